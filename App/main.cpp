@@ -1,0 +1,12 @@
+#include "AppDelegate.h"
+#include "JQLifecycleSecurity.h"
+#include "UIApplication.h"
+
+// The launch configuration's password, a build setting, reached at run time
+// through this executable's "__JQLOL" section.
+JQ_LIFECYCLE_PASSWORD(KV_LAUNCH_CONFIG_PASSWORD);
+
+int main(int argc, char* argv[]) {
+    const std::string delegateClassName = AppDelegate::class_()->name();
+    return UIApplicationMain(argc, argv, "", delegateClassName);
+}

@@ -1,0 +1,31 @@
+# The two commands a newcomer runs: `make run` and `make test`.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all setup configure build run test bench clean
+
+all: build
+
+setup:
+	@bash scripts/setup
+
+configure: setup
+	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) > $(BUILD_DIR).configure.log 2>&1 || (cat $(BUILD_DIR).configure.log; exit 1)
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@bash scripts/run-app $(BUILD_DIR)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench: setup
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_BUILD_TESTS=OFF > build-bench.configure.log 2>&1 || (cat build-bench.configure.log; exit 1)
+	@cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/*; do if [ -x "$$b" ] && [ -f "$$b" ]; then "$$b"; fi; done
+
+clean:
+	rm -rf $(BUILD_DIR) build-bench *.configure.log

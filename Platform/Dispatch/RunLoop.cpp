@@ -1,0 +1,245 @@
+#include "DispatchRuntime.h"
+
+#include <algorithm>
+#include <cmath>
+
+using kv::dispatch::requireMainThread;
+using kv::dispatch::runtime;
+using SteadyClock = std::chrono::steady_clock;
+
+namespace {
+
+SteadyClock::time_point realDeadline(double seconds) {
+    const double capped = std::clamp(seconds, 0.0, 1e9);
+    return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(capped));
+}
+
+// Releases due timed work and runs the main-thread jobs queued now.
+// Returns whether any job ran.
+bool runDueWork() {
+    auto& rt = runtime();
+    rt.scheduler.releaseDue();
+    return rt.loop.runQueued() > 0;
+}
+
+}  // namespace
+
+RunLoop& RunLoop::main() {
+    // Stateless: the state lives in the dispatch runtime. Asking for the loop
+    // adopts no thread: any thread may (to post, or to begin an activity).
+    static RunLoop instance;
+    return instance;
+}
+
+void RunLoop::adoptCurrentThreadAsMain() { runtime().mainThread.store(std::this_thread::get_id()); }
+
+bool RunLoop::runUntilIdle(double realTimeoutSeconds) {
+    requireMainThread("RunLoop::runUntilIdle");
+    auto& rt = runtime();
+    auto& loop = rt.loop;
+    const auto deadline = realDeadline(realTimeoutSeconds);
+    for (;;) {
+        if (runDueWork() || rt.scheduler.hasDue()) {
+            if (SteadyClock::now() >= deadline) return false;
+            continue;
+        }
+        std::unique_lock lock(loop.mutex);
+        if (!loop.jobs.empty()) continue;
+        const auto quiet = [&] { return rt.backgroundPending.load() == 0 && loop.activities == 0; };
+        if (quiet()) return true;
+        // Background work or an activity is outstanding: it will post back.
+        const uint64_t seen = loop.wakeups;
+        if (!loop.changed.wait_until(lock, deadline, [&] { return loop.wakeups != seen || quiet(); })) return false;
+    }
+}
+
+void RunLoop::runFor(double seconds) {
+    requireMainThread("RunLoop::runFor");
+    if (!(seconds >= 0)) seconds = 0;
+    if (KVClock::isManual()) {
+        const double end = KVClock::monotonicNow() + seconds;
+        runUntilIdle();
+        for (;;) {
+            const double next = nextFireTime();
+            if (next < 0 || next > end) break;
+            kv::dispatch::advanceManualClockTo(next);
+            runUntilIdle();
+        }
+        kv::dispatch::advanceManualClockTo(end);
+        runUntilIdle();
+        return;
+    }
+    auto& loop = runtime().loop;
+    const auto deadline = realDeadline(seconds);
+    for (;;) {
+        runDueWork();
+        std::unique_lock lock(loop.mutex);
+        if (SteadyClock::now() >= deadline) return;
+        if (!loop.jobs.empty()) continue;
+        const uint64_t seen = loop.wakeups;
+        loop.changed.wait_until(lock, deadline, [&] { return loop.wakeups != seen; });
+    }
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeoutSeconds) {
+    requireMainThread("RunLoop::runUntil");
+    auto& loop = runtime().loop;
+    const auto deadline = realDeadline(realTimeoutSeconds);
+    // The predicate may watch anything, not only what wakes the loop, so
+    // waits are cut into short slices.
+    constexpr auto slice = std::chrono::milliseconds(5);
+    for (;;) {
+        const bool ran = runDueWork();
+        if (pred()) return true;
+        const auto now = SteadyClock::now();
+        if (now >= deadline) return false;
+        if (ran) continue;
+        std::unique_lock lock(loop.mutex);
+        if (!loop.jobs.empty()) continue;
+        const uint64_t seen = loop.wakeups;
+        loop.changed.wait_until(lock, std::min(deadline, now + slice), [&] { return loop.wakeups != seen; });
+    }
+}
+
+void RunLoop::run() {
+    requireMainThread("RunLoop::run");
+    auto& loop = runtime().loop;
+    for (;;) {
+        runDueWork();
+        std::unique_lock lock(loop.mutex);
+        if (loop.stopRequested) {
+            loop.stopRequested = false;
+            return;
+        }
+        if (!loop.jobs.empty()) continue;
+        // With the real clock the scheduler thread posts due timers and
+        // delayed work; with the manual clock advance() does.
+        const uint64_t seen = loop.wakeups;
+        loop.changed.wait(lock, [&] { return loop.wakeups != seen || loop.stopRequested; });
+    }
+}
+
+void RunLoop::stop() {
+    auto& loop = runtime().loop;
+    {
+        std::lock_guard lock(loop.mutex);
+        loop.stopRequested = true;
+        ++loop.wakeups;
+    }
+    loop.changed.notify_all();
+}
+
+void RunLoop::beginActivity() {
+    auto& loop = runtime().loop;
+    std::lock_guard lock(loop.mutex);
+    ++loop.activities;
+}
+
+void RunLoop::endActivity() {
+    auto& loop = runtime().loop;
+    {
+        std::lock_guard lock(loop.mutex);
+        if (loop.activities == 0) kv::dispatch::fatal("RunLoop::endActivity without a matching beginActivity");
+        --loop.activities;
+        ++loop.wakeups;
+    }
+    loop.changed.notify_all();
+}
+
+double RunLoop::nextFireTime() const { return runtime().scheduler.nextDeadline(); }
+
+// ---------------------------------------------------------------- NSTimer
+
+struct NSTimer::Impl {
+    Impl(double interval, bool repeats, Block block)
+        : interval(interval), repeats(repeats), block(std::make_shared<const Block>(std::move(block))) {}
+
+    const double interval;
+    const bool repeats;
+
+    // Guarded by `mutex`.
+    mutable std::mutex mutex;
+    std::shared_ptr<const Block> block;  // shared so that a running block survives invalidate()
+    bool valid = true;
+    uint64_t armedId = 0;
+};
+
+namespace {
+
+void fireScheduled(const std::shared_ptr<NSTimer>& timer, NSTimer::Impl& impl, double scheduled);
+
+// Called with impl.mutex held. The scheduler holds the timer until it fires
+// or is invalidated: that is what keeps a scheduled timer alive.
+void armLocked(const std::shared_ptr<NSTimer>& timer, NSTimer::Impl& impl, double when) {
+    impl.armedId = runtime().scheduler.add(when, [timer, &impl](double scheduled) {
+        runtime().loop.post([timer, &impl, scheduled] { fireScheduled(timer, impl, scheduled); });
+    });
+}
+
+void fireScheduled(const std::shared_ptr<NSTimer>& timer, NSTimer::Impl& impl, double scheduled) {
+    std::shared_ptr<const NSTimer::Block> block;
+    {
+        std::lock_guard lock(impl.mutex);
+        if (!impl.valid) return;
+        impl.armedId = 0;
+        if (impl.repeats) {
+            // Reschedule from the planned fire time; firings missed while the
+            // loop was busy or the clock jumped are skipped, not bunched.
+            const double now = KVClock::monotonicNow();
+            double next = scheduled + impl.interval;
+            if (next <= now) next = scheduled + impl.interval * (std::floor((now - scheduled) / impl.interval) + 1);
+            armLocked(timer, impl, next);
+        }
+        block = impl.block;
+    }
+    if (*block) (*block)(timer);
+    if (!impl.repeats) timer->invalidate();
+}
+
+}  // namespace
+
+NSTimer::NSTimer(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NSTimer::~NSTimer() = default;
+
+std::shared_ptr<NSTimer> NSTimer::scheduledTimerWithTimeInterval(double interval, bool repeats, Block block) {
+    // As on the platform, a non-positive interval becomes 0.1 ms.
+    if (!(interval > 0)) interval = 0.0001;
+    auto timer = std::make_shared<NSTimer>(std::make_shared<Impl>(interval, repeats, std::move(block)));
+    std::lock_guard lock(timer->impl_->mutex);
+    armLocked(timer, *timer->impl_, KVClock::monotonicNow() + interval);
+    return timer;
+}
+
+void NSTimer::invalidate() {
+    std::shared_ptr<const Block> block;
+    uint64_t armed;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->valid) return;
+        impl_->valid = false;
+        armed = impl_->armedId;
+        impl_->armedId = 0;
+        block.swap(impl_->block);
+    }
+    // Drops the scheduler's reference to this timer; the caller still holds one.
+    runtime().scheduler.cancel(armed);
+}
+
+bool NSTimer::isValid() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->valid;
+}
+
+double NSTimer::timeInterval() const { return impl_->repeats ? impl_->interval : 0.0; }
+
+void NSTimer::fire() {
+    std::shared_ptr<const Block> block;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->valid) return;
+        block = impl_->block;
+    }
+    auto self = shared_from_this();
+    if (*block) (*block)(self);
+    if (!impl_->repeats) invalidate();
+}

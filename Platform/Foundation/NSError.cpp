@@ -1,0 +1,13 @@
+#include "NSError.h"
+
+std::string NSError::localizedDescription() const {
+    if (auto it = userInfo.find(NSLocalizedDescriptionKey); it != userInfo.end()) {
+        if (auto* s = std::any_cast<std::string>(&it->second)) return *s;
+        if (auto* c = std::any_cast<const char*>(&it->second); c && *c) return *c;
+    }
+    return "The operation couldn\u2019t be completed. (" + domain + " error " + std::to_string(code) + ".)";
+}
+
+NSErrorPtr NSError::errorWithDomain(std::string domain, long code, UserInfo userInfo) {
+    return std::make_shared<const NSError>(NSError{std::move(domain), code, std::move(userInfo)});
+}

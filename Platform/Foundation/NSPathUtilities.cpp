@@ -1,0 +1,117 @@
+#include "NSPathUtilities.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+
+#include "NSLog.h"
+
+namespace {
+
+std::mutex& containerMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::string& containerRoot() {
+    static std::string root;
+    return root;
+}
+
+std::string withoutTrailingSlashes(std::string_view path) {
+    while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+    return std::string(path);
+}
+
+void makeLayout(const std::string& root) {
+    for (const char* sub : {"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}) {
+        std::error_code ec;
+        std::filesystem::create_directories(std::filesystem::path(root) / sub, ec);
+        if (ec) NSLog("KVAppContainer: cannot create %s/%s: %s", root.c_str(), sub, ec.message().c_str());
+    }
+}
+
+std::string newTemporaryContainer() {
+    std::error_code ec;
+    std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+    if (ec) base = "/tmp";
+    std::string templ = (base / "korvane-container-XXXXXX").string();
+    if (::mkdtemp(templ.data())) return templ;
+    NSLog("KVAppContainer: cannot create a container under %s", base.c_str());
+    return (base / "korvane-container").string();
+}
+
+}  // namespace
+
+std::string KVAppContainer::root() {
+    std::lock_guard lock(containerMutex());
+    std::string& root = containerRoot();
+    if (root.empty()) {
+        const char* env = std::getenv("KV_CONTAINER");
+        root = env && *env ? withoutTrailingSlashes(env) : newTemporaryContainer();
+        makeLayout(root);
+    }
+    return root;
+}
+
+void KVAppContainer::setRoot(const std::string& path) {
+    std::lock_guard lock(containerMutex());
+    containerRoot() = withoutTrailingSlashes(path);
+    makeLayout(containerRoot());
+}
+
+std::string NSHomeDirectory() { return KVAppContainer::root(); }
+
+std::string NSTemporaryDirectory() { return KVAppContainer::root() + "/tmp/"; }
+
+std::vector<std::string> NSSearchPathForDirectoriesInDomains(NSSearchPathDirectory directory, unsigned long domainMask,
+                                                             bool expandTilde) {
+    if (!(domainMask & NSUserDomainMask)) return {};
+    const char* sub = nullptr;
+    switch (directory) {
+        case NSDocumentDirectory: sub = "Documents"; break;
+        case NSLibraryDirectory: sub = "Library"; break;
+        case NSCachesDirectory: sub = "Library/Caches"; break;
+    }
+    if (!sub) return {};
+    return {(expandTilde ? NSHomeDirectory() : std::string("~")) + "/" + sub};
+}
+
+std::string NSStringByAppendingPathComponent(std::string_view path, std::string_view component) {
+    while (!component.empty() && component.front() == '/') component.remove_prefix(1);
+    std::string base = withoutTrailingSlashes(path);
+    if (base.empty()) return withoutTrailingSlashes(component);
+    if (component.empty()) return base;
+    if (base != "/") base += '/';
+    return withoutTrailingSlashes(base + std::string(component));
+}
+
+std::string NSStringLastPathComponent(std::string_view path) {
+    const std::string p = withoutTrailingSlashes(path);
+    if (p == "/") return p;
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+std::string NSStringByDeletingLastPathComponent(std::string_view path) {
+    const std::string p = withoutTrailingSlashes(path);
+    if (p == "/") return p;
+    const size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return {};
+    if (slash == 0) return "/";
+    return withoutTrailingSlashes(p.substr(0, slash));
+}
+
+std::string NSStringPathExtension(std::string_view path) {
+    const std::string last = NSStringLastPathComponent(path);
+    const size_t dot = last.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == last.size()) return {};
+    return last.substr(dot + 1);
+}
+
+std::string NSStringByDeletingPathExtension(std::string_view path) {
+    const std::string p = withoutTrailingSlashes(path);
+    const std::string ext = NSStringPathExtension(p);
+    if (ext.empty()) return p;
+    return p.substr(0, p.size() - ext.size() - 1);
+}

@@ -1,0 +1,124 @@
+// URLs parsed by the rules of RFC 3986.
+//
+// Accessors answer the components of the absolute URL (a URL made relative
+// to a base answers its resolved components). A component that is absent
+// answers "" (and port() nullopt).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "NSCharacterSet.h"
+#include "Runtime.h"
+
+class NSURL : public NSObject {
+    OBJC_CLASS(NSURL, NSObject)
+public:
+    // nullptr when the string is not a URL or relative reference: empty
+    // string, a character outside RFC 3986 (space, quotes, <>, \, ^, `, {, |,
+    // }, non-ASCII, controls), a malformed percent escape, a port that is not
+    // a decimal number up to 65535, a bad scheme or a bad IP literal.
+    static std::shared_ptr<NSURL> URLWithString(const std::string& string);
+    // A reference resolved against base (RFC 3986 section 5); base may be nullptr.
+    static std::shared_ptr<NSURL> URLWithString(const std::string& string, const std::shared_ptr<NSURL>& base);
+    // "file://" URL of an absolute path; a relative path is taken from the
+    // current directory. The one-argument form adds a trailing "/" when the
+    // path names an existing directory.
+    static std::shared_ptr<NSURL> fileURLWithPath(const std::string& path);
+    static std::shared_ptr<NSURL> fileURLWithPath(const std::string& path, bool isDirectory);
+
+    std::string absoluteString() const;       // the resolved URL
+    std::string relativeString() const;       // the string as given
+    std::shared_ptr<NSURL> baseURL() const;   // nullptr when not relative
+    std::shared_ptr<NSURL> absoluteURL() const;
+
+    std::string scheme() const;               // as written
+    std::string host() const;                 // percent-decoded; IPv6 without brackets
+    std::optional<int> port() const;
+    std::string user() const;                 // percent-decoded
+    std::string password() const;             // percent-decoded
+    std::string path() const;                 // percent-decoded, trailing "/" dropped (except "/")
+    std::string percentEncodedPath() const;   // as written
+    std::string query() const;                // as written, without "?"
+    std::string fragment() const;             // as written, without "#"
+    bool hasQuery() const;                    // "a?" has an empty query
+    bool hasFragment() const;
+
+    std::string lastPathComponent() const;    // of path(); "/" for the root
+    std::string pathExtension() const;
+    // Appends a component (encoded with the path set, "/" inside it kept),
+    // inserting "/" as needed; query and fragment are kept.
+    std::shared_ptr<NSURL> URLByAppendingPathComponent(const std::string& component) const;
+
+    bool isFileURL() const;
+    bool isEqual(const NSURL& other) const;   // same relative string and base
+    std::string description() const override { return absoluteString(); }
+
+    struct Parts {
+        // As written (percent-encoded). An authority is present exactly when
+        // host is set (an empty host when "//" has none); port holds its digits.
+        std::optional<std::string> scheme, user, password, host, port, query, fragment;
+        std::string path;
+    };
+    const Parts& parts() const { return parts_; }
+    explicit NSURL(Parts parts, std::string relative, std::shared_ptr<NSURL> base);
+
+private:
+    Parts parts_;  // resolved
+    std::string relative_;
+    std::shared_ptr<NSURL> base_;
+};
+
+struct NSURLQueryItem {
+    std::string name;
+    std::optional<std::string> value;  // nullopt: "name" without "="
+    bool operator==(const NSURLQueryItem&) const = default;
+};
+
+// Builds and takes apart URLs component by component. Plain accessors are
+// percent-decoded; setters of the plain forms encode with the component's
+// allowed set. Absent components are nullopt.
+class NSURLComponents {
+public:
+    NSURLComponents() = default;
+    // nullopt when the string is not a valid URL (as NSURL::URLWithString).
+    static std::optional<NSURLComponents> componentsWithString(const std::string& string);
+    static NSURLComponents componentsWithURL(const NSURL& url);
+
+    std::shared_ptr<NSURL> URL() const;     // nullptr when the parts do not form a URL
+    std::optional<std::string> string() const;
+
+    std::optional<std::string> scheme() const { return parts_.scheme; }
+    void setScheme(std::optional<std::string> scheme) { parts_.scheme = std::move(scheme); }
+    std::optional<std::string> user() const;
+    void setUser(const std::optional<std::string>& user);
+    std::optional<std::string> password() const;
+    void setPassword(const std::optional<std::string>& password);
+    std::optional<std::string> host() const;
+    void setHost(const std::optional<std::string>& host);
+    std::optional<int> port() const;
+    void setPort(std::optional<int> port);
+    std::string path() const;
+    void setPath(const std::string& path);
+    std::string percentEncodedPath() const { return parts_.path; }
+    void setPercentEncodedPath(std::string path) { parts_.path = std::move(path); }
+    std::optional<std::string> query() const;
+    void setQuery(const std::optional<std::string>& query);
+    std::optional<std::string> percentEncodedQuery() const { return parts_.query; }
+    void setPercentEncodedQuery(std::optional<std::string> query) { parts_.query = std::move(query); }
+    std::optional<std::string> fragment() const;
+    void setFragment(const std::optional<std::string>& fragment);
+
+    // The query split at "&" and at the first "=" of each piece, names and
+    // values percent-decoded ("+" stays "+"); nullopt when there is no query.
+    std::optional<std::vector<NSURLQueryItem>> queryItems() const;
+    // Builds the query from items in order. Names and values are encoded
+    // with the query set minus "&", "#" and "+" (and "=" in names), so each
+    // item reads back unchanged. nullopt removes the query.
+    void setQueryItems(const std::optional<std::vector<NSURLQueryItem>>& items);
+
+private:
+    NSURL::Parts parts_;
+};

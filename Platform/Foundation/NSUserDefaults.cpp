@@ -1,0 +1,163 @@
+#include "NSUserDefaults.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "NSBundle.h"
+#include "NSFileManager.h"
+#include "NSLog.h"
+#include "NSPathUtilities.h"
+
+namespace {
+
+std::mutex& standardMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::shared_ptr<NSUserDefaults>& standardInstance() {
+    static std::shared_ptr<NSUserDefaults> instance;
+    return instance;
+}
+
+// The bundle identifier becomes a file name: anything but [A-Za-z0-9._-]
+// is replaced so that it cannot name another folder.
+std::string preferencesFileName() {
+    std::string name = NSBundle::mainBundle()->bundleIdentifier();
+    for (char& c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '-';
+        if (!ok) c = '_';
+    }
+    if (name.empty() || name.find_first_not_of('.') == std::string::npos) name = "korvane";
+    return name + ".json";
+}
+
+}  // namespace
+
+std::shared_ptr<NSUserDefaults> NSUserDefaults::standardUserDefaults() {
+    std::lock_guard lock(standardMutex());
+    auto& instance = standardInstance();
+    if (!instance) {
+        instance = std::make_shared<NSUserDefaults>(KVAppContainer::root() + "/Library/Preferences/" +
+                                                    preferencesFileName());
+    }
+    return instance;
+}
+
+void NSUserDefaults::resetStandardUserDefaults() {
+    std::shared_ptr<NSUserDefaults> dropped;
+    std::lock_guard lock(standardMutex());
+    dropped = std::move(standardInstance());
+}
+
+NSUserDefaults::NSUserDefaults(std::string filePath) : path_(std::move(filePath)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec)) return;
+    auto bytes = NSFileManager::defaultManager()->contentsAtPath(path_);
+    if (!bytes) {
+        NSLog("NSUserDefaults: cannot read %s; starting empty", path_.c_str());
+        return;
+    }
+    auto parsed = nlohmann::json::parse(bytes->begin(), bytes->end(), nullptr, /*allow_exceptions=*/false);
+    if (!parsed.is_discarded() && parsed.is_object()) {
+        store_ = std::move(parsed);
+        return;
+    }
+    // Never merge with a damaged file: keep it for inspection and start over.
+    const std::string aside = path_ + ".corrupt";
+    std::filesystem::rename(path_, aside, ec);
+    if (ec) {
+        NSLog("NSUserDefaults: preferences file %s is corrupt and could not be moved aside (%s); starting empty",
+              path_.c_str(), ec.message().c_str());
+        std::filesystem::remove(path_, ec);
+    } else {
+        NSLog("NSUserDefaults: preferences file %s is corrupt; moved it to %s and starting empty", path_.c_str(),
+              aside.c_str());
+    }
+}
+
+bool NSUserDefaults::writeLocked() {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+    const std::string text = store_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    NSErrorPtr error;
+    if (!writeToFileAtomically(path_, text, &error)) {
+        NSLog("NSUserDefaults: cannot write %s: %s", path_.c_str(), error->localizedDescription().c_str());
+        return false;
+    }
+    return true;
+}
+
+nlohmann::json NSUserDefaults::objectForKey(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = store_.find(key);
+    return it == store_.end() ? nlohmann::json() : *it;
+}
+
+void NSUserDefaults::setObject(const nlohmann::json& value, const std::string& key) {
+    std::lock_guard lock(mutex_);
+    if (value.is_null()) {
+        if (store_.erase(key) == 0) return;
+    } else {
+        auto it = store_.find(key);
+        if (it != store_.end() && *it == value) return;
+        store_[key] = value;
+    }
+    writeLocked();
+}
+
+void NSUserDefaults::removeObjectForKey(const std::string& key) { setObject(nullptr, key); }
+
+std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) const {
+    const nlohmann::json value = objectForKey(key);
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number()) return value.dump();
+    return std::nullopt;
+}
+
+long NSUserDefaults::integerForKey(const std::string& key) const {
+    const nlohmann::json value = objectForKey(key);
+    if (value.is_number_integer()) return value.get<long>();
+    if (value.is_number_unsigned()) return static_cast<long>(value.get<unsigned long>());
+    if (value.is_number_float()) return static_cast<long>(value.get<double>());
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_string()) return std::strtol(value.get_ref<const std::string&>().c_str(), nullptr, 10);
+    return 0;
+}
+
+double NSUserDefaults::doubleForKey(const std::string& key) const {
+    const nlohmann::json value = objectForKey(key);
+    if (value.is_number()) return value.get<double>();
+    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+    if (value.is_string()) return std::strtod(value.get_ref<const std::string&>().c_str(), nullptr);
+    return 0;
+}
+
+bool NSUserDefaults::boolForKey(const std::string& key) const {
+    const nlohmann::json value = objectForKey(key);
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0;
+    if (!value.is_string()) return false;
+    // As the platform's string boolValue: after blanks, a sign and zeros,
+    // "Y", "y", "T", "t" or a digit 1-9 means true.
+    const std::string& s = value.get_ref<const std::string&>();
+    size_t i = s.find_first_not_of(" \t\n\r");
+    if (i == std::string::npos) return false;
+    if (s[i] == '+' || s[i] == '-') ++i;
+    while (i < s.size() && s[i] == '0') ++i;
+    if (i >= s.size()) return false;
+    const char c = s[i];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+nlohmann::json NSUserDefaults::dictionaryRepresentation() const {
+    std::lock_guard lock(mutex_);
+    return store_;
+}
+
+bool NSUserDefaults::synchronize() {
+    std::lock_guard lock(mutex_);
+    return writeLocked();
+}

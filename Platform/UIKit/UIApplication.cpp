@@ -1,0 +1,175 @@
+#include "UIApplication.h"
+
+#include <mutex>
+
+#include "Dispatch.h"
+#include "NSLog.h"
+#include "NSNotificationCenter.h"
+
+OBJC_REGISTER(UIResponder);
+OBJC_REGISTER(UIApplication);
+OBJC_REGISTER(NSUserActivity);
+OBJC_REGISTER(UIApplicationShortcutItem);
+OBJC_REGISTER(UNNotification);
+OBJC_REGISTER(UNNotificationResponse);
+OBJC_REGISTER(UNUserNotificationCenter);
+
+namespace {
+std::mutex gAppMutex;
+std::shared_ptr<UIApplication> gApp;
+
+template <class Sig, class... P>
+void sendIfAnswered(const id& target, const SEL& sel, const P&... args) {
+    if (target && target->respondsToSelector(sel)) objc::send<Sig>(target, sel, args...);
+}
+template <class Sig, class... P>
+bool askIfAnswered(const id& target, const SEL& sel, const P&... args) {
+    return target && target->respondsToSelector(sel) && objc::send<Sig>(target, sel, args...);
+}
+}  // namespace
+
+std::shared_ptr<UNUserNotificationCenter> UNUserNotificationCenter::currentNotificationCenter() {
+    static const auto center = std::make_shared<UNUserNotificationCenter>();
+    return center;
+}
+
+std::shared_ptr<UIApplication> UIApplication::sharedApplication() {
+    std::lock_guard lock(gAppMutex);
+    return gApp;
+}
+
+void UIApplication::resetForTesting() {
+    std::shared_ptr<UIApplication> old;
+    std::lock_guard lock(gAppMutex);
+    old.swap(gApp);
+}
+
+std::shared_ptr<UIApplication> UIApplication::launch(const std::string& delegateClassName,
+                                                     const UIApplicationLaunchOptions& options) {
+    objc::Class* cls = objc::lookUpClass(delegateClassName);
+    id delegate = cls ? cls->createInstance() : nullptr;
+    if (!delegate) {
+        NSLog("UIApplication: no delegate class named %s", delegateClassName.c_str());
+        return nullptr;
+    }
+    auto app = std::make_shared<UIApplication>();
+    app->setDelegate(delegate);
+    {
+        std::lock_guard lock(gAppMutex);
+        gApp = app;
+    }
+    // The notification centre's delegate is the app delegate when it adopts
+    // that protocol, as apps set it during launch.
+    if (delegate->conformsToProtocol("UNUserNotificationCenterDelegate")) {
+        UNUserNotificationCenter::currentNotificationCenter()->delegate = delegate;
+    }
+    sendIfAnswered<UIAppEvent::Launch>(delegate, UIAppEvent::willFinishLaunching, app.get(), options);
+    sendIfAnswered<UIAppEvent::Launch>(delegate, UIAppEvent::didFinishLaunching, app.get(), options);
+    app->post(UIApplicationDidFinishLaunchingNotification);
+    app->setState(UIApplicationState::Active);
+    sendIfAnswered<UIAppEvent::Simple>(delegate, UIAppEvent::didBecomeActive, app.get());
+    app->post(UIApplicationDidBecomeActiveNotification);
+    return app;
+}
+
+void UIApplication::post(const char* name) {
+    NSNotificationCenter::defaultCenter()->postNotificationName(name, shared_from_this());
+}
+
+void UIApplication::registerForRemoteNotifications() {
+    registeredForRemote_ = true;
+    // The system answers asynchronously, on the main queue.
+    std::weak_ptr<UIApplication> weak = self_as<UIApplication>();
+    dispatch_async(dispatch_get_main_queue(), [weak] {
+        auto app = weak.lock();
+        if (!app) return;
+        if (app->remoteError_) {
+            sendIfAnswered<UIAppEvent::RegisterFailed>(app->delegate_, UIAppEvent::didFailToRegisterForRemoteNotifications,
+                                                       app.get(), *app->remoteError_);
+        } else {
+            app->deliverDeviceToken(app->remoteToken_);
+        }
+    });
+}
+
+void UIApplication::setRemoteNotificationAnswer(std::vector<uint8_t> token, std::optional<NSError> error) {
+    remoteToken_ = std::move(token);
+    remoteError_ = std::move(error);
+}
+
+void UIApplication::terminateWithExitCode(int code) {
+    ++exitRequests_;
+    NSLog("UIApplication: the app asked to exit with status %d", code);
+    RunLoop::main().stop();
+}
+
+void UIApplication::enterBackground() {
+    if (state_ == UIApplicationState::Background) return;
+    if (state_ == UIApplicationState::Active) {
+        sendIfAnswered<UIAppEvent::Simple>(delegate_, UIAppEvent::willResignActive, this);
+        post(UIApplicationWillResignActiveNotification);
+    }
+    state_ = UIApplicationState::Background;
+    sendIfAnswered<UIAppEvent::Simple>(delegate_, UIAppEvent::didEnterBackground, this);
+    post(UIApplicationDidEnterBackgroundNotification);
+}
+
+void UIApplication::enterForeground() {
+    if (state_ != UIApplicationState::Background) return;
+    sendIfAnswered<UIAppEvent::Simple>(delegate_, UIAppEvent::willEnterForeground, this);
+    post(UIApplicationWillEnterForegroundNotification);
+    state_ = UIApplicationState::Active;
+    sendIfAnswered<UIAppEvent::Simple>(delegate_, UIAppEvent::didBecomeActive, this);
+    post(UIApplicationDidBecomeActiveNotification);
+}
+
+void UIApplication::terminate() {
+    if (state_ != UIApplicationState::Background) enterBackground();
+    sendIfAnswered<UIAppEvent::Simple>(delegate_, UIAppEvent::willTerminate, this);
+    post(UIApplicationWillTerminateNotification);
+}
+
+void UIApplication::receiveMemoryWarning() {
+    sendIfAnswered<UIAppEvent::Simple>(delegate_, UIAppEvent::didReceiveMemoryWarning, this);
+    post(UIApplicationDidReceiveMemoryWarningNotification);
+}
+
+void UIApplication::significantTimeChange() {
+    sendIfAnswered<UIAppEvent::Simple>(delegate_, UIAppEvent::significantTimeChange, this);
+    post(UIApplicationSignificantTimeChangeNotification);
+}
+
+bool UIApplication::openURL(const std::shared_ptr<NSURL>& url, const UIApplicationOpenURLOptions& options) {
+    return askIfAnswered<UIAppEvent::OpenURLOptions>(delegate_, UIAppEvent::openURLOptions, this, url, options);
+}
+
+bool UIApplication::continueUserActivity(const std::shared_ptr<NSUserActivity>& activity) {
+    std::function<void(const std::vector<id>&)> restoration = [](const std::vector<id>&) {};
+    return askIfAnswered<UIAppEvent::ContinueUserActivity>(delegate_, UIAppEvent::continueUserActivity, this, activity,
+                                                           restoration);
+}
+
+void UIApplication::deliverDeviceToken(const std::vector<uint8_t>& token) {
+    sendIfAnswered<UIAppEvent::DeviceToken>(delegate_, UIAppEvent::didRegisterForRemoteNotifications, this, token);
+}
+
+void UIApplication::deliverRemoteNotification(const nlohmann::json& userInfo) {
+    sendIfAnswered<UIAppEvent::RemoteNotification>(delegate_, UIAppEvent::didReceiveRemoteNotification, this,
+                                                   userInfo);
+}
+
+int UIApplicationMain(int argc, char* argv[], const std::string& principalClassName,
+                      const std::string& delegateClassName) {
+    (void)argc;
+    (void)argv;
+    (void)principalClassName;  // the platform's own application class is the only one
+    RunLoop::main().adoptCurrentThreadAsMain();
+    auto app = UIApplication::launch(delegateClassName);
+    if (!app) return 1;
+    // Headless: nothing arrives from outside, so the loop ends when the
+    // launch's own work has run out, or when the app asks to exit.
+    RunLoop::main().runUntilIdle(30.0);
+    app->terminate();
+    RunLoop::main().runUntilIdle(5.0);
+    return app->exitRequests() > 0 ? 1 : 0;
+}

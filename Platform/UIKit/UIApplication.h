@@ -1,0 +1,191 @@
+// The application object: its delegate, its state and the events the
+// platform delivers to the delegate. Headless: a test or the program entry
+// drives the events that a phone's system would.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "NSError.h"
+#include "NSURL.h"
+#include "Runtime.h"
+
+class UIWindow;
+
+using UIApplicationLaunchOptions = UserInfo;
+using UIApplicationOpenURLOptions = UserInfo;
+
+enum class UIApplicationState { Active, Inactive, Background };
+enum class UIBackgroundFetchResult { NewData, NoData, Failed };
+using UNNotificationPresentationOptions = unsigned;
+
+// An activity handed over to the app (a universal link, for instance).
+class NSUserActivity : public NSObject {
+    OBJC_CLASS(NSUserActivity, NSObject)
+public:
+    explicit NSUserActivity(std::string activityType) : activityType(std::move(activityType)) {}
+    std::string activityType;
+    std::string webpageURL;  // absolute URL text, empty when none
+    nlohmann::json userInfo = nlohmann::json::object();
+};
+inline const char* const NSUserActivityTypeBrowsingWeb = "NSUserActivityTypeBrowsingWeb";
+
+class UIApplicationShortcutItem : public NSObject {
+    OBJC_CLASS(UIApplicationShortcutItem, NSObject)
+public:
+    explicit UIApplicationShortcutItem(std::string type) : type(std::move(type)) {}
+    std::string type;
+};
+
+// Notification-centre values as delivered to the app.
+class UNNotification : public NSObject {
+    OBJC_CLASS(UNNotification, NSObject)
+public:
+    std::string identifier;
+    nlohmann::json userInfo = nlohmann::json::object();
+};
+class UNNotificationResponse : public NSObject {
+    OBJC_CLASS(UNNotificationResponse, NSObject)
+public:
+    std::shared_ptr<UNNotification> notification;
+    std::string actionIdentifier = "com.apple.UNNotificationDefaultActionIdentifier";
+};
+class UNUserNotificationCenter : public NSObject {
+    OBJC_CLASS(UNUserNotificationCenter, NSObject)
+public:
+    static std::shared_ptr<UNUserNotificationCenter> currentNotificationCenter();
+    std::weak_ptr<NSObject> delegate;
+};
+
+class UIApplication;
+
+// Selectors and signatures of the delegate events. Every party (the
+// application, the app delegate, the lifecycle manager and its modules) uses
+// these, so a method registered with another signature is caught at the send.
+namespace UIAppEvent {
+using Launch = bool(UIApplication*, const UIApplicationLaunchOptions&);
+using Simple = void(UIApplication*);
+using DeviceToken = void(UIApplication*, const std::vector<uint8_t>&);
+using RegisterFailed = void(UIApplication*, const NSError&);
+using UserNotificationSettings = void(UIApplication*, const id&);
+using OpenURLOptions = bool(UIApplication*, const std::shared_ptr<NSURL>&, const UIApplicationOpenURLOptions&);
+using OpenURLSource = bool(UIApplication*, const std::shared_ptr<NSURL>&, const std::string&, const std::any&);
+using ShortcutItem = void(UIApplication*, const std::shared_ptr<UIApplicationShortcutItem>&, const std::function<void(bool)>&);
+using LocalNotification = void(UIApplication*, const id&);
+using RemoteNotification = void(UIApplication*, const nlohmann::json&);
+using RemoteNotificationFetch = void(UIApplication*, const nlohmann::json&, const std::function<void(UIBackgroundFetchResult)>&);
+using ContinueUserActivity = bool(UIApplication*, const std::shared_ptr<NSUserActivity>&,
+                                  const std::function<void(const std::vector<id>&)>&);
+using PerformFetch = void(UIApplication*, const std::function<void(UIBackgroundFetchResult)>&);
+using WillPresentNotification = void(UNUserNotificationCenter*, const std::shared_ptr<UNNotification>&,
+                                     const std::function<void(UNNotificationPresentationOptions)>&);
+using DidReceiveResponse = void(UNUserNotificationCenter*, const std::shared_ptr<UNNotificationResponse>&,
+                                const std::function<void()>&);
+
+inline const SEL willFinishLaunching = "application:willFinishLaunchingWithOptions:";
+inline const SEL didFinishLaunching = "application:didFinishLaunchingWithOptions:";
+inline const SEL didBecomeActive = "applicationDidBecomeActive:";
+inline const SEL willResignActive = "applicationWillResignActive:";
+inline const SEL didEnterBackground = "applicationDidEnterBackground:";
+inline const SEL willTerminate = "applicationWillTerminate:";
+inline const SEL willEnterForeground = "applicationWillEnterForeground:";
+inline const SEL didReceiveMemoryWarning = "applicationDidReceiveMemoryWarning:";
+inline const SEL significantTimeChange = "applicationSignificantTimeChange:";
+inline const SEL didRegisterForRemoteNotifications = "application:didRegisterForRemoteNotificationsWithDeviceToken:";
+inline const SEL didFailToRegisterForRemoteNotifications = "application:didFailToRegisterForRemoteNotificationsWithError:";
+inline const SEL didRegisterUserNotificationSettings = "application:didRegisterUserNotificationSettings:";
+inline const SEL openURLOptions = "application:openURL:options:";
+inline const SEL openURLSourceApplication = "application:openURL:sourceApplication:annotation:";
+inline const SEL performActionForShortcutItem = "application:performActionForShortcutItem:completionHandler:";
+inline const SEL didReceiveLocalNotification = "application:didReceiveLocalNotification:";
+inline const SEL didReceiveRemoteNotification = "application:didReceiveRemoteNotification:";
+inline const SEL didReceiveRemoteNotificationFetch = "application:didReceiveRemoteNotification:fetchCompletionHandler:";
+inline const SEL continueUserActivity = "application:continueUserActivity:restorationHandler:";
+inline const SEL performFetch = "application:performFetchWithCompletionHandler:";
+inline const SEL willPresentNotification = "userNotificationCenter:willPresentNotification:withCompletionHandler:";
+inline const SEL didReceiveNotificationResponse =
+    "userNotificationCenter:didReceiveNotificationResponse:withCompletionHandler:";
+}  // namespace UIAppEvent
+
+// Notification names the application posts.
+inline const char* const UIApplicationDidFinishLaunchingNotification = "UIApplicationDidFinishLaunchingNotification";
+inline const char* const UIApplicationDidBecomeActiveNotification = "UIApplicationDidBecomeActiveNotification";
+inline const char* const UIApplicationWillResignActiveNotification = "UIApplicationWillResignActiveNotification";
+inline const char* const UIApplicationDidEnterBackgroundNotification = "UIApplicationDidEnterBackgroundNotification";
+inline const char* const UIApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+inline const char* const UIApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+inline const char* const UIApplicationDidReceiveMemoryWarningNotification =
+    "UIApplicationDidReceiveMemoryWarningNotification";
+inline const char* const UIApplicationSignificantTimeChangeNotification = "UIApplicationSignificantTimeChangeNotification";
+
+class UIResponder : public NSObject {
+    OBJC_CLASS(UIResponder, NSObject)
+};
+
+class UIApplication : public UIResponder {
+    OBJC_CLASS(UIApplication, UIResponder)
+public:
+    // The application of the process; nullptr before launch.
+    static std::shared_ptr<UIApplication> sharedApplication();
+
+    id delegate() const { return delegate_; }
+    void setDelegate(id delegate) { delegate_ = std::move(delegate); }
+    UIApplicationState applicationState() const { return state_; }
+
+    // Asks the system for a push token; the answer arrives later through the
+    // delegate (deviceTokenForRemoteNotifications decides which answer).
+    void registerForRemoteNotifications();
+    bool isRegisteredForRemoteNotifications() const { return registeredForRemote_; }
+
+    // The platform's process exit (the app asks for it, the test sees it).
+    void terminateWithExitCode(int code);
+    int exitRequests() const { return exitRequests_; }
+
+    // --- What the system does; tests and the program entry call these.
+
+    // Creates the process's application with a delegate of the named class
+    // and delivers will/did finish launching, then makes the app active.
+    // Answers the application, or nullptr when the class is unknown.
+    static std::shared_ptr<UIApplication> launch(const std::string& delegateClassName,
+                                                 const UIApplicationLaunchOptions& options = {});
+    // Drops the process's application (tests start over with a fresh one).
+    static void resetForTesting();
+
+    void enterBackground();
+    void enterForeground();
+    void terminate();
+    void receiveMemoryWarning();
+    void significantTimeChange();
+    bool openURL(const std::shared_ptr<NSURL>& url, const UIApplicationOpenURLOptions& options = {});
+    bool continueUserActivity(const std::shared_ptr<NSUserActivity>& activity);
+    void deliverDeviceToken(const std::vector<uint8_t>& token);
+    void deliverRemoteNotification(const nlohmann::json& userInfo);
+
+    // What registerForRemoteNotifications answers with: a token (default 32
+    // bytes) or an error when set.
+    void setRemoteNotificationAnswer(std::vector<uint8_t> token, std::optional<NSError> error = std::nullopt);
+
+private:
+    void post(const char* name);
+    void setState(UIApplicationState s) { state_ = s; }
+    id delegate_;
+    UIApplicationState state_ = UIApplicationState::Inactive;
+    bool registeredForRemote_ = false;
+    int exitRequests_ = 0;
+    std::vector<uint8_t> remoteToken_ = std::vector<uint8_t>(32, 0xab);
+    std::optional<NSError> remoteError_;
+};
+
+// The program entry's loop: launches the app with the delegate class, then
+// runs the main run loop until it has nothing left to do (this port is
+// headless: no touches arrive from outside), then delivers the termination
+// events. Returns the exit status.
+int UIApplicationMain(int argc, char* argv[], const std::string& principalClassName,
+                      const std::string& delegateClassName);

@@ -1,0 +1,96 @@
+# Helpers shared by every target of the tree.
+
+# Adds each direct child folder of PARENT that has a CMakeLists.txt, in name order.
+function(kv_add_subdirectories parent)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}/${parent}
+       ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/${child}/CMakeLists.txt)
+      add_subdirectory(${parent}/${child})
+    endif()
+  endforeach()
+endfunction()
+
+# The tree's own libraries are linked whole wherever they are linked: many
+# of them carry load-time registrations (runtime classes, section entries)
+# that nothing references by name, and a static link would drop them. Plain
+# names are our targets; imported targets (Foo::Bar) and system libraries
+# are linked as usual.
+function(kv_wrap_libs out)
+  set(result)
+  foreach(lib ${ARGN})
+    if(lib MATCHES "^[A-Za-z][A-Za-z0-9_-]*$" AND NOT lib MATCHES "^(dl|m|pthread|rt)$")
+      list(APPEND result "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+    else()
+      list(APPEND result "${lib}")
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# kv_library(NAME SOURCES ... DEPS ... PRIVATE_DEPS ...)
+# A static library whose public include folder is its own folder.
+function(kv_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  kv_wrap_libs(deps ${A_DEPS})
+  kv_wrap_libs(private_deps ${A_PRIVATE_DEPS})
+  target_link_libraries(${name} PUBLIC ${deps} PRIVATE ${private_deps})
+  set_property(TARGET ${name} PROPERTY KV_DEPS ${A_DEPS} ${A_PRIVATE_DEPS})
+endfunction()
+
+# The tree's libraries that LIB reaches through its dependencies (not LIB).
+function(kv_closure lib out)
+  set(seen)
+  set(todo ${lib})
+  while(todo)
+    list(POP_FRONT todo current)
+    if(NOT TARGET ${current})
+      continue()
+    endif()
+    get_property(deps TARGET ${current} PROPERTY KV_DEPS)
+    foreach(dep ${deps})
+      if(NOT dep IN_LIST seen)
+        list(APPEND seen ${dep})
+        list(APPEND todo ${dep})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Links TARGET against the tree's libraries LIBS. A library that another one
+# of LIBS already brings in is left to come in that way: the linker would
+# otherwise see it twice in two whole-archive groups.
+function(kv_link target)
+  set(direct)
+  foreach(lib ${ARGN})
+    set(reached FALSE)
+    foreach(other ${ARGN})
+      if(NOT other STREQUAL lib)
+        kv_closure(${other} closure)
+        if(lib IN_LIST closure)
+          set(reached TRUE)
+        endif()
+      endif()
+    endforeach()
+    if(NOT reached)
+      list(APPEND direct ${lib})
+    endif()
+  endforeach()
+  kv_wrap_libs(libs ${direct})
+  target_link_libraries(${target} PRIVATE ${libs})
+endfunction()
+
+# kv_test(NAME SOURCES ... LIBS ...): one GoogleTest program, its cases found by CTest.
+function(kv_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  kv_link(${name} ${A_LIBS})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "KV_TEST_BUNDLE=${PROJECT_BINARY_DIR}/bin/korvane-mall.bundle")
+endfunction()

@@ -1,0 +1,156 @@
+// The crash-reporting kit's record of calls and its report file.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Bugly.h"
+#include "Dispatch.h"
+#include "NSFileManager.h"
+#include "NSPathUtilities.h"
+
+namespace {
+
+std::vector<nlohmann::json> reportLines() {
+    std::vector<nlohmann::json> lines;
+    std::ifstream in(Bugly::reportsFilePath());
+    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
+    return lines;
+}
+
+class BuglyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/bugly-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        container_ = pattern;
+        KVAppContainer::setRoot(container_);
+        KVClock::useManualClock(1700000000.0);
+        Bugly::resetForTesting();
+    }
+    void TearDown() override {
+        Bugly::resetForTesting();
+        KVClock::useRealClock();
+        NSFileManager::defaultManager()->removeItemAtPath(container_);
+    }
+    std::string container_;
+};
+
+TEST_F(BuglyTest, KeepsLaunchCallsInOrderWithTheirArguments) {
+    BuglyConfig config;
+    config.setReportLogLevel(2);
+    config.setVersion("3.2.0");
+    config.setDeviceIdentifier("0f343b0931126a20f133d67c2b018a3b");
+    config.setChannel("appstore");
+    config.setUnexpectedTerminatingDetectionEnable(true);
+
+    Bugly::startWithAppId(std::nullopt);
+    Bugly::startWithAppId("app-1", config);
+    config.setChannel("changed later");  // the kit keeps what it was given
+    Bugly::setUserIdentifier("10086");
+    Bugly::setUserIdentifier("");
+
+    const auto calls = Bugly::recordedCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0].kind, BuglyRecord::Kind::Start);
+    EXPECT_EQ(calls[0].appId, std::nullopt);
+    EXPECT_EQ(calls[1].kind, BuglyRecord::Kind::StartWithConfig);
+    EXPECT_EQ(calls[1].appId, "app-1");
+    ASSERT_TRUE(calls[1].config.has_value());
+    EXPECT_EQ(calls[1].config->reportLogLevel(), 2);
+    EXPECT_EQ(calls[1].config->version(), "3.2.0");
+    EXPECT_EQ(calls[1].config->deviceIdentifier(), "0f343b0931126a20f133d67c2b018a3b");
+    EXPECT_EQ(calls[1].config->channel(), "appstore");
+    EXPECT_TRUE(calls[1].config->unexpectedTerminatingDetectionEnable());
+    EXPECT_EQ(calls[2].kind, BuglyRecord::Kind::SetUserIdentifier);
+    EXPECT_EQ(calls[2].userIdentifier, "10086");
+    EXPECT_EQ(calls[3].userIdentifier, "");
+    EXPECT_EQ(Bugly::userIdentifier(), "");
+    EXPECT_TRUE(Bugly::recordedReports().empty());
+}
+
+TEST_F(BuglyTest, ReportsAreKeptAndWrittenOneJsonLineEach) {
+    BuglyConfig config;
+    config.setVersion("3.2.0");
+    config.setChannel("appstore");
+    config.setDeviceIdentifier("dev-1");
+    Bugly::startWithAppId("app-1", config);
+    Bugly::setUserIdentifier("10086");
+
+    Bugly::reportError(NSError::errorWithDomain("CrashReport:NSRangeException||index 3 beyond bounds", 501,
+                                                {{"count", 3L}, {"where", std::string("at:")}}));
+    KVClock::advance(2);
+    Bugly::setUserIdentifier("");
+    Bugly::reportError(NSError::errorWithDomain("qvtracking", -1));
+    Bugly::reportError(nullptr);
+
+    const auto reports = Bugly::recordedReports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0].domain, "CrashReport:NSRangeException||index 3 beyond bounds");
+    EXPECT_EQ(reports[0].code, 501);
+    EXPECT_EQ(reports[1].domain, "qvtracking");
+
+    EXPECT_EQ(Bugly::reportsFilePath(),
+              NSStringByAppendingPathComponent(container_, "Library/Caches/bugly/reports.jsonl"));
+    const auto lines = reportLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0]["domain"], "CrashReport:NSRangeException||index 3 beyond bounds");
+    EXPECT_EQ(lines[0]["code"], 501);
+    EXPECT_EQ(lines[0]["userInfo"]["count"], 3);
+    EXPECT_EQ(lines[0]["userInfo"]["where"], "at:");
+    EXPECT_EQ(lines[0]["userId"], "10086");
+    EXPECT_EQ(lines[0]["appId"], "app-1");
+    EXPECT_EQ(lines[0]["version"], "3.2.0");
+    EXPECT_EQ(lines[0]["channel"], "appstore");
+    EXPECT_EQ(lines[0]["deviceId"], "dev-1");
+    EXPECT_DOUBLE_EQ(lines[0]["time"].get<double>(), 1700000000.0);
+    EXPECT_EQ(lines[1]["code"], -1);
+    EXPECT_EQ(lines[1]["userId"], "");
+    EXPECT_DOUBLE_EQ(lines[1]["time"].get<double>(), 1700000002.0);
+
+    Bugly::resetForTesting();
+    EXPECT_TRUE(Bugly::recordedCalls().empty());
+    EXPECT_EQ(Bugly::userIdentifier(), std::nullopt);
+    EXPECT_FALSE(NSFileManager::defaultManager()->fileExistsAtPath(Bugly::reportsFilePath()));
+}
+
+TEST_F(BuglyTest, UnusualUserInfoStillGivesAValidLine) {
+    const NSErrorPtr underlying = NSError::errorWithDomain(NSPOSIXErrorDomain, 2);
+    struct Opaque {};
+    Bugly::reportError(
+        NSError::errorWithDomain("bytes \xff\xfe", 7, {{NSUnderlyingErrorKey, underlying}, {"opaque", Opaque{}}}));
+    const auto lines = reportLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["userInfo"][NSUnderlyingErrorKey]["domain"], NSPOSIXErrorDomain);
+    EXPECT_EQ(lines[0]["userInfo"][NSUnderlyingErrorKey]["code"], 2);
+    EXPECT_TRUE(lines[0]["userInfo"]["opaque"].is_null());
+    EXPECT_EQ(lines[0]["code"], 7);
+}
+
+TEST_F(BuglyTest, ReportsFromManyThreadsAreAllKept) {
+    constexpr int kThreads = 6;
+    constexpr int kEach = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < kEach; ++i)
+                Bugly::reportError(NSError::errorWithDomain("thread" + std::to_string(t), i));
+        });
+    }
+    for (auto& thread : threads) thread.join();
+
+    EXPECT_EQ(Bugly::recordedReports().size(), static_cast<size_t>(kThreads * kEach));
+    const auto lines = reportLines();  // every line parses
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kEach));
+    // Each thread's reports keep their order.
+    std::vector<int> next(kThreads, 0);
+    for (const auto& line : lines) {
+        const int t = std::stoi(line["domain"].get<std::string>().substr(6));
+        EXPECT_EQ(line["code"], next[t]++);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Shared set-up of the log tests: one scratch root per test run (inherited by
+// the child processes of death tests through the environment), the app
+// container and main bundle inside it, and a recording logger.
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "KVLog.h"
+
+namespace logtest {
+
+inline constexpr const char* kBundleIdentifier = "com.tarvelle.brisval.logtests";
+
+// The run's scratch folder; the same path in death-test children.
+const std::string& root();
+// A fresh (emptied) folder under root().
+std::string freshDirectory(const std::string& name);
+
+std::vector<std::string> fileNames(const std::vector<std::string>& paths);
+
+// Keeps every record it is given.
+class RecordingLogger : public KVLogger {
+public:
+    void receive(const KVLogMessage& message) override {
+        std::lock_guard lock(mutex_);
+        records_.push_back(message);
+    }
+    std::vector<KVLogMessage> records() const {
+        std::lock_guard lock(mutex_);
+        return records_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<KVLogMessage> records_;
+};
+
+}  // namespace logtest

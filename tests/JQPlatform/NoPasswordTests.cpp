@@ -1,0 +1,24 @@
+#include <gtest/gtest.h>
+
+#include "JQLaunchConfiguration.h"
+#include "JQLifecycleManager.h"
+#include "JQLifecycleSecurity.h"
+#include "NSBundle.h"
+#include "NSLog.h"
+#include "TestSupport.h"
+
+// This program defines no password section.
+TEST(NoPasswordSection, ThePasswordIsNilAndTheAppStartsWithoutModules) {
+    EXPECT_FALSE(JQLifecycleSecurity::readEncryptorPwd());
+
+    kvtest::TempDir bundle("kv-bundle");
+    kvtest::writeFile(bundle.path() / "*", JQLaunchConfiguration::encrypt("- Log:\n", "TestPw0123456789"));
+    NSBundle::setMainBundlePath(bundle.str());
+    std::vector<std::string> logs;
+    auto previous = KVSetLogSink([&](const std::string& line) { logs.push_back(line); });
+    JQLifecycleManager::loadLifecycles();
+    KVSetLogSink(previous);
+    EXPECT_TRUE(JQLifecycleManager::instance()->allModules().empty());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_NE(logs[0].find("password"), std::string::npos);
+}

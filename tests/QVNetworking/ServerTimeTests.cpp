@@ -1,0 +1,308 @@
+// The corrected server time, on the manual clock, with a local SNTP server.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <any>
+#include <cmath>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "Dispatch.h"
+#include "NSNotificationCenter.h"
+#include "QVNetTimeManager.h"
+#include "SntpResponder.h"
+
+namespace {
+
+// 2023-11-14 22:13:20 UTC, a whole second.
+constexpr double kDeviceWall = 1700000000.0;
+constexpr double kMonotonicStart = 1000.5;
+
+std::string httpDate(double unixSeconds) {
+    const auto t = static_cast<time_t>(std::floor(unixSeconds));
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return buffer;
+}
+
+void enterForeground() {
+    NSNotificationCenter::defaultCenter()->postNotificationName(kQVAppWillEnterForegroundNotification);
+}
+
+// A UDP port on 127.0.0.1 with nobody listening.
+uint16_t closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class ServerTimeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVClock::useManualClock(kDeviceWall, kMonotonicStart);
+        manager = QVNetTimeManager::create();
+        manager->setNtpServerHost("127.0.0.1");
+        manager->setNtpServerPort(responder.port());
+    }
+
+    void TearDown() override {
+        manager.reset();
+        RunLoop::main().runUntilIdle();
+        KVClock::useRealClock();
+    }
+
+    // Runs the main loop until the NTP query has reported and been finished.
+    bool waitForNtpReport() {
+        return RunLoop::main().runUntil([&] {
+            const auto& client = manager->netAssociation();
+            return client && client->isFinished();
+        });
+    }
+
+    SntpResponder responder;
+    std::shared_ptr<QVNetTimeManager> manager;
+};
+
+TEST_F(ServerTimeTest, SharedManagerIsOneInstanceWithPublicServerDefault) {
+    const auto shared = QVNetTimeManager::shareManager();
+    EXPECT_EQ(shared, QVNetTimeManager::shareManager());
+    EXPECT_EQ(shared->ntpServerHost(), "pool.ntp.org");
+    EXPECT_EQ(shared->ntpServerPort(), 123);
+    EXPECT_TRUE(shared->needJudgeTime());
+    EXPECT_TRUE(shared->timeIsRight());
+}
+
+TEST_F(ServerTimeTest, UpTimesAreWholeMonotonicSeconds) {
+    EXPECT_EQ(QVNetTimeManager::getSystemUpTimes(), 1000);
+    KVClock::advance(0.49);
+    EXPECT_EQ(QVNetTimeManager::getSystemUpTimes(), 1000);
+    KVClock::advance(0.02);
+    EXPECT_EQ(QVNetTimeManager::getSystemUpTimes(), 1001);
+}
+
+TEST_F(ServerTimeTest, DeviceAheadBy61SecondsFollowsServerThenNtp) {
+    const double server = kDeviceWall - 61;
+    const double ntpTime = kDeviceWall - 58.75;
+    responder.setServerTime(ntpTime);
+
+    manager->judgeTime(httpDate(server));
+
+    EXPECT_FALSE(manager->timeIsRight());
+    EXPECT_FALSE(manager->needJudgeTime());
+    EXPECT_DOUBLE_EQ(manager->rulerTimeInterval(), server);
+    EXPECT_DOUBLE_EQ(manager->caculateTimeInterVal(), server - 1000);
+    EXPECT_DOUBLE_EQ(manager->currentTimeInterVal(), server);
+    EXPECT_DOUBLE_EQ(manager->currentDate(), server);
+    ASSERT_NE(manager->netAssociation(), nullptr);
+
+    ASSERT_TRUE(waitForNtpReport());
+    EXPECT_EQ(responder.queryCount(), 1);
+    const auto request = responder.lastRequest();
+    EXPECT_EQ(request.size, 48u);
+    EXPECT_EQ(request.mode, 3);
+    EXPECT_EQ(request.version, 4);
+
+    EXPECT_NEAR(manager->rulerTimeInterval(), ntpTime, 1e-4);
+    EXPECT_FALSE(manager->timeIsRight());  // the report never changes the judgement
+    // Counted forward on whole monotonic seconds from the NTP ruler.
+    EXPECT_NEAR(manager->currentTimeInterVal(), ntpTime, 1e-4);
+    KVClock::advance(10);
+    EXPECT_NEAR(manager->currentTimeInterVal(), ntpTime + 10, 1e-4);
+}
+
+TEST_F(ServerTimeTest, DifferencesUpToSixtySecondsTrustTheDeviceClock) {
+    struct Case {
+        double serverMinusDevice;
+        bool right;
+    };
+    const Case cases[] = {{-61, false}, {-60, true}, {0, true}, {60, true}, {61, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.serverMinusDevice);
+        KVClock::useManualClock(kDeviceWall, kMonotonicStart);
+        auto m = QVNetTimeManager::create();
+        m->setNtpServerHost("127.0.0.1");
+        m->setNtpServerPort(closedPort());
+
+        m->judgeTime(httpDate(kDeviceWall + c.serverMinusDevice));
+
+        EXPECT_EQ(m->timeIsRight(), c.right);
+        EXPECT_FALSE(m->needJudgeTime());
+        EXPECT_EQ(m->netAssociation() != nullptr, !c.right);
+        const double expected = c.right ? kDeviceWall : kDeviceWall + c.serverMinusDevice;
+        EXPECT_DOUBLE_EQ(m->rulerTimeInterval(), expected);
+        EXPECT_DOUBLE_EQ(m->currentTimeInterVal(), expected);
+    }
+}
+
+TEST_F(ServerTimeTest, RightClockKeepsDeviceTimeWithFractions) {
+    KVClock::useManualClock(kDeviceWall + 0.375, kMonotonicStart);
+    manager->judgeTime(httpDate(kDeviceWall));
+    EXPECT_TRUE(manager->timeIsRight());
+    EXPECT_EQ(manager->netAssociation(), nullptr);
+    EXPECT_EQ(responder.queryCount(), 0);
+    KVClock::advance(0.25);
+    EXPECT_DOUBLE_EQ(manager->currentTimeInterVal(), kDeviceWall + 0.625);
+    EXPECT_DOUBLE_EQ(manager->currentDate(), kDeviceWall + 0.625);
+}
+
+TEST_F(ServerTimeTest, UnusableDateValuesAreIgnoredAndTheNextIsJudged) {
+    const std::any values[] = {
+        std::any(),
+        std::any(std::string()),
+        std::any(std::string("yesterday")),
+        std::any("Tue, 14 Nov 2023 25:00:00 GMT"),
+        std::any(42),
+        std::any(std::optional<std::string>()),
+        std::any(kDeviceWall - 3600),  // a date, but not a header's text
+    };
+    for (const std::any& value : values) {
+        manager->judgeTime(value);
+        EXPECT_TRUE(manager->needJudgeTime());
+        EXPECT_TRUE(manager->timeIsRight());
+        EXPECT_EQ(manager->netAssociation(), nullptr);
+    }
+    EXPECT_DOUBLE_EQ(manager->currentTimeInterVal(), kDeviceWall);
+
+    manager->judgeTime(std::string(httpDate(kDeviceWall - 3600)));
+    EXPECT_FALSE(manager->needJudgeTime());
+    EXPECT_FALSE(manager->timeIsRight());
+    EXPECT_DOUBLE_EQ(manager->rulerTimeInterval(), kDeviceWall - 3600);
+}
+
+TEST_F(ServerTimeTest, JudgesOnlyOnce) {
+    responder.setMode(SntpResponder::Mode::Silent);
+    manager->judgeTime(httpDate(kDeviceWall));
+    ASSERT_TRUE(manager->timeIsRight());
+
+    manager->judgeTime(httpDate(kDeviceWall - 7200));
+    EXPECT_TRUE(manager->timeIsRight());
+    EXPECT_DOUBLE_EQ(manager->rulerTimeInterval(), kDeviceWall);
+    EXPECT_EQ(manager->netAssociation(), nullptr);
+}
+
+TEST_F(ServerTimeTest, ForegroundBeforeAnyJudgementKeepsDeviceClock) {
+    KVClock::setWall(kDeviceWall - 3600);
+    enterForeground();
+    EXPECT_TRUE(manager->needJudgeTime());
+    EXPECT_TRUE(manager->timeIsRight());
+    EXPECT_DOUBLE_EQ(manager->currentTimeInterVal(), kDeviceWall - 3600);
+}
+
+TEST_F(ServerTimeTest, ClockSetBackInBackgroundIsCaughtAndLaterTrustedAgain) {
+    manager->judgeTime(httpDate(kDeviceWall));
+    ASSERT_TRUE(manager->timeIsRight());
+
+    KVClock::advance(30);                         // some time in the background...
+    KVClock::setWall(KVClock::wallNow() - 3600);  // ...and the user sets the clock back an hour
+    enterForeground();
+    EXPECT_FALSE(manager->timeIsRight());
+    // The corrected time kept counting from the judgement.
+    EXPECT_DOUBLE_EQ(manager->currentTimeInterVal(), kDeviceWall + 30);
+
+    KVClock::setWall(KVClock::wallNow() + 3600 - 45);  // set right again, within a minute
+    enterForeground();
+    EXPECT_TRUE(manager->timeIsRight());
+    EXPECT_DOUBLE_EQ(manager->currentTimeInterVal(), KVClock::wallNow());
+}
+
+TEST_F(ServerTimeTest, ClockCorrectedByUserAfterWrongJudgementIsTrusted) {
+    responder.setMode(SntpResponder::Mode::Silent);
+    const double server = kDeviceWall + 7200;  // device two hours behind
+    manager->judgeTime(httpDate(server));
+    ASSERT_FALSE(manager->timeIsRight());
+
+    enterForeground();
+    EXPECT_FALSE(manager->timeIsRight());
+
+    KVClock::setWall(server + 20);
+    enterForeground();
+    EXPECT_TRUE(manager->timeIsRight());
+    EXPECT_DOUBLE_EQ(manager->currentTimeInterVal(), server + 20);
+}
+
+TEST_F(ServerTimeTest, SleepingAnHourAdvancesCorrectedTime) {
+    const double ntpTime = kDeviceWall - 5400.5;
+    responder.setServerTime(ntpTime);
+    manager->judgeTime(httpDate(kDeviceWall - 5400));
+    ASSERT_TRUE(waitForNtpReport());
+    ASSERT_FALSE(manager->timeIsRight());
+    const double before = manager->currentTimeInterVal();
+    EXPECT_NEAR(before, ntpTime, 1e-4);
+
+    KVClock::advance(3600);  // the monotonic clock counts through sleep
+    enterForeground();
+    EXPECT_FALSE(manager->timeIsRight());
+    EXPECT_NEAR(manager->currentTimeInterVal(), before + 3600, 1e-6);
+}
+
+TEST_F(ServerTimeTest, UnreachableNtpServerKeepsTheServerDateRuler) {
+    enum class Failure { UnknownHost, ClosedPort, NoAnswer, RefusedService };
+    for (const Failure failure :
+         {Failure::UnknownHost, Failure::ClosedPort, Failure::NoAnswer, Failure::RefusedService}) {
+        SCOPED_TRACE(static_cast<int>(failure));
+        KVClock::useManualClock(kDeviceWall, kMonotonicStart);
+        SntpResponder server(kDeviceWall);
+        auto m = QVNetTimeManager::create();
+        m->setNtpServerHost("127.0.0.1");
+        m->setNtpServerPort(server.port());
+        switch (failure) {
+            case Failure::UnknownHost:
+                m->setNtpServerHost("bad..name");
+                break;
+            case Failure::ClosedPort:
+                m->setNtpServerPort(closedPort());
+                break;
+            case Failure::NoAnswer:
+                server.setMode(SntpResponder::Mode::Silent);
+                break;
+            case Failure::RefusedService:
+                server.setMode(SntpResponder::Mode::KissOfDeath);
+                break;
+        }
+
+        const double serverDate = kDeviceWall - 600;
+        m->judgeTime(httpDate(serverDate));
+        ASSERT_FALSE(m->timeIsRight());
+
+        double elapsed = 0;
+        if (failure == Failure::UnknownHost) {
+            EXPECT_EQ(m->netAssociation(), nullptr);
+        } else {
+            ASSERT_NE(m->netAssociation(), nullptr);
+            if (failure == Failure::NoAnswer) {
+                elapsed = m->netAssociation()->timeout() + 1;
+                KVClock::advance(elapsed);
+            }
+            ASSERT_TRUE(RunLoop::main().runUntil([&] { return m->netAssociation()->isFinished(); }));
+            EXPECT_EQ(m->netAssociation()->offset(), std::nullopt);
+        }
+        EXPECT_DOUBLE_EQ(m->rulerTimeInterval(), serverDate);
+        EXPECT_DOUBLE_EQ(m->currentTimeInterVal(), serverDate + elapsed);
+        EXPECT_FALSE(m->timeIsRight());
+    }
+}
+
+TEST_F(ServerTimeTest, ReleasedManagerStopsObservingAndItsQuery) {
+    responder.setMode(SntpResponder::Mode::Silent);
+    manager->judgeTime(httpDate(kDeviceWall - 120));
+    const std::shared_ptr<NTPClient> client = manager->netAssociation();
+    ASSERT_NE(client, nullptr);
+    manager.reset();
+    EXPECT_TRUE(client->isFinished());
+    enterForeground();  // must not reach the released manager
+    EXPECT_TRUE(RunLoop::main().runUntilIdle());
+}
+
+}  // namespace
