@@ -1,6 +1,6 @@
-#include "DispatchRuntime.h"
-
 #include <cstdio>
+
+#include "DispatchRuntime.h"
 
 namespace {
 

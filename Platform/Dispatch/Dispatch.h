@@ -121,7 +121,9 @@ void dispatch_resume(const dispatch_source_t& source);
 void dispatch_suspend(const dispatch_source_t& source);
 
 using dispatch_once_t = std::once_flag;
-inline void dispatch_once(dispatch_once_t* once, const dispatch_block_t& block) { std::call_once(*once, block); }
+inline void dispatch_once(dispatch_once_t* once, const dispatch_block_t& block) {
+    std::call_once(*once, block);
+}
 
 // True on the thread adopted as the main thread. Before any thread has been
 // adopted, the process's initial thread counts as the main one.
@@ -160,7 +162,10 @@ public:
     void runFor(double seconds);
 
     // Runs until pred() holds or realTimeoutSeconds pass (real time); the
-    // manual clock is not advanced. Returns pred()'s final value.
+    // manual clock is not advanced. pred() is checked after each piece of
+    // main-thread work and, while the loop waits, every few milliseconds
+    // (it may watch state that does not wake the loop). Returns pred()'s
+    // final value.
     bool runUntil(const std::function<bool()>& pred, double realTimeoutSeconds = 10.0);
 
     // Runs the loop until stop() is called (the application's main loop).
@@ -187,10 +192,11 @@ public:
     void invalidate();
     bool isValid() const;
     double timeInterval() const;  // 0 for a non-repeating timer, as the platform answers
-    void fire();  // runs the block now; a repeating timer keeps its schedule
+    void fire();                  // runs the block now; a repeating timer keeps its schedule
     struct Impl;
     explicit NSTimer(std::shared_ptr<Impl> impl);
     ~NSTimer();
+
 private:
     std::shared_ptr<Impl> impl_;
 };

@@ -7,8 +7,6 @@
 // joined (see Runtime::shutdown).
 #pragma once
 
-#include "Dispatch.h"
-
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -20,6 +18,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "Dispatch.h"
 
 namespace kv::dispatch {
 

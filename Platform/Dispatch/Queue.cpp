@@ -1,7 +1,9 @@
-#include "DispatchRuntime.h"
-
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+#include "DispatchRuntime.h"
 
 using kv::dispatch::Band;
 using kv::dispatch::fatal;
@@ -219,15 +221,24 @@ void enqueue(const dispatch_queue_t& queue, dispatch_block_t block, bool barrier
 
 // ---------------------------------------------------------------- public API
 
-dispatch_queue_t dispatch_get_main_queue() { return runtime().mainQueue; }
+dispatch_queue_t dispatch_get_main_queue() {
+    return runtime().mainQueue;
+}
 
 dispatch_queue_t dispatch_get_global_queue(long priority, unsigned long /*flags*/) {
     Band band = Band::Default;
     switch (priority) {
-        case DISPATCH_QUEUE_PRIORITY_HIGH: band = Band::High; break;
-        case DISPATCH_QUEUE_PRIORITY_LOW: band = Band::Low; break;
-        case DISPATCH_QUEUE_PRIORITY_BACKGROUND: band = Band::Background; break;
-        default: break;
+        case DISPATCH_QUEUE_PRIORITY_HIGH:
+            band = Band::High;
+            break;
+        case DISPATCH_QUEUE_PRIORITY_LOW:
+            band = Band::Low;
+            break;
+        case DISPATCH_QUEUE_PRIORITY_BACKGROUND:
+            band = Band::Background;
+            break;
+        default:
+            break;
     }
     return runtime().globalQueues[static_cast<std::size_t>(band)];
 }
@@ -348,9 +359,8 @@ void dispatch_after(dispatch_time_t when, const dispatch_queue_t& queue, dispatc
     requireQueue(queue, "dispatch_after");
     if (!block) return;
     const double deadline = when == DISPATCH_TIME_NOW ? KVClock::monotonicNow() : when;
-    runtime().scheduler.add(deadline, [queue, block = std::move(block)](double) mutable {
-        dispatch_async(queue, std::move(block));
-    });
+    runtime().scheduler.add(
+        deadline, [queue, block = std::move(block)](double) mutable { dispatch_async(queue, std::move(block)); });
 }
 
 // ---------------------------------------------------------------- groups
@@ -363,7 +373,9 @@ public:
     std::vector<std::pair<dispatch_queue_t, dispatch_block_t>> notifications;
 };
 
-dispatch_group_t dispatch_group_create() { return std::make_shared<DispatchGroup>(); }
+dispatch_group_t dispatch_group_create() {
+    return std::make_shared<DispatchGroup>();
+}
 
 void dispatch_group_enter(const dispatch_group_t& group) {
     if (!group) fatal("dispatch_group_enter called with no group");
@@ -438,26 +450,29 @@ public:
     bool cancelled = false;
     bool handlerQueued = false;
     uint64_t armedId = 0;
+    uint64_t generation = 0;  // tells a firing that was overtaken by a re-arm
 
     bool activeLocked() const { return hasTimer && suspendCount == 0 && !cancelled; }
 
     // Called with `mutex` held.
     void armLocked() {
         std::weak_ptr<DispatchSource> weak = weak_from_this();
-        armedId = runtime().scheduler.add(nextFire, [weak](double scheduled) {
-            if (auto self = weak.lock()) self->fire(scheduled);
+        armedId = runtime().scheduler.add(nextFire, [weak, armed = ++generation](double scheduled) {
+            if (auto self = weak.lock()) self->fire(armed, scheduled);
         });
     }
 
     void disarmLocked() {
         runtime().scheduler.cancel(armedId);
         armedId = 0;
+        ++generation;
     }
 
-    void fire(double scheduled) {
+    void fire(uint64_t armed, double scheduled) {
         bool submitHandler = false;
         {
             std::lock_guard lock(mutex);
+            if (armed != generation) return;  // disarmed or re-armed since released
             armedId = 0;
             if (!activeLocked()) return;
             if (!handlerQueued) submitHandler = handlerQueued = true;

@@ -1,7 +1,7 @@
-#include "DispatchRuntime.h"
-
 #include <algorithm>
 #include <cmath>
+
+#include "DispatchRuntime.h"
 
 using kv::dispatch::requireMainThread;
 using kv::dispatch::runtime;
@@ -11,7 +11,8 @@ namespace {
 
 SteadyClock::time_point realDeadline(double seconds) {
     const double capped = std::clamp(seconds, 0.0, 1e9);
-    return SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(capped));
+    return SteadyClock::now() +
+           std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(capped));
 }
 
 // Releases due timed work and runs the main-thread jobs queued now.
@@ -31,7 +32,9 @@ RunLoop& RunLoop::main() {
     return instance;
 }
 
-void RunLoop::adoptCurrentThreadAsMain() { runtime().mainThread.store(std::this_thread::get_id()); }
+void RunLoop::adoptCurrentThreadAsMain() {
+    runtime().mainThread.store(std::this_thread::get_id());
+}
 
 bool RunLoop::runUntilIdle(double realTimeoutSeconds) {
     requireMainThread("RunLoop::runUntilIdle");
@@ -146,7 +149,9 @@ void RunLoop::endActivity() {
     loop.changed.notify_all();
 }
 
-double RunLoop::nextFireTime() const { return runtime().scheduler.nextDeadline(); }
+double RunLoop::nextFireTime() const {
+    return runtime().scheduler.nextDeadline();
+}
 
 // ---------------------------------------------------------------- NSTimer
 
@@ -230,7 +235,9 @@ bool NSTimer::isValid() const {
     return impl_->valid;
 }
 
-double NSTimer::timeInterval() const { return impl_->repeats ? impl_->interval : 0.0; }
+double NSTimer::timeInterval() const {
+    return impl_->repeats ? impl_->interval : 0.0;
+}
 
 void NSTimer::fire() {
     std::shared_ptr<const Block> block;

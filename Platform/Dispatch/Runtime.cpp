@@ -1,9 +1,10 @@
-#include "DispatchRuntime.h"
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
+
+#include "DispatchRuntime.h"
 
 namespace kv::dispatch {
 
@@ -21,7 +22,9 @@ thread_local bool t_isWorker = false;
 
 WorkerPool::WorkerPool(unsigned baseThreads) : baseThreads_(baseThreads), maxThreads_(baseThreads + 64) {}
 
-bool WorkerPool::onWorkerThread() { return t_isWorker; }
+bool WorkerPool::onWorkerThread() {
+    return t_isWorker;
+}
 
 std::size_t WorkerPool::queuedLocked() const {
     std::size_t queued = 0;
@@ -29,14 +32,18 @@ std::size_t WorkerPool::queuedLocked() const {
     return queued;
 }
 
-bool WorkerPool::hasJobsLocked() const { return queuedLocked() > 0; }
+bool WorkerPool::hasJobsLocked() const {
+    return queuedLocked() > 0;
+}
 
 bool WorkerPool::needsWorkerLocked() const {
     // Idle workers already woken for earlier jobs may not have taken them yet.
     return !stopping_ && queuedLocked() > idle_ && live_ - blocked_ < baseThreads_ && live_ < maxThreads_;
 }
 
-bool WorkerPool::surplusLocked() const { return live_ - blocked_ > baseThreads_; }
+bool WorkerPool::surplusLocked() const {
+    return live_ - blocked_ > baseThreads_;
+}
 
 void WorkerPool::spawnLocked() {
     for (auto it = workers_.begin(); it != workers_.end();) {
@@ -164,7 +171,8 @@ bool Scheduler::cancel(uint64_t id) {
     Action dropped;
     {
         std::lock_guard lock(mutex_);
-        auto it = std::find_if(items_.begin(), items_.end(), [id](const auto& entry) { return entry.first.second == id; });
+        auto it =
+            std::find_if(items_.begin(), items_.end(), [id](const auto& entry) { return entry.first.second == id; });
         if (it == items_.end()) return false;
         dropped = std::move(it->second);
         items_.erase(it);
@@ -291,15 +299,23 @@ namespace {
 thread_local QueueFrame* t_frame = nullptr;
 }
 
-QueueFrame::QueueFrame(const DispatchQueue* queue) : queue(queue), outer(t_frame) { t_frame = this; }
-QueueFrame::~QueueFrame() { t_frame = outer; }
-QueueFrame* QueueFrame::current() { return t_frame; }
+QueueFrame::QueueFrame(const DispatchQueue* queue) : queue(queue), outer(t_frame) {
+    t_frame = this;
+}
+QueueFrame::~QueueFrame() {
+    t_frame = outer;
+}
+QueueFrame* QueueFrame::current() {
+    return t_frame;
+}
 
 // ---------------------------------------------------------------- runtime
 
 namespace {
 
-unsigned poolSize() { return std::max(4u, std::thread::hardware_concurrency()); }
+unsigned poolSize() {
+    return std::max(4u, std::thread::hardware_concurrency());
+}
 
 struct ShutdownAtExit {
     ~ShutdownAtExit() { runtime().shutdown(); }

@@ -1,5 +1,3 @@
-#include "Dispatch.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,6 +7,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "Dispatch.h"
 
 namespace {
 
@@ -55,7 +55,9 @@ private:
     int arrived_ = 0;
 };
 
-dispatch_queue_t globalQueue() { return dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT); }
+dispatch_queue_t globalQueue() {
+    return dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT);
+}
 
 class DispatchTest : public ::testing::Test {
 protected:
@@ -333,8 +335,7 @@ TEST_F(DispatchTest, ManualClockMovesOnlyWhenTold) {
     const double a = KVClock::monotonicNow();
     const double b = KVClock::monotonicNow();
     EXPECT_LE(a, b);
-    const double systemNow =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double systemNow = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_NEAR(KVClock::wallNow(), systemNow, 1.0);
 }
 
@@ -379,8 +380,9 @@ TEST_F(DispatchTest, RunForStepsTheClockToEachDeadlineInOrder) {
     std::vector<Fired> fired;
     const auto after = [&](double seconds, std::string name) {
         dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(seconds * NSEC_PER_SEC)),
-                       dispatch_get_main_queue(),
-                       [&fired, name] { fired.push_back({name, KVClock::monotonicNow()}); });
+                       dispatch_get_main_queue(), [&fired, name] {
+                           fired.push_back({name, KVClock::monotonicNow()});
+                       });
     };
     after(3, "c");
     after(1, "a1");
@@ -458,9 +460,8 @@ TEST_F(DispatchTest, RunUntilIdleWaitsForBackgroundWorkThatPostsBack) {
         gate.wait();
         dispatch_async(dispatch_get_main_queue(), [&] {
             steps.push_back("main 1");
-            dispatch_async(globalQueue(), [&] {
-                dispatch_async(dispatch_get_main_queue(), [&] { steps.push_back("main 2"); });
-            });
+            dispatch_async(globalQueue(),
+                           [&] { dispatch_async(dispatch_get_main_queue(), [&] { steps.push_back("main 2"); }); });
         });
     });
     dispatch_async(dispatch_get_main_queue(), [&] {
@@ -601,6 +602,20 @@ TEST_F(DispatchTest, TimerSourceStopsWhenReleasedAndMergesMissedTicks) {
     EXPECT_LT(loop().nextFireTime(), 0);
     loop().runFor(5);
     EXPECT_EQ(ticks, 4);
+}
+
+TEST_F(DispatchTest, SettingASourceTimerAgainReplacesItsSchedule) {
+    std::vector<double> ticks;
+    auto source = dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, dispatch_get_main_queue());
+    dispatch_source_set_timer(source, dispatch_time(DISPATCH_TIME_NOW, NSEC_PER_SEC), NSEC_PER_SEC, 0);
+    dispatch_source_set_event_handler(source, [&] { ticks.push_back(KVClock::monotonicNow()); });
+    dispatch_resume(source);
+    loop().runFor(1.5);
+    // Now a one-shot 5 s later: the old period is gone.
+    dispatch_source_set_timer(source, dispatch_time(DISPATCH_TIME_NOW, 5 * NSEC_PER_SEC), 0, 0);
+    loop().runFor(10);
+    EXPECT_EQ(ticks, (std::vector<double>{kMonoStart + 1, kMonoStart + 6.5}));
+    EXPECT_LT(loop().nextFireTime(), 0);
 }
 
 // ---------------------------------------------------------------- misuse
