@@ -1,0 +1,97 @@
+// URL path matching over one pattern tree per URL scheme.
+//
+// The controller router fills the matcher with the URLs of its registrations,
+// compiles it once, then asks which registration a URL belongs to. A URL with
+// a scheme goes to that scheme's tree (the scheme compared exactly); a
+// scheme-less path starting with "/" goes to the tree "__defaultScheme__".
+// Paths are compared as bytes: no trailing "/" and no query are taken off,
+// percent escapes are not decoded (captured text keeps them), and literal
+// nodes compare case-sensitively (nodes with placeholder edges use their
+// case-insensitive expression).
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "LWR3.h"
+#include "Runtime.h"
+
+// The tree key of scheme-less paths.
+inline constexpr const char* LWR3PathMatcherDefaultScheme = "__defaultScheme__";
+
+// One scheme and its tree; the tree is freed with the info.
+class LWR3PathMatcherInfo {
+public:
+    explicit LWR3PathMatcherInfo(std::string scheme);
+
+    const std::string& scheme() const { return scheme_; }
+    _node* rootNode() const { return rootNode_.get(); }
+
+private:
+    std::string scheme_;
+    LWR3NodePtr rootNode_;
+};
+
+class LWR3PathMatcher {
+public:
+    using MatcherInfos = std::map<std::string, std::shared_ptr<LWR3PathMatcherInfo>>;
+
+    LWR3PathMatcher();
+    // Adds every registration in order. A registration is any NSObject type
+    // whose urls() answers its URL strings.
+    template <class Config>
+    explicit LWR3PathMatcher(const std::vector<std::shared_ptr<Config>>& configs);
+
+    // Starts over with no trees.
+    void doInit();
+
+    // Adds every URL of the registration in order. A URL whose scheme cannot be
+    // found (no scheme, no leading "/", no "://") is logged and ends the
+    // registration's list.
+    template <class Config>
+    void addLWControllerRouterConfig(const std::shared_ptr<Config>& config);
+    // Inserts one path into the scheme's tree, made on first use. A refused
+    // path (unbalanced braces, inserted before, over a limit) is logged.
+    void addLWControllerRouterConfigSchemeUrl(const id& config, const std::string& scheme, const std::string& path);
+
+    // The registration the URL belongs to, or nullptr; params receives the
+    // placeholder values of a match and is emptied when nothing matches.
+    id matchURLMatchedParams(const std::string& url, LWR3CaptureDictionary& params) const;
+    id matchURLWithSchemeMatchedParams(const std::string& path, const std::string& scheme,
+                                       LWR3CaptureDictionary& params) const;
+
+    // Compiles every scheme's tree; call after the last insertion. A tree that
+    // fails prints "error: <reason>" and the others are still compiled.
+    void compile();
+    // Prints every scheme's tree.
+    void dump(FILE* out = stdout) const;
+
+    const MatcherInfos& matcherInfos() const { return matcherInfos_; }
+
+private:
+    // false when no scheme could be found for the URL.
+    bool addURL(const id& config, const std::string& url);
+
+    MatcherInfos matcherInfos_;
+    // The trees point at the registrations; the matcher keeps them alive.
+    std::vector<id> registrations_;
+};
+
+template <class Config>
+LWR3PathMatcher::LWR3PathMatcher(const std::vector<std::shared_ptr<Config>>& configs) : LWR3PathMatcher() {
+    for (const auto& config : configs) addLWControllerRouterConfig(config);
+}
+
+template <class Config>
+void LWR3PathMatcher::addLWControllerRouterConfig(const std::shared_ptr<Config>& config) {
+    static_assert(std::is_base_of_v<NSObject, Config>, "registrations are NSObjects");
+    if (!config) return;
+    const id registration = config;
+    for (const auto& url : config->urls()) {
+        if (!addURL(registration, url)) break;
+    }
+}

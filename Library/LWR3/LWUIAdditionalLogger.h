@@ -1,0 +1,7 @@
+// The widget library's log hook. Nothing is formatted or reported until the
+// app installs a callback with setBlock.
+#pragma once
+
+#include "LWLogHook.h"
+
+class LWUIAdditionalLogger : public LWLogHook<LWUIAdditionalLogger> {};

@@ -1,0 +1,340 @@
+// Path matching throughput of the pattern tree, next to two references that
+// need no tree: an exact-match hash table (static paths only, the ceiling for
+// literal lookups) and a list of anchored expressions tried in order (what a
+// router without a tree does).
+//
+// Three sets, each matched path by path in a cycle (every path is a hit):
+//   app     48 routes of the app: single-segment hosts and a few nested
+//           routes with placeholders
+//   static  1,000 literal paths of two to four segments
+//   slugs   1,000 patterns, half ".../{id}", half ".../{id:\d+}/<word>"
+// Counters are matches per second (items_per_second).
+#include <benchmark/benchmark.h>
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "LWR3.h"
+#include "LWR3PathMatcher.h"
+
+namespace {
+
+struct Route {
+    std::string pattern;
+    std::string path;  // a concrete path that belongs to the pattern
+};
+
+// ------------------------------------------------------------------- the sets
+
+std::vector<Route> appRoutes() {
+    const char* hosts[] = {
+        "about",
+        "addresseditor",
+        "addressmanagement",
+        "certification",
+        "faceauth",
+        "idcardauth",
+        "shoppingcart",
+        "testCommodity",
+        "feedback",
+        "homepage",
+        "invoice",
+        "login",
+        "categorymall",
+        "mall",
+        "mine",
+        "placeorder",
+        "ordercancelprg",
+        "pickupcity",
+        "orderdetail",
+        "orderlist",
+        "composeorder",
+        "payresult",
+        "orderqrcode",
+        "qvpaysdk",
+        "reservationChoose",
+        "reservationdetail",
+        "reservationentrance",
+        "reservationIndexentrance",
+        "reservationlist",
+        "reserve",
+        "search",
+        "accountmanage",
+        "protocol",
+        "setting",
+        "permissionmanage",
+        "personalinfo",
+        "changeshop",
+        "nearbyshops",
+        "selectshop",
+        "tabgame",
+        "tabstore",
+        "onlineshops",
+    };
+    std::vector<Route> routes;
+    for (const char* host : hosts) routes.push_back({std::string("/") + host, std::string("/") + host});
+    routes.push_back({"/order/detail/{id}", "/order/detail/A20240117"});
+    routes.push_back({"/order/{orderId:\\d+}/invoice", "/order/88120/invoice"});
+    routes.push_back({"/shop/{shopId}/goods/{goodsId:\\d+}", "/shop/sh-301/goods/7781"});
+    routes.push_back({"/video/{vid:[a-z0-9]+}", "/video/v9x2k"});
+    routes.push_back({"/reservation/{id:\\d+}", "/reservation/4410"});
+    routes.push_back({"/user/{uid}/address/{aid:\\d+}", "/user/u77/address/3"});
+    return routes;
+}
+
+const std::vector<std::string>& words() {
+    static const std::vector<std::string> list = {
+        "account",  "activity", "address",  "album",  "api",      "apply",   "banner",  "brand",   "cart",
+        "catalog",  "category", "channel",  "city",   "comment",  "config",  "coupon",  "detail",  "device",
+        "discount", "edit",     "entrance", "event",  "favorite", "feed",    "goods",   "history", "home",
+        "image",    "index",    "invoice",  "item",   "list",     "mall",    "member",  "message", "notice",
+        "order",    "page",     "pay",      "points", "price",    "profile", "promo",   "rank",    "refund",
+        "region",   "reserve",  "review",   "search", "service",  "setting", "share",   "shop",    "sku",
+        "store",    "tag",      "ticket",   "topic",  "user",     "video",   "voucher", "wallet",
+    };
+    return list;
+}
+
+std::vector<Route> staticRoutes(size_t count) {
+    std::mt19937 random(20240117);
+    const auto& w = words();
+    std::uniform_int_distribution<size_t> pick(0, w.size() - 1), depth(2, 4);
+    std::set<std::string> seen;
+    std::vector<Route> routes;
+    while (routes.size() < count) {
+        std::string path;
+        for (size_t i = depth(random); i > 0; --i) path += "/" + w[pick(random)];
+        if (seen.insert(path).second) routes.push_back({path, path});
+    }
+    return routes;
+}
+
+std::vector<Route> slugRoutes(size_t count) {
+    std::mt19937 random(42);
+    const auto& w = words();
+    std::uniform_int_distribution<size_t> pick(0, w.size() - 1);
+    std::set<std::string> seen;
+    std::vector<Route> routes;
+    while (routes.size() < count) {
+        const std::string prefix = "/" + w[pick(random)] + "/" + w[pick(random)] + "/";
+        if (!seen.insert(prefix).second) continue;
+        if (routes.size() % 2 == 0) {
+            routes.push_back({prefix + "{id}", prefix + "ab12cd"});
+        } else {
+            const std::string tail = w[pick(random)];
+            routes.push_back({prefix + "{id:\\d+}/" + tail, prefix + "1234567/" + tail});
+        }
+    }
+    return routes;
+}
+
+// ----------------------------------------------------------------- the tree
+
+class TreeSet {
+public:
+    explicit TreeSet(const std::vector<Route>& routes) : routes_(routes), root_(LWR3NodeCreate(10)) {
+        std::string error;
+        for (const Route& route : routes_) {
+            if (!LWR3TreeInsertPath(root_.get(), route.pattern.data(), route.pattern.size(), nullptr,
+                                    const_cast<Route*>(&route), &error)) {
+                std::fprintf(stderr, "insert %s: %s\n", route.pattern.c_str(), error.c_str());
+                std::abort();
+            }
+        }
+        if (LWR3TreeCompile(root_.get(), &error) != 0) {
+            std::fprintf(stderr, "compile: %s\n", error.c_str());
+            std::abort();
+        }
+        for (const Route& route : routes_) {
+            const _node* found = LWR3TreeMatch(root_.get(), route.path.data(), route.path.size(), nullptr, nullptr);
+            if (!found || found->data != &route) {
+                std::fprintf(stderr, "tree: %s does not find %s\n", route.path.c_str(), route.pattern.c_str());
+                std::abort();
+            }
+        }
+    }
+    const _node* root() const { return root_.get(); }
+    const std::vector<Route>& routes() const { return routes_; }
+
+private:
+    std::vector<Route> routes_;
+    LWR3NodePtr root_;
+};
+
+// ------------------------------------------------------------ the references
+
+// Every pattern as its own anchored expression, tried in registration order.
+class ExpressionList {
+public:
+    explicit ExpressionList(const std::vector<Route>& routes) : routes_(routes) {
+        for (const Route& route : routes_) {
+            // {name} -> ([^/]+), {name:pattern} -> (pattern); the sets hold no nested braces.
+            std::string source;
+            size_t at = 0;
+            for (size_t open; (open = route.pattern.find('{', at)) != std::string::npos;) {
+                const size_t close = route.pattern.find('}', open);
+                const size_t colon = route.pattern.find(':', open);
+                source += route.pattern.substr(at, open - at);
+                if (colon < close) {
+                    source.push_back('(');
+                    source.append(route.pattern, colon + 1, close - colon - 1);
+                    source.push_back(')');
+                } else {
+                    source += "([^/]+)";
+                }
+                at = close + 1;
+            }
+            source += route.pattern.substr(at);
+            int code = 0;
+            PCRE2_SIZE offset = 0;
+            pcre2_code* re = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
+                                           PCRE2_ANCHORED | PCRE2_ENDANCHORED, &code, &offset, nullptr);
+            if (!re) std::abort();
+            pcre2_jit_compile(re, PCRE2_JIT_COMPLETE);
+            expressions_.emplace_back(re);
+        }
+        data_.reset(pcre2_match_data_create(16, nullptr));
+        for (const Route& route : routes_) {
+            if (match(route.path) != &route) {
+                std::fprintf(stderr, "list: %s does not find %s\n", route.path.c_str(), route.pattern.c_str());
+                std::abort();
+            }
+        }
+    }
+
+    const Route* match(const std::string& path) const {
+        for (size_t i = 0; i < expressions_.size(); ++i) {
+            if (pcre2_match(expressions_[i].get(), reinterpret_cast<PCRE2_SPTR>(path.data()), path.size(), 0, 0,
+                            data_.get(), nullptr) > 0) {
+                return &routes_[i];
+            }
+        }
+        return nullptr;
+    }
+
+private:
+    struct CodeFree {
+        void operator()(pcre2_code* c) const { pcre2_code_free(c); }
+    };
+    struct DataFree {
+        void operator()(pcre2_match_data* d) const { pcre2_match_data_free(d); }
+    };
+    std::vector<Route> routes_;
+    std::vector<std::unique_ptr<pcre2_code, CodeFree>> expressions_;
+    std::unique_ptr<pcre2_match_data, DataFree> data_;
+};
+
+// ------------------------------------------------------------------ runners
+
+const std::vector<Route>& setNamed(int set) {
+    static const std::vector<Route> app = appRoutes();
+    static const std::vector<Route> literal = staticRoutes(1000);
+    static const std::vector<Route> slugs = slugRoutes(1000);
+    return set == 0 ? app : set == 1 ? literal : slugs;
+}
+
+const char* const kSetNames[] = {"app48", "static1000", "slugs1000"};
+
+void BM_LWR3Tree(benchmark::State& state) {
+    const TreeSet tree(setNamed(static_cast<int>(state.range(0))));
+    const auto& routes = tree.routes();
+    size_t i = 0;
+    for (auto _ : state) {
+        const Route& r = routes[i];
+        if (++i == routes.size()) i = 0;
+        benchmark::DoNotOptimize(LWR3TreeMatch(tree.root(), r.path.data(), r.path.size(), nullptr, nullptr));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetLabel(kSetNames[state.range(0)]);
+}
+
+void BM_LWR3TreeWithCaptures(benchmark::State& state) {
+    const TreeSet tree(setNamed(static_cast<int>(state.range(0))));
+    const auto& routes = tree.routes();
+    LWR3CaptureDictionary captures;
+    size_t i = 0;
+    for (auto _ : state) {
+        const Route& r = routes[i];
+        if (++i == routes.size()) i = 0;
+        captures.clear();
+        benchmark::DoNotOptimize(LWR3TreeMatch(tree.root(), r.path.data(), r.path.size(), nullptr, &captures));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetLabel(kSetNames[state.range(0)]);
+}
+
+// The whole matcher as the router calls it: URL parse, scheme tree, captures.
+class BenchRegistration : public NSObject {
+public:
+    explicit BenchRegistration(std::string url) : urls_{std::move(url)} {}
+    const std::vector<std::string>& urls() const { return urls_; }
+
+private:
+    std::vector<std::string> urls_;
+};
+
+void BM_LWR3PathMatcherURL(benchmark::State& state) {
+    const auto& routes = setNamed(static_cast<int>(state.range(0)));
+    LWR3PathMatcher matcher;
+    std::vector<std::string> urls;
+    for (const Route& route : routes) {
+        matcher.addLWControllerRouterConfig(std::make_shared<BenchRegistration>("zuderezado:/" + route.pattern));
+        urls.push_back("zuderezado:/" + route.path);
+    }
+    matcher.compile();
+    LWR3CaptureDictionary params;
+    size_t i = 0;
+    for (auto _ : state) {
+        const std::string& url = urls[i];
+        if (++i == urls.size()) i = 0;
+        params.clear();
+        benchmark::DoNotOptimize(matcher.matchURLMatchedParams(url, params));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetLabel(kSetNames[state.range(0)]);
+}
+
+void BM_HashTableStatic(benchmark::State& state) {
+    const auto& routes = setNamed(1);
+    std::unordered_map<std::string_view, const Route*> table;
+    for (const Route& route : routes) table.emplace(route.pattern, &route);
+    size_t i = 0;
+    for (auto _ : state) {
+        const Route& r = routes[i];
+        if (++i == routes.size()) i = 0;
+        benchmark::DoNotOptimize(table.find(r.path));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetLabel(kSetNames[1]);
+}
+
+void BM_ExpressionList(benchmark::State& state) {
+    const ExpressionList list(setNamed(static_cast<int>(state.range(0))));
+    const auto& routes = setNamed(static_cast<int>(state.range(0)));
+    size_t i = 0;
+    for (auto _ : state) {
+        const Route& r = routes[i];
+        if (++i == routes.size()) i = 0;
+        benchmark::DoNotOptimize(list.match(r.path));
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetLabel(kSetNames[state.range(0)]);
+}
+
+}  // namespace
+
+BENCHMARK(BM_LWR3Tree)->DenseRange(0, 2);
+BENCHMARK(BM_LWR3TreeWithCaptures)->DenseRange(0, 2);
+BENCHMARK(BM_LWR3PathMatcherURL)->DenseRange(0, 2);
+BENCHMARK(BM_HashTableStatic);
+BENCHMARK(BM_ExpressionList)->DenseRange(0, 2);

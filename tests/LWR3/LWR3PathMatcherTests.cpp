@@ -1,0 +1,198 @@
+// The matcher over URL strings: one tree per scheme, registrations as data,
+// refusals logged through the widget library's hook.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LWR3PathMatcher.h"
+#include "LWUIAdditionalLogger.h"
+#include "NSLog.h"
+
+namespace {
+
+// A routing registration as the router keeps them: a name and its URLs.
+class TestRegistration : public NSObject {
+public:
+    TestRegistration(std::string name, std::vector<std::string> urls) : name(std::move(name)), urls_(std::move(urls)) {}
+    const std::vector<std::string>& urls() const { return urls_; }
+    const std::string name;
+
+private:
+    std::vector<std::string> urls_;
+};
+
+std::shared_ptr<TestRegistration> registration(std::string name, std::vector<std::string> urls) {
+    return std::make_shared<TestRegistration>(std::move(name), std::move(urls));
+}
+
+struct LogRecord {
+    int level;
+    std::string file;
+    std::string prefix;
+    std::string message;
+};
+
+class LWR3PathMatcherTest : public testing::Test {
+protected:
+    void SetUp() override {
+        LWUIAdditionalLogger::setBlock(
+            [this](int level, const char* file, int, const char* prefix, const std::string& message) {
+                logs.push_back({level, file, prefix, message});
+            });
+        previousSink = KVSetLogSink([this](const std::string& message) { consoleLines.push_back(message); });
+    }
+    void TearDown() override {
+        LWUIAdditionalLogger::setBlock(nullptr);
+        KVSetLogSink(previousSink);
+    }
+
+    // The name of the registration the URL finds ("" for none), and its captures.
+    std::string route(const LWR3PathMatcher& matcher, const std::string& url, LWR3CaptureDictionary& params) {
+        const id found = matcher.matchURLMatchedParams(url, params);
+        return found ? std::static_pointer_cast<TestRegistration>(found)->name : std::string();
+    }
+
+    std::vector<LogRecord> logs;
+    std::vector<std::string> consoleLines;
+    KVLogSink previousSink;
+};
+
+TEST_F(LWR3PathMatcherTest, URLsFindTheirRegistrationByScheme) {
+    LWR3PathMatcher matcher(std::vector<std::shared_ptr<TestRegistration>>{
+        registration("about", {"zuderezado://about"}),
+        registration("addresseditor", {"zuderezado://addresseditor"}),
+        registration("login", {"zuderezado://login"}),
+        registration("order", {"zuderezado://orderdetail/{id:\\d+}"}),
+        registration("user", {"zuderezado://users/{id}", "zuderezado://users/{id}/posts"}),
+        registration("table", {"brisval://<#string#>"}),
+        registration("local", {"/local/{name}"}),
+        registration("otherAbout", {"korvaneapp://about"}),
+    });
+    matcher.compile();
+
+    struct Case {
+        std::string url;
+        std::string name;  // "" = nothing found
+        LWR3CaptureDictionary captures;
+    };
+    const std::vector<Case> cases = {
+        {"zuderezado://about", "about", {}},
+        {"korvaneapp://about", "otherAbout", {}},
+        {"zuderezado://addresseditor", "addresseditor", {}},
+        {"zuderezado://about/", "", {}},
+        {"zuderezado://abou", "", {}},
+        {"zuderezado://aboutx", "", {}},
+        {"zuderezado://About", "", {}},
+        {"ZUDEREZADO://about", "", {}},      // schemes are compared exactly
+        {"zuderezado://about?x=1", "", {}},  // callers pass scheme and host only
+        {"zuderezado://a", "", {}},
+        {"zuderezado://orderdetail/42", "order", {{"id", "42"}}},
+        {"zuderezado://orderdetail/4x", "", {}},
+        {"zuderezado://users/7", "user", {{"id", "7"}}},
+        {"zuderezado://users/7/posts", "user", {{"id", "7"}}},
+        {"zuderezado://users/7/comments", "", {}},
+        {"zuderezado://users/%41", "user", {{"id", "%41"}}},  // escapes stay as written
+        {"zuderezado://users/%zz", "", {}},                   // not a URL: matched whole in the scheme-less tree
+        {"/local/x", "local", {{"name", "x"}}},
+        {"brisval://<#string#>", "", {}},  // not a URL either, so never found
+        {"zuderezado://users/" + std::string(70000, '1'), "", {}},
+        {"zuderezado://", "", {}},
+        {"zuderezado:", "", {}},
+        {"mailto:someone", "", {}},
+        {"", "", {}},
+    };
+    for (const Case& c : cases) {
+        LWR3CaptureDictionary params;
+        if (c.name.empty()) params["stale"] = "value";
+        EXPECT_EQ(route(matcher, c.url, params), c.name) << c.url.substr(0, 60);
+        EXPECT_EQ(params, c.captures) << c.url.substr(0, 60);
+    }
+    EXPECT_TRUE(logs.empty());
+
+    LWR3CaptureDictionary params;
+    const id table = matcher.matchURLWithSchemeMatchedParams("/<#string#>", "brisval", params);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(std::static_pointer_cast<TestRegistration>(table)->name, "table");
+}
+
+TEST_F(LWR3PathMatcherTest, RefusedURLsAreLoggedAndTheFirstRegistrationStays) {
+    LWR3PathMatcher matcher;
+    matcher.addLWControllerRouterConfig(registration("login", {"zuderezado://login"}));
+    matcher.addLWControllerRouterConfig(registration("again", {"zuderezado://login", "zuderezado://again"}));
+    matcher.addLWControllerRouterConfig(registration("broken", {"zuderezado://a/{x", "zuderezado://b"}));
+    // Without scheme, "/" or "://" the rest of the registration's URLs are skipped.
+    matcher.addLWControllerRouterConfig(registration("plain", {"aboutpage", "zuderezado://never"}));
+    matcher.compile();
+
+    ASSERT_EQ(logs.size(), 3u);
+    const char* expected[] = {"LWR3PathMatcher add url failed:/login", "LWR3PathMatcher add url failed:/a/{x",
+                              "LWR3PathMatcher add url failed:aboutpage"};
+    for (size_t i = 0; i < logs.size(); ++i) {
+        EXPECT_EQ(logs[i].message, expected[i]);
+        EXPECT_EQ(logs[i].level, 5);
+        EXPECT_EQ(logs[i].prefix, "LWUI");
+        EXPECT_TRUE(logs[i].file.ends_with("LWControllerRouter/LWR3PathMatcher")) << logs[i].file;
+    }
+
+    LWR3CaptureDictionary params;
+    EXPECT_EQ(route(matcher, "zuderezado://login", params), "login");
+    EXPECT_EQ(route(matcher, "zuderezado://again", params), "again");
+    EXPECT_EQ(route(matcher, "zuderezado://b", params), "broken");
+    EXPECT_EQ(route(matcher, "zuderezado://never", params), "");
+}
+
+TEST_F(LWR3PathMatcherTest, ATreeThatFailsToCompileLeavesTheOtherSchemesWorking) {
+    LWR3PathMatcher matcher;
+    matcher.addLWControllerRouterConfig(registration("bad", {"bad://x/{id:[0-9}"}));
+    matcher.addLWControllerRouterConfig(registration("good", {"good://x/{id}"}));
+    testing::internal::CaptureStdout();
+    matcher.compile();
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+
+    EXPECT_TRUE(printed.starts_with("error: missing terminating ] for character class")) << printed;
+    EXPECT_TRUE(printed.ends_with("\n"));
+    ASSERT_EQ(consoleLines.size(), 1u);
+    EXPECT_TRUE(consoleLines[0].starts_with("NSRegularExpression compile failed:missing terminating ]"))
+        << consoleLines[0];
+
+    LWR3CaptureDictionary params;
+    EXPECT_EQ(route(matcher, "good://x/5", params), "good");
+    EXPECT_EQ(params, (LWR3CaptureDictionary{{"id", "5"}}));
+    EXPECT_EQ(route(matcher, "bad://x/5", params), "");
+}
+
+TEST_F(LWR3PathMatcherTest, TheMatcherKeepsItsRegistrationsAliveAndStartsOverOnDoInit) {
+    LWR3PathMatcher matcher;
+    auto about = registration("about", {"zuderezado://about"});
+    const NSObject* address = about.get();
+    matcher.addLWControllerRouterConfig(about);
+    about.reset();
+    matcher.compile();
+
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    matcher.dump(out);
+    std::fclose(out);
+    const std::string dump(buffer, size);
+    std::free(buffer);
+    char pointer[32];
+    std::snprintf(pointer, sizeof pointer, "%p", static_cast<const void*>(address));
+    EXPECT_EQ(dump, std::string("(o) endpoint:0\n  |-\"/about\"\n  (o) endpoint:1 data:") + pointer + "\n\n");
+
+    LWR3CaptureDictionary params;
+    const id found = matcher.matchURLMatchedParams("zuderezado://about", params);
+    ASSERT_EQ(found.get(), address);
+    EXPECT_EQ(std::static_pointer_cast<TestRegistration>(found)->name, "about");
+
+    matcher.doInit();
+    EXPECT_TRUE(matcher.matcherInfos().empty());
+    EXPECT_EQ(matcher.matchURLMatchedParams("zuderezado://about", params), nullptr);
+}
+
+}  // namespace

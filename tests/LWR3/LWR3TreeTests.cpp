@@ -1,0 +1,434 @@
+// The pattern tree: shapes after insertion, placeholder parsing, refusals,
+// compilation and matching.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "LWR3.h"
+#include "LWR3Malloc.h"
+#include "NSLog.h"
+
+namespace {
+
+std::string dumpOf(const _node* tree) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&buffer, &size);
+    LWR3TreeDump(tree, 0, out);
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+std::string pointerText(const void* p) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", p);
+    return text;
+}
+
+// A tree whose endpoints carry the pattern text they were inserted with.
+class Tree {
+public:
+    explicit Tree(const std::vector<std::string>& patterns) : root_(LWR3NodeCreate(10)) {
+        for (const std::string& pattern : patterns) EXPECT_TRUE(insert(pattern)) << pattern << ": " << lastError;
+    }
+
+    bool insert(const std::string& pattern) {
+        std::string& stored = patterns_.emplace_back(pattern);
+        lastError.clear();
+        return LWR3TreeInsertPath(root_.get(), stored.data(), stored.size(), nullptr, &stored, &lastError) != nullptr;
+    }
+
+    int compile() {
+        lastError.clear();
+        return LWR3TreeCompile(root_.get(), &lastError);
+    }
+
+    // The pattern the path belongs to ("" for none).
+    std::string match(const std::string& path, LWR3CaptureDictionary* captures = nullptr,
+                      LWR3StringList* list = nullptr) const {
+        const _node* node = LWR3TreeMatch(root_.get(), path.data(), path.size(), list, captures);
+        return node ? *static_cast<const std::string*>(node->data) : std::string();
+    }
+
+    const void* dataOf(const std::string& pattern) const {
+        for (const std::string& p : patterns_)
+            if (p == pattern) return &p;
+        return nullptr;
+    }
+
+    _node* root() const { return root_.get(); }
+    std::string lastError;
+
+private:
+    std::deque<std::string> patterns_;  // stable addresses: the tree points at them
+    LWR3NodePtr root_;
+};
+
+// ------------------------------------------------------------------ shapes
+
+TEST(LWR3TreeShape, SharedLiteralPrefixSplitsIntoANodeThatIsNoEndpoint) {
+    Tree tree({"/about", "/addresseditor"});
+    ASSERT_EQ(tree.compile(), 0);
+    EXPECT_EQ(dumpOf(tree.root()),
+              "(o) endpoint:0\n"
+              "  |-\"/a\"\n"
+              "  (o) endpoint:0\n"
+              "    |-\"bout\"\n"
+              "    (o) endpoint:1 data:" +
+                  pointerText(tree.dataOf("/about")) +
+                  "\n"
+                  "\n"
+                  "    |-\"ddresseditor\"\n"
+                  "    (o) endpoint:1 data:" +
+                  pointerText(tree.dataOf("/addresseditor")) +
+                  "\n"
+                  "\n"
+                  "\n");
+    EXPECT_EQ(tree.match("/a"), "");
+    EXPECT_EQ(tree.match("/about"), "/about");
+}
+
+TEST(LWR3TreeShape, PlaceholdersGetEdgesOfTheirOwnAndNodesTheirExpression) {
+    Tree tree({"/users/list", "/users/{id}", "/orders/{no:\\d+}", "/shop/{shop}/goods/{goods:[a-z]+}"});
+    ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+    const std::string dump = dumpOf(tree.root());
+    // Literal edge first, placeholder second: the node needs the expression.
+    EXPECT_NE(dump.find("(o) regexp:^(list)|^([^/]+) endpoint:0\n      |-\"list\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("|-\"{id}\" opcode:3"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(o) regexp:^(\\d+) endpoint:0\n      |-\"{no:\\d+}\" opcode:1"), std::string::npos) << dump;
+    // Several placeholders: each edge holds text up to the next placeholder.
+    EXPECT_NE(dump.find("|-\"shop/{shop}/goods/\""), std::string::npos) << dump;
+    EXPECT_NE(dump.find("(o) regexp:^(users/)|^(orders/)|^shop/([^/]+)/goods/ endpoint:0"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("|-\"{goods:[a-z]+}\" opcode:5"), std::string::npos) << dump;
+}
+
+// ----------------------------------------------------------- placeholders
+
+TEST(LWR3Slug, CountsNestedAndEscapedBracesAndRefusesUnbalancedOnes) {
+    struct Case {
+        std::string text;
+        int count;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"/about", 0, ""},
+        {"/users/{id}", 1, ""},
+        {"/code/{id:\\d{2}}", 1, ""},  // inner braces belong to the pattern
+        {"/a/{x}/b/{y:[0-9]+}", 2, ""},
+        {"/a/\\{x", 0, ""},  // escaped brace is literal
+        {"/a/{x", -1, "Incomplete slug pattern. PATTERN (5): '/a/{x', OFFSET: 5, STATE: 1"},
+        {"/a/{x:\\d{2}", -1, "Incomplete slug pattern. PATTERN (11): '/a/{x:\\d{2}', OFFSET: 11, STATE: 1"},
+        {"/a/x}", -1, "Incomplete slug pattern. PATTERN (5): '/a/x}', OFFSET: 4, STATE: -1"},
+        {"/x}{y", -1, "Incomplete slug pattern. PATTERN (5): '/x}{y', OFFSET: 2, STATE: -1"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(LWR3SlugCount(c.text.data(), c.text.size(), &error), c.count) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(LWR3Slug, ParseFindsNamePatternAndEndFromAnOffset) {
+    const std::string text = "/s/{shop}/g/{goods:\\d{2}}";
+    LWR3Slug slug;
+    ASSERT_EQ(LWR3SlugParse(&slug, text.data(), text.size(), 0, nullptr), 1);
+    EXPECT_EQ(std::string(slug.begin, slug.length), "shop");
+    EXPECT_EQ(slug.pattern, nullptr);
+    const size_t next = static_cast<size_t>(slug.end - text.data()) + 1;
+    ASSERT_EQ(LWR3SlugParse(&slug, text.data(), text.size(), next, nullptr), 1);
+    EXPECT_EQ(std::string(slug.begin, slug.length), "goods:\\d{2}");
+    EXPECT_EQ(std::string(slug.pattern, slug.patternLength), "\\d{2}");
+    EXPECT_EQ(LWR3SlugParse(&slug, text.data(), text.size(), text.size(), nullptr), 0);
+
+    std::string error;
+    EXPECT_EQ(LWR3SlugParse(&slug, "/a/{x", 5, 0, &error), -1);
+    EXPECT_EQ(error, "Incomplete slug pattern. PATH (5): '/a/{x', OFFSET: 5, STATE: 1");
+}
+
+TEST(LWR3Slug, PatternTextChoosesItsScanner) {
+    struct Case {
+        std::string pattern;
+        uint8_t opcode;
+    };
+    const Case cases[] = {
+        {"\\w+", LWR3OpcodeLettersDigits},
+        {"[0-9a-z]+", LWR3OpcodeLettersDigits},
+        {"[a-z0-9]+", LWR3OpcodeLettersDigits},
+        {"[a-z]+", LWR3OpcodeLetters},
+        {"\\d+", LWR3OpcodeDigits},
+        {"[0-9]+", LWR3OpcodeDigits},
+        {"[^/]+", LWR3OpcodeNoSlash},
+        {"[^-]+", LWR3OpcodeNoDash},
+        {"\\d", LWR3OpcodeDigits},          // a leading part of a listed text takes its row
+        {"[a-z", LWR3OpcodeLettersDigits},  // "[a-z0-9]+" comes first
+        {"\\d+x", LWR3OpcodeNone},          // longer than any listed text
+        {"\\d{2}", LWR3OpcodeNone},
+        {"[A-Z]+", LWR3OpcodeNone},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LWR3PatternToOpcode(c.pattern.data(), c.pattern.size()), c.opcode) << c.pattern;
+}
+
+TEST(LWR3Slug, EdgeExpressionGroupsTheFirstPlaceholderAndEscapesLiteralText) {
+    const auto compile = [](const std::string& edge) { return LWR3SlugCompile(edge.data(), edge.size()); };
+    EXPECT_EQ(compile("{id}"), "^([^/]+)");
+    EXPECT_EQ(compile("{id:\\d{2}}"), "^(\\d{2})");
+    EXPECT_EQ(compile("{id:}"), "^([^/]+)");  // an empty pattern is no pattern
+    EXPECT_EQ(compile("v1/{id}/goods/"), "^v1/([^/]+)/goods/");
+    EXPECT_EQ(compile("a.b/{id}+"), "^a\\.b/([^/]+)\\+");
+    EXPECT_EQ(compile("plain"), "plain");
+}
+
+TEST(LWR3Slug, CommonPrefixNeverEndsInsideAPlaceholder) {
+    Tree tree({"/{id}"});
+    _node* slash = tree.root()->edges[0]->child;
+    _edge* edge = nullptr;
+    size_t prefix = 99;
+    // "{name}" shares "{" with "{id}", which would split the placeholder.
+    ASSERT_EQ(LWR3NodeFindCommonPrefix(slash, "{name}", 6, &edge, &prefix, nullptr), 0);
+    EXPECT_EQ(edge, nullptr);
+    EXPECT_EQ(prefix, 0u);
+    ASSERT_EQ(LWR3NodeFindCommonPrefix(slash, "{id}/x", 6, &edge, &prefix, nullptr), 0);
+    EXPECT_EQ(edge, slash->edges[0]);
+    EXPECT_EQ(prefix, 4u);
+    ASSERT_EQ(LWR3NodeFindCommonPrefix(tree.root(), "/{id", 4, &edge, &prefix, nullptr), -1);
+}
+
+// ----------------------------------------------------------------- refusals
+
+TEST(LWR3TreeInsert, RefusesBadPatternsWithAReasonAndKeepsTheFirstRegistration) {
+    Tree tree({"/login", "/users/{id}", "/p/{v}", "/p/{v:\\d+}"});
+    struct Case {
+        std::string pattern;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"/login", "The pattern was inserted before."},
+        {"/users/{id}", "The pattern was inserted before."},
+        {"/p/{v:\\d+}", "The pattern was inserted before."},  // found by its whole text, not by prefix
+        {"", "Empty path."},
+        {"/a/{x", "Incomplete slug pattern. PATTERN (5): '/a/{x', OFFSET: 5, STATE: 1"},
+        {"/lo}gin", "Incomplete slug pattern. PATTERN (7): '/lo}gin', OFFSET: 3, STATE: -1"},
+        {"/" + std::string(300, 'x'), "Edge pattern of 300 bytes"},
+        {std::string(70000, '/'), "Path of 70000 bytes is longer than 65535 bytes."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(tree.insert(c.pattern)) << c.pattern.substr(0, 40);
+        EXPECT_EQ(tree.lastError.substr(0, c.error.size()), c.error) << c.pattern.substr(0, 40);
+    }
+    ASSERT_EQ(tree.compile(), 0);
+    EXPECT_EQ(tree.match("/login"), "/login");
+    EXPECT_EQ(tree.match("/users/7"), "/users/{id}");
+    EXPECT_EQ(tree.match("/p/7"), "/p/{v:\\d+}");
+}
+
+TEST(LWR3TreeInsert, ANodeHoldsAtMost255Edges) {
+    Tree tree({});
+    char pattern[32];
+    for (int i = 0; i < 255; ++i) {
+        std::snprintf(pattern, sizeof pattern, "/{p%d:x%03d}", i, i);
+        ASSERT_TRUE(tree.insert(pattern)) << tree.lastError;
+    }
+    EXPECT_FALSE(tree.insert("/{last:y}"));
+    EXPECT_EQ(tree.lastError, "Too many edges under one node (at most 255).");
+    ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+    LWR3CaptureDictionary captures;
+    EXPECT_EQ(tree.match("/x254", &captures), "/{p254:x254}");
+    EXPECT_EQ(captures, (LWR3CaptureDictionary{{"p254", "x254"}}));
+    EXPECT_EQ(tree.match("/x000"), "/{p0:x000}");
+}
+
+TEST(LWR3TreeCompile, BadExpressionsFailWithTheEngineText) {
+    struct Case {
+        std::string pattern;
+        std::string errorPart;
+    };
+    const Case cases[] = {
+        {"/a/{id:[0-9}", "missing terminating ]"},
+        {"/a/{id:(\\d+)}", "must not hold capturing groups"},
+        {"/a/{id:x)}", "unmatched closing parenthesis"},
+    };
+    std::vector<std::string> logged;
+    const KVLogSink previous = KVSetLogSink([&](const std::string& m) { logged.push_back(m); });
+    for (const Case& c : cases) {
+        Tree tree({c.pattern});
+        EXPECT_EQ(tree.compile(), -1) << c.pattern;
+        EXPECT_NE(tree.lastError.find(c.errorPart), std::string::npos) << tree.lastError;
+        ASSERT_FALSE(logged.empty());
+        EXPECT_EQ(logged.back(), "NSRegularExpression compile failed:" + tree.lastError);
+        EXPECT_EQ(tree.match("/a/1"), "");  // a failed node matches nothing, and nothing crashes
+    }
+    KVSetLogSink(previous);
+
+    Tree nonCapturing({"/a/{id:(?:ab)+}"});
+    EXPECT_EQ(nonCapturing.compile(), 0) << nonCapturing.lastError;
+    EXPECT_EQ(nonCapturing.match("/a/abab"), "/a/{id:(?:ab)+}");
+}
+
+// ----------------------------------------------------------------- matching
+
+TEST(LWR3TreeMatch, PathsFindTheirPatternAndCaptures) {
+    Tree tree({
+        "/about",
+        "/addresseditor",
+        "/search",
+        "/users/list",
+        "/users/{id}",
+        "/orders/{no:\\d+}",
+        "/code/{c:\\d{2}}",
+        "/tag/{t:[^-]+}",
+        "/cat/{c:[a-z]+}",
+        "/shop/{shop}/goods/{goods:\\d+}",
+        "/users/{id}/posts",
+        "/w/{w:\\w+}",
+        "/f/a.b",
+        "/f/{n:\\d+}",
+    });
+    ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+    struct Case {
+        std::string path;
+        std::string pattern;  // "" = no match
+        LWR3CaptureDictionary captures;
+    };
+    const std::vector<Case> cases = {
+        {"/about", "/about", {}},
+        {"/search", "/search", {}},
+        {"/about/", "", {}},  // no trailing slash is taken off
+        {"/abou", "", {}},
+        {"/aboutx", "", {}},
+        {"/About", "", {}},      // literal nodes are case-sensitive
+        {"/about?x=1", "", {}},  // queries are not taken off
+        {"/a", "", {}},          // a split node is no endpoint
+        {"/users/42", "/users/{id}", {{"id", "42"}}},
+        {"/users/", "", {}},  // a placeholder takes at least one byte
+        {"/users/list", "/users/list", {}},
+        {"/users/LIST", "/users/list", {}},  // expressions are case-insensitive
+        {"/USERS/list", "", {}},
+        {"/users/listing", "", {}},  // the earliest alternative wins, not the longest
+        {"/users/42/posts", "/users/{id}/posts", {{"id", "42"}}},
+        {"/users/%34%32", "/users/{id}", {{"id", "%34%32"}}},  // escapes are not decoded
+        {"/users/\xE4\xB8\xAD", "/users/{id}", {{"id", "\xE4\xB8\xAD"}}},
+        {"/orders/42", "/orders/{no:\\d+}", {{"no", "42"}}},
+        {"/orders/4x", "", {}},  // the digit scanner takes "4"; "x" leads nowhere
+        {"/code/42", "/code/{c:\\d{2}}", {{"c", "42"}}},
+        {"/code/4", "", {}},
+        {"/code/123", "", {}},
+        {"/tag/a-b", "", {}},
+        {"/tag/abc", "/tag/{t:[^-]+}", {{"t", "abc"}}},
+        {"/cat/AbC", "/cat/{c:[a-z]+}", {{"c", "AbC"}}},
+        {"/w/a1_b", "", {}},  // the scanner takes ASCII letters and digits only
+        {"/w/a1", "/w/{w:\\w+}", {{"w", "a1"}}},
+        {"/shop/12/goods/34", "/shop/{shop}/goods/{goods:\\d+}", {{"shop", "12"}, {"goods", "34"}}},
+        {"/shop/12/goods/x", "", {}},
+        {"/f/a.b", "/f/a.b", {}},
+        {"/f/axb", "", {}},  // literal text in an expression is not a pattern
+        {"/f/12", "/f/{n:\\d+}", {{"n", "12"}}},
+        {"", "", {}},
+    };
+    for (const Case& c : cases) {
+        LWR3CaptureDictionary captures;
+        const std::string found = tree.match(c.path, &captures);
+        EXPECT_EQ(found, c.pattern) << c.path;
+        if (!c.pattern.empty()) {
+            EXPECT_EQ(captures, c.captures) << c.path;
+        }
+    }
+}
+
+TEST(LWR3TreeMatch, CaptureListKeepsOrderAndFailedPathsLeaveWhatWasTaken) {
+    Tree tree({"/shop/{shop}/goods/{goods:\\d+}", "/users/{id}/posts"});
+    ASSERT_EQ(tree.compile(), 0);
+    LWR3StringList list;
+    LWR3CaptureDictionary captures;
+    EXPECT_EQ(tree.match("/shop/s1/goods/9", &captures, &list), "/shop/{shop}/goods/{goods:\\d+}");
+    EXPECT_EQ(list, (LWR3StringList{"s1", "9"}));
+
+    captures.clear();
+    EXPECT_EQ(tree.match("/users/42/comments", &captures), "");
+    EXPECT_EQ(captures, (LWR3CaptureDictionary{{"id", "42"}}));  // the caller clears these
+}
+
+TEST(LWR3TreeMatch, PathLengthIsCheckedBeforeMatching) {
+    Tree tree({"/{all}"});
+    ASSERT_EQ(tree.compile(), 0);
+    const std::string longest = "/" + std::string(65534, 'x');
+    EXPECT_EQ(tree.match(longest), "/{all}");
+    EXPECT_EQ(tree.match(longest + "x"), "");
+    EXPECT_EQ(LWR3TreeMatch(nullptr, "/x", 2, nullptr, nullptr), nullptr);
+    EXPECT_EQ(LWR3TreeMatch(tree.root(), nullptr, 2, nullptr, nullptr), nullptr);
+}
+
+TEST(LWR3TreeMatch, LineBreaksInAPathDoNotLetTheExpressionSkipBytes) {
+    Tree tree({"/users/list", "/users/{id}"});
+    ASSERT_EQ(tree.compile(), 0);
+    // "^" also matches after a line break; the expression must still start at
+    // the first byte of what is left.
+    EXPECT_EQ(tree.match("/users/x\nlist"), "/users/{id}");
+    EXPECT_EQ(tree.match("/users//\nlist"), "");
+}
+
+TEST(LWR3TreeMatch, AnUncompiledTreeMatchesLiteralEdgesOnly) {
+    Tree tree({"/about", "/users/{id}"});
+    EXPECT_EQ(tree.match("/about"), "/about");
+    EXPECT_EQ(tree.match("/users/42"), "");
+    EXPECT_EQ(tree.match("/users/{id}"), "/users/{id}");
+    ASSERT_EQ(tree.compile(), 0);
+    EXPECT_EQ(tree.match("/users/42"), "/users/{id}");
+}
+
+TEST(LWR3TreeMatch, InsertingAfterCompileKeepsCompiledNodesWithTheirEdges) {
+    Tree moved({"/p/{id}"});
+    ASSERT_EQ(moved.compile(), 0);
+    // "/q" splits the root edge "/p/": the compiled node's edges, and its
+    // scanners with them, move below the new edge "p/".
+    ASSERT_TRUE(moved.insert("/q"));
+    EXPECT_EQ(moved.match("/p/42"), "/p/{id}");
+    EXPECT_EQ(moved.match("/q"), "/q");
+
+    Tree stale({"/u/list", "/u/{id}"});
+    ASSERT_EQ(stale.compile(), 0);
+    // "/u/lime" splits an edge of a compiled node, whose expression is stale
+    // until the next compile; matching it must stay safe.
+    ASSERT_TRUE(stale.insert("/u/lime"));
+    for (const char* path : {"/u/lime", "/u/list", "/u/li", "/u/9"}) stale.match(path);
+    ASSERT_EQ(stale.compile(), 0);
+    EXPECT_EQ(stale.match("/u/lime"), "/u/lime");
+    EXPECT_EQ(stale.match("/u/list"), "/u/list");
+    EXPECT_EQ(stale.match("/u/9"), "/u/{id}");
+}
+
+TEST(LWR3TreeMemory, EveryBlockOfATreeIsAccountedAndReturned) {
+    const size_t before = LWR3MallocUsedMemory();
+    {
+        Tree tree({"/about", "/addresseditor", "/users/{id}", "/users/list"});
+        ASSERT_EQ(tree.compile(), 0);
+        EXPECT_GT(LWR3MallocUsedMemory(), before);
+    }
+    EXPECT_EQ(LWR3MallocUsedMemory(), before);
+
+    char* copy = LWR3Strndup("abcdef", 3);
+    EXPECT_STREQ(copy, "abc");
+    LWR3Free(copy);
+    EXPECT_EQ(LWR3MallocUsedMemory(), before);
+}
+
+TEST(LWR3TreeInsert, RouteRecordsCollectRegistrationsOfOnePattern) {
+    LWR3NodePtr root(LWR3NodeCreate(10));
+    int first = 1, second = 2;
+    LWR3Route a, b;
+    _node* end = LWR3TreeInsertPath(root.get(), "/r", 2, &a, &first, nullptr);
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(LWR3TreeInsertPath(root.get(), "/r", 2, &b, &second, nullptr), end);
+    EXPECT_EQ(end->endpoint, 2);
+    EXPECT_EQ(end->routeCount, 2);
+    EXPECT_EQ(a.data, &first);
+    EXPECT_EQ(b.data, &second);
+}
+
+}  // namespace
