@@ -1,0 +1,353 @@
+#include "KVCurlEngine.h"
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <openssl/x509v3.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace kvnet {
+
+namespace {
+
+// At most this many connections to one host and port at a time; further
+// transfers wait for a free one (the platform keeps a similar limit).
+constexpr long kMaxConnectionsPerHost = 6;
+
+struct X509Deleter {
+    void operator()(X509* x) const { X509_free(x); }
+};
+using X509Ptr = std::unique_ptr<X509, X509Deleter>;
+
+X509Ptr parseDER(const NSData& der) {
+    const unsigned char* p = der.data();
+    X509Ptr cert(d2i_X509(nullptr, &p, static_cast<long>(der.size())));
+    if (!cert || p != der.data() + der.size()) {
+        // Not one certificate. Leave nothing on the thread's OpenSSL error
+        // queue, where curl would take it for the failure of the handshake.
+        ERR_clear_error();
+        return nullptr;
+    }
+    return cert;
+}
+
+std::string toPEM(const std::vector<NSData>& certificates) {
+    std::string pem;
+    for (const auto& der : certificates) {
+        X509Ptr cert = parseDER(der);
+        if (!cert) continue;
+        BIO* bio = BIO_new(BIO_s_mem());
+        if (!bio) continue;
+        if (PEM_write_bio_X509(bio, cert.get()) == 1) {
+            char* data = nullptr;
+            long len = BIO_get_mem_data(bio, &data);
+            pem.append(data, static_cast<size_t>(len));
+        }
+        BIO_free(bio);
+    }
+    return pem;
+}
+
+std::string trim(std::string_view s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r' || s[b] == '\n')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r' || s[e - 1] == '\n')) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+}  // namespace
+
+struct Transfer {
+    uint64_t id = 0;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    TransferRequest request;
+    std::string pinnedPEM;
+    TransferResult result;
+    CurlEngine::Progress progress;
+    CurlEngine::Received received;
+    CurlEngine::Done done;
+    int64_t lastSent = -1;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headers) curl_slist_free_all(headers);
+    }
+};
+
+namespace {
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    std::string_view line(data, n);
+    if (line.starts_with("HTTP/")) {
+        // A new response (an interim 1xx, or the final one): start over.
+        t->result.headers.clear();
+        size_t sp = line.find(' ');
+        t->result.httpVersion = trim(line.substr(0, sp));
+        t->result.statusCode =
+            sp == std::string_view::npos ? 0 : std::atol(std::string(line.substr(sp + 1, 3)).c_str());
+        return n;
+    }
+    if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {  // folded continuation
+        if (!t->result.headers.empty()) t->result.headers.back().second += " " + trim(line);
+        return n;
+    }
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return n;  // the blank line ending the block
+    t->result.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+    return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    t->result.body.insert(t->result.body.end(), data, data + n);
+    if (t->received) t->received(static_cast<int64_t>(t->result.body.size()));
+    return n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    auto* t = static_cast<Transfer*>(user);
+    if (t->progress && ulnow > 0 && ulnow != t->lastSent) {
+        t->lastSent = ulnow;
+        t->progress(ulnow, ultotal);
+    }
+    return 0;
+}
+
+// Verifies the server's chain with the pinned certificates as the only trust
+// anchors. It replaces the chain check of the connection as a whole, so no
+// store that curl sets up (system bundle, CA cache) takes part. A pinned
+// certificate is trusted as it stands, root or not. The host name is checked
+// afterwards by curl (CURLOPT_SSL_VERIFYHOST).
+int verifyAgainstPins(X509_STORE_CTX* peer, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    X509_STORE* store = X509_STORE_new();
+    X509_STORE_CTX* own = X509_STORE_CTX_new();
+    int ok = 0;
+    int error = X509_V_ERR_UNSPECIFIED;
+    if (store && own) {
+        for (const auto& der : *t->request.pinnedCertificates) {
+            if (X509Ptr cert = parseDER(der)) X509_STORE_add_cert(store, cert.get());
+        }
+        X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
+        if (X509_STORE_CTX_init(own, store, X509_STORE_CTX_get0_cert(peer), X509_STORE_CTX_get0_untrusted(peer)) == 1) {
+            X509_STORE_CTX_set_purpose(own, X509_PURPOSE_SSL_SERVER);
+            ok = X509_verify_cert(own) == 1 ? 1 : 0;
+            error = X509_STORE_CTX_get_error(own);
+        }
+    }
+    X509_STORE_CTX_free(own);
+    X509_STORE_free(store);
+    X509_STORE_CTX_set_error(peer, ok ? X509_V_OK : error);
+    return ok;
+}
+
+CURLcode onSSLContext(CURL*, void* sslctx, void* user) {
+    SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslctx), verifyAgainstPins, user);
+    return CURLE_OK;
+}
+
+}  // namespace
+
+struct CurlEngine::Impl {
+    CURLM* multi = nullptr;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<std::function<void()>> commands;
+    std::atomic<bool> stopping{false};
+    std::atomic<uint64_t> nextId{1};
+    std::map<uint64_t, std::shared_ptr<Transfer>> transfers;  // engine thread only
+
+    void enqueue(std::function<void()> command) {
+        {
+            std::lock_guard lock(mutex);
+            commands.push_back(std::move(command));
+        }
+        curl_multi_wakeup(multi);
+    }
+
+    void run() {
+        // A peer that hangs up mid-write must fail the transfer, not raise
+        // SIGPIPE in the process (curl's resolver threads inherit the mask).
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        while (!stopping.load()) {
+            std::vector<std::function<void()>> pending;
+            {
+                std::lock_guard lock(mutex);
+                pending.swap(commands);
+            }
+            for (auto& command : pending) command();
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                Transfer* raw = nullptr;
+                curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
+                CURLcode code = msg->data.result;
+                finish(raw->id, code);
+            }
+            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+    }
+
+    void begin(std::shared_ptr<Transfer> t) {
+        CURL* e = curl_easy_init();
+        if (!e) {
+            TransferResult result;
+            result.curlCode = CURLE_FAILED_INIT;
+            result.curlMessage = "could not create a transfer";
+            t->done(std::move(result));
+            return;
+        }
+        t->easy = e;
+        const TransferRequest& r = t->request;
+        curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
+        curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
+        curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);  // sessions follow redirects themselves
+        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+        curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+        curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+        long timeout = r.timeoutMs > 0 ? r.timeoutMs : 1;
+        curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout);
+        curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+        if (r.decodeContent) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+
+        for (const auto& line : r.headerLines) t->headers = curl_slist_append(t->headers, line.c_str());
+        curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+
+        if (r.method == "GET") {
+            curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        } else if (r.method == "HEAD") {
+            curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        } else {
+            if (r.method == "POST" || r.body) {
+                curl_easy_setopt(e, CURLOPT_POST, 1L);
+                static const uint8_t kEmpty = 0;
+                const uint8_t* data = r.body && !r.body->empty() ? r.body->data() : &kEmpty;
+                curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.body ? r.body->size() : 0));
+                curl_easy_setopt(e, CURLOPT_POSTFIELDS, data);
+            }
+            if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
+        }
+
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (r.pinnedCertificates) {
+            // The pins decide trust (onSSLContext). They also go in as the CA
+            // blob, which is part of what curl compares before it reuses a
+            // connection or resumes a TLS session: one made under other
+            // anchors is never taken over. The system store is left out.
+            curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+            curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+            t->pinnedPEM = toPEM(*r.pinnedCertificates);
+            if (!t->pinnedPEM.empty()) {
+                curl_blob blob{t->pinnedPEM.data(), t->pinnedPEM.size(), CURL_BLOB_NOCOPY};
+                curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
+            }
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, onSSLContext);
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t.get());
+        }
+
+        CURLMcode added = curl_multi_add_handle(multi, e);
+        uint64_t id = t->id;
+        transfers.emplace(id, std::move(t));
+        if (added != CURLM_OK) finish(id, CURLE_FAILED_INIT);
+    }
+
+    void finish(uint64_t id, CURLcode code) {
+        auto it = transfers.find(id);
+        if (it == transfers.end()) return;
+        std::shared_ptr<Transfer> t = std::move(it->second);
+        transfers.erase(it);
+        curl_multi_remove_handle(multi, t->easy);
+        TransferResult result = std::move(t->result);
+        result.curlCode = code;
+        if (code != CURLE_OK) {
+            result.curlMessage = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
+            result.trustFailure = code == CURLE_PEER_FAILED_VERIFICATION;
+        }
+        Done done = std::move(t->done);
+        t.reset();  // the easy handle goes before the callback runs
+        done(std::move(result));
+    }
+
+    void drop(uint64_t id) {
+        auto it = transfers.find(id);
+        if (it == transfers.end()) return;
+        curl_multi_remove_handle(multi, it->second->easy);
+        transfers.erase(it);
+    }
+};
+
+CurlEngine& CurlEngine::shared() {
+    static CurlEngine engine;
+    return engine;
+}
+
+CurlEngine::CurlEngine() : impl_(std::make_unique<Impl>()) {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    impl_->multi = curl_multi_init();
+    curl_multi_setopt(impl_->multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+    impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
+}
+
+CurlEngine::~CurlEngine() {
+    impl_->stopping = true;
+    curl_multi_wakeup(impl_->multi);
+    impl_->thread.join();
+    for (auto& [id, t] : impl_->transfers) curl_multi_remove_handle(impl_->multi, t->easy);
+    impl_->transfers.clear();
+    impl_->commands.clear();
+    curl_multi_cleanup(impl_->multi);
+}
+
+uint64_t CurlEngine::start(TransferRequest request, Progress progress, Received received, Done done) {
+    auto t = std::make_shared<Transfer>();
+    t->id = impl_->nextId.fetch_add(1);
+    t->request = std::move(request);
+    t->progress = std::move(progress);
+    t->received = std::move(received);
+    t->done = std::move(done);
+    uint64_t id = t->id;
+    impl_->enqueue([impl = impl_.get(), t = std::move(t)]() mutable { impl->begin(std::move(t)); });
+    return id;
+}
+
+void CurlEngine::cancel(uint64_t id) {
+    impl_->enqueue([impl = impl_.get(), id] { impl->drop(id); });
+}
+
+void CurlEngine::post(std::function<void()> block) {
+    impl_->enqueue(std::move(block));
+}
+
+}  // namespace kvnet

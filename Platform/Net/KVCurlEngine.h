@@ -1,0 +1,66 @@
+// The transfer engine under URL sessions (private to the Net library): one
+// worker thread drives every HTTP transfer of the process through a curl
+// multi handle. Callbacks run on that thread; they must not block.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "NSData.h"
+
+namespace kvnet {
+
+struct TransferRequest {
+    std::string url;
+    std::string method = "GET";
+    std::vector<std::string> headerLines;  // "Name: value" ("Name;" for an empty value)
+    std::shared_ptr<const NSData> body;    // nullptr: no body
+    bool decodeContent = true;             // offer and undo gzip/deflate/br
+    long timeoutMs = 60000;
+    std::optional<std::vector<NSData>> pinnedCertificates;  // DER; see NSURLSessionConfiguration
+};
+
+struct TransferResult {
+    int curlCode = 0;                                          // CURLcode
+    std::string curlMessage;                                   // curl's explanation, for logs and underlying errors
+    bool trustFailure = false;                                 // the server's certificate was refused
+    long statusCode = 0;                                       // 0 when no response arrived
+    std::string httpVersion;                                   // "HTTP/1.1"
+    std::vector<std::pair<std::string, std::string>> headers;  // of the last response, as received
+    NSData body;
+};
+
+class CurlEngine {
+public:
+    using Progress = std::function<void(int64_t sent, int64_t expected)>;
+    using Received = std::function<void(int64_t received)>;
+    using Done = std::function<void(TransferResult)>;
+
+    static CurlEngine& shared();
+
+    // Queues a transfer and answers its id (never 0). Done is called once on
+    // the engine thread, unless the transfer is cancelled first.
+    uint64_t start(TransferRequest request, Progress progress, Received received, Done done);
+    // Drops a queued or running transfer; its Done will not be called. An
+    // unknown id (finished already) is ignored.
+    void cancel(uint64_t id);
+    // Runs a block on the engine thread.
+    void post(std::function<void()> block);
+
+    ~CurlEngine();
+    CurlEngine(const CurlEngine&) = delete;
+    CurlEngine& operator=(const CurlEngine&) = delete;
+
+    struct Impl;
+
+private:
+    CurlEngine();
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kvnet

@@ -1,0 +1,84 @@
+// URL requests: what to load and how. Requests are values; the mutable
+// subclass only adds setters, so passing one where a request is expected
+// copies it as it stands.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "KVHTTPHeaders.h"
+#include "NSData.h"
+#include "NSURL.h"
+
+enum NSURLRequestCachePolicy : unsigned long {
+    NSURLRequestUseProtocolCachePolicy = 0,
+    NSURLRequestReloadIgnoringLocalCacheData = 1,
+    NSURLRequestReturnCacheDataElseLoad = 2,
+    NSURLRequestReturnCacheDataDontLoad = 3,
+    NSURLRequestReloadIgnoringLocalAndRemoteCacheData = 4,
+    NSURLRequestReloadRevalidatingCacheData = 5,
+};
+inline constexpr NSURLRequestCachePolicy NSURLRequestReloadIgnoringCacheData = NSURLRequestReloadIgnoringLocalCacheData;
+
+class NSURLRequest {
+public:
+    static constexpr double kDefaultTimeoutInterval = 60.0;
+
+    NSURLRequest() = default;
+    explicit NSURLRequest(std::shared_ptr<NSURL> url) : url_(std::move(url)) {}
+    // requestWithURL:cachePolicy:timeoutInterval: (the timeout counts as given).
+    NSURLRequest(std::shared_ptr<NSURL> url, NSURLRequestCachePolicy cachePolicy, double timeoutInterval)
+        : url_(std::move(url)), timeoutInterval_(timeoutInterval), explicitTimeout_(true), cachePolicy_(cachePolicy) {}
+    static NSURLRequest requestWithURL(std::shared_ptr<NSURL> url) { return NSURLRequest(std::move(url)); }
+
+    const std::shared_ptr<NSURL>& URL() const { return url_; }
+    // "GET" unless set.
+    const std::string& HTTPMethod() const { return method_; }
+    const HTTPHeaderFields& allHTTPHeaderFields() const { return headers_; }
+    std::optional<std::string> valueForHTTPHeaderField(const std::string& field) const;
+    const std::optional<NSData>& HTTPBody() const { return body_; }
+    // Seconds the whole load may take.
+    double timeoutInterval() const { return timeoutInterval_; }
+    // False until a timeout is given (in the initializer or by the setter):
+    // a session then uses its configuration's timeoutIntervalForRequest.
+    bool hasExplicitTimeout() const { return explicitTimeout_; }
+    NSURLRequestCachePolicy cachePolicy() const { return cachePolicy_; }
+    // Whether the session's cookie storage adds cookies to the request and
+    // takes cookies from its responses (true by default).
+    bool HTTPShouldHandleCookies() const { return shouldHandleCookies_; }
+
+protected:
+    std::shared_ptr<NSURL> url_;
+    std::string method_ = "GET";
+    HTTPHeaderFields headers_;
+    std::optional<NSData> body_;
+    double timeoutInterval_ = kDefaultTimeoutInterval;
+    bool explicitTimeout_ = false;
+    NSURLRequestCachePolicy cachePolicy_ = NSURLRequestUseProtocolCachePolicy;
+    bool shouldHandleCookies_ = true;
+};
+
+class NSMutableURLRequest : public NSURLRequest {
+public:
+    using NSURLRequest::NSURLRequest;
+    NSMutableURLRequest(const NSURLRequest& request) : NSURLRequest(request) {}  // mutableCopy
+    static NSMutableURLRequest requestWithURL(std::shared_ptr<NSURL> url) {
+        return NSMutableURLRequest(std::move(url));
+    }
+
+    void setURL(std::shared_ptr<NSURL> url) { url_ = std::move(url); }
+    void setHTTPMethod(std::string method) { method_ = std::move(method); }
+    // Replaces the field (whatever case it was stored with); nullopt removes it.
+    void setValue(const std::optional<std::string>& value, const std::string& field);
+    // Appends to an existing field with ",", as the platform does.
+    void addValue(const std::string& value, const std::string& field);
+    void setAllHTTPHeaderFields(HTTPHeaderFields fields) { headers_ = std::move(fields); }
+    void setHTTPBody(std::optional<NSData> body) { body_ = std::move(body); }
+    void setTimeoutInterval(double seconds) {
+        timeoutInterval_ = seconds;
+        explicitTimeout_ = true;
+    }
+    void setCachePolicy(NSURLRequestCachePolicy policy) { cachePolicy_ = policy; }
+    void setHTTPShouldHandleCookies(bool handle) { shouldHandleCookies_ = handle; }
+};

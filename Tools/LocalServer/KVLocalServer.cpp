@@ -1,0 +1,420 @@
+#include "KVLocalServer.h"
+
+#include <httplib.h>
+#include <pthread.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <csignal>
+#include <ctime>
+
+#include "KVTestCertificates.h"
+
+namespace {
+
+std::string httpDate() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return buf;
+}
+
+const char* reason(int status) {
+    switch (status) {
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return "Error";
+    }
+}
+
+std::string htmlErrorPage(int status) {
+    std::string title = std::to_string(status) + " " + reason(status);
+    return "<html>\r\n<head><title>" + title + "</title></head>\r\n<body>\r\n<center><h1>" + title +
+           "</h1></center>\r\n<hr><center>server</center>\r\n</body>\r\n</html>\r\n";
+}
+
+}  // namespace
+
+std::string KVServerHostName(KVServerHost host) {
+    switch (host) {
+        case KVServerHost::API:
+            return "api";
+        case KVServerHost::H5:
+            return "h5";
+        case KVServerHost::CDN:
+            return "cdn";
+        case KVServerHost::Tracking:
+            return "tracking";
+        case KVServerHost::Pay:
+            return "pay";
+    }
+    return "?";
+}
+
+bool KVServerCaseLess::operator()(const std::string& a, const std::string& b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) < std::tolower(y);
+    });
+}
+
+// ---------------------------------------------------------------- request / response
+
+std::string KVServerRequest::header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? "" : it->second;
+}
+
+nlohmann::json KVServerRequest::json() const {
+    return nlohmann::json::parse(body, nullptr, false);
+}
+
+const KVServerRequest::Part* KVServerRequest::part(const std::string& name) const {
+    for (const auto& p : parts) {
+        if (p.name == name) return &p;
+    }
+    return nullptr;
+}
+
+KVServerResponse KVServerResponse::json(const nlohmann::json& value, int status) {
+    KVServerResponse r;
+    r.status = status;
+    r.body = value.dump();
+    return r;
+}
+
+KVServerResponse KVServerResponse::envelope(nlohmann::json data, int code, std::string message) {
+    // Members in the servers' order: code, message, data.
+    KVServerResponse r;
+    r.body = nlohmann::ordered_json{{"code", code}, {"message", std::move(message)}, {"data", std::move(data)}}.dump();
+    return r;
+}
+
+KVServerResponse KVServerResponse::text(std::string body, std::string contentType, int status) {
+    KVServerResponse r;
+    r.status = status;
+    r.body = std::move(body);
+    r.contentType = std::move(contentType);
+    return r;
+}
+
+// ---------------------------------------------------------------- listeners
+
+struct KVLocalServer::Listener {
+    KVServerHost host;
+    bool https;
+    std::unique_ptr<httplib::Server> server;
+    int port = -1;
+    std::thread thread;
+};
+
+KVLocalServer::KVLocalServer() : KVLocalServer(Options{}) {}
+
+KVLocalServer::KVLocalServer(Options options) : options_(std::move(options)) {
+    if (options_.certificatePath.empty()) options_.certificatePath = KVTestServerCertificatePEM;
+    if (options_.privateKeyPath.empty()) options_.privateKeyPath = KVTestServerPrivateKey;
+    if (options_.threadsPerListener == 0) options_.threadsPerListener = 1;
+    installHealthRoutes();
+}
+
+KVLocalServer::~KVLocalServer() {
+    stop();
+}
+
+nlohmann::json KVLocalServer::envelope(nlohmann::json data, int code, const std::string& message) {
+    return {{"code", code}, {"message", message}, {"data", std::move(data)}};
+}
+
+void KVLocalServer::installHealthRoutes() {
+    for (KVServerHost host : kKVServerHosts) {
+        routes_[{host, "GET", "/health"}] = [host](const KVServerRequest&) {
+            return KVServerResponse::envelope({{"host", KVServerHostName(host)}, {"status", "up"}});
+        };
+    }
+}
+
+bool KVLocalServer::start() {
+    std::lock_guard lock(mutex_);
+    if (running_) return true;
+    {
+        std::lock_guard stopLock(stopMutex_);
+        stopping_ = false;
+    }
+    int index = 0;
+    for (KVServerHost host : kKVServerHosts) {
+        for (bool https : {true, false}) {
+            auto l = std::make_unique<Listener>();
+            l->host = host;
+            l->https = https;
+            if (https) {
+                l->server = std::make_unique<httplib::SSLServer>(options_.certificatePath.c_str(),
+                                                                 options_.privateKeyPath.c_str());
+            } else {
+                l->server = std::make_unique<httplib::Server>();
+            }
+            size_t threads = options_.threadsPerListener;
+            l->server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+            // One request per connection ("Connection: close"): stop() never
+            // waits on a client's idle keep-alive, and no client races a
+            // connection that the server is closing.
+            l->server->set_keep_alive_max_count(1);
+            l->server->set_tcp_nodelay(true);  // headers and body go out in separate writes
+            auto handler = [this, host, https](const httplib::Request& req, httplib::Response& res) {
+                handle(host, https, req, res);
+            };
+            const std::string any = ".*";
+            l->server->Get(any, handler).Post(any, handler).Put(any, handler).Patch(any, handler);
+            l->server->Delete(any, handler).Options(any, handler);
+            bool ok = l->server->is_valid();
+            if (ok && options_.basePort > 0) {
+                l->port = options_.basePort + 2 * index + (https ? 0 : 1);
+                ok = l->server->bind_to_port("127.0.0.1", l->port);
+            } else if (ok) {
+                l->port = l->server->bind_to_any_port("127.0.0.1");
+                ok = l->port > 0;
+            }
+            if (!ok) {
+                for (auto& started : listeners_) {
+                    started->server->stop();
+                    if (started->thread.joinable()) started->thread.join();
+                }
+                listeners_.clear();
+                return false;
+            }
+            l->thread = std::thread([server = l->server.get()] {
+                // A client that hangs up while we write must not raise
+                // SIGPIPE; the worker threads made here inherit the mask.
+                sigset_t pipe;
+                sigemptyset(&pipe);
+                sigaddset(&pipe, SIGPIPE);
+                pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+                server->listen_after_bind();
+            });
+            // Serving starts on that thread; wait for it, so that a request
+            // sent right after start() is answered and stop() reaches it.
+            while (!l->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            listeners_.push_back(std::move(l));
+        }
+        ++index;
+    }
+    running_ = true;
+    return true;
+}
+
+void KVLocalServer::stop() {
+    std::vector<std::unique_ptr<Listener>> listeners;
+    {
+        std::lock_guard lock(mutex_);
+        if (!running_) return;
+        running_ = false;
+        listeners.swap(listeners_);
+    }
+    {
+        std::lock_guard stopLock(stopMutex_);
+        stopping_ = true;
+    }
+    stopCondition_.notify_all();
+    for (auto& l : listeners) l->server->stop();
+    for (auto& l : listeners) {
+        if (l->thread.joinable()) l->thread.join();
+    }
+}
+
+bool KVLocalServer::isRunning() const {
+    std::lock_guard lock(mutex_);
+    return running_;
+}
+
+int KVLocalServer::port(KVServerHost host, bool https) const {
+    std::lock_guard lock(mutex_);
+    for (const auto& l : listeners_) {
+        if (l->host == host && l->https == https) return l->port;
+    }
+    return -1;
+}
+
+std::string KVLocalServer::baseURL(KVServerHost host, bool https) const {
+    return std::string(https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port(host, https));
+}
+
+// ---------------------------------------------------------------- routes, faults, records
+
+void KVLocalServer::route(KVServerHost host, const std::string& method, const std::string& path,
+                          KVServerHandler handler) {
+    std::lock_guard lock(mutex_);
+    routes_[{host, method, path}] = std::move(handler);
+}
+
+void KVLocalServer::removeRoute(KVServerHost host, const std::string& method, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    routes_.erase({host, method, path});
+}
+
+void KVLocalServer::setFault(KVServerHost host, const std::string& method, const std::string& path,
+                             KVServerFault fault) {
+    std::lock_guard lock(mutex_);
+    faults_[{host, method, path}] = std::move(fault);
+}
+
+void KVLocalServer::clearFault(KVServerHost host, const std::string& method, const std::string& path) {
+    std::lock_guard lock(mutex_);
+    faults_.erase({host, method, path});
+}
+
+void KVLocalServer::clearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+std::optional<KVServerFault> KVLocalServer::faultFor(KVServerHost host, const std::string& method,
+                                                     const std::string& path) const {
+    for (const RouteKey& key : {RouteKey{host, method, path}, RouteKey{host, "*", path}, RouteKey{host, method, "*"},
+                                RouteKey{host, "*", "*"}}) {
+        if (auto it = faults_.find(key); it != faults_.end()) return it->second;
+    }
+    return std::nullopt;
+}
+
+std::vector<KVServerRequest> KVLocalServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<KVServerRequest> KVLocalServer::requests(KVServerHost host, const std::string& path) const {
+    std::lock_guard lock(mutex_);
+    std::vector<KVServerRequest> out;
+    for (const auto& r : requests_) {
+        if (r.host == host && r.path == path) out.push_back(r);
+    }
+    return out;
+}
+
+void KVLocalServer::clearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+nlohmann::json KVLocalServer::state(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    auto it = state_.find(key);
+    return it == state_.end() ? nlohmann::json() : *it;
+}
+
+void KVLocalServer::setState(const std::string& key, nlohmann::json value) {
+    std::lock_guard lock(mutex_);
+    state_[key] = std::move(value);
+}
+
+void KVLocalServer::updateState(const std::function<void(nlohmann::json& all)>& update) {
+    std::lock_guard lock(mutex_);
+    update(state_);
+}
+
+void KVLocalServer::reset() {
+    std::lock_guard lock(mutex_);
+    routes_.clear();
+    installHealthRoutes();
+    faults_.clear();
+    requests_.clear();
+    state_ = nlohmann::json::object();
+}
+
+void KVLocalServer::pause(int ms) {
+    std::unique_lock lock(stopMutex_);
+    stopCondition_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping_; });
+}
+
+// ---------------------------------------------------------------- serving
+
+void KVLocalServer::handle(KVServerHost host, bool https, const httplib::Request& req, httplib::Response& res) {
+    KVServerRequest request;
+    request.host = host;
+    request.https = https;
+    request.method = req.method;
+    request.path = req.path;
+    if (auto q = req.target.find('?'); q != std::string::npos) request.query = req.target.substr(q + 1);
+    request.params.insert(req.params.begin(), req.params.end());
+    request.headers.insert(req.headers.begin(), req.headers.end());
+    request.body = req.body;
+    for (const auto& [name, file] : req.files) {
+        request.parts.push_back({file.name, file.filename, file.content_type, file.content});
+    }
+
+    KVServerHandler handler;
+    std::optional<KVServerFault> fault;
+    {
+        std::lock_guard lock(mutex_);
+        requests_.push_back(request);
+        // HEAD is answered by the GET route, without the body.
+        std::string method = req.method == "HEAD" ? "GET" : req.method;
+        if (auto it = routes_.find({host, method, req.path}); it != routes_.end()) handler = it->second;
+        fault = faultFor(host, req.method, req.path);
+    }
+
+    if (fault && fault->delayMs > 0) pause(fault->delayMs);
+
+    if (fault && fault->closeConnection) {
+        // Headers promise a body that never comes: the client sees the
+        // connection drop.
+        res.status = 200;
+        res.set_content_provider(1024, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+    }
+
+    KVServerResponse answer;
+    bool faultAnswers = fault && (fault->httpStatus || fault->envelopeCode || fault->malformedJSON ||
+                                  fault->emptyBody || fault->htmlErrorPage);
+    if (faultAnswers) {
+        answer.status = fault->httpStatus.value_or(200);
+        if (fault->htmlErrorPage) {
+            if (!fault->httpStatus) answer.status = 502;
+            answer = KVServerResponse::text(htmlErrorPage(answer.status), "text/html", answer.status);
+        } else if (fault->envelopeCode) {
+            answer.body = KVServerResponse::envelope(nullptr, *fault->envelopeCode, fault->envelopeMessage).body;
+        } else if (fault->malformedJSON) {
+            answer.body = R"({"code":2000,"message":"success","data":{"items":[1,2,)";
+        } else if (fault->emptyBody) {
+            answer.body.clear();
+        } else {
+            answer = KVServerResponse::text(reason(answer.status), "text/plain;charset=UTF-8", answer.status);
+        }
+    } else if (handler) {
+        answer = handler(request);
+    } else {
+        answer = KVServerResponse::text(htmlErrorPage(404), "text/html", 404);
+    }
+
+    res.status = answer.status;
+    bool dateGiven = false;
+    for (const auto& [name, value] : answer.headers) {
+        res.headers.emplace(name, value);
+        if (strcasecmp(name.c_str(), "Date") == 0) dateGiven = true;
+    }
+    if (fault && fault->removeDateHeader) {
+        res.headers.erase("Date");
+    } else if (fault && fault->dateHeader) {
+        res.headers.erase("Date");
+        res.set_header("Date", *fault->dateHeader);
+    } else if (!dateGiven) {
+        res.set_header("Date", httpDate());
+    }
+    res.set_content(answer.body, answer.contentType);
+}

@@ -1,0 +1,180 @@
+// A local stand-in for the brand's servers, for tests and demo runs.
+//
+// Each host (API, H5, CDN, tracking, payment) gets two listeners on
+// 127.0.0.1, one HTTPS and one plain HTTP, each on its own port (ephemeral
+// unless a base port is given). Separate ports rather than path prefixes keep
+// each host's paths exactly as the app sends them: an API path such as
+// "/xhr/front/..." replaces whatever path a base URL has.
+//
+// Tests register handlers per host, method and path, inject faults per route,
+// and read back every request the server received. Every host answers
+// GET /health with an envelope naming the host.
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+struct Request;
+struct Response;
+}  // namespace httplib
+
+enum class KVServerHost { API, H5, CDN, Tracking, Pay };
+inline constexpr std::array<KVServerHost, 5> kKVServerHosts = {KVServerHost::API, KVServerHost::H5, KVServerHost::CDN,
+                                                               KVServerHost::Tracking, KVServerHost::Pay};
+// "api", "h5", "cdn", "tracking", "pay".
+std::string KVServerHostName(KVServerHost host);
+
+struct KVServerCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const;
+};
+using KVServerHeaders = std::multimap<std::string, std::string, KVServerCaseLess>;
+
+// One request as the server received it.
+struct KVServerRequest {
+    struct Part {
+        std::string name, filename, contentType, content;
+    };
+
+    KVServerHost host = KVServerHost::API;
+    bool https = false;
+    std::string method;
+    std::string path;                                // percent-decoded
+    std::string query;                               // as sent, without "?"
+    std::multimap<std::string, std::string> params;  // decoded query fields, and form-encoded body fields
+    KVServerHeaders headers;
+    std::string body;
+    std::vector<Part> parts;  // multipart/form-data parts, by name
+
+    // The first value of a header; "" when absent.
+    std::string header(const std::string& name) const;
+    bool hasHeader(const std::string& name) const { return headers.count(name) > 0; }
+    // The body as JSON; a discarded value when it is not JSON.
+    nlohmann::json json() const;
+    const Part* part(const std::string& name) const;
+};
+
+struct KVServerResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+    std::string contentType = "application/json;charset=UTF-8";
+
+    static KVServerResponse json(const nlohmann::json& value, int status = 200);
+    // The servers' JSON envelope.
+    static KVServerResponse envelope(nlohmann::json data, int code = 2000, std::string message = "success");
+    static KVServerResponse text(std::string body, std::string contentType = "text/plain;charset=UTF-8",
+                                 int status = 200);
+};
+
+using KVServerHandler = std::function<KVServerResponse(const KVServerRequest&)>;
+
+// What to do wrong on a route. The handler is not called when the fault
+// decides the answer itself (httpStatus, envelopeCode, malformedJSON,
+// emptyBody, htmlErrorPage, closeConnection).
+struct KVServerFault {
+    int delayMs = 0;                  // wait this long (real time) before answering
+    bool closeConnection = false;     // send headers, then hang up before the body
+    std::optional<int> httpStatus;    // answer with this status (plain-text reason as body)
+    std::optional<int> envelopeCode;  // answer with an envelope of this code and null data
+    std::string envelopeMessage = "error";
+    bool malformedJSON = false;             // a JSON body cut short
+    bool emptyBody = false;                 // a JSON content type and no body
+    bool htmlErrorPage = false;             // an HTML error page (status httpStatus, else 502)
+    std::optional<std::string> dateHeader;  // the Date header to send instead of the real one
+    bool removeDateHeader = false;          // send no Date header at all
+};
+
+class KVLocalServer {
+public:
+    struct Options {
+        std::string certificatePath;  // PEM; "" = the build's test certificate
+        std::string privateKeyPath;   // PEM; "" = its key
+        // 0: ephemeral ports. Otherwise host i (in kKVServerHosts order)
+        // listens on basePort + 2i (HTTPS) and basePort + 2i + 1 (HTTP).
+        int basePort = 0;
+        size_t threadsPerListener = 8;
+    };
+
+    KVLocalServer();
+    explicit KVLocalServer(Options options);
+    ~KVLocalServer();
+    KVLocalServer(const KVLocalServer&) = delete;
+    KVLocalServer& operator=(const KVLocalServer&) = delete;
+
+    // Binds and starts every listener; false (nothing left running) when a
+    // port cannot be bound or the certificate cannot be loaded.
+    bool start();
+    // Stops the listeners and waits for their threads; delayed answers end at once.
+    void stop();
+    bool isRunning() const;
+
+    int port(KVServerHost host, bool https = true) const;
+    // "https://127.0.0.1:<port>" (or http), no path.
+    std::string baseURL(KVServerHost host, bool https = true) const;
+
+    // Registers (or replaces) the handler of method + path on one host.
+    // Paths are compared exactly (decoded, without query).
+    void route(KVServerHost host, const std::string& method, const std::string& path, KVServerHandler handler);
+    void removeRoute(KVServerHost host, const std::string& method, const std::string& path);
+
+    // A fault for method + path on one host; "*" as method or path matches
+    // any. A fault for the exact route wins over a wildcard one.
+    void setFault(KVServerHost host, const std::string& method, const std::string& path, KVServerFault fault);
+    void clearFault(KVServerHost host, const std::string& method, const std::string& path);
+    void clearFaults();
+
+    // Every request received, in arrival order.
+    std::vector<KVServerRequest> requests() const;
+    std::vector<KVServerRequest> requests(KVServerHost host, const std::string& path) const;
+    void clearRequests();
+
+    // Free-form state for handlers: one JSON object under a lock.
+    nlohmann::json state(const std::string& key) const;  // null when unset
+    void setState(const std::string& key, nlohmann::json value);
+    void updateState(const std::function<void(nlohmann::json& all)>& update);
+
+    // Back to a fresh server: routes (health check kept), faults, requests and state.
+    void reset();
+
+    static nlohmann::json envelope(nlohmann::json data, int code = 2000, const std::string& message = "success");
+
+    struct Listener;
+
+private:
+    struct RouteKey {
+        KVServerHost host;
+        std::string method, path;
+        auto operator<=>(const RouteKey&) const = default;
+    };
+
+    Options options_;
+    mutable std::mutex mutex_;
+    std::map<RouteKey, KVServerHandler> routes_;
+    std::map<RouteKey, KVServerFault> faults_;
+    std::vector<KVServerRequest> requests_;
+    nlohmann::json state_ = nlohmann::json::object();
+    std::vector<std::unique_ptr<Listener>> listeners_;
+    bool running_ = false;
+
+    std::mutex stopMutex_;
+    std::condition_variable stopCondition_;
+    bool stopping_ = false;
+
+    void installHealthRoutes();
+    void handle(KVServerHost host, bool https, const httplib::Request& request, httplib::Response& response);
+    std::optional<KVServerFault> faultFor(KVServerHost host, const std::string& method, const std::string& path) const;
+    // Waits up to ms unless the server stops first.
+    void pause(int ms);
+};
