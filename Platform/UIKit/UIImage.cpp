@@ -1,44 +1,18 @@
 #include "UIImage.h"
 
-#include <png.h>
-
-#include <atomic>
-#include <cstdio>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
+
+#include "ImageIO.h"
 
 OBJC_REGISTER(UIImage);
 
 namespace {
-
-std::atomic<double> gPreferredScale{3.0};
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
-// Pixel size from a PNG's header; false when the file is not a PNG.
-bool pngSize(const std::string& path, int* w, int* h) {
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) return false;
-    unsigned char sig[8];
-    if (std::fread(sig, 1, 8, f.get()) != 8 || png_sig_cmp(sig, 0, 8) != 0) return false;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (!png) return false;
-    png_infop info = png_create_info_struct(png);
-    bool ok = false;
-    if (info && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, f.get());
-        png_set_sig_bytes(png, 8);
-        png_read_info(png, info);
-        *w = static_cast<int>(png_get_image_width(png, info));
-        *h = static_cast<int>(png_get_image_height(png, info));
-        ok = true;
-    }
-    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
-    return ok;
-}
 
 double scaleFromName(const std::string& path) {
     static const std::regex re(R"(@([123])x\.[A-Za-z]+$)");
@@ -47,21 +21,60 @@ double scaleFromName(const std::string& path) {
     return 1.0;
 }
 
+std::optional<NSData> readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    NSData data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return data;
+}
+
+// Pixels for a length in points, at least one; values within a millionth
+// of a whole pixel count as that pixel (rotations by right angles land there).
+size_t pixelsFor(CGFloat points, CGFloat scale) {
+    const double v = points * scale;
+    const double r = std::round(v);
+    const double px = std::abs(v - r) < 1e-6 ? r : std::ceil(v);
+    // Anything past the largest side is refused later; keep the cast defined.
+    return static_cast<size_t>(std::clamp(px, 1.0, static_cast<double>(CGImage::kMaxSide + 1)));
+}
+
 }  // namespace
 
-void UIImage::setPreferredScale(double scale) { gPreferredScale = scale > 0 ? scale : 1.0; }
-double UIImage::preferredScale() { return gPreferredScale; }
+void UIImage::setPreferredScale(double scale) { KVGraphicsSetScreenScale(scale > 0 ? scale : 1.0); }
+double UIImage::preferredScale() { return KVGraphicsScreenScale(); }
+
+std::shared_ptr<UIImage> UIImage::imageWithData(const NSData& data, double scale) {
+    const CGImageSourceRef source = CGImageSourceCreateWithData(data);
+    if (!source || source->count() == 0) return nullptr;
+    return std::make_shared<UIImage>(source->imageAtIndex(0), scale, source->orientation());
+}
+
+std::shared_ptr<UIImage> UIImage::imageWithCGImage(CGImageRef image, double scale, UIImageOrientation orientation) {
+    if (!image) return nullptr;
+    return std::make_shared<UIImage>(std::move(image), scale, orientation);
+}
+
+std::shared_ptr<UIImage> UIImage::animatedImageWithImages(const std::vector<std::shared_ptr<UIImage>>& images,
+                                                          double duration) {
+    if (images.empty() || !images.front()) return nullptr;
+    const auto& first = images.front();
+    auto image = std::make_shared<UIImage>(first->image_, first->scale_, first->orientation_);
+    for (const auto& frame : images) {
+        if (frame) image->images_.push_back(frame);
+    }
+    image->duration_ = std::isfinite(duration) && duration > 0 ? duration : 0;
+    return image;
+}
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return nullptr;
-    int w = 0, h = 0;
-    if (!pngSize(path, &w, &h)) {
-        // Other formats are recognised by name only until they are decoded.
-        const std::string ext = std::filesystem::path(path).extension().string();
-        if (ext != ".jpg" && ext != ".jpeg" && ext != ".gif" && ext != ".webp") return nullptr;
-    }
-    return std::make_shared<UIImage>(path, scaleFromName(path), w, h);
+    const std::optional<NSData> data = readFile(path);
+    if (!data) return nullptr;
+    const CGImageSourceRef source = CGImageSourceCreateWithData(*data);
+    if (!source || source->count() == 0) return nullptr;
+    return std::make_shared<UIImage>(source->imageAtIndex(0), scaleFromName(path), source->orientation(), path);
 }
 
 std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name, const std::shared_ptr<NSBundle>& bundle) {
@@ -83,4 +96,80 @@ std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name, const std:
         }
     }
     return nullptr;
+}
+
+CGSize UIImage::size() const {
+    return KVOrientedSize(orientation_, static_cast<CGFloat>(CGImageGetWidth(image_)) / scale_,
+                          static_cast<CGFloat>(CGImageGetHeight(image_)) / scale_);
+}
+
+void UIImage::drawAtPoint(CGPoint point) const {
+    const CGSize s = size();
+    drawInRect(CGRectMake(point.x, point.y, s.width, s.height));
+}
+
+void UIImage::drawInRect(CGRect rect) const { drawInRectBlendModeAlpha(rect, kCGBlendModeNormal, 1); }
+
+void UIImage::drawInRectBlendModeAlpha(CGRect rect, CGBlendMode blendMode, CGFloat alpha) const {
+    KVContextDrawImage(UIGraphicsGetCurrentContext(), rect, image_, orientation_, blendMode, alpha);
+}
+
+std::shared_ptr<UIImage> UIImage::uprightImage() const {
+    if (orientation_ == UIImageOrientationUp) {
+        return std::static_pointer_cast<UIImage>(std::const_pointer_cast<NSObject>(shared_from_this()));
+    }
+    return imageWithCGImage(KVImageCreateOriented(image_, orientation_), scale_);
+}
+
+std::shared_ptr<UIImage> UIImage::resizedImage(CGSize size) const {
+    if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width <= 0 || size.height <= 0) {
+        return nullptr;
+    }
+    const CGImageRef upright = KVImageCreateOriented(image_, orientation_);
+    return imageWithCGImage(KVImageCreateScaled(upright, pixelsFor(size.width, scale_), pixelsFor(size.height, scale_)),
+                            scale_);
+}
+
+std::shared_ptr<UIImage> UIImage::croppedImage(CGRect rect) const {
+    if (CGRectIsNull(rect)) return nullptr;
+    rect = CGRectStandardize(rect);
+    const CGRect pixels = CGRectMake(rect.origin.x * scale_, rect.origin.y * scale_, rect.size.width * scale_,
+                                     rect.size.height * scale_);
+    const CGImageRef upright = KVImageCreateOriented(image_, orientation_);
+    return imageWithCGImage(CGImageCreateWithImageInRect(upright, pixels), scale_);
+}
+
+std::shared_ptr<UIImage> UIImage::rotatedImage(CGFloat angle) const {
+    if (!image_ || !std::isfinite(angle)) return nullptr;
+    const CGSize s = size();
+    const CGRect turned =
+        CGRectApplyAffineTransform(CGRectMake(0, 0, s.width, s.height), CGAffineTransformMakeRotation(angle));
+    const size_t w = pixelsFor(turned.size.width, scale_), h = pixelsFor(turned.size.height, scale_);
+    const CGContextRef context = CGContext::create(w, h, scale_, false);
+    if (!context) return nullptr;
+    const CGSize canvas = context->size();
+    CGContextTranslateCTM(context, canvas.width / 2, canvas.height / 2);
+    CGContextRotateCTM(context, angle);
+    KVContextDrawImage(context, CGRectMake(-s.width / 2, -s.height / 2, s.width, s.height), image_, orientation_);
+    return imageWithCGImage(CGBitmapContextCreateImage(context), scale_);
+}
+
+std::optional<NSData> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& image) {
+    if (!image || !image->CGImage()) return std::nullopt;
+    const CGImageRef upright = KVImageCreateOriented(image->CGImage(), image->imageOrientation());
+    if (!upright) return std::nullopt;
+    return KVImageEncodePNG(*upright);
+}
+
+std::optional<NSData> UIImageJPEGRepresentation(const std::shared_ptr<UIImage>& image, double compressionQuality) {
+    if (!image || !image->CGImage()) return std::nullopt;
+    const CGImageRef upright = KVImageCreateOriented(image->CGImage(), image->imageOrientation());
+    if (!upright) return std::nullopt;
+    return KVImageEncodeJPEG(*upright, compressionQuality);
+}
+
+std::shared_ptr<UIImage> UIGraphicsGetImageFromCurrentImageContext() {
+    const CGContextRef context = KVGraphicsGetCurrentImageContext();
+    if (!context) return nullptr;
+    return UIImage::imageWithCGImage(CGBitmapContextCreateImage(context), context->scale());
 }

@@ -1,18 +1,25 @@
 // Images as the app's code finds them: by name in a bundle, with the
-// @2x/@3x variants the platform prefers for the screen's scale.
+// @2x/@3x variants the platform prefers for the screen's scale; decoded
+// from files and bytes (PNG, JPEG, GIF, WebP), drawn into contexts, encoded
+// back to PNG and JPEG.
+//
+// An image is its pixels (a CGImage), the scale that turns pixels into
+// points and the orientation that shows them upright. A GIF or animated
+// WebP read as one image gives its first frame; the frames of an animation
+// come from CGImageSource and are joined with animatedImageWithImages.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "CGContext.h"
+#include "CGGeometry.h"
+#include "CGImage.h"
 #include "NSBundle.h"
+#include "NSData.h"
 #include "Runtime.h"
-
-struct CGSize {
-    double width = 0;
-    double height = 0;
-    bool operator==(const CGSize&) const = default;
-};
 
 class UIImage : public NSObject {
     OBJC_CLASS(UIImage, NSObject)
@@ -20,27 +27,72 @@ public:
     // The image file of that name in the bundle (the main bundle when
     // nullptr): "<name>@<scale>x.png" for the preferred scale first, then the
     // other scales, then "<name>.png", "<name>.jpg" and the name as given.
-    // nullptr when none exists or it cannot be read.
+    // nullptr when none exists or it cannot be decoded.
     static std::shared_ptr<UIImage> imageNamed(const std::string& name, const std::shared_ptr<NSBundle>& bundle = nullptr);
+    // The scale comes from an "@2x"/"@3x" suffix of the file name (else 1).
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+    // nullptr when the bytes are not an image this platform decodes.
+    static std::shared_ptr<UIImage> imageWithData(const NSData& data, double scale = 1);
+    static std::shared_ptr<UIImage> imageWithCGImage(CGImageRef image, double scale = 1,
+                                                     UIImageOrientation orientation = UIImageOrientationUp);
+    // An image that shows `images` in turn over `duration` seconds; its own
+    // pixels, scale and size are those of the first. nullptr without images.
+    static std::shared_ptr<UIImage> animatedImageWithImages(const std::vector<std::shared_ptr<UIImage>>& images,
+                                                            double duration);
 
-    // The scale asset lookups prefer (the main screen's; 3 by default).
+    // The scale asset lookups prefer (the main screen's; 3 by default). It is
+    // also the scale of image contexts made with scale 0.
     static void setPreferredScale(double scale);
     static double preferredScale();
 
+    // The file the image was read from ("" for other images).
     const std::string& path() const { return path_; }
     double scale() const { return scale_; }
-    // In points: pixels divided by the scale.
-    CGSize size() const { return {pixelWidth_ / scale_, pixelHeight_ / scale_}; }
-    int pixelWidth() const { return pixelWidth_; }
-    int pixelHeight() const { return pixelHeight_; }
+    // In points: pixels divided by the scale, turned by the orientation.
+    CGSize size() const;
+    // The stored bitmap's size.
+    int pixelWidth() const { return static_cast<int>(CGImageGetWidth(image_)); }
+    int pixelHeight() const { return static_cast<int>(CGImageGetHeight(image_)); }
+    CGImageRef CGImage() const { return image_; }
+    UIImageOrientation imageOrientation() const { return orientation_; }
+    // The frames of an animated image; empty for a still one.
+    const std::vector<std::shared_ptr<UIImage>>& images() const { return images_; }
+    double duration() const { return duration_; }
 
-    UIImage(std::string path, double scale, int pixelWidth, int pixelHeight)
-        : path_(std::move(path)), scale_(scale), pixelWidth_(pixelWidth), pixelHeight_(pixelHeight) {}
+    // Draw into the current context (nothing without one), upright.
+    void drawAtPoint(CGPoint point) const;
+    void drawInRect(CGRect rect) const;
+    void drawInRectBlendModeAlpha(CGRect rect, CGBlendMode blendMode, CGFloat alpha) const;
+
+    // New images at this image's scale, upright (orientation Up).
+    // Stretched to `size` points (at least one pixel each way).
+    std::shared_ptr<UIImage> resizedImage(CGSize size) const;
+    // The part inside `rect` (points of the upright picture, cut to it);
+    // nullptr when nothing is left.
+    std::shared_ptr<UIImage> croppedImage(CGRect rect) const;
+    // Turned by `angle` radians, clockwise on screen, on a canvas grown to
+    // hold it (transparent where the picture does not reach).
+    std::shared_ptr<UIImage> rotatedImage(CGFloat angle) const;
+    // The pixels turned upright; this image itself when already Up.
+    std::shared_ptr<UIImage> uprightImage() const;
+
+    UIImage(CGImageRef image, double scale, UIImageOrientation orientation = UIImageOrientationUp, std::string path = {})
+        : path_(std::move(path)), scale_(scale > 0 ? scale : 1), image_(std::move(image)), orientation_(orientation) {}
 
 private:
     std::string path_;
     double scale_ = 1;
-    int pixelWidth_ = 0;
-    int pixelHeight_ = 0;
+    CGImageRef image_;
+    UIImageOrientation orientation_ = UIImageOrientationUp;
+    std::vector<std::shared_ptr<UIImage>> images_;
+    double duration_ = 0;
 };
+
+// The upright picture as PNG / as JPEG at quality 0...1; nullopt without
+// an image.
+std::optional<NSData> UIImagePNGRepresentation(const std::shared_ptr<UIImage>& image);
+std::optional<NSData> UIImageJPEGRepresentation(const std::shared_ptr<UIImage>& image, double compressionQuality);
+
+// A snapshot of the image context begun last (its scale kept); nullptr when
+// the current context is not an image context.
+std::shared_ptr<UIImage> UIGraphicsGetImageFromCurrentImageContext();

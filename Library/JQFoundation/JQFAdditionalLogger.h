@@ -1,0 +1,7 @@
+// The foundation library's log hook (prefix "JQF"). Nothing is formatted or
+// reported until the app installs a block at launch.
+#pragma once
+
+#include "LWLogHook.h"
+
+class JQFAdditionalLogger : public LWLogHook<JQFAdditionalLogger> {};

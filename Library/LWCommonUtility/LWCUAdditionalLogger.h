@@ -1,0 +1,7 @@
+// The common-utility library's log hook (prefix "LWCU"). Nothing is formatted
+// or reported until the app installs a block.
+#pragma once
+
+#include "LWLogHook.h"
+
+class LWCUAdditionalLogger : public LWLogHook<LWCUAdditionalLogger> {};

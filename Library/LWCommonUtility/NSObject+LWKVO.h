@@ -1,0 +1,114 @@
+// Key-value observation that keeps its own books on both sides and undoes
+// itself when either side is destroyed, so an observation never outlives its
+// observer or its target.
+//
+// Every registration is recorded twice: in the observed object's
+// LWObserverInfosManager and in the observer's LWTargetInfosManager, each
+// attached to its object (associated, destroyed with it). The platform's
+// observation delivers changes to the observer as the message
+// "observeValueForKeyPath:ofObject:change:context:" (LWObserveValueSignature)
+// when the observer's class answers it.
+//
+// Messages of this front end go to the console (NSLog). Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Runtime.h"
+
+enum : uint64_t {
+    NSKeyValueObservingOptionNew = 0x01,
+    NSKeyValueObservingOptionOld = 0x02,
+    NSKeyValueObservingOptionInitial = 0x04,
+    NSKeyValueObservingOptionPrior = 0x08,
+};
+
+inline const SEL kLWObserveValueSelector = "observeValueForKeyPath:ofObject:change:context:";
+using LWObserveValueSignature = void(const std::string& keyPath, NSObject* object, const objc::KeyValueChange& change,
+                                     void* context);
+
+// One observation. Observer and target are not retained.
+class LWObserverInformation : public NSObject {
+    OBJC_CLASS(LWObserverInformation, NSObject)
+public:
+    LWObserverInformation() = default;
+    LWObserverInformation(NSObject* observer, NSObject* target, std::string keyPath, uint64_t options, void* context)
+        : observer(observer), target(target), keyPath(std::move(keyPath)), options(options), context(context) {}
+
+    NSObject* observer = nullptr;
+    NSObject* target = nullptr;
+    std::string keyPath;
+    uint64_t options = 0;
+    void* context = nullptr;
+
+    // Another record: same observer, target, key path, options and context.
+    // Any other object: identity.
+    bool isEqual(const NSObject* other) const;
+    bool isEqualWithoutOptions(const LWObserverInformation& other) const;
+};
+
+using LWObserverInformationPtr = std::shared_ptr<LWObserverInformation>;
+
+// The books of an observed object.
+class LWObserverInfosManager : public NSObject {
+    OBJC_CLASS(LWObserverInfosManager, NSObject)
+public:
+    ~LWObserverInfosManager() override;
+
+    NSObject* target = nullptr;
+    std::vector<LWObserverInformationPtr> infos;
+
+    bool addInformationWithObserver(NSObject* observer, NSObject* target, const std::string& keyPath,
+                                    uint64_t options, void* context);
+    bool removeInformationWithObserver(NSObject* observer, NSObject* target, const std::string& keyPath,
+                                       void* context);
+    // Unregisters the record from the platform and drops it.
+    bool removeInformation(const LWObserverInformation& information);
+    // Appends the record unless an equal one is there.
+    bool canAddNewInformation(const LWObserverInformationPtr& information);
+
+    // The manager attached to an object, optionally made and attached.
+    static std::shared_ptr<LWObserverInfosManager> of(NSObject& object, bool create);
+};
+
+// The books of an observer.
+class LWTargetInfosManager : public NSObject {
+    OBJC_CLASS(LWTargetInfosManager, NSObject)
+public:
+    ~LWTargetInfosManager() override;
+
+    NSObject* observer = nullptr;
+    std::vector<LWObserverInformationPtr> infos;
+
+    bool addInformationWithTarget(NSObject* target, NSObject* observer, const std::string& keyPath, uint64_t options,
+                                  void* context);
+    bool removeInformationWithTarget(NSObject* target, NSObject* observer, const std::string& keyPath, void* context);
+    bool removeInformation(const LWObserverInformation& information);
+    bool canAddNewInformation(const LWObserverInformationPtr& information);
+
+    static std::shared_ptr<LWTargetInfosManager> of(NSObject& object, bool create);
+};
+
+// Records the observation on both sides, then registers it with the
+// platform. A missing observer or key path is logged and nothing happens.
+void lw_addObserver(NSObject& target, const id& observer, const std::optional<std::string>& keyPath,
+                    uint64_t options, void* context);
+// Drops the records on both sides, then unregisters it with the platform;
+// an observation the books do not hold is logged and left alone.
+void lw_removeObserver(NSObject& target, const id& observer, const std::optional<std::string>& keyPath,
+                       void* context);
+
+// The platform's own registration (addObserver:forKeyPath:options:context:
+// and removeObserver:forKeyPath:context:), which the front end drives. It
+// rides on the runtime's property observation; the change handed to the
+// observer carries the old and new values its options asked for (the
+// initial and prior notifications are not offered).
+namespace lw_kvo_platform {
+void addObserver(NSObject& target, const id& observer, const std::string& keyPath, uint64_t options, void* context);
+// Removes the most recent matching registration; false when there is none.
+bool removeObserver(NSObject& target, const NSObject* observer, const std::string& keyPath, void* context);
+}  // namespace lw_kvo_platform

@@ -1,0 +1,375 @@
+#include "KVTextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "CairoSupport.h"
+#include "PangoSupport.h"
+
+using kvgfx::AttrListPtr;
+using kvgfx::GObjectPtr;
+
+namespace {
+
+constexpr CGFloat kUnlimited = 1e6;  // wider than any screen: treated as no limit
+constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
+
+bool limited(CGFloat v) { return std::isfinite(v) && v > 0 && v < kUnlimited; }
+
+double fromPango(int v) { return static_cast<double>(v) / PANGO_SCALE; }
+
+// The text as UTF-8 with the byte offset of every UTF-16 unit (both units of
+// a surrogate pair map to the start of its character).
+struct Utf8Text {
+    std::string bytes;
+    std::vector<size_t> unitToByte;  // size() == units + 1
+
+    explicit Utf8Text(const std::u16string& s) {
+        unitToByte.reserve(s.size() + 1);
+        for (size_t i = 0; i < s.size(); ++i) {
+            char32_t cp = s[i];
+            const size_t at = bytes.size();
+            if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+                cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+                unitToByte.push_back(at);
+                unitToByte.push_back(at);
+                ++i;
+            } else {
+                // Lone surrogates and NUL (which the engine rejects) show as U+FFFD.
+                if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0) cp = 0xFFFD;
+                unitToByte.push_back(at);
+            }
+            append(cp);
+        }
+        unitToByte.push_back(bytes.size());
+    }
+
+    // The unit that starts at byte offset b (b at a character boundary).
+    size_t byteToUnit(size_t b) const {
+        return static_cast<size_t>(std::lower_bound(unitToByte.begin(), unitToByte.end(), b) - unitToByte.begin());
+    }
+
+private:
+    void append(char32_t cp) {
+        if (cp < 0x80) {
+            bytes += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            bytes += static_cast<char>(0xC0 | (cp >> 6));
+            bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            bytes += static_cast<char>(0xE0 | (cp >> 12));
+            bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | (cp >> 18));
+            bytes += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+    }
+};
+
+struct Paragraph {
+    size_t start = 0, end = 0;  // units, without the terminator
+    NSAttributes attributes;    // of its first character (or of its terminator / the text's last character)
+    NSParagraphStyle style;
+};
+
+std::vector<Paragraph> splitParagraphs(const NSAttributedString& text) {
+    const std::u16string& s = text.utf16String();
+    std::vector<Paragraph> out;
+    size_t start = 0;
+    auto add = [&](size_t end) {
+        Paragraph p;
+        p.start = start;
+        p.end = end;
+        if (!s.empty()) {
+            const size_t at = start < s.size() ? start : s.size() - 1;
+            p.attributes = text.attributesAtIndex(at);
+            p.style = p.attributes.paragraphStyle.value_or(NSParagraphStyle{});
+        }
+        out.push_back(std::move(p));
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i];
+        if (c == u'\n' || c == u'\r' || c == 0x2029) {
+            add(i);
+            if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n') ++i;
+            start = i + 1;
+        }
+    }
+    add(s.size());
+    return out;
+}
+
+guint16 channel(CGFloat v) { return static_cast<guint16>(std::lround(std::clamp<CGFloat>(v, 0, 1) * 65535)); }
+
+void insert(PangoAttrList* list, PangoAttribute* attr, size_t start, size_t end) {
+    attr->start_index = static_cast<guint>(start);
+    attr->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(list, attr);
+}
+
+void addColor(PangoAttrList* list, const UIColor& color, size_t s, size_t e,
+              PangoAttribute* (*make)(guint16, guint16, guint16), PangoAttribute* (*makeAlpha)(guint16)) {
+    insert(list, make(channel(color.red()), channel(color.green()), channel(color.blue())), s, e);
+    // The engine reads alpha 0 as "not set": a clear colour gets the least alpha instead.
+    insert(list, makeAlpha(std::max<guint16>(1, channel(color.alpha()))), s, e);
+}
+
+void addAttributes(PangoAttrList* list, const NSAttributes& a, size_t s, size_t e) {
+    if (a.font) insert(list, pango_attr_font_desc_new(kvgfx::fontDescription(*a.font).get()), s, e);
+    if (a.foregroundColor) addColor(list, *a.foregroundColor, s, e, pango_attr_foreground_new, pango_attr_foreground_alpha_new);
+    if (a.backgroundColor && a.backgroundColor->alpha() > 0) {
+        addColor(list, *a.backgroundColor, s, e, pango_attr_background_new, pango_attr_background_alpha_new);
+    }
+    if (a.kern && std::isfinite(*a.kern) && *a.kern != 0) {
+        insert(list, pango_attr_letter_spacing_new(static_cast<int>(std::lround(*a.kern * PANGO_SCALE))), s, e);
+    }
+    if (a.baselineOffset && std::isfinite(*a.baselineOffset) && *a.baselineOffset != 0) {
+        insert(list, pango_attr_rise_new(static_cast<int>(std::lround(*a.baselineOffset * PANGO_SCALE))), s, e);
+    }
+    if (a.underlineStyle && *a.underlineStyle != NSUnderlineStyleNone) {
+        const bool dbl = (*a.underlineStyle & 0x0F) == NSUnderlineStyleDouble;
+        insert(list, pango_attr_underline_new(dbl ? PANGO_UNDERLINE_DOUBLE : PANGO_UNDERLINE_SINGLE), s, e);
+        if (const auto& c = a.underlineColor ? a.underlineColor : a.foregroundColor) {
+            insert(list, pango_attr_underline_color_new(channel(c->red()), channel(c->green()), channel(c->blue())), s, e);
+        }
+    }
+    if (a.strikethroughStyle && *a.strikethroughStyle != NSUnderlineStyleNone) {
+        insert(list, pango_attr_strikethrough_new(TRUE), s, e);
+        if (const auto& c = a.strikethroughColor ? a.strikethroughColor : a.foregroundColor) {
+            insert(list, pango_attr_strikethrough_color_new(channel(c->red()), channel(c->green()), channel(c->blue())),
+                   s, e);
+        }
+    }
+}
+
+struct LineMetrics {
+    double width = 0, ascent = 0, descent = 0;
+};
+
+LineMetrics metricsOf(PangoLayoutLine* line) {
+    PangoRectangle ink, logical;
+    pango_layout_line_get_extents(line, &ink, &logical);
+    LineMetrics m;
+    m.width = fromPango(logical.width);
+    m.ascent = -fromPango(logical.y);
+    m.descent = fromPango(logical.height) - m.ascent;
+    return m;
+}
+
+}  // namespace
+
+struct KVTextLayout::Impl {
+    std::vector<KVTextLine> lines;
+    std::vector<PangoLayoutLine*> engineLines;  // owned by `layouts`
+    std::vector<bool> clipped;
+    std::vector<GObjectPtr<PangoLayout>> layouts;
+    CGSize used{};
+    bool truncated = false;
+    CGFloat width = 0;
+
+    const NSAttributedString* text = nullptr;
+    const Utf8Text* utf8 = nullptr;
+
+    enum class Wrap { Word, Char, None };
+    struct Spec {
+        CGFloat width = 0;  // 0: no limit
+        Wrap wrap = Wrap::Word;
+        std::optional<PangoEllipsizeMode> ellipsize;
+        bool appendEllipsis = false;
+        bool justify = false;
+    };
+
+    // A layout of the units [from, to) of one paragraph.
+    PangoLayout* build(size_t from, size_t to, const Paragraph& p, const Spec& spec) {
+        const size_t b0 = utf8->unitToByte[from], b1 = utf8->unitToByte[to];
+        std::string bytes = utf8->bytes.substr(b0, b1 - b0);
+        AttrListPtr list(pango_attr_list_new());
+        if (to > from) {
+            text->enumerateAttributesInRange({from, to - from}, [&](const NSAttributes& a, NSRange r, bool&) {
+                addAttributes(list.get(), a, utf8->unitToByte[r.location] - b0, utf8->unitToByte[NSMaxRange(r)] - b0);
+            });
+        }
+        if (spec.appendEllipsis) {
+            const size_t at = bytes.size();
+            bytes += kEllipsis;
+            const NSAttributes last = to > from ? text->attributesAtIndex(to - 1) : p.attributes;
+            addAttributes(list.get(), last, at, bytes.size());
+        }
+        PangoLayout* layout = pango_layout_new(kvgfx::textContext());
+        layouts.emplace_back(layout);
+        const UIFont font = p.attributes.font.value_or(UIFont::systemFontOfSize(12));
+        pango_layout_set_font_description(layout, kvgfx::fontDescription(font).get());
+        pango_layout_set_text(layout, bytes.data(), static_cast<int>(bytes.size()));
+        pango_layout_set_attributes(layout, list.get());
+        if (spec.width > 0 && spec.wrap != Wrap::None) {
+            pango_layout_set_width(layout, static_cast<int>(std::floor(spec.width * PANGO_SCALE)));
+            pango_layout_set_wrap(layout, spec.wrap == Wrap::Char ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+            pango_layout_set_justify(layout, spec.justify);
+            if (spec.ellipsize) {
+                pango_layout_set_ellipsize(layout, *spec.ellipsize);
+                pango_layout_set_height(layout, -1);
+            }
+        }
+        return layout;
+    }
+};
+
+KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOptions& options)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    if (text.length() == 0) return;
+    const Utf8Text utf8(text.utf16String());
+    d.text = &text;
+    d.utf8 = &utf8;
+    const CGFloat width = limited(options.size.width) ? options.size.width : 0;
+    const CGFloat height = limited(options.size.height) ? options.size.height : 0;
+    const std::vector<Paragraph> paragraphs = splitParagraphs(text);
+
+    struct Placed {
+        size_t paragraph;
+        size_t lineStart;  // units
+        bool lastInParagraph;
+    };
+    std::vector<Placed> placed;
+    bool more = false;
+    double bottom = 0;
+    double pendingSpacing = 0;
+
+    for (size_t pi = 0; pi < paragraphs.size() && !more; ++pi) {
+        const Paragraph& p = paragraphs[pi];
+        const NSParagraphStyle& style = p.style;
+        const NSLineBreakMode mode = options.lineBreakMode.value_or(style.lineBreakMode);
+        Impl::Spec spec;
+        spec.width = width;
+        spec.wrap = mode == NSLineBreakByCharWrapping ? Impl::Wrap::Char : Impl::Wrap::Word;
+        spec.justify = style.alignment == NSTextAlignmentJustified;
+        PangoLayout* layout = d.build(p.start, p.end, p, spec);
+        if (pi > 0) pendingSpacing += style.paragraphSpacingBefore;
+        const size_t paragraphByte = utf8.unitToByte[p.start];
+        GSList* list = pango_layout_get_lines_readonly(layout);
+        for (GSList* it = list; it; it = it->next) {
+            auto* line = static_cast<PangoLayoutLine*>(it->data);
+            if (options.numberOfLines > 0 && d.lines.size() == options.numberOfLines) {
+                more = true;
+                break;
+            }
+            const LineMetrics m = metricsOf(line);
+            double h = m.ascent + m.descent;
+            if (options.usesFontLeading) h += p.attributes.font.value_or(UIFont::systemFontOfSize(12)).leading();
+            if (style.lineHeightMultiple > 0) h *= style.lineHeightMultiple;
+            if (style.minimumLineHeight > 0) h = std::max<double>(h, style.minimumLineHeight);
+            if (style.maximumLineHeight > 0) h = std::min<double>(h, style.maximumLineHeight);
+            const double top = d.lines.empty() ? 0 : bottom + pendingSpacing;
+            // A line that does not fit the height is left out, but the first
+            // line always shows.
+            if (height > 0 && !d.lines.empty() && top + h > height + 1e-6) {
+                more = true;
+                break;
+            }
+            KVTextLine out;
+            const size_t startUnit = utf8.byteToUnit(paragraphByte + static_cast<size_t>(line->start_index));
+            const size_t endUnit = std::min(
+                p.end, utf8.byteToUnit(paragraphByte + static_cast<size_t>(line->start_index + line->length)));
+            out.range = {startUnit, endUnit - startUnit};
+            out.top = top;
+            out.height = h;
+            out.baseline = top + h - m.descent;
+            out.width = m.width;
+            d.lines.push_back(out);
+            d.engineLines.push_back(line);
+            d.clipped.push_back(false);
+            placed.push_back({pi, startUnit, it->next == nullptr});
+            bottom = top + h;
+            pendingSpacing = style.lineSpacing;
+        }
+        if (!more && pi + 1 < paragraphs.size()) pendingSpacing += style.paragraphSpacing;
+    }
+    // A line left out by the line limit or the height means text was left out.
+    d.truncated = more;
+
+    if (more && !d.lines.empty()) {
+        const Placed& last = placed.back();
+        const Paragraph& p = paragraphs[last.paragraph];
+        const NSLineBreakMode mode = options.lineBreakMode.value_or(p.style.lineBreakMode);
+        const bool truncating = mode == NSLineBreakByTruncatingHead || mode == NSLineBreakByTruncatingTail ||
+                                mode == NSLineBreakByTruncatingMiddle;
+        KVTextLine& line = d.lines.back();
+        Impl::Spec spec;
+        bool replace = false;
+        if (truncating && options.truncatesLastVisibleLine) {
+            spec.width = width;
+            // When the text left out starts a new paragraph the line itself
+            // fits, so the ellipsis goes after it whatever the mode.
+            spec.appendEllipsis = last.lastInParagraph;
+            spec.ellipsize = PANGO_ELLIPSIZE_END;
+            if (!last.lastInParagraph && mode == NSLineBreakByTruncatingHead) spec.ellipsize = PANGO_ELLIPSIZE_START;
+            if (!last.lastInParagraph && mode == NSLineBreakByTruncatingMiddle) spec.ellipsize = PANGO_ELLIPSIZE_MIDDLE;
+            replace = true;
+        } else if (mode == NSLineBreakByClipping) {
+            spec.wrap = Impl::Wrap::None;
+            replace = !last.lastInParagraph;
+            if (replace) d.clipped.back() = width > 0;
+        }
+        if (replace) {
+            PangoLayout* layout = d.build(last.lineStart, p.end, p, spec);
+            auto* engineLine = pango_layout_get_line_readonly(layout, 0);
+            if (engineLine) {
+                const LineMetrics m = metricsOf(engineLine);
+                d.engineLines.back() = engineLine;
+                line.width = width > 0 ? std::min<double>(m.width, width) : m.width;
+                line.baseline = line.top + line.height - m.descent;
+                line.range = {last.lineStart, p.end - last.lineStart};
+                line.truncated = true;
+            }
+        }
+    }
+
+    double widest = 0;
+    for (const KVTextLine& l : d.lines) widest = std::max<double>(widest, l.width);
+    d.width = width > 0 ? width : widest;
+    for (size_t i = 0; i < d.lines.size(); ++i) {
+        KVTextLine& l = d.lines[i];
+        const NSTextAlignment alignment = paragraphs[placed[i].paragraph].style.alignment;
+        const double room = std::max(0.0, d.width - l.width);
+        l.x = alignment == NSTextAlignmentCenter ? room / 2 : alignment == NSTextAlignmentRight ? room : 0;
+    }
+    if (!d.lines.empty()) d.used = {widest, d.lines.back().top + d.lines.back().height};
+    d.text = nullptr;
+    d.utf8 = nullptr;
+}
+
+KVTextLayout::~KVTextLayout() = default;
+
+const std::vector<KVTextLine>& KVTextLayout::lines() const { return impl_->lines; }
+
+CGSize KVTextLayout::usedSize() const { return impl_->used; }
+
+NSRange KVTextLayout::visibleRange() const {
+    if (impl_->lines.empty()) return {0, 0};
+    return {0, NSMaxRange(impl_->lines.back().range)};
+}
+
+bool KVTextLayout::isTruncated() const { return impl_->truncated; }
+
+void KVTextLayout::drawInContext(const CGContextRef& context, CGPoint origin) const {
+    if (!context || impl_->lines.empty()) return;
+    const Impl& d = *impl_;
+    context->paint([&](cairo_t* cr) {
+        for (size_t i = 0; i < d.lines.size(); ++i) {
+            const KVTextLine& line = d.lines[i];
+            cairo_save(cr);
+            if (d.clipped[i]) {
+                cairo_rectangle(cr, origin.x, origin.y + line.top, d.width, line.height);
+                cairo_clip(cr);
+            }
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_move_to(cr, origin.x + line.x, origin.y + line.baseline);
+            pango_cairo_show_layout_line(cr, d.engineLines[i]);
+            cairo_restore(cr);
+        }
+        cairo_new_path(cr);
+    });
+}
