@@ -5,9 +5,17 @@
 #include "Dispatch.h"
 #include "NSLog.h"
 #include "NSNotificationCenter.h"
+#include "KVTargetAction.h"
 
 OBJC_REGISTER(UIResponder);
-OBJC_REGISTER(UIApplication);
+OBJC_REGISTER(UIApplication, [](objc::Class* cls) {
+    cls->addInstanceMethod("sendAction:to:from:forEvent:",
+                           objc::IMP::of<UIApplicationSendActionSig>(
+                               [](NSObject*, const SEL& action, const id& target, const id& sender,
+                                  const std::shared_ptr<UIEvent>& event) {
+                                   return UIApplication::kvPerformAction(action, target, sender, event);
+                               }));
+});
 OBJC_REGISTER(NSUserActivity);
 OBJC_REGISTER(UIApplicationShortcutItem);
 OBJC_REGISTER(UNNotification);
@@ -172,4 +180,14 @@ int UIApplicationMain(int argc, char* argv[], const std::string& principalClassN
     app->terminate();
     RunLoop::main().runUntilIdle(5.0);
     return app->exitRequests() > 0 ? 1 : 0;
+}
+
+bool UIApplication::sendAction(const SEL& action, const id& target, const id& sender,
+                               const std::shared_ptr<UIEvent>& event) {
+    return objc::send<UIApplicationSendActionSig>(this, "sendAction:to:from:forEvent:", action, target, sender, event);
+}
+
+bool UIApplication::kvPerformAction(const SEL& action, const id& target, const id& sender,
+                                    const std::shared_ptr<UIEvent>& event) {
+    return KVPerformAction(action, target, sender, event);
 }

@@ -16,8 +16,15 @@
 #include "NSError.h"
 #include "NSURL.h"
 #include "Runtime.h"
+#include "UIResponder.h"
+#include "UIScreen.h"
+#include "UIViewController.h"
 
 class UIWindow;
+
+// The signature of "sendAction:to:from:forEvent:" in the method table.
+using UIApplicationSendActionSig = bool(const SEL& action, const id& target, const id& sender,
+                                        const std::shared_ptr<UIEvent>& event);
 
 using UIApplicationLaunchOptions = UserInfo;
 using UIApplicationOpenURLOptions = UserInfo;
@@ -125,15 +132,33 @@ inline const char* const UIApplicationDidReceiveMemoryWarningNotification =
     "UIApplicationDidReceiveMemoryWarningNotification";
 inline const char* const UIApplicationSignificantTimeChangeNotification = "UIApplicationSignificantTimeChangeNotification";
 
-class UIResponder : public NSObject {
-    OBJC_CLASS(UIResponder, NSObject)
-};
-
 class UIApplication : public UIResponder {
     OBJC_CLASS(UIApplication, UIResponder)
 public:
     // The application of the process; nullptr before launch.
     static std::shared_ptr<UIApplication> sharedApplication();
+
+    // --- Windows and the status bar. These read the process's window list,
+    // so they answer with or without a launched application.
+    // The key window, or nullptr.
+    static std::shared_ptr<UIWindow> keyWindow();
+    // Visible windows, back to front.
+    static std::vector<std::shared_ptr<UIWindow>> windows();
+    // (0, 0, screen width, status bar height) of the current device profile.
+    static CGRect statusBarFrame();
+    static UIInterfaceOrientation statusBarOrientation();
+    // The preferred style of the controller on top of the key window
+    // (following childViewControllerForStatusBarStyle).
+    static UIStatusBarStyle statusBarStyle();
+
+    // Delivers an action message of a control (target-action): sent through
+    // the method table ("sendAction:to:from:forEvent:"), so it can be
+    // replaced. Answers whether a target took the action.
+    bool sendAction(const SEL& action, const id& target, const id& sender, const std::shared_ptr<UIEvent>& event);
+    // What the platform's implementation of sendAction does; controls call
+    // it directly when no application has been launched.
+    static bool kvPerformAction(const SEL& action, const id& target, const id& sender,
+                                const std::shared_ptr<UIEvent>& event);
 
     id delegate() const { return delegate_; }
     void setDelegate(id delegate) { delegate_ = std::move(delegate); }

@@ -1,0 +1,170 @@
+// Layers: the drawing properties behind every view (corner radius, border,
+// shadow, masking, opacity) and free-standing sublayers (gradients, shapes)
+// that views add for decoration. The renderer reads them; nothing here
+// animates.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CGGeometry.h"
+#include "CGImage.h"
+#include "CGPath.h"
+#include "Runtime.h"
+#include "UIColor.h"
+
+class UIView;
+
+enum CACornerMask : unsigned {
+    kCALayerMinXMinYCorner = 1u << 0,
+    kCALayerMaxXMinYCorner = 1u << 1,
+    kCALayerMinXMaxYCorner = 1u << 2,
+    kCALayerMaxXMaxYCorner = 1u << 3,
+};
+
+class CALayer : public NSObject {
+    OBJC_CLASS(CALayer, NSObject)
+public:
+    CALayer() = default;
+    static std::shared_ptr<CALayer> layer() { return std::make_shared<CALayer>(); }
+
+    // The view this layer backs (nullptr for a free-standing layer). A
+    // view's layer answers the view's geometry and mirrors its alpha,
+    // hidden state, clipping and background colour.
+    std::shared_ptr<UIView> delegate() const { return view_.lock(); }
+
+    CGRect frame() const;
+    void setFrame(CGRect frame);
+    CGRect bounds() const;
+    void setBounds(CGRect bounds);
+    CGPoint position() const;
+    void setPosition(CGPoint position);
+    CGAffineTransform affineTransform() const;
+    void setAffineTransform(CGAffineTransform t);
+
+    CGFloat cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(CGFloat r) { cornerRadius_ = r; }
+    unsigned maskedCorners() const { return maskedCorners_; }
+    void setMaskedCorners(unsigned corners) { maskedCorners_ = corners; }
+    CGFloat borderWidth() const { return borderWidth_; }
+    void setBorderWidth(CGFloat w) { borderWidth_ = w; }
+    // Black when unset, as on the platform.
+    CGColor borderColor() const { return borderColor_.value_or(UIColor::blackColor().CGColor()); }
+    void setBorderColor(std::optional<CGColor> c) { borderColor_ = c; }
+    std::optional<CGColor> backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::optional<CGColor> c) { backgroundColor_ = c; }
+    bool masksToBounds() const { return masksToBounds_; }
+    void setMasksToBounds(bool m) { masksToBounds_ = m; }
+    float opacity() const { return opacity_; }
+    void setOpacity(float o) { opacity_ = o; }
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool h) { hidden_ = h; }
+
+    CGColor shadowColor() const { return shadowColor_.value_or(UIColor::blackColor().CGColor()); }
+    void setShadowColor(std::optional<CGColor> c) { shadowColor_ = c; }
+    float shadowOpacity() const { return shadowOpacity_; }
+    void setShadowOpacity(float o) { shadowOpacity_ = o; }
+    CGSize shadowOffset() const { return shadowOffset_; }
+    void setShadowOffset(CGSize s) { shadowOffset_ = s; }
+    CGFloat shadowRadius() const { return shadowRadius_; }
+    void setShadowRadius(CGFloat r) { shadowRadius_ = r; }
+    const std::optional<CGPath>& shadowPath() const { return shadowPath_; }
+    void setShadowPath(std::optional<CGPath> p) { shadowPath_ = std::move(p); }
+
+    // Image shown as the layer's content, stretched to its bounds.
+    const CGImageRef& contents() const { return contents_; }
+    void setContents(CGImageRef c) { contents_ = std::move(c); }
+    CGFloat contentsScale() const { return contentsScale_; }
+    void setContentsScale(CGFloat s) { contentsScale_ = s; }
+
+    // A layer whose opaque parts show this layer (its alpha masks it).
+    std::shared_ptr<CALayer> mask() const { return mask_; }
+    void setMask(std::shared_ptr<CALayer> m) { mask_ = std::move(m); }
+
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+
+    // Free-standing sublayers, drawn over the layer's own content and under
+    // the view's subviews, in order.
+    const std::vector<std::shared_ptr<CALayer>>& sublayers() const { return sublayers_; }
+    std::shared_ptr<CALayer> superlayer() const { return superlayer_.lock(); }
+    void addSublayer(const std::shared_ptr<CALayer>& layer);
+    void insertSublayer(const std::shared_ptr<CALayer>& layer, size_t index);
+    void removeFromSuperlayer();
+
+    // Drawing is done by the renderer; these only mark the intent.
+    void setNeedsDisplay() { needsDisplay_ = true; }
+    bool needsDisplay() const { return needsDisplay_; }
+    void kvClearNeedsDisplay() { needsDisplay_ = false; }
+
+    void kvSetView(const std::shared_ptr<UIView>& view) { view_ = view; }
+
+private:
+    std::weak_ptr<UIView> view_;
+    CGRect bounds_{};
+    CGPoint position_{};
+    CGAffineTransform transform_ = CGAffineTransformIdentity;
+    CGFloat cornerRadius_ = 0;
+    unsigned maskedCorners_ = 0xF;
+    CGFloat borderWidth_ = 0;
+    std::optional<CGColor> borderColor_;
+    std::optional<CGColor> backgroundColor_;
+    bool masksToBounds_ = false;
+    float opacity_ = 1;
+    bool hidden_ = false;
+    std::optional<CGColor> shadowColor_;
+    float shadowOpacity_ = 0;
+    CGSize shadowOffset_{0, -3};
+    CGFloat shadowRadius_ = 3;
+    std::optional<CGPath> shadowPath_;
+    CGImageRef contents_;
+    CGFloat contentsScale_ = 1;
+    std::shared_ptr<CALayer> mask_;
+    std::string name_;
+    std::vector<std::shared_ptr<CALayer>> sublayers_;
+    std::weak_ptr<CALayer> superlayer_;
+    bool needsDisplay_ = false;
+};
+
+inline const char* const kCAGradientLayerAxial = "axial";
+inline const char* const kCAGradientLayerRadial = "radial";
+
+class CAGradientLayer : public CALayer {
+    OBJC_CLASS(CAGradientLayer, CALayer)
+public:
+    static std::shared_ptr<CAGradientLayer> layer() { return std::make_shared<CAGradientLayer>(); }
+    std::vector<CGColor> colors;
+    // Stops in 0...1, one per colour; empty: evenly spread.
+    std::vector<CGFloat> locations;
+    // In the unit square of the layer's bounds.
+    CGPoint startPoint{0.5, 0};
+    CGPoint endPoint{0.5, 1};
+    std::string type = kCAGradientLayerAxial;
+};
+
+inline const char* const kCAFillRuleNonZero = "non-zero";
+inline const char* const kCAFillRuleEvenOdd = "even-odd";
+inline const char* const kCALineCapButt = "butt";
+inline const char* const kCALineCapRound = "round";
+inline const char* const kCALineCapSquare = "square";
+inline const char* const kCALineJoinMiter = "miter";
+inline const char* const kCALineJoinRound = "round";
+inline const char* const kCALineJoinBevel = "bevel";
+
+class CAShapeLayer : public CALayer {
+    OBJC_CLASS(CAShapeLayer, CALayer)
+public:
+    static std::shared_ptr<CAShapeLayer> layer() { return std::make_shared<CAShapeLayer>(); }
+    std::optional<CGPath> path;
+    std::optional<CGColor> fillColor = UIColor::blackColor().CGColor();
+    std::optional<CGColor> strokeColor;
+    CGFloat lineWidth = 1;
+    std::string fillRule = kCAFillRuleNonZero;
+    std::string lineCap = kCALineCapButt;
+    std::string lineJoin = kCALineJoinMiter;
+    std::vector<CGFloat> lineDashPattern;
+    CGFloat strokeStart = 0;
+    CGFloat strokeEnd = 1;
+};

@@ -1,0 +1,356 @@
+#include "UINavigationBar.h"
+
+#include <algorithm>
+
+#include "UIApplication.h"
+#include "UIScreen.h"
+
+OBJC_REGISTER(UIBarItem);
+OBJC_REGISTER(UIBarButtonItem);
+OBJC_REGISTER(UINavigationItem);
+OBJC_REGISTER(UINavigationBar);
+
+// ================================================================== UIBarItem
+
+void UIBarItem::setTitleTextAttributes(std::optional<NSAttributes> attributes, unsigned state) {
+    if (attributes) {
+        titleAttributes_[state] = *attributes;
+    } else {
+        titleAttributes_.erase(state);
+    }
+    changed();
+}
+
+std::optional<NSAttributes> UIBarItem::titleTextAttributesForState(unsigned state) const {
+    if (auto it = titleAttributes_.find(state); it != titleAttributes_.end()) return it->second;
+    return std::nullopt;
+}
+
+void UIBarItem::changed() {
+    if (auto owner = owner_.lock()) owner->setNeedsLayout();
+}
+
+// ================================================================== UIBarButtonItem
+
+namespace {
+const char* systemItemTitle(UIBarButtonSystemItem item) {
+    switch (item) {
+        case UIBarButtonSystemItem::Done: return "Done";
+        case UIBarButtonSystemItem::Cancel: return "Cancel";
+        case UIBarButtonSystemItem::Edit: return "Edit";
+        case UIBarButtonSystemItem::Save: return "Save";
+        case UIBarButtonSystemItem::Add: return "Add";
+        case UIBarButtonSystemItem::Compose: return "Compose";
+        case UIBarButtonSystemItem::Reply: return "Reply";
+        case UIBarButtonSystemItem::Action: return "Share";
+        case UIBarButtonSystemItem::Organize: return "Organize";
+        case UIBarButtonSystemItem::Bookmarks: return "Bookmarks";
+        case UIBarButtonSystemItem::Search: return "Search";
+        case UIBarButtonSystemItem::Refresh: return "Refresh";
+        case UIBarButtonSystemItem::Stop: return "Stop";
+        case UIBarButtonSystemItem::Camera: return "Camera";
+        case UIBarButtonSystemItem::Trash: return "Delete";
+        case UIBarButtonSystemItem::Play: return "Play";
+        case UIBarButtonSystemItem::Pause: return "Pause";
+        case UIBarButtonSystemItem::Rewind: return "Rewind";
+        case UIBarButtonSystemItem::FastForward: return "Fast Forward";
+        case UIBarButtonSystemItem::Undo: return "Undo";
+        case UIBarButtonSystemItem::Redo: return "Redo";
+        case UIBarButtonSystemItem::Close: return "Close";
+        default: return "";
+    }
+}
+}  // namespace
+
+UIBarButtonItem::UIBarButtonItem(std::string title, UIBarButtonItemStyle style, const id& target, SEL action)
+    : style_(style), target_(target), action_(std::move(action)) {
+    UIBarItem::setTitle(std::move(title));
+}
+
+UIBarButtonItem::UIBarButtonItem(std::shared_ptr<UIImage> image, UIBarButtonItemStyle style, const id& target, SEL action)
+    : style_(style), target_(target), action_(std::move(action)) {
+    UIBarItem::setImage(std::move(image));
+}
+
+UIBarButtonItem::UIBarButtonItem(std::shared_ptr<UIView> customView) : customView_(std::move(customView)) {}
+
+UIBarButtonItem::UIBarButtonItem(UIBarButtonSystemItem systemItem, const id& target, SEL action)
+    : target_(target), action_(std::move(action)), systemItem_(systemItem) {
+    UIBarItem::setTitle(systemItemTitle(systemItem));
+}
+
+std::shared_ptr<UIView> UIBarButtonItem::kvView() {
+    if (customView_) return customView_;
+    if (systemItem_ == UIBarButtonSystemItem::FlexibleSpace || systemItem_ == UIBarButtonSystemItem::FixedSpace) {
+        return nullptr;
+    }
+    if (!button_) {
+        button_ = UIButton::buttonWithType(UIButtonType::System);
+        std::weak_ptr<UIBarButtonItem> weak = std::static_pointer_cast<UIBarButtonItem>(shared_from_this());
+        button_->addActionForControlEvents(
+            [weak](UIControl&) {
+                auto item = weak.lock();
+                if (!item || item->action_.empty()) return;
+                id target = item->target_.lock();
+                if (auto app = UIApplication::sharedApplication()) {
+                    app->sendAction(item->action_, target, item, nullptr);
+                } else {
+                    UIApplication::kvPerformAction(item->action_, target, item, nullptr);
+                }
+            },
+            UIControlEventTouchUpInside);
+    }
+    if (button_->titleForState(UIControlStateNormal) != title()) button_->setTitle(title(), UIControlStateNormal);
+    if (button_->imageForState(UIControlStateNormal) != image()) button_->setImage(image(), UIControlStateNormal);
+    button_->setEnabled(isEnabled());
+    if (tintColor_) button_->setTintColor(tintColor_);
+    if (auto attrs = titleTextAttributesForState(UIControlStateNormal)) {
+        if (attrs->font && button_->titleLabel()->font() != *attrs->font) button_->titleLabel()->setFont(*attrs->font);
+        if (attrs->foregroundColor) button_->setTitleColor(attrs->foregroundColor, UIControlStateNormal);
+    }
+    if (!accessibilityLabel().empty()) button_->setAccessibilityLabel(accessibilityLabel());
+    return button_;
+}
+
+// ================================================================== UINavigationItem
+
+void UINavigationItem::changed() {
+    if (auto bar = bar_.lock()) bar->setNeedsLayout();
+}
+
+void UINavigationItem::kvSetBar(const std::shared_ptr<UINavigationBar>& bar) {
+    bar_ = bar;
+    for (const auto& list : {&left_, &right_}) {
+        for (const auto& item : *list) {
+            if (item) item->kvSetOwner(bar);
+        }
+    }
+    if (back_) back_->kvSetOwner(bar);
+}
+
+void UINavigationItem::setTitle(std::string title) {
+    title_ = std::move(title);
+    changed();
+}
+
+void UINavigationItem::setTitleView(std::shared_ptr<UIView> view) {
+    titleView_ = std::move(view);
+    changed();
+}
+
+void UINavigationItem::setLeftBarButtonItem(UIBarButtonItemPtr item, bool) {
+    left_.clear();
+    if (item) left_.push_back(std::move(item));
+    kvSetBar(bar_.lock());
+    changed();
+}
+
+void UINavigationItem::setLeftBarButtonItems(std::vector<UIBarButtonItemPtr> items, bool) {
+    left_ = std::move(items);
+    kvSetBar(bar_.lock());
+    changed();
+}
+
+void UINavigationItem::setRightBarButtonItem(UIBarButtonItemPtr item, bool) {
+    right_.clear();
+    if (item) right_.push_back(std::move(item));
+    kvSetBar(bar_.lock());
+    changed();
+}
+
+void UINavigationItem::setRightBarButtonItems(std::vector<UIBarButtonItemPtr> items, bool) {
+    right_ = std::move(items);
+    kvSetBar(bar_.lock());
+    changed();
+}
+
+void UINavigationItem::setHidesBackButton(bool hides, bool) {
+    hidesBackButton_ = hides;
+    changed();
+}
+
+// ================================================================== UINavigationBar
+
+UINavigationBar::UINavigationBar() : UINavigationBar(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kHeight)) {}
+
+UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame) {}
+
+void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool) {
+    items_ = std::move(items);
+    auto self = std::dynamic_pointer_cast<UINavigationBar>(weak_from_this().lock());
+    for (const auto& item : items_) {
+        if (item) item->kvSetBar(self);
+    }
+    setNeedsLayout();
+}
+
+void UINavigationBar::pushNavigationItem(const std::shared_ptr<UINavigationItem>& item, bool animated) {
+    if (!item) return;
+    auto items = items_;
+    items.push_back(item);
+    setItems(std::move(items), animated);
+}
+
+std::shared_ptr<UINavigationItem> UINavigationBar::popNavigationItemAnimated(bool animated) {
+    if (items_.empty()) return nullptr;
+    auto items = items_;
+    auto top = items.back();
+    items.pop_back();
+    setItems(std::move(items), animated);
+    return top;
+}
+
+void UINavigationBar::setTitleTextAttributes(std::optional<NSAttributes> attributes) {
+    titleTextAttributes_ = std::move(attributes);
+    setNeedsLayout();
+}
+
+void UINavigationBar::setBackgroundImage(std::shared_ptr<UIImage> image, UIBarMetrics metrics) {
+    if (image) {
+        backgroundImages_[metrics] = std::move(image);
+    } else {
+        backgroundImages_.erase(metrics);
+    }
+    setNeedsLayout();
+}
+
+std::shared_ptr<UIImage> UINavigationBar::backgroundImageForBarMetrics(UIBarMetrics metrics) const {
+    auto it = backgroundImages_.find(metrics);
+    return it == backgroundImages_.end() ? nullptr : it->second;
+}
+
+CGSize UINavigationBar::sizeThatFits(CGSize size) const {
+    return CGSizeMake(size.width > 0 ? size.width : bounds().size.width, kHeight);
+}
+
+void UINavigationBar::ensureParts() {
+    if (backgroundView_) return;
+    backgroundView_ = std::make_shared<UIImageView>();
+    insertSubviewAtIndex(backgroundView_, 0);
+    shadowView_ = std::make_shared<UIImageView>();
+    insertSubviewAboveSubview(shadowView_, backgroundView_);
+    backButton_ = UIButton::buttonWithType(UIButtonType::System);
+    backButton_->setTitle("Back", UIControlStateNormal);
+    backButton_->setHidden(true);
+    std::weak_ptr<UINavigationBar> weak = std::dynamic_pointer_cast<UINavigationBar>(weak_from_this().lock());
+    backButton_->addActionForControlEvents(
+        [weak](UIControl&) {
+            if (auto bar = weak.lock(); bar && bar->backAction_) bar->backAction_();
+        },
+        UIControlEventTouchUpInside);
+    addSubview(backButton_);
+    titleLabel_ = std::make_shared<UILabel>();
+    titleLabel_->setFont(UIFont::systemFontOfSizeWeight(17, UIFontWeightSemibold));
+    titleLabel_->setTextAlignment(NSTextAlignmentCenter);
+    addSubview(titleLabel_);
+}
+
+void UINavigationBar::layoutSubviews() {
+    UIView::layoutSubviews();
+    ensureParts();
+    const CGFloat W = bounds().size.width;
+    const CGFloat H = bounds().size.height;
+    const CGFloat above = std::max<CGFloat>(0, frame().origin.y);  // the status bar area the bar's background covers
+    backgroundView_->setFrame(CGRectMake(0, -above, W, H + above));
+    backgroundView_->setImage(backgroundImageForBarMetrics(UIBarMetrics::Default));
+    backgroundView_->setBackgroundColor(barTintColor_ ? *barTintColor_
+                                                      : UIColor::colorWithWhite(translucent_ ? 0.97 : 1.0, translucent_ ? 0.8 : 1.0));
+    const CGFloat hairline = 1.0 / std::max<CGFloat>(1, UIScreen::mainScreen()->scale());
+    shadowView_->setFrame(CGRectMake(0, H, W, shadowImage_ ? shadowImage_->size().height : hairline));
+    shadowView_->setImage(shadowImage_);
+    shadowView_->setBackgroundColor(shadowImage_ ? std::nullopt : std::optional<UIColor>(UIColor::colorWithWhite(0, 0.3)));
+
+    auto top = topItem();
+    auto back = backItem();
+    std::vector<std::shared_ptr<UIView>> shown;
+    CGFloat left = 8;
+    CGFloat right = W - 8;
+    auto placeVertically = [&](CGSize s) { return (H - s.height) / 2; };
+
+    const bool showBack = top && back && !top->hidesBackButton() &&
+                          (top->leftBarButtonItems().empty() || top->leftItemsSupplementBackButton());
+    backButton_->setHidden(!showBack);
+    if (showBack) {
+        std::string title = back->title().empty() ? "Back" : back->title();
+        if (auto item = back->backBarButtonItem()) title = item->title();
+        if (backButton_->titleForState(UIControlStateNormal) != title) backButton_->setTitle(title, UIControlStateNormal);
+        if (backButton_->imageForState(UIControlStateNormal) != backIndicatorImage_) {
+            backButton_->setImage(backIndicatorImage_, UIControlStateNormal);
+        }
+        CGSize s = backButton_->sizeThatFits(CGSizeZero);
+        s.width = std::min<CGFloat>(std::max<CGFloat>(s.width, 44), W / 3);
+        s.height = H;
+        backButton_->setFrame(CGRectMake(left, placeVertically(s), s.width, s.height));
+        left += s.width + 8;
+    }
+    auto itemSize = [&](UIBarButtonItem& item, UIView& view) {
+        CGSize s = view.frame().size;
+        if (s.width <= 0 || s.height <= 0 || !item.customView()) s = view.sizeThatFits(CGSizeMake(0, H));
+        if (!item.customView()) s = CGSizeMake(std::max<CGFloat>(s.width, 44), H);
+        if (item.width() > 0) s.width = item.width();
+        return s;
+    };
+    if (top) {
+        for (const auto& item : top->leftBarButtonItems()) {
+            if (!item) continue;
+            auto v = item->kvView();
+            if (!v) {
+                left += item->width();
+                continue;
+            }
+            const CGSize s = itemSize(*item, *v);
+            v->setFrame(CGRectMake(left, placeVertically(s), s.width, s.height));
+            shown.push_back(v);
+            left += s.width + 8;
+        }
+        for (const auto& item : top->rightBarButtonItems()) {
+            if (!item) continue;
+            auto v = item->kvView();
+            if (!v) {
+                right -= item->width();
+                continue;
+            }
+            const CGSize s = itemSize(*item, *v);
+            right -= s.width;
+            v->setFrame(CGRectMake(right, placeVertically(s), s.width, s.height));
+            shown.push_back(v);
+            right -= 8;
+        }
+    }
+    auto centre = [&](CGSize s) {
+        CGFloat x = (W - s.width) / 2;
+        x = std::max(x, left);
+        if (x + s.width > right) x = std::max(left, right - s.width);
+        return CGRectMake(x, placeVertically(s), std::min(s.width, std::max<CGFloat>(0, right - left)), s.height);
+    };
+    auto titleView = top ? top->titleView() : nullptr;
+    if (titleView) {
+        CGSize s = titleView->frame().size;
+        if (s.width <= 0 || s.height <= 0) s = titleView->sizeThatFits(CGSizeMake(right - left, H));
+        titleView->setFrame(centre(s));
+        shown.push_back(titleView);
+        titleLabel_->setHidden(true);
+    } else {
+        titleLabel_->setHidden(false);
+        const std::string title = top ? top->title() : std::string();
+        UIFont font = UIFont::systemFontOfSizeWeight(17, UIFontWeightSemibold);
+        UIColor color = UIColor::blackColor();
+        if (titleTextAttributes_) {
+            if (titleTextAttributes_->font) font = *titleTextAttributes_->font;
+            if (titleTextAttributes_->foregroundColor) color = *titleTextAttributes_->foregroundColor;
+        }
+        if (titleLabel_->font() != font) titleLabel_->setFont(font);
+        if (titleLabel_->textColor() != color) titleLabel_->setTextColor(color);
+        if (titleLabel_->text() != title) titleLabel_->setText(title);
+        titleLabel_->setFrame(centre(titleLabel_->sizeThatFits(CGSizeZero)));
+    }
+    for (const auto& old : itemViews_) {
+        if (std::find(shown.begin(), shown.end(), old) == shown.end() && old->kvSuperview() == this) {
+            old->removeFromSuperview();
+        }
+    }
+    for (const auto& v : shown) {
+        if (v->kvSuperview() != this) addSubview(v);
+    }
+    itemViews_ = std::move(shown);
+}

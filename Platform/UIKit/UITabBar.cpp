@@ -1,0 +1,166 @@
+#include "UITabBar.h"
+
+#include <algorithm>
+
+#include "UIScreen.h"
+#include "UIWindow.h"
+
+OBJC_REGISTER(UITabBarItem);
+OBJC_REGISTER(UITabBarButton);
+OBJC_REGISTER(UITabBar);
+
+// ================================================================== UITabBarItem
+
+UITabBarItem::UITabBarItem(std::string title, std::shared_ptr<UIImage> image, std::shared_ptr<UIImage> selectedImage)
+    : selectedImage_(std::move(selectedImage)) {
+    UIBarItem::setTitle(std::move(title));
+    UIBarItem::setImage(std::move(image));
+}
+
+UITabBarItem::UITabBarItem(std::string title, std::shared_ptr<UIImage> image, long tag) {
+    UIBarItem::setTitle(std::move(title));
+    UIBarItem::setImage(std::move(image));
+    setTag(tag);
+}
+
+// ================================================================== UITabBarButton
+
+void UITabBarButton::kvConfigure(const std::shared_ptr<UITabBarItem>& item, bool selected, const UIColor& selectedColor,
+                                 const UIColor& unselectedColor) {
+    item_ = item;
+    if (!label_) {
+        imageView_ = std::make_shared<UIImageView>();
+        imageView_->setContentMode(UIViewContentMode::Center);
+        addSubview(imageView_);
+        label_ = std::make_shared<UILabel>();
+        label_->setFont(UIFont::systemFontOfSizeWeight(10, UIFontWeightMedium));
+        label_->setTextAlignment(NSTextAlignmentCenter);
+        addSubview(label_);
+        badge_ = std::make_shared<UILabel>();
+        badge_->setFont(UIFont::systemFontOfSize(13));
+        badge_->setTextColor(UIColor::whiteColor());
+        badge_->setTextAlignment(NSTextAlignmentCenter);
+        badge_->setClipsToBounds(true);
+        addSubview(badge_);
+    }
+    setSelected(selected);
+    setEnabled(item->isEnabled());
+    if (label_->text() != item->title()) label_->setText(item->title());
+    const UIColor color = selected ? selectedColor : unselectedColor;
+    if (label_->textColor() != color) label_->setTextColor(color);
+    imageView_->setImage(selected ? item->selectedImage() : item->image());
+    const auto& badge = item->badgeValue();
+    badge_->setHidden(!badge.has_value());
+    if (badge && badge_->text() != *badge) badge_->setText(*badge);
+    badge_->setBackgroundColor(item->badgeColor().value_or(UIColor::colorWithRed(1, 59.0 / 255, 48.0 / 255, 1)));
+    setNeedsLayout();
+}
+
+void UITabBarButton::layoutSubviews() {
+    UIControl::layoutSubviews();
+    if (!label_) return;
+    const CGRect b = bounds();
+    auto item = item_.lock();
+    const UIOffset adjust = item ? item->titlePositionAdjustment() : UIOffsetZero;
+    const CGSize is = imageView_->image() ? imageView_->image()->size() : CGSizeMake(0, 0);
+    imageView_->setFrame(CGRectMake((b.size.width - is.width) / 2, 4, is.width, is.height));
+    const CGSize ls = label_->sizeThatFits(CGSizeZero);
+    label_->setFrame(CGRectMake(adjust.horizontal, 35 + adjust.vertical, b.size.width, ls.height));
+    if (!badge_->isHidden()) {
+        CGSize s = badge_->sizeThatFits(CGSizeZero);
+        s.width = std::max<CGFloat>(18, s.width + 10);
+        s.height = 18;
+        badge_->setFrame(CGRectMake(b.size.width / 2 + 6, 2, s.width, s.height));
+        badge_->layer()->setCornerRadius(9);
+    }
+}
+
+std::string UITabBarButton::accessibilityLabel() const {
+    std::string own = UIView::accessibilityLabel();
+    if (!own.empty()) return own;
+    auto item = item_.lock();
+    if (!item) return {};
+    return item->accessibilityLabel().empty() ? item->title() : item->accessibilityLabel();
+}
+
+// ================================================================== UITabBar
+
+UITabBar::UITabBar() : UITabBar(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kHeight)) {}
+
+UITabBar::UITabBar(CGRect frame) : UIView(frame) {}
+
+void UITabBar::setItems(std::vector<std::shared_ptr<UITabBarItem>> items, bool) {
+    items_ = std::move(items);
+    auto self = std::dynamic_pointer_cast<UIView>(weak_from_this().lock());
+    for (const auto& item : items_) {
+        if (item) item->kvSetOwner(self);
+    }
+    auto selected = selectedItem();
+    if (selected && std::find(items_.begin(), items_.end(), selected) == items_.end()) selectedItem_.reset();
+    buttonsDirty_ = true;
+    setNeedsLayout();
+}
+
+void UITabBar::setSelectedItem(const std::shared_ptr<UITabBarItem>& item) {
+    selectedItem_ = item;
+    setNeedsLayout();
+}
+
+void UITabBar::kvTapItemAtIndex(size_t index) {
+    if (index >= items_.size()) return;
+    auto keep = shared_from_this();
+    auto item = items_[index];
+    if (auto d = delegate()) d->tabBarDidSelectItem(this, item);
+    if (tapHandler_) tapHandler_(index);
+}
+
+CGSize UITabBar::sizeThatFits(CGSize size) const {
+    CGFloat bottom = 0;
+    if (auto w = window()) bottom = w->safeAreaInsets().bottom;
+    else bottom = UIScreen::mainScreen()->safeAreaInsets().bottom;
+    return CGSizeMake(size.width > 0 ? size.width : bounds().size.width, kHeight + bottom);
+}
+
+void UITabBar::rebuildButtons() {
+    for (const auto& b : buttons_) b->removeFromSuperview();
+    buttons_.clear();
+    UITabBar* self = this;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        auto button = std::make_shared<UITabBarButton>();
+        button->addActionForControlEvents([self, i](UIControl&) { self->kvTapItemAtIndex(i); },
+                                          UIControlEventTouchUpInside);
+        addSubview(button);
+        buttons_.push_back(button);
+    }
+    buttonsDirty_ = false;
+}
+
+void UITabBar::layoutSubviews() {
+    UIView::layoutSubviews();
+    if (!backgroundView_) {
+        backgroundView_ = std::make_shared<UIImageView>();
+        insertSubviewAtIndex(backgroundView_, 0);
+        shadowView_ = std::make_shared<UIImageView>();
+        insertSubviewAboveSubview(shadowView_, backgroundView_);
+    }
+    const CGRect b = bounds();
+    backgroundView_->setFrame(b);
+    backgroundView_->setImage(backgroundImage_);
+    backgroundView_->setBackgroundColor(backgroundImage_ ? std::nullopt
+                                                         : std::optional<UIColor>(barTintColor_.value_or(
+                                                               UIColor::colorWithWhite(0.97, translucent_ ? 0.8 : 1.0))));
+    const CGFloat hairline = 1.0 / std::max<CGFloat>(1, UIScreen::mainScreen()->scale());
+    const CGFloat shadowHeight = shadowImage_ ? std::min<CGFloat>(shadowImage_->size().height, 1) : hairline;
+    shadowView_->setFrame(CGRectMake(0, -shadowHeight, b.size.width, shadowHeight));
+    shadowView_->setImage(shadowImage_);
+    shadowView_->setBackgroundColor(shadowImage_ ? std::nullopt : std::optional<UIColor>(UIColor::colorWithWhite(0, 0.3)));
+    if (buttonsDirty_ || buttons_.size() != items_.size()) rebuildButtons();
+    const CGFloat w = items_.empty() ? 0 : b.size.width / static_cast<CGFloat>(items_.size());
+    const UIColor selectedColor = tintColor();
+    const UIColor unselectedColor = unselectedItemTintColor_.value_or(UIColor::colorWithWhite(0.57, 1));
+    auto selected = selectedItem();
+    for (size_t i = 0; i < buttons_.size(); ++i) {
+        buttons_[i]->setFrame(CGRectMake(w * static_cast<CGFloat>(i), 0, w, kHeight));
+        buttons_[i]->kvConfigure(items_[i], items_[i] == selected, selectedColor, unselectedColor);
+    }
+}
