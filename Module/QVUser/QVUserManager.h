@@ -1,0 +1,100 @@
+// The member session: the process's one QVUser, whether somebody is logged
+// in, login, logout and the refresh of the record from the server.
+//
+// Session notifications (object nil, always delivered on the main thread):
+// "kUserLoginNotification" after a login has been stored,
+// "kUserWillLogoutNotication" before a logout clears anything (delivered
+// synchronously), "kUserDidLogoutNotication" after it has, and
+// "kUserTagUpdateNotication" when a refresh changed the member's tag.
+//
+// The session context of the network layer and the storage, the "QV-Token"
+// and "QV-User-Tag" base headers and the per-user storage prefix, follows the
+// session: login sets it from the new record; logout, and the clearing of a
+// record left over from an earlier install, reset it, so that no later
+// request carries the former member's token.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "QVBaseRequest.h"
+#include "QVUser.h"
+
+inline const std::string kUserLoginNotification = "kUserLoginNotification";
+inline const std::string kUserWillLogoutNotication = "kUserWillLogoutNotication";
+inline const std::string kUserDidLogoutNotication = "kUserDidLogoutNotication";
+inline const std::string kUserTagUpdateNotication = "kUserTagUpdateNotication";
+
+// GET "/xhr/front/user/info": the member's current record.
+class QVUserInfoRequest : public QVBaseRequest {
+    OBJC_CLASS(QVUserInfoRequest, QVBaseRequest)
+public:
+    std::optional<std::string> requestType() const override { return "GET"; }
+    std::optional<std::string> classRequestPath() const override { return "/xhr/front/user/info"; }
+    QVRootClass responseRootMapping() const override { return QVRootClass::of<QVNetBaseModel>(); }
+    QVDataClass responseDataMapping() const override { return QVDataClass::of<QVUserInfoModel>(); }
+    nlohmann::json requestParams() const override { return nlohmann::json::object(); }
+};
+
+class QVUserManager {
+public:
+    using UserInfoSuccessBlock = std::function<void(const std::shared_ptr<QVUserInfoModel>& model)>;
+    using FailedBlock = std::function<void()>;
+
+    static std::shared_ptr<QVUserManager> instance();
+
+    // The process's record, made (and loaded from the keychain store) on
+    // first use; never replaced, logout only empties it.
+    static std::shared_ptr<QVUser> currentUser();
+
+    // True when the record has a non-empty userId and a non-empty token.
+    static bool isUserLoggedIn();
+
+    // Stores a login's record: token, mobile, idCode, idType, userName,
+    // verifyStatus, userId, userTag and cookie from the model (a missing
+    // value removes the attribute; avatarUrl is kept), persists it, sets the
+    // session context and posts "kUserLoginNotification" on the main thread,
+    // waiting for its observers.
+    static void loginWithUserInfo(const QVUserInfoModel& model);
+
+    // Ends the session; does nothing when nobody is logged in (or another
+    // logout is under way). Any thread: the will-logout observers run on the
+    // main thread before the record is cleared (this call waits for them);
+    // then the record, the session context, every cookie, the key-value
+    // cache, the URL cache and the video cache are cleared; then
+    // "kUserDidLogoutNotication" is posted on the main thread (queued when
+    // called from another thread).
+    static void logout();
+
+    // Refreshes the record from the server (QVUserInfoRequest). Success:
+    // mobile, idType, verifyStatus and avatarUrl are taken as they come,
+    // idCode and userName only when non-empty, userTag when it differs
+    // (posting "kUserTagUpdateNotication"); the record is persisted, then
+    // success runs with the model. Failure (also a success answer without a
+    // user object): failed runs, then the error is logged and reported to
+    // the crash-reporting kit; the record is untouched.
+    static void fetchUserInfo(UserInfoSuccessBlock success, FailedBlock failed);
+
+    // The session context from the current record: "QV-Token" (its token or
+    // ""), "QV-User-Tag" (its tag in decimal) and the storage prefix (its
+    // userId or "").
+    static void applySessionContext();
+    // Back to the logged-out context: "QV-Token" "", "QV-User-Tag" "0", no
+    // storage prefix.
+    static void clearSessionContext();
+
+    // What empties the video cache at logout (installed by the video-caching
+    // proxy; none by default).
+    static void setVideoCacheCleaner(std::function<void()> cleaner);
+
+    // Forgets the manager and its record, as a relaunch would (tests).
+    static void resetSharedInstanceForTesting();
+
+private:
+    std::mutex mutex_;
+    std::shared_ptr<QVUser> currentUser_;
+};
