@@ -106,7 +106,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         return n;
     }
     if (!line.empty() && (line[0] == ' ' || line[0] == '\t')) {  // folded continuation
-        if (!t->result.headers.empty()) t->result.headers.back().second += " " + trim(line);
+        if (!t->result.headers.empty()) {
+            std::string& value = t->result.headers.back().second;
+            value += ' ';
+            value += trim(line);
+        }
         return n;
     }
     size_t colon = line.find(':');
@@ -175,6 +179,27 @@ struct CurlEngine::Impl {
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> nextId{1};
     std::map<uint64_t, std::shared_ptr<Transfer>> transfers;  // engine thread only
+
+    // TLS sessions and resolved names kept between transfers, one pool per
+    // trust configuration (the system store, or one exact set of pins): a
+    // session made under some anchors is never resumed by a transfer that
+    // trusts others, since resumption skips the chain check. Engine thread
+    // only, so the shares need no lock callbacks.
+    struct ShareDeleter {
+        void operator()(CURLSH* s) const { curl_share_cleanup(s); }
+    };
+    std::map<std::string, std::unique_ptr<CURLSH, ShareDeleter>> shares;
+
+    CURLSH* shareFor(const std::string& trustKey) {
+        auto it = shares.find(trustKey);
+        if (it != shares.end()) return it->second.get();
+        CURLSH* s = curl_share_init();
+        if (!s) return nullptr;
+        curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+        curl_share_setopt(s, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+        shares.emplace(trustKey, std::unique_ptr<CURLSH, ShareDeleter>(s));
+        return s;
+    }
 
     void enqueue(std::function<void()> command) {
         {
@@ -276,6 +301,10 @@ struct CurlEngine::Impl {
             curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, onSSLContext);
             curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t.get());
         }
+        // "S" (system store) and "P<pem>" (pins) never collide; pins that
+        // parse to no certificate at all share one pool that trusts nothing.
+        const std::string trustKey = r.pinnedCertificates ? "P" + t->pinnedPEM : "S";
+        if (CURLSH* share = shareFor(trustKey)) curl_easy_setopt(e, CURLOPT_SHARE, share);
 
         CURLMcode added = curl_multi_add_handle(multi, e);
         uint64_t id = t->id;
@@ -328,6 +357,7 @@ CurlEngine::~CurlEngine() {
     impl_->transfers.clear();
     impl_->commands.clear();
     curl_multi_cleanup(impl_->multi);
+    impl_->shares.clear();  // after every easy handle that used them
 }
 
 uint64_t CurlEngine::start(TransferRequest request, Progress progress, Received received, Done done) {

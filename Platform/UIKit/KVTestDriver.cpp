@@ -7,6 +7,7 @@
 
 #include "Dispatch.h"
 #include "KVUnicode.h"
+#include "KVViewRenderer.h"
 #include "UIButton.h"
 #include "UIDevice.h"
 #include "UIKitInternal.h"
@@ -19,6 +20,8 @@
 KVTestDriver::KVTestDriver(std::shared_ptr<UIWindow> window) : window_(std::move(window)) {}
 
 std::shared_ptr<UIWindow> KVTestDriver::window() const { return window_ ? window_ : UIWindow::kvKeyWindow(); }
+
+bool KVTestDriver::renderToPNG(const std::string& path) const { return KVRenderViewToPNG(window(), path); }
 
 void KVTestDriver::prepareEnvironment(double wallStart) {
     RunLoop::main().adoptCurrentThreadAsMain();

@@ -121,6 +121,9 @@ public:
     // hidden / alpha when they apply. Hidden subtrees are left out unless
     // asked for. nullptr: every visible window.
     std::string dumpViewTree(const std::shared_ptr<UIView>& root = nullptr, bool includeHidden = false) const;
+    // Writes the driver's window as a PNG at the screen scale; false without
+    // a window or when the file cannot be written.
+    bool renderToPNG(const std::string& path) const;
 
 private:
     CGPoint toScreen(CGPoint windowPoint) const;

@@ -92,8 +92,11 @@ CGPoint UIScrollView::clamped(CGPoint p) const {
 void UIScrollView::setContentOffset(CGPoint offset) {
     CGRect b = bounds();
     if (b.origin == offset) return;
+    const CGPoint old = b.origin;
     b.origin = offset;
     setBounds(b);
+    // contentOffset and contentSize are observable, as the platform's are.
+    didChangeValueForKey("contentOffset", old, offset);
     scrolled();
 }
 
@@ -111,8 +114,10 @@ void UIScrollView::setContentOffset(CGPoint offset, bool animated) {
 }
 
 void UIScrollView::setContentSize(CGSize size) {
+    const CGSize old = contentSize_;
     contentSize_ = size;
     setNeedsLayout();
+    didChangeValueForKey("contentSize", old, size);
 }
 
 void UIScrollView::setContentInset(UIEdgeInsets insets) {

@@ -3,17 +3,20 @@
 // Every case fetches the same JSON envelope (about 1 KB) from the local
 // server over HTTPS on loopback, one request after the other, trusting only
 // the server's test certificate. The local server closes each connection
-// after its answer, so every request makes a new TLS connection.
+// after its answer, so every request makes a new TCP and TLS connection; the
+// cases differ only in whether that TLS connection resumes an earlier session.
 //   BareCurl          one reused libcurl handle, GET, body kept as bytes; the
 //                     handle resumes its TLS session on each new connection
-//   BareCurlFreshTLS  the same without TLS session resumption, which the
-//                     URL-loading layer below the pipeline does not do
+//   BareCurlFreshTLS  the same without TLS session resumption (full handshake)
 //   URLSession        the URL-loading layer alone: a pinned session per
-//                     request, its completion handed to the main thread
+//                     request, its completion handed to the main thread; the
+//                     engine resumes TLS sessions made under the same pins, so
+//                     this compares like with like against BareCurl
 //   Pipeline          a request subclass: base headers, request id, pinning,
 //                     JSON parsing, envelope and data-model mapping on the
 //                     processing queue, callback on the main thread (the
-//                     benchmark thread runs the main run loop)
+//                     benchmark thread runs the main run loop); same
+//                     connection conditions as URLSession
 // Counters: items_per_second (requests per second) and p50_us (median
 // latency of one request in microseconds).
 #include <benchmark/benchmark.h>
@@ -115,6 +118,8 @@ private:
     KVLocalServer server_;
 };
 
+constexpr const char* kResumed = "new connection per request, TLS session resumed";
+
 void reportLatencies(benchmark::State& state, std::vector<double>& microseconds) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     if (microseconds.empty()) return;
@@ -151,6 +156,7 @@ void BareCurl(benchmark::State& state, bool resumeTLSSessions) {
         benchmark::DoNotOptimize(body.data());
     }
     curl_easy_cleanup(curl);
+    state.SetLabel(resumeTLSSessions ? kResumed : "new connection per request, full TLS handshake");
     reportLatencies(state, latencies);
 }
 
@@ -186,6 +192,7 @@ void URLSession(benchmark::State& state) {
         }
     }
     RunLoop::main().runUntilIdle(5);
+    state.SetLabel(kResumed);
     reportLatencies(state, latencies);
 }
 
@@ -212,6 +219,7 @@ void Pipeline(benchmark::State& state) {
         }
     }
     RunLoop::main().runUntilIdle(5);
+    state.SetLabel(kResumed);
     reportLatencies(state, latencies);
 }
 
