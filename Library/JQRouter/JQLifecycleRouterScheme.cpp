@@ -1,0 +1,6 @@
+#include "JQLifecycleRouterScheme.h"
+
+OBJC_REGISTER(JQLifecycleRouterScheme, [](objc::Class* c) {
+    c->addProtocol(JQAppLifecycleProtocol);
+    c->addMethod(JQAppLifecycleInitWithConfig, &JQLifecycleRouterScheme::initWithConfig);
+});
