@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "JQLayout.h"
 #include "JQStyleConfiguration.h"
 #include "NSString.h"
 #include "UIColor+JQHex.h"
@@ -18,30 +19,6 @@ namespace {
 constexpr CGFloat kDesignWidth = 375;
 
 bool isPad() { return UIDevice::currentDevice()->model().find("Pad") != std::string::npos; }
-
-// The value snapped to the screen's pixel grid: whole points on 1x, halves
-// on 2x, thirds on 3x (with the grid's own thresholds), untouched on other
-// scales. Negative values come back truncated toward zero.
-CGFloat pixelRound(CGFloat value) {
-    const auto scale = static_cast<long>(UIScreen::mainScreen()->scale());
-    const CGFloat whole = std::trunc(value);
-    const CGFloat fraction = value - whole;
-    CGFloat snapped = fraction;
-    switch (scale) {
-        case 1:
-            snapped = fraction < 0.5 ? 0 : 1;
-            break;
-        case 2:
-            snapped = fraction <= 0.25 ? 0 : fraction <= 0.75 ? 0.5 : 1;
-            break;
-        case 3:
-            snapped = fraction <= 0.166 ? 0 : fraction <= 0.5 ? 1.0 / 3 : fraction <= 0.833 ? 2.0 / 3 : 1;
-            break;
-        default:
-            break;
-    }
-    return whole + snapped;
-}
 
 // The leading decimal number of the text, as single precision, 0 when there
 // is none: leading whitespace is skipped, then an optional sign, digits with
@@ -222,5 +199,5 @@ CGFloat JQStyleSpec::relativeSizeInWidth(CGFloat length, CGFloat designWidth) {
     if (isPad() || designWidth > kDesignWidth || !(designWidth > 0)) return length;
     const CGFloat margin = kDesignWidth - designWidth;
     const CGFloat screenWidth = UIScreen::mainScreen()->bounds().size.width;
-    return pixelRound(((screenWidth - margin) * length) / designWidth);
+    return JQPixelRound(((screenWidth - margin) * length) / designWidth);
 }

@@ -35,9 +35,15 @@
 
 #include "CGGeometry.h"
 #include "JQStyleCodes.h"
+#include "NSAttributedString.h"
 #include "UIColor.h"
 #include "UIFont.h"
 #include "UIImage.h"
+
+class CAGradientLayer;
+class UIButton;
+class UILabel;
+class UIView;
 
 // Two colours of a gradient and its start and end in the unit square of
 // the layer it fills.
@@ -101,6 +107,53 @@ public:
     // True on an iPad; on a phone true when the screen's scale is 3 or more
     // and the status bar is at most 20 points high.
     static bool hasScaleFontInCurrentDevice();
+
+    // ---------------------------------------------------------------- label text
+
+    // Font, colour, a paragraph style (minimum line height of the size's
+    // line-metrics row, the alignment) and the row's baseline offset; nullopt
+    // without a font or colour, or when the font's design size has no row in
+    // the chosen table (the read-mode table has only size 14).
+    static std::optional<NSAttributes> getAttributes(bool readMode, const std::optional<UIFont>& font,
+                                                     const std::optional<UIColor>& textColor,
+                                                     NSTextAlignment alignment);
+    // The attributes of a style code, left-aligned; read mode for codes
+    // ending in "_read". The first uses the "system" family.
+    static std::optional<NSAttributes> getAttributesWithCode(const std::string& styleCode);
+    static std::optional<NSAttributes> getAttributesWithCodeFontName(const std::string& styleCode,
+                                                                     const std::string& fontName);
+    // Styles the label by the code: attributed text (a single space for an
+    // empty text) with truncate-tail when the code has line metrics, else
+    // the plain colour and font and the text through setText. The second
+    // keeps the label's current text.
+    static void setLabelStyleWithCodeText(const std::shared_ptr<UILabel>& label, const std::string& styleCode,
+                                          const std::string& text);
+    static void setLabelStyleWithCode(const std::shared_ptr<UILabel>& label, const std::string& styleCode);
+
+    // The button's title font becomes fontWithCode (the system family) and
+    // its normal-state title colour colorWithCode; other states keep theirs.
+    static void setButtonStyleWithCode(const std::shared_ptr<UIButton>& button, const std::string& styleCode);
+    // The view's background colour becomes the colour of the colour code.
+    static void setLayerStyleWithCode(const std::shared_ptr<UIView>& view, const std::string& colorCode);
+    // A label is styled as setLabelStyleWithCode, a button as
+    // setButtonStyleWithCode; other views are left alone.
+    static void setViewStyleWithCode(const std::shared_ptr<UIView>& view, const std::string& styleCode);
+    // A new gradient layer with that frame, the config's start and end
+    // points and its two colours, start then end (a missing colour ends the
+    // list there).
+    static std::shared_ptr<CAGradientLayer> gradientLayerOfBounds(CGRect frame, const JQGradientColorConfig& config);
+
+    // One row of the line-metrics tables.
+    struct LineMetrics {
+        CGFloat height;     // minimum line height
+        CGFloat lineSpace;  // carried, read by no builder
+        CGFloat baseline;   // baseline offset
+    };
+    // The row for a design size (whole points), nullopt when there is none.
+    static std::optional<LineMetrics> lineMetrics(long designSize, bool readMode);
+    // The design size a point size maps back to on this device: divided by
+    // the font factor in single precision, rounded half away from zero.
+    static long lineMetricsKey(CGFloat pointSize);
 
     // ---------------------------------------------------------------- images and sizes
 

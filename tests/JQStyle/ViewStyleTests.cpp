@@ -1,0 +1,68 @@
+// Style codes applied to buttons, views and gradient layers.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "CALayer.h"
+#include "JQStyleSpec.h"
+#include "StyleTestSupport.h"
+#include "UIButton+StyleSpec.h"
+#include "UIButton.h"
+#include "UILabel+StyleSpec.h"
+#include "UILabel.h"
+
+namespace {
+
+class ViewStyleTest : public ::testing::Test {
+protected:
+    void SetUp() override { styletest::useDevice("iPhone8"); }
+    void TearDown() override { KVDeviceProfile::resetCurrent(); }
+};
+
+TEST_F(ViewStyleTest, ButtonCodeStylesTitleFontAndNormalColourOnly) {
+    auto button = std::make_shared<UIButton>();
+    button->setTitleColor(UIColor::greenColor(), UIControlStateHighlighted);
+    setStyleCode(button, "16_red_bold");
+    EXPECT_EQ(styleCode(*button), "16_red_bold");
+    EXPECT_DOUBLE_EQ(button->titleLabel()->font().pointSize(), 16);
+    EXPECT_EQ(button->titleColorForState(UIControlStateNormal).description(),
+              JQStyleSpec::colorWithCode("16_red_bold")->description());
+    EXPECT_TRUE(styletest::isRGBA(button->titleColorForState(UIControlStateHighlighted), 0, 255, 0));
+}
+
+TEST_F(ViewStyleTest, ViewStyleDispatchesByKindOfView) {
+    auto label = std::make_shared<UILabel>();
+    JQStyleSpec::setViewStyleWithCode(label, "14_gray2_regular");
+    const auto shown = label->attributedText();
+    ASSERT_TRUE(shown);
+    EXPECT_DOUBLE_EQ(shown->attributesAtIndex(0).paragraphStyle->minimumLineHeight, 20);
+
+    auto button = std::make_shared<UIButton>();
+    JQStyleSpec::setViewStyleWithCode(button, "12_gray2_regular");
+    EXPECT_DOUBLE_EQ(button->titleLabel()->font().pointSize(), 12);
+
+    auto plain = std::make_shared<UIView>();
+    JQStyleSpec::setViewStyleWithCode(plain, "12_gray2_regular");
+    EXPECT_FALSE(plain->backgroundColor());
+
+    JQStyleSpec::setLayerStyleWithCode(plain, "#FF0000");
+    EXPECT_TRUE(styletest::isRGBA(plain->backgroundColor(), 255, 0, 0));
+}
+
+TEST_F(ViewStyleTest, GradientLayerHasTwoColoursStartThenEnd) {
+    JQGradientColorConfig config;
+    config.startColor = UIColor::redColor();
+    config.endColor = UIColor::blueColor();
+    config.startPoint = CGPointMake(0, 0.5);
+    config.endPoint = CGPointMake(1, 0.5);
+    const auto layer = JQStyleSpec::gradientLayerOfBounds(CGRectMake(1, 2, 30, 40), config);
+    ASSERT_TRUE(layer);
+    EXPECT_EQ(layer->frame(), CGRectMake(1, 2, 30, 40));
+    EXPECT_EQ(layer->startPoint, CGPointMake(0, 0.5));
+    EXPECT_EQ(layer->endPoint, CGPointMake(1, 0.5));
+    ASSERT_EQ(layer->colors.size(), 2u);
+    EXPECT_TRUE(CGColorEqualToColor(layer->colors[0], UIColor::redColor().CGColor()));
+    EXPECT_TRUE(CGColorEqualToColor(layer->colors[1], UIColor::blueColor().CGColor()));
+}
+
+}  // namespace
