@@ -659,27 +659,39 @@ bool QVBaseRequest::cachedResponse(const std::shared_ptr<NSURLSessionDataTask>& 
 
 // ------------------------------------------------------------ direct helpers
 
-void QVBaseRequest::sendHTTPCall(const QVBaseRequest& receiver, HTTPCall httpCall, QVRequestSuccessBlock success,
-                                 QVRequestFailureBlock failure) {
+// The call of a direct helper: the receiver class's base headers with the
+// caller's on top, its base URL unless the caller names one, the caller's
+// parameters and mapping.
+static std::shared_ptr<Call> newDirectCall(std::string className, decltype(Call::headers) headers,
+                                    std::string receiverBaseURL, decltype(Call::rootClass) rootClass,
+                                    QVBaseRequest::HTTPCall& httpCall, QVRequestSuccessBlock success,
+                                    QVRequestFailureBlock failure) {
     auto call = std::make_shared<Call>();
-    call->className = receiver.className();
-    call->headers = receiver.requestBaseHeader();
+    call->className = std::move(className);
+    call->headers = std::move(headers);
     if (httpCall.headers) {
         for (const auto& [name, value] : *httpCall.headers) call->headers[name] = value;
     }
-    // Set last: a caller cannot override them.
-    call->headers[kQVHeaderRequestID] = QVNetConfig::createUniqueId();
-    call->headers[kQVHeaderNetworkType] = QVNetConfig::currentNetworkType();
-    call->baseURL = httpCall.baseURL ? *httpCall.baseURL : receiver.baseURLString();
+    call->baseURL = httpCall.baseURL ? *httpCall.baseURL : std::move(receiverBaseURL);
     call->path = httpCall.path.value_or("");
     call->url = resolvedURL(call->baseURL, call->path);
     call->params = httpCall.params && httpCall.params->is_object() ? *httpCall.params : nlohmann::json::object();
-    call->rootClass = receiver.responseRootMapping();
+    call->rootClass = std::move(rootClass);
     call->dataClass = std::move(httpCall.resMapping);
     call->useCachedData = httpCall.useCachedData;
-    call->head = httpCall.method == "HEAD";
     call->success = std::move(success);
     call->failure = std::move(failure);
+    return call;
+}
+
+void QVBaseRequest::sendHTTPCall(const QVBaseRequest& receiver, HTTPCall httpCall, QVRequestSuccessBlock success,
+                                 QVRequestFailureBlock failure) {
+    auto call = newDirectCall(receiver.className(), receiver.requestBaseHeader(), receiver.baseURLString(),
+                              receiver.responseRootMapping(), httpCall, std::move(success), std::move(failure));
+    // Set last: a caller cannot override them.
+    call->headers[kQVHeaderRequestID] = QVNetConfig::createUniqueId();
+    call->headers[kQVHeaderNetworkType] = QVNetConfig::currentNetworkType();
+    call->head = httpCall.method == "HEAD";
 
     const auto policy = httpCall.security && startsWithHTTPS(call->baseURL) ? securityPolicy() : nullptr;
     const BodyKind kind = httpCall.constructingBody ? BodyKind::Multipart : BodyKind::JSON;
@@ -695,23 +707,10 @@ void QVBaseRequest::sendHTTPCall(const QVBaseRequest& receiver, HTTPCall httpCal
 
 void QVBaseRequest::sendORGCall(const QVBaseRequest& receiver, HTTPCall httpCall, QVRequestSuccessBlock success,
                                 QVRequestFailureBlock failure) {
-    auto call = std::make_shared<Call>();
-    call->className = receiver.className();
-    call->headers = receiver.requestBaseHeader();
-    if (httpCall.headers) {
-        for (const auto& [name, value] : *httpCall.headers) call->headers[name] = value;
-    }
-    call->baseURL = httpCall.baseURL ? *httpCall.baseURL : receiver.baseURLString();
-    call->path = httpCall.path.value_or("");
-    call->url = resolvedURL(call->baseURL, call->path);
-    call->params = httpCall.params && httpCall.params->is_object() ? *httpCall.params : nlohmann::json::object();
-    call->rootClass = receiver.responseRootMapping();
-    call->dataClass = std::move(httpCall.resMapping);
-    call->useCachedData = httpCall.useCachedData;
+    auto call = newDirectCall(receiver.className(), receiver.requestBaseHeader(), receiver.baseURLString(),
+                              receiver.responseRootMapping(), httpCall, std::move(success), std::move(failure));
     call->debugLog = false;
     call->org = true;
-    call->success = std::move(success);
-    call->failure = std::move(failure);
 
     const auto policy = httpCall.security && startsWithHTTPS(call->baseURL) ? securityPolicy() : nullptr;
     NSErrorPtr error;

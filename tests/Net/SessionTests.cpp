@@ -9,23 +9,11 @@
 
 #include "NSNotificationCenter.h"
 #include "NetTestSupport.h"
+#include "TestSupport.h"
 
 using namespace nettest;
 
 namespace {
-
-// A loopback port that nothing listens on.
-int closedPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // Accepts one connection on 127.0.0.1, keeps the request's bytes as sent and
 // answers 204. Shows what goes on the wire where a server library would tidy
@@ -255,7 +243,7 @@ TEST_F(NetTest, TransportFailuresCarryTheURLErrorCodes) {
     EXPECT_FALSE(timeout.data.has_value());
     EXPECT_EQ(server().requests(KVServerHost::API, "/slow").size(), 1u);
 
-    auto refusedURL = NSURL::URLWithString("http://127.0.0.1:" + std::to_string(closedPort()) + "/x");
+    auto refusedURL = NSURL::URLWithString("http://127.0.0.1:" + std::to_string(kvtest::closedLoopbackPort()) + "/x");
     Outcome refused = run(session, NSURLRequest(refusedURL));
     EXPECT_EQ(refused.errorCode(), NSURLErrorCannotConnectToHost);
     EXPECT_EQ(std::any_cast<std::string>(refused.error->userInfo.at(NSURLErrorFailingURLStringErrorKey)),

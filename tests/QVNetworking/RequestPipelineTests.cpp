@@ -389,7 +389,7 @@ TEST_F(RequestPipelineTest, SuccessHandsOverMappedOrRawData) {
 
 TEST_F(RequestPipelineTest, EveryFailureEndsInItsErrorOnTheMainThread) {
     const std::string path = "/xhr/front/fail";
-    const int refusedPort = closedPort();
+    const int refusedPort = kvtest::closedLoopbackPort();
     struct Case {
         const char* name;
         std::function<void(TestRequest&)> setUp;
@@ -707,7 +707,7 @@ TEST_F(RequestPipelineTest, FirstUsableDateHeaderJudgesTheClockOnce) {
     KVClock::useManualClock(device, 5000.0);
     auto timeManager = QVNetTimeManager::shareManager();
     timeManager->setNtpServerHost("127.0.0.1");
-    timeManager->setNtpServerPort(static_cast<uint16_t>(closedPort(SOCK_DGRAM)));
+    timeManager->setNtpServerPort(static_cast<uint16_t>(kvtest::closedLoopbackPort(SOCK_DGRAM)));
     timeManager->setNeedJudgeTime(true);
     timeManager->setTimeIsRight(true);
 

@@ -35,18 +35,6 @@ inline NSData readData(const std::string& path) {
     return NSData(bytes.begin(), bytes.end());
 }
 
-// A TCP port on 127.0.0.1 with nobody listening.
-inline int closedPort(int type = SOCK_STREAM) {
-    const int fd = ::socket(AF_INET, type, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 // What the callbacks of one start received.
 struct Result {

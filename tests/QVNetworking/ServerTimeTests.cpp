@@ -15,6 +15,7 @@
 #include "NSNotificationCenter.h"
 #include "QVNetTimeManager.h"
 #include "SntpResponder.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -35,18 +36,6 @@ void enterForeground() {
     NSNotificationCenter::defaultCenter()->postNotificationName(kQVAppWillEnterForegroundNotification);
 }
 
-// A UDP port on 127.0.0.1 with nobody listening.
-uint16_t closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 class ServerTimeTest : public ::testing::Test {
 protected:
@@ -133,7 +122,7 @@ TEST_F(ServerTimeTest, DifferencesUpToSixtySecondsTrustTheDeviceClock) {
         KVClock::useManualClock(kDeviceWall, kMonotonicStart);
         auto m = QVNetTimeManager::create();
         m->setNtpServerHost("127.0.0.1");
-        m->setNtpServerPort(closedPort());
+        m->setNtpServerPort(static_cast<uint16_t>(kvtest::closedLoopbackPort(SOCK_DGRAM)));
 
         m->judgeTime(httpDate(kDeviceWall + c.serverMinusDevice));
 
@@ -262,7 +251,7 @@ TEST_F(ServerTimeTest, UnreachableNtpServerKeepsTheServerDateRuler) {
                 m->setNtpServerHost("bad..name");
                 break;
             case Failure::ClosedPort:
-                m->setNtpServerPort(closedPort());
+                m->setNtpServerPort(static_cast<uint16_t>(kvtest::closedLoopbackPort(SOCK_DGRAM)));
                 break;
             case Failure::NoAnswer:
                 server.setMode(SntpResponder::Mode::Silent);
