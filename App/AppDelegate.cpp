@@ -1,14 +1,54 @@
 #include "AppDelegate.h"
 
+#include "JQHomePageNavigationController.h"
 #include "JQLifecycleManager.h"
+#include "JQRouter.h"
+#include "JQStyleConfiguration.h"
+#include "JQStyleSpec.h"
+#include "UILabel+StyleSpec.h"
+#include "LWControllerRouter.h"
+#include "QVInstallUtils.h"
+#include "QVLogger.h"
+#include "QVNavigationSwitch.h"
+#include "QVUserManager.h"
+#include "UIWindow.h"
 
 OBJC_REGISTER(AppDelegate, [](objc::Class* c) {
     c->addMethod(UIAppEvent::willFinishLaunching, &AppDelegate::applicationWillFinishLaunchingWithOptions);
     c->addMethod(UIAppEvent::didFinishLaunching, &AppDelegate::applicationDidFinishLaunchingWithOptions);
+    c->addMethod("endPlay", &AppDelegate::endPlay);
 });
+
+namespace {
+
+// A controller of a class linked in from another module, made by name.
+std::shared_ptr<UIViewController> makeController(const char* className) {
+    objc::Class* cls = objc::lookUpClass(className);
+    auto object = cls ? cls->createInstance() : nullptr;
+    auto controller = std::dynamic_pointer_cast<UIViewController>(object);
+    if (!controller) QVLog(5, "QVLifecycle", "Cannot create root screen %s", className);
+    return controller;
+}
+
+std::shared_ptr<UIWindow> appWindow() {
+    auto app = UIApplication::sharedApplication();
+    auto delegate = app ? std::dynamic_pointer_cast<JQPlatformAppDelegate>(app->delegate()) : nullptr;
+    return delegate ? delegate->window() : nullptr;
+}
+
+}  // namespace
+
+std::shared_ptr<UIViewController> QVMakeLoginRootController() {
+    auto login = makeController(kQVLoginViewControllerClassName);
+    if (!login) login = std::make_shared<UIViewController>();
+    return LWContainerViewController::initWithRootViewController(login);
+}
 
 bool AppDelegate::applicationWillFinishLaunchingWithOptions(UIApplication* app,
                                                             const UIApplicationLaunchOptions& options) {
+    // Styled labels keep their style whenever their text changes: the
+    // label's text setter is replaced before any screen exists.
+    UILabel_StyleSpecLoad();
     JQLifecycleManager::loadLifecycles();
     callSuper<UIAppEvent::Launch>(class_(), UIAppEvent::willFinishLaunching, app, options);
     return true;
@@ -17,5 +57,57 @@ bool AppDelegate::applicationWillFinishLaunchingWithOptions(UIApplication* app,
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* app,
                                                            const UIApplicationLaunchOptions& options) {
     callSuper<UIAppEvent::Launch>(class_(), UIAppEvent::didFinishLaunching, app, options);
+
+    QVNavigationSwitch::setLoginSwitchHandler(&AppDelegate::switchToLogin);
+
+    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
+    setWindow(window);
+    auto white = JQStyleSpec::colorWithColorCode(JQStyleConfiguration::sharedInstance()->white());
+    window->setBackgroundColor(white.value_or(UIColor::whiteColor()));
+    installRoot(window, splashIfNeeded());
     return true;
+}
+
+std::shared_ptr<QVStartUpViewController> AppDelegate::splashIfNeeded() {
+    auto startUp = std::make_shared<QVStartUpViewController>();
+    startUp->setDelegate(std::dynamic_pointer_cast<QVStartUpViewControllerDelegate>(shared_from_this()));
+    return startUp;
+}
+
+void AppDelegate::endPlay() {
+    if (auto w = window()) installRoot(w, initializeRootViewController());
+}
+
+std::shared_ptr<UIViewController> AppDelegate::initializeRootViewController() {
+    const bool loggedIn = QVUserManager::isUserLoggedIn();
+    if (loggedIn && QVInstallUtils::isInstalled()) {
+        if (auto tabBar = makeController(kQVTabBarControllerClassName)) return tabBar;
+        // No tab bar linked: the login screen is the only way on.
+    }
+    auto root = QVMakeLoginRootController();
+    QVInstallUtils::setInstalledWithClearInfo(loggedIn);
+    return root;
+}
+
+void AppDelegate::installRoot(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UIViewController>& root) {
+    auto navigation = JQHomePageNavigationController::initWithRootViewController(root);
+    navigation->setNavigationBarHidden(true);
+    JQRouter::instance()->setRootNavigationController(navigation);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+}
+
+void AppDelegate::switchToLogin() {
+    auto window = appWindow();
+    if (!window) return;
+    auto login = QVMakeLoginRootController();
+    std::weak_ptr<UIWindow> weakWindow = window;
+    UIView::transitionWithView(window, 0.5, UIViewAnimationOptionTransitionFlipFromLeft, [weakWindow, login] {
+        auto w = weakWindow.lock();
+        if (!w) return;
+        const bool enabled = UIView::areAnimationsEnabled();
+        UIView::setAnimationsEnabled(false);
+        installRoot(w, login);
+        UIView::setAnimationsEnabled(enabled);
+    });
 }

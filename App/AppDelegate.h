@@ -1,12 +1,41 @@
 #pragma once
 
-#include "JQPlatformAppDelegate.h"
+#include <memory>
 
-// The app's delegate: loads the lifecycle modules before launching finishes
-// and hands every other event to them through its base.
-class AppDelegate : public JQPlatformAppDelegate {
+#include "JQPlatformAppDelegate.h"
+#include "QVStartUpViewController.h"
+
+// The app's delegate: loads the lifecycle modules before launching finishes,
+// hands every other event to them through its base, then shows the start-up
+// video and, when it ends, the first real screen (the tab bar for a
+// logged-in member of this installation, else the login screen).
+class AppDelegate : public JQPlatformAppDelegate, public QVStartUpViewControllerDelegate {
     OBJC_CLASS(AppDelegate, JQPlatformAppDelegate)
 public:
     bool applicationWillFinishLaunchingWithOptions(UIApplication* app, const UIApplicationLaunchOptions& options);
     bool applicationDidFinishLaunchingWithOptions(UIApplication* app, const UIApplicationLaunchOptions& options);
+
+    // A new start-up screen whose delegate is this object (every launch).
+    std::shared_ptr<QVStartUpViewController> splashIfNeeded();
+    // The first real screen. Without a member logged in on this
+    // installation, also marks the app installed, clearing a member record
+    // that outlived a reinstall.
+    std::shared_ptr<UIViewController> initializeRootViewController();
+    // The start-up screen ended: installs the first real screen.
+    void endPlay() override;
+
+    // Makes a root navigation controller (bar hidden) for `root`, hands it to
+    // the router, then makes it the window's root and the window key.
+    static void installRoot(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UIViewController>& root);
+    // The window work of QVNavigationSwitch: a fresh login screen as root of
+    // the app window inside a 0.5 s flip.
+    static void switchToLogin();
 };
+
+// Class names of the screens the root choice makes, looked up at run time.
+inline constexpr const char* kQVTabBarControllerClassName = "QVTabBarController";
+inline constexpr const char* kQVLoginViewControllerClassName = "QVLoginViewController";
+
+// A new login screen wrapped in its container, or a plain screen (logged)
+// when the login module is not linked.
+std::shared_ptr<UIViewController> QVMakeLoginRootController();

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "JQImageContext.h"
+#include "JQStretchableImage.h"
 #include "KVDrawing.h"
+#include "KVViewRenderer.h"
+#include "UIApplication.h"
+#include "UIWindow.h"
 #include "NSString.h"
 #include "UIColor+JQHex.h"
 #include "UIScreen.h"
@@ -320,4 +324,47 @@ std::optional<std::string> readQRCodeFromImage(const std::shared_ptr<UIImage>& i
     std::optional<std::string> text = scanQR(grey, true);
     if (text && !NSStringIsValidUTF8(*text)) text = scanQR(grey, false);
     return text;
+}
+
+// ------------------------------------------------------------------ screenshot and stretching
+
+std::shared_ptr<UIImage> UIImage_dataWithScreenshotInPNGFormat() {
+    // The screen's bounds already turn with the interface orientation, and
+    // so do the windows in them: each window is drawn where it stands,
+    // without turning it a second time.
+    const CGSize size = UIScreen::mainScreen()->bounds().size;
+    jqf::ImageContext canvas(size, false, deviceScale());
+    if (!canvas) return nullptr;
+    const CGContextRef& context = canvas.context();
+    for (const auto& window : UIApplication::windows()) {
+        if (!window) continue;
+        CGContextSaveGState(context);
+        const CGRect bounds = window->bounds();
+        CGContextTranslateCTM(context, window->center().x, window->center().y);
+        CGContextConcatCTM(context, window->transform());
+        // The layer's anchor point is its centre.
+        CGContextTranslateCTM(context, -bounds.size.width * 0.5, -bounds.size.height * 0.5);
+        CGContextTranslateCTM(context, -bounds.origin.x, -bounds.origin.y);
+        window->layoutIfNeeded();
+        KVDrawViewInContext(context, window);
+        CGContextRestoreGState(context);
+    }
+    return canvas.image();
+}
+
+std::shared_ptr<UIImage> jq_stretchLeftAndRightWithContainerSize(const std::shared_ptr<UIImage>& image,
+                                                                 CGSize containerSize, CGFloat leftCapWidth,
+                                                                 CGFloat topCapHeight) {
+    if (!image) return nullptr;
+    const CGSize own = image->size();
+    const auto first = jq_stretchableImage(image, static_cast<long>((1 - leftCapWidth) * own.width),
+                                           static_cast<long>((1 - topCapHeight) * own.height));
+    if (!first) return nullptr;
+    const CGSize canvasSize = CGSizeMake((std::floor(containerSize.width) + own.width) / 2, own.height);
+    jqf::ImageContext canvas(canvasSize, false, deviceScale());
+    if (!canvas) return nullptr;
+    jq_drawImageInRect(first, rectOfSize(canvasSize));
+    const auto drawn = canvas.image();
+    return jq_stretchableImage(drawn, static_cast<long>(own.width * leftCapWidth),
+                               static_cast<long>(own.height * topCapHeight));
 }

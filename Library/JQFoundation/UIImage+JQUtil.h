@@ -46,6 +46,12 @@ std::shared_ptr<UIImage> UIImage_qrImageForString(const std::string& string, CGF
 void UIImage_drawQRCode(const QRcode* code, const CGContextRef& context, CGFloat size, int pointType,
                         int positionType, const std::optional<UIColor>& color);
 
+// +[UIImage dataWithScreenshotInPNGFormat]: the application's windows,
+// back to front, drawn into a canvas of the main screen's size (width and
+// height exchanged in landscape) at device scale: an image, despite the
+// name. nullptr when the screen has no pixels.
+std::shared_ptr<UIImage> UIImage_dataWithScreenshotInPNGFormat();
+
 // ------------------------------------------------------------------ resizing and composition
 
 // -thumbnailWithSize: stretched to `size`, opaque canvas at device scale
@@ -75,6 +81,17 @@ std::shared_ptr<UIImage> clipForCornerRadius(const std::shared_ptr<UIImage>& ima
 // 0.587 G + 0.114 B) on a canvas of twice the point width and height, no
 // alpha (transparent parts turn black); scale 1.
 std::shared_ptr<UIImage> convertImageToGrayScale(const std::shared_ptr<UIImage>& image);
+
+// -jq_stretchLeftAndRightWithContainerSize:leftCapWidth:topCapHeight: for
+// a container wider than the image: the image, stretched at the column
+// (1 - leftCapWidth) of its width, is drawn (device scale) at half the
+// container's whole-point width plus half its own width, its own height;
+// the result stretches at the column leftCapWidth of the image's width.
+// Cap widths and heights are fractions of the image's size; the container
+// height is not used. nullptr without pixels.
+std::shared_ptr<UIImage> jq_stretchLeftAndRightWithContainerSize(const std::shared_ptr<UIImage>& image,
+                                                                 CGSize containerSize, CGFloat leftCapWidth,
+                                                                 CGFloat topCapHeight);
 
 // ------------------------------------------------------------------ cropping and rotation
 

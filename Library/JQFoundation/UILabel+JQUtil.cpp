@@ -2,6 +2,7 @@
 
 #include "CALayer.h"
 #include "JQFConfig.h"
+#include "KVTextLayout.h"
 #include "NSAttributedString.h"
 
 namespace {
@@ -16,6 +17,46 @@ NSMutableAttributedString styledPerUnit(const std::string& text, const NSAttribu
         if (test(units[i])) result.addAttributes(special, NSRange{i, 1});
     }
     return result;
+}
+
+// The text of each line of `text` laid out in `font` at `width` (height
+// practically unbounded, lines unlimited). A line stands for everything from
+// its first character to the next line's first one, so the white space and
+// line breaks it ends with stay with it and the lines join to the text.
+std::vector<std::string> linesOf(const std::string& text, const UIFont& font, CGFloat width) {
+    std::vector<std::string> result;
+    if (text.empty()) return result;
+    NSAttributes attributes;
+    attributes.font = font;
+    const NSAttributedString styled(text, attributes);
+    KVTextLayoutOptions options;
+    options.size = CGSizeMake(width, 100000);
+    options.numberOfLines = 0;
+    const KVTextLayout layout(styled, options);
+    const auto& lines = layout.lines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const size_t start = lines[i].range.location;
+        const size_t end = i + 1 < lines.size() ? lines[i + 1].range.location : styled.length();
+        if (end <= start) continue;
+        result.push_back(styled.attributedSubstringFromRange(NSRange{start, end - start}).string());
+    }
+    return result;
+}
+
+std::string joined(const std::vector<std::string>& lines, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count && i < lines.size(); ++i) text += lines[i];
+    return text;
+}
+
+// The line without its last three UTF-16 units (a surrogate pair cut in
+// half loses its other half too, so no broken character is left).
+std::string withoutLastThreeUnits(const std::string& line) {
+    const NSAttributedString styled(line);
+    size_t keep = styled.length() - 3;
+    const std::u16string& units = styled.utf16String();
+    if (keep > 0 && units[keep - 1] >= 0xD800 && units[keep - 1] <= 0xDBFF) --keep;
+    return styled.attributedSubstringFromRange(NSRange{0, keep}).string();
 }
 
 }  // namespace
@@ -85,4 +126,35 @@ UIFont UIFont_jqFontWithScaledSize(CGFloat size, UIFontWeight weight) {
 UIFont UIFont_fontWithSizeFontType(CGFloat size, int fontType) {
     if (fontType == 2) return UIFont::boldSystemFontOfSize(size);
     return UIFont::systemFontOfSizeWeight(size, fontType == 1 ? UIFontWeightRegular : UIFontWeightLight);
+}
+
+std::vector<std::string> getSeparatedLinesArray(const UILabel& label) {
+    return linesOf(label.text(), label.font(), label.frame().size.width);
+}
+
+void setLineBreakByTruncatingLastLineWithWidth(UILabel& label, CGFloat width) {
+    const size_t allowed = label.numberOfLines();
+    if (label.frame().size.width < width || allowed < 1) return;
+    const std::vector<std::string> lines = getSeparatedLinesArray(label);
+    if (lines.size() < allowed) {
+        label.setText(label.text());
+        return;
+    }
+    const std::vector<std::string> cut = linesOf(lines[allowed - 1], label.font(), width);
+    label.setText(joined(lines, allowed - 1) + (cut.empty() ? std::string() : cut.front()) + "...");
+}
+
+void setDefaultDescLineBreak(UILabel& label) {
+    const size_t allowed = label.numberOfLines();
+    if (label.frame().size.width == 0 || allowed < 1) return;
+    const std::vector<std::string> lines = getSeparatedLinesArray(label);
+    // A text that fills exactly the allowed lines is shown whole already.
+    if (lines.size() <= allowed) return;
+    std::string last = lines[allowed - 1];
+    if (NSAttributedString(last).length() > 3) last = withoutLastThreeUnits(last);
+    label.setText(joined(lines, allowed - 1) + last + "...");
+}
+
+UIFont UIFont_jq_monospacedDigitSystemFontOfSize(CGFloat size) {
+    return UIFont::systemFontOfSizeWeight(size, UIFontWeightLight);
 }

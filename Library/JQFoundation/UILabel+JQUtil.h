@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "UIColor.h"
 #include "UIFont.h"
@@ -35,7 +36,25 @@ void setTextWithNumberFontWithNumberColorOthersFontOthersColor(UILabel& label, c
                                                                const std::optional<UIFont>& othersFont,
                                                                const std::optional<UIColor>& othersColor);
 
+// The text of each line the label's text is laid out in, in its font at
+// its frame's width (height unbounded, lines unlimited), in order; joined
+// they give the text again. Empty for a label without text.
+std::vector<std::string> getSeparatedLinesArray(const UILabel& label);
+// Keeps numberOfLines lines: the first numberOfLines - 1 lines, then the
+// first line that the last allowed line yields laid out alone at `width`,
+// then "...". Nothing happens when the label is narrower than `width` or
+// numberOfLines is 0; a text that needs fewer lines is set again as it is.
+void setLineBreakByTruncatingLastLineWithWidth(UILabel& label, CGFloat width);
+// Keeps numberOfLines lines: the first numberOfLines - 1 lines, then the
+// last allowed line less its last three characters (when it has more than
+// three), then "...". Nothing happens for a label of zero width,
+// numberOfLines 0, or a text that needs fewer lines than allowed.
+void setDefaultDescLineBreak(UILabel& label);
+
 // A system font of size x cardWidthScale (JQFConfig).
 UIFont UIFont_jqFontWithScaledSize(CGFloat size, UIFontWeight weight);
+// The light system font, whose digits all have one advance width (the
+// system family's digits are tabular), so counters do not jitter.
+UIFont UIFont_jq_monospacedDigitSystemFontOfSize(CGFloat size);
 // Type 1: regular system font; type 2: bold system font; any other: light.
 UIFont UIFont_fontWithSizeFontType(CGFloat size, int fontType);

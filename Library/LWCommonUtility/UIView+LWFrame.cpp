@@ -3,50 +3,35 @@
 #include <cmath>
 
 #include "UIScreen.h"
+#include "UIView+JQFrame.h"
 
-namespace {
-
-template <class Change>
-void changeFrame(UIView& view, Change change) {
-    CGRect frame = view.frame();
-    change(frame);
-    view.setFrame(frame);
-}
-
-}  // namespace
-
-CGFloat lw_x(const UIView& view) { return view.frame().origin.x; }
-void lw_setX(UIView& view, CGFloat x) { changeFrame(view, [&](CGRect& f) { f.origin.x = x; }); }
-CGFloat lw_y(const UIView& view) { return view.frame().origin.y; }
-void lw_setY(UIView& view, CGFloat y) { changeFrame(view, [&](CGRect& f) { f.origin.y = y; }); }
-CGPoint lw_origin(const UIView& view) { return view.frame().origin; }
-void lw_setOrigin(UIView& view, CGPoint origin) { changeFrame(view, [&](CGRect& f) { f.origin = origin; }); }
-CGFloat lw_width(const UIView& view) { return view.frame().size.width; }
-void lw_setWidth(UIView& view, CGFloat width) { changeFrame(view, [&](CGRect& f) { f.size.width = width; }); }
-CGFloat lw_height(const UIView& view) { return view.frame().size.height; }
-void lw_setHeight(UIView& view, CGFloat height) { changeFrame(view, [&](CGRect& f) { f.size.height = height; }); }
-CGSize lw_size(const UIView& view) { return view.frame().size; }
-void lw_setSize(UIView& view, CGSize size) { changeFrame(view, [&](CGRect& f) { f.size = size; }); }
-CGFloat lw_bottom(const UIView& view) { return CGRectGetMaxY(view.frame()); }
-void lw_setBottom(UIView& view, CGFloat bottom) {
-    changeFrame(view, [&](CGRect& f) { f.origin.y = bottom - f.size.height; });
-}
-CGFloat lw_tail(const UIView& view) { return CGRectGetMaxX(view.frame()); }
-void lw_setTail(UIView& view, CGFloat tail) {
-    changeFrame(view, [&](CGRect& f) { f.origin.x = tail - f.size.width; });
-}
-CGFloat lw_middleX(const UIView& view) { return CGRectGetMidX(view.frame()); }
-void lw_setMiddleX(UIView& view, CGFloat middleX) {
-    changeFrame(view, [&](CGRect& f) { f.origin.x = middleX - f.size.width / 2; });
-}
-CGFloat lw_middleY(const UIView& view) { return CGRectGetMidY(view.frame()); }
-void lw_setMiddleY(UIView& view, CGFloat middleY) {
-    changeFrame(view, [&](CGRect& f) { f.origin.y = middleY - f.size.height / 2; });
-}
+// The widget library's frame accessors are the foundation's under their own
+// names.
+CGFloat lw_x(const UIView& view) { return x(view); }
+void lw_setX(UIView& view, CGFloat value) { setX(view, value); }
+CGFloat lw_y(const UIView& view) { return y(view); }
+void lw_setY(UIView& view, CGFloat value) { setY(view, value); }
+CGPoint lw_origin(const UIView& view) { return origin(view); }
+void lw_setOrigin(UIView& view, CGPoint value) { setOrigin(view, value); }
+CGFloat lw_width(const UIView& view) { return width(view); }
+void lw_setWidth(UIView& view, CGFloat value) { setWidth(view, value); }
+CGFloat lw_height(const UIView& view) { return height(view); }
+void lw_setHeight(UIView& view, CGFloat value) { setHeight(view, value); }
+CGSize lw_size(const UIView& view) { return size(view); }
+void lw_setSize(UIView& view, CGSize value) { setSize(view, value); }
+CGFloat lw_bottom(const UIView& view) { return bottom(view); }
+void lw_setBottom(UIView& view, CGFloat value) { setBottom(view, value); }
+CGFloat lw_tail(const UIView& view) { return tail(view); }
+void lw_setTail(UIView& view, CGFloat value) { setTail(view, value); }
+CGFloat lw_middleX(const UIView& view) { return middleX(view); }
+void lw_setMiddleX(UIView& view, CGFloat value) { setMiddleX(view, value); }
+CGFloat lw_middleY(const UIView& view) { return middleY(view); }
+void lw_setMiddleY(UIView& view, CGFloat value) { setMiddleY(view, value); }
 
 void lw_ceilFrameXY(UIView& view) {
     lw_setX(view, std::ceil(lw_x(view)));
     lw_setY(view, std::ceil(lw_y(view)));
+    changeColorForFrame(view, view.frame());
 }
 
 bool lw_isProperFrame(CGRect rect) {

@@ -1,5 +1,6 @@
 // Frame accessors on every view, in points. Each setter keeps the other
-// parts of the frame.
+// parts of the frame, then calls the view's frame-change hook
+// (changeColorForFrame of the foundation library).
 #pragma once
 
 #include "UIView.h"

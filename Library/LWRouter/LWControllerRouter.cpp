@@ -13,7 +13,6 @@
 
 OBJC_REGISTER(LWControllerRouterConfig);
 OBJC_REGISTER(LWControllerRouteParam);
-OBJC_REGISTER(LWNavigationController);
 OBJC_REGISTER(LWContainerViewController);
 
 LWControllerRouterConfig::LWControllerRouterConfig(const std::string* urlPath) {
@@ -62,12 +61,7 @@ std::string LWControllerRouteParam::description() const {
 std::shared_ptr<LWContainerViewController> LWContainerViewController::initWithRootViewController(
     const std::shared_ptr<UIViewController>& root, objc::Class* navigationDelegateClass) {
     auto container = std::make_shared<LWContainerViewController>();
-    container->rootNavigationController_ = std::make_shared<LWNavigationController>(root);
-    if (navigationDelegateClass) {
-        container->navigationDelegate_ =
-            std::dynamic_pointer_cast<UINavigationControllerDelegate>(navigationDelegateClass->createInstance());
-        container->rootNavigationController_->setDelegate(container->navigationDelegate_);
-    }
+    container->rootNavigationController_ = LWNavigationController::initWithRootViewController(root, navigationDelegateClass);
     container->addChildViewController(container->rootNavigationController_);
     container->rootNavigationController_->didMoveToParentViewController(container);
     if (auto adopter = std::dynamic_pointer_cast<LWContainerViewControllerProtocol>(root)) adopter->setContainerController(container);
@@ -101,6 +95,14 @@ void LWContainerViewController::viewWillLayoutSubviews() {
 }
 
 // ------------------------------------------------------------ registrations
+
+std::optional<std::string> LWClassURLPath(const objc::Class* cls) {
+    if (!cls) return std::nullopt;
+    auto imp = cls->classMethod(LWURLPathSelector);
+    const auto* fn = imp ? imp.target<LWURLPathSig, objc::Class*>() : nullptr;
+    if (!fn) return std::nullopt;
+    return (*fn)(const_cast<objc::Class*>(cls));
+}
 
 const std::vector<objc::Class*>& LWExportedControllerClasses() {
     static const std::vector<objc::Class*> classes = [] {
@@ -305,7 +307,7 @@ void LWControllerRouter::presentNavigationWrappedController(const C& controller,
         return;
     }
     auto container = LWContainerViewController::initWithRootViewController(controller, navigationDelegateClass);
-    auto nav = std::make_shared<LWNavigationController>(container);
+    auto nav = LWNavigationController::initWithRootViewController(container, navigationDelegateClass);
     nav->setNavigationBarHidden(true, false);
     nav->setModalPresentationStyle(static_cast<UIModalPresentationStyle>(0));
     presenter->presentViewController(nav, param->bAnimate, [] {});

@@ -3,11 +3,14 @@
 // executable's "LWExport" section; the router reads the section once.
 #pragma once
 
+#include <concepts>
 #include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "LWNavigationController.h"
 #include "LWR3PathMatcher.h"
 #include "UIKit.h"
 
@@ -89,12 +92,6 @@ private:
     std::weak_ptr<LWContainerViewController> containerController_;
 };
 
-class LWNavigationController : public UINavigationController {
-    OBJC_CLASS(LWNavigationController, UINavigationController)
-public:
-    using UINavigationController::UINavigationController;
-};
-
 class LWContainerViewController : public UIViewController {
     OBJC_CLASS(LWContainerViewController, UIViewController)
 public:
@@ -107,7 +104,6 @@ public:
 
 private:
     std::shared_ptr<LWNavigationController> rootNavigationController_;
-    std::shared_ptr<UINavigationControllerDelegate> navigationDelegate_;
 };
 
 // The classes listed in "LWExport", in link order; read once.
@@ -115,6 +111,13 @@ const std::vector<objc::Class*>& LWExportedControllerClasses();
 
 using LWConfigureRouterSig = std::shared_ptr<LWControllerRouterConfig>();
 inline constexpr const char* LWConfigureRouterSelector = "configureRouter";
+// The class method naming a routed screen's address ("zuderezado://login").
+// LW_EXPORT_ROUTE registers it for classes with a static urlPath().
+using LWURLPathSig = std::string();
+inline constexpr const char* LWURLPathSelector = "urlPath";
+// The class's urlPath (searched up the superclass chain), or nullopt when the
+// class does not answer it.
+std::optional<std::string> LWClassURLPath(const objc::Class* cls);
 
 class LWControllerRouter : public NSObject {
     OBJC_CLASS(LWControllerRouter, NSObject)
@@ -151,6 +154,14 @@ private:
     void moveControllerToTop(const C&, const G&, const P&);
 };
 
+// Registers the class method urlPath for a class with a static urlPath().
+template <class T>
+void LWRegisterURLPath(objc::Class* c) {
+    if constexpr (requires { { T::urlPath() } -> std::convertible_to<std::string>; })
+        c->addClassMethod(LWURLPathSelector, ::objc::IMP::of<LWURLPathSig, ::objc::Class*>(
+                                                 [](::objc::Class*) { return std::string(T::urlPath()); }));
+}
+
 // Registers a routable controller class: its static configureRouter() becomes
 // the class method and one pointer to "+[Class configureRouter]" goes to "LWExport".
 #define LW_EXPORT_ROUTE(ClassName)                                                                          \
@@ -159,6 +170,7 @@ private:
             c->addClassMethod(LWConfigureRouterSelector,                                                    \
                               ::objc::IMP::of<LWConfigureRouterSig, ::objc::Class*>(                        \
                                   [](::objc::Class*) { return ClassName::configureRouter(); }));           \
+            LWRegisterURLPath<ClassName>(c);                                                                \
         }};                                                                                                 \
     extern "C" __attribute__((used, section("LWExport"))) const char* const OBJC_CONCAT(lw_export_, ClassName) = \
         "+[" #ClassName " configureRouter]"

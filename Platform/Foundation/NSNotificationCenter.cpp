@@ -34,8 +34,10 @@ NSNotificationCenter::NSNotificationCenter() = default;
 NSNotificationCenter::~NSNotificationCenter() = default;
 
 std::shared_ptr<NSNotificationCenter> NSNotificationCenter::defaultCenter() {
-    static const auto center = std::make_shared<NSNotificationCenter>();
-    return center;
+    // Never destroyed: screens held by other statics are torn down at exit
+    // and still remove their observers.
+    static const auto* center = new std::shared_ptr<NSNotificationCenter>(std::make_shared<NSNotificationCenter>());
+    return *center;
 }
 
 // Dropped entries go to `graveyard` so that their blocks (and whatever the

@@ -1,14 +1,16 @@
 // Layers: the drawing properties behind every view (corner radius, border,
 // shadow, masking, opacity) and free-standing sublayers (gradients, shapes)
-// that views add for decoration. The renderer reads them; nothing here
-// animates.
+// that views add for decoration. The renderer reads them, with the values
+// of running explicit animations (CAAnimation.h) in place of the model's.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "CAAnimation.h"
 #include "CGGeometry.h"
 #include "CGImage.h"
 #include "CGPath.h"
@@ -43,6 +45,9 @@ public:
     void setPosition(CGPoint position);
     CGAffineTransform affineTransform() const;
     void setAffineTransform(CGAffineTransform t);
+    // The 3-D transform; the layer keeps its affine part.
+    CATransform3D transform() const { return CATransform3DMakeAffineTransform(affineTransform()); }
+    void setTransform(const CATransform3D& t) { setAffineTransform(CATransform3DGetAffineTransform(t)); }
 
     CGFloat cornerRadius() const { return cornerRadius_; }
     void setCornerRadius(CGFloat r) { cornerRadius_ = r; }
@@ -99,9 +104,55 @@ public:
     bool needsDisplay() const { return needsDisplay_; }
     void kvClearNeedsDisplay() { needsDisplay_ = false; }
 
+    // ------------------------------------------------------------ animations
+    // Adds a copy of the animation under `key` ("" : no key; such an
+    // animation is removed only by removeAllAnimations or when it ends),
+    // replacing (and stopping, unfinished) one of the same key.
+    void addAnimation(const std::shared_ptr<CAAnimation>& animation, const std::string& key = "");
+    // The layer's running copy, or nullptr.
+    std::shared_ptr<CAAnimation> animationForKey(const std::string& key) const;
+    // Keys of the attached animations, in the order they were added.
+    std::vector<std::string> animationKeys() const;
+    // Stops the animation (its delegate hears finished = false on the run
+    // loop unless it had already finished).
+    void removeAnimationForKey(const std::string& key);
+    void removeAllAnimations();
+    size_t kvAnimationCount() const { return animations_.size(); }
+
+    // The model value of a key path ("opacity", "position", "position.x",
+    // "bounds", "bounds.size.width", "transform", "transform.scale.x",
+    // "transform.rotation.z", "transform.translation.y", "backgroundColor",
+    // "cornerRadius", "borderWidth", "shadowOpacity", "shadowRadius",
+    // "shadowOffset", "strokeStart", "strokeEnd", ...); empty for an
+    // unknown key path.
+    virtual CAValue valueForKeyPath(const std::string& keyPath) const;
+    // What is on screen now: the value of the last attached animation of
+    // that key path that has an effect now (additive ones add to it), else
+    // the model value.
+    CAValue kvPresentationValueForKeyPath(const std::string& keyPath) const;
+    // A free-standing copy of the layer as it shows now: geometry, opacity,
+    // transform, colours, corner radius and shadow opacity with running
+    // animations applied (nullptr-free; no sublayers or view).
+    std::shared_ptr<CALayer> presentationLayer() const;
+    // Presentation values the renderer uses.
+    float kvPresentationOpacity() const;
+    CGPoint kvPresentationPosition() const;
+    CGAffineTransform kvPresentationAffineTransform() const;
+    // Whether some attached animation animates `keyPath` or one of its parts.
+    bool kvIsAnimatingKeyPath(const std::string& keyPath) const;
+
     void kvSetView(const std::shared_ptr<UIView>& view) { view_ = view; }
 
 private:
+    struct AttachedAnimation {
+        std::string key;
+        std::shared_ptr<CAAnimation> animation;
+        uint64_t serial = 0;
+        bool finished = false;
+    };
+    void stopAnimation(AttachedAnimation attached, bool finished);
+    std::vector<AttachedAnimation> animations_;
+
     std::weak_ptr<UIView> view_;
     CGRect bounds_{};
     CGPoint position_{};

@@ -13,7 +13,9 @@
 #include "UIKitInternal.h"
 #include "UILabel.h"
 #include "UIScreen.h"
+#include "UICollectionView.h"
 #include "UITabBar.h"
+#include "UITableView.h"
 #include "UITextField.h"
 #include "UITextView.h"
 
@@ -29,6 +31,8 @@ void KVTestDriver::prepareEnvironment(double wallStart) {
     KVDeviceProfile::setCurrent("iPhoneX");
     resetUIState();
 }
+
+bool KVTestDriver::renderScreenToPNG(const std::string& path) const { return KVRenderScreenToPNG(path); }
 
 void KVTestDriver::resetUIState() {
     UIWindow::kvResetForTesting();
@@ -421,6 +425,16 @@ void dump(const UIView& view, int depth, bool includeHidden, std::ostringstream&
     const std::string label = view.accessibilityLabel();
     if (!label.empty() && label != text) out << " label=" << quoted(label);
     if (!view.accessibilityIdentifier().empty()) out << " id=" << quoted(view.accessibilityIdentifier());
+    // Cells say which row or item they show.
+    if (const auto* cell = dynamic_cast<const UITableViewCell*>(&view)) {
+        if (auto* table = cell->kvTableView())
+            if (const auto ip = table->indexPathForCell(cell)) out << " row=" << ip->description();
+        if (cell->isSelected()) out << " selected";
+    } else if (const auto* item = dynamic_cast<const UICollectionViewCell*>(&view)) {
+        if (auto* collection = item->kvCollectionView())
+            if (const auto ip = collection->indexPathForCell(item)) out << " item=" << ip->description();
+        if (item->isSelected()) out << " selected";
+    }
     if (view.isHidden()) out << " hidden";
     if (view.alpha() < 1) out << " alpha=" << number(view.alpha());
     out << "\n";

@@ -117,13 +117,17 @@ public:
 
     // ------------------------------------------------------------ the tree
     // One line per view, indented by depth: class name, frame in its
-    // superview, then text="...", label="...", id="..." when present, and
-    // hidden / alpha when they apply. Hidden subtrees are left out unless
+    // superview, then text="...", label="...", id="..." when present, the
+    // row={s, r} / item={s, i} a table or collection cell shows and
+    // "selected", and hidden / alpha when they apply. Hidden subtrees are left out unless
     // asked for. nullptr: every visible window.
     std::string dumpViewTree(const std::shared_ptr<UIView>& root = nullptr, bool includeHidden = false) const;
     // Writes the driver's window as a PNG at the screen scale; false without
     // a window or when the file cannot be written.
     bool renderToPNG(const std::string& path) const;
+    // The whole screen: every visible window, back to front (overlays over
+    // the key window).
+    bool renderScreenToPNG(const std::string& path) const;
 
 private:
     CGPoint toScreen(CGPoint windowPoint) const;

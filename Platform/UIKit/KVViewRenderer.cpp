@@ -1,13 +1,17 @@
 #include "KVViewRenderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "CALayer.h"
 #include "KVDrawing.h"
+#include "UIKitInternal.h"
 #include "UIImageView.h"
 #include "UILabel.h"
+#include "UIScreen.h"
 #include "UITextField.h"
 #include "UIView.h"
+#include "UIWindow.h"
 
 namespace {
 
@@ -61,9 +65,45 @@ void drawShape(const CGContextRef& c, const CAShapeLayer& s) {
         else
             CGContextFillPath(c);
     }
-    if (s.strokeColor && s.lineWidth > 0) {
+    // strokeStart / strokeEnd (animatable) cut the stroke to a part of the
+    // path's length; the fill is whole.
+    const auto number = [&](const char* key, CGFloat fallback) {
+        const CAValue v = s.kvPresentationValueForKeyPath(key);
+        return std::holds_alternative<double>(v) ? std::get<double>(v) : fallback;
+    };
+    const CGFloat from = std::clamp<CGFloat>(number("strokeStart", s.strokeStart), 0, 1);
+    const CGFloat to = std::clamp<CGFloat>(number("strokeEnd", s.strokeEnd), 0, 1);
+    if (s.strokeColor && s.lineWidth > 0 && to > from) {
         CGContextBeginPath(c);
-        CGContextAddPath(c, *s.path);
+        if (from <= 0 && to >= 1) {
+            CGContextAddPath(c, *s.path);
+        } else {
+            const auto subpaths = kv::uikit::flattenSubpaths(*s.path);
+            double total = 0;
+            for (const auto& sub : subpaths)
+                for (size_t i = 1; i < sub.size(); ++i) total += std::hypot(sub[i].x - sub[i - 1].x, sub[i].y - sub[i - 1].y);
+            const double begin = from * total, end = to * total;
+            double walked = 0;
+            for (const auto& sub : subpaths) {
+                bool drawing = false;
+                for (size_t i = 1; i < sub.size(); ++i) {
+                    const CGPoint a = sub[i - 1], b = sub[i];
+                    const double len = std::hypot(b.x - a.x, b.y - a.y);
+                    const double s0 = std::max(begin, walked), s1 = std::min(end, walked + len);
+                    if (len > 0 && s1 > s0) {
+                        const double t0 = (s0 - walked) / len, t1 = (s1 - walked) / len;
+                        const CGPoint p0 = CGPointMake(a.x + (b.x - a.x) * t0, a.y + (b.y - a.y) * t0);
+                        const CGPoint p1 = CGPointMake(a.x + (b.x - a.x) * t1, a.y + (b.y - a.y) * t1);
+                        if (!drawing) CGContextMoveToPoint(c, p0.x, p0.y);
+                        CGContextAddLineToPoint(c, p1.x, p1.y);
+                        drawing = true;
+                    } else {
+                        drawing = false;
+                    }
+                    walked += len;
+                }
+            }
+        }
         CGContextSetStrokeColorWithColor(c, *s.strokeColor);
         CGContextSetLineWidth(c, s.lineWidth);
         CGContextSetLineCap(c, s.lineCap == kCALineCapRound    ? kCGLineCapRound
@@ -75,6 +115,69 @@ void drawShape(const CGContextRef& c, const CAShapeLayer& s) {
         if (!s.lineDashPattern.empty()) CGContextSetLineDash(c, 0, s.lineDashPattern);
         CGContextStrokePath(c);
     }
+}
+
+// The layer's shadow: its shadow path, else the outline of what it paints
+// (its rounded box when it has a background or border, a shape layer's
+// path), offset and softened over shadowRadius points. A layer that clips
+// to its bounds clips its shadow away, as on the platform.
+void drawLayerShadow(const CGContextRef& c, const CALayer& layer) {
+    if (layer.shadowOpacity() <= 0 || layer.masksToBounds()) return;
+    std::optional<CGPath> outline = layer.shadowPath();
+    if (!outline) {
+        const auto* shape = dynamic_cast<const CAShapeLayer*>(&layer);
+        const auto background = layer.backgroundColor();
+        if (shape && shape->path) {
+            outline = *shape->path;
+        } else if ((background && background->components[background->space == CGColorSpaceModel::RGB ? 3 : 1] > 0) ||
+                   layer.borderWidth() > 0) {
+            const CGRect b = layer.bounds();
+            const CGFloat r = std::min(layer.cornerRadius(), std::min(b.size.width, b.size.height) / 2);
+            outline = r > 0 ? CGPathCreateWithRoundedRect(b, r, r, nullptr) : CGPathCreateWithRect(b, nullptr);
+        }
+    }
+    if (!outline || outline->isEmpty()) return;
+    const CGSize offset = layer.shadowOffset();
+    const CGFloat radius = std::max<CGFloat>(0, layer.shadowRadius());
+    const double opacity = std::clamp<double>(layer.shadowOpacity(), 0, 1);
+    // Inside the outline the shadow has its full opacity. Outside, stacked
+    // strokes of shrinking width approximate the blur: at distance d it
+    // fades about linearly to nothing at the radius. Stroke m (counted from
+    // the widest) gets the alpha that brings the points it is the m-th to
+    // cover to m / (steps + 1) of the opacity.
+    const int steps = radius > 0 ? std::clamp(static_cast<int>(std::ceil(radius)), 1, 12) : 0;
+    const CGColor base = layer.shadowColor();
+    const size_t alphaIndex = base.space == CGColorSpaceModel::RGB ? 3 : 1;
+    const auto withAlpha = [&](double a) {
+        CGColor color = base;
+        color.components[alphaIndex] *= a;
+        return color;
+    };
+    CGContextSaveGState(c);
+    CGContextTranslateCTM(c, offset.width, offset.height);
+    CGContextSetFillColorWithColor(c, withAlpha(opacity));
+    CGContextBeginPath(c);
+    CGContextAddPath(c, *outline);
+    CGContextFillPath(c);
+    if (steps > 0) {
+        CGContextBeginPath(c);
+        const CGRect far = CGRectInset(CGRectUnion(layer.bounds(), CGPathGetBoundingBox(*outline)), -4 * radius - 10, -4 * radius - 10);
+        CGContextAddRect(c, far);
+        CGContextAddPath(c, *outline);
+        CGContextEOClip(c);
+        CGContextSetLineJoin(c, kCGLineJoinRound);
+        for (int i = steps; i >= 1; --i) {
+            const double m = steps - i + 1, n = steps + 1;
+            const double before = 1 - (m - 1) * opacity / n;
+            const double strokeAlpha = before > 0 ? 1 - (1 - m * opacity / n) / before : 1;
+            CGContextSetStrokeColorWithColor(c, withAlpha(strokeAlpha));
+            CGContextSetLineWidth(c, 2 * radius * i / steps);
+            CGContextBeginPath(c);
+            CGContextAddPath(c, *outline);
+            CGContextStrokePath(c);
+        }
+    }
+    CGContextRestoreGState(c);
 }
 
 // What a layer draws of its own: background, contents image, gradient or
@@ -115,12 +218,15 @@ void drawSublayers(const CGContextRef& c, const CALayer& layer) {
     }
 }
 
-// A free-standing layer, in its superlayer's coordinates.
+// A free-standing layer, in its superlayer's coordinates, as it shows now
+// (running animations applied).
 void drawLayerTree(const CGContextRef& c, const CALayer& layer) {
-    if (layer.isHidden() || layer.opacity() <= 0) return;
+    const float opacity = layer.kvPresentationOpacity();
+    if (layer.isHidden() || opacity <= 0) return;
     CGContextSaveGState(c);
-    applyGeometry(c, layer.position(), layer.bounds(), layer.affineTransform());
-    withOpacity(c, layer.opacity(), [&] {
+    applyGeometry(c, layer.kvPresentationPosition(), layer.bounds(), layer.kvPresentationAffineTransform());
+    withOpacity(c, opacity, [&] {
+        drawLayerShadow(c, layer);
         drawLayerBackground(c, layer);
         CGContextSaveGState(c);
         if (layer.masksToBounds())
@@ -179,7 +285,8 @@ void drawViewContent(const CGContextRef& c, UIView& view) {
 
 void drawViewBody(const CGContextRef& c, UIView& view) {
     const CALayer& layer = *view.layer();
-    withOpacity(c, view.alpha(), [&] {
+    withOpacity(c, layer.kvPresentationOpacity(), [&] {
+        drawLayerShadow(c, layer);
         CGContextSaveGState(c);
         if (view.clipsToBounds())
             KVClipToRoundedRect(c, view.bounds(), layer.cornerRadius(), layer.maskedCorners());
@@ -187,9 +294,10 @@ void drawViewBody(const CGContextRef& c, UIView& view) {
         drawViewContent(c, view);
         drawSublayers(c, layer);
         for (const auto& sub : view.subviews()) {
-            if (!sub || sub->isHidden() || sub->alpha() <= 0) continue;
+            if (!sub || sub->isHidden() || sub->layer()->kvPresentationOpacity() <= 0) continue;
+            const CALayer& subLayer = *sub->layer();
             CGContextSaveGState(c);
-            applyGeometry(c, sub->center(), sub->bounds(), sub->transform());
+            applyGeometry(c, subLayer.kvPresentationPosition(), sub->bounds(), subLayer.kvPresentationAffineTransform());
             drawViewBody(c, *sub);
             CGContextRestoreGState(c);
         }
@@ -201,7 +309,7 @@ void drawViewBody(const CGContextRef& c, UIView& view) {
 }  // namespace
 
 void KVDrawViewInContext(const CGContextRef& context, const std::shared_ptr<UIView>& view) {
-    if (!context || !view || view->isHidden() || view->alpha() <= 0) return;
+    if (!context || !view || view->isHidden() || view->layer()->kvPresentationOpacity() <= 0) return;
     CGContextSaveGState(context);
     drawViewBody(context, *view);
     CGContextRestoreGState(context);
@@ -228,5 +336,30 @@ CGImageRef KVRenderView(const std::shared_ptr<UIView>& view, double scale) {
 
 bool KVRenderViewToPNG(const std::shared_ptr<UIView>& view, const std::string& path, double scale) {
     const auto context = KVRenderViewToContext(view, scale);
+    return context && KVWritePNGFile(context, path);
+}
+
+CGContextRef KVRenderScreenToContext(double scale) {
+    if (scale <= 0) scale = KVGraphicsScreenScale();
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    const double w = std::ceil(screen.size.width * scale), h = std::ceil(screen.size.height * scale);
+    if (!(w >= 1 && h >= 1)) return nullptr;
+    auto context = CGContext::create(static_cast<size_t>(w), static_cast<size_t>(h), scale);
+    if (!context) return nullptr;
+    CGContextSetFillColorWithColor(context, UIColor::blackColor().CGColor());
+    CGContextFillRect(context, screen);
+    for (const auto& window : UIWindow::kvVisibleWindows()) {
+        window->layoutIfNeeded();
+        CGContextSaveGState(context);
+        applyGeometry(context, window->layer()->kvPresentationPosition(), window->bounds(),
+                      window->layer()->kvPresentationAffineTransform());
+        KVDrawViewInContext(context, window);
+        CGContextRestoreGState(context);
+    }
+    return context;
+}
+
+bool KVRenderScreenToPNG(const std::string& path, double scale) {
+    const auto context = KVRenderScreenToContext(scale);
     return context && KVWritePNGFile(context, path);
 }

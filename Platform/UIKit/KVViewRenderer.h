@@ -26,3 +26,8 @@ CGContextRef KVRenderViewToContext(const std::shared_ptr<UIView>& view, double s
 // Renders the view and writes an RGBA PNG; false when nothing could be
 // rendered or the file could not be written.
 bool KVRenderViewToPNG(const std::shared_ptr<UIView>& view, const std::string& path, double scale = 0);
+
+// The screen as it shows: every visible window drawn at its frame, back to
+// front (by level), over black. nullptr when the screen has no pixels.
+CGContextRef KVRenderScreenToContext(double scale = 0);
+bool KVRenderScreenToPNG(const std::string& path, double scale = 0);

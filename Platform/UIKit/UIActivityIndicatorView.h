@@ -1,4 +1,5 @@
-// The spinning activity indicator.
+// The spinning activity indicator: twelve spokes turning once a second (a
+// repeating rotation animation on its layer) while it animates.
 #pragma once
 
 #include "UIView.h"
@@ -26,6 +27,7 @@ public:
     // 20 x 20 (37 x 37 for the large styles).
     CGSize sizeThatFits(CGSize size) const override;
     CGSize intrinsicContentSize() const override { return sizeThatFits(CGSizeZero); }
+    void drawRect(CGRect rect) override;
 
 private:
     UIActivityIndicatorViewStyle style_ = UIActivityIndicatorViewStyle::White;

@@ -107,6 +107,7 @@ void UIApplication::setRemoteNotificationAnswer(std::vector<uint8_t> token, std:
 
 void UIApplication::terminateWithExitCode(int code) {
     ++exitRequests_;
+    exitCode_ = code;
     NSLog("UIApplication: the app asked to exit with status %d", code);
     RunLoop::main().stop();
 }
@@ -179,7 +180,8 @@ int UIApplicationMain(int argc, char* argv[], const std::string& principalClassN
     RunLoop::main().runUntilIdle(30.0);
     app->terminate();
     RunLoop::main().runUntilIdle(5.0);
-    return app->exitRequests() > 0 ? 1 : 0;
+    // The status the app asked to exit with (the last request), else 0.
+    return app->exitRequests() > 0 ? app->lastExitCode() : 0;
 }
 
 bool UIApplication::sendAction(const SEL& action, const id& target, const id& sender,

@@ -172,6 +172,7 @@ public:
     // The platform's process exit (the app asks for it, the test sees it).
     void terminateWithExitCode(int code);
     int exitRequests() const { return exitRequests_; }
+    int lastExitCode() const { return exitCode_; }
 
     // --- What the system does; tests and the program entry call these.
 
@@ -204,6 +205,7 @@ private:
     UIApplicationState state_ = UIApplicationState::Inactive;
     bool registeredForRemote_ = false;
     int exitRequests_ = 0;
+    int exitCode_ = 0;
     std::vector<uint8_t> remoteToken_ = std::vector<uint8_t>(32, 0xab);
     std::optional<NSError> remoteError_;
 };

@@ -47,4 +47,7 @@ bool isForcingResign();
 CGRect keyboardFrame();
 void resetKeyboard();
 
+// The subpaths of a path as polylines (curves flattened, closes included).
+std::vector<std::vector<CGPoint>> flattenSubpaths(const CGPath& path);
+
 }  // namespace kv::uikit

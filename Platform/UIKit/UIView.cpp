@@ -122,6 +122,12 @@ UIView::UIView(CGRect frame) : UIView() {
     bounds_ = CGRectMake(0, 0, frame.size.width, frame.size.height);
 }
 
+UIView::UIView(std::shared_ptr<CALayer> layer, CGRect frame)
+    : layer_(layer ? std::move(layer) : std::make_shared<CALayer>()) {
+    center_ = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
+    bounds_ = CGRectMake(0, 0, frame.size.width, frame.size.height);
+}
+
 UIView::~UIView() {
     for (auto& sub : subviews_) sub->superview_ = nullptr;
     for (auto& r : recognizers_) r->kvSetView(nullptr);

@@ -276,6 +276,12 @@ public:
     uint64_t kvDisplayGeneration() const { return displayGeneration_; }
 
 protected:
+    // The platform's +layerClass: a subclass backed by a layer of another
+    // class (a gradient or shape layer) hands its layer to this constructor,
+    // e.g. `GradientView() : UIView(CAGradientLayer::layer()) {}`. A null
+    // layer gets a plain one.
+    explicit UIView(std::shared_ptr<CALayer> layer, CGRect frame = CGRectZero);
+
     // Re-positions subviews by their autoresizing masks after a size change.
     void resizeSubviewsWithOldSize(CGSize oldSize);
 

@@ -1,21 +1,34 @@
 // kv-local-server: runs the local server stand-in until interrupted.
 //
 //   kv-local-server [--port BASE] [--cert PEM --key PEM] [--urls FILE]
+//                   [--vcode-sign CONSTANT] [--verify-secret SECRET]
+//                   [--captcha-id ID] [--captcha-required]
 //
 // Prints each host's HTTPS and HTTP base URL; with --urls also writes them to
 // FILE as JSON ({"api": {"https": ..., "http": ...}, ...}) for scripts.
+//
+// The account endpoints (KVBrandAccountServer.h) are installed: each SMS code
+// handed out is printed as the line "SMS code for <phone>: <code>".
+// --vcode-sign and --verify-secret replace the shared signature constant and
+// verification-service secret (defaults: the app's built-in values, or the
+// KV_VCODE_SIGN_CONSTANT / KV_VERIFY_KIT_SECRET settings); --captcha-id makes
+// captcha proofs name that id; --captcha-required answers logins with 4025
+// until they carry a captcha result.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "KVBrandAccountServer.h"
 #include "KVLocalServer.h"
 
 namespace {
 
 [[noreturn]] void usage() {
-    std::cerr << "usage: kv-local-server [--port BASE] [--cert PEM --key PEM] [--urls FILE]\n";
+    std::cerr << "usage: kv-local-server [--port BASE] [--cert PEM --key PEM] [--urls FILE]\n"
+                 "                       [--vcode-sign CONSTANT] [--verify-secret SECRET]\n"
+                 "                       [--captcha-id ID] [--captcha-required]\n";
     std::exit(2);
 }
 
@@ -24,6 +37,10 @@ namespace {
 int main(int argc, char** argv) {
     KVLocalServer::Options options;
     std::string urlsFile;
+    KVBrandAccountOptions account;
+    if (const char* v = std::getenv("KV_VCODE_SIGN_CONSTANT"); v && *v) account.codeSignConstant = v;
+    if (const char* v = std::getenv("KV_VERIFY_KIT_SECRET"); v && *v) account.verifyKitSecret = v;
+    bool captchaRequired = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -38,6 +55,14 @@ int main(int argc, char** argv) {
             options.privateKeyPath = value();
         } else if (arg == "--urls") {
             urlsFile = value();
+        } else if (arg == "--vcode-sign") {
+            account.codeSignConstant = value();
+        } else if (arg == "--verify-secret") {
+            account.verifyKitSecret = value();
+        } else if (arg == "--captcha-id") {
+            account.captchaId = value();
+        } else if (arg == "--captcha-required") {
+            captchaRequired = true;
         } else {
             usage();
         }
@@ -52,6 +77,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     KVLocalServer server(options);
+    account.log = [](const std::string& line) { std::cout << line << std::endl; };
+    KVBrandAccount::install(server, account);
+    KVBrandAccount::setCaptchaRequired(server, captchaRequired);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;

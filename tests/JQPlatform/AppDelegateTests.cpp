@@ -7,6 +7,7 @@
 #include "JQLaunchConfiguration.h"
 #include "NSBundle.h"
 #include "NSLog.h"
+#include "NSPathUtilities.h"
 #include "TestSupport.h"
 
 using nlohmann::json;
@@ -64,6 +65,10 @@ protected:
         JQLifecycleManager::resetForTesting();
         UIApplication::resetForTesting();
         RunLoop::main().adoptCurrentThreadAsMain();
+        // The full app delegate reads the keychain and the container: keep
+        // both inside the test's own folders.
+        ::setenv("KV_KEYCHAIN", (bundle_.path() / "keychain.json").c_str(), 1);
+        KVAppContainer::setRoot((bundle_.path() / "container").string());
         kvtest::writeFile(bundle_.path() / "*", JQLaunchConfiguration::encrypt("- Probe:\n", "TestPw0123456789"));
         NSBundle::setMainBundlePath(bundle_.str());
     }

@@ -23,6 +23,7 @@ std::vector<std::filesystem::path> logFiles(const std::filesystem::path& dir) {
 TEST(LogModule, TheLaunchStartsTheFileLogsAndMarksTheAppsStates) {
     kvtest::TempDir container("kv-container"), bundle("kv-bundle");
     KVAppContainer::setRoot(container.str());
+    ::setenv("KV_KEYCHAIN", (container.path() / "keychain.json").c_str(), 1);
     kvtest::writeFile(bundle.path() / "Info.json", std::string(R"({"CFBundleIdentifier": "com.korvane.mall"})"));
     kvtest::writeFile(bundle.path() / "*", JQLaunchConfiguration::encrypt("- Log:\n", "TestPw0123456789"));
     NSBundle::setMainBundlePath(bundle.str());

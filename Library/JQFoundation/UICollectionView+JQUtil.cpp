@@ -1,0 +1,6 @@
+#include "UICollectionView+JQUtil.h"
+
+void registerClassAndId(UICollectionView& collectionView, objc::Class* cellClass) {
+    if (!cellClass) return;
+    collectionView.registerClassForCellWithReuseIdentifier(cellClass, cellClass->name());
+}

@@ -1,0 +1,47 @@
+#include "JQPopupSupport.h"
+
+#include <cstdlib>
+
+#include "JQRouter.h"
+#include "JQStyleSpec.h"
+#include "UIScreen.h"
+#include "UIView+JQUtil.h"
+#include "UIViewController+LWControllerTree.h"
+#include "UIViewController.h"
+
+namespace jqui {
+
+UIColor paletteColor(const std::string& code) {
+    return JQStyleSpec::colorWithColorCode(code).value_or(UIColor::clearColor());
+}
+
+UIFont fontWithCode(const std::string& fontCode) {
+    if (auto font = JQStyleSpec::fontWithFontCode(fontCode)) return *font;
+    const double size = std::strtod(fontCode.c_str(), nullptr);
+    return UIFont::systemFontOfSize(size > 0 ? size : 14);
+}
+
+UIColor hexColor(unsigned rgb, CGFloat alpha) {
+    return UIColor::colorWithRed(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0,
+                                 alpha);
+}
+
+CGFloat hairline() {
+    const CGFloat scale = UIScreen::mainScreen()->scale();
+    return scale > 0 ? 1 / scale : 1;
+}
+
+std::shared_ptr<UIImageView> lineView() { return UIView_jq_line(); }
+
+CGRect screenBounds() { return UIScreen::mainScreen()->bounds(); }
+
+std::shared_ptr<UIView> topVisibleView() {
+    auto controller = JQRouter::instance()->topVisibleViewController();
+    return controller ? controller->view() : nullptr;
+}
+
+void endEditingOnTopMostController() {
+    if (auto controller = lw_topMostController()) controller->view()->endEditing(true);
+}
+
+}  // namespace jqui

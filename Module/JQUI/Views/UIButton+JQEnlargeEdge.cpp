@@ -1,0 +1,72 @@
+#include "UIButton+JQEnlargeEdge.h"
+
+#include <any>
+#include <optional>
+
+namespace {
+
+// The keys under which the four reaches live on the button.
+const char* const kTopNameKey = "topNameKey";
+const char* const kRightNameKey = "rightNameKey";
+const char* const kBottomNameKey = "bottomNameKey";
+const char* const kLeftNameKey = "leftNameKey";
+
+void storeReach(UIButton& button, const char* key, CGFloat value) {
+    button.setAssociatedObject(key, static_cast<float>(value), objc::AssociationPolicy::RetainNonatomic);
+}
+
+std::optional<float> reach(const UIButton& button, const char* key) {
+    std::any value = button.associatedObject(key);
+    if (const auto* f = std::any_cast<float>(&value)) return *f;
+    return std::nullopt;
+}
+
+struct Reaches {
+    float top, right, bottom, left;
+};
+
+std::optional<Reaches> reaches(const UIButton& button) {
+    auto top = reach(button, kTopNameKey);
+    auto right = reach(button, kRightNameKey);
+    auto bottom = reach(button, kBottomNameKey);
+    auto left = reach(button, kLeftNameKey);
+    if (!top || !right || !bottom || !left) return std::nullopt;
+    return Reaches{*top, *right, *bottom, *left};
+}
+
+}  // namespace
+
+void setEnlargeEdge(UIButton& button, CGFloat size) { setEnlargeEdgeWithTop(button, size, size, size, size); }
+
+void setEnlargeEdgeWithTop(UIButton& button, CGFloat top, CGFloat right, CGFloat bottom, CGFloat left) {
+    storeReach(button, kTopNameKey, top);
+    storeReach(button, kRightNameKey, right);
+    storeReach(button, kBottomNameKey, bottom);
+    storeReach(button, kLeftNameKey, left);
+}
+
+void setCustomTouchInset(UIButton& button, UIEdgeInsets insets) {
+    setEnlargeEdgeWithTop(button, insets.top, insets.right, insets.bottom, insets.left);
+}
+
+UIEdgeInsets customTouchInset(const UIButton& button) {
+    auto r = reaches(button);
+    if (!r) return UIEdgeInsetsZero;
+    return UIEdgeInsetsMake(r->top, r->left, r->bottom, r->right);
+}
+
+CGRect enlargedRect(const UIButton& button) {
+    const CGRect b = button.bounds();
+    auto r = reaches(button);
+    if (!r) return b;
+    return CGRectMake(b.origin.x - r->left, b.origin.y - r->top, b.size.width + r->left + r->right,
+                      b.size.height + r->top + r->bottom);
+}
+
+std::shared_ptr<UIView> UIButton_jq_hitTest(UIButton& button, CGPoint point, UIEvent* event) {
+    if (button.isHidden()) return nullptr;
+    const CGRect rect = enlargedRect(button);
+    if (CGRectEqualToRect(rect, button.bounds())) return button.UIView::hitTest(point, event);
+    if (!CGRectContainsPoint(rect, point)) return nullptr;
+    return std::static_pointer_cast<UIView>(button.shared_from_this());
+}

@@ -1,0 +1,75 @@
+#include "JQCountDownButton.h"
+
+#include "JQStyleConfiguration.h"
+#include "JQStyleSpec.h"
+#include "NSString.h"
+#include "OVJQRACTimer.h"
+#include "UIScreen.h"
+
+OBJC_REGISTER(JQCountDownButton);
+
+namespace {
+
+std::optional<UIColor> palette(const std::string& code) { return JQStyleSpec::colorWithColorCode(code); }
+
+}  // namespace
+
+std::shared_ptr<JQCountDownButton> JQCountDownButton::initWithCountdownTime(unsigned long seconds) {
+    auto button = std::make_shared<JQCountDownButton>();
+    button->totalTime_ = seconds;
+    button->applyLook();
+    return button;
+}
+
+JQCountDownButton::~JQCountDownButton() = default;
+
+void JQCountDownButton::applyLook() {
+    auto style = JQStyleConfiguration::sharedInstance();
+    setNormalBackgroundColor(palette(style->clear()));
+    setHighlightedBackgroundColor(palette(style->gray4()));
+    setDisabledBackgroundColor(palette(style->clear()));
+    setTitleColor(palette(style->white()), UIControlStateHighlighted);
+    setTitleColor(palette(style->gray4()), UIControlStateDisabled);
+    setTitleColor(palette(style->black()), UIControlStateNormal);
+    setNormalBorderColor(palette(style->black()));
+    setHighlightedBorderColor(palette(style->clear()));
+    setDisabledBorderColor(palette(style->gray4()));
+    layer()->setBorderWidth(1.0 / UIScreen::mainScreen()->scale());
+    layer()->setCornerRadius(2);
+    layer()->setMasksToBounds(true);
+    JQStyleSpec::setButtonStyleWithCode(self_as<UIButton>(), "14_gray1_light");
+}
+
+void JQCountDownButton::startCountdown() {
+    setEnabled(false);
+    oldTitle_ = titleForState(UIControlStateNormal);
+    count_ = static_cast<long>(totalTime_);
+    setTitle(NSStringFormat("%lus", static_cast<unsigned long>(count_)), UIControlStateNormal);
+    std::weak_ptr<JQCountDownButton> weakSelf = self_as<JQCountDownButton>();
+    // Replacing the timer releases (and so stops) the previous one.
+    timer_ = OVJQRACTimer::rac_timerOnMainThreadWithInterval(1.0, [weakSelf](double) {
+        auto self = weakSelf.lock();
+        return !self || self->tick();
+    });
+}
+
+bool JQCountDownButton::tick() {
+    if (count_ <= 0) {
+        JQButton::setEnabled(true);
+        setTitle(oldTitle_.value_or(""), UIControlStateNormal);
+        return true;  // stops the timer (it is dropped at the next start or stop)
+    }
+    --count_;
+    setTitle(NSStringFormat("%lus", static_cast<unsigned long>(count_)), UIControlStateNormal);
+    return false;
+}
+
+void JQCountDownButton::stopCountdown() {
+    if (timer_) timer_->invalidate();
+    timer_.reset();
+    count_ = 0;
+    setEnabled(true);
+    if (oldTitle_) setTitle(*oldTitle_, UIControlStateNormal);
+}
+
+void JQCountDownButton::setEnabled(bool enabled) { JQButton::setEnabled(isCounting() ? false : enabled); }

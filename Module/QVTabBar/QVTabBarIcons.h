@@ -1,0 +1,13 @@
+// Tab icons: the main bundle's image of that name. The bundle does not ship
+// the designed icons yet, so a missing one is drawn as a simple stand-in (a
+// rounded outline, filled when selected) of the icon's 28-point size.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "UIKit.h"
+
+std::shared_ptr<UIImage> QVTabBarIconNamed(const std::string& name, bool selected);
+// The bubble's arrow ("home_unios"): the styled image, else a drawn triangle.
+std::shared_ptr<UIImage> QVTabBarArrowImage();

@@ -1,0 +1,113 @@
+#include "OVKSOcrSdkManager.h"
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "CGContext.h"
+#include "Dispatch.h"
+#include "NSPathUtilities.h"
+#include "OVKSVerifyKit.h"
+#include "UIImage.h"
+
+OBJC_REGISTER(OVKSOcrSdkManager);
+
+namespace {
+
+bool isBusinessID(const std::string& id) {
+    return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool isTerminal(unsigned status) { return status == 3 || status == 4 || status == 6 || status == 9; }
+
+}  // namespace
+
+OVKSOcrSdkManager::OVKSOcrSdkManager(const std::shared_ptr<UIImageView>& imageView, CGRect scanRect)
+    : imageView_(imageView), scanRect_(scanRect) {}
+
+OVKSOcrSdkManager::~OVKSOcrSdkManager() = default;
+
+std::string OVKSOcrSdkManager::captureDirectory() {
+    return (std::filesystem::path(NSTemporaryDirectory()) / "OVKSOcr").string();
+}
+
+std::string OVKSOcrSdkManager::writeCapture(int side) const {
+    // The card as the camera framed it: the scan rectangle's size (a card's
+    // proportions when the rectangle is empty), a light card with a photo
+    // box on the front and an emblem block on the back.
+    CGSize size = scanRect_.size;
+    if (size.width < 10 || size.height < 10) size = CGSizeMake(342, 216);
+    UIGraphicsBeginImageContextWithOptions(size, true, 1);
+    auto context = UIGraphicsGetCurrentContext();
+    CGContextSetRGBFillColor(context, 0.93, 0.94, 0.96, 1);
+    CGContextFillRect(context, CGRectMake(0, 0, size.width, size.height));
+    CGContextSetRGBFillColor(context, 0.55, 0.6, 0.7, 1);
+    if (side == OVKSCardReverseTypeFront) {
+        CGContextFillRect(context, CGRectMake(size.width * 0.65, size.height * 0.15, size.width * 0.28, size.height * 0.6));
+        for (int line = 0; line < 4; ++line)
+            CGContextFillRect(context, CGRectMake(size.width * 0.06, size.height * (0.18 + line * 0.16),
+                                                  size.width * 0.5, size.height * 0.05));
+    } else {
+        CGContextSetRGBFillColor(context, 0.8, 0.2, 0.2, 1);
+        CGContextFillRect(context, CGRectMake(size.width * 0.06, size.height * 0.1, size.height * 0.3, size.height * 0.3));
+        CGContextSetRGBFillColor(context, 0.55, 0.6, 0.7, 1);
+        for (int line = 0; line < 2; ++line)
+            CGContextFillRect(context, CGRectMake(size.width * 0.3, size.height * (0.7 + line * 0.12),
+                                                  size.width * 0.6, size.height * 0.05));
+    }
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    auto jpeg = UIImageJPEGRepresentation(image, 0.9);
+    if (!jpeg) return "";
+
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::create_directories(captureDirectory());
+    const auto path = std::filesystem::path(captureDirectory()) /
+                      ("card-" + std::to_string(side) + "-" + std::to_string(++counter) + ".jpg");
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
+    return out ? path.string() : "";
+}
+
+void OVKSOcrSdkManager::startDetectWithBusinessID(const std::string& businessID, int cardReverseType,
+                                                  CompletionHandler completionHandler) {
+    ++generation_;
+    detecting_ = true;
+    if (auto view = imageView_.lock()) view->setBackgroundColor(UIColor::colorWithWhite(0.15, 1));
+
+    const uint64_t generation = generation_;
+    std::weak_ptr<OVKSOcrSdkManager> weakSelf = self_as<OVKSOcrSdkManager>();
+    auto deliverAt = [weakSelf, generation, completionHandler, businessID, cardReverseType](double seconds,
+                                                                                           unsigned status) {
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(seconds * NSEC_PER_SEC)),
+                       dispatch_get_main_queue(), [=] {
+                           auto self = weakSelf.lock();
+                           if (!self || self->generation_ != generation || !self->detecting_) return;
+                           nlohmann::json dict = nlohmann::json::object();
+                           if (status == 3) {
+                               dict["imageFilePath"] = self->writeCapture(cardReverseType);
+                               dict["token"] = OVKSVerifyProof::make("ocr", businessID);
+                           }
+                           if (isTerminal(status) || status == 2) self->detecting_ = false;
+                           if (completionHandler) completionHandler(status, dict);
+                       });
+    };
+
+    const OVKSOcrScript script = OVKSVerifyKitSimulator::ocrScript();
+    if (!isBusinessID(businessID)) {
+        deliverAt(script.stepSeconds, 2);
+        return;
+    }
+    double t = 0;
+    for (unsigned status : script.statuses) {
+        t += script.stepSeconds;
+        deliverAt(t, status);
+    }
+    if (script.stall) deliverAt(timeoutInterval_, 6);
+}
+
+void OVKSOcrSdkManager::stopDetect() {
+    ++stopCount_;
+    ++generation_;
+    detecting_ = false;
+}

@@ -1,0 +1,865 @@
+#include "UICollectionView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "UIKitInternal.h"
+
+OBJC_REGISTER(UICollectionReusableView);
+OBJC_REGISTER(UICollectionViewCell);
+OBJC_REGISTER(UICollectionViewLayoutAttributes);
+OBJC_REGISTER(UICollectionViewLayout);
+OBJC_REGISTER(UICollectionViewFlowLayout);
+OBJC_REGISTER(UICollectionView, [](objc::Class* cls) {
+    cls->addInstanceMethod("setDelegate:", objc::IMP::of<UICollectionViewSetDelegateSig>(
+                                               [](NSObject* self, const std::shared_ptr<UICollectionViewDelegate>& delegate) {
+                                                   dynamic_cast<UICollectionView&>(*self).kvSetDelegate(delegate);
+                                               }));
+});
+
+// ================================================================== cells
+
+UICollectionViewCell::UICollectionViewCell() { setUpCell(); }
+
+UICollectionViewCell::UICollectionViewCell(CGRect frame) : UICollectionReusableView(frame) { setUpCell(); }
+
+UICollectionViewCell::~UICollectionViewCell() = default;
+
+void UICollectionViewCell::setUpCell() {
+    contentView_ = std::make_shared<UIView>(bounds());
+    addSubview(contentView_);
+}
+
+void UICollectionViewCell::setBackgroundView(const std::shared_ptr<UIView>& view) {
+    if (backgroundView_ == view) return;
+    if (backgroundView_) backgroundView_->removeFromSuperview();
+    backgroundView_ = view;
+    if (view) insertSubviewAtIndex(view, 0);
+    setNeedsLayout();
+}
+
+void UICollectionViewCell::setSelectedBackgroundView(const std::shared_ptr<UIView>& view) {
+    if (selectedBackgroundView_ == view) return;
+    if (selectedBackgroundView_) selectedBackgroundView_->removeFromSuperview();
+    selectedBackgroundView_ = view;
+    updateSelectionBackground();
+}
+
+void UICollectionViewCell::setSelected(bool selected) {
+    selected_ = selected;
+    updateSelectionBackground();
+}
+
+void UICollectionViewCell::setHighlighted(bool highlighted) {
+    highlighted_ = highlighted;
+    updateSelectionBackground();
+}
+
+void UICollectionViewCell::updateSelectionBackground() {
+    if (!selectedBackgroundView_) return;
+    if (selected_ || highlighted_) {
+        selectedBackgroundView_->setFrame(bounds());
+        if (selectedBackgroundView_->kvSuperview() != this) insertSubviewBelowSubview(selectedBackgroundView_, contentView_);
+    } else if (selectedBackgroundView_->kvSuperview() == this) {
+        selectedBackgroundView_->removeFromSuperview();
+    }
+}
+
+void UICollectionViewCell::layoutSubviews() {
+    UIView::layoutSubviews();
+    const CGRect b = bounds();
+    contentView_->setFrame(b);
+    if (backgroundView_) backgroundView_->setFrame(b);
+    if (selectedBackgroundView_) selectedBackgroundView_->setFrame(b);
+}
+
+UICollectionView* UICollectionViewCell::kvCollectionView() const {
+    for (UIView* v = kvSuperview(); v; v = v->kvSuperview())
+        if (auto* c = dynamic_cast<UICollectionView*>(v)) return c;
+    return nullptr;
+}
+
+void UICollectionViewCell::touchesBegan(const UITouchSet& touches, UIEvent* event) {
+    if (auto* cv = kvCollectionView(); cv && cv->kvShouldHighlightCell(this)) setHighlighted(true);
+    UIView::touchesBegan(touches, event);
+}
+
+void UICollectionViewCell::touchesEnded(const UITouchSet& touches, UIEvent* event) {
+    auto keep = KVSharedFromRaw(this);
+    const bool inside = touches.empty() || pointInside(touches.front()->locationInView(this), event);
+    if (highlighted_) setHighlighted(false);
+    UIView::touchesEnded(touches, event);
+    if (inside) {
+        if (auto* cv = kvCollectionView()) cv->kvCellWasTapped(this);
+    }
+}
+
+void UICollectionViewCell::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
+    if (highlighted_) setHighlighted(false);
+    UIView::touchesCancelled(touches, event);
+}
+
+// ================================================================== attributes and layouts
+
+std::shared_ptr<UICollectionViewLayoutAttributes> UICollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(
+    const NSIndexPath& indexPath) {
+    auto a = std::make_shared<UICollectionViewLayoutAttributes>();
+    a->indexPath = indexPath;
+    return a;
+}
+
+std::shared_ptr<UICollectionViewLayoutAttributes> UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKind(
+    const std::string& kind, const NSIndexPath& indexPath) {
+    auto a = std::make_shared<UICollectionViewLayoutAttributes>();
+    a->indexPath = indexPath;
+    a->representedElementCategory = UICollectionElementCategory::SupplementaryView;
+    a->representedElementKind = kind;
+    return a;
+}
+
+bool UICollectionViewLayout::shouldInvalidateLayoutForBoundsChange(CGRect newBounds) const {
+    return !collectionView_ || collectionView_->bounds().size != newBounds.size;
+}
+
+void UICollectionViewLayout::invalidateLayout() {
+    valid_ = false;
+    if (collectionView_) collectionView_->setNeedsLayout();
+}
+
+void UICollectionViewLayout::kvPrepareIfNeeded() {
+    if (valid_) return;
+    valid_ = true;
+    prepareLayout();
+}
+
+// ------------------------------------------------------------ flow delegate defaults
+
+namespace {
+UICollectionViewFlowLayout* flow(UICollectionViewLayout* layout) { return dynamic_cast<UICollectionViewFlowLayout*>(layout); }
+}  // namespace
+
+CGSize UICollectionViewDelegateFlowLayout::collectionViewLayoutSizeForItemAtIndexPath(UICollectionView*,
+                                                                                      UICollectionViewLayout* layout,
+                                                                                      const NSIndexPath&) {
+    auto* f = flow(layout);
+    return f ? f->itemSize() : CGSizeZero;
+}
+UIEdgeInsets UICollectionViewDelegateFlowLayout::collectionViewLayoutInsetForSectionAtIndex(UICollectionView*,
+                                                                                            UICollectionViewLayout* layout, long) {
+    auto* f = flow(layout);
+    return f ? f->sectionInset() : UIEdgeInsets{};
+}
+CGFloat UICollectionViewDelegateFlowLayout::collectionViewLayoutMinimumLineSpacingForSectionAtIndex(
+    UICollectionView*, UICollectionViewLayout* layout, long) {
+    auto* f = flow(layout);
+    return f ? f->minimumLineSpacing() : 0;
+}
+CGFloat UICollectionViewDelegateFlowLayout::collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(
+    UICollectionView*, UICollectionViewLayout* layout, long) {
+    auto* f = flow(layout);
+    return f ? f->minimumInteritemSpacing() : 0;
+}
+CGSize UICollectionViewDelegateFlowLayout::collectionViewLayoutReferenceSizeForHeaderInSection(UICollectionView*,
+                                                                                               UICollectionViewLayout* layout,
+                                                                                               long) {
+    auto* f = flow(layout);
+    return f ? f->headerReferenceSize() : CGSizeZero;
+}
+CGSize UICollectionViewDelegateFlowLayout::collectionViewLayoutReferenceSizeForFooterInSection(UICollectionView*,
+                                                                                               UICollectionViewLayout* layout,
+                                                                                               long) {
+    auto* f = flow(layout);
+    return f ? f->footerReferenceSize() : CGSizeZero;
+}
+
+// ------------------------------------------------------------ flow layout
+
+void UICollectionViewFlowLayout::prepareLayout() {
+    items_.clear();
+    headers_.clear();
+    footers_.clear();
+    contentSize_ = CGSizeZero;
+    UICollectionView* cv = collectionView();
+    if (!cv) return;
+    auto flowDelegate = std::dynamic_pointer_cast<UICollectionViewDelegateFlowLayout>(cv->delegate());
+    auto* d = flowDelegate.get();
+    const bool vertical = scrollDirection_ == UICollectionViewScrollDirection::Vertical;
+    const CGRect b = cv->bounds();
+    const UIEdgeInsets ci = cv->adjustedContentInset();
+    const CGFloat across = std::max<CGFloat>(0, vertical ? b.size.width - ci.left - ci.right : b.size.height - ci.top - ci.bottom);
+    // Frames in (along, across) terms, turned into (x, y) at the end.
+    const auto rect = [&](CGFloat along, CGFloat acrossPos, CGFloat alongSize, CGFloat acrossSize) {
+        return vertical ? CGRectMake(acrossPos, along, acrossSize, alongSize) : CGRectMake(along, acrossPos, alongSize, acrossSize);
+    };
+    CGFloat pos = 0;
+    const long sections = cv->numberOfSections();
+    for (long s = 0; s < sections; ++s) {
+        const long n = cv->numberOfItemsInSection(s);
+        const UIEdgeInsets inset = d ? d->collectionViewLayoutInsetForSectionAtIndex(cv, this, s) : sectionInset_;
+        const CGFloat lineSpacing = d ? d->collectionViewLayoutMinimumLineSpacingForSectionAtIndex(cv, this, s) : minimumLineSpacing_;
+        const CGFloat interSpacing =
+            d ? d->collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(cv, this, s) : minimumInteritemSpacing_;
+        const CGSize headerSize = d ? d->collectionViewLayoutReferenceSizeForHeaderInSection(cv, this, s) : headerReferenceSize_;
+        const CGSize footerSize = d ? d->collectionViewLayoutReferenceSizeForFooterInSection(cv, this, s) : footerReferenceSize_;
+        const NSIndexPath sectionPath = NSIndexPath::indexPathForItem(0, s);
+
+        std::shared_ptr<UICollectionViewLayoutAttributes> header, footer;
+        const CGFloat headerExtent = vertical ? headerSize.height : headerSize.width;
+        if (headerExtent > 0) {
+            header = UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKind(
+                UICollectionElementKindSectionHeader, sectionPath);
+            header->frame = rect(pos, 0, headerExtent, across);
+            header->zIndex = 10;
+            pos += headerExtent;
+        }
+        headers_.push_back(header);
+
+        std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>> sectionItems;
+        if (n > 0) {
+            const CGFloat startInset = vertical ? inset.left : inset.top;
+            const CGFloat endInset = vertical ? inset.right : inset.bottom;
+            pos += vertical ? inset.top : inset.left;
+            const CGFloat avail = std::max<CGFloat>(0, across - startInset - endInset);
+            std::vector<CGSize> sizes;
+            sizes.reserve(static_cast<size_t>(n));
+            for (long i = 0; i < n; ++i) {
+                const NSIndexPath ip = NSIndexPath::indexPathForItem(i, s);
+                sizes.push_back(d ? d->collectionViewLayoutSizeForItemAtIndexPath(cv, this, ip) : itemSize_);
+            }
+            const auto acrossOf = [&](const CGSize& sz) { return vertical ? sz.width : sz.height; };
+            const auto alongOf = [&](const CGSize& sz) { return vertical ? sz.height : sz.width; };
+            // Break into lines.
+            std::vector<std::pair<size_t, size_t>> lines;  // [first, last)
+            for (size_t i = 0; i < sizes.size();) {
+                size_t j = i;
+                CGFloat used = 0;
+                while (j < sizes.size()) {
+                    const CGFloat add = acrossOf(sizes[j]) + (j > i ? interSpacing : 0);
+                    if (j > i && used + add > avail + 0.001) break;
+                    used += add;
+                    ++j;
+                }
+                lines.emplace_back(i, j);
+                i = j;
+            }
+            CGFloat previousGap = interSpacing;
+            for (size_t li = 0; li < lines.size(); ++li) {
+                const auto [first, last] = lines[li];
+                const size_t count = last - first;
+                CGFloat sum = 0, thickness = 0;
+                for (size_t k = first; k < last; ++k) {
+                    sum += acrossOf(sizes[k]);
+                    thickness = std::max(thickness, alongOf(sizes[k]));
+                }
+                const bool trailing = li + 1 == lines.size() && lines.size() > 1;
+                CGFloat offset = 0, gap = interSpacing;
+                if (trailing) {
+                    gap = previousGap;
+                } else if (count == 1) {
+                    offset = (avail - sum) / 2;
+                } else {
+                    gap = (avail - sum) / static_cast<CGFloat>(count - 1);
+                    previousGap = gap;
+                }
+                CGFloat acrossPos = startInset + offset;
+                for (size_t k = first; k < last; ++k) {
+                    auto a = UICollectionViewLayoutAttributes::layoutAttributesForCellWithIndexPath(
+                        NSIndexPath::indexPathForItem(static_cast<long>(k), s));
+                    const CGFloat along = pos + (thickness - alongOf(sizes[k])) / 2;
+                    a->frame = rect(along, acrossPos, alongOf(sizes[k]), acrossOf(sizes[k]));
+                    sectionItems.push_back(std::move(a));
+                    acrossPos += acrossOf(sizes[k]) + gap;
+                }
+                pos += thickness;
+                if (li + 1 < lines.size()) pos += lineSpacing;
+            }
+            pos += vertical ? inset.bottom : inset.right;
+        }
+        items_.push_back(std::move(sectionItems));
+
+        const CGFloat footerExtent = vertical ? footerSize.height : footerSize.width;
+        if (footerExtent > 0) {
+            footer = UICollectionViewLayoutAttributes::layoutAttributesForSupplementaryViewOfKind(
+                UICollectionElementKindSectionFooter, sectionPath);
+            footer->frame = rect(pos, 0, footerExtent, across);
+            footer->zIndex = 10;
+            pos += footerExtent;
+        }
+        footers_.push_back(footer);
+    }
+    contentSize_ = vertical ? CGSizeMake(across, pos) : CGSizeMake(pos, across);
+}
+
+std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>> UICollectionViewFlowLayout::layoutAttributesForElementsInRect(
+    CGRect r) const {
+    std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>> out;
+    for (size_t s = 0; s < items_.size(); ++s) {
+        if (s < headers_.size() && headers_[s] && CGRectIntersectsRect(headers_[s]->frame, r)) out.push_back(headers_[s]);
+        for (const auto& a : items_[s])
+            if (CGRectIntersectsRect(a->frame, r)) out.push_back(a);
+        if (s < footers_.size() && footers_[s] && CGRectIntersectsRect(footers_[s]->frame, r)) out.push_back(footers_[s]);
+    }
+    return out;
+}
+
+std::shared_ptr<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layoutAttributesForItemAtIndexPath(
+    const NSIndexPath& ip) const {
+    if (ip.section() < 0 || ip.section() >= static_cast<long>(items_.size())) return nullptr;
+    const auto& section = items_[static_cast<size_t>(ip.section())];
+    if (ip.item() < 0 || ip.item() >= static_cast<long>(section.size())) return nullptr;
+    return section[static_cast<size_t>(ip.item())];
+}
+
+std::shared_ptr<UICollectionViewLayoutAttributes> UICollectionViewFlowLayout::layoutAttributesForSupplementaryViewOfKind(
+    const std::string& kind, const NSIndexPath& ip) const {
+    const auto& list = kind == UICollectionElementKindSectionHeader   ? headers_
+                       : kind == UICollectionElementKindSectionFooter ? footers_
+                                                                      : headers_;
+    if (kind != UICollectionElementKindSectionHeader && kind != UICollectionElementKindSectionFooter) return nullptr;
+    if (ip.section() < 0 || ip.section() >= static_cast<long>(list.size())) return nullptr;
+    return list[static_cast<size_t>(ip.section())];
+}
+
+// ================================================================== the collection view
+
+UICollectionView::UICollectionView(CGRect frame, std::shared_ptr<UICollectionViewLayout> layout) : UIScrollView(frame) {
+    setBackgroundColor(UIColor::blackColor());
+    setCollectionViewLayout(std::move(layout));
+}
+
+UICollectionView::~UICollectionView() {
+    if (layout_) layout_->kvSetCollectionView(nullptr);
+}
+
+void UICollectionView::setCollectionViewLayout(std::shared_ptr<UICollectionViewLayout> layout) {
+    if (layout_) layout_->kvSetCollectionView(nullptr);
+    layout_ = layout ? std::move(layout) : std::make_shared<UICollectionViewFlowLayout>();
+    layout_->kvSetCollectionView(this);
+    if (auto* f = dynamic_cast<UICollectionViewFlowLayout*>(layout_.get())) {
+        const bool vertical = f->scrollDirection() == UICollectionViewScrollDirection::Vertical;
+        setAlwaysBounceVertical(vertical);
+        setAlwaysBounceHorizontal(!vertical);
+    }
+    setNeedsLayout();
+}
+
+void UICollectionView::setDataSource(const std::shared_ptr<UICollectionViewDataSource>& dataSource) {
+    dataSource_ = dataSource;
+    needsReload_ = true;
+    setNeedsLayout();
+}
+
+void UICollectionView::setDelegate(const std::shared_ptr<UICollectionViewDelegate>& delegate) {
+    objc::send<UICollectionViewSetDelegateSig>(this, "setDelegate:", delegate);
+}
+
+void UICollectionView::kvSetDelegate(const std::shared_ptr<UICollectionViewDelegate>& delegate) {
+    delegate_ = delegate;
+    UIScrollView::setDelegate(delegate);
+    if (layout_) layout_->invalidateLayout();
+}
+
+void UICollectionView::setBackgroundView(const std::shared_ptr<UIView>& view) {
+    if (backgroundView_ && backgroundView_ != view) backgroundView_->removeFromSuperview();
+    backgroundView_ = view;
+    if (view) insertSubviewAtIndex(view, 0);
+    setNeedsLayout();
+}
+
+// ------------------------------------------------------------ reuse
+
+void UICollectionView::registerClassForCellWithReuseIdentifier(objc::Class* cellClass, const std::string& identifier) {
+    if (!cellClass) {
+        cellFactories_.erase(identifier);
+        return;
+    }
+    registerCellFactory(identifier, [cellClass] {
+        return std::dynamic_pointer_cast<UICollectionViewCell>(cellClass->createInstance());
+    });
+}
+
+void UICollectionView::registerCellFactory(const std::string& identifier,
+                                           std::function<std::shared_ptr<UICollectionViewCell>()> factory) {
+    if (factory) cellFactories_[identifier] = std::move(factory);
+    else cellFactories_.erase(identifier);
+}
+
+void UICollectionView::registerClassForSupplementaryViewOfKindWithReuseIdentifier(objc::Class* viewClass,
+                                                                                  const std::string& kind,
+                                                                                  const std::string& identifier) {
+    if (!viewClass) {
+        supplementaryFactories_.erase({kind, identifier});
+        return;
+    }
+    registerSupplementaryFactory(kind, identifier, [viewClass] {
+        return std::dynamic_pointer_cast<UICollectionReusableView>(viewClass->createInstance());
+    });
+}
+
+void UICollectionView::registerSupplementaryFactory(const std::string& kind, const std::string& identifier,
+                                                    std::function<std::shared_ptr<UICollectionReusableView>()> factory) {
+    if (factory) supplementaryFactories_[{kind, identifier}] = std::move(factory);
+    else supplementaryFactories_.erase({kind, identifier});
+}
+
+std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
+                                                                                              const NSIndexPath& indexPath) {
+    auto& pool = cellPool_[identifier];
+    if (!pool.empty()) {
+        auto cell = std::move(pool.back());
+        pool.pop_back();
+        cell->prepareForReuse();
+        return cell;
+    }
+    auto it = cellFactories_.find(identifier);
+    std::shared_ptr<UICollectionViewCell> cell = it == cellFactories_.end() ? nullptr : it->second();
+    if (!cell) {
+        throw objc::NSException("NSInternalInconsistencyException",
+                                "could not dequeue a view of kind: UICollectionElementKindCell with identifier " +
+                                    identifier + " - must register a nib or a class for the identifier");
+    }
+    cell->kvSetReuseIdentifier(identifier);
+    (void)indexPath;
+    return cell;
+}
+
+std::shared_ptr<UICollectionReusableView> UICollectionView::dequeueReusableSupplementaryViewOfKind(
+    const std::string& kind, const std::string& identifier, const NSIndexPath&) {
+    auto& pool = supplementaryPool_[{kind, identifier}];
+    if (!pool.empty()) {
+        auto view = std::move(pool.back());
+        pool.pop_back();
+        view->prepareForReuse();
+        return view;
+    }
+    auto it = supplementaryFactories_.find({kind, identifier});
+    std::shared_ptr<UICollectionReusableView> view = it == supplementaryFactories_.end() ? nullptr : it->second();
+    if (!view) {
+        throw objc::NSException("NSInternalInconsistencyException", "could not dequeue a view of kind: " + kind +
+                                                                        " with identifier " + identifier +
+                                                                        " - must register a nib or a class for the identifier");
+    }
+    view->kvSetReuseIdentifier(identifier);
+    return view;
+}
+
+size_t UICollectionView::kvReusePoolSize() const {
+    size_t n = 0;
+    for (const auto& [id, pool] : cellPool_) n += pool.size();
+    return n;
+}
+
+// ------------------------------------------------------------ data
+
+void UICollectionView::ensureData() const {
+    if (!needsReload_) return;
+    needsReload_ = false;
+    auto* self = const_cast<UICollectionView*>(this);
+    self->recycleAll();
+    counts_.clear();
+    auto ds = dataSource();
+    if (ds) {
+        const long sections = std::max(0L, ds->numberOfSectionsInCollectionView(self));
+        for (long s = 0; s < sections; ++s) counts_.push_back(std::max(0L, ds->collectionViewNumberOfItemsInSection(self, s)));
+    }
+    if (layout_) layout_->invalidateLayout();
+}
+
+long UICollectionView::numberOfSections() const {
+    ensureData();
+    return static_cast<long>(counts_.size());
+}
+
+long UICollectionView::numberOfItemsInSection(long section) const {
+    ensureData();
+    if (section < 0 || section >= static_cast<long>(counts_.size())) return 0;
+    return counts_[static_cast<size_t>(section)];
+}
+
+void UICollectionView::reloadData() {
+    needsReload_ = true;
+    selected_.clear();
+    layoutVisible();
+}
+
+void UICollectionView::afterDataChange() {
+    needsReload_ = true;
+    layoutVisible();
+}
+
+void UICollectionView::remapSelection(const std::function<std::optional<NSIndexPath>(const NSIndexPath&)>& map) {
+    std::set<NSIndexPath> moved;
+    for (const auto& ip : selected_)
+        if (auto to = map(ip)) moved.insert(*to);
+    selected_ = std::move(moved);
+}
+
+void UICollectionView::reloadSections(const std::vector<long>& sections) {
+    remapSelection([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
+        if (std::find(sections.begin(), sections.end(), ip.section()) != sections.end()) return std::nullopt;
+        return ip;
+    });
+    afterDataChange();
+}
+
+void UICollectionView::reloadItemsAtIndexPaths(const std::vector<NSIndexPath>& indexPaths) {
+    for (const auto& ip : indexPaths) selected_.erase(ip);
+    afterDataChange();
+}
+
+void UICollectionView::insertItemsAtIndexPaths(const std::vector<NSIndexPath>& indexPaths) {
+    auto sorted = indexPaths;
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& ins : sorted) {
+        remapSelection([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
+            if (ip.section() == ins.section() && ip.item() >= ins.item())
+                return NSIndexPath::indexPathForItem(ip.item() + 1, ip.section());
+            return ip;
+        });
+    }
+    afterDataChange();
+}
+
+void UICollectionView::deleteItemsAtIndexPaths(const std::vector<NSIndexPath>& indexPaths) {
+    auto sorted = indexPaths;
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (const auto& del : sorted) {
+        remapSelection([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
+            if (ip.section() != del.section() || ip.item() < del.item()) return ip;
+            if (ip.item() == del.item()) return std::nullopt;
+            return NSIndexPath::indexPathForItem(ip.item() - 1, ip.section());
+        });
+    }
+    afterDataChange();
+}
+
+void UICollectionView::insertSections(const std::vector<long>& sections) {
+    auto sorted = sections;
+    std::sort(sorted.begin(), sorted.end());
+    for (long ins : sorted) {
+        remapSelection([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
+            return ip.section() >= ins ? NSIndexPath::indexPathForItem(ip.item(), ip.section() + 1) : ip;
+        });
+    }
+    afterDataChange();
+}
+
+void UICollectionView::deleteSections(const std::vector<long>& sections) {
+    auto sorted = sections;
+    std::sort(sorted.rbegin(), sorted.rend());
+    for (long del : sorted) {
+        remapSelection([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
+            if (ip.section() < del) return ip;
+            if (ip.section() == del) return std::nullopt;
+            return NSIndexPath::indexPathForItem(ip.item(), ip.section() - 1);
+        });
+    }
+    afterDataChange();
+}
+
+void UICollectionView::performBatchUpdates(const std::function<void()>& updates, std::function<void(bool)> completion) {
+    if (updates) updates();
+    afterDataChange();
+    if (completion) kv::uikit::afterAnimation(0, [completion = std::move(completion)] { completion(true); });
+}
+
+// ------------------------------------------------------------ layout of the visible part
+
+void UICollectionView::recycleCell(const NSIndexPath& indexPath) {
+    auto it = visibleCells_.find(indexPath);
+    if (it == visibleCells_.end()) return;
+    auto cell = it->second;
+    visibleCells_.erase(it);
+    cell->removeFromSuperview();
+    if (cell->isHighlighted()) cell->setHighlighted(false);
+    if (auto d = delegate()) d->collectionViewDidEndDisplayingCellForItemAtIndexPath(this, cell, indexPath);
+    if (!cell->reuseIdentifier().empty()) cellPool_[cell->reuseIdentifier()].push_back(std::move(cell));
+}
+
+void UICollectionView::recycleSupplementary(const SupplementaryKey& key) {
+    auto it = visibleSupplementaries_.find(key);
+    if (it == visibleSupplementaries_.end()) return;
+    auto view = it->second;
+    visibleSupplementaries_.erase(it);
+    view->removeFromSuperview();
+    if (!view->reuseIdentifier().empty()) supplementaryPool_[{key.first, view->reuseIdentifier()}].push_back(std::move(view));
+}
+
+void UICollectionView::recycleAll() {
+    std::vector<NSIndexPath> cells;
+    for (const auto& [ip, c] : visibleCells_) cells.push_back(ip);
+    for (const auto& ip : cells) recycleCell(ip);
+    std::vector<SupplementaryKey> sups;
+    for (const auto& [k, v] : visibleSupplementaries_) sups.push_back(k);
+    for (const auto& k : sups) recycleSupplementary(k);
+}
+
+std::shared_ptr<UICollectionViewCell> UICollectionView::makeCell(const NSIndexPath& indexPath) {
+    auto ds = dataSource();
+    if (!ds) return nullptr;
+    auto cell = ds->collectionViewCellForItemAtIndexPath(this, indexPath);
+    if (!cell) {
+        throw objc::NSException("NSInternalInconsistencyException",
+                                "the cell returned from collectionView:cellForItemAtIndexPath: for " + indexPath.description() +
+                                    " is nil");
+    }
+    return cell;
+}
+
+void UICollectionView::prepareLayoutIfNeeded() {
+    ensureData();
+    if (!layout_) return;
+    layout_->kvPrepareIfNeeded();
+    const CGSize size = layout_->collectionViewContentSize();
+    if (contentSize() != size) setContentSize(size);
+}
+
+void UICollectionView::layoutVisible() {
+    if (inLayoutVisible_ || !layout_) return;
+    inLayoutVisible_ = true;
+    auto keep = KVSharedFromRaw(this);
+    struct Guard {
+        bool& flag;
+        ~Guard() { flag = false; }
+    } guard{inLayoutVisible_};
+
+    prepareLayoutIfNeeded();
+    const CGRect visible = bounds();
+    if (backgroundView_) backgroundView_->setFrame(visible);
+    const auto attributes = layout_->layoutAttributesForElementsInRect(visible);
+    std::set<NSIndexPath> wantedCells;
+    std::set<SupplementaryKey> wantedSups;
+    for (const auto& a : attributes) {
+        if (!a) continue;
+        if (a->representedElementCategory == UICollectionElementCategory::Cell) wantedCells.insert(a->indexPath);
+        else if (a->representedElementCategory == UICollectionElementCategory::SupplementaryView)
+            wantedSups.insert({a->representedElementKind, a->indexPath});
+    }
+    std::vector<NSIndexPath> goneCells;
+    for (const auto& [ip, c] : visibleCells_)
+        if (!wantedCells.count(ip)) goneCells.push_back(ip);
+    for (const auto& ip : goneCells) recycleCell(ip);
+    std::vector<SupplementaryKey> goneSups;
+    for (const auto& [k, v] : visibleSupplementaries_)
+        if (!wantedSups.count(k)) goneSups.push_back(k);
+    for (const auto& k : goneSups) recycleSupplementary(k);
+
+    auto d = delegate();
+    auto ds = dataSource();
+    const size_t firstIndex = backgroundView_ && backgroundView_->kvSuperview() == this ? 1 : 0;
+    for (const auto& a : attributes) {
+        if (!a) continue;
+        std::shared_ptr<UIView> view;
+        if (a->representedElementCategory == UICollectionElementCategory::Cell) {
+            auto it = visibleCells_.find(a->indexPath);
+            if (it == visibleCells_.end()) {
+                auto cell = makeCell(a->indexPath);
+                if (!cell) continue;
+                cell->setSelected(selected_.count(a->indexPath) > 0);
+                cell->setFrame(a->frame);
+                insertSubviewAtIndex(cell, firstIndex);
+                visibleCells_[a->indexPath] = cell;
+                if (d) d->collectionViewWillDisplayCellForItemAtIndexPath(this, cell, a->indexPath);
+                view = cell;
+            } else {
+                view = it->second;
+            }
+        } else if (a->representedElementCategory == UICollectionElementCategory::SupplementaryView) {
+            const SupplementaryKey key{a->representedElementKind, a->indexPath};
+            auto it = visibleSupplementaries_.find(key);
+            if (it == visibleSupplementaries_.end()) {
+                if (!ds) continue;
+                auto sup = ds->collectionViewViewForSupplementaryElementOfKindAtIndexPath(this, a->representedElementKind,
+                                                                                         a->indexPath);
+                if (!sup) continue;
+                addSubview(sup);
+                visibleSupplementaries_[key] = sup;
+                view = sup;
+            } else {
+                view = it->second;
+            }
+        }
+        if (!view) continue;
+        if (view->frame() != a->frame) view->setFrame(a->frame);
+        view->setAlpha(a->alpha);
+        view->setHidden(a->hidden);
+        view->layoutIfNeeded();
+    }
+    // Supplementary views (zIndex above cells) stay in front.
+    for (const auto& [k, v] : visibleSupplementaries_) bringSubviewToFront(v);
+}
+
+void UICollectionView::layoutSubviews() {
+    UIScrollView::layoutSubviews();
+    layoutVisible();
+}
+
+void UICollectionView::kvContentOffsetDidChange() {
+    if (layout_ && layout_->shouldInvalidateLayoutForBoundsChange(bounds())) layout_->invalidateLayout();
+    layoutVisible();
+}
+
+void UICollectionView::setFrame(CGRect frame) {
+    const CGSize old = bounds().size;
+    UIScrollView::setFrame(frame);
+    if (bounds().size != old && layout_) layout_->invalidateLayout();
+}
+
+void UICollectionView::setBounds(CGRect b) {
+    const CGSize old = bounds().size;
+    UIScrollView::setBounds(b);
+    if (b.size != old && layout_) layout_->invalidateLayout();
+}
+
+// ------------------------------------------------------------ queries
+
+std::vector<std::shared_ptr<UICollectionViewCell>> UICollectionView::visibleCells() const {
+    std::vector<std::shared_ptr<UICollectionViewCell>> out;
+    for (const auto& [ip, c] : visibleCells_) out.push_back(c);
+    return out;
+}
+
+std::vector<NSIndexPath> UICollectionView::indexPathsForVisibleItems() const {
+    std::vector<NSIndexPath> out;
+    for (const auto& [ip, c] : visibleCells_) out.push_back(ip);
+    return out;
+}
+
+std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItemAtIndexPath(const NSIndexPath& indexPath) const {
+    auto it = visibleCells_.find(indexPath);
+    return it == visibleCells_.end() ? nullptr : it->second;
+}
+
+std::optional<NSIndexPath> UICollectionView::indexPathForCell(const UICollectionViewCell* cell) const {
+    for (const auto& [ip, c] : visibleCells_)
+        if (c.get() == cell) return ip;
+    return std::nullopt;
+}
+
+std::optional<NSIndexPath> UICollectionView::indexPathForItemAtPoint(CGPoint point) const {
+    auto* self = const_cast<UICollectionView*>(this);
+    self->prepareLayoutIfNeeded();
+    for (const auto& a : layout_->layoutAttributesForElementsInRect(CGRectMake(point.x, point.y, 1, 1))) {
+        if (a && a->representedElementCategory == UICollectionElementCategory::Cell && CGRectContainsPoint(a->frame, point))
+            return a->indexPath;
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<UICollectionViewLayoutAttributes> UICollectionView::layoutAttributesForItemAtIndexPath(
+    const NSIndexPath& indexPath) const {
+    const_cast<UICollectionView*>(this)->prepareLayoutIfNeeded();
+    return layout_ ? layout_->layoutAttributesForItemAtIndexPath(indexPath) : nullptr;
+}
+
+std::shared_ptr<UICollectionReusableView> UICollectionView::supplementaryViewForElementKind(const std::string& kind,
+                                                                                         const NSIndexPath& indexPath) const {
+    auto it = visibleSupplementaries_.find({kind, NSIndexPath::indexPathForItem(0, indexPath.section())});
+    if (it == visibleSupplementaries_.end()) it = visibleSupplementaries_.find({kind, indexPath});
+    return it == visibleSupplementaries_.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<UICollectionReusableView>> UICollectionView::visibleSupplementaryViewsOfKind(
+    const std::string& kind) const {
+    std::vector<std::shared_ptr<UICollectionReusableView>> out;
+    for (const auto& [k, v] : visibleSupplementaries_)
+        if (k.first == kind) out.push_back(v);
+    return out;
+}
+
+void UICollectionView::scrollToItemAtIndexPath(const NSIndexPath& indexPath, UICollectionViewScrollPosition position,
+                                               bool animated) {
+    auto a = layoutAttributesForItemAtIndexPath(indexPath);
+    if (!a) return;
+    const CGRect r = a->frame;
+    const CGRect b = bounds();
+    const UIEdgeInsets inset = adjustedContentInset();
+    CGPoint offset = b.origin;
+    if (position & UICollectionViewScrollPositionTop) offset.y = r.origin.y - inset.top;
+    else if (position & UICollectionViewScrollPositionCenteredVertically)
+        offset.y = CGRectGetMidY(r) - (b.size.height - inset.top - inset.bottom) / 2 - inset.top;
+    else if (position & UICollectionViewScrollPositionBottom) offset.y = CGRectGetMaxY(r) - b.size.height + inset.bottom;
+    if (position & UICollectionViewScrollPositionLeft) offset.x = r.origin.x - inset.left;
+    else if (position & UICollectionViewScrollPositionCenteredHorizontally)
+        offset.x = CGRectGetMidX(r) - (b.size.width - inset.left - inset.right) / 2 - inset.left;
+    else if (position & UICollectionViewScrollPositionRight) offset.x = CGRectGetMaxX(r) - b.size.width + inset.right;
+    if (position == UICollectionViewScrollPositionNone) {
+        if (r.origin.y < b.origin.y + inset.top) offset.y = r.origin.y - inset.top;
+        else if (CGRectGetMaxY(r) > CGRectGetMaxY(b) - inset.bottom) offset.y = CGRectGetMaxY(r) - b.size.height + inset.bottom;
+        if (r.origin.x < b.origin.x + inset.left) offset.x = r.origin.x - inset.left;
+        else if (CGRectGetMaxX(r) > CGRectGetMaxX(b) - inset.right) offset.x = CGRectGetMaxX(r) - b.size.width + inset.right;
+    }
+    const CGPoint min = kvMinimumContentOffset(), max = kvMaximumContentOffset();
+    offset.x = std::clamp(offset.x, min.x, std::max(min.x, max.x));
+    offset.y = std::clamp(offset.y, min.y, std::max(min.y, max.y));
+    setContentOffset(offset, animated);
+}
+
+// ------------------------------------------------------------ selection
+
+std::vector<NSIndexPath> UICollectionView::indexPathsForSelectedItems() const {
+    return std::vector<NSIndexPath>(selected_.begin(), selected_.end());
+}
+
+void UICollectionView::selectItemAtIndexPath(const std::optional<NSIndexPath>& indexPath, bool animated,
+                                             UICollectionViewScrollPosition position) {
+    if (!allowsMultipleSelection_) {
+        for (const auto& ip : indexPathsForSelectedItems())
+            if (!indexPath || ip != *indexPath) deselectItemAtIndexPath(ip, animated);
+    }
+    if (!indexPath) return;
+    if (indexPath->item() < 0 || indexPath->item() >= numberOfItemsInSection(indexPath->section())) return;
+    selected_.insert(*indexPath);
+    if (auto cell = cellForItemAtIndexPath(*indexPath)) cell->setSelected(true);
+    if (position != UICollectionViewScrollPositionNone) scrollToItemAtIndexPath(*indexPath, position, animated);
+}
+
+void UICollectionView::deselectItemAtIndexPath(const NSIndexPath& indexPath, bool) {
+    selected_.erase(indexPath);
+    if (auto cell = cellForItemAtIndexPath(indexPath)) cell->setSelected(false);
+}
+
+bool UICollectionView::kvShouldHighlightCell(UICollectionViewCell* cell) {
+    if (!allowsSelection_) return false;
+    const auto ip = indexPathForCell(cell);
+    if (!ip) return false;
+    auto d = delegate();
+    return !d || d->collectionViewShouldHighlightItemAtIndexPath(this, *ip);
+}
+
+void UICollectionView::kvCellWasTapped(UICollectionViewCell* cell) {
+    if (!allowsSelection_) return;
+    const auto found = indexPathForCell(cell);
+    if (!found) return;
+    const NSIndexPath ip = *found;
+    auto keep = KVSharedFromRaw(this);
+    auto d = delegate();
+    if (allowsMultipleSelection_ && selected_.count(ip)) {
+        if (d && !d->collectionViewShouldDeselectItemAtIndexPath(this, ip)) return;
+        deselectItemAtIndexPath(ip, false);
+        if (d) d->collectionViewDidDeselectItemAtIndexPath(this, ip);
+        return;
+    }
+    if (d && !d->collectionViewShouldSelectItemAtIndexPath(this, ip)) return;
+    if (!allowsMultipleSelection_) {
+        for (const auto& old : indexPathsForSelectedItems()) {
+            if (old == ip) continue;
+            deselectItemAtIndexPath(old, false);
+            if (d) d->collectionViewDidDeselectItemAtIndexPath(this, old);
+        }
+    }
+    selected_.insert(ip);
+    if (auto c = cellForItemAtIndexPath(ip)) c->setSelected(true);
+    sendDidSelect(ip);
+}
+
+void UICollectionView::sendDidSelect(const NSIndexPath& indexPath) {
+    auto d = delegate();
+    if (!d) return;
+    static const SEL sel = "collectionView:didSelectItemAtIndexPath:";
+    if (auto* object = dynamic_cast<NSObject*>(d.get()); object && object->isa()->instanceMethod(sel)) {
+        objc::send<UICollectionViewDidSelectItemSig>(object, sel, this, indexPath);
+        return;
+    }
+    d->collectionViewDidSelectItemAtIndexPath(this, indexPath);
+}

@@ -1,0 +1,106 @@
+#include "AppTestSupport.h"
+
+#include "JQFAdditionalLogger.h"
+#include "JQFConfig.h"
+#include "JQStyleSpec.h"
+#include "QVInstallUtils.h"
+#include "QVNetConfig.h"
+
+namespace {
+
+using apptest::AppTest;
+
+class LaunchModules : public AppTest {
+protected:
+    static std::string baseHeader(const std::string& name) {
+        const auto headers = QVNetConfig::sharedInstance()->baseHeaders();
+        auto it = headers.find(name);
+        return it == headers.end() ? "<none>" : it->second;
+    }
+};
+
+TEST_F(LaunchModules, TheSessionModulesFollowLoginTagAndLogout) {
+    writeBundle("- Storage:\n- Networking:\n- KorVane:\n");
+    launch();
+    driver_.advance(apptest::kShortVideo + 0.1);
+    ASSERT_EQ(firstScreen()->className(), "QVLoginViewController");
+
+    QVUserManager::loginWithUserInfo(member());
+    EXPECT_EQ(baseHeader("QV-Token"), "tok-8812");
+    EXPECT_EQ(baseHeader("QV-User-Tag"), "3");
+    EXPECT_EQ(QVStorageConfig::sharedInstance()->prefixKey(), "8812");
+    EXPECT_TRUE(QVInstallUtils::isInstalled());
+
+    QVUserManager::currentUser()->setUserTag(7);
+    NSNotificationCenter::defaultCenter()->postNotificationName("kUserTagUpdateNotication");
+    EXPECT_EQ(baseHeader("QV-User-Tag"), "7");
+    EXPECT_EQ(baseHeader("QV-Token"), "tok-8812");
+
+    // A login notification while nobody is logged in empties the session
+    // values rather than keeping stale ones.
+    auto before = rootNavigation();
+    QVUserManager::currentUser()->logout();
+    NSNotificationCenter::defaultCenter()->postNotificationName("kUserLoginNotification");
+    EXPECT_EQ(baseHeader("QV-Token"), "");
+    EXPECT_EQ(QVStorageConfig::sharedInstance()->prefixKey(), "");
+
+    // A logout announced off the main thread switches to a new login screen
+    // on the main thread.
+    std::thread poster([] { NSNotificationCenter::defaultCenter()->postNotificationName("kUserDidLogoutNotication"); });
+    poster.join();
+    EXPECT_EQ(rootNavigation(), before);
+    driver_.settle();
+    EXPECT_NE(rootNavigation(), before);
+    EXPECT_EQ(firstScreen()->className(), "QVLoginViewController");
+}
+
+TEST_F(LaunchModules, AMemberFoundAtLaunchSetsTheStoragePrefixAndHeaders) {
+    launch();
+    QVUserManager::loginWithUserInfo(member());
+    RunLoop::main().runUntilIdle();
+    writeBundle("- Storage:\n- Networking:\n");
+    launch();
+    EXPECT_EQ(QVStorageConfig::sharedInstance()->prefixKey(), "8812");
+    EXPECT_EQ(baseHeader("QV-Token"), "tok-8812");
+    EXPECT_EQ(baseHeader("QV-User-Tag"), "3");
+}
+
+TEST_F(LaunchModules, TheCrashReporterStartsTwiceAndTracksTheMember) {
+    writeBundle("- Bugly:\n    appId: \"abc123\"\n- KorVane:\n");
+    launch();
+    auto calls = Bugly::recordedCalls();
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].kind, BuglyRecord::Kind::Start);
+    EXPECT_EQ(calls[0].appId, "abc123");
+    EXPECT_EQ(calls[1].kind, BuglyRecord::Kind::StartWithConfig);
+    ASSERT_TRUE(calls[1].config);
+    EXPECT_EQ(calls[1].config->reportLogLevel(), 2);
+    EXPECT_EQ(calls[1].config->version(), "1.0.0");
+    EXPECT_EQ(calls[1].config->channel(), "appstore");
+    EXPECT_TRUE(calls[1].config->unexpectedTerminatingDetectionEnable());
+    EXPECT_EQ(calls[1].config->deviceIdentifier().size(), 32u);
+    EXPECT_FALSE(Bugly::userIdentifier().value_or("").size());
+
+    QVUserManager::loginWithUserInfo(member());
+    EXPECT_EQ(Bugly::userIdentifier(), "8812");
+    QVUserManager::logout();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(Bugly::userIdentifier(), "");
+}
+
+TEST_F(LaunchModules, FoundationAndStyleSettingsAreFilledAtLaunch) {
+    writeBundle("- Foundation:\n- Style:\n");
+    JQFAdditionalLogger::setBlock(nullptr);
+    JQStyleSpec::sharedInstance()->setHandleColor(nullptr);
+    launch();
+    EXPECT_TRUE(JQFAdditionalLogger::block());
+    EXPECT_TRUE(JQStyleSpec::sharedInstance()->handleColor());
+    EXPECT_FALSE(JQStyleSpec::sharedInstance()->handleColor()("brand"));
+    // 375 points wide: JQPixelRound(175) / 175.
+    EXPECT_DOUBLE_EQ(JQFConfig::sharedInstance().cardWidthScale(), 1.0);
+    EXPECT_EQ(JQFConfig::sharedInstance().regular_15().pointSize(),
+              JQStyleSpec::fontWithFontCode("15_regular")->pointSize());
+    JQFAdditionalLogger::setBlock(nullptr);
+}
+
+}  // namespace

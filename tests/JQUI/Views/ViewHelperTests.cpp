@@ -1,0 +1,99 @@
+#include "UIApplication+JQAppIcon.h"
+#include "UIButton+JQEnlargeEdge.h"
+#include "UIView+JQActionHandler.h"
+#include "UIView+JQEnlargeEdge.h"
+#include "UIView+JQRoundCorner.h"
+#include "ViewsTestSupport.h"
+
+namespace {
+using ViewHelperTest = views_test::ViewsTest;
+}
+
+TEST_F(ViewHelperTest, SizeToFitAddsTheExtraWidthAndHeight) {
+    auto label = std::make_shared<UILabel>();
+    label->setText("预约商品");
+    const CGSize fitted = label->sizeThatFits(CGSizeZero);
+
+    setEnlargeEdgeWithWidth(*label, 20, 6);
+    label->sizeToFit();
+    EXPECT_DOUBLE_EQ(label->frame().size.width, fitted.width + 20);
+    EXPECT_DOUBLE_EQ(label->frame().size.height, fitted.height + 6);
+    label->sizeToFit();
+    EXPECT_DOUBLE_EQ(label->frame().size.width, fitted.width + 20) << "each fit starts from the text again";
+    EXPECT_EQ(enlargedRect(*label).size, CGSizeMake(label->bounds().size.width + 20, label->bounds().size.height + 6));
+
+    auto plain = std::make_shared<UILabel>();
+    plain->setText("预约商品");
+    plain->sizeToFit();
+    EXPECT_EQ(plain->frame().size, fitted) << "views without extras size as before";
+    EXPECT_EQ(enlargedRect(*plain), plain->bounds());
+}
+
+TEST_F(ViewHelperTest, OneTapCallbackPerViewTheLastOneWins) {
+    auto view = std::make_shared<UIView>(CGRectMake(40, 40, 100, 100));
+    root->addSubview(view);
+    std::vector<std::string> calls;
+    addTapActionWithBlock(view, [&](UIGestureRecognizer&) { calls.push_back("first"); });
+    addTapActionWithBlock(view, [&](UIGestureRecognizer& r) {
+        EXPECT_EQ(r.state(), UIGestureRecognizerState::Ended);
+        calls.push_back("second");
+    });
+    EXPECT_EQ(view->gestureRecognizers().size(), 1u);
+    driver.tap(view);
+    EXPECT_EQ(calls, std::vector<std::string>{"second"});
+}
+
+TEST_F(ViewHelperTest, LongPressCallbackRunsOncePerPressWhenItBegins) {
+    auto view = std::make_shared<UIView>(CGRectMake(40, 200, 100, 100));
+    root->addSubview(view);
+    int presses = 0;
+    addLongPressActionWithBlock(view, [&](UIGestureRecognizer& r) {
+        EXPECT_EQ(r.state(), UIGestureRecognizerState::Began);
+        ++presses;
+    });
+    driver.longPress(view, 2.0);
+    EXPECT_EQ(presses, 1) << "held for two seconds, reported once";
+    addLongPressActionWithBlock(view, [&](UIGestureRecognizer&) { presses += 10; });
+    EXPECT_EQ(view->gestureRecognizers().size(), 1u);
+    driver.longPress(view, 1.0);
+    EXPECT_EQ(presses, 11);
+}
+
+TEST_F(ViewHelperTest, RoundCornersFromTheListOfRadii) {
+    auto view = std::make_shared<UIView>(CGRectMake(0, 0, 100, 60));
+    struct Case {
+        std::vector<double> radii;
+        bool masked;
+        std::vector<CGPoint> cutAway;  // points outside the rounded outline
+        std::vector<CGPoint> kept;
+    };
+    const std::vector<Case> cases = {
+        {{8, 0, 4, 0}, true, {CGPointMake(0.3, 0.3), CGPointMake(99.7, 59.7)}, {CGPointMake(99.7, 0.3), CGPointMake(0.3, 59.7)}},
+        {{8, 8, 8, 8}, true, {CGPointMake(0.5, 0.5), CGPointMake(99.5, 0.5), CGPointMake(0.5, 59.5), CGPointMake(99.5, 59.5)}, {}},
+        {{0, 0, 0, 0}, false, {}, {}},
+        {{0, 0, 0}, false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        removeCorner(*view);
+        setJqRoundCorners(*view, c.radii);
+        addCorner(*view);
+        auto mask = std::dynamic_pointer_cast<CAShapeLayer>(view->layer()->mask());
+        ASSERT_EQ(mask != nullptr, c.masked) << c.radii.size();
+        if (!mask) continue;
+        for (CGPoint p : c.cutAway) EXPECT_FALSE(CGPathContainsPoint(*mask->path, nullptr, p, false)) << p.x << "," << p.y;
+        for (CGPoint p : c.kept) EXPECT_TRUE(CGPathContainsPoint(*mask->path, nullptr, p, false)) << p.x << "," << p.y;
+    }
+    removeCorner(*view);
+    EXPECT_EQ(view->layer()->mask(), nullptr);
+}
+
+TEST_F(ViewHelperTest, AlternateIconNamesAndFileBase) {
+    EXPECT_EQ(UIApplication_alternateAppIconTypeForName(std::string("pro")), 1u);
+    EXPECT_EQ(UIApplication_alternateAppIconTypeForName(std::string("other")), 0u);
+    EXPECT_EQ(UIApplication_alternateAppIconNameForType(1), "pro");
+    EXPECT_EQ(UIApplication_alternateAppIconNameForType(7), "");
+    const std::string base = UIApplication_alternateAppIconFileBase(std::string("pro"));
+    EXPECT_EQ(base, "pro-" + UIApplication_primaryIconName() + "@3x");
+    EXPECT_EQ(UIApplication_alternateAppIconFileBase(std::string("")), UIApplication_primaryIconName() + "@3x");
+    EXPECT_FALSE(UIApplication_isUsingAlternateIcon());
+}
