@@ -404,13 +404,7 @@ void UICollectionView::registerSupplementaryFactory(const std::string& kind, con
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
                                                                                               const NSIndexPath& indexPath) {
-    auto& pool = cellPool_[identifier];
-    if (!pool.empty()) {
-        auto cell = std::move(pool.back());
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
+    if (auto cell = kv::uikit::KVTakeReusable(cellPool_, identifier)) return cell;
     auto it = cellFactories_.find(identifier);
     std::shared_ptr<UICollectionViewCell> cell = it == cellFactories_.end() ? nullptr : it->second();
     if (!cell) {
@@ -425,13 +419,7 @@ std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCellWithR
 
 std::shared_ptr<UICollectionReusableView> UICollectionView::dequeueReusableSupplementaryViewOfKind(
     const std::string& kind, const std::string& identifier, const NSIndexPath&) {
-    auto& pool = supplementaryPool_[{kind, identifier}];
-    if (!pool.empty()) {
-        auto view = std::move(pool.back());
-        pool.pop_back();
-        view->prepareForReuse();
-        return view;
-    }
+    if (auto view = kv::uikit::KVTakeReusable(supplementaryPool_, std::make_pair(kind, identifier))) return view;
     auto it = supplementaryFactories_.find({kind, identifier});
     std::shared_ptr<UICollectionReusableView> view = it == supplementaryFactories_.end() ? nullptr : it->second();
     if (!view) {
@@ -443,11 +431,7 @@ std::shared_ptr<UICollectionReusableView> UICollectionView::dequeueReusableSuppl
     return view;
 }
 
-size_t UICollectionView::kvReusePoolSize() const {
-    size_t n = 0;
-    for (const auto& [id, pool] : cellPool_) n += pool.size();
-    return n;
-}
+size_t UICollectionView::kvReusePoolSize() const { return kv::uikit::KVReusableCount(cellPool_); }
 
 // ------------------------------------------------------------ data
 
@@ -714,16 +698,10 @@ void UICollectionView::setBounds(CGRect b) {
 // ------------------------------------------------------------ queries
 
 std::vector<std::shared_ptr<UICollectionViewCell>> UICollectionView::visibleCells() const {
-    std::vector<std::shared_ptr<UICollectionViewCell>> out;
-    for (const auto& [ip, c] : visibleCells_) out.push_back(c);
-    return out;
+    return kv::uikit::KVShownViews(visibleCells_);
 }
 
-std::vector<NSIndexPath> UICollectionView::indexPathsForVisibleItems() const {
-    std::vector<NSIndexPath> out;
-    for (const auto& [ip, c] : visibleCells_) out.push_back(ip);
-    return out;
-}
+std::vector<NSIndexPath> UICollectionView::indexPathsForVisibleItems() const { return kv::uikit::KVShownKeys(visibleCells_); }
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItemAtIndexPath(const NSIndexPath& indexPath) const {
     auto it = visibleCells_.find(indexPath);
@@ -731,9 +709,7 @@ std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItemAtIndexPath(c
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForCell(const UICollectionViewCell* cell) const {
-    for (const auto& [ip, c] : visibleCells_)
-        if (c.get() == cell) return ip;
-    return std::nullopt;
+    return kv::uikit::KVShownKeyOf(visibleCells_, cell);
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForItemAtPoint(CGPoint point) const {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -49,5 +51,50 @@ void resetKeyboard();
 
 // The subpaths of a path as polylines (curves flattened, closes included).
 std::vector<std::vector<CGPoint>> flattenSubpaths(const CGPath& path);
+
+
+// Reuse pools of table and collection views: views waiting to be shown
+// again, by reuse key.
+template <class Key, class View>
+using KVReusePools = std::map<Key, std::vector<std::shared_ptr<View>>>;
+
+// A pooled view of the key, prepared for reuse; nullptr when none waits.
+template <class Key, class View>
+std::shared_ptr<View> KVTakeReusable(KVReusePools<Key, View>& pools, const Key& key) {
+    auto& pool = pools[key];
+    if (pool.empty()) return nullptr;
+    auto view = std::move(pool.back());
+    pool.pop_back();
+    view->prepareForReuse();
+    return view;
+}
+
+template <class Key, class View>
+size_t KVReusableCount(const KVReusePools<Key, View>& pools) {
+    size_t n = 0;
+    for (const auto& [key, pool] : pools) n += pool.size();
+    return n;
+}
+
+// The shown views of a table or collection view, by index path: views,
+// keys, and the key of one view.
+template <class Map>
+std::vector<typename Map::mapped_type> KVShownViews(const Map& shown) {
+    std::vector<typename Map::mapped_type> out;
+    for (const auto& [key, view] : shown) out.push_back(view);
+    return out;
+}
+template <class Map>
+std::vector<typename Map::key_type> KVShownKeys(const Map& shown) {
+    std::vector<typename Map::key_type> out;
+    for (const auto& [key, view] : shown) out.push_back(key);
+    return out;
+}
+template <class Map, class View>
+std::optional<typename Map::key_type> KVShownKeyOf(const Map& shown, const View* view) {
+    for (const auto& [key, v] : shown)
+        if (v.get() == view) return key;
+    return std::nullopt;
+}
 
 }  // namespace kv::uikit

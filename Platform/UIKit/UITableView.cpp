@@ -562,13 +562,7 @@ void UITableView::registerHeaderFooterFactory(const std::string& identifier,
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
-    auto& pool = cellPool_[identifier];
-    if (!pool.empty()) {
-        auto cell = std::move(pool.back());
-        pool.pop_back();
-        cell->prepareForReuse();
-        return cell;
-    }
+    if (auto cell = kv::uikit::KVTakeReusable(cellPool_, identifier)) return cell;
     auto it = cellFactories_.find(identifier);
     if (it == cellFactories_.end()) return nullptr;
     auto cell = it->second();
@@ -594,13 +588,7 @@ std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifierF
 
 std::shared_ptr<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderFooterViewWithIdentifier(
     const std::string& identifier) {
-    auto& pool = headerFooterPool_[identifier];
-    if (!pool.empty()) {
-        auto view = std::move(pool.back());
-        pool.pop_back();
-        view->prepareForReuse();
-        return view;
-    }
+    if (auto view = kv::uikit::KVTakeReusable(headerFooterPool_, identifier)) return view;
     std::shared_ptr<UITableViewHeaderFooterView> view;
     if (auto it = headerFooterFactories_.find(identifier); it != headerFooterFactories_.end()) view = it->second();
     else if (identifier == kStandardHeaderIdentifier) view = std::make_shared<UITableViewHeaderFooterView>();
@@ -608,11 +596,7 @@ std::shared_ptr<UITableViewHeaderFooterView> UITableView::dequeueReusableHeaderF
     return view;
 }
 
-size_t UITableView::kvReusePoolSize() const {
-    size_t n = 0;
-    for (const auto& [id, pool] : cellPool_) n += pool.size();
-    return n;
-}
+size_t UITableView::kvReusePoolSize() const { return kv::uikit::KVReusableCount(cellPool_); }
 
 // ------------------------------------------------------------ data and geometry
 
@@ -786,17 +770,9 @@ std::vector<NSIndexPath> UITableView::indexPathsForRowsInRect(CGRect rect) const
 
 // ------------------------------------------------------------ visible cells
 
-std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() const {
-    std::vector<std::shared_ptr<UITableViewCell>> out;
-    for (const auto& [ip, cell] : visibleCells_) out.push_back(cell);
-    return out;
-}
+std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() const { return kv::uikit::KVShownViews(visibleCells_); }
 
-std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() const {
-    std::vector<NSIndexPath> out;
-    for (const auto& [ip, cell] : visibleCells_) out.push_back(ip);
-    return out;
-}
+std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() const { return kv::uikit::KVShownKeys(visibleCells_); }
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const NSIndexPath& indexPath) const {
     auto it = visibleCells_.find(indexPath);
@@ -804,9 +780,7 @@ std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const NSInde
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell* cell) const {
-    for (const auto& [ip, c] : visibleCells_)
-        if (c.get() == cell) return ip;
-    return std::nullopt;
+    return kv::uikit::KVShownKeyOf(visibleCells_, cell);
 }
 
 std::shared_ptr<UIView> UITableView::kvHeaderViewForSection(long section) const {

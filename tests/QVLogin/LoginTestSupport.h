@@ -26,6 +26,7 @@
 #include "JQStyleSpec.h"
 #include "KVBrandAccountServer.h"
 #include "KVCache.h"
+#include "AppServerEnvironment.h"
 #include "KVLocalServer.h"
 #include "KVTestCertificates.h"
 #include "KVTestDriver.h"
@@ -67,17 +68,11 @@ inline std::string md5Hex(const std::string& text) {
     return out;
 }
 
-class Environment {
+class Environment : public kvtest::AppServerEnvironment {
 public:
     static Environment& shared() {
         static Environment environment;
         return environment;
-    }
-    KVLocalServer& server() { return *server_; }
-    std::filesystem::path keychainFile() const { return root_->path() / "keychain.json"; }
-
-    void wipeContainer() {
-        KVAppContainer::setRoot((root_->path() / ("container-" + std::to_string(++containers_))).string());
     }
 
     // The server's code lines, as a person reading its log would see them.
@@ -97,28 +92,12 @@ public:
             std::lock_guard lk(logMutex_);
             log_.push_back(line);
         };
-        KVBrandAccount::install(*server_, options);
+        KVBrandAccount::install(server(), options);
     }
 
 private:
-    Environment() {
-        root_ = std::make_unique<kvtest::TempDir>("kv-login");
-        ::setenv("KV_KEYCHAIN", keychainFile().c_str(), 1);
-        wipeContainer();
-        const auto bundle = root_->path() / "korvane-mall.bundle";
-        kvtest::writeFile(bundle / "Info.json",
-                          R"({"CFBundleShortVersionString": "3.2.1", "CFBundleIdentifier": "com.korvane.mall.tests"})");
-        kvtest::writeFile(bundle / "QV.cer", kvtest::readFile(KVTestServerCertificateDER));
-        NSBundle::setMainBundlePath(bundle.string());
-        server_ = std::make_unique<KVLocalServer>();
-        if (!server_->start()) throw std::runtime_error("local server did not start");
-        QVNetConfig::setHosts({server_->baseURL(KVServerHost::API), server_->baseURL(KVServerHost::H5),
-                               server_->baseURL(KVServerHost::CDN), server_->baseURL(KVServerHost::Tracking)});
-    }
+    Environment() : AppServerEnvironment("kv-login") {}
 
-    std::unique_ptr<kvtest::TempDir> root_;
-    std::unique_ptr<KVLocalServer> server_;
-    int containers_ = 0;
     std::mutex logMutex_;
     std::vector<std::string> log_;
 };

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "AppServerEnvironment.h"
 #include "Bugly.h"
 #include "Dispatch.h"
 #include "JQKeychainManager.h"
@@ -41,41 +42,15 @@ public:
 
 namespace usertest {
 
-class Environment {
+class Environment : public kvtest::AppServerEnvironment {
 public:
     static Environment& shared() {
         static Environment environment;
         return environment;
     }
-    KVLocalServer& server() { return *server_; }
-    const std::filesystem::path& root() const { return root_->path(); }
-    std::filesystem::path keychainFile() const { return root_->path() / "keychain.json"; }
-
-    // A new, empty app container (the keychain stays): what a reinstall leaves.
-    void wipeContainer() {
-        const auto path = root_->path() / ("container-" + std::to_string(++containers_));
-        KVAppContainer::setRoot(path.string());
-    }
 
 private:
-    Environment() {
-        root_ = std::make_unique<kvtest::TempDir>("kv-user");
-        ::setenv("KV_KEYCHAIN", keychainFile().c_str(), 1);
-        wipeContainer();
-        const auto bundle = root_->path() / "korvane-mall.bundle";
-        kvtest::writeFile(bundle / "Info.json",
-                          R"({"CFBundleShortVersionString": "3.2.1", "CFBundleIdentifier": "com.korvane.mall.tests"})");
-        kvtest::writeFile(bundle / "QV.cer", kvtest::readFile(KVTestServerCertificateDER));
-        NSBundle::setMainBundlePath(bundle.string());
-        server_ = std::make_unique<KVLocalServer>();
-        if (!server_->start()) throw std::runtime_error("local server did not start");
-        QVNetConfig::setHosts({server_->baseURL(KVServerHost::API), server_->baseURL(KVServerHost::H5),
-                               server_->baseURL(KVServerHost::CDN), server_->baseURL(KVServerHost::Tracking)});
-    }
-
-    std::unique_ptr<kvtest::TempDir> root_;
-    std::unique_ptr<KVLocalServer> server_;
-    int containers_ = 0;
+    Environment() : AppServerEnvironment("kv-user") {}
 };
 
 // What observers of one notification saw.

@@ -24,11 +24,6 @@ std::shared_ptr<UIView>& dimmingSlot() {
 
 CGFloat screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 
-std::shared_ptr<UIView> viewOf(const UIViewControllerContextTransitioningPtr& context, const char* key) {
-    auto controller = context->viewControllerForKey(key);
-    return controller ? controller->view() : nullptr;
-}
-
 CGAffineTransform scaled(CGFloat s) { return CGAffineTransformMakeScale(s, s); }
 
 void insertDimming(const std::shared_ptr<UIView>& host, const std::shared_ptr<UIView>& above) {
@@ -118,8 +113,8 @@ std::shared_ptr<UIViewController> JQHomePageNavigationTransitionDelegate::getRoo
 
 void JQPushAnimator::animateTransition(const UIViewControllerContextTransitioningPtr& context) {
     auto container = context->containerView();
-    auto from = viewOf(context, UITransitionContextFromViewControllerKey);
-    auto to = viewOf(context, UITransitionContextToViewControllerKey);
+    auto from = context->viewForKey(UITransitionContextFromViewKey);
+    auto to = context->viewForKey(UITransitionContextToViewKey);
     if (!container || !from || !to) {
         complete(context);
         return;
@@ -150,8 +145,8 @@ void JQPushAnimator::animateTransition(const UIViewControllerContextTransitionin
 
 void JQPopHitAnimator::animateTransition(const UIViewControllerContextTransitioningPtr& context) {
     auto container = context->containerView();
-    auto from = viewOf(context, UITransitionContextFromViewControllerKey);
-    auto to = viewOf(context, UITransitionContextToViewControllerKey);
+    auto from = context->viewForKey(UITransitionContextFromViewKey);
+    auto to = context->viewForKey(UITransitionContextToViewKey);
     if (!container || !from || !to) {
         complete(context);
         return;
@@ -187,8 +182,8 @@ void JQPopInteractiveAnimator::startInteractiveTransition(const UIViewController
     percent_ = 0;
     if (!context) return;
     auto container = context->containerView();
-    auto from = viewOf(context, UITransitionContextFromViewControllerKey);
-    auto to = viewOf(context, UITransitionContextToViewControllerKey);
+    auto from = context->viewForKey(UITransitionContextFromViewKey);
+    auto to = context->viewForKey(UITransitionContextToViewKey);
     if (!container || !from || !to) return;
     container->addSubview(to);
     container->addSubview(from);
@@ -199,8 +194,8 @@ void JQPopInteractiveAnimator::updateInteractiveTransition(CGFloat p) {
     UIPercentDrivenInteractiveTransition::updateInteractiveTransition(p);
     auto context = transitionContext();
     if (!context) return;
-    auto from = viewOf(context, UITransitionContextFromViewControllerKey);
-    auto to = viewOf(context, UITransitionContextToViewControllerKey);
+    auto from = context->viewForKey(UITransitionContextFromViewKey);
+    auto to = context->viewForKey(UITransitionContextToViewKey);
     if (!from || !to) return;
     to->setTransform(scaled(JQPageBehindScale + (1 - JQPageBehindScale) * p));
     from->setTransform(CGAffineTransformMakeTranslation(screenWidth() * p, 0));
@@ -214,8 +209,8 @@ void JQPopInteractiveAnimator::finishInteractiveTransition() {
     auto context = transitionContext();
     if (context) {
         auto container = context->containerView();
-        auto from = viewOf(context, UITransitionContextFromViewControllerKey);
-        auto to = viewOf(context, UITransitionContextToViewControllerKey);
+        auto from = context->viewForKey(UITransitionContextFromViewKey);
+        auto to = context->viewForKey(UITransitionContextToViewKey);
         auto dim = JQSharedTransitionDimmingView();
         if (from && to) {
             UIView::animateWithDuration(
@@ -244,8 +239,8 @@ void JQPopInteractiveAnimator::finishInteractiveTransition() {
 void JQPopInteractiveAnimator::cancelInteractiveTransition() {
     auto context = transitionContext();
     if (context) {
-        auto from = viewOf(context, UITransitionContextFromViewControllerKey);
-        auto to = viewOf(context, UITransitionContextToViewControllerKey);
+        auto from = context->viewForKey(UITransitionContextFromViewKey);
+        auto to = context->viewForKey(UITransitionContextToViewKey);
         auto dim = JQSharedTransitionDimmingView();
         if (from && to) {
             UIView::animateWithDuration(

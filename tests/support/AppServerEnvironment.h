@@ -1,0 +1,56 @@
+// The set-up shared by tests that run the app's requests against the local
+// server: one keychain file, app container and main bundle (with the local
+// server's certificate as "QV.cer") for the program, and the local server
+// behind the configured hosts. Include it only from tests that link
+// KVLocalServer and QVNetworking.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "KVLocalServer.h"
+#include "KVTestCertificates.h"
+#include "NSBundle.h"
+#include "NSPathUtilities.h"
+#include "QVNetConfig.h"
+#include "TestSupport.h"
+
+namespace kvtest {
+
+class AppServerEnvironment {
+public:
+    KVLocalServer& server() { return *server_; }
+    const std::filesystem::path& root() const { return root_->path(); }
+    std::filesystem::path keychainFile() const { return root_->path() / "keychain.json"; }
+
+    // A new, empty app container (the keychain stays): what a reinstall leaves.
+    void wipeContainer() {
+        KVAppContainer::setRoot((root_->path() / ("container-" + std::to_string(++containers_))).string());
+    }
+
+protected:
+    explicit AppServerEnvironment(const std::string& folderPrefix) {
+        root_ = std::make_unique<TempDir>(folderPrefix);
+        ::setenv("KV_KEYCHAIN", keychainFile().c_str(), 1);
+        wipeContainer();
+        const auto bundle = root_->path() / "korvane-mall.bundle";
+        writeFile(bundle / "Info.json",
+                  R"({"CFBundleShortVersionString": "3.2.1", "CFBundleIdentifier": "com.korvane.mall.tests"})");
+        writeFile(bundle / "QV.cer", readFile(KVTestServerCertificateDER));
+        NSBundle::setMainBundlePath(bundle.string());
+        server_ = std::make_unique<KVLocalServer>();
+        if (!server_->start()) throw std::runtime_error("local server did not start");
+        QVNetConfig::setHosts({server_->baseURL(KVServerHost::API), server_->baseURL(KVServerHost::H5),
+                               server_->baseURL(KVServerHost::CDN), server_->baseURL(KVServerHost::Tracking)});
+    }
+
+private:
+    std::unique_ptr<TempDir> root_;
+    std::unique_ptr<KVLocalServer> server_;
+    int containers_ = 0;
+};
+
+}  // namespace kvtest
