@@ -1,8 +1,9 @@
 // Stretchable images: an image with a left cap width and a top cap height
 // (whole points). Drawn into a larger rectangle, the caps keep their size,
 // the one column after the left cap and the one row after the top cap are
-// stretched, and the rest (the right and bottom caps) keeps its size, as
-// the platform's stretchable images do.
+// stretched, and the rest (the right and bottom caps) keeps its size. The
+// caps are the platform image's own (stretchableImageWithLeftCapWidth), so
+// image views, button backgrounds and drawInRect all draw it stretched.
 #pragma once
 
 #include <memory>
@@ -13,21 +14,15 @@
 class JQStretchableImage : public UIImage {
     OBJC_CLASS(JQStretchableImage, UIImage)
 public:
+    // Caps outside the picture are clamped to it; a cap of 0 stretches that
+    // axis whole.
     JQStretchableImage(const UIImage& image, long leftCapWidth, long topCapHeight);
-
-    long leftCapWidth() const { return leftCapWidth_; }
-    long topCapHeight() const { return topCapHeight_; }
-
-private:
-    long leftCapWidth_;
-    long topCapHeight_;
 };
 
-// -[UIImage stretchableImageWithLeftCapWidth:topCapHeight:]: the picture
-// (upright) with the caps; caps outside the image are clamped to it.
+// -[UIImage stretchableImageWithLeftCapWidth:topCapHeight:] on the upright
+// picture; nullptr without pixels.
 std::shared_ptr<JQStretchableImage> jq_stretchableImage(const std::shared_ptr<UIImage>& image, long leftCapWidth,
                                                         long topCapHeight);
-// Draws the image into rect of the current context: stretched by its caps
-// when it is a stretchable image (a cap of 0 stretches the whole width or
-// height), else simply stretched to the rect.
+// Draws the image into rect of the current context: by its caps when it is
+// resizable, else simply stretched to the rect.
 void jq_drawImageInRect(const std::shared_ptr<UIImage>& image, CGRect rect);

@@ -4,6 +4,7 @@
 #include "UIButton.h"
 #include "UIColor+JQHex.h"
 #include "UIScreen.h"
+#include "UIToolbar.h"
 #include "UIView+JQUtil.h"
 
 namespace {
@@ -15,9 +16,6 @@ const bool registered = [] {
     return true;
 }();
 
-// Where a bar's item sits from the bar's edge.
-constexpr CGFloat kBarItemMargin = 16;
-
 }  // namespace
 
 void resignKeyboard(UITextField& field) { field.endEditing(true); }
@@ -27,10 +25,9 @@ void addDoneButtonToResginKeyboard(const std::shared_ptr<UITextField>& field) {
     (void)registered;
     const JQFConfig& config = JQFConfig::sharedInstance();
     const CGFloat width = UIScreen::mainScreen()->bounds().size.width;
-    // The platform layer has no toolbar yet: the bar is a plain view laid
-    // out as a toolbar with a flexible space and one custom item would be.
-    auto bar = std::make_shared<UIView>(CGRectMake(0, 0, width, 44));
-    bar->setBackgroundColor(UIColor_colorWithHexString("F4F4F4", 1));
+    auto bar = std::make_shared<UIToolbar>(CGRectMake(0, 0, width, 44));
+    bar->setBarTintColor(UIColor_colorWithHexString("F4F4F4", 1));
+    bar->setBarStyle(UIBarStyle::Black);
 
     auto line = UIView_jq_lineWithColor(config.gray4());
     CGRect lineFrame = line->frame();
@@ -45,11 +42,12 @@ void addDoneButtonToResginKeyboard(const std::shared_ptr<UITextField>& field) {
     button->titleLabel()->setFont(config.regular_16());
     button->sizeToFit();
     CGRect frame = button->frame();
-    frame.origin = CGPointMake(width - kBarItemMargin - frame.size.width, 5);
+    frame.origin = CGPointMake(0, 5);
     button->setFrame(frame);
-    button->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin);
     button->addTarget(field, "resignKeyboard", UIControlEventTouchUpInside);
-    bar->addSubview(button);
+    // A flexible space first puts the button at the bar's right end.
+    bar->setItems({std::make_shared<UIBarButtonItem>(UIBarButtonSystemItem::FlexibleSpace, nullptr, SEL{}),
+                   std::make_shared<UIBarButtonItem>(button)});
 
     field->setInputAccessoryView(bar);
 }

@@ -6,6 +6,8 @@
 
 #include "CALayer.h"
 #include "JQFConfig.h"
+#include "JQGradientButton.h"
+#include "JQGradientLabel.h"
 #include "JQGradientView.h"
 #include "KVLayout.h"
 #include "KVViewRenderer.h"
@@ -164,13 +166,18 @@ void addRoundedCornersWithRadiiViewRect(UIView& view, unsigned corners, CGSize r
 
 // ------------------------------------------------------------------ gradients
 
+std::shared_ptr<JQGradientLabel> UIView_gradientLabel() { return std::make_shared<JQGradientLabel>(); }
+std::shared_ptr<JQGradientButton> UIView_gradientButton() { return std::make_shared<JQGradientButton>(); }
 std::shared_ptr<JQGradientView> UIView_gradientView() { return std::make_shared<JQGradientView>(); }
 
 namespace {
 
 // The view's gradient layer when it is one of the gradient classes.
 std::shared_ptr<CAGradientLayer> gradientOf(UIView& view) {
-    if (dynamic_cast<JQGradientView*>(&view)) return std::dynamic_pointer_cast<CAGradientLayer>(view.layer());
+    if (dynamic_cast<JQGradientView*>(&view) || dynamic_cast<JQGradientLabel*>(&view) ||
+        dynamic_cast<JQGradientButton*>(&view)) {
+        return std::dynamic_pointer_cast<CAGradientLayer>(view.layer());
+    }
     return nullptr;
 }
 
@@ -216,6 +223,13 @@ void disableAllScrollToTop(UIView& view) {
     if (auto* scroll = dynamic_cast<UIScrollView*>(&view)) scroll->setScrollsToTop(false);
     for (const auto& sub : view.subviews()) {
         if (sub) disableAllScrollToTop(*sub);
+    }
+}
+
+void disableAllDelaysContentTouches(UIView& view) {
+    if (auto* scroll = dynamic_cast<UIScrollView*>(&view)) scroll->setDelaysContentTouches(false);
+    for (const auto& sub : view.subviews()) {
+        if (sub) disableAllDelaysContentTouches(*sub);
     }
 }
 

@@ -15,6 +15,8 @@
 #include "UIView.h"
 
 class CALayer;
+class JQGradientButton;
+class JQGradientLabel;
 class JQGradientView;
 
 // ------------------------------------------------------------------ hairlines
@@ -75,13 +77,16 @@ void addRoundedCornersWithRadiiViewRect(UIView& view, unsigned corners, CGSize r
 
 // ------------------------------------------------------------------ gradients
 
+std::shared_ptr<JQGradientLabel> UIView_gradientLabel();
+std::shared_ptr<JQGradientButton> UIView_gradientButton();
 std::shared_ptr<JQGradientView> UIView_gradientView();
-// Only when both colours are given and the view is a gradient view: its
-// gradient layer gets the points and the colours [start, end].
+// Only when both colours are given and the view is one of the three
+// gradient classes (label, button, view): its gradient layer gets the
+// points and the colours [start, end].
 void setStartColor(UIView& view, const std::optional<UIColor>& startColor, const std::optional<UIColor>& endColor,
                    CGPoint startPoint, CGPoint endPoint);
-// Only for a JQGradientView: its gradient layer gets the colours,
-// locations and points as given.
+// Only for a JQGradientView (not the gradient label or button): its
+// gradient layer gets the colours, locations and points as given.
 void setColors(UIView& view, const std::vector<UIColor>& colors, const std::vector<CGFloat>& locations,
                CGPoint startPoint, CGPoint endPoint);
 // A layer kept for the view; nothing reads it.
@@ -93,6 +98,9 @@ void setGradientLayer(UIView& view, std::shared_ptr<CALayer> layer);
 // Every scroll view of the sub-tree (the view included, depth first) stops
 // scrolling to the top on a status-bar tap.
 void disableAllScrollToTop(UIView& view);
+// Every scroll view of the sub-tree (the view included, depth first) hands
+// touches to its content at once.
+void disableAllDelaysContentTouches(UIView& view);
 
 // ------------------------------------------------------------------ centring
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Runtime.h"
 
@@ -21,6 +22,10 @@ public:
 
 class LWRuntimeHelper {
 public:
+    // The names of the properties the class itself declares (inherited ones
+    // excluded), in the order the runtime lists them; a name that is not
+    // valid UTF-8 is skipped. Empty for nil.
+    static std::vector<std::string> getPropertyList(const objc::Class* cls);
     // The object's description; "" for nil.
     static std::string customDescriptionOf(const id& object);
 };

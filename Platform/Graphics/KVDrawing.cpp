@@ -1,6 +1,10 @@
 #include "KVDrawing.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include <cairo.h>
 
 #include "UIBezierPath.h"
 
@@ -81,6 +85,87 @@ void KVDrawImageInRect(const CGContextRef& context, const CGImageRef& image, UII
                        CGSize imageSize, CGRect bounds, KVContentMode mode, CGFloat alpha) {
     if (!context || !image) return;
     KVContextDrawImage(context, KVContentRect(imageSize, bounds, mode), image, orientation, kCGBlendModeNormal, alpha);
+}
+
+namespace {
+
+// One axis of a drawing by caps: a source span in pixels drawn over a
+// destination span in points, repeated or scaled.
+struct CapSpan {
+    double sourceFrom, sourceLength;
+    double from, length;
+    bool repeats;
+};
+
+std::vector<CapSpan> capSpans(double pixels, double scale, double before, double after, double target, bool tile) {
+    std::vector<CapSpan> spans;
+    if (pixels <= 0 || target <= 0) return spans;
+    const double pxBefore = std::clamp(std::round(std::max(0.0, before) * scale), 0.0, pixels);
+    const double pxAfter = std::clamp(std::round(std::max(0.0, after) * scale), 0.0, pixels - pxBefore);
+    const double middle = pixels - pxBefore - pxAfter;
+    if (middle <= 0) {
+        spans.push_back({0, pixels, 0, target, false});
+        return spans;
+    }
+    const double capsPoints = (pxBefore + pxAfter) / scale;
+    // Caps that do not fit shrink in proportion and leave no middle.
+    const double shrink = capsPoints > target ? target / capsPoints : 1;
+    const double first = pxBefore / scale * shrink, last = pxAfter / scale * shrink;
+    if (pxBefore > 0) spans.push_back({0, pxBefore, 0, first, false});
+    if (target - first - last > 0) spans.push_back({pxBefore, middle, first, target - first - last, tile});
+    if (pxAfter > 0) spans.push_back({pixels - pxAfter, pxAfter, target - last, last, false});
+    return spans;
+}
+
+}  // namespace
+
+void KVDrawImageWithCapInsets(const CGContextRef& context, const CGImageRef& image, CGFloat scale, UIEdgeInsets capInsets,
+                              bool tile, CGRect rect, CGFloat alpha, CGBlendMode blend) {
+    if (!context || !image || context->state().flattened || CGRectIsEmpty(rect)) return;
+    rect = CGRectStandardize(rect);
+    if (!std::isfinite(rect.origin.x) || !std::isfinite(rect.origin.y) || !std::isfinite(rect.size.width) ||
+        !std::isfinite(rect.size.height)) {
+        return;
+    }
+    if (!(scale > 0)) scale = 1;
+    const auto columns = capSpans(static_cast<double>(image->width()), scale, capInsets.left, capInsets.right,
+                                  rect.size.width, tile);
+    const auto rows = capSpans(static_cast<double>(image->height()), scale, capInsets.top, capInsets.bottom,
+                               rect.size.height, tile);
+    CGContextSaveGState(context);
+    CGContextSetBlendMode(context, blend);
+    const double opacity = std::clamp<CGFloat>(alpha, 0, 1);
+    for (const CapSpan& row : rows) {
+        for (const CapSpan& column : columns) {
+            const CGImageRef piece = CGImageCreateWithImageInRect(
+                image, CGRectMake(column.sourceFrom, row.sourceFrom, column.sourceLength, row.sourceLength));
+            if (!piece) continue;
+            // Pattern space is the piece's pixels: a repeated span keeps the
+            // image's own scale, a scaled one maps onto its destination.
+            const double sx = column.repeats ? scale : column.sourceLength / column.length;
+            const double sy = row.repeats ? scale : row.sourceLength / row.length;
+            context->paint([&](cairo_t* cr) {
+                cairo_save(cr);
+                cairo_new_path(cr);
+                cairo_rectangle(cr, rect.origin.x + column.from, rect.origin.y + row.from, column.length, row.length);
+                cairo_clip(cr);
+                cairo_pattern_t* pattern = cairo_pattern_create_for_surface(piece->surface());
+                cairo_matrix_t m;
+                cairo_matrix_init_scale(&m, sx, sy);
+                cairo_matrix_translate(&m, -(rect.origin.x + column.from), -(rect.origin.y + row.from));
+                cairo_pattern_set_matrix(pattern, &m);
+                cairo_pattern_set_extend(pattern, column.repeats || row.repeats ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
+                cairo_pattern_set_filter(pattern, context->state().interpolation == kCGInterpolationNone
+                                                      ? CAIRO_FILTER_NEAREST
+                                                      : CAIRO_FILTER_GOOD);
+                cairo_set_source(cr, pattern);
+                cairo_paint_with_alpha(cr, opacity);
+                cairo_pattern_destroy(pattern);
+                cairo_restore(cr);
+            });
+        }
+    }
+    CGContextRestoreGState(context);
 }
 
 CGRect KVDrawLabelText(const CGContextRef& context, const NSAttributedString& text, CGRect rect, size_t numberOfLines,

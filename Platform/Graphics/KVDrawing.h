@@ -50,6 +50,15 @@ void KVClipToRoundedRect(const CGContextRef& context, CGRect rect, CGFloat corne
 void KVDrawImageInRect(const CGContextRef& context, const CGImageRef& image, UIImageOrientation orientation,
                        CGSize imageSize, CGRect bounds, KVContentMode mode, CGFloat alpha = 1);
 
+// Draws an upright bitmap of `scale` pixels a point into rect by its caps
+// (points from each edge): the corners keep their size, the edges grow
+// along their length only, the middle fills the rest, tiled at its own size
+// when `tile`, else stretched. Into a rect smaller than the caps, the caps
+// shrink in proportion; an axis whose caps leave nothing between them is
+// stretched whole. Honours the context's alpha; `blend` composites it.
+void KVDrawImageWithCapInsets(const CGContextRef& context, const CGImageRef& image, CGFloat scale, UIEdgeInsets capInsets,
+                              bool tile, CGRect rect, CGFloat alpha = 1, CGBlendMode blend = kCGBlendModeNormal);
+
 // Draws text as a label does: laid out in rect's width with the line limit
 // and line break mode, centred vertically in rect. Answers the rectangle
 // the text took.

@@ -1,5 +1,6 @@
 #include "Runtime.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -83,6 +84,21 @@ bool Class::isSubclassOfClass(const Class* other) const {
 void Class::addProtocol(const std::string& protocol) {
     std::unique_lock lock(mutex_);
     protocols_.push_back(protocol);
+}
+
+void Class::addProperty(const std::string& name) {
+    if (name.empty()) return;
+    std::unique_lock lock(mutex_);
+    if (std::find(properties_.begin(), properties_.end(), name) == properties_.end()) properties_.push_back(name);
+}
+
+void Class::addProperties(std::initializer_list<std::string> names) {
+    for (const auto& name : names) addProperty(name);
+}
+
+std::vector<std::string> Class::propertyList() const {
+    std::shared_lock lock(mutex_);
+    return properties_;
 }
 
 bool Class::conformsToProtocol(const std::string& protocol) const {

@@ -10,6 +10,7 @@
 #include <any>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,6 +105,14 @@ public:
     void addProtocol(const std::string& protocol);
     bool conformsToProtocol(const std::string& protocol) const;
 
+    // Declared properties: the names of the properties this class itself
+    // declares, kept in declaration order (a name declared again keeps its
+    // first place). Subclasses do not see their superclasses' names here.
+    // Classes declare them in their OBJC_REGISTER setup block.
+    void addProperty(const std::string& name);
+    void addProperties(std::initializer_list<std::string> names);
+    std::vector<std::string> propertyList() const;
+
     // A new instance (alloc + init), or nullptr when the class has no factory.
     id createInstance() const;
     void setFactory(std::function<id()> factory);
@@ -140,6 +149,7 @@ private:
     Class* superclass_;
     mutable std::shared_mutex mutex_;
     std::vector<std::string> protocols_;
+    std::vector<std::string> properties_;
     std::unordered_map<SEL, IMP> instanceMethods_;
     std::unordered_map<SEL, IMP> classMethods_;
     std::function<id()> factory_;

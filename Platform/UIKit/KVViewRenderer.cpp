@@ -10,6 +10,7 @@
 #include "UILabel.h"
 #include "UIScreen.h"
 #include "UITextField.h"
+#include "UITextView.h"
 #include "UIView.h"
 #include "UIWindow.h"
 
@@ -211,6 +212,32 @@ void withOpacity(const CGContextRef& c, CGFloat opacity, F&& draw) {
     CGContextRestoreGState(c);
 }
 
+// Runs `draw` (everything the layer shows: its shadow, own content,
+// sublayers and subviews, border) and keeps of it only what the layer's
+// mask covers, by the mask's alpha. The mask is drawn as a layer of its
+// own in the masked layer's coordinates: a shape layer masks with its
+// path, a plain layer with its background box or contents; a mask that
+// draws nothing hides everything.
+template <class F>
+void withMask(const CGContextRef& c, const CALayer& layer, F&& draw) {
+    const std::shared_ptr<CALayer> mask = layer.mask();
+    if (!mask) {
+        draw();
+        return;
+    }
+    CGContextSaveGState(c);
+    CGContextBeginTransparencyLayer(c);
+    draw();
+    CGContextSaveGState(c);
+    CGContextSetBlendMode(c, kCGBlendModeDestinationIn);
+    CGContextBeginTransparencyLayer(c);
+    drawLayerTree(c, *mask);
+    CGContextEndTransparencyLayer(c);
+    CGContextRestoreGState(c);
+    CGContextEndTransparencyLayer(c);
+    CGContextRestoreGState(c);
+}
+
 void drawSublayers(const CGContextRef& c, const CALayer& layer) {
     for (const auto& sub : layer.sublayers()) {
         // A view's own layer is drawn with its view, in subview order.
@@ -226,14 +253,16 @@ void drawLayerTree(const CGContextRef& c, const CALayer& layer) {
     CGContextSaveGState(c);
     applyGeometry(c, layer.kvPresentationPosition(), layer.bounds(), layer.kvPresentationAffineTransform());
     withOpacity(c, opacity, [&] {
-        drawLayerShadow(c, layer);
-        drawLayerBackground(c, layer);
-        CGContextSaveGState(c);
-        if (layer.masksToBounds())
-            KVClipToRoundedRect(c, layer.bounds(), layer.cornerRadius(), layer.maskedCorners());
-        drawSublayers(c, layer);
-        CGContextRestoreGState(c);
-        drawLayerBorder(c, layer);
+        withMask(c, layer, [&] {
+            drawLayerShadow(c, layer);
+            drawLayerBackground(c, layer);
+            CGContextSaveGState(c);
+            if (layer.masksToBounds())
+                KVClipToRoundedRect(c, layer.bounds(), layer.cornerRadius(), layer.maskedCorners());
+            drawSublayers(c, layer);
+            CGContextRestoreGState(c);
+            drawLayerBorder(c, layer);
+        });
     });
     CGContextRestoreGState(c);
 }
@@ -262,18 +291,48 @@ void drawTextField(const CGContextRef& c, const UITextField& field) {
     CGContextRestoreGState(c);
 }
 
+// A text view's text, top-aligned inside its text container insets, in
+// content coordinates (so it scrolls with the content offset).
+void drawTextView(const CGContextRef& c, const UITextView& textView) {
+    const NSAttributedString text = textView.kvDisplayText();
+    if (text.length() == 0) return;
+    const UIEdgeInsets inset = textView.textContainerInset();
+    const CGFloat width = textView.bounds().size.width - inset.left - inset.right;
+    if (width <= 0) return;
+    KVTextLayoutOptions options;
+    options.size = CGSizeMake(width, 0);
+    KVTextLayout(text, options).drawInContext(c, CGPointMake(inset.left, inset.top));
+}
+
+void drawImageView(const CGContextRef& c, const UIImageView& imageView) {
+    const auto image = imageView.kvDisplayedImage();
+    if (!image || !image->CGImage()) return;
+    const auto mode = static_cast<KVContentMode>(imageView.contentMode());
+    if (image->kvIsResizable()) {
+        // Caps keep their size wherever the content mode puts the image.
+        KVDrawImageWithCapInsets(c, KVImageCreateOriented(image->CGImage(), image->imageOrientation()), image->scale(),
+                                 image->capInsets(), image->resizingMode() == UIImageResizingModeTile,
+                                 KVContentRect(image->size(), imageView.bounds(), mode));
+        return;
+    }
+    KVDrawImageInRect(c, image->CGImage(), image->imageOrientation(), image->size(), imageView.bounds(), mode);
+}
+
 // What a view of a known kind draws over its background.
 void drawViewContent(const CGContextRef& c, UIView& view) {
     if (auto* label = dynamic_cast<UILabel*>(&view)) {
-        const NSAttributedString text = label->kvDisplayText();
-        if (text.length())
-            KVDrawLabelText(c, text, label->bounds(), label->numberOfLines(), label->lineBreakMode());
+        // Through the label's own drawTextInRect, which subclasses move.
+        CGContextSaveGState(c);
+        UIGraphicsPushContext(c);
+        label->drawTextInRect(label->bounds());
+        UIGraphicsPopContext();
+        CGContextRestoreGState(c);
     } else if (auto* imageView = dynamic_cast<UIImageView*>(&view)) {
-        if (const auto image = imageView->kvDisplayedImage(); image && image->CGImage())
-            KVDrawImageInRect(c, image->CGImage(), image->imageOrientation(), image->size(), imageView->bounds(),
-                              static_cast<KVContentMode>(imageView->contentMode()));
+        drawImageView(c, *imageView);
     } else if (auto* field = dynamic_cast<UITextField*>(&view)) {
         drawTextField(c, *field);
+    } else if (auto* textView = dynamic_cast<UITextView*>(&view)) {
+        drawTextView(c, *textView);
     }
     // Custom drawing: the view draws into the current context.
     CGContextSaveGState(c);
@@ -286,23 +345,26 @@ void drawViewContent(const CGContextRef& c, UIView& view) {
 void drawViewBody(const CGContextRef& c, UIView& view) {
     const CALayer& layer = *view.layer();
     withOpacity(c, layer.kvPresentationOpacity(), [&] {
-        drawLayerShadow(c, layer);
-        CGContextSaveGState(c);
-        if (view.clipsToBounds())
-            KVClipToRoundedRect(c, view.bounds(), layer.cornerRadius(), layer.maskedCorners());
-        drawLayerBackground(c, layer);
-        drawViewContent(c, view);
-        drawSublayers(c, layer);
-        for (const auto& sub : view.subviews()) {
-            if (!sub || sub->isHidden() || sub->layer()->kvPresentationOpacity() <= 0) continue;
-            const CALayer& subLayer = *sub->layer();
+        withMask(c, layer, [&] {
+            drawLayerShadow(c, layer);
             CGContextSaveGState(c);
-            applyGeometry(c, subLayer.kvPresentationPosition(), sub->bounds(), subLayer.kvPresentationAffineTransform());
-            drawViewBody(c, *sub);
+            if (view.clipsToBounds())
+                KVClipToRoundedRect(c, view.bounds(), layer.cornerRadius(), layer.maskedCorners());
+            drawLayerBackground(c, layer);
+            drawViewContent(c, view);
+            drawSublayers(c, layer);
+            for (const auto& sub : view.subviews()) {
+                if (!sub || sub->isHidden() || sub->layer()->kvPresentationOpacity() <= 0) continue;
+                const CALayer& subLayer = *sub->layer();
+                CGContextSaveGState(c);
+                applyGeometry(c, subLayer.kvPresentationPosition(), sub->bounds(),
+                              subLayer.kvPresentationAffineTransform());
+                drawViewBody(c, *sub);
+                CGContextRestoreGState(c);
+            }
             CGContextRestoreGState(c);
-        }
-        CGContextRestoreGState(c);
-        drawLayerBorder(c, layer);
+            drawLayerBorder(c, layer);
+        });
     });
 }
 

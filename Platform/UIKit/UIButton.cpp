@@ -3,11 +3,24 @@
 #include <algorithm>
 #include <cmath>
 
-OBJC_REGISTER(UIButton);
+OBJC_REGISTER(UIButton, [](objc::Class* cls) {
+    cls->addInstanceMethod("hitTest:withEvent:", objc::IMP::of<std::shared_ptr<UIView>(CGPoint, UIEvent*)>(
+                                                     [](NSObject* self, CGPoint point, UIEvent* event) {
+                                                         // Not the virtual: that is what sends this message.
+                                                         return static_cast<UIButton*>(self)->UIView::hitTest(point, event);
+                                                     }));
+});
 
 UIButton::UIButton() = default;
 
 UIButton::UIButton(CGRect frame) : UIControl(frame) {}
+
+UIButton::UIButton(std::shared_ptr<CALayer> layer, CGRect frame) : UIControl(std::move(layer), frame) {}
+
+std::shared_ptr<UIView> UIButton::hitTest(CGPoint point, UIEvent* event) {
+    static const SEL selector = "hitTest:withEvent:";
+    return objc::send<std::shared_ptr<UIView>(CGPoint, UIEvent*)>(this, selector, point, event);
+}
 
 std::shared_ptr<UIButton> UIButton::buttonWithType(UIButtonType type) {
     auto button = std::make_shared<UIButton>();
@@ -38,6 +51,20 @@ void UIButton::setTitleColor(std::optional<UIColor> color, UIControlState state)
         titleColors_.erase(state);
     }
     contentDidChange();
+}
+
+void UIButton::setTitleShadowColor(std::optional<UIColor> color, UIControlState state) {
+    if (color) {
+        titleShadowColors_[state] = *color;
+    } else {
+        titleShadowColors_.erase(state);
+    }
+    contentDidChange();
+}
+
+std::optional<UIColor> UIButton::titleShadowColorForState(UIControlState state) const {
+    if (const auto* c = lookup(titleShadowColors_, state)) return *c;
+    return std::nullopt;
 }
 
 void UIButton::setAttributedTitle(std::optional<NSAttributedString> title, UIControlState state) {

@@ -74,8 +74,21 @@ public:
     std::string accessibilityLabel() const override;
     std::string description() const override;
 
+    // Sent through the method table ("hitTest:withEvent:"), so a replacement
+    // installed for UIButton applies to every button. The table's own entry is
+    // the view's hit test. Other views do not go through the table.
+    std::shared_ptr<UIView> hitTest(CGPoint point, UIEvent* event) override;
+
+    // The title's shadow colour per state (falls back to the normal
+    // state's); nullopt: none set.
+    void setTitleShadowColor(std::optional<UIColor> color, UIControlState state);
+    std::optional<UIColor> titleShadowColorForState(UIControlState state) const;
+
 protected:
     void kvStateDidChange() override;
+    // A button backed by a layer of another class (the platform's
+    // +layerClass); see UIView(layer, frame). A custom button.
+    explicit UIButton(std::shared_ptr<CALayer> layer, CGRect frame = CGRectZero);
 
 private:
     template <class T>
@@ -89,6 +102,7 @@ private:
     UIButtonType type_ = UIButtonType::Custom;
     std::map<UIControlState, std::string> titles_;
     std::map<UIControlState, UIColor> titleColors_;
+    std::map<UIControlState, UIColor> titleShadowColors_;
     std::map<UIControlState, NSAttributedString> attributedTitles_;
     std::map<UIControlState, std::shared_ptr<UIImage>> images_;
     std::map<UIControlState, std::shared_ptr<UIImage>> backgroundImages_;

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "ImageIO.h"
+#include "KVDrawing.h"
 
 OBJC_REGISTER(UIImage);
 
@@ -111,7 +112,54 @@ void UIImage::drawAtPoint(CGPoint point) const {
 void UIImage::drawInRect(CGRect rect) const { drawInRectBlendModeAlpha(rect, kCGBlendModeNormal, 1); }
 
 void UIImage::drawInRectBlendModeAlpha(CGRect rect, CGBlendMode blendMode, CGFloat alpha) const {
+    if (resizable_) {
+        KVDrawImageWithCapInsets(UIGraphicsGetCurrentContext(), KVImageCreateOriented(image_, orientation_), scale_,
+                                 capInsets_, resizingMode_ == UIImageResizingModeTile, rect, alpha, blendMode);
+        return;
+    }
     KVContextDrawImage(UIGraphicsGetCurrentContext(), rect, image_, orientation_, blendMode, alpha);
+}
+
+void UIImage::kvSetResizing(UIEdgeInsets capInsets, UIImageResizingMode mode, long leftCapWidth, long topCapHeight) {
+    resizable_ = true;
+    const auto nonNegative = [](CGFloat v) { return std::isfinite(v) && v > 0 ? v : 0; };
+    capInsets_ = UIEdgeInsetsMake(nonNegative(capInsets.top), nonNegative(capInsets.left), nonNegative(capInsets.bottom),
+                                  nonNegative(capInsets.right));
+    resizingMode_ = mode == UIImageResizingModeStretch ? UIImageResizingModeStretch : UIImageResizingModeTile;
+    leftCapWidth_ = leftCapWidth;
+    topCapHeight_ = topCapHeight;
+}
+
+std::shared_ptr<UIImage> UIImage::resizableCopy() const {
+    auto copy = std::make_shared<UIImage>(image_, scale_, orientation_, path_);
+    copy->images_ = images_;
+    copy->duration_ = duration_;
+    return copy;
+}
+
+std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsets(UIEdgeInsets capInsets) const {
+    return resizableImageWithCapInsetsResizingMode(capInsets, UIImageResizingModeTile);
+}
+
+std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsetsResizingMode(UIEdgeInsets capInsets,
+                                                                         UIImageResizingMode resizingMode) const {
+    auto copy = resizableCopy();
+    copy->kvSetResizing(capInsets, resizingMode);
+    return copy;
+}
+
+std::shared_ptr<UIImage> UIImage::stretchableImageWithLeftCapWidth(long leftCapWidth, long topCapHeight) const {
+    const CGSize s = size();
+    // The stretched unit is one point; the cap before it must leave room
+    // for it.
+    const long maxLeft = std::max(0L, static_cast<long>(std::floor(s.width)) - 1);
+    const long maxTop = std::max(0L, static_cast<long>(std::floor(s.height)) - 1);
+    const long left = std::clamp(leftCapWidth, 0L, maxLeft);
+    const long top = std::clamp(topCapHeight, 0L, maxTop);
+    const UIEdgeInsets caps = UIEdgeInsetsMake(top, left, top > 0 ? s.height - top - 1 : 0, left > 0 ? s.width - left - 1 : 0);
+    auto copy = resizableCopy();
+    copy->kvSetResizing(caps, UIImageResizingModeStretch, left, top);
+    return copy;
 }
 
 std::shared_ptr<UIImage> UIImage::uprightImage() const {

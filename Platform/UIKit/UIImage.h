@@ -21,6 +21,12 @@
 #include "NSData.h"
 #include "Runtime.h"
 
+// How a resizable image fills the part between its caps.
+enum UIImageResizingMode {
+    UIImageResizingModeTile,     // repeated at its own size
+    UIImageResizingModeStretch,  // scaled to fit
+};
+
 class UIImage : public NSObject {
     OBJC_CLASS(UIImage, NSObject)
 public:
@@ -59,7 +65,8 @@ public:
     const std::vector<std::shared_ptr<UIImage>>& images() const { return images_; }
     double duration() const { return duration_; }
 
-    // Draw into the current context (nothing without one), upright.
+    // Draw into the current context (nothing without one), upright; a
+    // resizable image fills the rectangle by its caps.
     void drawAtPoint(CGPoint point) const;
     void drawInRect(CGRect rect) const;
     void drawInRectBlendModeAlpha(CGRect rect, CGBlendMode blendMode, CGFloat alpha) const;
@@ -76,16 +83,49 @@ public:
     // The pixels turned upright; this image itself when already Up.
     std::shared_ptr<UIImage> uprightImage() const;
 
+    // Resizable images: drawn into a rectangle of another size, the caps
+    // (points of the upright picture, from each edge) keep their size and
+    // only the parts between them fill the rest, tiled or stretched. The
+    // corners are never scaled; the edges grow along one axis. Drawn
+    // smaller than its caps, the caps shrink in proportion. An axis whose
+    // caps leave nothing between them is stretched whole.
+    // A copy with these caps, tiling the middle (the platform's default).
+    std::shared_ptr<UIImage> resizableImageWithCapInsets(UIEdgeInsets capInsets) const;
+    std::shared_ptr<UIImage> resizableImageWithCapInsetsResizingMode(UIEdgeInsets capInsets,
+                                                                     UIImageResizingMode resizingMode) const;
+    // A copy that stretches the one point after the left cap and the one
+    // after the top cap; a cap of 0 stretches that axis whole. Caps are
+    // clamped to the picture.
+    std::shared_ptr<UIImage> stretchableImageWithLeftCapWidth(long leftCapWidth, long topCapHeight) const;
+    // Zero insets and Tile for an image that was not made resizable.
+    UIEdgeInsets capInsets() const { return capInsets_; }
+    UIImageResizingMode resizingMode() const { return resizingMode_; }
+    // The caps given to stretchableImageWithLeftCapWidth (0 otherwise).
+    long leftCapWidth() const { return leftCapWidth_; }
+    long topCapHeight() const { return topCapHeight_; }
+    // True for the copies the three methods above make.
+    bool kvIsResizable() const { return resizable_; }
+
     UIImage(CGImageRef image, double scale, UIImageOrientation orientation = UIImageOrientationUp, std::string path = {})
         : path_(std::move(path)), scale_(scale > 0 ? scale : 1), image_(std::move(image)), orientation_(orientation) {}
 
+protected:
+    // Makes this image resizable (what the copies above are given).
+    void kvSetResizing(UIEdgeInsets capInsets, UIImageResizingMode mode, long leftCapWidth = 0, long topCapHeight = 0);
+
 private:
+    std::shared_ptr<UIImage> resizableCopy() const;
     std::string path_;
     double scale_ = 1;
     CGImageRef image_;
     UIImageOrientation orientation_ = UIImageOrientationUp;
     std::vector<std::shared_ptr<UIImage>> images_;
     double duration_ = 0;
+    bool resizable_ = false;
+    UIEdgeInsets capInsets_{};
+    UIImageResizingMode resizingMode_ = UIImageResizingModeTile;
+    long leftCapWidth_ = 0;
+    long topCapHeight_ = 0;
 };
 
 // The upright picture as PNG / as JPEG at quality 0...1; nullopt without

@@ -1,6 +1,9 @@
 #include "UILabel.h"
 
+#include <algorithm>
 #include <cmath>
+
+#include "KVDrawing.h"
 
 OBJC_REGISTER(UILabel, [](objc::Class* cls) {
     cls->addInstanceMethod("setText:", objc::IMP::of<UILabelSetTextSig>([](NSObject* self, const std::string& text) {
@@ -16,6 +19,10 @@ OBJC_REGISTER(UILabel, [](objc::Class* cls) {
 UILabel::UILabel() { setUserInteractionEnabled(false); }
 
 UILabel::UILabel(CGRect frame) : UIView(frame) { setUserInteractionEnabled(false); }
+
+UILabel::UILabel(std::shared_ptr<CALayer> layer, CGRect frame) : UIView(std::move(layer), frame) {
+    setUserInteractionEnabled(false);
+}
 
 void UILabel::setText(const std::string& text) { objc::send<UILabelSetTextSig>(this, "setText:", text); }
 
@@ -131,10 +138,11 @@ KVTextLayoutOptions UILabel::kvLayoutOptions(CGSize size) const {
 
 CGSize UILabel::sizeThatFits(CGSize size) const {
     if (text_.empty()) return CGSizeZero;
-    const CGFloat width = numberOfLines_ == 1 ? 0 : (size.width > 0 && size.width < CGFLOAT_MAX ? size.width : 0);
-    KVTextLayout layout(kvDisplayText(), kvLayoutOptions(CGSizeMake(width, 0)));
-    const CGSize used = layout.usedSize();
-    return CGSizeMake(std::ceil(used.width), std::ceil(used.height));
+    // One line takes the width it needs; more lines wrap at the given width.
+    const CGFloat width =
+        numberOfLines_ == 1 ? CGFLOAT_MAX : (size.width > 0 && size.width < CGFLOAT_MAX ? size.width : CGFLOAT_MAX);
+    const CGRect rect = textRectForBounds(CGRectMake(0, 0, width, CGFLOAT_MAX), numberOfLines_);
+    return CGSizeMake(std::ceil(std::max<CGFloat>(0, rect.size.width)), std::ceil(std::max<CGFloat>(0, rect.size.height)));
 }
 
 CGSize UILabel::intrinsicContentSize() const {
@@ -145,12 +153,24 @@ CGSize UILabel::intrinsicContentSize() const {
 
 CGRect UILabel::textRectForBounds(CGRect bounds, size_t numberOfLines) const {
     if (text_.empty()) return CGRectMake(bounds.origin.x, bounds.origin.y, 0, 0);
-    KVTextLayoutOptions o = kvLayoutOptions(bounds.size);
+    const auto limits = [](CGFloat v) { return v > 0 && v < CGFLOAT_MAX; };
+    KVTextLayoutOptions o = kvLayoutOptions(CGSizeMake(limits(bounds.size.width) ? bounds.size.width : 0,
+                                                       limits(bounds.size.height) ? bounds.size.height : 0));
     o.numberOfLines = numberOfLines;
     KVTextLayout layout(kvDisplayText(), o);
     const CGSize used = layout.usedSize();
-    const CGFloat h = std::min(std::ceil(used.height), bounds.size.height);
-    return CGRectMake(bounds.origin.x, bounds.origin.y + (bounds.size.height - h) / 2, bounds.size.width, h);
+    CGFloat w = std::ceil(used.width), h = std::ceil(used.height);
+    if (limits(bounds.size.width)) w = std::min(w, bounds.size.width);
+    if (!limits(bounds.size.height)) return CGRectMake(bounds.origin.x, bounds.origin.y, w, h);
+    h = std::min(h, bounds.size.height);
+    return CGRectMake(bounds.origin.x, bounds.origin.y + (bounds.size.height - h) / 2, w, h);
+}
+
+void UILabel::drawTextInRect(CGRect rect) {
+    const NSAttributedString text = kvDisplayText();
+    const CGContextRef context = UIGraphicsGetCurrentContext();
+    if (!context || text.length() == 0) return;
+    KVDrawLabelText(context, text, rect, numberOfLines_, lineBreakMode_);
 }
 
 std::string UILabel::accessibilityLabel() const {

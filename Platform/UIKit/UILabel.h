@@ -67,8 +67,17 @@ public:
     // text.
     CGSize sizeThatFits(CGSize size) const override;
     CGSize intrinsicContentSize() const override;
-    // Where the text goes inside bounds (centred vertically, as drawn).
+    // The rectangle the text takes inside bounds: laid out at the bounds'
+    // width with at most numberOfLines lines (0: any), as wide and tall as
+    // the text (whole points, cut to the bounds), at the bounds' left edge
+    // and centred vertically, as drawn. A width or height that is not
+    // positive or is CGFLOAT_MAX does not limit. sizeThatFits asks it with
+    // unlimited bounds, so an override that adds insets widens the fit.
     virtual CGRect textRectForBounds(CGRect bounds, size_t numberOfLines) const;
+    // Draws the text into the current context inside rect: laid out at the
+    // rect's width, centred vertically. The renderer calls it with the
+    // bounds; an override that insets rect moves the text.
+    virtual void drawTextInRect(CGRect rect);
 
     std::string accessibilityLabel() const override;
     std::string description() const override;
@@ -81,6 +90,11 @@ public:
     // What the renderer draws and the measurements use.
     NSAttributedString kvDisplayText() const;
     KVTextLayoutOptions kvLayoutOptions(CGSize size) const;
+
+protected:
+    // A label backed by a layer of another class (the platform's
+    // +layerClass); see UIView(layer, frame).
+    explicit UILabel(std::shared_ptr<CALayer> layer, CGRect frame = CGRectZero);
 
 private:
     void applyOverAttributedText(const NSAttributes& attributes);

@@ -173,7 +173,15 @@ void UINavigationItem::setHidesBackButton(bool hides, bool) {
 
 UINavigationBar::UINavigationBar() : UINavigationBar(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kHeight)) {}
 
-UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame) {}
+UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame) {
+    // The background and its hairline exist from the start, so the hairline
+    // can be found and hidden before the bar is first laid out.
+    backgroundView_ = std::make_shared<UIImageView>();
+    insertSubviewAtIndex(backgroundView_, 0);
+    shadowView_ = std::make_shared<UIImageView>();
+    backgroundView_->addSubview(shadowView_);
+    layoutBackground();
+}
 
 void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool) {
     items_ = std::move(items);
@@ -223,12 +231,29 @@ CGSize UINavigationBar::sizeThatFits(CGSize size) const {
     return CGSizeMake(size.width > 0 ? size.width : bounds().size.width, kHeight);
 }
 
+void UINavigationBar::layoutBackground() {
+    const CGFloat W = bounds().size.width;
+    const CGFloat H = bounds().size.height;
+    const CGFloat above = std::max<CGFloat>(0, frame().origin.y);  // the status bar area the bar's background covers
+    backgroundView_->setFrame(CGRectMake(0, -above, W, H + above));
+    backgroundView_->setImage(backgroundImageForBarMetrics(UIBarMetrics::Default));
+    backgroundView_->setBackgroundColor(barTintColor_ ? *barTintColor_
+                                                      : UIColor::colorWithWhite(translucent_ ? 0.97 : 1.0, translucent_ ? 0.8 : 1.0));
+    // The hairline hangs just below the bar's bottom edge. It shows the
+    // shadow image at its height; without one, a one-pixel grey line. An
+    // empty shadow image draws nothing, which hides the line; its hidden
+    // state is left to the bar's users.
+    const CGFloat hairline = 1.0 / std::max<CGFloat>(1, UIScreen::mainScreen()->scale());
+    const bool hasImage = shadowImage_ != nullptr;
+    const CGSize imageSize = hasImage ? shadowImage_->size() : CGSizeZero;
+    const bool emptyImage = hasImage && (imageSize.width <= 0 || imageSize.height <= 0);
+    shadowView_->setFrame(CGRectMake(0, H + above, W, hasImage && !emptyImage ? imageSize.height : hairline));
+    shadowView_->setImage(emptyImage ? nullptr : shadowImage_);
+    shadowView_->setBackgroundColor(hasImage ? std::nullopt : std::optional<UIColor>(UIColor::colorWithWhite(0, 0.3)));
+}
+
 void UINavigationBar::ensureParts() {
-    if (backgroundView_) return;
-    backgroundView_ = std::make_shared<UIImageView>();
-    insertSubviewAtIndex(backgroundView_, 0);
-    shadowView_ = std::make_shared<UIImageView>();
-    insertSubviewAboveSubview(shadowView_, backgroundView_);
+    if (backButton_) return;
     backButton_ = UIButton::buttonWithType(UIButtonType::System);
     backButton_->setTitle("Back", UIControlStateNormal);
     backButton_->setHidden(true);
@@ -248,17 +273,9 @@ void UINavigationBar::ensureParts() {
 void UINavigationBar::layoutSubviews() {
     UIView::layoutSubviews();
     ensureParts();
+    layoutBackground();
     const CGFloat W = bounds().size.width;
     const CGFloat H = bounds().size.height;
-    const CGFloat above = std::max<CGFloat>(0, frame().origin.y);  // the status bar area the bar's background covers
-    backgroundView_->setFrame(CGRectMake(0, -above, W, H + above));
-    backgroundView_->setImage(backgroundImageForBarMetrics(UIBarMetrics::Default));
-    backgroundView_->setBackgroundColor(barTintColor_ ? *barTintColor_
-                                                      : UIColor::colorWithWhite(translucent_ ? 0.97 : 1.0, translucent_ ? 0.8 : 1.0));
-    const CGFloat hairline = 1.0 / std::max<CGFloat>(1, UIScreen::mainScreen()->scale());
-    shadowView_->setFrame(CGRectMake(0, H, W, shadowImage_ ? shadowImage_->size().height : hairline));
-    shadowView_->setImage(shadowImage_);
-    shadowView_->setBackgroundColor(shadowImage_ ? std::nullopt : std::optional<UIColor>(UIColor::colorWithWhite(0, 0.3)));
 
     auto top = topItem();
     auto back = backItem();

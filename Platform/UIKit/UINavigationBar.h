@@ -182,10 +182,14 @@ public:
     CGSize sizeThatFits(CGSize size) const override;
     void layoutSubviews() override;
 
-    // The bar's own parts (made on first layout).
+    // The bar's own parts. The background (the bar's first subview, which
+    // also covers the status bar area above the bar) and the hairline inside
+    // it, hanging 1 / scale below the bar's bottom edge, exist from the
+    // start; the others are made on first layout.
     std::shared_ptr<UIButton> kvBackButton() const { return backButton_; }
     std::shared_ptr<UILabel> kvTitleLabel() const { return titleLabel_; }
     std::shared_ptr<UIImageView> kvBackgroundView() const { return backgroundView_; }
+    std::shared_ptr<UIImageView> kvShadowView() const { return shadowView_; }
     // Called when the back button is tapped (the navigation controller pops).
     void kvSetBackAction(std::function<void()> action) { backAction_ = std::move(action); }
 
@@ -193,6 +197,7 @@ public:
 
 private:
     void ensureParts();
+    void layoutBackground();
     std::vector<std::shared_ptr<UINavigationItem>> items_;
     UIBarStyle barStyle_ = UIBarStyle::Default;
     bool translucent_ = true;

@@ -101,6 +101,14 @@ public:
     virtual bool becomeFirstResponder();
     virtual bool resignFirstResponder();
     bool isFirstResponder() const;
+    // Whether this responder takes an edit-menu action now. The default:
+    // yes when it implements the action in its method table, else the next
+    // responder's answer.
+    virtual bool canPerformAction(const SEL& action, const id& sender) const {
+        if (respondsToSelector(action)) return true;
+        auto next = nextResponder();
+        return next && next->canPerformAction(action, sender);
+    }
     // The process's first responder (one at a time, as on a phone with one
     // key window), or nullptr.
     static std::shared_ptr<UIResponder> currentFirstResponder();

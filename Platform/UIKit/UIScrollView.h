@@ -87,6 +87,10 @@ public:
     void setScrollEnabled(bool enabled);
     bool scrollsToTop() const { return scrollsToTop_; }
     void setScrollsToTop(bool v) { scrollsToTop_ = v; }
+    // Whether touches reach the content only once the scroll view has seen
+    // they are not the start of a drag (the platform's short delay).
+    bool delaysContentTouches() const { return delaysContentTouches_; }
+    void setDelaysContentTouches(bool v) { delaysContentTouches_ = v; }
     bool isDirectionalLockEnabled() const { return directionalLock_; }
     void setDirectionalLockEnabled(bool v) { directionalLock_ = v; }
     CGFloat decelerationRate() const { return decelerationRate_; }
@@ -153,6 +157,7 @@ private:
     bool pagingEnabled_ = false;
     bool scrollEnabled_ = true;
     bool scrollsToTop_ = true;
+    bool delaysContentTouches_ = true;
     bool directionalLock_ = false;
     CGFloat decelerationRate_ = UIScrollViewDecelerationRateNormal;
     CGFloat zoomScale_ = 1;

@@ -115,7 +115,9 @@ TEST(LaunchConfiguration, DamagedOrForeignDataDoesNotDecrypt) {
         // A wrong password can, rarely, still end in valid padding; it never
         // gives back the text.
         EXPECT_TRUE(!plain || *plain != kYAML) << c.what;
-        if (std::string(c.what) != "wrong password") EXPECT_FALSE(plain) << c.what;
+        if (std::string(c.what) != "wrong password") {
+            EXPECT_FALSE(plain) << c.what;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "JQLayout.h"
 
 #include "Bugly.h"
+#include "BuglyLog.h"
 #include "JQRouter.h"
 #include "JQStyleConfiguration.h"
 #include "JQStyleSpec.h"
@@ -56,7 +57,9 @@ void JQBaseController::writeRouteTrace(bool alsoToCrashLog) const {
     const std::string name = screenClass()->name();
     const double memory = usedMemory(*UIDevice::currentDevice());
     QVLogger::logWithLevel(3, __FILE__, __LINE__, "JQUI", "[JQRoute Trace] Leave %s, usedMemory %f", name.c_str(), memory);
-    (void)alsoToCrashLog;  // the crash kit takes no log lines on this platform yet
+    if (alsoToCrashLog) {
+        BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "[JQRoute Trace] Leave %s, usedMemory %f", name.c_str(), memory);
+    }
 }
 
 void JQBaseController::receiveRouteStatistics(const std::shared_ptr<LWControllerRouteParam>& param) {
@@ -87,11 +90,15 @@ void JQBaseController::viewDidAppear(bool animated) {
 
 void JQBaseController::viewWillDisappear(bool animated) { UIViewController::viewWillDisappear(animated); }
 
-void JQBaseController::viewDidDisappear(bool animated) { UIViewController::viewDidDisappear(animated); }
+void JQBaseController::viewDidDisappear(bool animated) {
+    UIViewController::viewDidDisappear(animated);
+    BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "#################### %s", "-[JQBaseController viewDidDisappear:]");
+}
 
 void JQBaseController::viewWillAppear(bool animated) {
     screenClass_ = isa();
     UIViewController::viewWillAppear(animated);
+    BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "#################### %s", "-[JQBaseController viewWillAppear:]");
     writeRouteTrace(false);
 }
 

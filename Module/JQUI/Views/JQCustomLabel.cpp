@@ -8,6 +8,4 @@ CGRect JQCustomLabel::kvTextDrawingRect(CGRect rect) const {
                       rect.size.height - textInsets_.top - textInsets_.bottom);
 }
 
-CGRect JQCustomLabel::textRectForBounds(CGRect bounds, size_t numberOfLines) const {
-    return UILabel::textRectForBounds(kvTextDrawingRect(bounds), numberOfLines);
-}
+void JQCustomLabel::drawTextInRect(CGRect rect) { UILabel::drawTextInRect(kvTextDrawingRect(rect)); }

@@ -11,7 +11,8 @@ public:
     void setTextInsets(UIEdgeInsets insets) { textInsets_ = insets; setNeedsDisplay(); }
     // The rectangle the text is drawn in: the bounds inset by textInsets.
     CGRect kvTextDrawingRect(CGRect rect) const;
-    CGRect textRectForBounds(CGRect bounds, size_t numberOfLines) const override;
+    // Only the drawing moves: the fitting size stays the platform's.
+    void drawTextInRect(CGRect rect) override;
 
 private:
     UIEdgeInsets textInsets_{};

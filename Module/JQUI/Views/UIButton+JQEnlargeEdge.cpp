@@ -3,6 +3,8 @@
 #include <any>
 #include <optional>
 
+#include "LWHook.h"
+
 namespace {
 
 // The keys under which the four reaches live on the button.
@@ -34,11 +36,42 @@ std::optional<Reaches> reaches(const UIButton& button) {
     return Reaches{*top, *right, *bottom, *left};
 }
 
+using HitTestSig = std::shared_ptr<UIView>(CGPoint, UIEvent*);
+
+// The platform's hit test of buttons, kept when every button's is replaced
+// by the one that honours the touch area.
+objc::IMP& platformHitTest() {
+    static objc::IMP imp;
+    return imp;
+}
+
+// Replaces the hit test of every button, once. Tried at load time and again
+// when a reach is stored, so the replacement happens even when this
+// library's load-time code runs before the button class has set up its
+// method table (until a reach is set the two tests agree anyway).
+bool installEnlargedHitTest() {
+    static bool installed = false;
+    if (installed) return true;
+    const objc::IMP body = objc::IMP::of<HitTestSig>([](NSObject* self, CGPoint point, UIEvent* event) {
+        return UIButton_jq_hitTest(*static_cast<UIButton*>(self), point, event);
+    });
+    objc::IMP platform;
+    if (LWReplaceMethodImplementation(UIButton::class_(), false, "hitTest:withEvent:", body, &platform)) {
+        platformHitTest() = platform;
+        installed = true;
+    }
+    return installed;
+}
+
+const bool kInstalledAtLoad = installEnlargedHitTest();
+
 }  // namespace
 
 void setEnlargeEdge(UIButton& button, CGFloat size) { setEnlargeEdgeWithTop(button, size, size, size, size); }
 
 void setEnlargeEdgeWithTop(UIButton& button, CGFloat top, CGFloat right, CGFloat bottom, CGFloat left) {
+    (void)kInstalledAtLoad;
+    installEnlargedHitTest();
     storeReach(button, kTopNameKey, top);
     storeReach(button, kRightNameKey, right);
     storeReach(button, kBottomNameKey, bottom);
@@ -66,7 +99,10 @@ CGRect enlargedRect(const UIButton& button) {
 std::shared_ptr<UIView> UIButton_jq_hitTest(UIButton& button, CGPoint point, UIEvent* event) {
     if (button.isHidden()) return nullptr;
     const CGRect rect = enlargedRect(button);
-    if (CGRectEqualToRect(rect, button.bounds())) return button.UIView::hitTest(point, event);
+    if (CGRectEqualToRect(rect, button.bounds())) {
+        if (const objc::IMP& platform = platformHitTest()) return objc::callIMP<HitTestSig>(platform, &button, point, event);
+        return button.UIView::hitTest(point, event);
+    }
     if (!CGRectContainsPoint(rect, point)) return nullptr;
-    return std::static_pointer_cast<UIView>(button.shared_from_this());
+    return KVSharedFromRaw(static_cast<UIView*>(&button));
 }

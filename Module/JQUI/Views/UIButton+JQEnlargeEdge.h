@@ -1,6 +1,8 @@
 // Buttons whose touch area reaches beyond their bounds. The four reaches are
 // kept on the button under "topNameKey", "rightNameKey", "bottomNameKey" and
 // "leftNameKey" as 32-bit floats; the area counts only when all four are set.
+// Linking this library replaces the hit test of every button (its
+// "hitTest:withEvent:" entry) with UIButton_jq_hitTest.
 #pragma once
 
 #include <memory>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KVTestDriver.h"
+#include "KVViewRenderer.h"
 #include "LWUIAdditionalLogger.h"
 #include "LWUIConfig.h"
 #include "UIKit.h"
@@ -82,7 +83,7 @@ TEST_F(NavigationBarHelpersTest, BackgroundColourBecomesANearlyOpaqueImageAndThe
     for (const auto& c : cases) {
         auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 375, 44));
         auto background = std::make_shared<UIView>(CGRectMake(0, 0, 375, 44));
-        bar->addSubview(background);
+        bar->insertSubviewAtIndex(background, 0);
         lw_setBackgroundColor(*bar, c.color);
 
         auto image = bar->backgroundImageForBarMetrics(UIBarMetrics::Default);
@@ -105,7 +106,7 @@ TEST_F(NavigationBarHelpersTest, HairlineIsHiddenAndShownAgain) {
     background->addSubview(hairline);
     background->addSubview(onePoint);
     background->addSubview(tall);
-    bar->addSubview(background);
+    bar->insertSubviewAtIndex(background, 0);
 
     lw_hideShadowImage(*bar, true);
     EXPECT_TRUE(hairline->isHidden());
@@ -116,9 +117,66 @@ TEST_F(NavigationBarHelpersTest, HairlineIsHiddenAndShownAgain) {
     EXPECT_FALSE(onePoint->isHidden());
 }
 
+TEST_F(NavigationBarHelpersTest, TheBarsOwnHairlineIsHiddenAndShownAgain) {
+    // A bar in a window, as a navigation controller shows it: white above
+    // and below, so the hairline under the bar's bottom edge shows.
+    auto window = std::make_shared<UIWindow>();
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->makeKeyAndVisible();
+    auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 100, 375, 44));
+    bar->setBarTintColor(UIColor::whiteColor());
+    window->addSubview(bar);
+    KVTestDriver driver;
+    driver.runUntilIdle();
+
+    const auto hairline = bar->kvShadowView();
+    ASSERT_TRUE(hairline);
+    ASSERT_EQ(lw_getBackgroundView(*bar), bar->kvBackgroundView());
+    EXPECT_EQ(hairline->superview(), bar->kvBackgroundView());
+    const CGRect line = hairline->convertRectToView(hairline->bounds(), bar.get());
+    EXPECT_NEAR(line.origin.y, 44, 1e-9) << "just below the bar's bottom edge";
+    EXPECT_NEAR(line.size.height, 1.0 / 3, 1e-9) << "one pixel on a 3x screen";
+    EXPECT_EQ(line.size.width, 375);
+
+    // One pixel row at scale 3: y = (100 + 44) * 3.
+    auto lineRow = [&] { return KVRenderScreenToContext(3)->pixelAt(600, 432); };
+    auto below = [&] { return KVRenderScreenToContext(3)->pixelAt(600, 436); };
+    EXPECT_LT(lineRow().r, 230) << "a grey line";
+    EXPECT_EQ(below().r, 255);
+
+    lw_hideShadowImage(*bar, true);
+    EXPECT_TRUE(hairline->isHidden());
+    EXPECT_FALSE(bar->kvBackgroundView()->isHidden());
+    bar->setNeedsLayout();
+    driver.runUntilIdle();
+    EXPECT_TRUE(hairline->isHidden()) << "a layout pass keeps it hidden";
+    EXPECT_EQ(lineRow().r, 255);
+
+    lw_hideShadowImage(*bar, false);
+    EXPECT_FALSE(hairline->isHidden());
+    EXPECT_LT(lineRow().r, 230);
+
+    // An empty shadow image draws nothing there; the line keeps its place.
+    bar->setShadowImage(std::make_shared<UIImage>(nullptr, 1));
+    driver.runUntilIdle();
+    EXPECT_EQ(lineRow().r, 255);
+    EXPECT_FALSE(hairline->isHidden());
+    EXPECT_LE(hairline->frame().size.height, 1);
+    window->setHidden(true);
+}
+
+TEST_F(NavigationBarHelpersTest, HairlineCanBeHiddenBeforeTheFirstLayout) {
+    auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 375, 44));
+    ASSERT_TRUE(bar->kvShadowView());
+    lw_hideShadowImage(*bar, true);
+    EXPECT_TRUE(bar->kvShadowView()->isHidden());
+    bar->layoutIfNeeded();
+    EXPECT_TRUE(bar->kvShadowView()->isHidden());
+}
+
 TEST_F(NavigationBarHelpersTest, BarWithoutSubviewsOnlyGetsTheImage) {
     auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 375, 44));
-    ASSERT_TRUE(bar->subviews().empty());
+    while (!bar->subviews().empty()) bar->subviews().back()->removeFromSuperview();
     EXPECT_EQ(lw_getBackgroundView(*bar), nullptr);
     lw_setBackgroundColor(*bar, UIColor::whiteColor());
     lw_hideShadowImage(*bar, true);

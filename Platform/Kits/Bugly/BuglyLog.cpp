@@ -1,0 +1,83 @@
+#include "BuglyLog.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+#include "Dispatch.h"
+#include "NSFileManager.h"
+#include "NSPathUtilities.h"
+
+namespace {
+
+struct LogState {
+    std::mutex mutex;
+    std::vector<BuglyLogLine> lines;
+};
+
+LogState& state() {
+    static LogState s;
+    return s;
+}
+
+std::string formatted(const char* format, va_list args) {
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length <= 0) return {};
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(length));
+    return text;
+}
+
+}  // namespace
+
+void BuglyLog::level(BuglyLogLevel level, const std::optional<std::string>& tag, const char* format, ...) {
+    if (!format) return;
+    BuglyLogLine line;
+    va_list args;
+    va_start(args, format);
+    line.message = formatted(format, args);
+    va_end(args);
+    line.level = level;
+    line.tag = tag;
+    line.time = KVClock::wallNow();
+
+    const nlohmann::json record = {{"time", line.time},
+                                   {"level", static_cast<unsigned>(level)},
+                                   {"tag", tag ? nlohmann::json(*tag) : nlohmann::json()},
+                                   {"message", line.message}};
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.lines.push_back(std::move(line));
+    const std::string path = logFilePath();
+    NSFileManager::defaultManager()->createDirectoryAtPath(NSStringByDeletingLastPathComponent(path), true);
+    std::ofstream out(path, std::ios::app | std::ios::binary);
+    // Text that is not valid UTF-8 is replaced rather than losing the line.
+    out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+}
+
+std::vector<BuglyLogLine> BuglyLog::recordedLines() {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.lines;
+}
+
+std::string BuglyLog::logFilePath() {
+    const std::vector<std::string> caches =
+        NSSearchPathForDirectoriesInDomains(NSCachesDirectory, NSUserDomainMask, true);
+    const std::string base =
+        caches.empty() ? NSStringByAppendingPathComponent(NSHomeDirectory(), "Library/Caches") : caches.front();
+    return NSStringByAppendingPathComponent(NSStringByAppendingPathComponent(base, "bugly"), "logs.jsonl");
+}
+
+void BuglyLog::resetForTesting() {
+    LogState& s = state();
+    std::lock_guard lock(s.mutex);
+    s.lines.clear();
+    NSFileManager::defaultManager()->removeItemAtPath(logFilePath());
+}
