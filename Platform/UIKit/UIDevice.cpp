@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 
+#include "CGContext.h"
 #include "NSFileManager.h"
 #include "NSLog.h"
 #include "NSPathUtilities.h"
@@ -59,13 +60,19 @@ KVDeviceProfile profileFromEnvironment() {
 
 KVDeviceProfile KVDeviceProfile::current() {
     std::lock_guard lock(gProfileMutex);
-    if (!gProfile) gProfile = profileFromEnvironment();
+    if (!gProfile) {
+        gProfile = profileFromEnvironment();
+        KVGraphicsSetScreenScale(gProfile->scale);
+    }
     return *gProfile;
 }
 
+// Image contexts opened with scale 0 draw at the device's scale, so the
+// drawing layer follows every change of profile.
 void KVDeviceProfile::setCurrent(const KVDeviceProfile& profile) {
     std::lock_guard lock(gProfileMutex);
     gProfile = profile;
+    KVGraphicsSetScreenScale(profile.scale);
 }
 
 bool KVDeviceProfile::setCurrent(const std::string& presetName) {
@@ -77,7 +84,8 @@ bool KVDeviceProfile::setCurrent(const std::string& presetName) {
 
 void KVDeviceProfile::resetCurrent() {
     std::lock_guard lock(gProfileMutex);
-    gProfile.reset();
+    gProfile = profileFromEnvironment();
+    KVGraphicsSetScreenScale(gProfile->scale);
 }
 
 std::optional<KVDeviceProfile> KVDeviceProfile::preset(const std::string& name) {

@@ -180,7 +180,14 @@ UINavigationBar::UINavigationBar(CGRect frame) : UIView(frame) {
     insertSubviewAtIndex(backgroundView_, 0);
     shadowView_ = std::make_shared<UIImageView>();
     backgroundView_->addSubview(shadowView_);
+    applyBackgroundColor();
     layoutBackground();
+}
+
+void UINavigationBar::applyBackgroundColor() {
+    if (!backgroundView_) return;
+    backgroundView_->setBackgroundColor(barTintColor_ ? *barTintColor_
+                                                      : UIColor::colorWithWhite(translucent_ ? 0.97 : 1.0, translucent_ ? 0.8 : 1.0));
 }
 
 void UINavigationBar::setItems(std::vector<std::shared_ptr<UINavigationItem>> items, bool) {
@@ -237,8 +244,6 @@ void UINavigationBar::layoutBackground() {
     const CGFloat above = std::max<CGFloat>(0, frame().origin.y);  // the status bar area the bar's background covers
     backgroundView_->setFrame(CGRectMake(0, -above, W, H + above));
     backgroundView_->setImage(backgroundImageForBarMetrics(UIBarMetrics::Default));
-    backgroundView_->setBackgroundColor(barTintColor_ ? *barTintColor_
-                                                      : UIColor::colorWithWhite(translucent_ ? 0.97 : 1.0, translucent_ ? 0.8 : 1.0));
     // The hairline hangs just below the bar's bottom edge. It shows the
     // shadow image at its height; without one, a one-pixel grey line. An
     // empty shadow image draws nothing, which hides the line; its hidden

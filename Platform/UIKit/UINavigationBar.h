@@ -166,9 +166,14 @@ public:
     UIBarStyle barStyle() const { return barStyle_; }
     void setBarStyle(UIBarStyle style) { barStyle_ = style; setNeedsDisplay(); }
     bool isTranslucent() const { return translucent_; }
-    void setTranslucent(bool translucent) { translucent_ = translucent; setNeedsDisplay(); }
+    void setTranslucent(bool translucent) { translucent_ = translucent; applyBackgroundColor(); setNeedsDisplay(); }
     std::optional<UIColor> barTintColor() const { return barTintColor_; }
-    void setBarTintColor(std::optional<UIColor> color) { barTintColor_ = std::move(color); setNeedsLayout(); setNeedsDisplay(); }
+    void setBarTintColor(std::optional<UIColor> color) {
+        barTintColor_ = std::move(color);
+        applyBackgroundColor();
+        setNeedsLayout();
+        setNeedsDisplay();
+    }
     const std::optional<NSAttributes>& titleTextAttributes() const { return titleTextAttributes_; }
     void setTitleTextAttributes(std::optional<NSAttributes> attributes);
     void setBackgroundImage(std::shared_ptr<UIImage> image, UIBarMetrics metrics);
@@ -198,6 +203,10 @@ public:
 private:
     void ensureParts();
     void layoutBackground();
+    // The background view's colour follows the tint and translucency when
+    // they are set, not on every layout, so a colour set on the background
+    // view itself stays until the next change.
+    void applyBackgroundColor();
     std::vector<std::shared_ptr<UINavigationItem>> items_;
     UIBarStyle barStyle_ = UIBarStyle::Default;
     bool translucent_ = true;

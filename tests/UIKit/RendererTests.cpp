@@ -238,3 +238,25 @@ TEST_F(RendererTest, DriverWritesItsWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Renders and image contexts opened without a scale follow the device
+// profile: a scale-2 phone must not get scale-3 bitmaps.
+TEST(RendererScaleTest, DefaultScaleFollowsTheDeviceProfile) {
+    struct Case {
+        const char* device;
+        size_t scale;
+    };
+    for (const Case& c : {Case{"iPhoneSE", 2}, Case{"iPhoneXSMax", 3}, Case{"iPhone8", 2}}) {
+        ASSERT_TRUE(KVDeviceProfile::setCurrent(c.device));
+        const auto context = KVRenderViewToContext(box(CGRectMake(0, 0, 30, 20), UIColor::whiteColor()));
+        ASSERT_TRUE(context);
+        EXPECT_EQ(context->pixelWidth(), 30 * c.scale) << c.device;
+        EXPECT_EQ(UIImage::preferredScale(), static_cast<double>(c.scale)) << c.device;
+    }
+    KVDeviceProfile::resetCurrent();
+    EXPECT_EQ(KVGraphicsScreenScale(), KVDeviceProfile::current().scale);
+}
+
+}  // namespace

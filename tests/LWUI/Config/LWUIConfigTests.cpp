@@ -174,6 +174,22 @@ TEST_F(NavigationBarHelpersTest, HairlineCanBeHiddenBeforeTheFirstLayout) {
     EXPECT_TRUE(bar->kvShadowView()->isHidden());
 }
 
+TEST_F(NavigationBarHelpersTest, BackgroundColourOfTheRealBarOutlivesLayoutUntilTheTintChanges) {
+    auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 375, 44));
+    const UIColor red = UIColor::colorWithRed(1, 0, 0, 1);
+    lw_setBackgroundColor(*bar, red);
+    auto background = lw_getBackgroundView(*bar);
+    ASSERT_TRUE(background);
+    bar->setNeedsLayout();
+    bar->layoutIfNeeded();
+    EXPECT_EQ(*background->backgroundColor(), red);
+
+    const UIColor blue = UIColor::colorWithRed(0, 0, 1, 1);
+    bar->setBarTintColor(blue);
+    bar->layoutIfNeeded();
+    EXPECT_EQ(*background->backgroundColor(), blue);
+}
+
 TEST_F(NavigationBarHelpersTest, BarWithoutSubviewsOnlyGetsTheImage) {
     auto bar = std::make_shared<UINavigationBar>(CGRectMake(0, 0, 375, 44));
     while (!bar->subviews().empty()) bar->subviews().back()->removeFromSuperview();
