@@ -9,35 +9,18 @@
 #include <vector>
 
 #include "BuglyLog.h"
+#include "BuglyTestSupport.h"
 #include "Dispatch.h"
 #include "NSFileManager.h"
 #include "NSPathUtilities.h"
 
 namespace {
 
-std::vector<nlohmann::json> fileLines() {
-    std::vector<nlohmann::json> lines;
-    std::ifstream in(BuglyLog::logFilePath());
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
+std::vector<nlohmann::json> fileLines() { return KVReadJSONLines(BuglyLog::logFilePath()); }
 
-class BuglyLogTest : public ::testing::Test {
+class BuglyLogTest : public KVBuglyContainerTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/bugly-log-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        container_ = pattern;
-        KVAppContainer::setRoot(container_);
-        KVClock::useManualClock(1700000000.0);
-        BuglyLog::resetForTesting();
-    }
-    void TearDown() override {
-        BuglyLog::resetForTesting();
-        KVClock::useRealClock();
-        NSFileManager::defaultManager()->removeItemAtPath(container_);
-    }
-    std::string container_;
+    BuglyLogTest() : KVBuglyContainerTest(&BuglyLog::resetForTesting) {}
 };
 
 }  // namespace

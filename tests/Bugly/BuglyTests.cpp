@@ -8,35 +8,18 @@
 #include <vector>
 
 #include "Bugly.h"
+#include "BuglyTestSupport.h"
 #include "Dispatch.h"
 #include "NSFileManager.h"
 #include "NSPathUtilities.h"
 
 namespace {
 
-std::vector<nlohmann::json> reportLines() {
-    std::vector<nlohmann::json> lines;
-    std::ifstream in(Bugly::reportsFilePath());
-    for (std::string line; std::getline(in, line);) lines.push_back(nlohmann::json::parse(line));
-    return lines;
-}
+std::vector<nlohmann::json> reportLines() { return KVReadJSONLines(Bugly::reportsFilePath()); }
 
-class BuglyTest : public ::testing::Test {
+class BuglyTest : public KVBuglyContainerTest {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/bugly-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        container_ = pattern;
-        KVAppContainer::setRoot(container_);
-        KVClock::useManualClock(1700000000.0);
-        Bugly::resetForTesting();
-    }
-    void TearDown() override {
-        Bugly::resetForTesting();
-        KVClock::useRealClock();
-        NSFileManager::defaultManager()->removeItemAtPath(container_);
-    }
-    std::string container_;
+    BuglyTest() : KVBuglyContainerTest(&Bugly::resetForTesting) {}
 };
 
 TEST_F(BuglyTest, KeepsLaunchCallsInOrderWithTheirArguments) {
