@@ -301,8 +301,7 @@ void LWNavigationTransitionAnimator::animateTransition(const UIViewControllerCon
 }
 
 void LWPercentDrivenInteractiveTransition::startInteractiveTransition(const UIViewControllerContextTransitioningPtr& context) {
-    transitionContext_ = context;
-    percent_ = 0;
+    if (transitionContext() != context) kvAttachContext(context);
     if (!context) return;
     auto container = context->containerView();
     auto from = context->viewForKey(UITransitionContextFromViewKey);
@@ -320,7 +319,6 @@ void LWPercentDrivenInteractiveTransition::updateInteractiveTransition(CGFloat p
         to->setTransform(CGAffineTransformMakeTranslation((1 - p) * kParallax, 0));
     if (auto from = context->viewForKey(UITransitionContextFromViewKey))
         from->setTransform(CGAffineTransformMakeTranslation(mainScreenWidth() * p, 0));
-    percent_ = p;
 }
 
 void LWPercentDrivenInteractiveTransition::finishInteractiveTransition() {
@@ -331,7 +329,7 @@ void LWPercentDrivenInteractiveTransition::finishInteractiveTransition() {
         auto to = context->viewForKey(UITransitionContextToViewKey);
         const CGFloat width = mainScreenWidth();
         UIView::animateWithDuration(
-            (1 - percent_) * animationDuration(), 0, 0,
+            (1 - percentComplete()) * animationDuration(), 0, 0,
             [&] {
                 if (from) from->setTransform(CGAffineTransformMakeTranslation(width, 0));
                 if (to) to->setTransform(CGAffineTransformIdentity);
@@ -343,7 +341,6 @@ void LWPercentDrivenInteractiveTransition::finishInteractiveTransition() {
                 context->completeTransition(!context->transitionWasCancelled());
             });
     }
-    transitionContext_.reset();
     UIPercentDrivenInteractiveTransition::finishInteractiveTransition();
 }
 
@@ -353,7 +350,7 @@ void LWPercentDrivenInteractiveTransition::cancelInteractiveTransition() {
         auto from = context->viewForKey(UITransitionContextFromViewKey);
         auto to = context->viewForKey(UITransitionContextToViewKey);
         UIView::animateWithDuration(
-            (1 - percent_) * animationDuration(), 0, 0,
+            (1 - percentComplete()) * animationDuration(), 0, 0,
             [&] {
                 if (from) from->setTransform(CGAffineTransformIdentity);
                 if (to) to->setTransform(CGAffineTransformMakeTranslation(kParallax, 0));
@@ -363,7 +360,6 @@ void LWPercentDrivenInteractiveTransition::cancelInteractiveTransition() {
                 context->completeTransition(!context->transitionWasCancelled());
             });
     }
-    transitionContext_.reset();
     UIPercentDrivenInteractiveTransition::cancelInteractiveTransition();
 }
 

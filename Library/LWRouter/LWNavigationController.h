@@ -168,12 +168,6 @@ public:
     void finishInteractiveTransition() override;
     void cancelInteractiveTransition() override;
 
-    UIViewControllerContextTransitioningPtr transitionContext() const { return transitionContext_.lock(); }
-    double percent() const { return percent_; }
-
-private:
-    std::weak_ptr<UIViewControllerContextTransitioning> transitionContext_;
-    double percent_ = 0;
 };
 
 // The pop animation of the back-swipe when not interactive: the page slides

@@ -144,6 +144,10 @@ UIPercentDrivenInteractiveTransition::~UIPercentDrivenInteractiveTransition() = 
 
 double UIPercentDrivenInteractiveTransition::duration() const { return held_ ? held_->duration : 0; }
 
+UIViewControllerContextTransitioningPtr UIPercentDrivenInteractiveTransition::transitionContext() const {
+    return held_ ? held_->context.lock() : nullptr;
+}
+
 void UIPercentDrivenInteractiveTransition::kvAttachContext(const UIViewControllerContextTransitioningPtr& context) {
     held_ = std::make_unique<Held>();
     held_->context = context;
@@ -192,6 +196,7 @@ void UIPercentDrivenInteractiveTransition::cancelInteractiveTransition() {
 void UIPercentDrivenInteractiveTransition::release(bool cancelled) {
     if (held_->released) return;
     held_->released = true;
+    held_->context.reset();
     const double fraction = cancelled ? percent_ : 1 - percent_;
     const double remaining = held_->duration * fraction / completionSpeed_;
     auto completions = std::move(held_->capture.completions);

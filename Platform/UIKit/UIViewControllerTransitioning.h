@@ -106,6 +106,10 @@ public:
     // Called by the container with the context, before startInteractiveTransition.
     void kvAttachContext(const UIViewControllerContextTransitioningPtr& context);
 
+    // The context of the transition under way: attached by the container (or
+    // by a subclass's start), dropped once it is finished or cancelled.
+    UIViewControllerContextTransitioningPtr transitionContext() const;
+
 private:
     struct Held;
     std::unique_ptr<Held> held_;

@@ -178,8 +178,7 @@ void JQPopHitAnimator::animateTransition(const UIViewControllerContextTransition
 void JQPopInteractiveAnimator::startInteractiveTransition(const UIViewControllerContextTransitioningPtr& context) {
     // The views move here, by the finger; the base's own animation of the
     // animator is not started.
-    transitionContext_ = context;
-    percent_ = 0;
+    if (transitionContext() != context) kvAttachContext(context);
     if (!context) return;
     auto container = context->containerView();
     auto from = context->viewForKey(UITransitionContextFromViewKey);
@@ -199,7 +198,6 @@ void JQPopInteractiveAnimator::updateInteractiveTransition(CGFloat p) {
     if (!from || !to) return;
     to->setTransform(scaled(JQPageBehindScale + (1 - JQPageBehindScale) * p));
     from->setTransform(CGAffineTransformMakeTranslation(screenWidth() * p, 0));
-    percent_ = p;
     auto dim = JQSharedTransitionDimmingView();
     dim->setAlpha(1 - p);
     insertDimming(to, from);
@@ -214,7 +212,7 @@ void JQPopInteractiveAnimator::finishInteractiveTransition() {
         auto dim = JQSharedTransitionDimmingView();
         if (from && to) {
             UIView::animateWithDuration(
-                (1 - percent_) * animationDuration(), 0, 0,
+                (1 - percentComplete()) * animationDuration(), 0, 0,
                 [dim, from, to] {
                     from->setTransform(CGAffineTransformMakeTranslation(screenWidth(), 0));
                     to->setTransform(CGAffineTransformIdentity);
@@ -232,7 +230,6 @@ void JQPopInteractiveAnimator::finishInteractiveTransition() {
             complete(context);
         }
     }
-    transitionContext_.reset();
     UIPercentDrivenInteractiveTransition::finishInteractiveTransition();
 }
 
@@ -244,7 +241,7 @@ void JQPopInteractiveAnimator::cancelInteractiveTransition() {
         auto dim = JQSharedTransitionDimmingView();
         if (from && to) {
             UIView::animateWithDuration(
-                (1 - percent_) * animationDuration(), 0, 0,
+                (1 - percentComplete()) * animationDuration(), 0, 0,
                 [dim, from, to] {
                     from->setTransform(CGAffineTransformIdentity);
                     to->setTransform(scaled(JQPageBehindScale));
@@ -259,6 +256,5 @@ void JQPopInteractiveAnimator::cancelInteractiveTransition() {
             complete(context);
         }
     }
-    transitionContext_.reset();
     UIPercentDrivenInteractiveTransition::cancelInteractiveTransition();
 }

@@ -84,12 +84,6 @@ public:
     void finishInteractiveTransition() override;
     void cancelInteractiveTransition() override;
 
-    UIViewControllerContextTransitioningPtr transitionContext() const { return transitionContext_.lock(); }
-    double percent() const { return percent_; }
-
-private:
-    std::weak_ptr<UIViewControllerContextTransitioning> transitionContext_;
-    double percent_ = 0;
 };
 
 // A plain navigation controller; no screen uses it.
