@@ -31,17 +31,13 @@ void UICollectionViewCell::setUpCell() {
 }
 
 void UICollectionViewCell::setBackgroundView(const std::shared_ptr<UIView>& view) {
-    if (backgroundView_ == view) return;
-    if (backgroundView_) backgroundView_->removeFromSuperview();
-    backgroundView_ = view;
+    if (!kv::uikit::KVReplaceSlotView(backgroundView_, view)) return;
     if (view) insertSubviewAtIndex(view, 0);
     setNeedsLayout();
 }
 
 void UICollectionViewCell::setSelectedBackgroundView(const std::shared_ptr<UIView>& view) {
-    if (selectedBackgroundView_ == view) return;
-    if (selectedBackgroundView_) selectedBackgroundView_->removeFromSuperview();
-    selectedBackgroundView_ = view;
+    if (!kv::uikit::KVReplaceSlotView(selectedBackgroundView_, view)) return;
     updateSelectionBackground();
 }
 

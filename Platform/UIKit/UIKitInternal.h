@@ -58,6 +58,16 @@ std::vector<std::vector<CGPoint>> flattenSubpaths(const CGPath& path);
 template <class Key, class View>
 using KVReusePools = std::map<Key, std::vector<std::shared_ptr<View>>>;
 
+// Puts view in one of a cell's view slots (background, selected
+// background): the view it replaces leaves the cell. False when the slot
+// already holds it.
+inline bool KVReplaceSlotView(std::shared_ptr<UIView>& slot, const std::shared_ptr<UIView>& view) {
+    if (slot == view) return false;
+    if (slot) slot->removeFromSuperview();
+    slot = view;
+    return true;
+}
+
 // A pooled view of the key, prepared for reuse; nullptr when none waits.
 template <class Key, class View>
 std::shared_ptr<View> KVTakeReusable(KVReusePools<Key, View>& pools, const Key& key) {

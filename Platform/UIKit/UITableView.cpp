@@ -155,17 +155,13 @@ void UITableViewCell::setAccessoryView(const std::shared_ptr<UIView>& view) {
 }
 
 void UITableViewCell::setBackgroundView(const std::shared_ptr<UIView>& view) {
-    if (backgroundView_ == view) return;
-    if (backgroundView_) backgroundView_->removeFromSuperview();
-    backgroundView_ = view;
+    if (!kv::uikit::KVReplaceSlotView(backgroundView_, view)) return;
     if (view) insertSubviewAtIndex(view, 0);
     setNeedsLayout();
 }
 
 void UITableViewCell::setSelectedBackgroundView(const std::shared_ptr<UIView>& view) {
-    if (selectedBackgroundView_ == view) return;
-    if (selectedBackgroundView_) selectedBackgroundView_->removeFromSuperview();
-    selectedBackgroundView_ = view;
+    if (!kv::uikit::KVReplaceSlotView(selectedBackgroundView_, view)) return;
     updateSelectionBackground();
     setNeedsLayout();
 }
@@ -398,9 +394,7 @@ const std::shared_ptr<UILabel>& UITableViewHeaderFooterView::textLabel() {
 }
 
 void UITableViewHeaderFooterView::setBackgroundView(const std::shared_ptr<UIView>& view) {
-    if (backgroundView_ == view) return;
-    if (backgroundView_) backgroundView_->removeFromSuperview();
-    backgroundView_ = view;
+    if (!kv::uikit::KVReplaceSlotView(backgroundView_, view)) return;
     if (view) insertSubviewAtIndex(view, 0);
     setNeedsLayout();
 }
