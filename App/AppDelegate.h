@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "JQPlatformAppDelegate.h"
-#include "QVStartUpViewController.h"
+#include "JQPlatform/JQPlatformAppDelegate.h"
+#include "QVStartUp/QVStartUpViewController.h"
 
 // The app's delegate: loads the lifecycle modules before launching finishes,
 // hands every other event to them through its base, then shows the start-up

@@ -1,6 +1,6 @@
-#include "AppDelegate.h"
-#include "JQLifecycleSecurity.h"
-#include "UIApplication.h"
+#include "App/AppDelegate.h"
+#include "JQPlatform/JQLifecycleSecurity.h"
+#include "UIKit/UIApplication.h"
 
 // The launch configuration's password, a build setting, reached at run time
 // through this executable's "__JQLOL" section.

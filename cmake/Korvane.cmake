@@ -29,12 +29,27 @@ function(kv_wrap_libs out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+# The include root of the folder being configured: includes name their library
+# from one of the tree's roots ("UIKit/UIView.h", "JQUI/Popup/JQAlertView.h",
+# "LocalServer/KVLocalServer.h"), so a reader sees where every name comes
+# from. The app's own folder is named from the top ("App/AppDelegate.h").
+function(kv_include_root out)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" top "${rel}")
+  if(top MATCHES "^(Platform|Library|Module|PaySdk|Tools)$")
+    set(${out} ${PROJECT_SOURCE_DIR}/${top} PARENT_SCOPE)
+  else()
+    set(${out} ${PROJECT_SOURCE_DIR} PARENT_SCOPE)
+  endif()
+endfunction()
+
 # kv_library(NAME SOURCES ... DEPS ... PRIVATE_DEPS ...)
-# A static library whose public include folder is its own folder.
+# A static library whose headers are found from its include root.
 function(kv_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  kv_include_root(root)
+  target_include_directories(${name} PUBLIC ${root})
   kv_wrap_libs(deps ${A_DEPS})
   kv_wrap_libs(private_deps ${A_PRIVATE_DEPS})
   target_link_libraries(${name} PUBLIC ${deps} PRIVATE ${private_deps})
@@ -90,7 +105,7 @@ function(kv_test name)
   add_executable(${name} ${A_SOURCES})
   kv_link(${name} ${A_LIBS})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KV_TEST_BUNDLE=${PROJECT_BINARY_DIR}/bin/korvane-mall.bundle")
 endfunction()

@@ -1,11 +1,11 @@
-#include "JQDeviceKit.h"
+#include "JQDeviceKit/JQDeviceKit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 
-#include "UIDevice.h"
+#include "UIKit/UIDevice.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "UIDevice+JQDevice.h"
+#include "JQDeviceKit/UIDevice+JQDevice.h"
 
 #include <arpa/inet.h>
 #include <linux/if_packet.h>
@@ -15,10 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "JQKeychainManager.h"
-#include "NSLog.h"
-#include "NSString+JQEncode.h"
-#include "NSString.h"
+#include "JQKeychainManager/JQKeychainManager.h"
+#include "Foundation/NSLog.h"
+#include "JQFoundation/NSString+JQEncode.h"
+#include "Foundation/NSString.h"
 
 namespace {
 

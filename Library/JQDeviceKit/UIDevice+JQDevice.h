@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "UIDevice.h"
+#include "UIKit/UIDevice.h"
 
 // The device UUID (key "uuid" of the keychain store), created and stored on
 // first need; creating it marks the device as new for this run.

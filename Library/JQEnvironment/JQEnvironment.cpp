@@ -1,13 +1,13 @@
-#include "JQEnvironment.h"
+#include "JQEnvironment/JQEnvironment.h"
 
 #include <cstdlib>
 
-#include "NSBundle.h"
-#include "NSString.h"
-#include "NSUserDefaults.h"
-#include "Runtime.h"
-#include "Security.h"
-#include "UIDevice.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSString.h"
+#include "Foundation/NSUserDefaults.h"
+#include "Runtime/Runtime.h"
+#include "Security/Security.h"
+#include "UIKit/UIDevice.h"
 
 namespace {
 

@@ -2,6 +2,6 @@
 // reported until the app installs a block at launch.
 #pragma once
 
-#include "LWLogHook.h"
+#include "LWLogHook/LWLogHook.h"
 
 class JQFAdditionalLogger : public LWLogHook<JQFAdditionalLogger> {};

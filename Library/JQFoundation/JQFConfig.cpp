@@ -1,6 +1,6 @@
-#include "JQFConfig.h"
+#include "JQFoundation/JQFConfig.h"
 
-#include "UIColor+JQHex.h"
+#include "JQFoundation/UIColor+JQHex.h"
 
 JQFConfig::JQFConfig()
     : red_(UIColor_colorWithHexString("DD1A21", 1)),

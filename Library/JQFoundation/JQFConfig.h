@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "UIColor.h"
-#include "UIFont.h"
+#include "Graphics/UIColor.h"
+#include "Graphics/UIFont.h"
 
 class JQFConfig {
 public:

@@ -1,4 +1,4 @@
-#include "JQGradientButton.h"
+#include "JQFoundation/JQGradientButton.h"
 
 OBJC_REGISTER(JQGradientButton);
 

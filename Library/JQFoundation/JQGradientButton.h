@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "CALayer.h"
-#include "UIButton.h"
+#include "UIKit/CALayer.h"
+#include "UIKit/UIButton.h"
 
 class JQGradientButton : public UIButton {
     OBJC_CLASS(JQGradientButton, UIButton)

@@ -1,4 +1,4 @@
-#include "JQGradientLabel.h"
+#include "JQFoundation/JQGradientLabel.h"
 
 OBJC_REGISTER(JQGradientLabel);
 

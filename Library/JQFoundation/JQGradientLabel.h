@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "CALayer.h"
-#include "UILabel.h"
+#include "UIKit/CALayer.h"
+#include "UIKit/UILabel.h"
 
 class JQGradientLabel : public UILabel {
     OBJC_CLASS(JQGradientLabel, UILabel)

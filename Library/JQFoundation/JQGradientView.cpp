@@ -1,4 +1,4 @@
-#include "JQGradientView.h"
+#include "JQFoundation/JQGradientView.h"
 
 OBJC_REGISTER(JQGradientView);
 

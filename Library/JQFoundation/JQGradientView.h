@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "CALayer.h"
-#include "UIView.h"
+#include "UIKit/CALayer.h"
+#include "UIKit/UIView.h"
 
 class JQGradientView : public UIView {
     OBJC_CLASS(JQGradientView, UIView)

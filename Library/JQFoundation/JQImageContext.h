@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "CGContext.h"
-#include "UIImage.h"
+#include "Graphics/CGContext.h"
+#include "UIKit/UIImage.h"
 
 namespace jqf {
 

@@ -1,13 +1,13 @@
-#include "JQLayout.h"
+#include "JQFoundation/JQLayout.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "UIApplication.h"
-#include "UIDevice.h"
-#include "UIScreen.h"
-#include "UIWindow.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIWindow.h"
 
 namespace {
 

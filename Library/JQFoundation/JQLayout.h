@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "CGGeometry.h"
+#include "Graphics/CGGeometry.h"
 
 class UIWindow;
 

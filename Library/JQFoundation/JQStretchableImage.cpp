@@ -1,4 +1,4 @@
-#include "JQStretchableImage.h"
+#include "JQFoundation/JQStretchableImage.h"
 
 OBJC_REGISTER(JQStretchableImage);
 

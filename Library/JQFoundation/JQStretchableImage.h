@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "CGGeometry.h"
-#include "UIImage.h"
+#include "Graphics/CGGeometry.h"
+#include "UIKit/UIImage.h"
 
 class JQStretchableImage : public UIImage {
     OBJC_CLASS(JQStretchableImage, UIImage)

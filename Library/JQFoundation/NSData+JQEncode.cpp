@@ -1,6 +1,6 @@
-#include "NSData+JQEncode.h"
+#include "JQFoundation/NSData+JQEncode.h"
 
-#include "JQEncodeSupport.h"
+#include "JQFoundation/JQEncodeSupport.h"
 
 #include <openssl/evp.h>
 

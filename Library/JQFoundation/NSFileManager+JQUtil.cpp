@@ -1,4 +1,4 @@
-#include "NSFileManager+JQUtil.h"
+#include "JQFoundation/NSFileManager+JQUtil.h"
 
 #include <sys/xattr.h>
 
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <mutex>
 
-#include "NSLog.h"
-#include "NSPathUtilities.h"
-#include "UIDevice.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "UIKit/UIDevice.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "NSError.h"
-#include "NSFileManager.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSFileManager.h"
 
 // The user domain's Applications, Documents, Library and Caches folders.
 std::string NSFileManager_appPath();

@@ -1,4 +1,4 @@
-#include "NSMutableAttributedString+JQUtil.h"
+#include "JQFoundation/NSMutableAttributedString+JQUtil.h"
 
 std::optional<NSMutableAttributedString> NSMutableAttributedString_jq_newWithString(
     const std::optional<std::string>& string, const std::optional<NSAttributes>& attributes) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "NSAttributedString.h"
+#include "Graphics/NSAttributedString.h"
 
 // +[NSMutableAttributedString jq_newWithString:attributes:]: the string with
 // the attributes over its whole length; a plain string without attributes;

@@ -1,4 +1,4 @@
-#include "NSObject+JQTypedValue.h"
+#include "JQFoundation/NSObject+JQTypedValue.h"
 
 using nlohmann::json;
 

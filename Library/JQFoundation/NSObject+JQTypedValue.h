@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 enum class JQJSONClass { NSString, NSNumber, NSArray, NSDictionary, NSNull };
 

@@ -1,7 +1,7 @@
-#include "NSString+JQEncode.h"
+#include "JQFoundation/NSString+JQEncode.h"
 
-#include "JQEncodeSupport.h"
-#include "NSData+JQEncode.h"
+#include "JQFoundation/JQEncodeSupport.h"
+#include "JQFoundation/NSData+JQEncode.h"
 
 #include <cstring>
 

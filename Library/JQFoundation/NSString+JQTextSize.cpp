@@ -1,8 +1,8 @@
-#include "NSString+JQTextSize.h"
+#include "JQFoundation/NSString+JQTextSize.h"
 
 #include <limits>
 
-#include "NSAttributedString.h"
+#include "Graphics/NSAttributedString.h"
 
 namespace {
 

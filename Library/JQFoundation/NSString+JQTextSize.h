@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "CGGeometry.h"
-#include "UIFont.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/UIFont.h"
 
 // The text's bounding size in the font on one line fragment, without a
 // size limit; exact values, not taken to whole points.

@@ -1,16 +1,16 @@
-#include "NSString+JQURL.h"
+#include "JQFoundation/NSString+JQURL.h"
 
 #include <algorithm>
 #include <mutex>
 
-#include "JQRegularExpression.h"
-#include "NSCharacterSet.h"
-#include "NSPathUtilities.h"
-#include "NSString+JQEncode.h"
-#include "NSString.h"
-#include "NSURL.h"
-#include "SafeCollection.h"
-#include "UIDevice.h"
+#include "JQFoundation/JQRegularExpression.h"
+#include "Foundation/NSCharacterSet.h"
+#include "Foundation/NSPathUtilities.h"
+#include "JQFoundation/NSString+JQEncode.h"
+#include "Foundation/NSString.h"
+#include "Foundation/NSURL.h"
+#include "JQFoundation/SafeCollection.h"
+#include "UIKit/UIDevice.h"
 
 using nlohmann::json;
 

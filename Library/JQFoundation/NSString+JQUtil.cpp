@@ -1,4 +1,4 @@
-#include "NSString+JQUtil.h"
+#include "JQFoundation/NSString+JQUtil.h"
 
 #include <unicode/ubrk.h>
 
@@ -7,10 +7,10 @@
 #include <ctime>
 #include <memory>
 
-#include "Dispatch.h"
-#include "JQRegularExpression.h"
-#include "NSObject+JQTypedValue.h"
-#include "NSString.h"
+#include "Dispatch/Dispatch.h"
+#include "JQFoundation/JQRegularExpression.h"
+#include "JQFoundation/NSObject+JQTypedValue.h"
+#include "Foundation/NSString.h"
 
 using nlohmann::json;
 

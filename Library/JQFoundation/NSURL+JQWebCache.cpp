@@ -1,7 +1,7 @@
-#include "NSURL+JQWebCache.h"
+#include "JQFoundation/NSURL+JQWebCache.h"
 
-#include "NSPathUtilities.h"
-#include "NSString.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSString.h"
 
 namespace {
 

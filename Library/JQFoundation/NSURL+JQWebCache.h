@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "NSURL.h"
+#include "Foundation/NSURL.h"
 
 bool jqwebCache_isResourceFont(const NSURL& url);  // ttf, otf
 bool jqwebCache_isResourceJS(const NSURL& url);    // js

@@ -1,12 +1,12 @@
-#include "SafeCollection.h"
+#include "JQFoundation/SafeCollection.h"
 
 #include <execinfo.h>
 
 #include <cctype>
 #include <cstdlib>
 
-#include "JQFAdditionalLogger.h"
-#include "NSString.h"
+#include "JQFoundation/JQFAdditionalLogger.h"
+#include "Foundation/NSString.h"
 
 namespace jq_safe_detail {
 

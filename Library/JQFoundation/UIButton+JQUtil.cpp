@@ -1,6 +1,6 @@
-#include "UIButton+JQUtil.h"
+#include "JQFoundation/UIButton+JQUtil.h"
 
-#include "UIView+JQFrame.h"
+#include "JQFoundation/UIView+JQFrame.h"
 
 namespace {
 char extraKey;

@@ -2,8 +2,8 @@
 // title, and one extra object carried by the button.
 #pragma once
 
-#include "Runtime.h"
-#include "UIButton.h"
+#include "Runtime/Runtime.h"
+#include "UIKit/UIButton.h"
 
 // Sizes the button to fit, widens it by `spacing`, then moves the
 // normal-state image to the right end and the title to its left: image

@@ -1,4 +1,4 @@
-#include "UICollectionView+JQUtil.h"
+#include "JQFoundation/UICollectionView+JQUtil.h"
 
 void registerClassAndId(UICollectionView& collectionView, objc::Class* cellClass) {
     if (!cellClass) return;

@@ -2,8 +2,8 @@
 // reuse identifier.
 #pragma once
 
-#include "Runtime.h"
-#include "UICollectionView.h"
+#include "Runtime/Runtime.h"
+#include "UIKit/UICollectionView.h"
 
 // -registerClassAndId: cells of that runtime class are made for the reuse
 // identifier that is the class's name. Nothing happens without a class.

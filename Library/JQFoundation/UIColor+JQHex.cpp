@@ -1,8 +1,8 @@
-#include "UIColor+JQHex.h"
+#include "JQFoundation/UIColor+JQHex.h"
 
 #include <string>
 
-#include "NSString.h"
+#include "Foundation/NSString.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "UIColor.h"
+#include "Graphics/UIColor.h"
 
 // +[UIColor colorWithHexString:alpha:]. The text is trimmed of whitespace
 // and newlines and upper-cased; when at least 6 characters long, a leading

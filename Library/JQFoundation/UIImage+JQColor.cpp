@@ -1,8 +1,8 @@
-#include "UIImage+JQColor.h"
+#include "JQFoundation/UIImage+JQColor.h"
 
-#include "CGContext.h"
-#include "JQImageContext.h"
-#include "UIScreen.h"
+#include "Graphics/CGContext.h"
+#include "JQFoundation/JQImageContext.h"
+#include "UIKit/UIScreen.h"
 
 std::shared_ptr<UIImage> UIImage_imageWithColor(const UIColor& color) {
     return UIImage_imageWithColorSize(color, CGSizeMake(1, 1));

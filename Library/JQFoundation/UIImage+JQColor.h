@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "CGGeometry.h"
-#include "UIColor.h"
-#include "UIImage.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIImage.h"
 
 // +[UIImage imageWithColor:]: a 1 x 1 point image at the screen's scale.
 std::shared_ptr<UIImage> UIImage_imageWithColor(const UIColor& color);

@@ -1,12 +1,12 @@
-#include "UIImage+JQColorAnalysis.h"
+#include "JQFoundation/UIImage+JQColorAnalysis.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
 
-#include "CGContext.h"
-#include "NSLog.h"
+#include "Graphics/CGContext.h"
+#include "Foundation/NSLog.h"
 
 namespace {
 

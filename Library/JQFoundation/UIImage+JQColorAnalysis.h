@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "CGGeometry.h"
-#include "UIColor.h"
-#include "UIImage.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIImage.h"
 
 // Colours with their shares of the votes (single precision, summing to 1),
 // largest share first.

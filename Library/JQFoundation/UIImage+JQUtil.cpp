@@ -1,4 +1,4 @@
-#include "UIImage+JQUtil.h"
+#include "JQFoundation/UIImage+JQUtil.h"
 
 #include <zbar.h>
 
@@ -7,15 +7,15 @@
 #include <memory>
 #include <vector>
 
-#include "JQImageContext.h"
-#include "JQStretchableImage.h"
-#include "KVDrawing.h"
-#include "KVViewRenderer.h"
-#include "UIApplication.h"
-#include "UIWindow.h"
-#include "NSString.h"
-#include "UIColor+JQHex.h"
-#include "UIScreen.h"
+#include "JQFoundation/JQImageContext.h"
+#include "JQFoundation/JQStretchableImage.h"
+#include "Graphics/KVDrawing.h"
+#include "UIKit/KVViewRenderer.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIWindow.h"
+#include "Foundation/NSString.h"
+#include "JQFoundation/UIColor+JQHex.h"
+#include "UIKit/UIScreen.h"
 
 namespace {
 

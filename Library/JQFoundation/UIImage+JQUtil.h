@@ -16,10 +16,10 @@
 #include <optional>
 #include <string>
 
-#include "CGContext.h"
-#include "CGGeometry.h"
-#include "UIColor.h"
-#include "UIImage.h"
+#include "Graphics/CGContext.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIImage.h"
 
 // ------------------------------------------------------------------ class methods
 

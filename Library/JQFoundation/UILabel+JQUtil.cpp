@@ -1,9 +1,9 @@
-#include "UILabel+JQUtil.h"
+#include "JQFoundation/UILabel+JQUtil.h"
 
-#include "CALayer.h"
-#include "JQFConfig.h"
-#include "KVTextLayout.h"
-#include "NSAttributedString.h"
+#include "UIKit/CALayer.h"
+#include "JQFoundation/JQFConfig.h"
+#include "Graphics/KVTextLayout.h"
+#include "Graphics/NSAttributedString.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UILabel.h"
+#include "Graphics/UIColor.h"
+#include "Graphics/UIFont.h"
+#include "UIKit/UILabel.h"
 
 // The shared base of the tag labels: background brand_10, font regular_10,
 // text colour red (JQFConfig), clipping to bounds, centred text.

@@ -1,4 +1,4 @@
-#include "UINavigationController+JQUtil.h"
+#include "JQFoundation/UINavigationController+JQUtil.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "UINavigationController.h"
+#include "UIKit/UINavigationController.h"
 
 // nullptr does nothing. The top controller is popped with animation; any
 // other is dropped from the stack without animation (a controller that is

@@ -1,4 +1,4 @@
-#include "UIScrollView+PVInfiniteScrolling.h"
+#include "JQFoundation/UIScrollView+PVInfiniteScrolling.h"
 
 #include <cmath>
 

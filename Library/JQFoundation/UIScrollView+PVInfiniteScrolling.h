@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "UIActivityIndicatorView.h"
-#include "UIScrollView.h"
-#include "UIView.h"
+#include "UIKit/UIActivityIndicatorView.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UIView.h"
 
 enum : unsigned long {
     PVInfiniteScrollingStateStopped = 0,

@@ -1,4 +1,4 @@
-#include "UISlider+JQUtil.h"
+#include "JQFoundation/UISlider+JQUtil.h"
 
 CGRect thumbFrame(const UISlider& slider) {
     const CGRect bounds = slider.bounds();

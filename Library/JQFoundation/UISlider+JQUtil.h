@@ -1,8 +1,8 @@
 // Slider helpers.
 #pragma once
 
-#include "CGGeometry.h"
-#include "UISlider.h"
+#include "Graphics/CGGeometry.h"
+#include "UIKit/UISlider.h"
 
 // Where the thumb sits for the slider's value, computed from the bounds and
 // the current thumb image's size: its centre at the value's fraction of the

@@ -1,4 +1,4 @@
-#include "UITableView+JQUtil.h"
+#include "JQFoundation/UITableView+JQUtil.h"
 
 void jq_disableSeperateLine(UITableView& tableView) {
     tableView.setSeparatorStyle(UITableViewCellSeparatorStyle::None);

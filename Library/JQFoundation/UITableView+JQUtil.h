@@ -1,7 +1,7 @@
 // Two table-view presets.
 #pragma once
 
-#include "UITableView.h"
+#include "UIKit/UITableView.h"
 
 // No separators between cells.
 void jq_disableSeperateLine(UITableView& tableView);

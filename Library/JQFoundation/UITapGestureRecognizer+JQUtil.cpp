@@ -1,9 +1,9 @@
-#include "UITapGestureRecognizer+JQUtil.h"
+#include "JQFoundation/UITapGestureRecognizer+JQUtil.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "KVTextLayout.h"
+#include "Graphics/KVTextLayout.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // sentence).
 #pragma once
 
-#include "NSRange.h"
-#include "UIGestureRecognizer.h"
-#include "UILabel.h"
+#include "Graphics/NSRange.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UILabel.h"
 
 // The character under the tap is found by laying the label's attributed
 // text out as the label shows it (its bounds, line break mode and number of

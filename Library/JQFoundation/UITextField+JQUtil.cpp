@@ -1,11 +1,11 @@
-#include "UITextField+JQUtil.h"
+#include "JQFoundation/UITextField+JQUtil.h"
 
-#include "JQFConfig.h"
-#include "UIButton.h"
-#include "UIColor+JQHex.h"
-#include "UIScreen.h"
-#include "UIToolbar.h"
-#include "UIView+JQUtil.h"
+#include "JQFoundation/JQFConfig.h"
+#include "UIKit/UIButton.h"
+#include "JQFoundation/UIColor+JQHex.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIToolbar.h"
+#include "JQFoundation/UIView+JQUtil.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "UITextField.h"
+#include "UIKit/UITextField.h"
 
 // The field's input accessory view becomes a toolbar (black style) as wide
 // as the screen and 44 points high, bar colour #F4F4F4, with a hairline of

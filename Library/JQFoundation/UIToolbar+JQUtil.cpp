@@ -1,10 +1,10 @@
-#include "UIToolbar+JQUtil.h"
+#include "JQFoundation/UIToolbar+JQUtil.h"
 
 #include <any>
 
-#include "JQFConfig.h"
-#include "UIButton.h"
-#include "UIScreen.h"
+#include "JQFoundation/JQFConfig.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIScreen.h"
 
 namespace {
 

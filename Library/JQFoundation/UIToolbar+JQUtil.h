@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "UIToolbar.h"
+#include "UIKit/UIToolbar.h"
 
 // The bar titled "完成" (OK) and "取消" (cancel).
 std::shared_ptr<UIToolbar> UIToolbar_jq_inputAccessoryViewOKHanlderCancelHanlder(std::function<void()> okHandler,

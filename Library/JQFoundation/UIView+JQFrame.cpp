@@ -1,8 +1,8 @@
-#include "UIView+JQFrame.h"
+#include "JQFoundation/UIView+JQFrame.h"
 
 #include <cmath>
 
-#include "UIScreen.h"
+#include "UIKit/UIScreen.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "CGGeometry.h"
-#include "UIColor.h"
-#include "UIView.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIView.h"
 
 CGFloat x(const UIView& view);
 void setX(UIView& view, CGFloat x);

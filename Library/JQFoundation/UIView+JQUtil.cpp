@@ -1,21 +1,21 @@
-#include "UIView+JQUtil.h"
+#include "JQFoundation/UIView+JQUtil.h"
 
 #include <array>
 #include <cmath>
 #include <limits>
 
-#include "CALayer.h"
-#include "JQFConfig.h"
-#include "JQGradientButton.h"
-#include "JQGradientLabel.h"
-#include "JQGradientView.h"
-#include "KVLayout.h"
-#include "KVViewRenderer.h"
-#include "UIBezierPath.h"
-#include "UIImage+JQColor.h"
-#include "UIScreen.h"
-#include "UIScrollView.h"
-#include "UITableView.h"
+#include "UIKit/CALayer.h"
+#include "JQFoundation/JQFConfig.h"
+#include "JQFoundation/JQGradientButton.h"
+#include "JQFoundation/JQGradientLabel.h"
+#include "JQFoundation/JQGradientView.h"
+#include "UIKit/KVLayout.h"
+#include "UIKit/KVViewRenderer.h"
+#include "Graphics/UIBezierPath.h"
+#include "JQFoundation/UIImage+JQColor.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UITableView.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "CGGeometry.h"
-#include "UIColor.h"
-#include "UIImage.h"
-#include "UIImageView.h"
-#include "UIView.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UIView.h"
 
 class CALayer;
 class JQGradientButton;

@@ -1,4 +1,4 @@
-#include "WKWebView+JQUtil.h"
+#include "JQFoundation/WKWebView+JQUtil.h"
 
 std::optional<std::string> stringByEvaluatingJavaScriptFromString(WKWebView& webView, const std::string& script) {
     webView.evaluateJavaScript(script, nullptr);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "WKWebView.h"
+#include "WebKit/WKWebView.h"
 
 // -[WKWebView stringByEvaluatingJavaScriptFromString:]: hands the script to
 // the web view's evaluateJavaScript without a completion and answers nil at

@@ -1,8 +1,8 @@
-#include "JQHostCenter.h"
+#include "JQHostCenter/JQHostCenter.h"
 
 #include <cstdarg>
 
-#include "NSString.h"
+#include "Foundation/NSString.h"
 
 std::shared_ptr<JQHostCenterSingleton> JQHostCenterSingleton::sharedInstance() {
     static const auto instance = std::make_shared<JQHostCenterSingleton>();

@@ -2,7 +2,7 @@
 // project configuration (both 3 until set), and the kit's log hook.
 #pragma once
 
-#include "LWLogHook.h"
+#include "LWLogHook/LWLogHook.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // callback is installed with setBlock.
 #pragma once
 
-#include "LWLogHook.h"
+#include "LWLogHook/LWLogHook.h"
 
 class JQKeychainLogger : public LWLogHook<JQKeychainLogger> {};
 

@@ -1,7 +1,7 @@
-#include "JQKeychainManager.h"
+#include "JQKeychainManager/JQKeychainManager.h"
 
-#include "JQKeychainLogger.h"
-#include "Security.h"
+#include "JQKeychainManager/JQKeychainLogger.h"
+#include "Security/Security.h"
 
 #include <mutex>
 #include <utility>

@@ -7,8 +7,8 @@
 // caller has allowed writing with setCanSynchrnized.
 #pragma once
 
-#include "Dispatch.h"
-#include "NSData.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSData.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "JQCrashTracker.h"
+#include "JQLog/JQCrashTracker.h"
 
 #include <execinfo.h>
 #include <signal.h>
@@ -12,10 +12,10 @@
 #include <functional>
 #include <vector>
 
-#include "Dispatch.h"
-#include "JQLog.h"
-#include "JQLogConfig.h"
-#include "NSBundle.h"
+#include "Dispatch/Dispatch.h"
+#include "JQLog/JQLog.h"
+#include "JQLog/JQLogConfig.h"
+#include "Foundation/NSBundle.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 inline const char* const UncaughtExceptionHandlerSignalExceptionName = "UncaughtExceptionHandlerSignalExceptionName";
 inline const char* const UncaughtExceptionHandlerSignalKey = "UncaughtExceptionHandlerSignalKey";        // int

@@ -1,11 +1,11 @@
-#include "JQLog.h"
+#include "JQLog/JQLog.h"
 
 #include <cstdarg>
 
-#include "JQLogFileManager.h"
-#include "JQLogFormatter.h"
-#include "KVFileLogger.h"
-#include "NSString.h"
+#include "JQLog/JQLogFileManager.h"
+#include "JQLog/JQLogFormatter.h"
+#include "Logging/KVFileLogger.h"
+#include "Foundation/NSString.h"
 
 void JQLog::initLogSystemWithConfig(const std::shared_ptr<JQLogConfig>& config) {
     if (!config || config->fileLoggerNum() <= 0) return;

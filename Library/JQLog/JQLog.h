@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "JQLogConfig.h"
-#include "KVLog.h"
+#include "JQLog/JQLogConfig.h"
+#include "Logging/KVLog.h"
 
 class JQLog {
 public:

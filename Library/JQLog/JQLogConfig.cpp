@@ -1,6 +1,6 @@
-#include "JQLogConfig.h"
+#include "JQLog/JQLogConfig.h"
 
-#include "NSPathUtilities.h"
+#include "Foundation/NSPathUtilities.h"
 
 std::shared_ptr<JQLogConfig> JQLogConfig::sharedInstance() {
     static const std::shared_ptr<JQLogConfig> instance = std::make_shared<JQLogConfig>();

@@ -1,13 +1,13 @@
-#include "JQLogFileManager.h"
+#include "JQLog/JQLogFileManager.h"
 
 #include <unordered_map>
 
-#include "Dispatch.h"
-#include "JQLogConfig.h"
-#include "NSFileManager.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
-#include "NSString.h"
+#include "Dispatch/Dispatch.h"
+#include "JQLog/JQLogConfig.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSString.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "KVFileLogger.h"
+#include "Logging/KVFileLogger.h"
 
 class JQLogFileManager : public KVLogFileManagerDefault {
 public:

@@ -1,4 +1,4 @@
-#include "JQLogFormatter.h"
+#include "JQLog/JQLogFormatter.h"
 
 JQLogFormatter::JQLogFormatter() : logMessageDateFormatter_(std::make_shared<NSDateFormatter>()) {
     logMessageDateFormatter_->setDateFormat("yyyy-MM-dd HH:mm:ss:SSS");

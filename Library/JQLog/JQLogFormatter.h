@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "KVLog.h"
-#include "NSDateFormatter.h"
+#include "Logging/KVLog.h"
+#include "Foundation/NSDateFormatter.h"
 
 class JQLogFormatter : public KVLogFormatter {
 public:

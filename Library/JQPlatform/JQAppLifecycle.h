@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime.h"
-#include "UIApplication.h"
+#include "Runtime/Runtime.h"
+#include "UIKit/UIApplication.h"
 
 inline const char* const JQAppLifecycleProtocol = "JQAppLifecycle";
 inline const SEL JQAppLifecycleInitWithConfig = "initWithConfig:";

@@ -1,4 +1,4 @@
-#include "JQLaunchConfiguration.h"
+#include "JQPlatform/JQLaunchConfiguration.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

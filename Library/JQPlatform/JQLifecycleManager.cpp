@@ -1,14 +1,14 @@
-#include "JQLifecycleManager.h"
+#include "JQPlatform/JQLifecycleManager.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 
-#include "JQLaunchConfiguration.h"
-#include "JQLifecycleSecurity.h"
-#include "NSBundle.h"
-#include "NSLog.h"
+#include "JQPlatform/JQLaunchConfiguration.h"
+#include "JQPlatform/JQLifecycleSecurity.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSLog.h"
 
 OBJC_REGISTER(JQLifecycleManager, [](objc::Class*) { objc::registerProtocol(JQAppLifecycleProtocol, {"NSObject"}); });
 

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "JQAppLifecycle.h"
-#include "Runtime.h"
-#include "UIApplication.h"
+#include "JQPlatform/JQAppLifecycle.h"
+#include "Runtime/Runtime.h"
+#include "UIKit/UIApplication.h"
 
 class JQLifecycleManager : public NSObject {
     OBJC_CLASS(JQLifecycleManager, NSObject)

@@ -1,9 +1,9 @@
-#include "JQLifecycleSecurity.h"
+#include "JQPlatform/JQLifecycleSecurity.h"
 
 #include <cstring>
 #include <mutex>
 
-#include "Sections.h"
+#include "Runtime/Sections.h"
 
 std::optional<std::string> JQLifecycleSecurity::readEncryptorPwd() {
     // The image holding this code is found once per process.

@@ -1,4 +1,4 @@
-#include "JQPlatformAppDelegate.h"
+#include "JQPlatform/JQPlatformAppDelegate.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "JQLifecycleManager.h"
-#include "UIApplication.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "UIKit/UIApplication.h"
 
 class UIWindow;
 

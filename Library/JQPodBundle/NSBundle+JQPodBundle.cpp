@@ -1,4 +1,4 @@
-#include "NSBundle+JQPodBundle.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
 
 std::shared_ptr<NSURL> NSBundle_podBundleUrl(const std::string& name) {
     return NSBundle::mainBundle()->URLForResource(name, "bundle");

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "NSBundle.h"
-#include "NSURL.h"
-#include "UIImage.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSURL.h"
+#include "UIKit/UIImage.h"
 
 // +[NSBundle jq_bundleNamed:]: the main bundle for an empty name; else the
 // "<name>.bundle" resource of the main bundle; else the loaded bundle whose

@@ -1,4 +1,4 @@
-#include "JQLifecycleRouterScheme.h"
+#include "JQRouter/JQLifecycleRouterScheme.h"
 
 OBJC_REGISTER(JQLifecycleRouterScheme, [](objc::Class* c) {
     c->addProtocol(JQAppLifecycleProtocol);

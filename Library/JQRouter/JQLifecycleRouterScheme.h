@@ -2,7 +2,7 @@
 // configuration ("scheme", "web_target"), which the router reads at each parse.
 #pragma once
 
-#include "JQAppLifecycle.h"
+#include "JQPlatform/JQAppLifecycle.h"
 
 class JQLifecycleRouterScheme : public NSObject {
     OBJC_CLASS(JQLifecycleRouterScheme, NSObject)

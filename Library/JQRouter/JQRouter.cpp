@@ -1,9 +1,9 @@
-#include "JQRouter.h"
+#include "JQRouter/JQRouter.h"
 
-#include "JQLifecycleManager.h"
-#include "NSString+JQURL.h"
-#include "NSURL.h"
-#include "UIViewController+LWControllerTree.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "JQFoundation/NSString+JQURL.h"
+#include "Foundation/NSURL.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 
 OBJC_REGISTER(JQRouteModel);
 OBJC_REGISTER(JQRouter);

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "LWControllerRouter.h"
-#include "UIKit.h"
+#include "LWRouter/LWControllerRouter.h"
+#include "UIKit/UIKit.h"
 
 class JQRouteModel : public NSObject {
     OBJC_CLASS(JQRouteModel, NSObject)

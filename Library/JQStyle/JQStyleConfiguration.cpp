@@ -1,4 +1,4 @@
-#include "JQStyleConfiguration.h"
+#include "JQStyle/JQStyleConfiguration.h"
 
 std::shared_ptr<JQStyleConfiguration> JQStyleConfiguration::sharedInstance() {
     static const auto instance = std::make_shared<JQStyleConfiguration>();

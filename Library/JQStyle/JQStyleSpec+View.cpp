@@ -1,8 +1,8 @@
-#include "CALayer.h"
-#include "JQStyleSpec.h"
-#include "UIButton+StyleSpec.h"
-#include "UIButton.h"
-#include "UILabel.h"
+#include "UIKit/CALayer.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "JQStyle/UIButton+StyleSpec.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UILabel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "JQStyleSpec.h"
+#include "JQStyle/JQStyleSpec.h"
 
 #include <cctype>
 #include <charconv>
@@ -6,13 +6,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "JQLayout.h"
-#include "JQStyleConfiguration.h"
-#include "NSString.h"
-#include "UIColor+JQHex.h"
-#include "UIDevice.h"
-#include "UIFont+JQGilroy.h"
-#include "UIScreen.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "Foundation/NSString.h"
+#include "JQFoundation/UIColor+JQHex.h"
+#include "UIKit/UIDevice.h"
+#include "JQStyle/UIFont+JQGilroy.h"
+#include "UIKit/UIScreen.h"
 
 namespace {
 

@@ -33,12 +33,12 @@
 #include <string>
 #include <string_view>
 
-#include "CGGeometry.h"
-#include "JQStyleCodes.h"
-#include "NSAttributedString.h"
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UIImage.h"
+#include "Graphics/CGGeometry.h"
+#include "JQStyle/JQStyleCodes.h"
+#include "Graphics/NSAttributedString.h"
+#include "Graphics/UIColor.h"
+#include "Graphics/UIFont.h"
+#include "UIKit/UIImage.h"
 
 class CAGradientLayer;
 class UIButton;

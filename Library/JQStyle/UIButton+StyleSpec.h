@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "UIButton.h"
+#include "UIKit/UIButton.h"
 
 // Styles the button by the code, then stores the code ("" clears it).
 void setStyleCode(const std::shared_ptr<UIButton>& button, const std::string& styleCode);

@@ -1,4 +1,4 @@
-#include "UIFont+JQGilroy.h"
+#include "JQStyle/UIFont+JQGilroy.h"
 
 #include <cmath>
 #include <optional>

@@ -8,8 +8,8 @@
 // brand text still shows at the size and weight asked for.
 #pragma once
 
-#include "CGGeometry.h"
-#include "UIFont.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/UIFont.h"
 
 // +[UIFont jq_gilroyFontOfSize:]: the regular face.
 UIFont UIFont_jq_gilroyFontOfSize(CGFloat size);

@@ -1,11 +1,11 @@
-#include "UILabel+JQUI.h"
+#include "JQStyle/UILabel+JQUI.h"
 
 #include <cmath>
 
-#include "JQDeviceKit.h"
-#include "JQLayout.h"
-#include "JQStyleSpec.h"
-#include "UIScreen.h"
+#include "JQDeviceKit/JQDeviceKit.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "UIKit/UIScreen.h"
 
 namespace {
 

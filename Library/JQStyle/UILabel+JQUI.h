@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "CGGeometry.h"
-#include "NSAttributedString.h"
-#include "UILabel.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/NSAttributedString.h"
+#include "UIKit/UILabel.h"
 
 // A paragraph style (minimum line height of the size's row, the alignment
 // and the line break mode) and the row's baseline offset; no font, no

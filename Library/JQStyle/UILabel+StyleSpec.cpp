@@ -1,11 +1,11 @@
-#include "UILabel+StyleSpec.h"
+#include "JQStyle/UILabel+StyleSpec.h"
 
 #include <cmath>
 
-#include "JQMacro.h"
-#include "JQStyleSpec.h"
-#include "LWHook.h"
-#include "UIColor+JQHex.h"
+#include "JQFoundation/JQMacro.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "LWHook/LWHook.h"
+#include "JQFoundation/UIColor+JQHex.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "UIColor.h"
-#include "UILabel.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UILabel.h"
 
 // Styles the label by the code, then stores the code ("" clears it).
 void setStyleCode(const std::shared_ptr<UILabel>& label, const std::string& styleCode);

@@ -1,9 +1,9 @@
-#include "UINavigationBar+JQStyle.h"
+#include "JQStyle/UINavigationBar+JQStyle.h"
 
-#include "JQStyleConfiguration.h"
-#include "JQStyleSpec.h"
-#include "UIImage+JQColor.h"
-#include "UIScreen.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "JQFoundation/UIImage+JQColor.h"
+#include "UIKit/UIScreen.h"
 
 void setDefaultBottomLine(UINavigationBar& bar) {
     const UIColor colour =

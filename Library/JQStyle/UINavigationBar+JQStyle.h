@@ -1,7 +1,7 @@
 // The navigation bar's default bottom line.
 #pragma once
 
-#include "UINavigationBar.h"
+#include "UIKit/UINavigationBar.h"
 
 // The bar's shadow image becomes a line one pixel high and as many pixels
 // wide as the main screen has points, in the palette's separatorLine colour

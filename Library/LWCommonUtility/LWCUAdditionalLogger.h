@@ -2,6 +2,6 @@
 // or reported until the app installs a block.
 #pragma once
 
-#include "LWLogHook.h"
+#include "LWLogHook/LWLogHook.h"
 
 class LWCUAdditionalLogger : public LWLogHook<LWCUAdditionalLogger> {};

@@ -1,15 +1,15 @@
-#include "LWCommonUtility.h"
+#include "LWCommonUtility/LWCommonUtility.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
 
-#include "LWCUAdditionalLogger.h"
-#include "NSBundle.h"
-#include "NSData+JQEncode.h"
-#include "NSFileManager+JQUtil.h"
-#include "NSString.h"
-#include "NSURLSession.h"
+#include "LWCommonUtility/LWCUAdditionalLogger.h"
+#include "Foundation/NSBundle.h"
+#include "JQFoundation/NSData+JQEncode.h"
+#include "JQFoundation/NSFileManager+JQUtil.h"
+#include "Foundation/NSString.h"
+#include "Net/NSURLSession.h"
 
 void LWCommonUtility::addDoNotBackupAttribute(const std::string& path) {
     NSErrorPtr error;

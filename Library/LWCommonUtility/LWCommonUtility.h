@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 class LWCommonUtility {
 public:

@@ -1,10 +1,10 @@
-#include "MCBlurView.h"
+#include "LWCommonUtility/MCBlurView.h"
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "CGContext.h"
+#include "Graphics/CGContext.h"
 
 OBJC_REGISTER(LWBlurEffectView);
 OBJC_REGISTER(MCBlurView);

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "UIColor.h"
-#include "UIView.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIView.h"
 
 // The view that blurs what is drawn behind it (the platform's visual-effect
 // view stand-in): a Gaussian blur over the pixels under its bounds, then a

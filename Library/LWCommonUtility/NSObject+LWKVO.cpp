@@ -1,8 +1,8 @@
-#include "NSObject+LWKVO.h"
+#include "LWCommonUtility/NSObject+LWKVO.h"
 
 #include <algorithm>
 
-#include "NSLog.h"
+#include "Foundation/NSLog.h"
 
 OBJC_REGISTER(LWObserverInformation);
 OBJC_REGISTER(LWObserverInfosManager);

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 enum : uint64_t {
     NSKeyValueObservingOptionNew = 0x01,

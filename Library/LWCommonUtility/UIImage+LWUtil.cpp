@@ -1,12 +1,12 @@
-#include "UIImage+LWUtil.h"
+#include "LWCommonUtility/UIImage+LWUtil.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 
-#include "JQImageContext.h"
-#include "UIScreen.h"
+#include "JQFoundation/JQImageContext.h"
+#include "UIKit/UIScreen.h"
 
 namespace {
 

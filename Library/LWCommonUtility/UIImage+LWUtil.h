@@ -12,12 +12,12 @@
 #include <memory>
 #include <optional>
 
-#include "CGGeometry.h"
-#include "ImageIO.h"
-#include "NSData.h"
-#include "NSURL.h"
-#include "UIColor.h"
-#include "UIImage.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/ImageIO.h"
+#include "Foundation/NSData.h"
+#include "Foundation/NSURL.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIImage.h"
 
 // ------------------------------------------------------------------ thumbnails
 

@@ -1,9 +1,9 @@
-#include "UIView+LWFrame.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 #include <cmath>
 
-#include "UIScreen.h"
-#include "UIView+JQFrame.h"
+#include "UIKit/UIScreen.h"
+#include "JQFoundation/UIView+JQFrame.h"
 
 // The widget library's frame accessors are the foundation's under their own
 // names.

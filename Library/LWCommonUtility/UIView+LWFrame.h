@@ -3,7 +3,7 @@
 // (changeColorForFrame of the foundation library).
 #pragma once
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 CGFloat lw_x(const UIView& view);
 void lw_setX(UIView& view, CGFloat x);

@@ -1,7 +1,7 @@
-#include "LWCoder.h"
+#include "LWHook/LWCoder.h"
 
-#include "LWInvocation.h"
-#include "NSMethodSignature.h"
+#include "LWHook/LWInvocation.h"
+#include "Runtime/NSMethodSignature.h"
 
 #include <cstring>
 

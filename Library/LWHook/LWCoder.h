@@ -12,7 +12,7 @@
 // truncated archive or a read with another type than was written.
 #pragma once
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <cstddef>
 #include <cstdint>

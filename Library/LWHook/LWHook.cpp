@@ -1,4 +1,4 @@
-#include "LWHook.h"
+#include "LWHook/LWHook.h"
 
 bool LWReplaceMethodImplementation(objc::Class* cls, bool isClassMethod, const SEL& sel, objc::IMP newImp,
                                    objc::IMP* outOld) {

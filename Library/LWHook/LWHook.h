@@ -1,7 +1,7 @@
 // Replacing method implementations in the runtime's method tables.
 #pragma once
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 // Puts newImp into the existing method sel of cls (an instance method, or a
 // class method when isClassMethod is true) and hands back the implementation

@@ -1,6 +1,6 @@
-#include "LWInvocation.h"
+#include "LWHook/LWInvocation.h"
 
-#include "LWCoder.h"
+#include "LWHook/LWCoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -15,8 +15,8 @@
 // intptr_t for every other type of at most 8 bytes.
 #pragma once
 
-#include "NSMethodSignature.h"
-#include "Runtime.h"
+#include "Runtime/NSMethodSignature.h"
+#include "Runtime/Runtime.h"
 
 #include <cstddef>
 #include <cstdint>

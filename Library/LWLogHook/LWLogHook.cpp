@@ -1,5 +1,5 @@
-#include "LWLogHook.h"
+#include "LWLogHook/LWLogHook.h"
 
-#include "NSString.h"
+#include "Foundation/NSString.h"
 
 std::string LWLogHookFormat(const char* format, va_list args) { return NSStringFormatV(format, args); }

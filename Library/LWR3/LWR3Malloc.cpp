@@ -1,4 +1,4 @@
-#include "LWR3Malloc.h"
+#include "LWR3/LWR3Malloc.h"
 
 #include <malloc.h>
 

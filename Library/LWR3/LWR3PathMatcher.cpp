@@ -1,7 +1,7 @@
-#include "LWR3PathMatcher.h"
+#include "LWR3/LWR3PathMatcher.h"
 
-#include "LWUIAdditionalLogger.h"
-#include "NSURL.h"
+#include "LWR3/LWUIAdditionalLogger.h"
+#include "Foundation/NSURL.h"
 
 namespace {
 

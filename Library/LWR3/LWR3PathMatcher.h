@@ -17,8 +17,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "LWR3.h"
-#include "Runtime.h"
+#include "LWR3/LWR3.h"
+#include "Runtime/Runtime.h"
 
 // The tree key of scheme-less paths.
 inline constexpr const char* LWR3PathMatcherDefaultScheme = "__defaultScheme__";

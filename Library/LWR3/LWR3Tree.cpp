@@ -1,4 +1,4 @@
-#include "LWR3.h"
+#include "LWR3/LWR3.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -9,9 +9,9 @@
 #include <new>
 #include <utility>
 
-#include "LWR3Malloc.h"
-#include "NSLog.h"
-#include "NSString.h"
+#include "LWR3/LWR3Malloc.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSString.h"
 
 namespace {
 

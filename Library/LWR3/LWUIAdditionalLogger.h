@@ -2,6 +2,6 @@
 // app installs a callback with setBlock.
 #pragma once
 
-#include "LWLogHook.h"
+#include "LWLogHook/LWLogHook.h"
 
 class LWUIAdditionalLogger : public LWLogHook<LWUIAdditionalLogger> {};

@@ -1,12 +1,12 @@
-#include "LWControllerRouter.h"
+#include "LWRouter/LWControllerRouter.h"
 
 #include <chrono>
 #include <cstring>
 #include <mutex>
 
-#include "LWUIAdditionalLogger.h"
-#include "Sections.h"
-#include "UIViewController+LWControllerTree.h"
+#include "LWR3/LWUIAdditionalLogger.h"
+#include "Runtime/Sections.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 
 #define LWROUTER_LOG(level, ...) \
     LWUIAdditionalLogger::logWithLevel(level, "LWControllerRouter/LWControllerRouter", __LINE__, "LWUI", __VA_ARGS__)

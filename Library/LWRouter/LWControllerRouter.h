@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "LWNavigationController.h"
-#include "LWR3PathMatcher.h"
-#include "UIKit.h"
+#include "LWRouter/LWNavigationController.h"
+#include "LWR3/LWR3PathMatcher.h"
+#include "UIKit/UIKit.h"
 
 enum LWControllerLaunchMode : int { LWControllerLaunchModeDefault = 0, LWControllerLaunchModeNOAction, LWControllerLaunchModePush,
                                     LWControllerLaunchModePresent, LWControllerLaunchModePushNavigation,

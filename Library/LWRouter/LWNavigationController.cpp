@@ -1,10 +1,10 @@
-#include "LWNavigationController.h"
+#include "LWRouter/LWNavigationController.h"
 
 #include <algorithm>
 
-#include "KVTargetAction.h"
-#include "LWUIAdditionalLogger.h"
-#include "UIViewController+LWControllerTree.h"
+#include "UIKit/KVTargetAction.h"
+#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 
 #define LWTRANSITION_LOG(level, ...)                                                                             \
     LWUIAdditionalLogger::logWithLevel(level, "LWControllerRouter/Controller/LWNavigationTransitionAnimator", __LINE__, \

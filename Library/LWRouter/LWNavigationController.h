@@ -12,7 +12,7 @@
 
 #include <memory>
 
-#include "UIKit.h"
+#include "UIKit/UIKit.h"
 
 class LWNavigationPanGestureHandler;
 

@@ -1,10 +1,10 @@
-#include "UIViewController+LWControllerTree.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 
 #include <algorithm>
 #include <map>
 #include <mutex>
 
-#include "LWControllerRouter.h"
+#include "LWRouter/LWControllerRouter.h"
 
 using VC = std::shared_ptr<UIViewController>;
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "UIKit.h"
+#include "UIKit/UIKit.h"
 
 // Per container kind: a navigation controller's current child is its top, a
 // tab bar controller's its selected controller, any other's its last child.

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <optional>
 
-#include "CGGeometry.h"
-#include "NSAttributedString.h"
-#include "NSRange.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/NSAttributedString.h"
+#include "Graphics/NSRange.h"
 
 class JQAlertView;
 class UIGestureRecognizer;

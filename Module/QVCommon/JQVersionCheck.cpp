@@ -1,16 +1,16 @@
-#include "JQVersionCheck.h"
+#include "QVCommon/JQVersionCheck.h"
 
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
 
-#include "Dispatch.h"
-#include "JQAlertView.h"
-#include "NSBundle.h"
-#include "NSString.h"
-#include "QVLogger.h"
-#include "QVNetworkingConfig.h"
-#include "UIApplication.h"
+#include "Dispatch/Dispatch.h"
+#include "JQUI/Popup/JQAlertView.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSString.h"
+#include "QVLog/QVLogger.h"
+#include "QVNetworking/QVNetworkingConfig.h"
+#include "UIKit/UIApplication.h"
 
 OBJC_REGISTER(JQVersionModel);
 OBJC_REGISTER(JQVersionCheck);

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 class JQAlertView;
 

@@ -1,4 +1,4 @@
-#include "OVJQRACTimer.h"
+#include "QVCommon/OVJQRACTimer.h"
 
 OBJC_REGISTER(OVJQRACTimer);
 

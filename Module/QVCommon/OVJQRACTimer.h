@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "Dispatch.h"
-#include "Runtime.h"
+#include "Dispatch/Dispatch.h"
+#include "Runtime/Runtime.h"
 
 class OVJQRACTimer : public NSObject {
     OBJC_CLASS(OVJQRACTimer, NSObject)

@@ -1,9 +1,9 @@
-#include "QVBottomPopupView.h"
+#include "QVCommon/QVBottomPopupView.h"
 
-#include "JQStyleConfiguration.h"
-#include "JQStyleSpec.h"
-#include "UIScreen.h"
-#include "UIView+JQActionHandler.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "UIKit/UIScreen.h"
+#include "JQUI/Views/UIView+JQActionHandler.h"
 
 OBJC_REGISTER(QVBottomPopupView);
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 class QVBottomPopupView : public UIView {
     OBJC_CLASS(QVBottomPopupView, UIView)

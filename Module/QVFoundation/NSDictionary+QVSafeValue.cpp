@@ -1,6 +1,6 @@
-#include "NSDictionary+QVSafeValue.h"
+#include "QVFoundation/NSDictionary+QVSafeValue.h"
 
-#include "NSObject+JQTypedValue.h"
+#include "JQFoundation/NSObject+JQTypedValue.h"
 
 using nlohmann::json;
 

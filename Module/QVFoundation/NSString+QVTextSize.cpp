@@ -1,8 +1,8 @@
-#include "NSString+QVTextSize.h"
+#include "QVFoundation/NSString+QVTextSize.h"
 
 #include <limits>
 
-#include "NSAttributedString.h"
+#include "Graphics/NSAttributedString.h"
 
 namespace {
 

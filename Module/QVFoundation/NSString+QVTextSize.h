@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "CGGeometry.h"
-#include "UIFont.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/UIFont.h"
 
 // The bounding size of the text in the font within the maximum size (not
 // rounded); the zero size without a font.

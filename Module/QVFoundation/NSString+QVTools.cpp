@@ -1,4 +1,4 @@
-#include "NSString+QVTools.h"
+#include "QVFoundation/NSString+QVTools.h"
 
 #include <unicode/alphaindex.h>
 #include <unicode/coll.h>
@@ -12,8 +12,8 @@
 #include <memory>
 #include <mutex>
 
-#include "JQRegularExpression.h"
-#include "NSString.h"
+#include "JQFoundation/JQRegularExpression.h"
+#include "Foundation/NSString.h"
 
 // ------------------------------------------------------------------ emptiness and validators
 

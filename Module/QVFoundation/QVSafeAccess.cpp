@@ -1,4 +1,4 @@
-#include "QVSafeAccess.h"
+#include "QVFoundation/QVSafeAccess.h"
 
 namespace {
 

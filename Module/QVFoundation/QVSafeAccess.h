@@ -27,10 +27,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "NSRange.h"
-#include "NSString.h"
-#include "NSUserDefaults.h"
-#include "SafeCollection.h"
+#include "Graphics/NSRange.h"
+#include "Foundation/NSString.h"
+#include "Foundation/NSUserDefaults.h"
+#include "JQFoundation/SafeCollection.h"
 
 // A string argument as the platform's methods receive one.
 class QVStringArgument {

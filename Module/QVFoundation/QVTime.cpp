@@ -1,9 +1,9 @@
-#include "QVTime.h"
+#include "QVFoundation/QVTime.h"
 
 #include <fstream>
 #include <string>
 
-#include "Dispatch.h"
+#include "Dispatch/Dispatch.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "JQLifecycleLog.h"
+#include "QVLifecycle/JQLifecycleLog.h"
 
-#include "JQLog.h"
-#include "JQLogConfig.h"
-#include "QVLogger.h"
+#include "JQLog/JQLog.h"
+#include "JQLog/JQLogConfig.h"
+#include "QVLog/QVLogger.h"
 
 OBJC_REGISTER(JQLifecycleLog, [](objc::Class* c) {
     c->addProtocol(JQAppLifecycleProtocol);

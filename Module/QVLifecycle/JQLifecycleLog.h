@@ -1,6 +1,6 @@
 #pragma once
 
-#include "JQAppLifecycle.h"
+#include "JQPlatform/JQAppLifecycle.h"
 
 // Starts the file logs at launch and marks launch, activation and
 // background in them.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "JQAppLifecycle.h"
+#include "JQPlatform/JQAppLifecycle.h"
 
 // The modules observe notifications as weakly held observers: a released
 // module is skipped and dropped by the notification centre.

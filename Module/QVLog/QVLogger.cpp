@@ -1,10 +1,10 @@
-#include "QVLogger.h"
+#include "QVLog/QVLogger.h"
 
 #include <cstdarg>
 
-#include "JQLogConfig.h"
-#include "KVLog.h"
-#include "NSString.h"
+#include "JQLog/JQLogConfig.h"
+#include "Logging/KVLog.h"
+#include "Foundation/NSString.h"
 
 unsigned QVLogFlagForLevel(long level) {
     switch (level) {

@@ -1,10 +1,10 @@
-#include "JQCountDownButton.h"
+#include "QVLogin/JQCountDownButton.h"
 
-#include "JQStyleConfiguration.h"
-#include "JQStyleSpec.h"
-#include "NSString.h"
-#include "OVJQRACTimer.h"
-#include "UIScreen.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "Foundation/NSString.h"
+#include "QVCommon/OVJQRACTimer.h"
+#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(JQCountDownButton);
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "JQButton.h"
+#include "JQUI/Views/JQButton.h"
 
 class OVJQRACTimer;
 

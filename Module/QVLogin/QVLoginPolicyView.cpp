@@ -1,16 +1,16 @@
-#include "QVLoginPolicyView.h"
+#include "QVLogin/QVLoginPolicyView.h"
 
 #include <cmath>
 
-#include "CGContext.h"
-#include "JQRouter.h"
-#include "JQStyleConfiguration.h"
-#include "JQStyleSpec.h"
-#include "KVTextLayout.h"
-#include "NSBundle+JQPodBundle.h"
-#include "NSString.h"
-#include "QVNetConfig.h"
-#include "UIImage.h"
+#include "Graphics/CGContext.h"
+#include "JQRouter/JQRouter.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "Graphics/KVTextLayout.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "Foundation/NSString.h"
+#include "QVNetworking/QVNetConfig.h"
+#include "UIKit/UIImage.h"
 
 OBJC_REGISTER(QVLoginPolicyLabel);
 OBJC_REGISTER(QVLoginPolicyView);

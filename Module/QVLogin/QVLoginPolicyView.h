@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "NSAttributedString.h"
-#include "UIButton.h"
-#include "UILabel.h"
+#include "Graphics/NSAttributedString.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UILabel.h"
 
 // A label whose link ranges react to touches: drawn in the link colour,
 // with a white background while touched, running their action on a tap.

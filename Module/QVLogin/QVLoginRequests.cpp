@@ -1,12 +1,12 @@
-#include "QVLoginRequests.h"
+#include "QVLogin/QVLoginRequests.h"
 
 #include <cstdlib>
 #include <mutex>
 
-#include "Dispatch.h"
-#include "NSString+JQEncode.h"
-#include "NSString.h"
-#include "QVSafeBase.h"
+#include "Dispatch/Dispatch.h"
+#include "JQFoundation/NSString+JQEncode.h"
+#include "Foundation/NSString.h"
+#include "QVNetworking/QVSafeBase.h"
 
 OBJC_REGISTER(QVCodeSendRequest);
 OBJC_REGISTER(QVLoginRequest);

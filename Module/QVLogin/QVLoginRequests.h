@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "QVBaseRequest.h"
-#include "QVUser.h"
+#include "QVNetworking/QVBaseRequest.h"
+#include "QVUser/QVUser.h"
 
 inline const std::string kQVCodeSendPath = "/xhr/front/user/register/vcode";
 inline const std::string kQVLoginPath = "/xhr/front/user/register/login";

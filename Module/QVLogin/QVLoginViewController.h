@@ -8,13 +8,13 @@
 #include <memory>
 #include <string>
 
-#include "JQBaseController.h"
-#include "JQCountDownButton.h"
-#include "QVLoginPolicyView.h"
-#include "QVLoginRequests.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UITextField.h"
+#include "JQUI/Base/JQBaseController.h"
+#include "QVLogin/JQCountDownButton.h"
+#include "QVLogin/QVLoginPolicyView.h"
+#include "QVLogin/QVLoginRequests.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UITextField.h"
 
 class QVLoginViewController : public JQBaseController, public LWRouteTargetProtocol, public UITextFieldDelegate {
     OBJC_CLASS(QVLoginViewController, JQBaseController)

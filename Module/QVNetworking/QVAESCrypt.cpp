@@ -1,4 +1,4 @@
-#include "QVAESCrypt.h"
+#include "QVNetworking/QVAESCrypt.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "NSData+JQEncode.h"
-#include "NSString.h"
-#include "QVSafeSettings.h"
+#include "JQFoundation/NSData+JQEncode.h"
+#include "Foundation/NSString.h"
+#include "QVNetworking/QVSafeSettings.h"
 
 namespace {
 

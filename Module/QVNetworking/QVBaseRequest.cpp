@@ -1,18 +1,18 @@
-#include "QVBaseRequest.h"
+#include "QVNetworking/QVBaseRequest.h"
 
 #include <algorithm>
 #include <cctype>
 #include <utility>
 
-#include "NSCharacterSet.h"
-#include "NSOperationQueue.h"
-#include "NSURL.h"
-#include "NSURLCache.h"
-#include "NSURLResponse.h"
-#include "QVLogger.h"
-#include "QVMediator.h"
-#include "QVNetConfig.h"
-#include "QVNetTimeManager.h"
+#include "Foundation/NSCharacterSet.h"
+#include "Net/NSOperationQueue.h"
+#include "Foundation/NSURL.h"
+#include "Net/NSURLCache.h"
+#include "Net/NSURLResponse.h"
+#include "QVLog/QVLogger.h"
+#include "QVNetworking/QVMediator.h"
+#include "QVNetworking/QVNetConfig.h"
+#include "QVNetworking/QVNetTimeManager.h"
 
 OBJC_REGISTER(QVBaseRequest);
 

@@ -35,15 +35,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Dispatch.h"
-#include "KVHTTPHeaders.h"
-#include "KVMultipartFormData.h"
-#include "NSData.h"
-#include "NSError.h"
-#include "NSURLRequest.h"
-#include "NSURLSession.h"
-#include "QVNetBaseModel.h"
-#include "Runtime.h"
+#include "Dispatch/Dispatch.h"
+#include "Net/KVHTTPHeaders.h"
+#include "Net/KVMultipartFormData.h"
+#include "Foundation/NSData.h"
+#include "Foundation/NSError.h"
+#include "Net/NSURLRequest.h"
+#include "Net/NSURLSession.h"
+#include "QVNetworking/QVNetBaseModel.h"
+#include "Runtime/Runtime.h"
 
 // The error domain of responses the JSON response serializer refuses
 // (status outside 200-299, unacceptable content type). Such errors carry the

@@ -1,4 +1,4 @@
-#include "QVMediator.h"
+#include "QVNetworking/QVMediator.h"
 
 #include <optional>
 #include <string_view>

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 class QVMediator : public NSObject {
     OBJC_CLASS(QVMediator, NSObject)

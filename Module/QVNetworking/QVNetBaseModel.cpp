@@ -1,4 +1,4 @@
-#include "QVNetBaseModel.h"
+#include "QVNetworking/QVNetBaseModel.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,7 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 // The envelope code of a successful call.
 inline constexpr int32_t kQVNetSuccessCode = 2000;

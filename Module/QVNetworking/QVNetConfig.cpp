@@ -1,4 +1,4 @@
-#include "QVNetConfig.h"
+#include "QVNetworking/QVNetConfig.h"
 
 #include <atomic>
 #include <cstdio>
@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Dispatch.h"
-#include "JQKeychainManager.h"
-#include "KVReachability.h"
-#include "NSBundle.h"
-#include "NSURLCache.h"
-#include "UIDevice+JQDevice.h"
-#include "UIDevice.h"
+#include "Dispatch/Dispatch.h"
+#include "JQKeychainManager/JQKeychainManager.h"
+#include "Net/KVReachability.h"
+#include "Foundation/NSBundle.h"
+#include "Net/NSURLCache.h"
+#include "JQDeviceKit/UIDevice+JQDevice.h"
+#include "UIKit/UIDevice.h"
 
 OBJC_REGISTER(QVNetConfig);
 

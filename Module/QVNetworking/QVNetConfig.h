@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
-#include "KVHTTPHeaders.h"
-#include "NSData.h"
-#include "Runtime.h"
+#include "Net/KVHTTPHeaders.h"
+#include "Foundation/NSData.h"
+#include "Runtime/Runtime.h"
 
 // Header names the app's Parts share.
 inline const std::string kQVHeaderUserAgent = "User-Agent";

@@ -1,12 +1,12 @@
-#include "QVNetTimeManager.h"
+#include "QVNetworking/QVNetTimeManager.h"
 
 #include <cmath>
 #include <optional>
 #include <string_view>
 
-#include "Dispatch.h"
-#include "NSDateFormatter.h"
-#include "NSNotificationCenter.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSDateFormatter.h"
+#include "Foundation/NSNotificationCenter.h"
 
 namespace {
 

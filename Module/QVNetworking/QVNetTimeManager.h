@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "NTPClient.h"
-#include "Runtime.h"
+#include "Net/NTP/NTPClient.h"
+#include "Runtime/Runtime.h"
 
 // The platform's notification that the app is about to return to the
 // foreground (the same name UIKit posts).

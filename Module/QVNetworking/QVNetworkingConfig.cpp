@@ -1,10 +1,10 @@
-#include "QVNetworkingConfig.h"
+#include "QVNetworking/QVNetworkingConfig.h"
 
 #include <mutex>
 
-#include "Dispatch.h"
-#include "QVMediator.h"
-#include "QVNetConfig.h"
+#include "Dispatch/Dispatch.h"
+#include "QVNetworking/QVMediator.h"
+#include "QVNetworking/QVNetConfig.h"
 
 OBJC_REGISTER(QVNetworkingConfig, [](objc::Class* cls) {
     cls->addProtocol(kQVNetServiceProtocol);

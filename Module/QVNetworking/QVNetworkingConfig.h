@@ -17,9 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QVBaseRequest.h"
-#include "QVNetBaseModel.h"
-#include "Runtime.h"
+#include "QVNetworking/QVBaseRequest.h"
+#include "QVNetworking/QVNetBaseModel.h"
+#include "Runtime/Runtime.h"
 
 // Server codes acted upon.
 inline constexpr int32_t kQVNetForcedUpgradeCode = 4820;

@@ -1,4 +1,4 @@
-#include "QVRSA.h"
+#include "QVNetworking/QVRSA.h"
 
 #include <openssl/bio.h>
 #include <openssl/crypto.h>
@@ -11,9 +11,9 @@
 #include <mutex>
 #include <utility>
 
-#include "NSData+JQEncode.h"
-#include "NSString.h"
-#include "QVSafeSettings.h"
+#include "JQFoundation/NSData+JQEncode.h"
+#include "Foundation/NSString.h"
+#include "QVNetworking/QVSafeSettings.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "Dispatch.h"
-#include "NSData.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSData.h"
 
 class QVRSA {
 public:

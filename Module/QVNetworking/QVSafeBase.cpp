@@ -1,4 +1,4 @@
-#include "QVSafeBase.h"
+#include "QVNetworking/QVSafeBase.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -10,11 +10,11 @@
 #include <memory>
 #include <vector>
 
-#include "CGImage.h"
-#include "NSBundle.h"
-#include "NSFileManager.h"
-#include "QVSafeSettings.h"
-#include "UIImage.h"
+#include "Graphics/CGImage.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "QVNetworking/QVSafeSettings.h"
+#include "UIKit/UIImage.h"
 
 namespace {
 

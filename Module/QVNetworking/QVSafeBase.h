@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "NSData.h"
+#include "Foundation/NSData.h"
 
 class UIImage;
 

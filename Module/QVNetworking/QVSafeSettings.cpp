@@ -1,4 +1,4 @@
-#include "QVSafeSettings.h"
+#include "QVNetworking/QVSafeSettings.h"
 
 #include <openssl/crypto.h>
 

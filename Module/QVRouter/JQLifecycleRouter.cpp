@@ -1,6 +1,6 @@
-#include "JQLifecycleRouter.h"
+#include "QVRouter/JQLifecycleRouter.h"
 
-#include "JQRouterConfig.h"
+#include "QVRouter/JQRouterConfig.h"
 
 OBJC_REGISTER(JQLifecycleRouter, [](objc::Class* c) {
     c->addProtocol(JQAppLifecycleProtocol);

@@ -1,7 +1,7 @@
 // The lifecycle module "Router": installs the app's router delegate at launch.
 #pragma once
 
-#include "JQAppLifecycle.h"
+#include "JQPlatform/JQAppLifecycle.h"
 
 class JQLifecycleRouter : public NSObject {
     OBJC_CLASS(JQLifecycleRouter, NSObject)

@@ -1,11 +1,11 @@
-#include "JQRouterConfig.h"
+#include "QVRouter/JQRouterConfig.h"
 
-#include "KVReachability.h"
-#include "LWControllerRouter.h"
-#include "QVLogger.h"
-#include "QVRouterToast.h"
-#include "QVTabBarController.h"
-#include "UIViewController+LWControllerTree.h"
+#include "Net/KVReachability.h"
+#include "LWRouter/LWControllerRouter.h"
+#include "QVLog/QVLogger.h"
+#include "QVRouter/QVRouterToast.h"
+#include "QVTabBar/QVTabBarController.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 
 OBJC_REGISTER(JQRouterConfig);
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "JQRouter.h"
+#include "JQRouter/JQRouter.h"
 
 inline const std::string kQVRouterOfflineToast = "网络异常，请检查后重试";
 

@@ -1,6 +1,6 @@
-#include "QVRouterToast.h"
+#include "QVRouter/QVRouterToast.h"
 
-#include "UIView+JQFeedback.h"
+#include "JQUI/Feedback/UIView+JQFeedback.h"
 
 void QVRouterShowToast(const std::shared_ptr<UIView>& view, const std::string& text) {
     if (!view) return;

@@ -5,6 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 void QVRouterShowToast(const std::shared_ptr<UIView>& view, const std::string& text);

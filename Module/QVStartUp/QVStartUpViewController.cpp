@@ -1,19 +1,19 @@
-#include "QVStartUpViewController.h"
+#include "QVStartUp/QVStartUpViewController.h"
 
 #include <cstdlib>
 
-#include "Dispatch.h"
-#include "JQPlatformAppDelegate.h"
-#include "NSBundle+JQPodBundle.h"
-#include "NSLog.h"
-#include "QVLogger.h"
-#include "UIApplication.h"
-#include "UIButton+JQEnlargeEdge.h"
-#include "UIViewController+JQNavigationBar.h"
-#include "UIColor.h"
-#include "UIDevice.h"
-#include "UIFont.h"
-#include "UIWindow.h"
+#include "Dispatch/Dispatch.h"
+#include "JQPlatform/JQPlatformAppDelegate.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "Foundation/NSLog.h"
+#include "QVLog/QVLogger.h"
+#include "UIKit/UIApplication.h"
+#include "JQUI/Views/UIButton+JQEnlargeEdge.h"
+#include "JQUI/Base/UIViewController+JQNavigationBar.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIDevice.h"
+#include "Graphics/UIFont.h"
+#include "UIKit/UIWindow.h"
 
 OBJC_REGISTER(QVStartUpViewController, [](objc::Class* c) {
     c->addMethod("videoPlayEnd", &QVStartUpViewController::videoPlayEnd);

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "AVFoundation.h"
-#include "JQBaseController.h"
-#include "NSNotificationCenter.h"
-#include "UIButton.h"
-#include "UIImage.h"
-#include "UIImageView.h"
-#include "UIViewController.h"
+#include "Media/AVFoundation.h"
+#include "JQUI/Base/JQBaseController.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UIViewController.h"
 
 class QVStartUpViewControllerDelegate {
 public:

@@ -1,4 +1,4 @@
-#include "QVStaticTableCellData.h"
+#include "QVStaticTableCellData/QVStaticTableCellData.h"
 
 OBJC_REGISTER(QVStaticTableCellData);
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "LWStaticTableViewCellData.h"
+#include "JQUI/Base/LWStaticTableViewCellData.h"
 
 class QVStaticTableCellData : public LWStaticTableViewCellData {
     OBJC_CLASS(QVStaticTableCellData, LWStaticTableViewCellData)

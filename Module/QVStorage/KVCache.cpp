@@ -1,4 +1,4 @@
-#include "KVCache.h"
+#include "QVStorage/KVCache.h"
 
 #include <sqlite3.h>
 
@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "Dispatch.h"
-#include "NSFileManager.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
 
 namespace {
 

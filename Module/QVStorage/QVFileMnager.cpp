@@ -1,9 +1,9 @@
-#include "QVFileMnager.h"
+#include "QVStorage/QVFileMnager.h"
 
-#include "NSFileManager.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
-#include "NSString.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSString.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "QVStorage.h"
+#include "QVStorage/QVStorage.h"
 
 OBJC_REGISTER(QVStorage, [](objc::Class* cls) {
     cls->addClassMethod("removeAllObjects",

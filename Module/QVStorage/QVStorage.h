@@ -17,8 +17,8 @@
 #include <optional>
 #include <string>
 
-#include "KVCache.h"
-#include "Runtime.h"
+#include "QVStorage/KVCache.h"
+#include "Runtime/Runtime.h"
 
 // The per-user storage prefix: the member id, set by the app shell at launch
 // and at login and cleared at logout. Safe from any thread.

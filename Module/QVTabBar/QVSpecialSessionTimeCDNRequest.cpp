@@ -1,11 +1,11 @@
-#include "QVSpecialSessionTimeCDNRequest.h"
+#include "QVTabBar/QVSpecialSessionTimeCDNRequest.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "Dispatch.h"
-#include "NSDateFormatter.h"
-#include "QVNetConfig.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSDateFormatter.h"
+#include "QVNetworking/QVNetConfig.h"
 
 OBJC_REGISTER(QVSpecialSessionTimeCDNRequest);
 

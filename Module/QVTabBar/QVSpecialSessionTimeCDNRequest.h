@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "QVBaseRequest.h"
+#include "QVNetworking/QVBaseRequest.h"
 
 class QVSpecialSessionTimeCDNRequest : public QVBaseRequest {
     OBJC_CLASS(QVSpecialSessionTimeCDNRequest, QVBaseRequest)

@@ -12,10 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "LWSegmentsView.h"
-#include "QVTabBarItemConfig.h"
-#include "QVUnRealNameGuideView.h"
-#include "UIKit.h"
+#include "LWUI/Segments/LWSegmentsView.h"
+#include "QVTabBar/QVTabBarItemConfig.h"
+#include "QVTabBar/QVUnRealNameGuideView.h"
+#include "UIKit/UIKit.h"
 
 inline const std::string kShouldProcessPushNotification = "kShouldProcessPushNotification";
 inline const std::string kQVLoginRouteURL = "zuderezado://login";

@@ -1,7 +1,7 @@
-#include "QVTabBarGameGuideView.h"
+#include "QVTabBar/QVTabBarGameGuideView.h"
 
-#include "ImageIO.h"
-#include "NSFileManager.h"
+#include "Graphics/ImageIO.h"
+#include "Foundation/NSFileManager.h"
 
 OBJC_REGISTER(QVTabBarGameGuideView);
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "UIKit.h"
+#include "UIKit/UIKit.h"
 
 class QVTabBarGameGuideView : public UIView {
     OBJC_CLASS(QVTabBarGameGuideView, UIView)

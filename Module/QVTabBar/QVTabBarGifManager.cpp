@@ -1,9 +1,9 @@
-#include "QVTabBarGifManager.h"
+#include "QVTabBar/QVTabBarGifManager.h"
 
 #include <cmath>
 
-#include "NSUserDefaults.h"
-#include "QVNetTimeManager.h"
+#include "Foundation/NSUserDefaults.h"
+#include "QVNetworking/QVNetTimeManager.h"
 
 OBJC_REGISTER(QVTabBarGifManager);
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "Dispatch.h"
-#include "Runtime.h"
+#include "Dispatch/Dispatch.h"
+#include "Runtime/Runtime.h"
 
 inline const std::string kQVTabBarGifManagerGuideDismissed = "kQVTabBarGifManagerGuideDismissed";
 

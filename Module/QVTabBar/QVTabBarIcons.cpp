@@ -1,6 +1,6 @@
-#include "QVTabBarIcons.h"
+#include "QVTabBar/QVTabBarIcons.h"
 
-#include "JQStyleSpec.h"
+#include "JQStyle/JQStyleSpec.h"
 
 namespace {
 constexpr CGFloat kIconSide = 28;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "UIKit.h"
+#include "UIKit/UIKit.h"
 
 std::shared_ptr<UIImage> QVTabBarIconNamed(const std::string& name, bool selected);
 // The bubble's arrow ("home_unios"): the styled image, else a drawn triangle.

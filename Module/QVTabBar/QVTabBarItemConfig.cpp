@@ -1,4 +1,4 @@
-#include "QVTabBarItemConfig.h"
+#include "QVTabBar/QVTabBarItemConfig.h"
 
 OBJC_REGISTER(QVTabBarItemConfig);
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 class QVTabBarItemConfig : public NSObject {
     OBJC_CLASS(QVTabBarItemConfig, NSObject)

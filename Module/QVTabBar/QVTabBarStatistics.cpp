@@ -1,4 +1,4 @@
-#include "QVTabBarStatistics.h"
+#include "QVTabBar/QVTabBarStatistics.h"
 
 #include <mutex>
 

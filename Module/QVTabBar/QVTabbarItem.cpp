@@ -1,7 +1,7 @@
-#include "QVTabbarItem.h"
+#include "QVTabBar/QVTabbarItem.h"
 
-#include "JQStyleConfiguration.h"
-#include "JQStyleSpec.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStyleSpec.h"
 
 OBJC_REGISTER(QVTabbarItem);
 

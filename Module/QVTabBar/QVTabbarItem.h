@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "LWSegmentsCellView.h"
-#include "UIKit.h"
+#include "LWUI/Segments/LWSegmentsCellView.h"
+#include "UIKit/UIKit.h"
 
 class QVTabbarItem : public LWSegmentsCellView {
     OBJC_CLASS(QVTabbarItem, LWSegmentsCellView)

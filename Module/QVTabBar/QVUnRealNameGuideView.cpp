@@ -1,7 +1,7 @@
-#include "QVUnRealNameGuideView.h"
+#include "QVTabBar/QVUnRealNameGuideView.h"
 
-#include "JQStyleSpec.h"
-#include "QVTabBarIcons.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "QVTabBar/QVTabBarIcons.h"
 
 OBJC_REGISTER(QVUnRealNameGuideView);
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "UIKit.h"
+#include "UIKit/UIKit.h"
 
 class QVUnRealNameGuideView : public UIView {
     OBJC_CLASS(QVUnRealNameGuideView, UIView)

@@ -1,11 +1,11 @@
-#include "QVRealNameAuthManager.h"
+#include "QVUser/QVRealNameAuthManager.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
-#include "QVUserManager.h"
+#include "QVUser/QVUserManager.h"
 
 OBJC_REGISTER(QVRealNameAuthQueryRequest);
 

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "QVBaseRequest.h"
+#include "QVNetworking/QVBaseRequest.h"
 
 class QVRealNameAuthQueryRequest : public QVBaseRequest {
     OBJC_CLASS(QVRealNameAuthQueryRequest, QVBaseRequest)

@@ -1,4 +1,4 @@
-#include "QVUser.h"
+#include "QVUser/QVUser.h"
 
 #include <cerrno>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <limits>
 #include <mutex>
 
-#include "JQKeychainManager.h"
-#include "NSString.h"
+#include "JQKeychainManager/JQKeychainManager.h"
+#include "Foundation/NSString.h"
 
 namespace {
 

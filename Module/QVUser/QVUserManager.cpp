@@ -1,16 +1,16 @@
-#include "QVUserManager.h"
+#include "QVUser/QVUserManager.h"
 
 #include <atomic>
 #include <utility>
 
-#include "Bugly.h"
-#include "Dispatch.h"
-#include "NSHTTPCookie.h"
-#include "NSNotificationCenter.h"
-#include "QVLogger.h"
-#include "QVNetConfig.h"
-#include "QVNetworkingConfig.h"
-#include "QVStorage.h"
+#include "Kits/Bugly/Bugly.h"
+#include "Dispatch/Dispatch.h"
+#include "Net/NSHTTPCookie.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "QVLog/QVLogger.h"
+#include "QVNetworking/QVNetConfig.h"
+#include "QVNetworking/QVNetworkingConfig.h"
+#include "QVStorage/QVStorage.h"
 
 OBJC_REGISTER(QVUserInfoRequest);
 

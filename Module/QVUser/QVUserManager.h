@@ -21,8 +21,8 @@
 #include <optional>
 #include <string>
 
-#include "QVBaseRequest.h"
-#include "QVUser.h"
+#include "QVNetworking/QVBaseRequest.h"
+#include "QVUser/QVUser.h"
 
 inline const std::string kUserLoginNotification = "kUserLoginNotification";
 inline const std::string kUserWillLogoutNotication = "kUserWillLogoutNotication";

@@ -1,4 +1,4 @@
-#include "QVUserUnregistManager.h"
+#include "QVUser/QVUserUnregistManager.h"
 
 #include <memory>
 

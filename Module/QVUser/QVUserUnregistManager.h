@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "QVBaseRequest.h"
+#include "QVNetworking/QVBaseRequest.h"
 
 class QVUserUnregistRequest : public QVBaseRequest {
     OBJC_CLASS(QVUserUnregistRequest, QVBaseRequest)

@@ -1,4 +1,4 @@
-#include "NSUserDefaults+QVFlags.h"
+#include "QVUtils/NSUserDefaults+QVFlags.h"
 
 void setConfirmedThirdPartyReservationMallAlert(const std::shared_ptr<NSUserDefaults>&, bool confirmed) {
     auto standard = NSUserDefaults::standardUserDefaults();

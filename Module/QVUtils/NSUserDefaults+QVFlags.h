@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "NSUserDefaults.h"
+#include "Foundation/NSUserDefaults.h"
 
 inline constexpr const char* kConfirmedThirdPartyReservationMallAlertKey = "kConfirmedThirdPartyReservationMallAlert";
 inline constexpr const char* kLastPushRemindAlertedDateKey = "kLastPushRemindAlertedDate";

@@ -1,7 +1,7 @@
-#include "QVInstallUtils.h"
+#include "QVUtils/QVInstallUtils.h"
 
-#include "NSUserDefaults.h"
-#include "QVUserManager.h"
+#include "Foundation/NSUserDefaults.h"
+#include "QVUser/QVUserManager.h"
 
 bool QVInstallUtils::isInstalled() {
     return NSUserDefaults::standardUserDefaults()->boolForKey(kQVInstalledKey);

@@ -1,8 +1,8 @@
-#include "QVNavigationSwitch.h"
+#include "QVUtils/QVNavigationSwitch.h"
 
 #include <mutex>
 
-#include "Dispatch.h"
+#include "Dispatch/Dispatch.h"
 
 namespace {
 

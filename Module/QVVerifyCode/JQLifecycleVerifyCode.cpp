@@ -1,6 +1,6 @@
-#include "JQLifecycleVerifyCode.h"
+#include "QVVerifyCode/JQLifecycleVerifyCode.h"
 
-#include "QVVerifyCodeMnager.h"
+#include "QVVerifyCode/QVVerifyCodeMnager.h"
 
 OBJC_REGISTER(JQLifecycleVerifyCode, [](objc::Class* c) {
     c->addProtocol(JQAppLifecycleProtocol);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "JQAppLifecycle.h"
+#include "JQPlatform/JQAppLifecycle.h"
 
 class JQLifecycleVerifyCode : public NSObject {
     OBJC_CLASS(JQLifecycleVerifyCode, NSObject)

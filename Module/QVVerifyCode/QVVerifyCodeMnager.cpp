@@ -1,8 +1,8 @@
-#include "QVVerifyCodeMnager.h"
+#include "QVVerifyCode/QVVerifyCodeMnager.h"
 
 #include <mutex>
 
-#include "NSLog.h"
+#include "Foundation/NSLog.h"
 
 OBJC_REGISTER(QVVerifyCodeMnager);
 

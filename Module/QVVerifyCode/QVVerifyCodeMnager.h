@@ -14,8 +14,8 @@
 #include <optional>
 #include <string>
 
-#include "OVKSVerifyCodeManager.h"
-#include "Runtime.h"
+#include "Kits/VerifyKit/OVKSVerifyCodeManager.h"
+#include "Runtime/Runtime.h"
 
 class QVVerifyCodeMnager : public NSObject, public OVKSVerifyCodeManagerDelegate {
     OBJC_CLASS(QVVerifyCodeMnager, NSObject)

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "DispatchRuntime.h"
+#include "Dispatch/DispatchRuntime.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "Dispatch.h"
+#include "Dispatch/Dispatch.h"
 
 namespace kv::dispatch {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "DispatchRuntime.h"
+#include "Dispatch/DispatchRuntime.h"
 
 using kv::dispatch::Band;
 using kv::dispatch::fatal;

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "DispatchRuntime.h"
+#include "Dispatch/DispatchRuntime.h"
 
 using kv::dispatch::requireMainThread;
 using kv::dispatch::runtime;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "DispatchRuntime.h"
+#include "Dispatch/DispatchRuntime.h"
 
 namespace kv::dispatch {
 

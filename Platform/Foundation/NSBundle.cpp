@@ -1,4 +1,4 @@
-#include "NSBundle.h"
+#include "Foundation/NSBundle.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "NSFileManager.h"
-#include "NSLog.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSLog.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "NSURL.h"
-#include "Runtime.h"
+#include "Foundation/NSURL.h"
+#include "Runtime/Runtime.h"
 
 class NSBundle : public NSObject {
     OBJC_CLASS(NSBundle, NSObject)

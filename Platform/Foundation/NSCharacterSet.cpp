@@ -1,6 +1,6 @@
-#include "NSCharacterSet.h"
+#include "Foundation/NSCharacterSet.h"
 
-#include "NSString.h"
+#include "Foundation/NSString.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "NSDateFormatter.h"
+#include "Foundation/NSDateFormatter.h"
 
 #include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
-#include "KVCivilTime.h"
-#include "Dispatch.h"
+#include "Foundation/KVCivilTime.h"
+#include "Dispatch/Dispatch.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 // A time zone: a fixed offset ("UTC", "GMT", "GMT+0800", "GMT+8",
 // "GMT-05:30", "+0800") or a tz database zone read from /usr/share/zoneinfo

@@ -1,4 +1,4 @@
-#include "NSError.h"
+#include "Foundation/NSError.h"
 
 std::string NSError::localizedDescription() const {
     if (auto it = userInfo.find(NSLocalizedDescriptionKey); it != userInfo.end()) {

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "NSData.h"
-#include "NSError.h"
-#include "Runtime.h"
+#include "Foundation/NSData.h"
+#include "Foundation/NSError.h"
+#include "Runtime/Runtime.h"
 
 inline const std::string NSFileTypeRegular = "NSFileTypeRegular";
 inline const std::string NSFileTypeDirectory = "NSFileTypeDirectory";

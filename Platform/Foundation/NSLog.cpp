@@ -1,4 +1,4 @@
-#include "NSLog.h"
+#include "Foundation/NSLog.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <mutex>
 #include <sys/syscall.h>
 
-#include "Dispatch.h"
-#include "NSString.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSString.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "Dispatch.h"
-#include "NSError.h"  // UserInfo
-#include "Runtime.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSError.h"  // UserInfo
+#include "Runtime/Runtime.h"
 
 struct NSNotification {
     std::string name;

@@ -1,10 +1,10 @@
-#include "NSPathUtilities.h"
+#include "Foundation/NSPathUtilities.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
-#include "NSLog.h"
+#include "Foundation/NSLog.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "NSString.h"
+#include "Foundation/NSString.h"
 
 #include <cstdio>
 
-#include "KVUnicode.h"
+#include "Foundation/KVUnicode.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <mutex>
 #include <sstream>
 
-#include "KVCivilTime.h"
-#include "NSDateFormatter.h"
+#include "Foundation/KVCivilTime.h"
+#include "Foundation/NSDateFormatter.h"
 
 namespace {
 

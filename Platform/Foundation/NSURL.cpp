@@ -1,11 +1,11 @@
-#include "NSURL.h"
+#include "Foundation/NSURL.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "NSString.h"
+#include "Foundation/NSString.h"
 
 namespace {
 

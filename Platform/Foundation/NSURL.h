@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "NSCharacterSet.h"
-#include "Runtime.h"
+#include "Foundation/NSCharacterSet.h"
+#include "Runtime/Runtime.h"
 
 class NSURL : public NSObject {
     OBJC_CLASS(NSURL, NSObject)

@@ -1,13 +1,13 @@
-#include "NSUserDefaults.h"
+#include "Foundation/NSUserDefaults.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include "NSBundle.h"
-#include "NSFileManager.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 class NSUserDefaults : public NSObject {
     OBJC_CLASS(NSUserDefaults, NSObject)

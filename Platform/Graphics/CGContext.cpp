@@ -1,12 +1,12 @@
-#include "CGContext.h"
+#include "Graphics/CGContext.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
 
-#include "CairoSupport.h"
-#include "ImageIO.h"
+#include "Graphics/CairoSupport.h"
+#include "Graphics/ImageIO.h"
 
 using kvgfx::PatternPtr;
 

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "CGGeometry.h"
-#include "CGImage.h"
-#include "CGPath.h"
-#include "UIColor.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/CGImage.h"
+#include "Graphics/CGPath.h"
+#include "Graphics/UIColor.h"
 
 typedef struct _cairo cairo_t;
 

@@ -1,4 +1,4 @@
-#include "CGGeometry.h"
+#include "Graphics/CGGeometry.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,10 +1,10 @@
-#include "CGImage.h"
+#include "Graphics/CGImage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "CairoSupport.h"
+#include "Graphics/CairoSupport.h"
 
 using kvgfx::SurfacePtr;
 

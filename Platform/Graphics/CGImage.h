@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "CGGeometry.h"
+#include "Graphics/CGGeometry.h"
 
 typedef struct _cairo_surface cairo_surface_t;
 

@@ -1,9 +1,9 @@
-#include "CGPath.h"
+#include "Graphics/CGPath.h"
 
 #include <algorithm>
 #include <numbers>
 
-#include "CairoSupport.h"
+#include "Graphics/CairoSupport.h"
 
 namespace {
 

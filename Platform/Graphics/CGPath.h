@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "CGGeometry.h"
+#include "Graphics/CGGeometry.h"
 
 enum CGPathElementType {
     kCGPathElementMoveToPoint,

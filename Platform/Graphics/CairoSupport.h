@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "CGGeometry.h"
-#include "CGPath.h"
-#include "UIColor.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/CGPath.h"
+#include "Graphics/UIColor.h"
 
 namespace kvgfx {
 

@@ -1,4 +1,4 @@
-#include "ImageIO.h"
+#include "Graphics/ImageIO.h"
 
 #include <gif_lib.h>
 #include <jpeglib.h>

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "CGImage.h"
-#include "NSData.h"
+#include "Graphics/CGImage.h"
+#include "Foundation/NSData.h"
 
 class CGImageSource {
 public:

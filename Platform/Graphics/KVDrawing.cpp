@@ -1,4 +1,4 @@
-#include "KVDrawing.h"
+#include "Graphics/KVDrawing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <cairo.h>
 
-#include "UIBezierPath.h"
+#include "Graphics/UIBezierPath.h"
 
 CGRect KVContentRect(CGSize content, CGRect bounds, KVContentMode mode) {
     bounds = CGRectStandardize(bounds);

@@ -6,10 +6,10 @@
 
 #include <optional>
 
-#include "CGContext.h"
-#include "KVTextLayout.h"
-#include "NSAttributedString.h"
-#include "UIColor.h"
+#include "Graphics/CGContext.h"
+#include "Graphics/KVTextLayout.h"
+#include "Graphics/NSAttributedString.h"
+#include "Graphics/UIColor.h"
 
 // How content is placed in a rectangle. The values are those of
 // UIViewContentMode, so a view's mode converts with a cast.

@@ -1,10 +1,10 @@
-#include "KVTextLayout.h"
+#include "Graphics/KVTextLayout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CairoSupport.h"
-#include "PangoSupport.h"
+#include "Graphics/CairoSupport.h"
+#include "Graphics/PangoSupport.h"
 
 using kvgfx::AttrListPtr;
 using kvgfx::GObjectPtr;

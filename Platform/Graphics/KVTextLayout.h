@@ -25,8 +25,8 @@
 #include <optional>
 #include <vector>
 
-#include "CGContext.h"
-#include "NSAttributedString.h"
+#include "Graphics/CGContext.h"
+#include "Graphics/NSAttributedString.h"
 
 struct KVTextLine {
     NSRange range;         // the characters the line stands for (UTF-16)

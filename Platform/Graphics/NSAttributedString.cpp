@@ -1,7 +1,7 @@
-#include "NSAttributedString.h"
+#include "Graphics/NSAttributedString.h"
 
-#include "NSString.h"
-#include "Runtime.h"
+#include "Foundation/NSString.h"
+#include "Runtime/Runtime.h"
 
 void NSAttributes::merge(const NSAttributes& o) {
     if (o.font) font = o.font;

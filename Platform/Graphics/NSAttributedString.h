@@ -16,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
-#include "CGGeometry.h"
-#include "NSRange.h"
-#include "UIColor.h"
-#include "UIFont.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/NSRange.h"
+#include "Graphics/UIColor.h"
+#include "Graphics/UIFont.h"
 
 enum NSTextAlignment {
     NSTextAlignmentLeft = 0,

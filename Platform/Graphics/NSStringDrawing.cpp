@@ -1,7 +1,7 @@
 // The measuring and drawing additions of attributed and plain strings, over
 // KVTextLayout.
-#include "KVTextLayout.h"
-#include "NSAttributedString.h"
+#include "Graphics/KVTextLayout.h"
+#include "Graphics/NSAttributedString.h"
 
 namespace {
 

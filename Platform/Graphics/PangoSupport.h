@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "UIFont.h"
+#include "Graphics/UIFont.h"
 
 namespace kvgfx {
 

@@ -1,4 +1,4 @@
-#include "UIBezierPath.h"
+#include "Graphics/UIBezierPath.h"
 
 #include <algorithm>
 #include <numbers>

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "CGContext.h"
-#include "CGPath.h"
+#include "Graphics/CGContext.h"
+#include "Graphics/CGPath.h"
 
 class UIBezierPath {
 public:

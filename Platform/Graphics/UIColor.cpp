@@ -1,10 +1,10 @@
-#include "UIColor.h"
+#include "Graphics/UIColor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "CGContext.h"
+#include "Graphics/CGContext.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "CGGeometry.h"
+#include "Graphics/CGGeometry.h"
 
 enum class CGColorSpaceModel { Monochrome, RGB };
 

@@ -1,4 +1,4 @@
-#include "UIFont.h"
+#include "Graphics/UIFont.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -10,7 +10,7 @@
 #include <set>
 #include <unordered_map>
 
-#include "PangoSupport.h"
+#include "Graphics/PangoSupport.h"
 
 namespace {
 

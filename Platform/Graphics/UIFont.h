@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "CGGeometry.h"
+#include "Graphics/CGGeometry.h"
 
 using UIFontWeight = CGFloat;
 inline constexpr UIFontWeight UIFontWeightUltraLight = -0.8;

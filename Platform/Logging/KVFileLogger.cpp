@@ -1,4 +1,4 @@
-#include "KVFileLogger.h"
+#include "Logging/KVFileLogger.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Dispatch.h"
-#include "NSBundle.h"
-#include "NSFileManager.h"
-#include "NSPathUtilities.h"
-#include "NSString.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSString.h"
 
 // ------------------------------------------------------------ file manager
 

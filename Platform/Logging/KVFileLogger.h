@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "KVLog.h"
-#include "NSDateFormatter.h"
+#include "Logging/KVLog.h"
+#include "Foundation/NSDateFormatter.h"
 
 // Where log files live and how many are kept. Replaceable: a file logger
 // only asks it for the current files and for a new one.

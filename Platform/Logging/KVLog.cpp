@@ -1,11 +1,11 @@
-#include "KVLog.h"
+#include "Logging/KVLog.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <utility>
 
-#include "Dispatch.h"
+#include "Dispatch/Dispatch.h"
 
 std::string KVLogFileNameFromPath(const std::string& path) {
     const auto slash = path.find_last_of('/');

@@ -2,5 +2,5 @@
 // logger and its log-file manager.
 #pragma once
 
-#include "KVFileLogger.h"
-#include "KVLog.h"
+#include "Logging/KVFileLogger.h"
+#include "Logging/KVLog.h"

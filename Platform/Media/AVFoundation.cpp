@@ -1,9 +1,9 @@
-#include "AVFoundation.h"
+#include "Media/AVFoundation.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "NSLog.h"
+#include "Foundation/NSLog.h"
 
 OBJC_REGISTER(AVURLAsset);
 OBJC_REGISTER(AVPlayerItem);

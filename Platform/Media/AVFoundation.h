@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "CALayer.h"
-#include "Dispatch.h"
-#include "NSError.h"
-#include "NSNotificationCenter.h"
-#include "NSURL.h"
-#include "Runtime.h"
+#include "UIKit/CALayer.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSURL.h"
+#include "Runtime/Runtime.h"
 
 inline const char* const AVPlayerItemDidPlayToEndTimeNotification = "AVPlayerItemDidPlayToEndTimeNotification";
 inline const char* const AVPlayerItemFailedToPlayToEndTimeNotification = "AVPlayerItemFailedToPlayToEndTimeNotification";

@@ -1,4 +1,4 @@
-#include "KVCurlEngine.h"
+#include "Net/KVCurlEngine.h"
 
 #include <curl/curl.h>
 #include <openssl/err.h>

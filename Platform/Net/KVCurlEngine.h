@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "NSData.h"
+#include "Foundation/NSData.h"
 
 namespace kvnet {
 

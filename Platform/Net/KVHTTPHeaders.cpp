@@ -1,4 +1,4 @@
-#include "KVHTTPHeaders.h"
+#include "Net/KVHTTPHeaders.h"
 
 #include <curl/curl.h>
 

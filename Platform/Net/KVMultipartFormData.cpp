@@ -1,10 +1,10 @@
-#include "KVMultipartFormData.h"
+#include "Net/KVMultipartFormData.h"
 
 #include <cstdio>
 #include <random>
 
-#include "NSFileManager.h"
-#include "NSURLError.h"
+#include "Foundation/NSFileManager.h"
+#include "Net/NSURLError.h"
 
 namespace {
 

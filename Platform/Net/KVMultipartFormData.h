@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "KVHTTPHeaders.h"
-#include "NSData.h"
-#include "NSError.h"
-#include "NSURLRequest.h"
+#include "Net/KVHTTPHeaders.h"
+#include "Foundation/NSData.h"
+#include "Foundation/NSError.h"
+#include "Net/NSURLRequest.h"
 
 class KVMultipartFormData {
 public:

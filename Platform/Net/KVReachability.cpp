@@ -1,9 +1,9 @@
-#include "KVReachability.h"
+#include "Net/KVReachability.h"
 
 #include <cstdlib>
 
-#include "Dispatch.h"
-#include "NSNotificationCenter.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSNotificationCenter.h"
 
 OBJC_REGISTER(KVReachability);
 

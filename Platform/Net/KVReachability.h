@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 enum class KVReachabilityStatus : long {
     Unknown = -1,

@@ -1,4 +1,4 @@
-#include "NSHTTPCookie.h"
+#include "Net/NSHTTPCookie.h"
 
 #include <arpa/inet.h>
 
@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "Dispatch.h"  // KVClock
+#include "Dispatch/Dispatch.h"  // KVClock
 
 OBJC_REGISTER(NSHTTPCookieStorage);
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "KVHTTPHeaders.h"
-#include "NSError.h"  // UserInfo
-#include "NSURL.h"
-#include "Runtime.h"
+#include "Net/KVHTTPHeaders.h"
+#include "Foundation/NSError.h"  // UserInfo
+#include "Foundation/NSURL.h"
+#include "Runtime/Runtime.h"
 
 // Keys of cookieWithProperties. Values are std::string (const char* also
 // accepted), except: NSHTTPCookieExpires a double (seconds since 1970) or an

@@ -1,4 +1,4 @@
-#include "NSOperationQueue.h"
+#include "Net/NSOperationQueue.h"
 
 #include <cstdio>
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "Dispatch.h"
-#include "Runtime.h"
+#include "Dispatch/Dispatch.h"
+#include "Runtime/Runtime.h"
 
 class NSOperationQueue : public NSObject {
     OBJC_CLASS(NSOperationQueue, NSObject)

@@ -1,4 +1,4 @@
-#include "NSURLCache.h"
+#include "Net/NSURLCache.h"
 
 #include <openssl/evp.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "Dispatch.h"  // KVClock
-#include "NSPathUtilities.h"
+#include "Dispatch/Dispatch.h"  // KVClock
+#include "Foundation/NSPathUtilities.h"
 
 OBJC_REGISTER(NSURLCache);
 

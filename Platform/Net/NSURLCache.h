@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "NSData.h"
-#include "NSURLRequest.h"
-#include "NSURLResponse.h"
-#include "Runtime.h"
+#include "Foundation/NSData.h"
+#include "Net/NSURLRequest.h"
+#include "Net/NSURLResponse.h"
+#include "Runtime/Runtime.h"
 
 enum NSURLCacheStoragePolicy : unsigned long {
     NSURLCacheStorageAllowed = 0,

@@ -1,4 +1,4 @@
-#include "NSURLError.h"
+#include "Net/NSURLError.h"
 
 namespace {
 

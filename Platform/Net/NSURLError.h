@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "NSError.h"
-#include "NSURL.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSURL.h"
 
 inline const std::string NSURLErrorDomain = "NSURLErrorDomain";
 

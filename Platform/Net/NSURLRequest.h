@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "KVHTTPHeaders.h"
-#include "NSData.h"
-#include "NSURL.h"
+#include "Net/KVHTTPHeaders.h"
+#include "Foundation/NSData.h"
+#include "Foundation/NSURL.h"
 
 enum NSURLRequestCachePolicy : unsigned long {
     NSURLRequestUseProtocolCachePolicy = 0,

@@ -1,4 +1,4 @@
-#include "NSURLResponse.h"
+#include "Net/NSURLResponse.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "KVHTTPHeaders.h"
-#include "NSURL.h"
-#include "Runtime.h"
+#include "Net/KVHTTPHeaders.h"
+#include "Foundation/NSURL.h"
+#include "Runtime/Runtime.h"
 
 inline constexpr int64_t NSURLResponseUnknownLength = -1;
 

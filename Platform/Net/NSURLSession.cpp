@@ -1,4 +1,4 @@
-#include "NSURLSession.h"
+#include "Net/NSURLSession.h"
 
 #include <curl/curl.h>
 
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Dispatch.h"
-#include "KVCurlEngine.h"
-#include "KVReachability.h"
+#include "Dispatch/Dispatch.h"
+#include "Net/KVCurlEngine.h"
+#include "Net/KVReachability.h"
 
 OBJC_REGISTER(NSURLSessionTask);
 OBJC_REGISTER(NSURLSessionDataTask);

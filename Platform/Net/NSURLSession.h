@@ -20,16 +20,16 @@
 #include <string>
 #include <vector>
 
-#include "KVHTTPHeaders.h"
-#include "NSData.h"
-#include "NSError.h"
-#include "NSHTTPCookie.h"
-#include "NSOperationQueue.h"
-#include "NSURLCache.h"
-#include "NSURLError.h"
-#include "NSURLRequest.h"
-#include "NSURLResponse.h"
-#include "Runtime.h"
+#include "Net/KVHTTPHeaders.h"
+#include "Foundation/NSData.h"
+#include "Foundation/NSError.h"
+#include "Net/NSHTTPCookie.h"
+#include "Net/NSOperationQueue.h"
+#include "Net/NSURLCache.h"
+#include "Net/NSURLError.h"
+#include "Net/NSURLRequest.h"
+#include "Net/NSURLResponse.h"
+#include "Runtime/Runtime.h"
 
 class NSURLSession;
 class NSURLSessionTask;

@@ -2,13 +2,13 @@
 // cookies, the URL cache, multipart bodies and reachability.
 #pragma once
 
-#include "KVHTTPHeaders.h"
-#include "KVMultipartFormData.h"
-#include "KVReachability.h"
-#include "NSHTTPCookie.h"
-#include "NSOperationQueue.h"
-#include "NSURLCache.h"
-#include "NSURLError.h"
-#include "NSURLRequest.h"
-#include "NSURLResponse.h"
-#include "NSURLSession.h"
+#include "Net/KVHTTPHeaders.h"
+#include "Net/KVMultipartFormData.h"
+#include "Net/KVReachability.h"
+#include "Net/NSHTTPCookie.h"
+#include "Net/NSOperationQueue.h"
+#include "Net/NSURLCache.h"
+#include "Net/NSURLError.h"
+#include "Net/NSURLRequest.h"
+#include "Net/NSURLResponse.h"
+#include "Net/NSURLSession.h"

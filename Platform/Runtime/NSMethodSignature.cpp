@@ -1,4 +1,4 @@
-#include "NSMethodSignature.h"
+#include "Runtime/NSMethodSignature.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 // Offset digits after each type and the qualifiers r n N o O R V are accepted.
 #pragma once
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <cstddef>
 #include <memory>

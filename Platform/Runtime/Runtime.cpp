@@ -1,4 +1,4 @@
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "Sections.h"
+#include "Runtime/Sections.h"
 
 #include <dlfcn.h>
 #include <elf.h>

@@ -1,6 +1,6 @@
-#include "KeychainFile.h"
+#include "Security/KeychainFile.h"
 
-#include "NSLog.h"
+#include "Foundation/NSLog.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>

@@ -2,7 +2,7 @@
 // Internal to the Security stand-in.
 #pragma once
 
-#include "Security.h"
+#include "Security/Security.h"
 
 #include <string>
 #include <vector>

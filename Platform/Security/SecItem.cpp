@@ -1,6 +1,6 @@
-#include "Security.h"
+#include "Security/Security.h"
 
-#include "KeychainFile.h"
+#include "Security/KeychainFile.h"
 
 #include <openssl/crypto.h>
 

@@ -14,7 +14,7 @@
 // same process sees exactly what was written.
 #pragma once
 
-#include "NSData.h"
+#include "Foundation/NSData.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,12 +1,12 @@
-#include "CAAnimation.h"
+#include "UIKit/CAAnimation.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CALayer.h"
-#include "Dispatch.h"
-#include "UIKitInternal.h"
-#include "UIView.h"
+#include "UIKit/CALayer.h"
+#include "Dispatch/Dispatch.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UIView.h"
 
 OBJC_REGISTER(CAMediaTimingFunction);
 OBJC_REGISTER(CAAnimation);

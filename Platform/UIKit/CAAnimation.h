@@ -16,11 +16,11 @@
 #include <variant>
 #include <vector>
 
-#include "CATransform3D.h"
-#include "CGGeometry.h"
-#include "CGPath.h"
-#include "Runtime.h"
-#include "UIColor.h"
+#include "UIKit/CATransform3D.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/CGPath.h"
+#include "Runtime/Runtime.h"
+#include "Graphics/UIColor.h"
 
 class CAAnimation;
 

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "CAAnimation.h"
-#include "CGGeometry.h"
-#include "CGImage.h"
-#include "CGPath.h"
-#include "Runtime.h"
-#include "UIColor.h"
+#include "UIKit/CAAnimation.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/CGImage.h"
+#include "Graphics/CGPath.h"
+#include "Runtime/Runtime.h"
+#include "Graphics/UIColor.h"
 
 class UIView;
 

@@ -1,4 +1,4 @@
-#include "CATransform3D.h"
+#include "UIKit/CATransform3D.h"
 
 #include <array>
 #include <cmath>

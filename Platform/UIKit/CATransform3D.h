@@ -3,7 +3,7 @@
 // keeps its affine part (the renderer draws flat).
 #pragma once
 
-#include "CGGeometry.h"
+#include "Graphics/CGGeometry.h"
 
 struct CATransform3D {
     CGFloat m11 = 1, m12 = 0, m13 = 0, m14 = 0;

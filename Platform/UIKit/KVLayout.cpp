@@ -1,10 +1,10 @@
-#include "KVLayout.h"
+#include "UIKit/KVLayout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "NSLog.h"
-#include "UIKitInternal.h"
+#include "Foundation/NSLog.h"
+#include "UIKit/UIKitInternal.h"
 
 // ================================================================== building
 

@@ -26,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 enum class KVLayoutAttribute { Left, Right, Top, Bottom, Leading, Trailing, Width, Height, CenterX, CenterY };
 enum class KVLayoutRelation { Equal, LessThanOrEqual, GreaterThanOrEqual };

@@ -1,6 +1,6 @@
-#include "KVTargetAction.h"
+#include "UIKit/KVTargetAction.h"
 
-#include "UIResponder.h"
+#include "UIKit/UIResponder.h"
 
 bool KVPerformAction(const SEL& action, const id& target, const id& sender, const std::shared_ptr<UIEvent>& event) {
     id receiver = target;

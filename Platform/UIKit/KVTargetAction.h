@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 class UIEvent;
 

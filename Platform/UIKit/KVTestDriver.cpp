@@ -1,23 +1,23 @@
-#include "KVTestDriver.h"
+#include "UIKit/KVTestDriver.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "Dispatch.h"
-#include "KVUnicode.h"
-#include "KVViewRenderer.h"
-#include "UIButton.h"
-#include "UIDevice.h"
-#include "UIKitInternal.h"
-#include "UILabel.h"
-#include "UIScreen.h"
-#include "UICollectionView.h"
-#include "UITabBar.h"
-#include "UITableView.h"
-#include "UITextField.h"
-#include "UITextView.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/KVUnicode.h"
+#include "UIKit/KVViewRenderer.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UICollectionView.h"
+#include "UIKit/UITabBar.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITextField.h"
+#include "UIKit/UITextView.h"
 
 KVTestDriver::KVTestDriver(std::shared_ptr<UIWindow> window) : window_(std::move(window)) {}
 

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "UIScrollView.h"
-#include "UIView.h"
-#include "UIWindow.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UIView.h"
+#include "UIKit/UIWindow.h"
 
 class KVTestDriver {
 public:

@@ -1,18 +1,18 @@
-#include "KVViewRenderer.h"
+#include "UIKit/KVViewRenderer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CALayer.h"
-#include "KVDrawing.h"
-#include "UIKitInternal.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UIScreen.h"
-#include "UITextField.h"
-#include "UITextView.h"
-#include "UIView.h"
-#include "UIWindow.h"
+#include "UIKit/CALayer.h"
+#include "Graphics/KVDrawing.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UITextField.h"
+#include "UIKit/UITextView.h"
+#include "UIKit/UIView.h"
+#include "UIKit/UIWindow.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "CGContext.h"
-#include "CGImage.h"
+#include "Graphics/CGContext.h"
+#include "Graphics/CGImage.h"
 
 class UIView;
 class CALayer;

@@ -1,8 +1,8 @@
-#include "UIActivityIndicatorView.h"
+#include "UIKit/UIActivityIndicatorView.h"
 
 #include <cmath>
 
-#include "CGContext.h"
+#include "Graphics/CGContext.h"
 
 namespace {
 const char* const kSpinKey = "kv.activityIndicator.spin";

@@ -2,7 +2,7 @@
 // repeating rotation animation on its layer) while it animates.
 #pragma once
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 enum class UIActivityIndicatorViewStyle { WhiteLarge = 0, White = 1, Gray = 2, Medium = 100, Large = 101 };
 

@@ -1,11 +1,11 @@
-#include "UIApplication.h"
+#include "UIKit/UIApplication.h"
 
 #include <mutex>
 
-#include "Dispatch.h"
-#include "NSLog.h"
-#include "NSNotificationCenter.h"
-#include "KVTargetAction.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/KVTargetAction.h"
 
 OBJC_REGISTER(UIResponder);
 OBJC_REGISTER(UIApplication, [](objc::Class* cls) {

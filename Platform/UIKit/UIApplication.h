@@ -13,12 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "NSError.h"
-#include "NSURL.h"
-#include "Runtime.h"
-#include "UIResponder.h"
-#include "UIScreen.h"
-#include "UIViewController.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSURL.h"
+#include "Runtime/Runtime.h"
+#include "UIKit/UIResponder.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIViewController.h"
 
 class UIWindow;
 

@@ -1,4 +1,4 @@
-#include "UIButton.h"
+#include "UIKit/UIButton.h"
 
 #include <algorithm>
 #include <cmath>

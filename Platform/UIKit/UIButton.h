@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "NSAttributedString.h"
-#include "UIControl.h"
-#include "UIImage.h"
-#include "UIImageView.h"
-#include "UILabel.h"
+#include "Graphics/NSAttributedString.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
 
 enum class UIButtonType { Custom = 0, System = 1, DetailDisclosure = 2, InfoLight = 3, InfoDark = 4, ContactAdd = 5, Close = 7 };
 

@@ -1,9 +1,9 @@
-#include "UICollectionView.h"
+#include "UIKit/UICollectionView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "UIKitInternal.h"
+#include "UIKit/UIKitInternal.h"
 
 OBJC_REGISTER(UICollectionReusableView);
 OBJC_REGISTER(UICollectionViewCell);

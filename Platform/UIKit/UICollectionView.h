@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "NSIndexPath.h"
-#include "UIScrollView.h"
+#include "UIKit/NSIndexPath.h"
+#include "UIKit/UIScrollView.h"
 
 class UICollectionView;
 class UICollectionViewLayout;

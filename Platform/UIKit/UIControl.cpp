@@ -1,8 +1,8 @@
-#include "UIControl.h"
+#include "UIKit/UIControl.h"
 
 #include <algorithm>
 
-#include "UIApplication.h"
+#include "UIKit/UIApplication.h"
 
 OBJC_REGISTER(UIControl, [](objc::Class* cls) {
     cls->addInstanceMethod("sendAction:to:forEvent:",

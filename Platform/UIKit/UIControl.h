@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "KVTargetAction.h"
-#include "UIView.h"
+#include "UIKit/KVTargetAction.h"
+#include "UIKit/UIView.h"
 
 using UIControlEvents = unsigned long;
 inline constexpr UIControlEvents UIControlEventTouchDown = 1ul << 0;

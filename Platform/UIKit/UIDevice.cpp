@@ -1,14 +1,14 @@
-#include "UIDevice.h"
+#include "UIKit/UIDevice.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <random>
 
-#include "CGContext.h"
-#include "NSFileManager.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
+#include "Graphics/CGContext.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
 
 OBJC_REGISTER(UIDevice);
 

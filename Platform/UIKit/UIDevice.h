@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 enum class UIUserInterfaceIdiom { Unspecified = -1, Phone = 0, Pad = 1 };
 

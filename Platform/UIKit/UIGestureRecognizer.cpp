@@ -1,12 +1,12 @@
-#include "UIGestureRecognizer.h"
+#include "UIKit/UIGestureRecognizer.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "KVTargetAction.h"
-#include "UIControl.h"
-#include "UIKitInternal.h"
-#include "UIWindow.h"
+#include "UIKit/KVTargetAction.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UIWindow.h"
 
 OBJC_REGISTER(UIGestureRecognizer);
 OBJC_REGISTER(UITapGestureRecognizer);

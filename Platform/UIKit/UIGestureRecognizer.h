@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "Dispatch.h"
-#include "UIView.h"
+#include "Dispatch/Dispatch.h"
+#include "UIKit/UIView.h"
 
 enum class UIGestureRecognizerState { Possible = 0, Began, Changed, Ended, Cancelled, Failed };
 inline constexpr UIGestureRecognizerState UIGestureRecognizerStateRecognized = UIGestureRecognizerState::Ended;

@@ -1,4 +1,4 @@
-#include "UIImage.h"
+#include "UIKit/UIImage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <regex>
 
-#include "ImageIO.h"
-#include "KVDrawing.h"
+#include "Graphics/ImageIO.h"
+#include "Graphics/KVDrawing.h"
 
 OBJC_REGISTER(UIImage);
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "CGContext.h"
-#include "CGGeometry.h"
-#include "CGImage.h"
-#include "NSBundle.h"
-#include "NSData.h"
-#include "Runtime.h"
+#include "Graphics/CGContext.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/CGImage.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSData.h"
+#include "Runtime/Runtime.h"
 
 // How a resizable image fills the part between its caps.
 enum UIImageResizingMode {

@@ -1,8 +1,8 @@
-#include "UIImageView.h"
+#include "UIKit/UIImageView.h"
 
 #include <cmath>
 
-#include "Dispatch.h"
+#include "Dispatch/Dispatch.h"
 
 OBJC_REGISTER(UIImageView);
 

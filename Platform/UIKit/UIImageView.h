@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "UIImage.h"
-#include "UIView.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIView.h"
 
 class UIImageView : public UIView {
     OBJC_CLASS(UIImageView, UIView)

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 class UIWindow;
 

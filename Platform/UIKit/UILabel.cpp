@@ -1,9 +1,9 @@
-#include "UILabel.h"
+#include "UIKit/UILabel.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "KVDrawing.h"
+#include "Graphics/KVDrawing.h"
 
 OBJC_REGISTER(UILabel, [](objc::Class* cls) {
     cls->addInstanceMethod("setText:", objc::IMP::of<UILabelSetTextSig>([](NSObject* self, const std::string& text) {

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "KVTextLayout.h"
-#include "NSAttributedString.h"
-#include "UIFont.h"
-#include "UIView.h"
+#include "Graphics/KVTextLayout.h"
+#include "Graphics/NSAttributedString.h"
+#include "Graphics/UIFont.h"
+#include "UIKit/UIView.h"
 
 // Signatures of the text setters in the method table.
 using UILabelSetTextSig = void(const std::string& text);

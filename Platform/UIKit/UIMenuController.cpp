@@ -1,11 +1,11 @@
-#include "UIMenuController.h"
+#include "UIKit/UIMenuController.h"
 
-#include "KVTargetAction.h"
-#include "NSNotificationCenter.h"
-#include "UIKitInternal.h"
-#include "UIResponder.h"
-#include "UIView.h"
-#include "UIWindow.h"
+#include "UIKit/KVTargetAction.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UIResponder.h"
+#include "UIKit/UIView.h"
+#include "UIKit/UIWindow.h"
 
 OBJC_REGISTER(UIMenuItem);
 OBJC_REGISTER(UIMenuController);

@@ -1,9 +1,9 @@
-#include "UINavigationBar.h"
+#include "UIKit/UINavigationBar.h"
 
 #include <algorithm>
 
-#include "UIApplication.h"
-#include "UIScreen.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(UIBarItem);
 OBJC_REGISTER(UIBarButtonItem);

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "NSAttributedString.h"
-#include "UIButton.h"
-#include "UIControl.h"
-#include "UIImage.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "Graphics/NSAttributedString.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 class UINavigationBar;
 

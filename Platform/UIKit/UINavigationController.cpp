@@ -1,12 +1,12 @@
-#include "UINavigationController.h"
+#include "UIKit/UINavigationController.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "NSLog.h"
-#include "UIKitInternal.h"
-#include "UITabBarController.h"
-#include "UIWindow.h"
+#include "Foundation/NSLog.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UITabBarController.h"
+#include "UIKit/UIWindow.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <vector>
 
-#include "UIGestureRecognizer.h"
-#include "UINavigationBar.h"
-#include "UIViewController.h"
-#include "UIViewControllerTransitioning.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UINavigationBar.h"
+#include "UIKit/UIViewController.h"
+#include "UIKit/UIViewControllerTransitioning.h"
 
 class UINavigationController;
 

@@ -1,6 +1,6 @@
-#include "UIPasteboard.h"
+#include "UIKit/UIPasteboard.h"
 
-#include "NSNotificationCenter.h"
+#include "Foundation/NSNotificationCenter.h"
 
 OBJC_REGISTER(UIPasteboard);
 

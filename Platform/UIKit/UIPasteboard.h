@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 // Posted (object: the pasteboard) after its contents changed.
 inline const std::string UIPasteboardChangedNotification = "UIPasteboardChangedNotification";

@@ -1,9 +1,9 @@
-#include "UIResponder.h"
+#include "UIKit/UIResponder.h"
 
-#include "UIGestureRecognizer.h"
-#include "UIKitInternal.h"
-#include "UIView.h"
-#include "UIWindow.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UIView.h"
+#include "UIKit/UIWindow.h"
 
 OBJC_REGISTER(UITouch);
 OBJC_REGISTER(UIEvent);

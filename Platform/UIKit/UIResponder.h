@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "CGGeometry.h"
-#include "Runtime.h"
+#include "Graphics/CGGeometry.h"
+#include "Runtime/Runtime.h"
 
 class UIView;
 class UIWindow;

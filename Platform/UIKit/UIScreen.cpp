@@ -1,4 +1,4 @@
-#include "UIScreen.h"
+#include "UIKit/UIScreen.h"
 
 #include <atomic>
 

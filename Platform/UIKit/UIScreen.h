@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "CGGeometry.h"
-#include "Runtime.h"
-#include "UIDevice.h"
+#include "Graphics/CGGeometry.h"
+#include "Runtime/Runtime.h"
+#include "UIKit/UIDevice.h"
 
 enum class UIInterfaceOrientation {
     Unknown = 0,

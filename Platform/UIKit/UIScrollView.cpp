@@ -1,10 +1,10 @@
-#include "UIScrollView.h"
+#include "UIKit/UIScrollView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "UIKitInternal.h"
-#include "UIWindow.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UIWindow.h"
 
 OBJC_REGISTER(UIScrollViewPanGestureRecognizer);
 OBJC_REGISTER(UIScrollView);

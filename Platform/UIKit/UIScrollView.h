@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "UIGestureRecognizer.h"
-#include "UIView.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIView.h"
 
 class UIScrollView;
 

@@ -1,9 +1,9 @@
-#include "UISlider.h"
+#include "UIKit/UISlider.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CGContext.h"
+#include "Graphics/CGContext.h"
 
 OBJC_REGISTER(UISlider);
 

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "UIControl.h"
-#include "UIImage.h"
-#include "UIImageView.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
 
 class UISlider : public UIControl {
     OBJC_CLASS(UISlider, UIControl)

@@ -1,4 +1,4 @@
-#include "UISwitch.h"
+#include "UIKit/UISwitch.h"
 
 OBJC_REGISTER(UISwitch);
 

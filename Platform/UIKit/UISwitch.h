@@ -1,7 +1,7 @@
 // The on/off switch: a tap toggles it and sends ValueChanged.
 #pragma once
 
-#include "UIControl.h"
+#include "UIKit/UIControl.h"
 
 class UISwitch : public UIControl {
     OBJC_CLASS(UISwitch, UIControl)

@@ -1,9 +1,9 @@
-#include "UITabBar.h"
+#include "UIKit/UITabBar.h"
 
 #include <algorithm>
 
-#include "UIScreen.h"
-#include "UIWindow.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIWindow.h"
 
 OBJC_REGISTER(UITabBarItem);
 OBJC_REGISTER(UITabBarButton);

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "UIControl.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UINavigationBar.h"
+#include "UIKit/UIControl.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UINavigationBar.h"
 
 class UITabBarItem : public UIBarItem {
     OBJC_CLASS(UITabBarItem, UIBarItem)

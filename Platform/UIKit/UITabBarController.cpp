@@ -1,9 +1,9 @@
-#include "UITabBarController.h"
+#include "UIKit/UITabBarController.h"
 
 #include <algorithm>
 
-#include "UINavigationController.h"
-#include "UIWindow.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UIWindow.h"
 
 namespace {
 // The tab bar controller's own view: the selected child's view under the bar.

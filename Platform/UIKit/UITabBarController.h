@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "NSString.h"
-#include "UITabBar.h"
-#include "UIViewController.h"
+#include "Foundation/NSString.h"
+#include "UIKit/UITabBar.h"
+#include "UIKit/UIViewController.h"
 
 class UITabBarController;
 

@@ -1,13 +1,13 @@
-#include "UITableView.h"
+#include "UIKit/UITableView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "CGContext.h"
-#include "Dispatch.h"
-#include "KVLayout.h"
-#include "UIKitInternal.h"
-#include "UIScreen.h"
+#include "Graphics/CGContext.h"
+#include "Dispatch/Dispatch.h"
+#include "UIKit/KVLayout.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(UITableViewCell);
 OBJC_REGISTER(UITableViewHeaderFooterView);

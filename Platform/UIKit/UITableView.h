@@ -19,10 +19,10 @@
 #include <type_traits>
 #include <vector>
 
-#include "NSIndexPath.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UIScrollView.h"
+#include "UIKit/NSIndexPath.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIScrollView.h"
 
 class UITableView;
 class UITableViewCell;

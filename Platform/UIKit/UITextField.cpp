@@ -1,12 +1,12 @@
-#include "UITextField.h"
+#include "UIKit/UITextField.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "NSNotificationCenter.h"
-#include "NSString.h"
-#include "UIKitInternal.h"
-#include "UIScreen.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSString.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(UITextField);
 

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "NSAttributedString.h"
-#include "NSRange.h"
-#include "UIButton.h"
-#include "UIControl.h"
-#include "UIFont.h"
+#include "Graphics/NSAttributedString.h"
+#include "Graphics/NSRange.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIControl.h"
+#include "Graphics/UIFont.h"
 
 // Keyboard notifications. Their user info holds CGRect frames (screen
 // coordinates) under the frame keys, the animation duration as double, the

@@ -1,12 +1,12 @@
-#include "UITextView.h"
+#include "UIKit/UITextView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "KVTextLayout.h"
-#include "NSNotificationCenter.h"
-#include "NSString.h"
-#include "UIKitInternal.h"
+#include "Graphics/KVTextLayout.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSString.h"
+#include "UIKit/UIKitInternal.h"
 
 OBJC_REGISTER(UITextView);
 

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-#include "NSAttributedString.h"
-#include "NSRange.h"
-#include "UIFont.h"
-#include "UIScrollView.h"
-#include "UITextField.h"
+#include "Graphics/NSAttributedString.h"
+#include "Graphics/NSRange.h"
+#include "Graphics/UIFont.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UITextField.h"
 
 inline const char* const UITextViewTextDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification";
 inline const char* const UITextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";

@@ -1,4 +1,4 @@
-#include "UIToolbar.h"
+#include "UIKit/UIToolbar.h"
 
 #include <algorithm>
 

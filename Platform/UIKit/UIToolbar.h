@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "UIImageView.h"
-#include "UINavigationBar.h"
-#include "UIView.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UINavigationBar.h"
+#include "UIKit/UIView.h"
 
 class UIToolbar : public UIView {
     OBJC_CLASS(UIToolbar, UIView)

@@ -1,14 +1,14 @@
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "Dispatch.h"
-#include "UIGestureRecognizer.h"
-#include "UIKitInternal.h"
-#include "UIViewController.h"
-#include "UIWindow.h"
+#include "Dispatch/Dispatch.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UIViewController.h"
+#include "UIKit/UIWindow.h"
 
 OBJC_REGISTER(CALayer);
 OBJC_REGISTER(CAGradientLayer);

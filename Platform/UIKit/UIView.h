@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "CALayer.h"
-#include "CGGeometry.h"
-#include "UIColor.h"
-#include "UIResponder.h"
+#include "UIKit/CALayer.h"
+#include "Graphics/CGGeometry.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIResponder.h"
 
 class UIWindow;
 class UIViewController;

@@ -1,13 +1,13 @@
-#include "UIViewController.h"
+#include "UIKit/UIViewController.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "NSLog.h"
-#include "UIKitInternal.h"
-#include "UINavigationController.h"
-#include "UITabBarController.h"
-#include "UIWindow.h"
+#include "Foundation/NSLog.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UITabBarController.h"
+#include "UIKit/UIWindow.h"
 
 OBJC_REGISTER(UIViewController, [](objc::Class* cls) {
     using objc::IMP;

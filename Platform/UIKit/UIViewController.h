@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "UIResponder.h"
-#include "UIScreen.h"
-#include "UIView.h"
-#include "UIViewControllerTransitioning.h"
+#include "UIKit/UIResponder.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIView.h"
+#include "UIKit/UIViewControllerTransitioning.h"
 
 class UINavigationController;
 class UITabBarController;

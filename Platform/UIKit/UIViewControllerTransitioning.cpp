@@ -1,9 +1,9 @@
-#include "UIViewControllerTransitioning.h"
+#include "UIKit/UIViewControllerTransitioning.h"
 
 #include <algorithm>
 
-#include "UIKitInternal.h"
-#include "UIViewController.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UIViewController.h"
 
 OBJC_REGISTER(UIPercentDrivenInteractiveTransition);
 OBJC_REGISTER(UIViewControllerTransitionCoordinator);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 class UIViewController;
 

@@ -1,11 +1,11 @@
-#include "UIWindow.h"
+#include "UIKit/UIWindow.h"
 
 #include <algorithm>
 
-#include "UIApplication.h"
-#include "UIKitInternal.h"
-#include "UIScreen.h"
-#include "UIViewController.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIKitInternal.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UIViewController.h"
 
 OBJC_REGISTER(UIWindow);
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 class UIViewController;
 

@@ -1,8 +1,8 @@
-#include "WKWebView.h"
+#include "WebKit/WKWebView.h"
 
 #include <mutex>
 
-#include "Dispatch.h"
+#include "Dispatch/Dispatch.h"
 
 OBJC_REGISTER(WKWebView);
 

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "NSError.h"
-#include "UIView.h"
+#include "Foundation/NSError.h"
+#include "UIKit/UIView.h"
 
 // WebKit's error domain and the codes this platform reports in it.
 inline const std::string WKErrorDomain = "WKErrorDomain";

@@ -1,4 +1,4 @@
-#include "KVBrandAccountServer.h"
+#include "LocalServer/KVBrandAccountServer.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

@@ -34,7 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "KVLocalServer.h"
+#include "LocalServer/KVLocalServer.h"
 
 struct KVBrandAccountOptions {
     // The code request's signature constant (the app's build setting).

@@ -1,4 +1,4 @@
-#include "KVLocalServer.h"
+#include "LocalServer/KVLocalServer.h"
 
 #include <httplib.h>
 #include <pthread.h>
@@ -10,7 +10,7 @@
 #include <csignal>
 #include <ctime>
 
-#include "KVTestCertificates.h"
+#include "certs/KVTestCertificates.h"
 
 namespace {
 

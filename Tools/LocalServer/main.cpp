@@ -20,8 +20,8 @@
 #include <iostream>
 #include <string>
 
-#include "KVBrandAccountServer.h"
-#include "KVLocalServer.h"
+#include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVLocalServer.h"
 
 namespace {
 

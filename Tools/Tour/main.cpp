@@ -14,16 +14,16 @@
 
 #include <nlohmann/json.hpp>
 
-#include "AppDelegate.h"
-#include "Dispatch.h"
-#include "JQLifecycleSecurity.h"
-#include "KVTestDriver.h"
-#include "NSURL.h"
-#include "NSURLSession.h"
-#include "UIApplication.h"
-#include "UIButton.h"
-#include "UITextField.h"
-#include "UIWindow.h"
+#include "App/AppDelegate.h"
+#include "Dispatch/Dispatch.h"
+#include "JQPlatform/JQLifecycleSecurity.h"
+#include "UIKit/KVTestDriver.h"
+#include "Foundation/NSURL.h"
+#include "Net/NSURLSession.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UITextField.h"
+#include "UIKit/UIWindow.h"
 
 // The launch configuration's password, as in the app's own executable.
 JQ_LIFECYCLE_PASSWORD(KV_LAUNCH_CONFIG_PASSWORD);

@@ -24,8 +24,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "LWR3.h"
-#include "LWR3PathMatcher.h"
+#include "LWR3/LWR3.h"
+#include "LWR3/LWR3PathMatcher.h"
 
 namespace {
 

@@ -36,15 +36,15 @@
 
 #include <unistd.h>
 
-#include "Dispatch.h"
-#include "KVLocalServer.h"
-#include "KVTestCertificates.h"
-#include "NSBundle.h"
-#include "NSOperationQueue.h"
-#include "NSPathUtilities.h"
-#include "QVBaseRequest.h"
-#include "QVNetConfig.h"
-#include "Net.h"
+#include "Dispatch/Dispatch.h"
+#include "LocalServer/KVLocalServer.h"
+#include "certs/KVTestCertificates.h"
+#include "Foundation/NSBundle.h"
+#include "Net/NSOperationQueue.h"
+#include "Foundation/NSPathUtilities.h"
+#include "QVNetworking/QVBaseRequest.h"
+#include "QVNetworking/QVNetConfig.h"
+#include "Net/Net.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "JQStyleSpec.h"
-#include "NSAttributedString.h"
-#include "UIDevice.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "Graphics/NSAttributedString.h"
+#include "UIKit/UIDevice.h"
 
 namespace {
 

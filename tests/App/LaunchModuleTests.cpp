@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 
-#include "JQFAdditionalLogger.h"
-#include "JQFConfig.h"
-#include "JQStyleSpec.h"
-#include "QVInstallUtils.h"
-#include "QVNetConfig.h"
+#include "JQFoundation/JQFAdditionalLogger.h"
+#include "JQFoundation/JQFConfig.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "QVUtils/QVInstallUtils.h"
+#include "QVNetworking/QVNetConfig.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "AppTestSupport.h"
 
-#include "JQHomePageNavigationController.h"
-#include "JQLifecycleSecurity.h"
-#include "QVInstallUtils.h"
+#include "JQUI/Base/JQHomePageNavigationController.h"
+#include "JQPlatform/JQLifecycleSecurity.h"
+#include "QVUtils/QVInstallUtils.h"
 
 JQ_LIFECYCLE_PASSWORD("TestPw0123456789");
 

@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "BuglyLog.h"
+#include "Kits/Bugly/BuglyLog.h"
 #include "BuglyTestSupport.h"
-#include "Dispatch.h"
-#include "NSFileManager.h"
-#include "NSPathUtilities.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSPathUtilities.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "Dispatch.h"
-#include "NSFileManager.h"
-#include "NSPathUtilities.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSPathUtilities.h"
 
 inline std::vector<nlohmann::json> KVReadJSONLines(const std::string& path) {
     std::vector<nlohmann::json> lines;

@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "Bugly.h"
+#include "Kits/Bugly/Bugly.h"
 #include "BuglyTestSupport.h"
-#include "Dispatch.h"
-#include "NSFileManager.h"
-#include "NSPathUtilities.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSPathUtilities.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Dispatch.h"
+#include "Dispatch/Dispatch.h"
 
 namespace {
 

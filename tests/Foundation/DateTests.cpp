@@ -1,5 +1,5 @@
-#include "Dispatch.h"
-#include "NSDateFormatter.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSDateFormatter.h"
 
 #include <gtest/gtest.h>
 

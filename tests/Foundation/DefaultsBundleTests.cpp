@@ -1,7 +1,7 @@
-#include "NSBundle.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
-#include "NSUserDefaults.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSUserDefaults.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -1,5 +1,5 @@
-#include "NSFileManager.h"
-#include "NSPathUtilities.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSPathUtilities.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "NSNotificationCenter.h"
+#include "Foundation/NSNotificationCenter.h"
 
 #include <gtest/gtest.h>
 

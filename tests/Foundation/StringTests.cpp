@@ -1,5 +1,5 @@
-#include "NSLog.h"
-#include "NSString.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSString.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "NSURL.h"
+#include "Foundation/NSURL.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

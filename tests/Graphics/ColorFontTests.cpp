@@ -2,10 +2,10 @@
 
 #include <filesystem>
 
-#include "NSAttributedString.h"
-#include "TestSupport.h"
-#include "UIColor.h"
-#include "UIFont.h"
+#include "Graphics/NSAttributedString.h"
+#include "support/TestSupport.h"
+#include "Graphics/UIColor.h"
+#include "Graphics/UIFont.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <limits>
 #include <numbers>
 
-#include "CGContext.h"
-#include "ImageIO.h"
-#include "KVDrawing.h"
-#include "TestSupport.h"
-#include "UIBezierPath.h"
-#include "UIImage.h"
+#include "Graphics/CGContext.h"
+#include "Graphics/ImageIO.h"
+#include "Graphics/KVDrawing.h"
+#include "support/TestSupport.h"
+#include "Graphics/UIBezierPath.h"
+#include "UIKit/UIImage.h"
 
 namespace {
 

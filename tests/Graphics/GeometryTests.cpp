@@ -2,7 +2,7 @@
 
 #include <numbers>
 
-#include "CGGeometry.h"
+#include "Graphics/CGGeometry.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <numbers>
 
-#include "ImageIO.h"
-#include "TestSupport.h"
-#include "UIImage.h"
+#include "Graphics/ImageIO.h"
+#include "support/TestSupport.h"
+#include "UIKit/UIImage.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <thread>
 
-#include "CGContext.h"
-#include "KVDrawing.h"
-#include "KVTextLayout.h"
-#include "NSAttributedString.h"
-#include "Runtime.h"
+#include "Graphics/CGContext.h"
+#include "Graphics/KVDrawing.h"
+#include "Graphics/KVTextLayout.h"
+#include "Graphics/NSAttributedString.h"
+#include "Runtime/Runtime.h"
 
 namespace {
 

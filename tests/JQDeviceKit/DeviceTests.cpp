@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "JQDeviceKit.h"
-#include "JQKeychainManager.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
-#include "Security.h"
-#include "TestSupport.h"
-#include "UIDevice+JQDevice.h"
+#include "JQDeviceKit/JQDeviceKit.h"
+#include "JQKeychainManager/JQKeychainManager.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Security/Security.h"
+#include "support/TestSupport.h"
+#include "JQDeviceKit/UIDevice+JQDevice.h"
 
 namespace {
 

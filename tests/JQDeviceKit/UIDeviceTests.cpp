@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "NSPathUtilities.h"
-#include "TestSupport.h"
-#include "UIDevice.h"
+#include "Foundation/NSPathUtilities.h"
+#include "support/TestSupport.h"
+#include "UIKit/UIDevice.h"
 
 namespace {
 

@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "JQEnvironment.h"
-#include "JQHostCenter.h"
-#include "NSBundle.h"
-#include "NSPathUtilities.h"
-#include "NSUserDefaults.h"
-#include "Runtime.h"
-#include "Security.h"
-#include "TestSupport.h"
-#include "UIDevice.h"
+#include "JQEnvironment/JQEnvironment.h"
+#include "JQHostCenter/JQHostCenter.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSUserDefaults.h"
+#include "Runtime/Runtime.h"
+#include "Security/Security.h"
+#include "support/TestSupport.h"
+#include "UIKit/UIDevice.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "NSLog.h"
-#include "UIImage+JQColorAnalysis.h"
+#include "Foundation/NSLog.h"
+#include "JQFoundation/UIImage+JQColorAnalysis.h"
 
 namespace {
 

@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "CGContext.h"
+#include "Graphics/CGContext.h"
 #include "ImageTestSupport.h"
-#include "JQFConfig.h"
-#include "UIColor+JQHex.h"
-#include "JQGradientButton.h"
-#include "JQGradientLabel.h"
-#include "JQGradientView.h"
-#include "KVTestDriver.h"
-#include "KVViewRenderer.h"
-#include "UIKit.h"
-#include "UISlider+JQUtil.h"
-#include "UITextField+JQUtil.h"
-#include "UIToolbar+JQUtil.h"
-#include "UIView+JQUtil.h"
+#include "JQFoundation/JQFConfig.h"
+#include "JQFoundation/UIColor+JQHex.h"
+#include "JQFoundation/JQGradientButton.h"
+#include "JQFoundation/JQGradientLabel.h"
+#include "JQFoundation/JQGradientView.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/KVViewRenderer.h"
+#include "UIKit/UIKit.h"
+#include "JQFoundation/UISlider+JQUtil.h"
+#include "JQFoundation/UITextField+JQUtil.h"
+#include "JQFoundation/UIToolbar+JQUtil.h"
+#include "JQFoundation/UIView+JQUtil.h"
 
 namespace {
 

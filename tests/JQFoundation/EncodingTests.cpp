@@ -1,5 +1,5 @@
-#include "NSData+JQEncode.h"
-#include "NSString+JQEncode.h"
+#include "JQFoundation/NSData+JQEncode.h"
+#include "JQFoundation/NSString+JQEncode.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "NSFileManager+JQUtil.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
-#include "TestSupport.h"
-#include "UIDevice.h"
+#include "JQFoundation/NSFileManager+JQUtil.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "support/TestSupport.h"
+#include "UIKit/UIDevice.h"
 
 namespace fs = std::filesystem;
 

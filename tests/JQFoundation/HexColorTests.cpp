@@ -5,8 +5,8 @@
 #include <string>
 
 #include "ImageTestSupport.h"
-#include "UIColor+JQHex.h"
-#include "UIImage+JQColor.h"
+#include "JQFoundation/UIColor+JQHex.h"
+#include "JQFoundation/UIImage+JQColor.h"
 
 namespace {
 

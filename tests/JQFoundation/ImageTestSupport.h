@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "CGImage.h"
-#include "UIColor.h"
-#include "UIDevice.h"
-#include "UIImage.h"
+#include "Graphics/CGImage.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UIImage.h"
 
 namespace jqtest {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "ImageTestSupport.h"
-#include "UIImage+JQUtil.h"
+#include "JQFoundation/UIImage+JQUtil.h"
 
 namespace {
 

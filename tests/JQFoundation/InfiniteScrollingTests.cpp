@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "KVTestDriver.h"
-#include "UIKit.h"
-#include "UIScrollView+PVInfiniteScrolling.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UIKit.h"
+#include "JQFoundation/UIScrollView+PVInfiniteScrolling.h"
 
 namespace {
 

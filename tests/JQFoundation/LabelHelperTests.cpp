@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "CALayer.h"
-#include "JQFConfig.h"
-#include "UILabel+JQUtil.h"
+#include "UIKit/CALayer.h"
+#include "JQFoundation/JQFConfig.h"
+#include "JQFoundation/UILabel+JQUtil.h"
 
 namespace {
 

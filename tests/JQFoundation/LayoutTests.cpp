@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "JQFConfig.h"
-#include "JQLayout.h"
-#include "JQMacro.h"
-#include "UIDevice.h"
-#include "UIWindow.h"
+#include "JQFoundation/JQFConfig.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQFoundation/JQMacro.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UIWindow.h"
 
 namespace {
 

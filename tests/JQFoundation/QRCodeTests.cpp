@@ -6,8 +6,8 @@
 #include <string>
 
 #include "ImageTestSupport.h"
-#include "UIColor+JQHex.h"
-#include "UIImage+JQUtil.h"
+#include "JQFoundation/UIColor+JQHex.h"
+#include "JQFoundation/UIImage+JQUtil.h"
 
 namespace {
 

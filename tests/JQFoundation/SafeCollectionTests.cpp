@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "JQFAdditionalLogger.h"
-#include "NSObject+JQTypedValue.h"
-#include "NSURL.h"
-#include "SafeCollection.h"
+#include "JQFoundation/JQFAdditionalLogger.h"
+#include "JQFoundation/NSObject+JQTypedValue.h"
+#include "Foundation/NSURL.h"
+#include "JQFoundation/SafeCollection.h"
 
 using nlohmann::json;
 

@@ -4,11 +4,11 @@
 #include <memory>
 
 #include "ImageTestSupport.h"
-#include "JQImageContext.h"
-#include "JQStretchableImage.h"
-#include "KVTestDriver.h"
-#include "UIImage+JQUtil.h"
-#include "UIKit.h"
+#include "JQFoundation/JQImageContext.h"
+#include "JQFoundation/JQStretchableImage.h"
+#include "UIKit/KVTestDriver.h"
+#include "JQFoundation/UIImage+JQUtil.h"
+#include "UIKit/UIKit.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "ImageTestSupport.h"
-#include "JQImageContext.h"
-#include "JQStretchableImage.h"
-#include "KVTestDriver.h"
-#include "KVViewRenderer.h"
-#include "UIImage+JQUtil.h"
-#include "UIKit.h"
-#include "UIView+JQUtil.h"
+#include "JQFoundation/JQImageContext.h"
+#include "JQFoundation/JQStretchableImage.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/KVViewRenderer.h"
+#include "JQFoundation/UIImage+JQUtil.h"
+#include "UIKit/UIKit.h"
+#include "JQFoundation/UIView+JQUtil.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "Dispatch.h"
-#include "NSString+JQUtil.h"
+#include "Dispatch/Dispatch.h"
+#include "JQFoundation/NSString+JQUtil.h"
 
 using nlohmann::json;
 

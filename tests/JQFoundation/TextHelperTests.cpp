@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "ImageTestSupport.h"
-#include "KVTestDriver.h"
-#include "NSMutableAttributedString+JQUtil.h"
-#include "NSString+JQTextSize.h"
-#include "UIButton+JQUtil.h"
-#include "UIKit.h"
-#include "UILabel+JQUtil.h"
-#include "UINavigationController+JQUtil.h"
+#include "UIKit/KVTestDriver.h"
+#include "JQFoundation/NSMutableAttributedString+JQUtil.h"
+#include "JQFoundation/NSString+JQTextSize.h"
+#include "JQFoundation/UIButton+JQUtil.h"
+#include "UIKit/UIKit.h"
+#include "JQFoundation/UILabel+JQUtil.h"
+#include "JQFoundation/UINavigationController+JQUtil.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Text measurement helpers.
 #include <gtest/gtest.h>
 
-#include "NSString+JQTextSize.h"
+#include "JQFoundation/NSString+JQTextSize.h"
 
 namespace {
 

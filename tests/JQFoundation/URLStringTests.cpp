@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "NSString+JQURL.h"
-#include "NSURL+JQWebCache.h"
-#include "UIDevice.h"
+#include "JQFoundation/NSString+JQURL.h"
+#include "JQFoundation/NSURL+JQWebCache.h"
+#include "UIKit/UIDevice.h"
 
 using nlohmann::json;
 

@@ -8,21 +8,21 @@
 #include <string>
 #include <vector>
 
-#include "CGPath.h"
+#include "Graphics/CGPath.h"
 #include "ImageTestSupport.h"
-#include "JQFConfig.h"
-#include "JQGradientView.h"
-#include "KVLayout.h"
-#include "KVTestDriver.h"
-#include "KVViewRenderer.h"
-#include "UICollectionView+JQUtil.h"
-#include "UIKit.h"
-#include "UITableView+JQUtil.h"
-#include "UITextField+JQUtil.h"
-#include "UITapGestureRecognizer+JQUtil.h"
-#include "NSString+JQTextSize.h"
-#include "UIView+JQFrame.h"
-#include "UIView+JQUtil.h"
+#include "JQFoundation/JQFConfig.h"
+#include "JQFoundation/JQGradientView.h"
+#include "UIKit/KVLayout.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/KVViewRenderer.h"
+#include "JQFoundation/UICollectionView+JQUtil.h"
+#include "UIKit/UIKit.h"
+#include "JQFoundation/UITableView+JQUtil.h"
+#include "JQFoundation/UITextField+JQUtil.h"
+#include "JQFoundation/UITapGestureRecognizer+JQUtil.h"
+#include "JQFoundation/NSString+JQTextSize.h"
+#include "JQFoundation/UIView+JQFrame.h"
+#include "JQFoundation/UIView+JQUtil.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Dispatch.h"
-#include "WKWebView+JQUtil.h"
+#include "Dispatch/Dispatch.h"
+#include "JQFoundation/WKWebView+JQUtil.h"
 
 namespace {
 

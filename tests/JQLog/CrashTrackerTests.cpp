@@ -5,14 +5,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Dispatch.h"
-#include "JQCrashTracker.h"
-#include "JQLogConfig.h"
-#include "JQLogFileManager.h"
-#include "JQLogFormatter.h"
-#include "KVFileLogger.h"
+#include "Dispatch/Dispatch.h"
+#include "JQLog/JQCrashTracker.h"
+#include "JQLog/JQLogConfig.h"
+#include "JQLog/JQLogFileManager.h"
+#include "JQLog/JQLogFormatter.h"
+#include "Logging/KVFileLogger.h"
 #include "LogTestSupport.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 

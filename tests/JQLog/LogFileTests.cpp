@@ -2,14 +2,14 @@
 
 #include <filesystem>
 
-#include "Dispatch.h"
-#include "JQLogFileManager.h"
-#include "JQLogFormatter.h"
-#include "KVFileLogger.h"
+#include "Dispatch/Dispatch.h"
+#include "JQLog/JQLogFileManager.h"
+#include "JQLog/JQLogFormatter.h"
+#include "Logging/KVFileLogger.h"
 #include "LogTestSupport.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
-#include "TestSupport.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
 

@@ -3,16 +3,16 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "Dispatch.h"
-#include "JQLog.h"
-#include "JQLogConfig.h"
-#include "JQLogFileManager.h"
-#include "JQLogFormatter.h"
-#include "KVFileLogger.h"
+#include "Dispatch/Dispatch.h"
+#include "JQLog/JQLog.h"
+#include "JQLog/JQLogConfig.h"
+#include "JQLog/JQLogFileManager.h"
+#include "JQLog/JQLogFormatter.h"
+#include "Logging/KVFileLogger.h"
 #include "LogTestSupport.h"
-#include "NSPathUtilities.h"
-#include "QVLogger.h"
-#include "TestSupport.h"
+#include "Foundation/NSPathUtilities.h"
+#include "QVLog/QVLogger.h"
+#include "support/TestSupport.h"
 
 namespace {
 

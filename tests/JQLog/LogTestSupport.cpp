@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
-#include "Dispatch.h"
-#include "JQLogConfig.h"
-#include "NSBundle.h"
-#include "NSPathUtilities.h"
-#include "TestSupport.h"
+#include "Dispatch/Dispatch.h"
+#include "JQLog/JQLogConfig.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSPathUtilities.h"
+#include "support/TestSupport.h"
 
 namespace logtest {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "KVLog.h"
+#include "Logging/KVLog.h"
 
 namespace logtest {
 

@@ -2,13 +2,13 @@
 
 #include <sys/wait.h>
 
-#include "AppDelegate.h"
-#include "Dispatch.h"
-#include "JQLaunchConfiguration.h"
-#include "NSBundle.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
-#include "TestSupport.h"
+#include "App/AppDelegate.h"
+#include "Dispatch/Dispatch.h"
+#include "JQPlatform/JQLaunchConfiguration.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "support/TestSupport.h"
 
 using nlohmann::json;
 

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "JQLaunchConfiguration.h"
-#include "JQLifecycleSecurity.h"
+#include "JQPlatform/JQLaunchConfiguration.h"
+#include "JQPlatform/JQLifecycleSecurity.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "JQLaunchConfiguration.h"
-#include "JQLifecycleManager.h"
-#include "JQLifecycleSecurity.h"
-#include "NSBundle.h"
-#include "NSLog.h"
-#include "TestSupport.h"
+#include "JQPlatform/JQLaunchConfiguration.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "JQPlatform/JQLifecycleSecurity.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSLog.h"
+#include "support/TestSupport.h"
 
 // This program defines no password section.
 TEST(NoPasswordSection, ThePasswordIsNilAndTheAppStartsWithoutModules) {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "NSBundle+JQPodBundle.h"
-#include "TestSupport.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "JQLifecycleManager.h"
-#include "JQLifecycleRouterScheme.h"
-#include "JQRouter.h"
-#include "KVTestDriver.h"
-#include "UIViewController+LWControllerTree.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "JQRouter/JQLifecycleRouterScheme.h"
+#include "JQRouter/JQRouter.h"
+#include "UIKit/KVTestDriver.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 
 namespace {
 

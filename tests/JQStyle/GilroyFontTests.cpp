@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "JQStyleSpec.h"
-#include "NSAttributedString.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "Graphics/NSAttributedString.h"
 #include "StyleTestSupport.h"
-#include "TestSupport.h"
-#include "UIFont+JQGilroy.h"
+#include "support/TestSupport.h"
+#include "JQStyle/UIFont+JQGilroy.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "JQDeviceKit.h"
-#include "JQStyleConfiguration.h"
+#include "JQDeviceKit/JQDeviceKit.h"
+#include "JQStyle/JQStyleConfiguration.h"
 #include "StyleTestSupport.h"
-#include "UILabel+JQUI.h"
-#include "UINavigationBar+JQStyle.h"
+#include "JQStyle/UILabel+JQUI.h"
+#include "JQStyle/UINavigationBar+JQStyle.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "JQStyleCodes.h"
-#include "JQStyleConfiguration.h"
-#include "JQStyleSpec.h"
+#include "JQStyle/JQStyleCodes.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "StyleTestSupport.h"
-#include "UIImage+JQColor.h"
+#include "JQFoundation/UIImage+JQColor.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "JQStyleSpec.h"
-#include "UIDevice.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "UIKit/UIDevice.h"
 
 namespace styletest {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "JQStyleSpec.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "StyleTestSupport.h"
-#include "UILabel+StyleSpec.h"
+#include "JQStyle/UILabel+StyleSpec.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 
 #include <memory>
 
-#include "CALayer.h"
-#include "JQStyleSpec.h"
+#include "UIKit/CALayer.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "StyleTestSupport.h"
-#include "UIButton+StyleSpec.h"
-#include "UIButton.h"
-#include "UILabel+StyleSpec.h"
-#include "UILabel.h"
+#include "JQStyle/UIButton+StyleSpec.h"
+#include "UIKit/UIButton.h"
+#include "JQStyle/UILabel+StyleSpec.h"
+#include "UIKit/UILabel.h"
 
 namespace {
 

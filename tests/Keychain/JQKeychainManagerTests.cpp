@@ -1,11 +1,11 @@
 #include "KeychainTestSupport.h"
 
-#include "Dispatch.h"
-#include "JQKeychainLogger.h"
-#include "JQKeychainManager.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
-#include "Security.h"
+#include "Dispatch/Dispatch.h"
+#include "JQKeychainManager/JQKeychainLogger.h"
+#include "JQKeychainManager/JQKeychainManager.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Security/Security.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // reading files back.
 #pragma once
 
-#include "Security.h"
+#include "Security/Security.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "KeychainTestSupport.h"
 
-#include "NSLog.h"
-#include "Security.h"
+#include "Foundation/NSLog.h"
+#include "Security/Security.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

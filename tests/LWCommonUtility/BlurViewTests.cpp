@@ -3,9 +3,9 @@
 
 #include <memory>
 
-#include "KVTestDriver.h"
-#include "KVViewRenderer.h"
-#include "MCBlurView.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/KVViewRenderer.h"
+#include "LWCommonUtility/MCBlurView.h"
 
 namespace {
 

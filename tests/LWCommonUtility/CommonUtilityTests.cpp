@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "Dispatch.h"
-#include "LWCUAdditionalLogger.h"
-#include "LWCommonUtility.h"
-#include "NSBundle.h"
-#include "NSFileManager+JQUtil.h"
-#include "TestSupport.h"
+#include "Dispatch/Dispatch.h"
+#include "LWCommonUtility/LWCUAdditionalLogger.h"
+#include "LWCommonUtility/LWCommonUtility.h"
+#include "Foundation/NSBundle.h"
+#include "JQFoundation/NSFileManager+JQUtil.h"
+#include "support/TestSupport.h"
 
 namespace {
 

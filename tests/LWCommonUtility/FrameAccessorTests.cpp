@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "UIDevice.h"
-#include "UIView+LWFrame.h"
+#include "UIKit/UIDevice.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 namespace {
 

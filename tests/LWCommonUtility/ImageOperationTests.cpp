@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "UIDevice.h"
-#include "UIImage+LWUtil.h"
+#include "UIKit/UIDevice.h"
+#include "LWCommonUtility/UIImage+LWUtil.h"
 
 namespace {
 

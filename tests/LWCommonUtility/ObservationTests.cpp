@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "NSLog.h"
-#include "NSObject+LWKVO.h"
-#include "NSString.h"
+#include "Foundation/NSLog.h"
+#include "LWCommonUtility/NSObject+LWKVO.h"
+#include "Foundation/NSString.h"
 
 namespace {
 

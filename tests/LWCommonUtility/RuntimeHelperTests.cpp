@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "LWCommonUtility.h"
-#include "Runtime.h"
+#include "LWCommonUtility/LWCommonUtility.h"
+#include "Runtime/Runtime.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "LWCoder.h"
-#include "LWInvocation.h"
-#include "NSMethodSignature.h"
+#include "LWHook/LWCoder.h"
+#include "LWHook/LWInvocation.h"
+#include "Runtime/NSMethodSignature.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "LWHook.h"
+#include "LWHook/LWHook.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "LWR3PathMatcher.h"
-#include "LWUIAdditionalLogger.h"
-#include "NSLog.h"
+#include "LWR3/LWR3PathMatcher.h"
+#include "LWR3/LWUIAdditionalLogger.h"
+#include "Foundation/NSLog.h"
 
 namespace {
 

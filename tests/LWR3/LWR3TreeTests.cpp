@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "LWR3.h"
-#include "LWR3Malloc.h"
-#include "NSLog.h"
+#include "LWR3/LWR3.h"
+#include "LWR3/LWR3Malloc.h"
+#include "Foundation/NSLog.h"
 
 namespace {
 

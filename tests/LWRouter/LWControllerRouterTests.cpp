@@ -3,10 +3,10 @@
 #include <any>
 #include <map>
 
-#include "KVTestDriver.h"
-#include "LWControllerRouter.h"
-#include "LWUIAdditionalLogger.h"
-#include "UIViewController+LWControllerTree.h"
+#include "UIKit/KVTestDriver.h"
+#include "LWRouter/LWControllerRouter.h"
+#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "KVTestDriver.h"
-#include "LWControllerRouter.h"
-#include "LWNavigationController.h"
-#include "LWUIAdditionalLogger.h"
-#include "UIViewController+LWControllerTree.h"
+#include "UIKit/KVTestDriver.h"
+#include "LWRouter/LWControllerRouter.h"
+#include "LWRouter/LWNavigationController.h"
+#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "AVFoundation.h"
-#include "Dispatch.h"
-#include "NSNotificationCenter.h"
-#include "TestSupport.h"
+#include "Media/AVFoundation.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <optional>
 #include <string>
 
-#include "Dispatch.h"
-#include "KVLocalServer.h"
-#include "KVTestCertificates.h"
-#include "NSPathUtilities.h"
-#include "Net.h"
-#include "TestSupport.h"
+#include "Dispatch/Dispatch.h"
+#include "LocalServer/KVLocalServer.h"
+#include "certs/KVTestCertificates.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Net/Net.h"
+#include "support/TestSupport.h"
 
 namespace nettest {
 

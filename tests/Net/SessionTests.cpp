@@ -7,9 +7,9 @@
 #include <set>
 #include <thread>
 
-#include "NSNotificationCenter.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "NetTestSupport.h"
-#include "TestSupport.h"
+#include "support/TestSupport.h"
 
 using namespace nettest;
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "NSDictionary+QVSafeValue.h"
-#include "NSPathUtilities.h"
-#include "QVSafeAccess.h"
-#include "TestSupport.h"
+#include "QVFoundation/NSDictionary+QVSafeValue.h"
+#include "Foundation/NSPathUtilities.h"
+#include "QVFoundation/QVSafeAccess.h"
+#include "support/TestSupport.h"
 
 using nlohmann::json;
 

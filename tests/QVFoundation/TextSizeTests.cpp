@@ -1,7 +1,7 @@
 // Text measurement.
 #include <gtest/gtest.h>
 
-#include "NSString+QVTextSize.h"
+#include "QVFoundation/NSString+QVTextSize.h"
 
 namespace {
 

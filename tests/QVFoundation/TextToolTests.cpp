@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "Dispatch.h"
-#include "NSString+QVTools.h"
-#include "QVTime.h"
+#include "Dispatch/Dispatch.h"
+#include "QVFoundation/NSString+QVTools.h"
+#include "QVFoundation/QVTime.h"
 
 using nlohmann::json;
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "AppDelegate.h"
-#include "Dispatch.h"
-#include "JQLaunchConfiguration.h"
-#include "JQLifecycleSecurity.h"
-#include "KVLog.h"
-#include "NSBundle.h"
-#include "NSPathUtilities.h"
-#include "TestSupport.h"
+#include "App/AppDelegate.h"
+#include "Dispatch/Dispatch.h"
+#include "JQPlatform/JQLaunchConfiguration.h"
+#include "JQPlatform/JQLifecycleSecurity.h"
+#include "Logging/KVLog.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSPathUtilities.h"
+#include "support/TestSupport.h"
 
 JQ_LIFECYCLE_PASSWORD("TestPw0123456789");
 

@@ -2,7 +2,7 @@
 // the route, and the screen's layout on two phone sizes.
 #include "LoginTestSupport.h"
 
-#include "LWControllerRouter.h"
+#include "LWRouter/LWControllerRouter.h"
 
 using namespace logintest;
 

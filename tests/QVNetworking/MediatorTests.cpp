@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "QVMediator.h"
+#include "QVNetworking/QVMediator.h"
 
 namespace {
 

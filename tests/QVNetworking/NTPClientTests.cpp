@@ -6,9 +6,9 @@
 #include <memory>
 #include <optional>
 
-#include "Dispatch.h"
-#include "NTPClient.h"
-#include "SntpResponder.h"
+#include "Dispatch/Dispatch.h"
+#include "Net/NTP/NTPClient.h"
+#include "support/SntpResponder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "KVLog.h"
+#include "Logging/KVLog.h"
 #include "RequestTestSupport.h"
 
 using namespace reqtest;

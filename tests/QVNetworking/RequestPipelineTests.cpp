@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "JQKeychainManager.h"
-#include "NSURLError.h"
-#include "QVMediator.h"
-#include "QVNetTimeManager.h"
-#include "QVNetworkingConfig.h"
+#include "JQKeychainManager/JQKeychainManager.h"
+#include "Net/NSURLError.h"
+#include "QVNetworking/QVMediator.h"
+#include "QVNetworking/QVNetTimeManager.h"
+#include "QVNetworking/QVNetworkingConfig.h"
 #include "RequestTestSupport.h"
-#include "UIDevice+JQDevice.h"
-#include "UIDevice.h"
+#include "JQDeviceKit/UIDevice+JQDevice.h"
+#include "UIKit/UIDevice.h"
 
 using namespace reqtest;
 

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "Dispatch.h"
+#include "Dispatch/Dispatch.h"
 #include "KeyImageTestSupport.h"
-#include "NSBundle.h"
-#include "NSData+JQEncode.h"
-#include "QVAESCrypt.h"
-#include "QVRSA.h"
-#include "QVSafeBase.h"
-#include "QVSafeSettings.h"
-#include "TestSupport.h"
-#include "UIImage.h"
+#include "Foundation/NSBundle.h"
+#include "JQFoundation/NSData+JQEncode.h"
+#include "QVNetworking/QVAESCrypt.h"
+#include "QVNetworking/QVRSA.h"
+#include "QVNetworking/QVSafeBase.h"
+#include "QVNetworking/QVSafeSettings.h"
+#include "support/TestSupport.h"
+#include "UIKit/UIImage.h"
 
 namespace {
 

@@ -18,15 +18,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "Dispatch.h"
-#include "KVLocalServer.h"
-#include "KVTestCertificates.h"
-#include "NSBundle.h"
-#include "NSPathUtilities.h"
-#include "Net.h"
-#include "QVBaseRequest.h"
-#include "QVNetConfig.h"
-#include "TestSupport.h"
+#include "Dispatch/Dispatch.h"
+#include "LocalServer/KVLocalServer.h"
+#include "certs/KVTestCertificates.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Net/Net.h"
+#include "QVNetworking/QVBaseRequest.h"
+#include "QVNetworking/QVNetConfig.h"
+#include "support/TestSupport.h"
 
 namespace reqtest {
 

@@ -11,11 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "Dispatch.h"
-#include "NSNotificationCenter.h"
-#include "QVNetTimeManager.h"
-#include "SntpResponder.h"
-#include "TestSupport.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "QVNetworking/QVNetTimeManager.h"
+#include "support/SntpResponder.h"
+#include "support/TestSupport.h"
 
 namespace {
 

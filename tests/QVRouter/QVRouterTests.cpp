@@ -2,17 +2,17 @@
 
 #include <cstdlib>
 
-#include "JQLifecycleManager.h"
-#include "JQLifecycleRouter.h"
-#include "JQLifecycleRouterScheme.h"
-#include "JQRouterConfig.h"
-#include "KVReachability.h"
-#include "KVTestDriver.h"
-#include "NSPathUtilities.h"
-#include "QVTabBarController.h"
-#include "QVUserManager.h"
-#include "TestSupport.h"
-#include "UIViewController+LWControllerTree.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "QVRouter/JQLifecycleRouter.h"
+#include "JQRouter/JQLifecycleRouterScheme.h"
+#include "QVRouter/JQRouterConfig.h"
+#include "Net/KVReachability.h"
+#include "UIKit/KVTestDriver.h"
+#include "Foundation/NSPathUtilities.h"
+#include "QVTabBar/QVTabBarController.h"
+#include "QVUser/QVUserManager.h"
+#include "support/TestSupport.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 
 namespace {
 

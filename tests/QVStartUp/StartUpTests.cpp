@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "AVFoundation.h"
-#include "Dispatch.h"
-#include "JQPlatformAppDelegate.h"
-#include "KVTestDriver.h"
-#include "NSBundle.h"
-#include "NSNotificationCenter.h"
-#include "QVStartUpViewController.h"
-#include "TestSupport.h"
-#include "UIDevice.h"
-#include "UIWindow.h"
+#include "Media/AVFoundation.h"
+#include "Dispatch/Dispatch.h"
+#include "JQPlatform/JQPlatformAppDelegate.h"
+#include "UIKit/KVTestDriver.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "QVStartUp/QVStartUpViewController.h"
+#include "support/TestSupport.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UIWindow.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "QVStaticTableCellData.h"
-#include "UIKit.h"
+#include "QVStaticTableCellData/QVStaticTableCellData.h"
+#include "UIKit/UIKit.h"
 
 namespace {
 

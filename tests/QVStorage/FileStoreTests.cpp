@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <string>
 
-#include "NSPathUtilities.h"
-#include "QVFileMnager.h"
-#include "TestSupport.h"
+#include "Foundation/NSPathUtilities.h"
+#include "QVStorage/QVFileMnager.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "Dispatch.h"
-#include "KVCache.h"
-#include "NSLog.h"
-#include "NSPathUtilities.h"
-#include "QVStorage.h"
-#include "Runtime.h"
-#include "TestSupport.h"
+#include "Dispatch/Dispatch.h"
+#include "QVStorage/KVCache.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "QVStorage/QVStorage.h"
+#include "Runtime/Runtime.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Account deregistration and the real-name status query, against the local
 // server.
-#include "QVRealNameAuthManager.h"
-#include "QVUserUnregistManager.h"
+#include "QVUser/QVRealNameAuthManager.h"
+#include "QVUser/QVUserUnregistManager.h"
 #include "UserTestSupport.h"
 
 namespace {

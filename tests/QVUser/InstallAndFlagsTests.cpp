@@ -2,9 +2,9 @@
 // switch to the login root, and the remembered answers in the user defaults.
 #include <thread>
 
-#include "NSUserDefaults+QVFlags.h"
-#include "QVInstallUtils.h"
-#include "QVNetworkingConfig.h"
+#include "QVUtils/NSUserDefaults+QVFlags.h"
+#include "QVUtils/QVInstallUtils.h"
+#include "QVNetworking/QVNetworkingConfig.h"
 #include "UserTestSupport.h"
 
 namespace {

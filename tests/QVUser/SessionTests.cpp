@@ -3,8 +3,8 @@
 #include <atomic>
 #include <thread>
 
-#include "QVNetworkingConfig.h"
-#include "QVUserUnregistManager.h"
+#include "QVNetworking/QVNetworkingConfig.h"
+#include "QVUser/QVUserUnregistManager.h"
 #include "UserTestSupport.h"
 
 namespace {

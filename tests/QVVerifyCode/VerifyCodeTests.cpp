@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "JQLifecycleManager.h"
-#include "JQLifecycleVerifyCode.h"
-#include "KVTestDriver.h"
-#include "OVKSVerifyKit.h"
-#include "QVVerifyCodeMnager.h"
-#include "UIKit.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "QVVerifyCode/JQLifecycleVerifyCode.h"
+#include "UIKit/KVTestDriver.h"
+#include "Kits/VerifyKit/OVKSVerifyKit.h"
+#include "QVVerifyCode/QVVerifyCodeMnager.h"
+#include "UIKit/UIKit.h"
 
 namespace {
 

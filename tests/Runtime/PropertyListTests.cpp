@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 namespace {
 

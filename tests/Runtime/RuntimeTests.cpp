@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Sections.h"
+#include "Runtime/Sections.h"
 
 namespace {
 

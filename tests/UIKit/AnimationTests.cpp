@@ -2,7 +2,7 @@
 // them, shadows and layer-backed views.
 #include <cmath>
 
-#include "KVViewRenderer.h"
+#include "UIKit/KVViewRenderer.h"
 #include "UIKitTestSupport.h"
 
 using namespace uikit_test;

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "KVTextLayout.h"
+#include "Graphics/KVTextLayout.h"
 #include "UIKitTestSupport.h"
 
 using namespace uikit_test;

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "NSNotificationCenter.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "UIKitTestSupport.h"
 
 namespace {

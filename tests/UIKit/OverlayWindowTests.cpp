@@ -1,7 +1,7 @@
 // Windows above the key window (overlays, alerts) and the keyboard's
 // notifications as screens observe them.
-#include "KVViewRenderer.h"
-#include "NSNotificationCenter.h"
+#include "UIKit/KVViewRenderer.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "UIKitTestSupport.h"
 
 using namespace uikit_test;

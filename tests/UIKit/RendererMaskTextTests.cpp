@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "KVTestDriver.h"
-#include "KVViewRenderer.h"
-#include "UIBezierPath.h"
-#include "UIKit.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/KVViewRenderer.h"
+#include "Graphics/UIBezierPath.h"
+#include "UIKit/UIKit.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <unistd.h>
 
-#include "KVTestDriver.h"
-#include "KVViewRenderer.h"
-#include "UIKit.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/KVViewRenderer.h"
+#include "UIKit/UIKit.h"
 
 namespace {
 

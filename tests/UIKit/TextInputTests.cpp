@@ -1,5 +1,5 @@
-#include "NSNotificationCenter.h"
-#include "NSString.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSString.h"
 #include "UIKitTestSupport.h"
 
 using namespace uikit_test;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "CGContext.h"
-#include "KVViewRenderer.h"
+#include "Graphics/CGContext.h"
+#include "UIKit/KVViewRenderer.h"
 #include "UIKitTestSupport.h"
 
 namespace {

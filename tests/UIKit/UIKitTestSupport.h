@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "KVTestDriver.h"
-#include "UIKit.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UIKit.h"
 
 // Readable failure messages for views.
 inline void PrintTo(const UIView& view, std::ostream* os) { *os << view.description(); }

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "KVTestDriver.h"
-#include "NSNotificationCenter.h"
-#include "OVKSLiveDetectManager.h"
-#include "OVKSOcrSdkManager.h"
-#include "OVKSVerifyCodeManager.h"
-#include "OVKSVerifyKit.h"
-#include "UIKit.h"
+#include "UIKit/KVTestDriver.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Kits/VerifyKit/OVKSLiveDetectManager.h"
+#include "Kits/VerifyKit/OVKSOcrSdkManager.h"
+#include "Kits/VerifyKit/OVKSVerifyCodeManager.h"
+#include "Kits/VerifyKit/OVKSVerifyKit.h"
+#include "UIKit/UIKit.h"
 
 namespace {
 

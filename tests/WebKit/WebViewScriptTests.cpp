@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Dispatch.h"
-#include "WKWebView.h"
+#include "Dispatch/Dispatch.h"
+#include "WebKit/WKWebView.h"
 
 namespace {
 

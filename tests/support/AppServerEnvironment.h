@@ -11,12 +11,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "KVLocalServer.h"
-#include "KVTestCertificates.h"
-#include "NSBundle.h"
-#include "NSPathUtilities.h"
-#include "QVNetConfig.h"
-#include "TestSupport.h"
+#include "LocalServer/KVLocalServer.h"
+#include "certs/KVTestCertificates.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSPathUtilities.h"
+#include "QVNetworking/QVNetConfig.h"
+#include "support/TestSupport.h"
 
 namespace kvtest {
 

@@ -1,4 +1,4 @@
-#include "LWUIConfig.h"
+#include "LWUI/Config/LWUIConfig.h"
 
 OBJC_REGISTER(LWUIConfig);
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 class LWUIConfigDelegate {
 public:

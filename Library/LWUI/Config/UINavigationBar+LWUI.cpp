@@ -1,6 +1,6 @@
-#include "UINavigationBar+LWUI.h"
+#include "LWUI/Config/UINavigationBar+LWUI.h"
 
-#include "UIImage+JQColor.h"
+#include "JQFoundation/UIImage+JQColor.h"
 
 std::shared_ptr<UIView> lw_getBackgroundView(const UINavigationBar& bar) {
     const auto& subviews = bar.subviews();

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "UIColor.h"
-#include "UINavigationBar.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UINavigationBar.h"
 
 // The bar's first subview (its background view), or nullptr.
 std::shared_ptr<UIView> lw_getBackgroundView(const UINavigationBar& bar);

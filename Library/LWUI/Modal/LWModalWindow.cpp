@@ -1,6 +1,6 @@
-#include "LWModalWindow.h"
+#include "LWUI/Modal/LWModalWindow.h"
 
-#include "UIScreen.h"
+#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(LWModalWindow);
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "UIWindow.h"
+#include "UIKit/UIWindow.h"
 
 class LWModalWindow : public UIWindow {
     OBJC_CLASS(LWModalWindow, UIWindow)

@@ -1,10 +1,10 @@
-#include "LWBottomRightRefreshView.h"
+#include "LWUI/Refresh/LWBottomRightRefreshView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "LWUIAdditionalLogger.h"
-#include "UIScrollView+MSPullToRefresh.h"
+#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 OBJC_REGISTER(LWBottomRightRefreshView);
 

@@ -13,8 +13,8 @@
 
 #include <memory>
 
-#include "LWRefreshView.h"
-#include "MSPullToRefreshController.h"
+#include "LWUI/Refresh/LWRefreshView.h"
+#include "LWUI/Refresh/MSPullToRefreshController.h"
 
 inline constexpr long LWTriggerLoadMoreModeEdge = 0;
 inline constexpr long LWTriggerLoadMoreModeManual = 1;

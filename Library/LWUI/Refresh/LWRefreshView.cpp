@@ -1,4 +1,4 @@
-#include "LWRefreshView.h"
+#include "LWUI/Refresh/LWRefreshView.h"
 
 OBJC_REGISTER(LWRefreshView);
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "MSPullToRefreshController.h"
-#include "UIScrollView.h"
-#include "UIView.h"
+#include "LWUI/Refresh/MSPullToRefreshController.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UIView.h"
 
 // State codes sent with refreshStateChanged.
 inline constexpr long LWRefreshStatePastThreshold = 0;   // letting go now starts; edge mode: about to load

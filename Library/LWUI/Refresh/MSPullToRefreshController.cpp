@@ -1,11 +1,11 @@
-#include "MSPullToRefreshController.h"
+#include "LWUI/Refresh/MSPullToRefreshController.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "LWUIAdditionalLogger.h"
-#include "CALayer.h"
-#include "UIView.h"
+#include "LWR3/LWUIAdditionalLogger.h"
+#include "UIKit/CALayer.h"
+#include "UIKit/UIView.h"
 
 OBJC_REGISTER(MSPullToRefreshController);
 

@@ -15,8 +15,8 @@
 #include <array>
 #include <memory>
 
-#include "Runtime.h"
-#include "UIScrollView.h"
+#include "Runtime/Runtime.h"
+#include "UIKit/UIScrollView.h"
 
 // Edges: 0 top, 1 left, 2 bottom, 3 right. Sets of edges are bit masks with
 // the bit 1 << direction.

@@ -1,10 +1,10 @@
-#include "UIScrollView+MSPullToRefresh.h"
+#include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 #include <map>
 #include <string>
 
-#include "LWUIAdditionalLogger.h"
-#include "LWRefreshView.h"
+#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Refresh/LWRefreshView.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "MSPullToRefreshController.h"
-#include "UIScrollView.h"
+#include "LWUI/Refresh/MSPullToRefreshController.h"
+#include "UIKit/UIScrollView.h"
 
 // Stores the engine unless the scroll view already has one (the first
 // stays).

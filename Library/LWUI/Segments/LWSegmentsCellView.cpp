@@ -1,4 +1,4 @@
-#include "LWSegmentsCellView.h"
+#include "LWUI/Segments/LWSegmentsCellView.h"
 
 OBJC_REGISTER(LWSegmentsCellView);
 

@@ -3,7 +3,7 @@
 // degree with.
 #pragma once
 
-#include "UIKit.h"
+#include "UIKit/UIKit.h"
 
 class LWSegmentsCellView : public UIView {
     OBJC_CLASS(LWSegmentsCellView, UIView)

@@ -1,4 +1,4 @@
-#include "LWSegmentsView.h"
+#include "LWUI/Segments/LWSegmentsView.h"
 
 #include <algorithm>
 

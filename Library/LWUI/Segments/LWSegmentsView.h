@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "LWSegmentsCellView.h"
-#include "UIKit.h"
+#include "LWUI/Segments/LWSegmentsCellView.h"
+#include "UIKit/UIKit.h"
 
 class LWSegmentsView;
 

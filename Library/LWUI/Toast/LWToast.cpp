@@ -1,8 +1,8 @@
-#include "LWToast.h"
+#include "LWUI/Toast/LWToast.h"
 
-#include "LWToastSetting.h"
-#include "UIApplication.h"
-#include "UIWindow.h"
+#include "LWUI/Toast/LWToastSetting.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIWindow.h"
 
 namespace {
 std::shared_ptr<UIView> keyWindow() { return UIApplication::keyWindow(); }

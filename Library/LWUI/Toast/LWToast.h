@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "UIView+LWToast.h"
+#include "LWUI/Toast/UIView+LWToast.h"
 
 class LWToast {
 public:

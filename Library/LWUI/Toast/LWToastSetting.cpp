@@ -1,4 +1,4 @@
-#include "LWToastSetting.h"
+#include "LWUI/Toast/LWToastSetting.h"
 
 OBJC_REGISTER(LWToastSetting);
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "CGGeometry.h"
-#include "Runtime.h"
-#include "UIColor.h"
-#include "UIFont.h"
+#include "Graphics/CGGeometry.h"
+#include "Runtime/Runtime.h"
+#include "Graphics/UIColor.h"
+#include "Graphics/UIFont.h"
 
 #define LW_TOAST_SETTING(Type, Name)                 \
 public:                                              \

@@ -1,14 +1,14 @@
-#include "UIView+LWToast.h"
+#include "LWUI/Toast/UIView+LWToast.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
-#include "LWToastSetting.h"
-#include "UIActivityIndicatorView.h"
-#include "UIGestureRecognizer.h"
-#include "UIImageView.h"
-#include "UILabel.h"
+#include "LWUI/Toast/LWToastSetting.h"
+#include "UIKit/UIActivityIndicatorView.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
 
 const char* const LWToastTimerKey = "LWToastTimerKey";
 const char* const LWToastTapCallbackKey = "LWToastTapCallbackKey";

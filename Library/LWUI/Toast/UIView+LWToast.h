@@ -13,11 +13,11 @@
 #include <string>
 #include <variant>
 
-#include "Dispatch.h"
-#include "NSAttributedString.h"
-#include "UIFont.h"
-#include "UIImage.h"
-#include "UIView.h"
+#include "Dispatch/Dispatch.h"
+#include "Graphics/NSAttributedString.h"
+#include "Graphics/UIFont.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIView.h"
 
 // Where a toast goes: the text "top" or "center" (any case), a point, or
 // anything else (no value, another text) for the bottom.

@@ -1,16 +1,16 @@
-#include "JQBaseController.h"
+#include "JQUI/Base/JQBaseController.h"
 
-#include "JQLayout.h"
+#include "JQFoundation/JQLayout.h"
 
-#include "Bugly.h"
-#include "BuglyLog.h"
-#include "JQRouter.h"
-#include "JQStyleConfiguration.h"
-#include "JQStyleSpec.h"
-#include "NSObject+JQTypedValue.h"
-#include "QVLogger.h"
-#include "UIDevice+JQDevice.h"
-#include "UIViewController+JQNavigationBar.h"
+#include "Kits/Bugly/Bugly.h"
+#include "Kits/Bugly/BuglyLog.h"
+#include "JQRouter/JQRouter.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "JQFoundation/NSObject+JQTypedValue.h"
+#include "QVLog/QVLogger.h"
+#include "JQDeviceKit/UIDevice+JQDevice.h"
+#include "JQUI/Base/UIViewController+JQNavigationBar.h"
 
 OBJC_REGISTER(JQBaseController, [](objc::Class* cls) {
     // The statistics engine asks every controller that answers it.

@@ -14,9 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "LWControllerRouter.h"
-#include "LWNavigationController.h"
-#include "UIKit.h"
+#include "LWRouter/LWControllerRouter.h"
+#include "LWRouter/LWNavigationController.h"
+#include "UIKit/UIKit.h"
 
 // The signature of the class method "urlPath".
 using JQUrlPathSig = std::string();

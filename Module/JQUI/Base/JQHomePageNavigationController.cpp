@@ -1,9 +1,9 @@
-#include "JQHomePageNavigationController.h"
+#include "JQUI/Base/JQHomePageNavigationController.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "JQRouter.h"
+#include "JQRouter/JQRouter.h"
 
 OBJC_REGISTER(JQHomePageNavigationController);
 OBJC_REGISTER(JQHomePageNavigationTransitionDelegate);

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "LWNavigationController.h"
-#include "UIKit.h"
+#include "LWRouter/LWNavigationController.h"
+#include "UIKit/UIKit.h"
 
 class JQHomePageNavigationTransitionDelegate;
 

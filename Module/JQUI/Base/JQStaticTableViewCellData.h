@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "LWStaticTableViewCellData.h"
+#include "JQUI/Base/LWStaticTableViewCellData.h"
 
 // Corner positions: 0 none, 1 top, 2 middle, 3 bottom, 4 single.
 using JQCellCornerType = unsigned long long;

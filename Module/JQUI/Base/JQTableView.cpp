@@ -1,9 +1,9 @@
-#include "JQTableView.h"
+#include "JQUI/Base/JQTableView.h"
 
-#include "JQButton.h"
-#include "UIColor+JQHex.h"
-#include "UIView+JQRoundCorner.h"
-#include "UIViewController+JQNavigationBar.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQFoundation/UIColor+JQHex.h"
+#include "JQUI/Views/UIView+JQRoundCorner.h"
+#include "JQUI/Base/UIViewController+JQNavigationBar.h"
 
 OBJC_REGISTER(JQTableView);
 OBJC_REGISTER(JQTableViewCell);

@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "JQBaseController.h"
-#include "JQStaticTableViewCellData.h"
-#include "UITableView.h"
+#include "JQUI/Base/JQBaseController.h"
+#include "JQUI/Base/JQStaticTableViewCellData.h"
+#include "UIKit/UITableView.h"
 
 // -[UITableView adaptIOS]: from system 11 no estimated heights and no
 // automatic content-inset adjustment; from 15 no padding above headers.

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "Runtime.h"
+#include "Runtime/Runtime.h"
 
 using LWStaticTableCellSig = void(const id& first, const id& second);
 

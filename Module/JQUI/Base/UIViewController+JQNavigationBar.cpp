@@ -1,21 +1,21 @@
-#include "UIViewController+JQNavigationBar.h"
+#include "JQUI/Base/UIViewController+JQNavigationBar.h"
 
 #include <any>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 
-#include "JQBaseController.h"
-#include "JQButton.h"
-#include "JQLayout.h"
-#include "JQStyleConfiguration.h"
-#include "JQStyleSpec.h"
-#include "LWControllerRouter.h"
-#include "NSBundle+JQPodBundle.h"
-#include "UIDevice+JQDevice.h"
-#include "UIImage+JQColor.h"
-#include "UINavigationBar+LWUI.h"
-#include "UIViewController+LWControllerTree.h"
+#include "JQUI/Base/JQBaseController.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "LWRouter/LWControllerRouter.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "JQDeviceKit/UIDevice+JQDevice.h"
+#include "JQFoundation/UIImage+JQColor.h"
+#include "LWUI/Config/UINavigationBar+LWUI.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 
 namespace {
 

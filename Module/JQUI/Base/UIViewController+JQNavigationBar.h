@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "UIKit.h"
+#include "UIKit/UIKit.h"
 
 class JQButton;
 

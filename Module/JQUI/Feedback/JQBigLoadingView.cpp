@@ -1,10 +1,10 @@
-#include "JQBigLoadingView.h"
+#include "JQUI/Feedback/JQBigLoadingView.h"
 
 #include <algorithm>
 
-#include "JQFeedbackSupport.h"
-#include "JQLayout.h"
-#include "UIView+LWFrame.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQFoundation/JQLayout.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQBigLoadingView, [](objc::Class* cls) { cls->addMethod("sizeToFit", &JQBigLoadingView::layoutCard); });
 

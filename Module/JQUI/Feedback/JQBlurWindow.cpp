@@ -1,6 +1,6 @@
-#include "JQBlurWindow.h"
+#include "JQUI/Feedback/JQBlurWindow.h"
 
-#include "UIScreen.h"
+#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(JQBlurWindow);
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "LWModalWindow.h"
-#include "MCBlurView.h"
+#include "LWUI/Modal/LWModalWindow.h"
+#include "LWCommonUtility/MCBlurView.h"
 
 class JQBlurWindow : public LWModalWindow {
     OBJC_CLASS(JQBlurWindow, LWModalWindow)

@@ -1,6 +1,6 @@
-#include "JQCommonEmptyCell.h"
+#include "JQUI/Feedback/JQCommonEmptyCell.h"
 
-#include "JQFeedbackSupport.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
 
 OBJC_REGISTER(JQCommonEmptyCell);
 

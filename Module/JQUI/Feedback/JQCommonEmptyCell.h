@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "JQTableView.h"
-#include "UIImageView.h"
-#include "UILabel.h"
+#include "JQUI/Base/JQTableView.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
 
 class JQCommonEmptyCell : public JQTableViewCell {
     OBJC_CLASS(JQCommonEmptyCell, JQTableViewCell)

@@ -1,7 +1,7 @@
-#include "JQControllerImageUploadingView.h"
+#include "JQUI/Feedback/JQControllerImageUploadingView.h"
 
-#include "JQFeedbackSupport.h"
-#include "UIView+LWFrame.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQControllerImageUploadingView);
 

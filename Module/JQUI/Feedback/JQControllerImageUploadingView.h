@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "OVKSNBActivityIndicatorView.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "JQUI/Feedback/OVKSNBActivityIndicatorView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 class JQControllerImageUploadingView : public UIView {
     OBJC_CLASS(JQControllerImageUploadingView, UIView)

@@ -1,11 +1,11 @@
-#include "JQDotBigLoadingView.h"
+#include "JQUI/Feedback/JQDotBigLoadingView.h"
 
 #include <algorithm>
 
-#include "JQFeedbackSupport.h"
-#include "JQLayout.h"
-#include "NSBundle+JQPodBundle.h"
-#include "UIView+LWFrame.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQDotBigLoadingView,
               [](objc::Class* cls) { cls->addMethod("sizeToFit", &JQDotBigLoadingView::layoutCard); });

@@ -3,10 +3,10 @@
 
 #include <memory>
 
-#include "JQAnimatedImageView.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "JQUI/Views/JQAnimatedImageView.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 class JQDotBigLoadingView : public UIView {
     OBJC_CLASS(JQDotBigLoadingView, UIView)

@@ -1,9 +1,9 @@
-#include "JQEmptyView.h"
+#include "JQUI/Feedback/JQEmptyView.h"
 
 #include <cmath>
 
-#include "JQFeedbackSupport.h"
-#include "UIView+LWFrame.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQEmptyView);
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "UIImage.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 class JQEmptyView : public UIView {
     OBJC_CLASS(JQEmptyView, UIView)

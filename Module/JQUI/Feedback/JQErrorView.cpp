@@ -1,7 +1,7 @@
-#include "JQErrorView.h"
+#include "JQUI/Feedback/JQErrorView.h"
 
-#include "JQFeedbackSupport.h"
-#include "UIView+LWFrame.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQErrorViewConfig);
 OBJC_REGISTER(JQErrorView, [](objc::Class* cls) { cls->addMethod("actionBtnTapped:", &JQErrorView::actionBtnTapped); });

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "UIButton.h"
-#include "UIColor.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "UIKit/UIButton.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 class JQErrorViewConfig : public NSObject {
     OBJC_CLASS(JQErrorViewConfig, NSObject)

@@ -1,10 +1,10 @@
-#include "JQFeedbackSupport.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
 
 #include <fstream>
 #include <iterator>
 
-#include "ImageIO.h"
-#include "NSBundle+JQPodBundle.h"
+#include "Graphics/ImageIO.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
 
 namespace jqfeedback {
 

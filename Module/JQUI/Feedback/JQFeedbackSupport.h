@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "JQStyleConfiguration.h"
-#include "JQStyleSpec.h"
-#include "UIColor.h"
-#include "UIImage.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIImage.h"
 
 namespace jqfeedback {
 

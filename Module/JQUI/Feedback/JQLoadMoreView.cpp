@@ -1,4 +1,4 @@
-#include "JQLoadMoreView.h"
+#include "JQUI/Feedback/JQLoadMoreView.h"
 
 OBJC_REGISTER(JQLoadMoreView);
 

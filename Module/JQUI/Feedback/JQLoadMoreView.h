@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "LWBottomRightRefreshView.h"
-#include "OVKSNBActivityIndicatorView.h"
+#include "LWUI/Refresh/LWBottomRightRefreshView.h"
+#include "JQUI/Feedback/OVKSNBActivityIndicatorView.h"
 
 class JQLoadMoreView : public LWBottomRightRefreshView {
     OBJC_CLASS(JQLoadMoreView, LWBottomRightRefreshView)

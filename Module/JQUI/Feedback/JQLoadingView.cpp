@@ -1,15 +1,15 @@
-#include "JQLoadingView.h"
+#include "JQUI/Feedback/JQLoadingView.h"
 
 #include <sstream>
 #include <vector>
 
-#include "JQButton.h"
-#include "JQFeedbackSupport.h"
-#include "KVReachability.h"
-#include "NSBundle+JQPodBundle.h"
-#include "UIDevice.h"
-#include "UIGestureRecognizer.h"
-#include "UIView+JQFeedback.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "Net/KVReachability.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "JQUI/Feedback/UIView+JQFeedback.h"
 
 OBJC_REGISTER(JQLoadingView, [](objc::Class* cls) {
     cls->addMethod("tap", &JQLoadingView::tap);

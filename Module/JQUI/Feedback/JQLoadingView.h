@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "NSNotificationCenter.h"
-#include "OVKSNBActivityIndicatorView.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "JQUI/Feedback/OVKSNBActivityIndicatorView.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 class JQButton;
 

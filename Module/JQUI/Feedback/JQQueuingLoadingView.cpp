@@ -1,7 +1,7 @@
-#include "JQQueuingLoadingView.h"
+#include "JQUI/Feedback/JQQueuingLoadingView.h"
 
-#include "JQFeedbackSupport.h"
-#include "KVLayout.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "UIKit/KVLayout.h"
 
 OBJC_REGISTER(JQQueuingLoadingView);
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 class JQQueuingLoadingView : public UIView {
     OBJC_CLASS(JQQueuingLoadingView, UIView)

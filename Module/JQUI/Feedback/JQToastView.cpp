@@ -1,12 +1,12 @@
-#include "JQToastView.h"
+#include "JQUI/Feedback/JQToastView.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "JQFeedbackSupport.h"
-#include "JQLayout.h"
-#include "NSBundle+JQPodBundle.h"
-#include "UIView+LWFrame.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQToastView);
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "OVKSNBActivityIndicatorView.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "JQUI/Feedback/OVKSNBActivityIndicatorView.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 // Icon types: 0 none, 1 success, 2 failure, 3 (or any other value) prompt.
 inline constexpr unsigned long long JQToastTypeNone = 0;

@@ -1,9 +1,9 @@
-#include "OVKSNBActivityIndicatorView.h"
+#include "JQUI/Feedback/OVKSNBActivityIndicatorView.h"
 
 #include <cmath>
 
-#include "JQFeedbackSupport.h"
-#include "UIBezierPath.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "Graphics/UIBezierPath.h"
 
 OBJC_REGISTER(OVKSNBActivityIndicatorView);
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "Dispatch.h"
-#include "UIColor.h"
-#include "UIView.h"
+#include "Dispatch/Dispatch.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/UIView.h"
 
 class OVKSNBActivityIndicatorView : public UIView {
     OBJC_CLASS(OVKSNBActivityIndicatorView, UIView)

@@ -1,13 +1,13 @@
-#include "UIView+JQFeedback.h"
+#include "JQUI/Feedback/UIView+JQFeedback.h"
 
-#include "JQFeedbackSupport.h"
-#include "JQToastView.h"
-#include "KVLayout.h"
-#include "KVReachability.h"
-#include "LWToastSetting.h"
-#include "NSURLError.h"
-#include "QVNetConfig.h"
-#include "UIView+LWToast.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQUI/Feedback/JQToastView.h"
+#include "UIKit/KVLayout.h"
+#include "Net/KVReachability.h"
+#include "LWUI/Toast/LWToastSetting.h"
+#include "Net/NSURLError.h"
+#include "QVNetworking/QVNetConfig.h"
+#include "LWUI/Toast/UIView+LWToast.h"
 
 const char* const kLoadingViewKey = "kLoadingViewKey";
 const char* const kBigLoadingViewKey = "kBigLoadingViewKey";

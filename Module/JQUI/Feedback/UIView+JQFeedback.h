@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "Dispatch.h"
-#include "JQBigLoadingView.h"
-#include "JQControllerImageUploadingView.h"
-#include "JQDotBigLoadingView.h"
-#include "JQEmptyView.h"
-#include "JQLoadingView.h"
-#include "JQQueuingLoadingView.h"
-#include "NSError.h"
-#include "UIImage.h"
-#include "UIView.h"
+#include "Dispatch/Dispatch.h"
+#include "JQUI/Feedback/JQBigLoadingView.h"
+#include "JQUI/Feedback/JQControllerImageUploadingView.h"
+#include "JQUI/Feedback/JQDotBigLoadingView.h"
+#include "JQUI/Feedback/JQEmptyView.h"
+#include "JQUI/Feedback/JQLoadingView.h"
+#include "JQUI/Feedback/JQQueuingLoadingView.h"
+#include "Foundation/NSError.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIView.h"
 
 // Keys of the per-host slots.
 extern const char* const kLoadingViewKey;

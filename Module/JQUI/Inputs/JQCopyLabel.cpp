@@ -1,11 +1,11 @@
-#include "JQCopyLabel.h"
+#include "JQUI/Inputs/JQCopyLabel.h"
 
 #include <limits>
 
-#include "NSAttributedString.h"
-#include "NSNotificationCenter.h"
-#include "UIMenuController.h"
-#include "UIPasteboard.h"
+#include "Graphics/NSAttributedString.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/UIMenuController.h"
+#include "UIKit/UIPasteboard.h"
 
 OBJC_REGISTER(JQCopyLabel, [](objc::Class* cls) {
     cls->addMethod(JQCopyLabel::kCopyAction, &JQCopyLabel::jq_labelCopy);

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "UIGestureRecognizer.h"
-#include "UILabel.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UILabel.h"
 
 // The delegate's one optional message: the text to copy in place of the
 // label's (nullopt: the delegate does not answer, the label's text is used).

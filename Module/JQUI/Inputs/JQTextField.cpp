@@ -1,10 +1,10 @@
-#include "JQTextField.h"
+#include "JQUI/Inputs/JQTextField.h"
 
 #include <cctype>
 
-#include "JQLayout.h"
-#include "NSString+JQUtil.h"
-#include "UIControl.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQFoundation/NSString+JQUtil.h"
+#include "UIKit/UIControl.h"
 
 OBJC_REGISTER(JQTextField);
 OBJC_REGISTER(JQShiftTextField);

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "UITextField.h"
+#include "UIKit/UITextField.h"
 
 class JQTextField : public UITextField {
     OBJC_CLASS(JQTextField, UITextField)

@@ -1,7 +1,7 @@
-#include "JQTextView.h"
+#include "JQUI/Inputs/JQTextView.h"
 
-#include "JQPopupSupport.h"
-#include "NSString.h"
+#include "JQUI/Popup/JQPopupSupport.h"
+#include "Foundation/NSString.h"
 
 OBJC_REGISTER(JQTextView);
 OBJC_REGISTER(JQReadOnlyTextView);

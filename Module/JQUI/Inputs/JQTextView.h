@@ -13,9 +13,9 @@
 #include <optional>
 #include <string>
 
-#include "UILabel.h"
-#include "UITextView.h"
-#include "UIView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UITextView.h"
+#include "UIKit/UIView.h"
 
 class JQTextView;
 

@@ -1,11 +1,11 @@
-#include "JQActionSheetAlertView.h"
+#include "JQUI/Popup/JQActionSheetAlertView.h"
 
-#include "JQAlertContainerView.h"
-#include "JQLayout.h"
-#include "JQPopupSupport.h"
-#include "UIButton+StyleSpec.h"
-#include "UILabel+StyleSpec.h"
-#include "UIView+LWFrame.h"
+#include "JQUI/Popup/JQAlertContainerView.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQUI/Popup/JQPopupSupport.h"
+#include "JQStyle/UIButton+StyleSpec.h"
+#include "JQStyle/UILabel+StyleSpec.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQAlertAction);
 OBJC_REGISTER(JQActionSheetAlertView, [](objc::Class* c) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "UIButton.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 class JQAlertAction : public NSObject {
     OBJC_CLASS(JQAlertAction, NSObject)

@@ -1,12 +1,12 @@
-#include "JQAlertContainerView.h"
+#include "JQUI/Popup/JQAlertContainerView.h"
 
-#include "JQLog.h"
-#include "JQPopupSupport.h"
-#include "JQUIAdditionalLogger.h"
-#include "KVLayout.h"
-#include "UIColor+JQHex.h"
-#include "UIView+JQPopup.h"
-#include "UIView+LWFrame.h"
+#include "JQLog/JQLog.h"
+#include "JQUI/Popup/JQPopupSupport.h"
+#include "JQUI/Views/JQUIAdditionalLogger.h"
+#include "UIKit/KVLayout.h"
+#include "JQFoundation/UIColor+JQHex.h"
+#include "JQUI/Popup/UIView+JQPopup.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQAlertContainerView);
 

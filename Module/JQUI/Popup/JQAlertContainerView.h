@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 // Levels in use.
 inline constexpr double JQPopupLevelReminderCard = 1500;

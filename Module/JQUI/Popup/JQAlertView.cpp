@@ -1,16 +1,16 @@
-#include "JQAlertView.h"
+#include "JQUI/Popup/JQAlertView.h"
 
 #include <algorithm>
 #include <limits>
 
-#include "JQAlertContainerView.h"
-#include "JQButton.h"
-#include "JQLayout.h"
-#include "JQPopupSupport.h"
-#include "NSBundle+JQPodBundle.h"
-#include "UIButton+JQEnlargeEdge.h"
-#include "UIImage+JQColor.h"
-#include "UIView+LWFrame.h"
+#include "JQUI/Popup/JQAlertContainerView.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQUI/Popup/JQPopupSupport.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "JQUI/Views/UIButton+JQEnlargeEdge.h"
+#include "JQFoundation/UIImage+JQColor.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQAlertView, [](objc::Class* c) {
     c->addMethod("cancelButtonClicked", &JQAlertView::cancelButtonClicked);

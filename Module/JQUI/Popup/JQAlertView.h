@@ -15,12 +15,12 @@
 #include <optional>
 #include <string>
 
-#include "JQButton.h"
-#include "NSAttributedString.h"
-#include "UIButton.h"
-#include "UILabel.h"
-#include "UIScrollView.h"
-#include "UIView.h"
+#include "JQUI/Views/JQButton.h"
+#include "Graphics/NSAttributedString.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UIView.h"
 
 class JQAlertView;
 class JQAlertContainerView;

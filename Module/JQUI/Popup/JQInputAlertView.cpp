@@ -1,16 +1,16 @@
-#include "JQInputAlertView.h"
+#include "JQUI/Popup/JQInputAlertView.h"
 
 #include <limits>
 
-#include "JQAlertContainerView.h"
-#include "JQLayout.h"
-#include "JQPopupSupport.h"
-#include "JQStyleConfiguration.h"
-#include "NSObject+JQTypedValue.h"
-#include "NSString.h"
-#include "UIImage+JQColor.h"
-#include "UITextField.h"
-#include "UIView+LWFrame.h"
+#include "JQUI/Popup/JQAlertContainerView.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQUI/Popup/JQPopupSupport.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQFoundation/NSObject+JQTypedValue.h"
+#include "Foundation/NSString.h"
+#include "JQFoundation/UIImage+JQColor.h"
+#include "UIKit/UITextField.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQInputAlertView, [](objc::Class* c) {
     c->addMethod("cancelButtonClicked", &JQInputAlertView::cancelButtonClicked);

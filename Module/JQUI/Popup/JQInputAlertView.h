@@ -13,12 +13,12 @@
 #include <optional>
 #include <string>
 
-#include "NSNotificationCenter.h"
-#include "UIButton.h"
-#include "UILabel.h"
-#include "UIScrollView.h"
-#include "UITextView.h"
-#include "UIView.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UITextView.h"
+#include "UIKit/UIView.h"
 
 class JQInputAlertView : public UIView, public UITextViewDelegate {
     OBJC_CLASS(JQInputAlertView, UIView)

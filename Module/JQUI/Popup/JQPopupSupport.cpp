@@ -1,13 +1,13 @@
-#include "JQPopupSupport.h"
+#include "JQUI/Popup/JQPopupSupport.h"
 
 #include <cstdlib>
 
-#include "JQRouter.h"
-#include "JQStyleSpec.h"
-#include "UIScreen.h"
-#include "UIView+JQUtil.h"
-#include "UIViewController+LWControllerTree.h"
-#include "UIViewController.h"
+#include "JQRouter/JQRouter.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "UIKit/UIScreen.h"
+#include "JQFoundation/UIView+JQUtil.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
+#include "UIKit/UIViewController.h"
 
 namespace jqui {
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "UIColor.h"
-#include "UIFont.h"
-#include "UIImageView.h"
-#include "UIView.h"
+#include "Graphics/UIColor.h"
+#include "Graphics/UIFont.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UIView.h"
 
 namespace jqui {
 

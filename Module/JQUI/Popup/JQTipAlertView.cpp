@@ -1,11 +1,11 @@
-#include "JQTipAlertView.h"
+#include "JQUI/Popup/JQTipAlertView.h"
 
-#include "JQAlertContainerView.h"
-#include "JQButton.h"
-#include "JQPopupSupport.h"
-#include "KVLayout.h"
-#include "UIImage+JQColor.h"
-#include "UIView+LWFrame.h"
+#include "JQUI/Popup/JQAlertContainerView.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQUI/Popup/JQPopupSupport.h"
+#include "UIKit/KVLayout.h"
+#include "JQFoundation/UIImage+JQColor.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQTipAlertView, [](objc::Class* c) {
     c->addMethod("sureButtonDidClick:", &JQTipAlertView::sureButtonDidClick);

@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
-#include "JQButton.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "JQUI/Views/JQButton.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 class JQTipAlertView;
 

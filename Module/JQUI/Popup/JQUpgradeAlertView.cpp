@@ -1,15 +1,15 @@
-#include "JQUpgradeAlertView.h"
+#include "JQUI/Popup/JQUpgradeAlertView.h"
 
 #include <algorithm>
 
-#include "JQAlertContainerView.h"
-#include "JQButton.h"
-#include "JQDeviceKit.h"
-#include "JQPopupSupport.h"
-#include "JQTextView.h"
-#include "KVLayout.h"
-#include "NSString.h"
-#include "UIImage+JQColor.h"
+#include "JQUI/Popup/JQAlertContainerView.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQDeviceKit/JQDeviceKit.h"
+#include "JQUI/Popup/JQPopupSupport.h"
+#include "JQUI/Inputs/JQTextView.h"
+#include "UIKit/KVLayout.h"
+#include "Foundation/NSString.h"
+#include "JQFoundation/UIImage+JQColor.h"
 
 OBJC_REGISTER(JQUpgradeAlertView, [](objc::Class* c) { c->addMethod("buttonTapped:", &JQUpgradeAlertView::buttonTapped); });
 

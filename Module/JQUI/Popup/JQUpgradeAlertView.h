@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "JQButton.h"
-#include "JQTextView.h"
-#include "UILabel.h"
-#include "UIView.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQUI/Inputs/JQTextView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 class JQUpgradeAlertView;
 

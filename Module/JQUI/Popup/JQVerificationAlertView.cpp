@@ -1,19 +1,19 @@
-#include "JQVerificationAlertView.h"
+#include "JQUI/Popup/JQVerificationAlertView.h"
 
 #include <cmath>
 #include <random>
 
-#include "JQAlertContainerView.h"
-#include "JQButton.h"
-#include "JQPopupSupport.h"
-#include "JQStyleConfiguration.h"
-#include "JQTextField.h"
-#include "KVLayout.h"
-#include "NSBundle+JQPodBundle.h"
-#include "NSBundle.h"
-#include "NSString.h"
-#include "UIImage+JQColor.h"
-#include "UIView+LWFrame.h"
+#include "JQUI/Popup/JQAlertContainerView.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQUI/Popup/JQPopupSupport.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQUI/Inputs/JQTextField.h"
+#include "UIKit/KVLayout.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSString.h"
+#include "JQFoundation/UIImage+JQColor.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQVerificationCodeView);
 OBJC_REGISTER(JQVerificationAlertView, [](objc::Class* c) {

@@ -9,16 +9,16 @@
 #include <memory>
 #include <string>
 
-#include "JQButton.h"
-#include "JQTextField.h"
-#include "NSAttributedString.h"
-#include "NSNotificationCenter.h"
-#include "UIButton.h"
-#include "UIGestureRecognizer.h"
-#include "UIImageView.h"
-#include "UILabel.h"
-#include "UITextField.h"
-#include "UIView.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQUI/Inputs/JQTextField.h"
+#include "Graphics/NSAttributedString.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIImageView.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UITextField.h"
+#include "UIKit/UIView.h"
 
 class JQVerificationAlertView;
 

@@ -1,4 +1,4 @@
-#include "UIView+JQPopup.h"
+#include "JQUI/Popup/UIView+JQPopup.h"
 
 #include <any>
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 // The containers shown on one host, held weakly. Entries are only appended;
 // an entry reads as empty once its container is destroyed.

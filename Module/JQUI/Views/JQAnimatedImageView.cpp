@@ -1,12 +1,12 @@
-#include "JQAnimatedImageView.h"
+#include "JQUI/Views/JQAnimatedImageView.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "Dispatch.h"
-#include "JQStyleSpec.h"
-#include "NSNotificationCenter.h"
-#include "UIApplication.h"
+#include "Dispatch/Dispatch.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/UIApplication.h"
 
 OBJC_REGISTER(JQAnimatedImageView);
 

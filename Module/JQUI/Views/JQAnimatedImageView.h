@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "NSNotificationCenter.h"
-#include "UIImageView.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/UIImageView.h"
 
 class JQAnimatedImageView : public UIImageView {
     OBJC_CLASS(JQAnimatedImageView, UIImageView)

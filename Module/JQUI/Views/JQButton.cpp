@@ -1,13 +1,13 @@
-#include "JQButton.h"
+#include "JQUI/Views/JQButton.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "JQStyleConfiguration.h"
-#include "JQStyleSpec.h"
-#include "NSBundle+JQPodBundle.h"
-#include "UIImage+JQColor.h"
-#include "UIScreen.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "JQFoundation/UIImage+JQColor.h"
+#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(JQButton);
 

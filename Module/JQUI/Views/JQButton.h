@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
-#include "UIButton+JQEnlargeEdge.h"
-#include "UIButton.h"
-#include "UIColor.h"
+#include "JQUI/Views/UIButton+JQEnlargeEdge.h"
+#include "UIKit/UIButton.h"
+#include "Graphics/UIColor.h"
 
 class JQButton : public UIButton {
     OBJC_CLASS(JQButton, UIButton)

@@ -1,7 +1,7 @@
-#include "JQCheckButton.h"
+#include "JQUI/Views/JQCheckButton.h"
 
-#include "JQStyleSpec.h"
-#include "UIScreen.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(JQCheckButton);
 

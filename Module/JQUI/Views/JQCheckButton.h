@@ -2,7 +2,7 @@
 // the title 15 pt to their right.
 #pragma once
 
-#include "UIButton.h"
+#include "UIKit/UIButton.h"
 
 class JQCheckButton : public UIButton {
     OBJC_CLASS(JQCheckButton, UIButton)

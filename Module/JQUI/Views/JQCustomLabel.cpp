@@ -1,4 +1,4 @@
-#include "JQCustomLabel.h"
+#include "JQUI/Views/JQCustomLabel.h"
 
 OBJC_REGISTER(JQCustomLabel);
 

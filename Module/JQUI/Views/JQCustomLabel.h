@@ -1,7 +1,7 @@
 // A label that draws its text inside insets.
 #pragma once
 
-#include "UILabel.h"
+#include "UIKit/UILabel.h"
 
 class JQCustomLabel : public UILabel {
     OBJC_CLASS(JQCustomLabel, UILabel)

@@ -1,8 +1,8 @@
-#include "JQDashedLineView.h"
+#include "JQUI/Views/JQDashedLineView.h"
 
-#include "JQButton.h"
-#include "JQStyleConfiguration.h"
-#include "UIScreen.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(JQDashedLineView);
 

@@ -1,9 +1,9 @@
-#include "JQDialogueView.h"
+#include "JQUI/Views/JQDialogueView.h"
 
 #include <numbers>
 
-#include "JQButton.h"
-#include "JQStyleConfiguration.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQStyle/JQStyleConfiguration.h"
 
 OBJC_REGISTER(JQDialogueView);
 

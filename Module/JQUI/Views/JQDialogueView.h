@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "CALayer.h"
-#include "CGPath.h"
-#include "UIView.h"
+#include "UIKit/CALayer.h"
+#include "Graphics/CGPath.h"
+#include "UIKit/UIView.h"
 
 class JQDialogueView : public UIView {
     OBJC_CLASS(JQDialogueView, UIView)

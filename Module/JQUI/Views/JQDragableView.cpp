@@ -1,4 +1,4 @@
-#include "JQDragableView.h"
+#include "JQUI/Views/JQDragableView.h"
 
 #include <algorithm>
 

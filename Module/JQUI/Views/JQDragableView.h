@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 class JQDragableView;
 

@@ -1,7 +1,7 @@
-#include "JQEvolopeView.h"
+#include "JQUI/Views/JQEvolopeView.h"
 
-#include "NSBundle+JQPodBundle.h"
-#include "UIScreen.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(JQEvolopeView);
 

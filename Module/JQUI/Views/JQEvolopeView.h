@@ -2,7 +2,7 @@
 // "address_envelope" image, screen width by 5 pt.
 #pragma once
 
-#include "UIImageView.h"
+#include "UIKit/UIImageView.h"
 
 class JQEvolopeView : public UIImageView {
     OBJC_CLASS(JQEvolopeView, UIImageView)

@@ -1,4 +1,4 @@
-#include "JQExtraPaddingLabel.h"
+#include "JQUI/Views/JQExtraPaddingLabel.h"
 
 OBJC_REGISTER(JQExtraPaddingLabel);
 

@@ -1,7 +1,7 @@
 // A label whose fitted and intrinsic width is widened by a fixed amount.
 #pragma once
 
-#include "UILabel.h"
+#include "UIKit/UILabel.h"
 
 class JQExtraPaddingLabel : public UILabel {
     OBJC_CLASS(JQExtraPaddingLabel, UILabel)

@@ -1,4 +1,4 @@
-#include "JQTriangleView.h"
+#include "JQUI/Views/JQTriangleView.h"
 
 OBJC_REGISTER(JQTriangleView);
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "CALayer.h"
-#include "UIView.h"
+#include "UIKit/CALayer.h"
+#include "UIKit/UIView.h"
 
 class JQTriangleView : public UIView {
     OBJC_CLASS(JQTriangleView, UIView)

@@ -1,12 +1,12 @@
-#include "UIApplication+JQAppIcon.h"
+#include "JQUI/Views/UIApplication+JQAppIcon.h"
 
 #include <cmath>
 #include <map>
 #include <mutex>
 
-#include "JQStyleSpec.h"
-#include "NSBundle.h"
-#include "UIScreen.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "Foundation/NSBundle.h"
+#include "UIKit/UIScreen.h"
 
 std::string UIApplication_primaryIconName() {
     auto bundle = NSBundle::mainBundle();

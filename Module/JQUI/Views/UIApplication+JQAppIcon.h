@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "UIImage.h"
+#include "UIKit/UIImage.h"
 
 // Icon types: 0 the primary icon, 1 the "pro" icon.
 using JQAppIconType = unsigned long;

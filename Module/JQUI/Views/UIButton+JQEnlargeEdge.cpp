@@ -1,9 +1,9 @@
-#include "UIButton+JQEnlargeEdge.h"
+#include "JQUI/Views/UIButton+JQEnlargeEdge.h"
 
 #include <any>
 #include <optional>
 
-#include "LWHook.h"
+#include "LWHook/LWHook.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "UIButton.h"
+#include "UIKit/UIButton.h"
 
 // -[UIButton setEnlargeEdge:]: the same reach on all four sides.
 void setEnlargeEdge(UIButton& button, CGFloat size);

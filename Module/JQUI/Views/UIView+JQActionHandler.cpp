@@ -1,4 +1,4 @@
-#include "UIView+JQActionHandler.h"
+#include "JQUI/Views/UIView+JQActionHandler.h"
 
 #include <any>
 

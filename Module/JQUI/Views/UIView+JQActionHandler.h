@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "UIGestureRecognizer.h"
-#include "UIView.h"
+#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIView.h"
 
 using JQGestureActionBlock = std::function<void(UIGestureRecognizer& recognizer)>;
 

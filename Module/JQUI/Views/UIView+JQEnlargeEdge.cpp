@@ -1,10 +1,10 @@
-#include "UIView+JQEnlargeEdge.h"
+#include "JQUI/Views/UIView+JQEnlargeEdge.h"
 
 #include <any>
 #include <optional>
 
-#include "LWHook.h"
-#include "UIButton+JQEnlargeEdge.h"
+#include "LWHook/LWHook.h"
+#include "JQUI/Views/UIButton+JQEnlargeEdge.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // platform's sizeToFit of every view for adaptSizeThatFits.
 #pragma once
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 // -[UIView setEnlargeEdgeWithWidth:height:]
 void setEnlargeEdgeWithWidth(UIView& view, CGFloat width, CGFloat height);

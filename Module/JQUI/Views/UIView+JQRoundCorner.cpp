@@ -1,9 +1,9 @@
-#include "UIView+JQRoundCorner.h"
+#include "JQUI/Views/UIView+JQRoundCorner.h"
 
 #include <any>
 
-#include "CALayer.h"
-#include "UIBezierPath.h"
+#include "UIKit/CALayer.h"
+#include "Graphics/UIBezierPath.h"
 
 namespace {
 const char* const kJqRoundCornersKey = "jqRoundCorners";

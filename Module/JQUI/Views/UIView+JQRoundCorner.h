@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "UIView.h"
+#include "UIKit/UIView.h"
 
 std::optional<std::vector<double>> jqRoundCorners(const UIView& view);
 void setJqRoundCorners(UIView& view, std::optional<std::vector<double>> radii);

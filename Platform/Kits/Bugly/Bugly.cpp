@@ -1,4 +1,4 @@
-#include "Bugly.h"
+#include "Kits/Bugly/Bugly.h"
 
 #include <any>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "Dispatch.h"
-#include "NSFileManager.h"
-#include "NSPathUtilities.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSFileManager.h"
+#include "Foundation/NSPathUtilities.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "BuglyConfig.h"
-#include "NSError.h"
+#include "Kits/Bugly/BuglyConfig.h"
+#include "Foundation/NSError.h"
 
 // One call the kit received.
 struct BuglyRecord {

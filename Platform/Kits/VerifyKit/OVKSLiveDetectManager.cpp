@@ -1,8 +1,8 @@
-#include "OVKSLiveDetectManager.h"
+#include "Kits/VerifyKit/OVKSLiveDetectManager.h"
 
-#include "Dispatch.h"
-#include "NSNotificationCenter.h"
-#include "OVKSVerifyKit.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "Kits/VerifyKit/OVKSVerifyKit.h"
 
 OBJC_REGISTER(OVKSLiveDetectManager);
 

@@ -22,8 +22,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Runtime.h"
-#include "UIImageView.h"
+#include "Runtime/Runtime.h"
+#include "UIKit/UIImageView.h"
 
 inline constexpr const char* OVKSLDNotificationStatusChange = "OVKSLDNotificationStatusChange";
 

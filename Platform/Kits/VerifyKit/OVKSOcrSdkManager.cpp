@@ -1,14 +1,14 @@
-#include "OVKSOcrSdkManager.h"
+#include "Kits/VerifyKit/OVKSOcrSdkManager.h"
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 
-#include "CGContext.h"
-#include "Dispatch.h"
-#include "NSPathUtilities.h"
-#include "OVKSVerifyKit.h"
-#include "UIImage.h"
+#include "Graphics/CGContext.h"
+#include "Dispatch/Dispatch.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Kits/VerifyKit/OVKSVerifyKit.h"
+#include "UIKit/UIImage.h"
 
 OBJC_REGISTER(OVKSOcrSdkManager);
 

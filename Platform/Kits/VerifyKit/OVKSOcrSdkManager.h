@@ -17,9 +17,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CGGeometry.h"
-#include "Runtime.h"
-#include "UIImageView.h"
+#include "Graphics/CGGeometry.h"
+#include "Runtime/Runtime.h"
+#include "UIKit/UIImageView.h"
 
 // Card sides.
 inline constexpr int OVKSCardReverseTypeFront = 1;

@@ -1,11 +1,11 @@
-#include "OVKSVerifyCodeManager.h"
+#include "Kits/VerifyKit/OVKSVerifyCodeManager.h"
 
-#include "Dispatch.h"
-#include "OVKSVerifyKit.h"
-#include "UIApplication.h"
-#include "UIButton.h"
-#include "UILabel.h"
-#include "UIWindow.h"
+#include "Dispatch/Dispatch.h"
+#include "Kits/VerifyKit/OVKSVerifyKit.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIWindow.h"
 
 // The captcha panel: a dimmed cover over the host with a white card in the
 // middle holding the title, the hint and the two buttons.

@@ -18,8 +18,8 @@
 #include <optional>
 #include <string>
 
-#include "Runtime.h"
-#include "UIView.h"
+#include "Runtime/Runtime.h"
+#include "UIKit/UIView.h"
 
 // How the captcha view was closed.
 enum class OVKSVerifyCodeCloseType : int {

@@ -1,4 +1,4 @@
-#include "OVKSVerifyKit.h"
+#include "Kits/VerifyKit/OVKSVerifyKit.h"
 
 #include <openssl/crypto.h>
 #include <openssl/hmac.h>

@@ -1,4 +1,4 @@
-#include "NTPClient.h"
+#include "Net/NTP/NTPClient.h"
 
 #include <netdb.h>
 #include <poll.h>
@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "Dispatch.h"
+#include "Dispatch/Dispatch.h"
 
 // ------------------------------------------------------------ wire format
 

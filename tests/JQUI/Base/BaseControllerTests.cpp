@@ -1,12 +1,12 @@
 #include <filesystem>
 
 #include "BaseTestSupport.h"
-#include "JQButton.h"
-#include "JQStyleConfiguration.h"
-#include "KVViewRenderer.h"
-#include "TestSupport.h"
-#include "UIViewController+JQNavigationBar.h"
-#include "UIViewController+LWControllerTree.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "UIKit/KVViewRenderer.h"
+#include "support/TestSupport.h"
+#include "JQUI/Base/UIViewController+JQNavigationBar.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 
 namespace {
 

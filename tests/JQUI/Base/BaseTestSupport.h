@@ -8,14 +8,14 @@
 #include <memory>
 #include <string>
 
-#include "Bugly.h"
-#include "JQBaseController.h"
-#include "JQHomePageNavigationController.h"
-#include "JQLifecycleManager.h"
-#include "JQLifecycleRouterScheme.h"
-#include "JQRouter.h"
-#include "KVTestDriver.h"
-#include "UIKit.h"
+#include "Kits/Bugly/Bugly.h"
+#include "JQUI/Base/JQBaseController.h"
+#include "JQUI/Base/JQHomePageNavigationController.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "JQRouter/JQLifecycleRouterScheme.h"
+#include "JQRouter/JQRouter.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UIKit.h"
 
 namespace base_test {
 

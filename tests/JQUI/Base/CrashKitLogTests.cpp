@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "BaseTestSupport.h"
-#include "BuglyLog.h"
+#include "Kits/Bugly/BuglyLog.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "BaseTestSupport.h"
-#include "JQStaticTableViewCellData.h"
-#include "JQTableView.h"
-#include "QVStaticTableCellData.h"
-#include "UIColor+JQHex.h"
+#include "JQUI/Base/JQStaticTableViewCellData.h"
+#include "JQUI/Base/JQTableView.h"
+#include "QVStaticTableCellData/QVStaticTableCellData.h"
+#include "JQFoundation/UIColor+JQHex.h"
 
 using base_test::BaseTest;
 

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "JQBlurWindow.h"
-#include "KVTestDriver.h"
-#include "UIKit.h"
+#include "JQUI/Feedback/JQBlurWindow.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UIKit.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "KVReachability.h"
-#include "KVTestDriver.h"
-#include "LWToastSetting.h"
-#include "QVNetConfig.h"
-#include "UIKit.h"
+#include "Net/KVReachability.h"
+#include "UIKit/KVTestDriver.h"
+#include "LWUI/Toast/LWToastSetting.h"
+#include "QVNetworking/QVNetConfig.h"
+#include "UIKit/UIKit.h"
 
 namespace feedback_test {
 

@@ -7,18 +7,18 @@
 #include <filesystem>
 
 #include "FeedbackTestSupport.h"
-#include "JQBigLoadingView.h"
-#include "JQButton.h"
-#include "JQDotBigLoadingView.h"
-#include "JQEmptyView.h"
-#include "JQErrorView.h"
-#include "JQLayout.h"
-#include "JQLoadingView.h"
-#include "JQQueuingLoadingView.h"
-#include "JQStyleSpec.h"
-#include "JQToastView.h"
-#include "KVViewRenderer.h"
-#include "TestSupport.h"
+#include "JQUI/Feedback/JQBigLoadingView.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQUI/Feedback/JQDotBigLoadingView.h"
+#include "JQUI/Feedback/JQEmptyView.h"
+#include "JQUI/Feedback/JQErrorView.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQUI/Feedback/JQLoadingView.h"
+#include "JQUI/Feedback/JQQueuingLoadingView.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "JQUI/Feedback/JQToastView.h"
+#include "UIKit/KVViewRenderer.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -400,7 +400,7 @@ TEST_F(FeedbackTest, ErrorPageAndToastRenderToPNG) {
 
 }  // namespace
 
-#include "JQCommonEmptyCell.h"
+#include "JQUI/Feedback/JQCommonEmptyCell.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "FeedbackTestSupport.h"
-#include "JQStyleSpec.h"
-#include "JQToastView.h"
-#include "NSURLError.h"
-#include "UIView+JQFeedback.h"
-#include "UIView+LWToast.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "JQUI/Feedback/JQToastView.h"
+#include "Net/NSURLError.h"
+#include "JQUI/Feedback/UIView+JQFeedback.h"
+#include "LWUI/Toast/UIView+LWToast.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "FeedbackTestSupport.h"
-#include "JQFeedbackSupport.h"
-#include "JQLoadMoreView.h"
-#include "UIScrollView+MSPullToRefresh.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQUI/Feedback/JQLoadMoreView.h"
+#include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "FeedbackTestSupport.h"
-#include "KVViewRenderer.h"
-#include "OVKSNBActivityIndicatorView.h"
-#include "TestSupport.h"
+#include "UIKit/KVViewRenderer.h"
+#include "JQUI/Feedback/OVKSNBActivityIndicatorView.h"
+#include "support/TestSupport.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "JQCopyLabel.h"
-#include "KVTestDriver.h"
-#include "NSAttributedString.h"
-#include "NSNotificationCenter.h"
-#include "UIKit.h"
+#include "JQUI/Inputs/JQCopyLabel.h"
+#include "UIKit/KVTestDriver.h"
+#include "Graphics/NSAttributedString.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/UIKit.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "JQLayout.h"
-#include "JQTextField.h"
-#include "JQTextView.h"
-#include "KVTestDriver.h"
-#include "NSString+JQUtil.h"
-#include "UIViewController.h"
-#include "UIWindow.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQUI/Inputs/JQTextField.h"
+#include "JQUI/Inputs/JQTextView.h"
+#include "UIKit/KVTestDriver.h"
+#include "JQFoundation/NSString+JQUtil.h"
+#include "UIKit/UIViewController.h"
+#include "UIKit/UIWindow.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 
 #include <filesystem>
 
-#include "JQActionSheetAlertView.h"
-#include "JQAlertView.h"
-#include "JQButton.h"
-#include "JQLayout.h"
-#include "JQStyleSpec.h"
-#include "JQTipAlertView.h"
-#include "KVViewRenderer.h"
+#include "JQUI/Popup/JQActionSheetAlertView.h"
+#include "JQUI/Popup/JQAlertView.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "JQUI/Popup/JQTipAlertView.h"
+#include "UIKit/KVViewRenderer.h"
 #include "PopupTestSupport.h"
-#include "TestSupport.h"
-#include "UIScreen.h"
-#include "UIView+LWFrame.h"
+#include "support/TestSupport.h"
+#include "UIKit/UIScreen.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 namespace {
 

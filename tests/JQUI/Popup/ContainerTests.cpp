@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "JQLog.h"
-#include "KVLog.h"
-#include "KVLayout.h"
+#include "JQLog/JQLog.h"
+#include "Logging/KVLog.h"
+#include "UIKit/KVLayout.h"
 #include "PopupTestSupport.h"
-#include "UIScreen.h"
-#include "UIView+JQPopup.h"
-#include "UIView+LWFrame.h"
+#include "UIKit/UIScreen.h"
+#include "JQUI/Popup/UIView+JQPopup.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 namespace {
 

@@ -2,18 +2,18 @@
 
 #include <set>
 
-#include "JQAlertView.h"
-#include "JQButton.h"
-#include "JQDeviceKit.h"
-#include "JQInputAlertView.h"
-#include "JQLayout.h"
-#include "JQTextField.h"
-#include "JQUpgradeAlertView.h"
-#include "JQVerificationAlertView.h"
-#include "NSString.h"
+#include "JQUI/Popup/JQAlertView.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQDeviceKit/JQDeviceKit.h"
+#include "JQUI/Popup/JQInputAlertView.h"
+#include "JQFoundation/JQLayout.h"
+#include "JQUI/Inputs/JQTextField.h"
+#include "JQUI/Popup/JQUpgradeAlertView.h"
+#include "JQUI/Popup/JQVerificationAlertView.h"
+#include "Foundation/NSString.h"
 #include "PopupTestSupport.h"
-#include "UIScreen.h"
-#include "UIView+LWFrame.h"
+#include "UIKit/UIScreen.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "JQAlertContainerView.h"
-#include "JQRouter.h"
-#include "JQUIAdditionalLogger.h"
-#include "KVTestDriver.h"
-#include "UINavigationController.h"
-#include "UIViewController.h"
-#include "UIWindow.h"
+#include "JQUI/Popup/JQAlertContainerView.h"
+#include "JQRouter/JQRouter.h"
+#include "JQUI/Views/JQUIAdditionalLogger.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UIViewController.h"
+#include "UIKit/UIWindow.h"
 
 class PopupScreenTest : public ::testing::Test {
 protected:

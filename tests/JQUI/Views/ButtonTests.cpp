@@ -1,7 +1,7 @@
 #include <cmath>
 
-#include "JQButton.h"
-#include "JQStyleConfiguration.h"
+#include "JQUI/Views/JQButton.h"
+#include "JQStyle/JQStyleConfiguration.h"
 #include "ViewsTestSupport.h"
 
 using views_test::sameColor;

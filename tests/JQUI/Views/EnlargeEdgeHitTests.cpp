@@ -1,8 +1,8 @@
 // The enlarged touch area of plain platform buttons: the hit test of every
 // button is replaced, so a person tapping just outside a button with reaches
 // set presses it.
-#include "JQCheckButton.h"
-#include "UIButton+JQEnlargeEdge.h"
+#include "JQUI/Views/JQCheckButton.h"
+#include "JQUI/Views/UIButton+JQEnlargeEdge.h"
 #include "ViewsTestSupport.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <optional>
 
-#include "JQCustomLabel.h"
-#include "JQExtraPaddingLabel.h"
-#include "KVViewRenderer.h"
-#include "UIView+JQRoundCorner.h"
+#include "JQUI/Views/JQCustomLabel.h"
+#include "JQUI/Views/JQExtraPaddingLabel.h"
+#include "UIKit/KVViewRenderer.h"
+#include "JQUI/Views/UIView+JQRoundCorner.h"
 #include "ViewsTestSupport.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include <cmath>
 
-#include "JQAnimatedImageView.h"
-#include "JQCheckButton.h"
-#include "JQDashedLineView.h"
-#include "JQDialogueView.h"
-#include "JQDragableView.h"
-#include "JQExtraPaddingLabel.h"
-#include "JQUIAdditionalLogger.h"
-#include "NSNotificationCenter.h"
+#include "JQUI/Views/JQAnimatedImageView.h"
+#include "JQUI/Views/JQCheckButton.h"
+#include "JQUI/Views/JQDashedLineView.h"
+#include "JQUI/Views/JQDialogueView.h"
+#include "JQUI/Views/JQDragableView.h"
+#include "JQUI/Views/JQExtraPaddingLabel.h"
+#include "JQUI/Views/JQUIAdditionalLogger.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "ViewsTestSupport.h"
 
 namespace {

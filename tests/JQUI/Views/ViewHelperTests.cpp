@@ -1,8 +1,8 @@
-#include "UIApplication+JQAppIcon.h"
-#include "UIButton+JQEnlargeEdge.h"
-#include "UIView+JQActionHandler.h"
-#include "UIView+JQEnlargeEdge.h"
-#include "UIView+JQRoundCorner.h"
+#include "JQUI/Views/UIApplication+JQAppIcon.h"
+#include "JQUI/Views/UIButton+JQEnlargeEdge.h"
+#include "JQUI/Views/UIView+JQActionHandler.h"
+#include "JQUI/Views/UIView+JQEnlargeEdge.h"
+#include "JQUI/Views/UIView+JQRoundCorner.h"
 #include "ViewsTestSupport.h"
 
 namespace {

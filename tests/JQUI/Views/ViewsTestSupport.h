@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "JQStyleSpec.h"
-#include "KVTestDriver.h"
-#include "UIImage+JQColor.h"
-#include "UIKit.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "UIKit/KVTestDriver.h"
+#include "JQFoundation/UIImage+JQColor.h"
+#include "UIKit/UIKit.h"
 
 namespace views_test {
 

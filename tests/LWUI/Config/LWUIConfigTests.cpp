@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "KVTestDriver.h"
-#include "KVViewRenderer.h"
-#include "LWUIAdditionalLogger.h"
-#include "LWUIConfig.h"
-#include "UIKit.h"
-#include "UINavigationBar+LWUI.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/KVViewRenderer.h"
+#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Config/LWUIConfig.h"
+#include "UIKit/UIKit.h"
+#include "LWUI/Config/UINavigationBar+LWUI.h"
 
 namespace {
 

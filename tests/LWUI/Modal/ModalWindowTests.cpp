@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "KVTestDriver.h"
-#include "LWModalWindow.h"
-#include "UIKit.h"
+#include "UIKit/KVTestDriver.h"
+#include "LWUI/Modal/LWModalWindow.h"
+#include "UIKit/UIKit.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "LWBottomRightRefreshView.h"
+#include "LWUI/Refresh/LWBottomRightRefreshView.h"
 #include "RefreshTestSupport.h"
-#include "UIScrollView+MSPullToRefresh.h"
+#include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "MSPullToRefreshController.h"
+#include "LWUI/Refresh/MSPullToRefreshController.h"
 #include "RefreshTestSupport.h"
-#include "UIScrollView+MSPullToRefresh.h"
+#include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "LWUIAdditionalLogger.h"
-#include "KVTestDriver.h"
-#include "UIKit.h"
+#include "LWR3/LWUIAdditionalLogger.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UIKit.h"
 
 namespace refresh_test {
 

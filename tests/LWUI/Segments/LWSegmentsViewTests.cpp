@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "KVTestDriver.h"
-#include "LWSegmentsView.h"
+#include "UIKit/KVTestDriver.h"
+#include "LWUI/Segments/LWSegmentsView.h"
 
 namespace {
 

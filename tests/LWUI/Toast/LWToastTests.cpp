@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "KVTestDriver.h"
-#include "LWToast.h"
-#include "LWToastSetting.h"
-#include "UIActivityIndicatorView.h"
-#include "UIKit.h"
-#include "UIView+LWToast.h"
+#include "UIKit/KVTestDriver.h"
+#include "LWUI/Toast/LWToast.h"
+#include "LWUI/Toast/LWToastSetting.h"
+#include "UIKit/UIActivityIndicatorView.h"
+#include "UIKit/UIKit.h"
+#include "LWUI/Toast/UIView+LWToast.h"
 
 namespace {
 
