@@ -3,6 +3,9 @@
 #include "UIKit/KVTestDriver.h"
 #include "LWRouter/LWControllerRouter.h"
 #include "LWRouter/LWNavigationController.h"
+#include "LWRouter/LWNavigationSystemPanGestureHandler.h"
+#include "LWRouter/LWNavigationTransitionAnimator.h"
+#include "LWRouter/LWPercentDrivenInteractiveTransition.h"
 #include "LWR3/LWUIAdditionalLogger.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 
