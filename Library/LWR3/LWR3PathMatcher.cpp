@@ -1,6 +1,6 @@
 #include "LWR3/LWR3PathMatcher.h"
 
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "Foundation/NSURL.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "Runtime/Sections.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 

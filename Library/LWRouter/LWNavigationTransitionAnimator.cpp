@@ -1,7 +1,7 @@
 #include "LWRouter/LWNavigationTransitionAnimator.h"
 
-#include "LWR3/LWUIAdditionalLogger.h"
 #include "LWRouter/LWNavigationPageSlide.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 
 #define LWTRANSITION_LOG(level, ...)                                                                             \
     LWUIAdditionalLogger::logWithLevel(level, "LWControllerRouter/Controller/LWNavigationTransitionAnimator", __LINE__, \

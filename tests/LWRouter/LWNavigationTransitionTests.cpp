@@ -6,7 +6,7 @@
 #include "LWRouter/LWNavigationSystemPanGestureHandler.h"
 #include "LWRouter/LWNavigationTransitionAnimator.h"
 #include "LWRouter/LWPercentDrivenInteractiveTransition.h"
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 
 namespace {

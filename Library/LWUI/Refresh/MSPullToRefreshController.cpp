@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "UIKit/CALayer.h"
 #include "UIKit/UIView.h"
 
