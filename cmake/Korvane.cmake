@@ -16,12 +16,16 @@ endfunction()
 # of them carry load-time registrations (runtime classes, section entries)
 # that nothing references by name, and a static link would drop them. Plain
 # names are our targets; imported targets (Foo::Bar) and system libraries
-# are linked as usual.
+# are linked as usual. A header-only (INTERFACE) target has no archive to
+# link whole and is linked plainly; its type is looked at when the build is
+# generated, as a folder may name a target that a later folder defines (so a
+# plain name must be a target by then).
 function(kv_wrap_libs out)
   set(result)
   foreach(lib ${ARGN})
     if(lib MATCHES "^[A-Za-z][A-Za-z0-9_-]*$" AND NOT lib MATCHES "^(dl|m|pthread|rt)$")
-      list(APPEND result "$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>")
+      set(header_only "$<STREQUAL:$<TARGET_PROPERTY:${lib},TYPE>,INTERFACE_LIBRARY>")
+      list(APPEND result "$<IF:${header_only},${lib},$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>>")
     else()
       list(APPEND result "${lib}")
     endif()

@@ -31,6 +31,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LWR3/LWR3Slug.h"
+
 struct pcre2_real_code_8;
 
 // Placeholder name -> captured text.
@@ -43,13 +45,8 @@ inline constexpr uint8_t LWR3CompareTypeLiteral = 0;     // not compiled, or no 
 inline constexpr uint8_t LWR3CompareTypeExpression = 1;  // the node's expression
 inline constexpr uint8_t LWR3CompareTypeOpcode = 2;      // every edge scans; the expression is the fallback
 
-// Byte scanners of simple placeholders (low four bits of an edge's flags).
-inline constexpr uint8_t LWR3OpcodeNone = 0;
-inline constexpr uint8_t LWR3OpcodeDigits = 1;         // ASCII digits
-inline constexpr uint8_t LWR3OpcodeLettersDigits = 2;  // ASCII letters and digits
-inline constexpr uint8_t LWR3OpcodeNoSlash = 3;        // any byte but "/"
-inline constexpr uint8_t LWR3OpcodeNoDash = 4;         // any byte but "-"
-inline constexpr uint8_t LWR3OpcodeLetters = 5;        // ASCII letters
+// An edge's flags: its scanner (LWR3Opcode... of LWR3Slug.h) in the low four
+// bits, and whether it holds a placeholder.
 inline constexpr uint8_t LWR3EdgeOpcodeMask = 0x0f;
 inline constexpr uint8_t LWR3EdgeHasSlug = 0x10;
 
@@ -63,10 +60,10 @@ struct LWR3Route {
     void* data = nullptr;
 };
 
-struct _edge;
+struct LWR3Edge;
 
-struct _node {
-    _edge** edges;        // child edges in insertion order (owned)
+struct LWR3Node {
+    LWR3Edge** edges;     // child edges in insertion order (owned)
     uint8_t compareType;  // LWR3CompareType...
     uint8_t edgeCount;
     uint8_t endpoint;           // registrations ending here; 0 = not an endpoint
@@ -81,9 +78,9 @@ struct _node {
     char* edgeFirstBytes;           // first byte of each edge, for the literal scan (owned)
 };
 
-struct _edge {
-    char* pattern;  // the edge's bytes, NUL-terminated (owned)
-    _node* child;   // owned; every edge has one
+struct LWR3Edge {
+    char* pattern;    // the edge's bytes, NUL-terminated (owned)
+    LWR3Node* child;  // owned; every edge has one
     uint8_t patternLength;
     uint8_t flags;  // opcode | LWR3EdgeHasSlug
     // This edge's alternative of its node's expression, compiled on its own so
@@ -92,64 +89,42 @@ struct _edge {
     pcre2_real_code_8* expression;
 };
 
-// One placeholder found in a text.
-struct LWR3Slug {
-    const char* path = nullptr;  // the text searched
-    size_t pathLength = 0;
-    const char* begin = nullptr;    // first byte after "{"
-    const char* end = nullptr;      // the closing "}"
-    size_t length = 0;              // end - begin
-    const char* pattern = nullptr;  // first byte after the first ":"; nullptr without one
-    size_t patternLength = 0;
-};
-
 // A node with `capacity` edge slots (0: the array is made on first append).
-_node* LWR3NodeCreate(int capacity);
+LWR3Node* LWR3NodeCreate(int capacity);
 // Frees the node and everything below it; leaves data and route records alone.
-void LWR3NodeFree(_node* node);
+void LWR3NodeFree(LWR3Node* node);
 
 struct LWR3NodeDeleter {
-    void operator()(_node* node) const { LWR3NodeFree(node); }
+    void operator()(LWR3Node* node) const { LWR3NodeFree(node); }
 };
-using LWR3NodePtr = std::unique_ptr<_node, LWR3NodeDeleter>;
+using LWR3NodePtr = std::unique_ptr<LWR3Node, LWR3NodeDeleter>;
 
 // Inserts a pattern of `length` bytes; answers its endpoint node, or nullptr
 // with a reason in *error (when given): unbalanced braces, a pattern inserted
 // before (without route record), an empty or over-long path, a tree limit.
-_node* LWR3TreeInsertPath(_node* tree, const char* path, size_t length, LWR3Route* route, void* data,
-                          std::string* error);
+LWR3Node* LWR3TreeInsertPath(LWR3Node* tree, const char* path, size_t length, LWR3Route* route, void* data,
+                             std::string* error);
 
 // Compiles every node of the tree: 0, or -1 with the reason in *error.
-int LWR3TreeCompile(_node* tree, std::string* error);
+int LWR3TreeCompile(LWR3Node* tree, std::string* error);
 
 // The endpoint node the path belongs to, or nullptr. Placeholder values go
 // into captures (name -> text) and, in order, into captureList; either may be
 // nullptr. Captures taken on the way down stay when the path fails deeper:
 // the caller clears them.
-_node* LWR3TreeMatch(const _node* tree, const char* path, size_t length, LWR3StringList* captureList,
-                     LWR3CaptureDictionary* captures);
+LWR3Node* LWR3TreeMatch(const LWR3Node* tree, const char* path, size_t length, LWR3StringList* captureList,
+                        LWR3CaptureDictionary* captures);
 
 // Prints the tree, two spaces of indent per depth.
-void LWR3TreeDump(const _node* tree, int depth, FILE* out = stdout);
+void LWR3TreeDump(const LWR3Node* tree, int depth, FILE* out = stdout);
 
-// The building blocks, exposed for the tools that inspect patterns.
+// The building blocks, exposed for the tools that inspect patterns (the
+// placeholder ones are in LWR3Slug.h).
 
-// Number of complete placeholders in the text, or -1 with an "Incomplete slug
-// pattern. PATTERN ..." text when the braces do not balance.
-int LWR3SlugCount(const char* text, size_t length, std::string* error);
-// Finds the first complete placeholder at or after offset: 1 found (slug
-// filled), 0 none, -1 unbalanced ("Incomplete slug pattern. PATH ...").
-int LWR3SlugParse(LWR3Slug* slug, const char* text, size_t length, size_t offset, std::string* error);
-// The scanner for a placeholder's pattern text, or LWR3OpcodeNone.
-uint8_t LWR3PatternToOpcode(const char* pattern, size_t length);
-// The expression of one edge: "^", the bytes before its first placeholder,
-// the placeholder as a group, the bytes after it. Text without a placeholder
-// comes back unchanged.
-std::string LWR3SlugCompile(const char* pattern, size_t length);
 // The name of the edge's first placeholder ("" when it has none).
-std::string_view LWR3EdgeSlugName(const _edge* edge);
+std::string_view LWR3EdgeSlugName(const LWR3Edge* edge);
 // The first edge (insertion order) sharing at least one leading byte with the
 // path, and the shared length cut back so that it never ends inside a
 // placeholder. Answers 0, or -1 with the parse error in *error.
-int LWR3NodeFindCommonPrefix(const _node* node, const char* path, size_t length, _edge** edge, size_t* prefix,
+int LWR3NodeFindCommonPrefix(const LWR3Node* node, const char* path, size_t length, LWR3Edge** edge, size_t* prefix,
                              std::string* error);

@@ -1,6 +1,6 @@
 #include "LWR3/LWR3PathMatcher.h"
 
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "Foundation/NSURL.h"
 
 namespace {
@@ -69,9 +69,9 @@ id LWR3PathMatcher::matchURLMatchedParams(const std::string& url, LWR3CaptureDic
 id LWR3PathMatcher::matchURLWithSchemeMatchedParams(const std::string& path, const std::string& scheme,
                                                     LWR3CaptureDictionary& params) const {
     const auto found = matcherInfos_.find(scheme);
-    const _node* endpoint = found == matcherInfos_.end()
-                                ? nullptr
-                                : LWR3TreeMatch(found->second->rootNode(), path.data(), path.size(), nullptr, &params);
+    const LWR3Node* endpoint = found == matcherInfos_.end()
+                                   ? nullptr
+                                   : LWR3TreeMatch(found->second->rootNode(), path.data(), path.size(), nullptr, &params);
     if (!endpoint || !endpoint->data) {
         params.clear();
         return nullptr;

@@ -29,7 +29,7 @@ public:
     explicit LWR3PathMatcherInfo(std::string scheme);
 
     const std::string& scheme() const { return scheme_; }
-    _node* rootNode() const { return rootNode_.get(); }
+    LWR3Node* rootNode() const { return rootNode_.get(); }
 
 private:
     std::string scheme_;

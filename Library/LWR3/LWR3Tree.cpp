@@ -33,13 +33,13 @@ constexpr uint32_t kExpressionOptions = PCRE2_CASELESS | PCRE2_DOTALL | PCRE2_MU
 // Edge flag: the edge's expression runs as JIT-compiled code.
 constexpr uint8_t kEdgeJIT = 0x20;
 
-void freeEdgeExpression(_edge* edge) {
+void freeEdgeExpression(LWR3Edge* edge) {
     pcre2_code_free(edge->expression);
     edge->expression = nullptr;
     edge->flags &= static_cast<uint8_t>(~kEdgeJIT);
 }
 
-void freeCompiledState(_node* node) {
+void freeCompiledState(LWR3Node* node) {
     for (uint8_t i = 0; i < node->edgeCount; ++i) freeEdgeExpression(node->edges[i]);
     pcre2_code_free(node->expression);
     LWR3Free(node->combinedPattern);
@@ -74,7 +74,7 @@ bool bytesEqualIgnoringCase(const char* a, const char* b, size_t length) {
 }
 
 // Bytes before the edge's placeholder (a backslash keeps the next byte literal).
-size_t literalLead(const _edge* edge) {
+size_t literalLead(const LWR3Edge* edge) {
     for (size_t i = 0; i < edge->patternLength; ++i) {
         if (edge->pattern[i] == '\\') return i;  // escaped text: let the expression judge
         if (edge->pattern[i] == '{') return i;
@@ -119,20 +119,12 @@ size_t scan(uint8_t opcode, const char* text, size_t length) {
     return i;
 }
 
-// Literal path text inside an expression stands for itself.
-void appendEscaped(std::string& out, const char* bytes, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        if (std::strchr("\\^$.|?*+()[]{}", bytes[i]) && bytes[i] != '\0') out.push_back('\\');
-        out.push_back(bytes[i]);
-    }
-}
-
-bool edgeHasSlug(const _edge* edge) {
+bool edgeHasSlug(const LWR3Edge* edge) {
     LWR3Slug slug;
     return LWR3SlugParse(&slug, edge->pattern, edge->patternLength, 0, nullptr) == 1;
 }
 
-void recordCapture(const _edge* edge, const char* text, size_t length, LWR3StringList* list,
+void recordCapture(const LWR3Edge* edge, const char* text, size_t length, LWR3StringList* list,
                    LWR3CaptureDictionary* captures) {
     if (!(edge->flags & LWR3EdgeHasSlug)) return;
     if (list) list->emplace_back(text, length);
@@ -141,7 +133,7 @@ void recordCapture(const _edge* edge, const char* text, size_t length, LWR3Strin
 
 // ------------------------------------------------------------------ building
 
-bool appendEdge(_node* node, _edge* edge, std::string* error) {
+bool appendEdge(LWR3Node* node, LWR3Edge* edge, std::string* error) {
     if (node->edgeCount >= LWR3MaxEdges) {
         setError(error, NSStringFormat("Too many edges under one node (at most %zu).", LWR3MaxEdges));
         return false;
@@ -150,7 +142,7 @@ bool appendEdge(_node* node, _edge* edge, std::string* error) {
         size_t capacity = node->edges ? node->edgeCapacity * size_t{2}
                                       : (node->edgeCapacity ? node->edgeCapacity : kDefaultNodeCapacity);
         capacity = std::clamp<size_t>(capacity, kDefaultNodeCapacity, LWR3MaxEdges);
-        node->edges = static_cast<_edge**>(LWR3Realloc(node->edges, capacity * sizeof(_edge*)));
+        node->edges = static_cast<LWR3Edge**>(LWR3Realloc(node->edges, capacity * sizeof(LWR3Edge*)));
         node->edgeFirstBytes = static_cast<char*>(LWR3Realloc(node->edgeFirstBytes, capacity));
         node->edgeCapacity = static_cast<uint8_t>(capacity);
     }
@@ -159,7 +151,7 @@ bool appendEdge(_node* node, _edge* edge, std::string* error) {
     return true;
 }
 
-bool appendRoute(_node* node, LWR3Route* route, void* data, std::string* error) {
+bool appendRoute(LWR3Node* node, LWR3Route* route, void* data, std::string* error) {
     if (node->routeCount >= 255) {
         setError(error, "Too many route records on one node (at most 255).");
         return false;
@@ -175,9 +167,9 @@ bool appendRoute(_node* node, LWR3Route* route, void* data, std::string* error) 
 }
 
 // The edge whose whole pattern is the text, else a new edge with a new child.
-_edge* connect(_node* node, const char* text, size_t length, std::string* error) {
+LWR3Edge* connect(LWR3Node* node, const char* text, size_t length, std::string* error) {
     for (uint8_t i = 0; i < node->edgeCount; ++i) {
-        _edge* edge = node->edges[i];
+        LWR3Edge* edge = node->edges[i];
         if (edge->patternLength == length && std::memcmp(edge->pattern, text, length) == 0) return edge;
     }
     if (length == 0 || length > LWR3MaxEdgePatternLength) {
@@ -189,7 +181,7 @@ _edge* connect(_node* node, const char* text, size_t length, std::string* error)
         setError(error, NSStringFormat("Too many edges under one node (at most %zu).", LWR3MaxEdges));
         return nullptr;
     }
-    auto* edge = static_cast<_edge*>(LWR3Calloc(1, sizeof(_edge)));
+    auto* edge = static_cast<LWR3Edge*>(LWR3Calloc(1, sizeof(LWR3Edge)));
     edge->pattern = copyBytes(text, length);
     edge->patternLength = static_cast<uint8_t>(length);
     edge->flags = edgeHasSlug(edge) ? LWR3EdgeHasSlug : 0;
@@ -200,12 +192,12 @@ _edge* connect(_node* node, const char* text, size_t length, std::string* error)
 
 // Splits the edge after `prefix` bytes: a new node takes over everything the
 // child had, and the tail of the pattern leads from the child to it.
-void branch(_edge* edge, size_t prefix) {
-    _node* child = edge->child;
-    _node* takeover = LWR3NodeCreate(0);
+void branch(LWR3Edge* edge, size_t prefix) {
+    LWR3Node* child = edge->child;
+    LWR3Node* takeover = LWR3NodeCreate(0);
     std::swap(*takeover, *child);  // child is now empty; takeover holds edges, routes, endpoint, data, expression
 
-    auto* tail = static_cast<_edge*>(LWR3Calloc(1, sizeof(_edge)));
+    auto* tail = static_cast<LWR3Edge*>(LWR3Calloc(1, sizeof(LWR3Edge)));
     tail->pattern = copyBytes(edge->pattern + prefix, edge->patternLength - prefix);
     tail->patternLength = static_cast<uint8_t>(edge->patternLength - prefix);
     tail->child = takeover;
@@ -224,7 +216,7 @@ void branch(_edge* edge, size_t prefix) {
 
 // Makes node an endpoint of a registration without route record; a second
 // registration of the same pattern is refused.
-_node* markEndpoint(_node* node, LWR3Route* route, void* data, std::string* error) {
+LWR3Node* markEndpoint(LWR3Node* node, LWR3Route* route, void* data, std::string* error) {
     if (route) {
         if (node->endpoint == 255 || !appendRoute(node, route, data, error)) {
             setError(error, "Too many registrations end at one node.");
@@ -243,8 +235,9 @@ _node* markEndpoint(_node* node, LWR3Route* route, void* data, std::string* erro
     return node;
 }
 
-_node* insertPath(_node* node, const char* path, size_t length, LWR3Route* route, void* data, std::string* error) {
-    _edge* edge = nullptr;
+LWR3Node* insertPath(LWR3Node* node, const char* path, size_t length, LWR3Route* route, void* data,
+                     std::string* error) {
+    LWR3Edge* edge = nullptr;
     size_t prefix = 0;
     if (LWR3NodeFindCommonPrefix(node, path, length, &edge, &prefix, error) != 0) return nullptr;
 
@@ -253,7 +246,7 @@ _node* insertPath(_node* node, const char* path, size_t length, LWR3Route* route
         if (prefix == edge->patternLength) {
             if (rest > 0) return insertPath(edge->child, path + prefix, rest, route, data, error);
             if (route) {
-                _node* child = edge->child;
+                LWR3Node* child = edge->child;
                 if (child->endpoint == 255 || !appendRoute(child, route, data, error)) {
                     setError(error, "Too many registrations end at one node.");
                     return nullptr;
@@ -281,7 +274,7 @@ _node* insertPath(_node* node, const char* path, size_t length, LWR3Route* route
         LWR3SlugParse(&first, path, length, 0, nullptr);
         LWR3SlugParse(&second, path, length, static_cast<size_t>(first.end - path) + 1, nullptr);
         const size_t cut = static_cast<size_t>(second.begin - path) - 1;  // the second "{"
-        _edge* head = connect(node, path, cut, error);
+        LWR3Edge* head = connect(node, path, cut, error);
         if (!head) return nullptr;
         return insertPath(head->child, path + cut, length - cut, route, data, error);
     }
@@ -293,13 +286,13 @@ _node* insertPath(_node* node, const char* path, size_t length, LWR3Route* route
         const size_t close = static_cast<size_t>(slug.end - path);
         const uint8_t opcode =
             slug.patternLength ? LWR3PatternToOpcode(slug.pattern, slug.patternLength) : LWR3OpcodeNoSlash;
-        _node* at = node;
+        LWR3Node* at = node;
         if (open > 0) {
-            _edge* literal = connect(at, path, open, error);
+            LWR3Edge* literal = connect(at, path, open, error);
             if (!literal) return nullptr;
             at = literal->child;
         }
-        _edge* placeholder = connect(at, path + open, close - open + 1, error);
+        LWR3Edge* placeholder = connect(at, path + open, close - open + 1, error);
         if (!placeholder) return nullptr;
         placeholder->flags = static_cast<uint8_t>((placeholder->flags & ~LWR3EdgeOpcodeMask) | opcode);
         if (close + 1 < length)
@@ -307,7 +300,7 @@ _node* insertPath(_node* node, const char* path, size_t length, LWR3Route* route
         return markEndpoint(placeholder->child, route, data, error);
     }
 
-    _edge* whole = connect(node, path, length, error);
+    LWR3Edge* whole = connect(node, path, length, error);
     if (!whole) return nullptr;
     return markEndpoint(whole->child, route, data, error);
 }
@@ -324,9 +317,9 @@ pcre2_match_data* matchRanges() {
     return ranges.get();
 }
 
-int compilePatterns(_node* node, std::string* error);
+int compilePatterns(LWR3Node* node, std::string* error);
 
-int compileNode(_node* node, std::string* error) {
+int compileNode(LWR3Node* node, std::string* error) {
     try {
         return compilePatterns(node, error);
     } catch (const std::bad_alloc&) {
@@ -336,19 +329,19 @@ int compileNode(_node* node, std::string* error) {
     }
 }
 
-int compilePatterns(_node* node, std::string* error) {
+int compilePatterns(LWR3Node* node, std::string* error) {
     freeCompiledState(node);
 
     std::string combined;
     bool everyEdgeScans = true;
     for (uint8_t i = 0; i < node->edgeCount; ++i) {
-        const _edge* edge = node->edges[i];
+        const LWR3Edge* edge = node->edges[i];
         if (i) combined.push_back('|');
         if (edge->flags & LWR3EdgeHasSlug) {
             combined += LWR3SlugCompile(edge->pattern, edge->patternLength);
         } else {
             combined += "^(";
-            appendEscaped(combined, edge->pattern, edge->patternLength);
+            LWR3AppendEscaped(combined, edge->pattern, edge->patternLength);
             combined.push_back(')');
         }
         if ((edge->flags & LWR3EdgeOpcodeMask) == LWR3OpcodeNone) everyEdgeScans = false;
@@ -390,7 +383,7 @@ int compilePatterns(_node* node, std::string* error) {
     // match. Literal alternatives are a caseless byte comparison; each
     // placeholder edge gets its alternative compiled on its own.
     for (uint8_t i = 0; i < node->edgeCount; ++i) {
-        _edge* edge = node->edges[i];
+        LWR3Edge* edge = node->edges[i];
         if (!(edge->flags & LWR3EdgeHasSlug)) continue;
         const std::string alternative = LWR3SlugCompile(edge->pattern, edge->patternLength);
         edge->expression = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(alternative.data()), alternative.size(),
@@ -413,12 +406,12 @@ int compilePatterns(_node* node, std::string* error) {
 // The node's expression at the start of path: the edge whose alternative
 // matched first, the range of its group and the end of the whole match.
 // nullptr when nothing matched or the deciding group took nothing.
-const _edge* matchExpression(const _node* node, const char* path, uint16_t length, size_t* groupStart, size_t* groupEnd,
-                             size_t* wholeEnd) {
+const LWR3Edge* matchExpression(const LWR3Node* node, const char* path, uint16_t length, size_t* groupStart,
+                                size_t* groupEnd, size_t* wholeEnd) {
     // Edges added after the last compile are not part of the expression.
     const size_t compiled = std::min<size_t>((node->captureSlotCount - 3) / 3, node->edgeCount);
     for (size_t k = 0; k < compiled; ++k) {
-        const _edge* edge = node->edges[k];
+        const LWR3Edge* edge = node->edges[k];
         if (!(edge->flags & LWR3EdgeHasSlug)) {
             if (edge->patternLength <= length && bytesEqualIgnoringCase(edge->pattern, path, edge->patternLength)) {
                 *groupStart = 0;
@@ -452,22 +445,22 @@ const _edge* matchExpression(const _node* node, const char* path, uint16_t lengt
 
 // --------------------------------------------------------------------- nodes
 
-_node* LWR3NodeCreate(int capacity) {
-    auto* node = static_cast<_node*>(LWR3Calloc(1, sizeof(_node)));
+LWR3Node* LWR3NodeCreate(int capacity) {
+    auto* node = static_cast<LWR3Node*>(LWR3Calloc(1, sizeof(LWR3Node)));
     capacity = std::clamp(capacity, 0, static_cast<int>(LWR3MaxEdges));
     if (capacity > 0) {
-        node->edges = static_cast<_edge**>(LWR3Calloc(static_cast<size_t>(capacity), sizeof(_edge*)));
+        node->edges = static_cast<LWR3Edge**>(LWR3Calloc(static_cast<size_t>(capacity), sizeof(LWR3Edge*)));
         node->edgeFirstBytes = static_cast<char*>(LWR3Calloc(static_cast<size_t>(capacity), 1));
     }
     node->edgeCapacity = static_cast<uint8_t>(capacity);
     return node;
 }
 
-void LWR3NodeFree(_node* node) {
+void LWR3NodeFree(LWR3Node* node) {
     if (!node) return;
     freeCompiledState(node);
     for (uint8_t i = 0; i < node->edgeCount; ++i) {
-        _edge* edge = node->edges[i];
+        LWR3Edge* edge = node->edges[i];
         LWR3Free(edge->pattern);
         LWR3NodeFree(edge->child);
         LWR3Free(edge);
@@ -478,123 +471,21 @@ void LWR3NodeFree(_node* node) {
     LWR3Free(node);
 }
 
-// ------------------------------------------------------------- placeholders
-
-int LWR3SlugCount(const char* text, size_t length, std::string* error) {
-    int depth = 0;
-    int count = 0;
-    size_t i = 0;
-    for (; i < length; ++i) {
-        const char c = text[i];
-        if (c == '\\') {
-            ++i;
-        } else if (c == '{') {
-            ++depth;
-        } else if (c == '}') {
-            if (depth == 1) ++count;
-            if (--depth < 0) break;  // a "}" that closes nothing
-        }
-    }
-    if (depth != 0) {
-        setError(error, NSStringFormat("Incomplete slug pattern. PATTERN (%d): '%.*s', OFFSET: %ld, STATE: %d",
-                                       static_cast<int>(length), static_cast<int>(length), text,
-                                       static_cast<long>(std::min(i, length)), depth));
-        return -1;
-    }
-    return count;
-}
-
-int LWR3SlugParse(LWR3Slug* slug, const char* text, size_t length, size_t offset, std::string* error) {
-    int depth = 0;
-    const char* begin = nullptr;
-    const char* pattern = nullptr;
-    size_t i = offset;
-    for (; i < length; ++i) {
-        const char c = text[i];
-        if (c == '\\') {
-            ++i;
-        } else if (c == '{') {
-            if (depth++ == 0) begin = text + i + 1;
-        } else if (c == ':' && depth == 1 && !pattern) {
-            pattern = text + i + 1;
-        } else if (c == '}') {
-            if (--depth < 0) break;
-            if (depth == 0) {
-                slug->path = text;
-                slug->pathLength = length;
-                slug->begin = begin;
-                slug->end = text + i;
-                slug->length = static_cast<size_t>(slug->end - begin);
-                slug->pattern = pattern;
-                slug->patternLength = pattern ? static_cast<size_t>(slug->end - pattern) : 0;
-                return 1;
-            }
-        }
-    }
-    if (depth != 0) {
-        setError(error, NSStringFormat("Incomplete slug pattern. PATH (%d): '%.*s', OFFSET: %ld, STATE: %d",
-                                       static_cast<int>(length), static_cast<int>(length), text,
-                                       static_cast<long>(std::min(i, length)), depth));
-        return -1;
-    }
-    return 0;
-}
-
-uint8_t LWR3PatternToOpcode(const char* pattern, size_t length) {
-    struct Row {
-        const char* text;
-        uint8_t opcode;
-    };
-    static constexpr Row rows[] = {
-        {"\\w+", LWR3OpcodeLettersDigits},
-        {"[0-9a-z]+", LWR3OpcodeLettersDigits},
-        {"[a-z0-9]+", LWR3OpcodeLettersDigits},
-        {"[a-z]+", LWR3OpcodeLetters},
-        {"\\d+", LWR3OpcodeDigits},
-        {"[0-9]+", LWR3OpcodeDigits},
-        {"[^/]+", LWR3OpcodeNoSlash},
-        {"[^-]+", LWR3OpcodeNoDash},
-    };
-    // A pattern equal to a listed text, or a leading part of it, takes its row.
-    for (const Row& row : rows) {
-        if (length <= std::strlen(row.text) && std::strncmp(row.text, pattern, length) == 0) return row.opcode;
-    }
-    return LWR3OpcodeNone;
-}
-
-std::string LWR3SlugCompile(const char* pattern, size_t length) {
-    LWR3Slug slug;
-    if (LWR3SlugParse(&slug, pattern, length, 0, nullptr) != 1) return std::string(pattern, length);
-    const size_t open = static_cast<size_t>(slug.begin - pattern) - 1;
-    const size_t after = static_cast<size_t>(slug.end - pattern) + 1;
-    std::string out = "^";
-    appendEscaped(out, pattern, open);
-    if (slug.patternLength) {
-        out.push_back('(');
-        out.append(slug.pattern, slug.patternLength);
-        out.push_back(')');
-    } else {
-        out += NSStringFormat("([^%c]+)", '/');
-    }
-    appendEscaped(out, pattern + after, length - after);
-    return out;
-}
-
-std::string_view LWR3EdgeSlugName(const _edge* edge) {
+std::string_view LWR3EdgeSlugName(const LWR3Edge* edge) {
     LWR3Slug slug;
     if (LWR3SlugParse(&slug, edge->pattern, edge->patternLength, 0, nullptr) != 1) return {};
     const char* nameEnd = slug.pattern ? slug.pattern - 1 : slug.end;
     return {slug.begin, static_cast<size_t>(nameEnd - slug.begin)};
 }
 
-int LWR3NodeFindCommonPrefix(const _node* node, const char* path, size_t length, _edge** edge, size_t* prefix,
+int LWR3NodeFindCommonPrefix(const LWR3Node* node, const char* path, size_t length, LWR3Edge** edge, size_t* prefix,
                              std::string* error) {
     *edge = nullptr;
     *prefix = 0;
-    _edge* candidate = nullptr;
+    LWR3Edge* candidate = nullptr;
     size_t shared = 0;
     for (uint8_t i = 0; i < node->edgeCount && !candidate; ++i) {
-        _edge* e = node->edges[i];
+        LWR3Edge* e = node->edges[i];
         const size_t limit = std::min<size_t>(e->patternLength, length);
         size_t n = 0;
         while (n < limit && e->pattern[n] == path[n]) ++n;
@@ -628,8 +519,8 @@ int LWR3NodeFindCommonPrefix(const _node* node, const char* path, size_t length,
 
 // ---------------------------------------------------------------------- tree
 
-_node* LWR3TreeInsertPath(_node* tree, const char* path, size_t length, LWR3Route* route, void* data,
-                          std::string* error) {
+LWR3Node* LWR3TreeInsertPath(LWR3Node* tree, const char* path, size_t length, LWR3Route* route, void* data,
+                             std::string* error) {
     if (!tree) {
         setError(error, "No tree.");
         return nullptr;
@@ -647,11 +538,11 @@ _node* LWR3TreeInsertPath(_node* tree, const char* path, size_t length, LWR3Rout
     return insertPath(tree, path, length, route, data, error);
 }
 
-int LWR3TreeCompile(_node* tree, std::string* error) {
+int LWR3TreeCompile(LWR3Node* tree, std::string* error) {
     if (!tree) return 0;
     bool hasSlugEdge = false;
     for (uint8_t i = 0; i < tree->edgeCount; ++i) {
-        _edge* edge = tree->edges[i];
+        LWR3Edge* edge = tree->edges[i];
         edge->flags =
             static_cast<uint8_t>((edge->flags & ~LWR3EdgeHasSlug) | (edgeHasSlug(edge) ? LWR3EdgeHasSlug : 0));
         hasSlugEdge = hasSlugEdge || (edge->flags & LWR3EdgeHasSlug);
@@ -667,19 +558,19 @@ int LWR3TreeCompile(_node* tree, std::string* error) {
     return 0;
 }
 
-_node* LWR3TreeMatch(const _node* tree, const char* path, size_t length, LWR3StringList* captureList,
-                     LWR3CaptureDictionary* captures) {
+LWR3Node* LWR3TreeMatch(const LWR3Node* tree, const char* path, size_t length, LWR3StringList* captureList,
+                        LWR3CaptureDictionary* captures) {
     if (!tree || !path || length == 0 || length > LWR3MaxPathLength) return nullptr;
-    const _node* node = tree;
+    const LWR3Node* node = tree;
     auto remaining = static_cast<uint16_t>(length);
 
     for (;;) {
-        const _edge* taken = nullptr;
+        const LWR3Edge* taken = nullptr;
         uint16_t consumed = 0;
 
         if (node->compareType == LWR3CompareTypeOpcode) {
             for (int i = node->edgeCount - 1; i >= 0; --i) {
-                const _edge* edge = node->edges[i];
+                const LWR3Edge* edge = node->edges[i];
                 const size_t n = scan(edge->flags & LWR3EdgeOpcodeMask, path, remaining);
                 if (n > 0) {
                     taken = edge;
@@ -716,7 +607,7 @@ _node* LWR3TreeMatch(const _node* tree, const char* path, size_t length, LWR3Str
     }
 }
 
-void LWR3TreeDump(const _node* tree, int depth, FILE* out) {
+void LWR3TreeDump(const LWR3Node* tree, int depth, FILE* out) {
     if (!tree) return;
     const auto indent = [out](int level) {
         for (int i = 0; i < level; ++i) std::fputs("  ", out);
@@ -728,7 +619,7 @@ void LWR3TreeDump(const _node* tree, int depth, FILE* out) {
     if (tree->data) std::fprintf(out, " data:%p", tree->data);
     std::fputc('\n', out);
     for (uint8_t i = 0; i < tree->edgeCount; ++i) {
-        const _edge* edge = tree->edges[i];
+        const LWR3Edge* edge = tree->edges[i];
         indent(depth + 1);
         std::fprintf(out, "|-\"%s\"", edge->pattern);
         if (edge->flags & LWR3EdgeOpcodeMask) std::fprintf(out, " opcode:%d", edge->flags & LWR3EdgeOpcodeMask);

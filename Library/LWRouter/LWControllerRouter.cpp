@@ -4,95 +4,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "Runtime/Sections.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 
 #define LWROUTER_LOG(level, ...) \
     LWUIAdditionalLogger::logWithLevel(level, "LWControllerRouter/LWControllerRouter", __LINE__, "LWUI", __VA_ARGS__)
-
-OBJC_REGISTER(LWControllerRouterConfig);
-OBJC_REGISTER(LWControllerRouteParam);
-OBJC_REGISTER(LWContainerViewController);
-
-LWControllerRouterConfig::LWControllerRouterConfig(const std::string* urlPath) {
-    if (urlPath) addUrlPath(*urlPath);
-}
-std::shared_ptr<LWControllerRouterConfig> LWControllerRouterConfig::initWithUrlPath(const std::string& urlPath) {
-    return std::make_shared<LWControllerRouterConfig>(&urlPath);
-}
-std::shared_ptr<LWControllerRouterConfig> LWControllerRouterConfig::initWithControllerClass(objc::Class* cls) {
-    auto config = initWithUrlPath(cls ? cls->name() : std::string());
-    config->viewControllerClass = cls;
-    return config;
-}
-
-std::shared_ptr<LWControllerRouteParam> LWControllerRouteParam::copy() const {
-    auto p = std::make_shared<LWControllerRouteParam>();
-    p->bAnimate = bAnimate; p->fromViewController = fromViewController; p->controllerClass = controllerClass;
-    p->url = url; p->urlParams = urlParams; p->params = params; p->delegate = delegate;
-    p->launchMode = launchMode; p->instanceMode = instanceMode; p->singleInstanceShowMode = singleInstanceShowMode;
-    return p;
-}
-
-namespace {
-const char* name(int v, std::initializer_list<const char*> names) {
-    return v >= 0 && static_cast<size_t>(v) < names.size() ? names.begin()[v] : names.begin()[0];
-}
-}  // namespace
-
-std::string LWControllerRouteParam::description() const {
-    std::string d = "LWControllerRouteParam";
-    d += " url:" + (!url.empty() ? url : (controllerClass ? controllerClass->name() : std::string("(null)")));
-    if (params.has_value()) d += " param:<set>";
-    if (fromViewController) d += " from controller:" + fromViewController->isa()->name();
-    d += std::string(" launchMode:") + name(launchMode, {"LWControllerLaunchModeDefault", "LWControllerLaunchModeNOAction",
-                                                         "LWControllerLaunchModePush", "LWControllerLaunchModePresent",
-                                                         "LWControllerLaunchModePushNavigation", "LWControllerLaunchModePresentNavigation"});
-    d += std::string(" singleInstanceShowMode:") + name(singleInstanceShowMode, {"LWControllerInstanceShowModeDefault",
-        "LWControllerInstanceShowModeNOAction", "LWControllerInstanceShowModeMoveToTop", "LWControllerInstanceShowModeClearToTop"});
-    d += std::string(" instanceMode:") + name(instanceMode, {"LWControllerInstanceModeDefault", "LWControllerInstanceModeNormal",
-        "LWControllerInstanceModeWrapContainer", "LWControllerInstanceModeSingleInstance", "LWControllerInstanceModeSingleTask"});
-    return d;
-}
-
-// ------------------------------------------------------------ container
-
-std::shared_ptr<LWContainerViewController> LWContainerViewController::initWithRootViewController(
-    const std::shared_ptr<UIViewController>& root, objc::Class* navigationDelegateClass) {
-    auto container = std::make_shared<LWContainerViewController>();
-    container->rootNavigationController_ = LWNavigationController::initWithRootViewController(root, navigationDelegateClass);
-    container->addChildViewController(container->rootNavigationController_);
-    container->rootNavigationController_->didMoveToParentViewController(container);
-    if (auto adopter = std::dynamic_pointer_cast<LWContainerViewControllerProtocol>(root)) adopter->setContainerController(container);
-    return container;
-}
-
-void LWContainerViewController::viewDidLoad() { view()->addSubview(rootNavigationController_->view()); }
-
-namespace {
-// Leading number of a dotted version ("10.3" -> 10.3), compared numerically.
-double versionNumber(const std::string& version) {
-    try {
-        return std::stod(version);
-    } catch (...) {
-        return 0;
-    }
-}
-}  // namespace
-
-void LWContainerViewController::viewWillLayoutSubviews() {
-    // Systems 10.x shift the page down under a double-height (call) status bar.
-    const double version = versionNumber(UIDevice::currentDevice()->systemVersion());
-    if (version > 9.0 && version < 11.0 && UIApplication::statusBarFrame().size.height == 40) {
-        CGRect frame = view()->frame();
-        if (frame.origin.y == 20) {
-            frame.origin.y = 0;
-            view()->setFrame(frame);
-        }
-    }
-    rootNavigationController_->view()->setFrame(view()->bounds());
-}
 
 // ------------------------------------------------------------ registrations
 

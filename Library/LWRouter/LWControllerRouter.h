@@ -1,110 +1,26 @@
 // Turns route requests into view controllers on screen. Routable classes
 // register themselves with LW_EXPORT_ROUTE, which places one entry in the
 // executable's "LWExport" section; the router reads the section once.
+//
+// The router's vocabulary (the registration, the request, the target
+// protocols and the container) has one header a class; they come with this
+// one, as a routable class needs them together.
 #pragma once
 
 #include <concepts>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "LWRouter/LWNavigationController.h"
 #include "LWR3/LWR3PathMatcher.h"
+#include "LWRouter/LWContainerViewController.h"
+#include "LWRouter/LWControllerRouteParam.h"
+#include "LWRouter/LWControllerRouterConfig.h"
+#include "LWRouter/LWRouteTargetProtocol.h"
+#include "LWRouter/LWRouteTargetStatisticsProtocol.h"
 #include "UIKit/UIKit.h"
-
-enum LWControllerLaunchMode : int { LWControllerLaunchModeDefault = 0, LWControllerLaunchModeNOAction, LWControllerLaunchModePush,
-                                    LWControllerLaunchModePresent, LWControllerLaunchModePushNavigation,
-                                    LWControllerLaunchModePresentNavigation };
-enum LWControllerInstanceMode : int { LWControllerInstanceModeDefault = 0, LWControllerInstanceModeNormal,
-                                      LWControllerInstanceModeWrapContainer, LWControllerInstanceModeSingleInstance,
-                                      LWControllerInstanceModeSingleTask };
-enum LWControllerInstanceShowMode : int { LWControllerInstanceShowModeDefault = 0, LWControllerInstanceShowModeNOAction,
-                                          LWControllerInstanceShowModeMoveToTop, LWControllerInstanceShowModeClearToTop };
-
-class LWControllerRouterConfig : public NSObject {
-    OBJC_CLASS(LWControllerRouterConfig, NSObject)
-public:
-    explicit LWControllerRouterConfig(const std::string* urlPath = nullptr);
-    static std::shared_ptr<LWControllerRouterConfig> initWithUrlPath(const std::string& urlPath);
-    static std::shared_ptr<LWControllerRouterConfig> initWithControllerClass(objc::Class* cls);
-    void addUrlPath(const std::string& urlPath) { urls_.push_back(urlPath); }
-
-    int launchMode = LWControllerLaunchModePush;
-    int instanceMode = LWControllerInstanceModeNormal;
-    int singleInstanceShowMode = LWControllerInstanceShowModeNOAction;
-    std::string delegateProtocol;
-    objc::Class* viewControllerClass = nullptr;
-    std::vector<id> urlMatchers;
-    const std::vector<std::string>& urls() const { return urls_; }
-
-private:
-    std::vector<std::string> urls_;
-};
-
-class LWControllerRouteParam : public NSObject {
-    OBJC_CLASS(LWControllerRouteParam, NSObject)
-public:
-    LWControllerRouteParam() { doInit(); }
-    LWControllerRouteParam(std::string url, int launchMode) : url(std::move(url)), launchMode(launchMode) {}
-    void doInit() { launchMode = 0; singleInstanceShowMode = 0; bAnimate = true; }
-    std::shared_ptr<LWControllerRouteParam> copy() const;
-    std::string description() const;
-
-    bool bAnimate = true;
-    std::shared_ptr<UIViewController> fromViewController;
-    objc::Class* controllerClass = nullptr;
-    std::string url;
-    std::optional<LWR3CaptureDictionary> urlParams;
-    std::any params;
-    id delegate;
-    int launchMode = 0;
-    int instanceMode = 0;
-    int singleInstanceShowMode = 0;
-};
-
-// Adopted by routable controllers (configureRouter is the class method
-// registered with LW_EXPORT_ROUTE).
-class LWRouteTargetProtocol {
-public:
-    virtual ~LWRouteTargetProtocol() = default;
-    virtual void receiveRoute(const std::shared_ptr<LWControllerRouteParam>& param) = 0;
-    virtual void setRouterDelegate(const id& delegate) { routerDelegate_ = delegate; }
-    id routerDelegate() const { return routerDelegate_.lock(); }
-
-private:
-    std::weak_ptr<NSObject> routerDelegate_;
-};
-class LWRouteTargetStatisticsProtocol {
-public:
-    virtual ~LWRouteTargetStatisticsProtocol() = default;
-    virtual void receiveRouteStatistics(const std::shared_ptr<LWControllerRouteParam>& param) = 0;
-};
-class LWContainerViewController;
-class LWContainerViewControllerProtocol {
-public:
-    virtual ~LWContainerViewControllerProtocol() = default;
-    std::shared_ptr<LWContainerViewController> containerController() const { return containerController_.lock(); }
-    void setContainerController(const std::shared_ptr<LWContainerViewController>& c) { containerController_ = c; }
-
-private:
-    std::weak_ptr<LWContainerViewController> containerController_;
-};
-
-class LWContainerViewController : public UIViewController {
-    OBJC_CLASS(LWContainerViewController, UIViewController)
-public:
-    LWContainerViewController() = default;
-    static std::shared_ptr<LWContainerViewController> initWithRootViewController(
-        const std::shared_ptr<UIViewController>& root, objc::Class* navigationDelegateClass = nullptr);
-    const std::shared_ptr<LWNavigationController>& rootNavigationController() const { return rootNavigationController_; }
-    void viewDidLoad() override;
-    void viewWillLayoutSubviews() override;
-
-private:
-    std::shared_ptr<LWNavigationController> rootNavigationController_;
-};
 
 // The classes listed in "LWExport", in link order; read once.
 const std::vector<objc::Class*>& LWExportedControllerClasses();

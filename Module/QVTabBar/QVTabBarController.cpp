@@ -5,6 +5,7 @@
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "LWRouter/LWControllerRouter.h"
+#include "LWUI/Segments/LWHorizontalSegmentsView.h"
 #include "LWCommonUtility/MCBlurView.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "QVTabBar/QVTabBarIcons.h"

@@ -156,14 +156,14 @@ public:
             std::abort();
         }
         for (const Route& route : routes_) {
-            const _node* found = LWR3TreeMatch(root_.get(), route.path.data(), route.path.size(), nullptr, nullptr);
+            const LWR3Node* found = LWR3TreeMatch(root_.get(), route.path.data(), route.path.size(), nullptr, nullptr);
             if (!found || found->data != &route) {
                 std::fprintf(stderr, "tree: %s does not find %s\n", route.path.c_str(), route.pattern.c_str());
                 std::abort();
             }
         }
     }
-    const _node* root() const { return root_.get(); }
+    const LWR3Node* root() const { return root_.get(); }
     const std::vector<Route>& routes() const { return routes_; }
 
 private:

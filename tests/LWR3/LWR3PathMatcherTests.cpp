@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "LWR3/LWR3PathMatcher.h"
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "Foundation/NSLog.h"
 
 namespace {

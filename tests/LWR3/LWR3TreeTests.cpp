@@ -10,11 +10,12 @@
 
 #include "LWR3/LWR3.h"
 #include "LWR3/LWR3Malloc.h"
+#include "LWR3/LWR3Slug.h"
 #include "Foundation/NSLog.h"
 
 namespace {
 
-std::string dumpOf(const _node* tree) {
+std::string dumpOf(const LWR3Node* tree) {
     char* buffer = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&buffer, &size);
@@ -52,7 +53,7 @@ public:
     // The pattern the path belongs to ("" for none).
     std::string match(const std::string& path, LWR3CaptureDictionary* captures = nullptr,
                       LWR3StringList* list = nullptr) const {
-        const _node* node = LWR3TreeMatch(root_.get(), path.data(), path.size(), list, captures);
+        const LWR3Node* node = LWR3TreeMatch(root_.get(), path.data(), path.size(), list, captures);
         return node ? *static_cast<const std::string*>(node->data) : std::string();
     }
 
@@ -62,7 +63,7 @@ public:
         return nullptr;
     }
 
-    _node* root() const { return root_.get(); }
+    LWR3Node* root() const { return root_.get(); }
     std::string lastError;
 
 private:
@@ -187,8 +188,8 @@ TEST(LWR3Slug, EdgeExpressionGroupsTheFirstPlaceholderAndEscapesLiteralText) {
 
 TEST(LWR3Slug, CommonPrefixNeverEndsInsideAPlaceholder) {
     Tree tree({"/{id}"});
-    _node* slash = tree.root()->edges[0]->child;
-    _edge* edge = nullptr;
+    LWR3Node* slash = tree.root()->edges[0]->child;
+    LWR3Edge* edge = nullptr;
     size_t prefix = 99;
     // "{name}" shares "{" with "{id}", which would split the placeholder.
     ASSERT_EQ(LWR3NodeFindCommonPrefix(slash, "{name}", 6, &edge, &prefix, nullptr), 0);
@@ -422,7 +423,7 @@ TEST(LWR3TreeInsert, RouteRecordsCollectRegistrationsOfOnePattern) {
     LWR3NodePtr root(LWR3NodeCreate(10));
     int first = 1, second = 2;
     LWR3Route a, b;
-    _node* end = LWR3TreeInsertPath(root.get(), "/r", 2, &a, &first, nullptr);
+    LWR3Node* end = LWR3TreeInsertPath(root.get(), "/r", 2, &a, &first, nullptr);
     ASSERT_NE(end, nullptr);
     EXPECT_EQ(LWR3TreeInsertPath(root.get(), "/r", 2, &b, &second, nullptr), end);
     EXPECT_EQ(end->endpoint, 2);

@@ -5,7 +5,7 @@
 
 #include "UIKit/KVTestDriver.h"
 #include "LWRouter/LWControllerRouter.h"
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 
 namespace {

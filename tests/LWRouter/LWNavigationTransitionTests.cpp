@@ -3,7 +3,10 @@
 #include "UIKit/KVTestDriver.h"
 #include "LWRouter/LWControllerRouter.h"
 #include "LWRouter/LWNavigationController.h"
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWRouter/LWNavigationSystemPanGestureHandler.h"
+#include "LWRouter/LWNavigationTransitionAnimator.h"
+#include "LWRouter/LWPercentDrivenInteractiveTransition.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 OBJC_REGISTER(LWBottomRightRefreshView);

@@ -15,6 +15,7 @@
 
 #include "LWUI/Refresh/LWRefreshView.h"
 #include "LWUI/Refresh/MSPullToRefreshController.h"
+#include "LWUI/Refresh/MSPullToRefreshDelegate.h"
 
 inline constexpr long LWTriggerLoadMoreModeEdge = 0;
 inline constexpr long LWTriggerLoadMoreModeManual = 1;

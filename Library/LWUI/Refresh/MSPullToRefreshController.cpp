@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "UIKit/CALayer.h"
 #include "UIKit/UIView.h"
 
@@ -184,20 +184,17 @@ MSPullToRefreshController::Engagement MSPullToRefreshController::calculateCanEng
             e.refreshingInsets.left = inset.left + g;
             break;
         }
-        case MSRefreshDirectionBottom: {
-            const CGFloat over = bounds.origin.y + frame.size.height - content.height;
-            if (over > inset.bottom && std::fabs(r) > kTinyDistance) e.percent = (over - inset.bottom) / r;
-            e.canEngage = over > inset.bottom + r;
-            e.reachesEdge = over > inset.bottom - p;
-            e.refreshingInsets.bottom = inset.bottom + g;
-            break;
-        }
+        case MSRefreshDirectionBottom:
         case MSRefreshDirectionRight: {
-            const CGFloat over = bounds.origin.x + frame.size.width - content.width;
-            if (over > inset.right && std::fabs(r) > kTinyDistance) e.percent = (over - inset.right) / r;
-            e.canEngage = over > inset.right + r;
-            e.reachesEdge = over > inset.right - p;
-            e.refreshingInsets.right = inset.right + g;
+            // How far the visible area runs past the content's far end, along the edge's axis.
+            const bool vertical = direction == MSRefreshDirectionBottom;
+            const CGFloat over = vertical ? bounds.origin.y + frame.size.height - content.height
+                                          : bounds.origin.x + frame.size.width - content.width;
+            const CGFloat edge = vertical ? inset.bottom : inset.right;
+            if (over > edge && std::fabs(r) > kTinyDistance) e.percent = (over - edge) / r;
+            e.canEngage = over > edge + r;
+            e.reachesEdge = over > edge - p;
+            component(e.refreshingInsets, direction) = edge + g;
             break;
         }
         default:

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "LWUI/Refresh/LWRefreshView.h"
 
 namespace {

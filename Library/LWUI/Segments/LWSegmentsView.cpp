@@ -2,15 +2,7 @@
 
 #include <algorithm>
 
-OBJC_REGISTER(LWSegmentsViewAnimator);
 OBJC_REGISTER(LWSegmentsView);
-OBJC_REGISTER(LWHorizontalSegmentsView);
-OBJC_REGISTER(LWVerticalSegmentsView);
-
-LWSegmentsViewAnimator::LWSegmentsViewAnimator(const std::shared_ptr<LWSegmentsView>& segmentsView)
-    : segmentsView_(segmentsView) {}
-
-// ------------------------------------------------------------ bar
 
 LWSegmentsView::LWSegmentsView(CGRect frame) : UIScrollView(frame) { commonInit(); }
 
@@ -188,32 +180,4 @@ void LWSegmentsView::touchesCancelled(const UITouchSet& touches, UIEvent* event)
     if (touchesBeginIndex_ == NSNotFound) return;
     if (touchesBeginIndex_ < segmentCells_.size()) segmentCells_[touchesBeginIndex_]->setHilighted(false);
     touchesBeginIndex_ = NSNotFound;
-}
-
-// ------------------------------------------------------------ layouts
-
-void LWHorizontalSegmentsView::layoutSubviews() {
-    auto source = segmentsDataSource();
-    CGFloat x = 0;
-    for (size_t i = 0; i < segmentCells().size(); ++i) {
-        const CGSize size = source ? source->segmentsViewCellSizeForIndex(this, i) : CGSizeZero;
-        segmentCells()[i]->setFrame(CGRectMake(x, 0, size.width, size.height));
-        x += size.width;
-    }
-    const CGSize content = CGSizeMake(x, bounds().size.height);
-    if (content != contentSize()) setContentSize(content);  // (a new size asks for another layout pass)
-    LWSegmentsView::layoutSubviews();
-}
-
-void LWVerticalSegmentsView::layoutSubviews() {
-    auto source = segmentsDataSource();
-    CGFloat y = 0;
-    for (size_t i = 0; i < segmentCells().size(); ++i) {
-        const CGSize size = source ? source->segmentsViewCellSizeForIndex(this, i) : CGSizeZero;
-        segmentCells()[i]->setFrame(CGRectMake(0, y, size.width, size.height));
-        y += size.height;
-    }
-    const CGSize content = CGSizeMake(bounds().size.width, y);
-    if (content != contentSize()) setContentSize(content);
-    LWSegmentsView::layoutSubviews();
 }

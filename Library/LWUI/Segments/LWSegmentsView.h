@@ -2,7 +2,8 @@
 // one is selected. Cells come from a data source, selection events go to a
 // delegate, and an optional indicator ("animator") marks the selected cell.
 // The bar handles its own touches: down and up on the same cell selects it,
-// re-selects it or un-selects it, depending on two switches.
+// re-selects it or un-selects it, depending on two switches. The layouts are
+// its subclasses LWHorizontalSegmentsView and LWVerticalSegmentsView.
 #pragma once
 
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "LWUI/Segments/LWSegmentsCellView.h"
+#include "LWUI/Segments/LWSegmentsViewAnimator.h"
 #include "UIKit/UIKit.h"
 
 class LWSegmentsView;
@@ -37,24 +39,6 @@ public:
     virtual void segmentsViewDidSelectedAtIndex(LWSegmentsView*, size_t) {}
     virtual void segmentsViewDidUnSelectedAtIndex(LWSegmentsView*, size_t) {}
     virtual void segmentsViewReSelectedAtIndex(LWSegmentsView*, size_t) {}
-};
-
-// The indicator base class: every operation does nothing here.
-class LWSegmentsViewAnimator : public NSObject {
-    OBJC_CLASS(LWSegmentsViewAnimator, NSObject)
-public:
-    LWSegmentsViewAnimator() = default;
-    explicit LWSegmentsViewAnimator(const std::shared_ptr<LWSegmentsView>& segmentsView);
-    std::shared_ptr<LWSegmentsView> segmentsView() const { return segmentsView_.lock(); }
-
-    // `from` may be NSNotFound-like (out of range): no start cell.
-    virtual void moveSegmentFromToPercentAnimated(size_t from, size_t to, double percent, bool animated) {}
-    virtual void moveToIndex(size_t index, bool animated) {}
-    virtual void hide() {}
-    virtual void show() {}
-
-private:
-    std::weak_ptr<LWSegmentsView> segmentsView_;
 };
 
 class LWSegmentsView : public UIScrollView {
@@ -119,26 +103,4 @@ private:
     std::weak_ptr<LWSegmentsViewDatasource> dataSource_;
     std::weak_ptr<LWSegmentsViewDelegate> delegate_;
     std::shared_ptr<LWSegmentsViewAnimator> animator_;
-};
-
-// Cells left to right, each of the size the data source answers.
-class LWHorizontalSegmentsView : public LWSegmentsView {
-    OBJC_CLASS(LWHorizontalSegmentsView, LWSegmentsView)
-public:
-    using LWSegmentsView::LWSegmentsView;
-    static std::shared_ptr<LWHorizontalSegmentsView> initWithSelectedIndex(long index) {
-        return std::make_shared<LWHorizontalSegmentsView>(index);
-    }
-    void layoutSubviews() override;
-};
-
-// Cells top to bottom.
-class LWVerticalSegmentsView : public LWSegmentsView {
-    OBJC_CLASS(LWVerticalSegmentsView, LWSegmentsView)
-public:
-    using LWSegmentsView::LWSegmentsView;
-    static std::shared_ptr<LWVerticalSegmentsView> initWithSelectedIndex(long index) {
-        return std::make_shared<LWVerticalSegmentsView>(index);
-    }
-    void layoutSubviews() override;
 };

@@ -8,7 +8,7 @@
 
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/KVViewRenderer.h"
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "LWUI/Config/LWUIConfig.h"
 #include "UIKit/UIKit.h"
 #include "LWUI/Config/UINavigationBar+LWUI.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "LWR3/LWUIAdditionalLogger.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 

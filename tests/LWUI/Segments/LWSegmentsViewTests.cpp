@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "UIKit/KVTestDriver.h"
+#include "LWUI/Segments/LWHorizontalSegmentsView.h"
 #include "LWUI/Segments/LWSegmentsView.h"
+#include "LWUI/Segments/LWVerticalSegmentsView.h"
 
 namespace {
 
