@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "JQFoundation/JQLayout.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
@@ -14,13 +15,13 @@ constexpr const char* kCaptionStyle = "14_white_regular";
 
 JQBigLoadingView::JQBigLoadingView(CGRect frame) : UIView(frame) {
     loadSubViews();
-    setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::clear));
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
 }
 
 void JQBigLoadingView::loadSubViews() {
     containerView_ = std::make_shared<UIView>(CGRectMake(0, 0, JQScaledSize(162), JQScaledSize(116)));
     containerView_->setCenter(CGPointMake(lw_width(*this) / 2, lw_height(*this) / 2));
-    containerView_->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.8));
+    containerView_->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.8));
     containerView_->layer()->setCornerRadius(4);
     containerView_->setClipsToBounds(true);
     addSubview(containerView_);
@@ -28,7 +29,7 @@ void JQBigLoadingView::loadSubViews() {
     activityIndicator_ =
         std::make_shared<OVKSNBActivityIndicatorView>(CGRectMake(0, JQScaledSize(24), JQScaledSize(36), JQScaledSize(36)));
     lw_setMiddleX(*activityIndicator_, lw_width(*containerView_) / 2);
-    activityIndicator_->setColor(jqfeedback::palette(&JQStyleConfiguration::white));
+    activityIndicator_->setColor(JQStylePaletteColor(&JQStyleConfiguration::white));
     activityIndicator_->setLineWidth(4);
     containerView_->addSubview(activityIndicator_);
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
@@ -17,7 +18,7 @@ constexpr const char* kCaptionStyle = "14_white_regular";
 JQDotBigLoadingView::JQDotBigLoadingView(CGRect frame) : UIView(frame) {
     containerView_ = std::make_shared<UIView>(CGRectMake(0, 0, JQScaledSize(120), JQScaledSize(116)));
     containerView_->setCenter(CGPointMake(lw_width(*this) / 2, lw_height(*this) / 2));
-    containerView_->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.8));
+    containerView_->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.8));
     containerView_->layer()->setCornerRadius(4);
     containerView_->setClipsToBounds(true);
     addSubview(containerView_);
@@ -40,7 +41,7 @@ JQDotBigLoadingView::JQDotBigLoadingView(CGRect frame) : UIView(frame) {
     containerView_->addSubview(dotImgeView_);
     dotImgeView_->jq_StartAnimatingWithNameTemplate("commodityorder_loading_00%d", 4, false, true, 0.4f);
 
-    setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::clear));
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
 }
 
 JQDotBigLoadingView::~JQDotBigLoadingView() {

@@ -4,19 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "JQStyle/JQStyleConfiguration.h"
-#include "JQStyle/JQStyleSpec.h"
-#include "Graphics/UIColor.h"
 #include "UIKit/UIImage.h"
 
 namespace jqfeedback {
-
-// A palette entry as a colour (clear when the entry names no colour):
-// palette(&JQStyleConfiguration::brand).
-inline UIColor palette(std::string (JQStyleConfiguration::*entry)() const) {
-    const std::string code = (JQStyleConfiguration::sharedInstance().get()->*entry)();
-    return JQStyleSpec::colorWithColorCode(code).value_or(UIColor::clearColor());
-}
 
 // The animated image of a GIF file (its frames and their timing), or
 // nullptr when the path is empty, missing or not a decodable image.

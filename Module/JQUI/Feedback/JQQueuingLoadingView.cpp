@@ -1,5 +1,6 @@
 #include "JQUI/Feedback/JQQueuingLoadingView.h"
 
+#include "JQStyle/JQStyleSpec.h"
 #include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "UIKit/KVLayout.h"
 

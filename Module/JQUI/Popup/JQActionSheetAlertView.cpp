@@ -2,6 +2,8 @@
 
 #include "JQUI/Popup/JQAlertContainerView.h"
 #include "JQFoundation/JQLayout.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "JQUI/Popup/JQPopupSupport.h"
 #include "JQStyle/UIButton+StyleSpec.h"
 #include "JQStyle/UILabel+StyleSpec.h"
@@ -37,7 +39,7 @@ std::shared_ptr<JQActionSheetAlertView> JQActionSheetAlertView::initWithTitleCon
 }
 
 void JQActionSheetAlertView::setUp(const std::string& title, const std::string& confirmBtnTitle, ConfirmBlock block) {
-    setBackgroundColor(jqui::paletteColor("white"));
+    setBackgroundColor(JQStylePaletteColor("white"));
     setClipsToBounds(true);
     layer()->setCornerRadius(4);
 

@@ -5,8 +5,9 @@
 
 #include "JQUI/Popup/JQAlertContainerView.h"
 #include "JQUI/Views/JQButton.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "JQUI/Popup/JQPopupSupport.h"
-#include "JQStyle/JQStyleConfiguration.h"
 #include "JQUI/Inputs/JQTextField.h"
 #include "UIKit/KVLayout.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
@@ -57,18 +58,18 @@ JQVerificationCodeView::JQVerificationCodeView() : JQVerificationCodeView(CGRect
 
 JQVerificationCodeView::JQVerificationCodeView(CGRect frame) : UIView(frame) {
     loadSubViews();
-    setBackgroundColor(jqui::paletteColor("brand"));
+    setBackgroundColor(JQStylePaletteColor("brand"));
 }
 
 void JQVerificationCodeView::loadSubViews() {
     backgroundImageView_ = std::make_shared<UIImageView>(UIImage_jq_imageNamed("commoditydetail_popup_verify_bg", "JQUI"));
     leftLabel_ = std::make_shared<UILabel>();
     leftLabel_->setFont(jqui::fontWithCode("18_bold"));
-    leftLabel_->setTextColor(jqui::paletteColor("gray1"));
+    leftLabel_->setTextColor(JQStylePaletteColor("gray1"));
     rightLabel_ = std::make_shared<UILabel>();
     rightLabel_->setTextAlignment(NSTextAlignmentRight);
     rightLabel_->setFont(jqui::fontWithCode("18_bold"));
-    rightLabel_->setTextColor(jqui::paletteColor("gray1"));
+    rightLabel_->setTextColor(JQStylePaletteColor("gray1"));
     lineationImageView_ =
         std::make_shared<UIImageView>(UIImage_jq_imageNamed("commoditydetail_ic_popup_verify_lineation", "JQUI"));
     addSubview(backgroundImageView_);
@@ -140,7 +141,7 @@ std::shared_ptr<JQVerificationAlertView> JQVerificationAlertView::initWithFrame(
 
 NSAttributedString JQVerificationAlertView::normalPlaceHolder(const std::string& text) {
     NSAttributes attributes;
-    attributes.foregroundColor = jqui::paletteColor("gray4");
+    attributes.foregroundColor = JQStylePaletteColor("gray4");
     return NSAttributedString(text, attributes);
 }
 
@@ -149,13 +150,13 @@ void JQVerificationAlertView::setUp() {
     const id self = shared_from_this();
     layer()->setCornerRadius(4);
     setClipsToBounds(true);
-    setBackgroundColor(jqui::paletteColor("white"));
+    setBackgroundColor(JQStylePaletteColor("white"));
 
     label_ = std::make_shared<UILabel>();
     label_->setText("请先进行安全验证");
     label_->setNumberOfLines(2);
     label_->setFont(jqui::fontWithCode("16_regular"));
-    label_->setTextColor(jqui::paletteColor("gray1"));
+    label_->setTextColor(JQStylePaletteColor("gray1"));
     label_->setTextAlignment(NSTextAlignmentCenter);
     label_->setPreferredMaxLayoutWidth(kAlertWidth);
     addSubview(label_);
@@ -183,7 +184,7 @@ void JQVerificationAlertView::setUp() {
 
     changeCodeBtn_ = std::make_shared<UIButton>();
     changeCodeBtn_->setTitle("看不清，换一个", UIControlStateNormal);
-    changeCodeBtn_->setTitleColor(jqui::paletteColor("gray2"), UIControlStateNormal);
+    changeCodeBtn_->setTitleColor(JQStylePaletteColor("gray2"), UIControlStateNormal);
     changeCodeBtn_->titleLabel()->setFont(jqui::fontWithCode("14_regular"));
     changeCodeBtn_->addTarget(self, "changeVerificationCode", UIControlEventTouchUpInside);
     addSubview(changeCodeBtn_);
@@ -193,12 +194,11 @@ void JQVerificationAlertView::setUp() {
     });
 
     textField_ = std::make_shared<JQShiftTextField>();
-    textField_->layer()->setBorderColor(
-        jqui::paletteColor(JQStyleConfiguration::sharedInstance()->separatorLine()).CGColor());
+    textField_->layer()->setBorderColor(JQStylePaletteColor(&JQStyleConfiguration::separatorLine).CGColor());
     textField_->layer()->setBorderWidth(0.5);
     textField_->layer()->setCornerRadius(2);
     textField_->setFont(jqui::fontWithCode("15_regular"));
-    textField_->setTextColor(jqui::paletteColor("gray1"));
+    textField_->setTextColor(JQStylePaletteColor("gray1"));
     textField_->setTextAlignment(NSTextAlignmentLeft);
     textField_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
     textField_->addTarget(self, "textDidChanged", UIControlEventEditingChanged);
@@ -230,7 +230,7 @@ void JQVerificationAlertView::setUp() {
         m.centerX.equalTo(KVLayout::centerX(alert));
     });
 
-    cancelBtn_ = JQButton::jq_GrayFillButton(jqui::paletteColor("gray1"));
+    cancelBtn_ = JQButton::jq_GrayFillButton(JQStylePaletteColor("gray1"));
     cancelBtn_->titleLabel()->setFont(jqui::fontWithCode("15_regular"));
     cancelBtn_->setTitle(localized("取消"), UIControlStateNormal);
     cancelBtn_->addTarget(self, "cancel:", UIControlEventTouchUpInside);
@@ -243,7 +243,7 @@ void JQVerificationAlertView::setUp() {
         m.right.equalTo(KVLayout::left(verticalLine_));
     });
 
-    confirmBtn_ = JQButton::jq_GrayFillButton(jqui::paletteColor("brand"));
+    confirmBtn_ = JQButton::jq_GrayFillButton(JQStylePaletteColor("brand"));
     confirmBtn_->setTitle(localized("确定"), UIControlStateNormal);
     confirmBtn_->setBackgroundImage(UIImage_imageWithColor(jqui::hexColor(0xF9F9F9)), UIControlStateHighlighted);
     confirmBtn_->setEnabled(false);
