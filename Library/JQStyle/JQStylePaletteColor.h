@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "Graphics/UIColor.h"
 #include "JQStyle/JQStyleConfiguration.h"
+#include "Graphics/UIColor.h"
 
 // An entry of the palette, named by its getter.
 using JQStylePaletteEntry = std::string (JQStyleConfiguration::*)() const;

@@ -6,16 +6,16 @@
 #include <cstdlib>
 
 #include "JQUI/Base/JQBaseController.h"
-#include "JQUI/Support/JQUIDrawing.h"
 #include "JQUI/Views/JQButton.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
-#include "JQStyle/UINavigationBar+JQStyle.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "LWRouter/LWControllerRouter.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQDeviceKit/UIDevice+JQDevice.h"
 #include "JQFoundation/UIImage+JQColor.h"
+#include "JQStyle/UINavigationBar+JQStyle.h"
 #include "LWUI/Config/UINavigationBar+LWUI.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "JQFoundation/JQLayout.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
-#include "JQFoundation/JQLayout.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQBigLoadingView, [](objc::Class* cls) { cls->addMethod("sizeToFit", &JQBigLoadingView::layoutCard); });

@@ -1,8 +1,8 @@
 #include "JQUI/Feedback/JQErrorView.h"
 
+#include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
-#include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQErrorViewConfig);

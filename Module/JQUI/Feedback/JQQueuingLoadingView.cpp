@@ -1,7 +1,7 @@
 #include "JQUI/Feedback/JQQueuingLoadingView.h"
 
-#include "JQStyle/JQStyleSpec.h"
 #include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "UIKit/KVLayout.h"
 
 OBJC_REGISTER(JQQueuingLoadingView);

@@ -1,8 +1,8 @@
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 
+#include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
-#include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "JQUI/Feedback/JQToastView.h"
 #include "UIKit/KVLayout.h"
 #include "Net/KVReachability.h"

@@ -4,7 +4,6 @@
 #include "Foundation/NSString.h"
 
 OBJC_REGISTER(JQTextView);
-OBJC_REGISTER(JQReadOnlyTextView);
 
 JQTextView::JQTextView(CGRect frame) : UIView(frame) {}
 

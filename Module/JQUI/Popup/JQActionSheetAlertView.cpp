@@ -2,25 +2,17 @@
 
 #include "JQUI/Popup/JQAlertContainerView.h"
 #include "JQFoundation/JQLayout.h"
+#include "JQUI/Popup/JQPopupSupport.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQUI/Support/JQUIDrawing.h"
-#include "JQUI/Popup/JQPopupSupport.h"
 #include "JQStyle/UIButton+StyleSpec.h"
 #include "JQStyle/UILabel+StyleSpec.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
-OBJC_REGISTER(JQAlertAction);
 OBJC_REGISTER(JQActionSheetAlertView, [](objc::Class* c) {
     c->addMethod("btnBtnTapped:", &JQActionSheetAlertView::btnBtnTapped);
     c->addMethod("confirmBtnTapped:", &JQActionSheetAlertView::confirmBtnTapped);
 });
-
-std::shared_ptr<JQAlertAction> JQAlertAction::actionWithTitleHandler(std::string title, Handler handler) {
-    auto action = std::make_shared<JQAlertAction>();
-    action->setTitle(std::move(title));
-    action->setHandler(std::move(handler));
-    return action;
-}
 
 JQActionSheetAlertView::JQActionSheetAlertView() = default;
 

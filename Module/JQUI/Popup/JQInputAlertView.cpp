@@ -4,9 +4,9 @@
 
 #include "JQUI/Popup/JQAlertContainerView.h"
 #include "JQFoundation/JQLayout.h"
+#include "JQUI/Popup/JQPopupSupport.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQUI/Support/JQUIDrawing.h"
-#include "JQUI/Popup/JQPopupSupport.h"
 #include "JQFoundation/NSObject+JQTypedValue.h"
 #include "Foundation/NSString.h"
 #include "JQFoundation/UIImage+JQColor.h"

@@ -2,9 +2,9 @@
 
 #include "JQUI/Popup/JQAlertContainerView.h"
 #include "JQUI/Views/JQButton.h"
+#include "JQUI/Popup/JQPopupSupport.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQUI/Support/JQUIDrawing.h"
-#include "JQUI/Popup/JQPopupSupport.h"
 #include "UIKit/KVLayout.h"
 #include "JQFoundation/UIImage+JQColor.h"
 #include "LWCommonUtility/UIView+LWFrame.h"

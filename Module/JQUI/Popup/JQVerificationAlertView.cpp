@@ -1,22 +1,19 @@
 #include "JQUI/Popup/JQVerificationAlertView.h"
 
-#include <cmath>
 #include <random>
 
 #include "JQUI/Popup/JQAlertContainerView.h"
 #include "JQUI/Views/JQButton.h"
+#include "JQUI/Popup/JQPopupSupport.h"
+#include "JQUI/Views/JQShiftTextField.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQUI/Support/JQUIDrawing.h"
-#include "JQUI/Popup/JQPopupSupport.h"
-#include "JQUI/Inputs/JQTextField.h"
 #include "UIKit/KVLayout.h"
-#include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSString.h"
 #include "JQFoundation/UIImage+JQColor.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
-OBJC_REGISTER(JQVerificationCodeView);
 OBJC_REGISTER(JQVerificationAlertView, [](objc::Class* c) {
     c->addMethod("cancel:", &JQVerificationAlertView::cancel);
     c->addMethod("confirm:", &JQVerificationAlertView::confirm);
@@ -26,7 +23,6 @@ OBJC_REGISTER(JQVerificationAlertView, [](objc::Class* c) {
 
 namespace {
 
-constexpr double kTilt = 0.26179938779916667;  // 15 degrees
 constexpr CGFloat kAlertWidth = 300;
 constexpr CGFloat kKeyboardGap = 15;
 
@@ -51,72 +47,6 @@ std::optional<CGRect> keyboardEndFrame(const NSNotification& notification) {
 }
 
 }  // namespace
-
-// ==================================================================== the picture
-
-JQVerificationCodeView::JQVerificationCodeView() : JQVerificationCodeView(CGRectZero) {}
-
-JQVerificationCodeView::JQVerificationCodeView(CGRect frame) : UIView(frame) {
-    loadSubViews();
-    setBackgroundColor(JQStylePaletteColor("brand"));
-}
-
-void JQVerificationCodeView::loadSubViews() {
-    backgroundImageView_ = std::make_shared<UIImageView>(UIImage_jq_imageNamed("commoditydetail_popup_verify_bg", "JQUI"));
-    leftLabel_ = std::make_shared<UILabel>();
-    leftLabel_->setFont(jqui::fontWithCode("18_bold"));
-    leftLabel_->setTextColor(JQStylePaletteColor("gray1"));
-    rightLabel_ = std::make_shared<UILabel>();
-    rightLabel_->setTextAlignment(NSTextAlignmentRight);
-    rightLabel_->setFont(jqui::fontWithCode("18_bold"));
-    rightLabel_->setTextColor(JQStylePaletteColor("gray1"));
-    lineationImageView_ =
-        std::make_shared<UIImageView>(UIImage_jq_imageNamed("commoditydetail_ic_popup_verify_lineation", "JQUI"));
-    addSubview(backgroundImageView_);
-    addSubview(leftLabel_);
-    addSubview(rightLabel_);
-    addSubview(lineationImageView_);
-}
-
-void JQVerificationCodeView::setVerificationLeftCodeTextRightCodeText(const std::string& left,
-                                                                      const std::string& right) {
-    leftLabel_->setText(left);
-    leftLabel_->sizeToFit();
-    rightLabel_->setText(right);
-    rightLabel_->sizeToFit();
-    setNeedsLayout();
-}
-
-std::string JQVerificationCodeView::verificationCodeText() const { return leftLabel_->text() + rightLabel_->text(); }
-
-void JQVerificationCodeView::layoutSubviews() {
-    UIView::layoutSubviews();
-    const CGRect bounds = this->bounds();
-    backgroundImageView_->setFrame(bounds);
-    lineationImageView_->setFrame(bounds);
-
-    // Each pass starts from the labels' upright, fitted size, so that passes
-    // repeat the same placement.
-    for (const auto& label : {leftLabel_, rightLabel_}) {
-        label->setTransform(CGAffineTransformIdentity);
-        const CGSize fitted = label->sizeThatFits(CGSizeZero);
-        label->setBounds(CGRectMake(0, 0, fitted.width, fitted.height));
-    }
-    const CGFloat height = bounds.size.height;
-    lw_setMiddleY(*leftLabel_, height / 2 + 3);
-    lw_setX(*leftLabel_, bounds.origin.x + 21);
-    lw_setMiddleY(*rightLabel_, height / 2);
-    lw_setTail(*rightLabel_, bounds.size.width - 21);
-
-    leftLabel_->setTransform(CGAffineTransformMakeRotation(kTilt));
-    rightLabel_->setTransform(CGAffineTransformMakeRotation(-kTilt));
-
-    CGRect rightBounds = rightLabel_->bounds();
-    rightBounds.size.width = leftLabel_->bounds().size.height + 5;
-    rightLabel_->setBounds(rightBounds);
-}
-
-// ==================================================================== the alert
 
 JQVerificationAlertView::JQVerificationAlertView() = default;
 JQVerificationAlertView::~JQVerificationAlertView() = default;

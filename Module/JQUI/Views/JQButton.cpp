@@ -5,8 +5,8 @@
 
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
-#include "JQFoundation/UIImage+JQColor.h"
 #include "JQUI/Support/JQUIDrawing.h"
+#include "JQFoundation/UIImage+JQColor.h"
 
 OBJC_REGISTER(JQButton);
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "FeedbackTestSupport.h"
-#include "JQStyle/JQStylePaletteColor.h"
 #include "JQUI/Feedback/JQLoadMoreView.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 namespace {
