@@ -49,6 +49,13 @@ JQTransitionViews JQTransitionViewsOf(const UIViewControllerContextTransitioning
             context->viewForKey(UITransitionContextToViewKey)};
 }
 
+std::optional<JQTransitionViews> JQTransitionViewsOrComplete(const UIViewControllerContextTransitioningPtr& context) {
+    JQTransitionViews views = JQTransitionViewsOf(context);
+    if (views.complete()) return views;
+    JQCompleteTransition(context);
+    return std::nullopt;
+}
+
 void JQCompleteTransition(const UIViewControllerContextTransitioningPtr& context) {
     context->completeTransition(!context->transitionWasCancelled());
 }

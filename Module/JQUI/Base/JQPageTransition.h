@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "UIKit/UIKit.h"
 
@@ -36,6 +37,9 @@ struct JQTransitionViews {
     bool complete() const { return container && from && to; }
 };
 JQTransitionViews JQTransitionViewsOf(const UIViewControllerContextTransitioningPtr& context);
+// The views of an animated transition when it has all three; otherwise the
+// transition ends at once and nullopt comes back.
+std::optional<JQTransitionViews> JQTransitionViewsOrComplete(const UIViewControllerContextTransitioningPtr& context);
 
 // Ends the transition with the context's own verdict.
 void JQCompleteTransition(const UIViewControllerContextTransitioningPtr& context);

@@ -3,14 +3,9 @@
 OBJC_REGISTER(JQPopHitAnimator);
 
 void JQPopHitAnimator::animateTransition(const UIViewControllerContextTransitioningPtr& context) {
-    const JQTransitionViews views = JQTransitionViewsOf(context);
-    if (!views.complete()) {
-        JQCompleteTransition(context);
-        return;
-    }
-    const auto& container = views.container;
-    const auto& from = views.from;
-    const auto& to = views.to;
+    const auto views = JQTransitionViewsOrComplete(context);
+    if (!views) return;
+    const auto& [container, from, to] = *views;
     container->addSubview(to);
     container->addSubview(from);
     JQApplyPageShadow(*from, from->bounds());

@@ -3,14 +3,9 @@
 OBJC_REGISTER(JQPushAnimator);
 
 void JQPushAnimator::animateTransition(const UIViewControllerContextTransitioningPtr& context) {
-    const JQTransitionViews views = JQTransitionViewsOf(context);
-    if (!views.complete()) {
-        JQCompleteTransition(context);
-        return;
-    }
-    const auto& container = views.container;
-    const auto& from = views.from;
-    const auto& to = views.to;
+    const auto views = JQTransitionViewsOrComplete(context);
+    if (!views) return;
+    const auto& [container, from, to] = *views;
     container->addSubview(from);
     container->addSubview(to);
     JQApplyPageShadow(*to, from->bounds());

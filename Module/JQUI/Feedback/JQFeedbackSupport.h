@@ -5,8 +5,17 @@
 #include <string>
 
 #include "UIKit/UIImage.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 namespace jqfeedback {
+
+// The dark card of the big loading views: `size`, centred in `host`, black
+// at 0.8 with corner radius 4, clipping; added to `host`.
+std::shared_ptr<UIView> loadingCard(UIView& host, CGSize size);
+// The caption of a loading card ("14_white_regular", centred) with at most
+// `numberOfLines` lines (0: any number); the caller places it.
+std::shared_ptr<UILabel> loadingCaption(size_t numberOfLines);
 
 // The animated image of a GIF file (its frames and their timing), or
 // nullptr when the path is empty, missing or not a decodable image.
