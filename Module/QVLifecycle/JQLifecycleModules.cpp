@@ -6,6 +6,7 @@
 #include "JQFoundation/JQFConfig.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
@@ -32,10 +33,6 @@ void registerModule(objc::Class* c) {
 std::string currentUserId() {
     auto user = QVUserManager::currentUser();
     return user && user->userId() ? *user->userId() : std::string();
-}
-
-UIColor paletteColor(const std::string& code) {
-    return JQStyleSpec::colorWithColorCode(code).value_or(UIColor::clearColor());
 }
 
 UIFont fontCode(const char* code) { return JQStyleSpec::fontWithFontCode(code).value_or(UIFont::systemFontOfSize(14)); }
@@ -106,11 +103,11 @@ bool JQLifecycleFoundation::applicationDidFinishLaunchingWithOptions(UIApplicati
                                      const std::string& message) { jq_ALLog(level, file, line, prefix, message); });
     auto palette = JQStyleConfiguration::sharedInstance();
     JQFConfig& config = JQFConfig::sharedInstance();
-    config.setRed(paletteColor(palette->brand()));
-    config.setGray(paletteColor(palette->gray1()));
-    config.setGray4(paletteColor(palette->gray4()));
-    config.setBrand_10(paletteColor(palette->brand()));
-    config.setSeparatorLineColor(paletteColor(palette->separatorLine()));
+    config.setRed(JQStylePaletteColor(palette->brand()));
+    config.setGray(JQStylePaletteColor(palette->gray1()));
+    config.setGray4(JQStylePaletteColor(palette->gray4()));
+    config.setBrand_10(JQStylePaletteColor(palette->brand()));
+    config.setSeparatorLineColor(JQStylePaletteColor(palette->separatorLine()));
     const CGFloat width = UIScreen::mainScreen()->bounds().size.width;
     config.setCardWidthScale(JQPixelRound((width - 20 - 5) * 0.5) / 175);
     config.setRegular_10(fontCode("10_regular"));

@@ -1,18 +1,12 @@
 #include "QVLogin/JQCountDownButton.h"
 
-#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "Foundation/NSString.h"
 #include "QVCommon/OVJQRACTimer.h"
 #include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(JQCountDownButton);
-
-namespace {
-
-std::optional<UIColor> palette(const std::string& code) { return JQStyleSpec::colorWithColorCode(code); }
-
-}  // namespace
 
 std::shared_ptr<JQCountDownButton> JQCountDownButton::initWithCountdownTime(unsigned long seconds) {
     auto button = std::make_shared<JQCountDownButton>();
@@ -24,16 +18,17 @@ std::shared_ptr<JQCountDownButton> JQCountDownButton::initWithCountdownTime(unsi
 JQCountDownButton::~JQCountDownButton() = default;
 
 void JQCountDownButton::applyLook() {
-    auto style = JQStyleConfiguration::sharedInstance();
-    setNormalBackgroundColor(palette(style->clear()));
-    setHighlightedBackgroundColor(palette(style->gray4()));
-    setDisabledBackgroundColor(palette(style->clear()));
-    setTitleColor(palette(style->white()), UIControlStateHighlighted);
-    setTitleColor(palette(style->gray4()), UIControlStateDisabled);
-    setTitleColor(palette(style->black()), UIControlStateNormal);
-    setNormalBorderColor(palette(style->black()));
-    setHighlightedBorderColor(palette(style->clear()));
-    setDisabledBorderColor(palette(style->gray4()));
+    // A palette entry that names no colour leaves that colour unset.
+    using Palette = JQStyleConfiguration;
+    setNormalBackgroundColor(JQStylePaletteColorIfAny(&Palette::clear));
+    setHighlightedBackgroundColor(JQStylePaletteColorIfAny(&Palette::gray4));
+    setDisabledBackgroundColor(JQStylePaletteColorIfAny(&Palette::clear));
+    setTitleColor(JQStylePaletteColorIfAny(&Palette::white), UIControlStateHighlighted);
+    setTitleColor(JQStylePaletteColorIfAny(&Palette::gray4), UIControlStateDisabled);
+    setTitleColor(JQStylePaletteColorIfAny(&Palette::black), UIControlStateNormal);
+    setNormalBorderColor(JQStylePaletteColorIfAny(&Palette::black));
+    setHighlightedBorderColor(JQStylePaletteColorIfAny(&Palette::clear));
+    setDisabledBorderColor(JQStylePaletteColorIfAny(&Palette::gray4));
     layer()->setBorderWidth(1.0 / UIScreen::mainScreen()->scale());
     layer()->setCornerRadius(2);
     layer()->setMasksToBounds(true);

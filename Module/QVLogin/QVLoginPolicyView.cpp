@@ -5,6 +5,7 @@
 #include "Graphics/CGContext.h"
 #include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "Graphics/KVTextLayout.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
@@ -17,10 +18,6 @@ OBJC_REGISTER(QVLoginPolicyView);
 
 namespace {
 
-UIColor paletteColor(const std::string& code) {
-    return JQStyleSpec::colorWithColorCode(code).value_or(UIColor::clearColor());
-}
-
 // The check box images of the "QVLogin" bundle; a drawn box when the bundle
 // does not carry them.
 std::shared_ptr<UIImage> checkImage(const std::string& name, bool selected) {
@@ -28,8 +25,8 @@ std::shared_ptr<UIImage> checkImage(const std::string& name, bool selected) {
     const CGFloat side = 18;
     UIGraphicsBeginImageContextWithOptions(CGSizeMake(side, side), false, UIScreen::mainScreen()->scale());
     auto context = UIGraphicsGetCurrentContext();
-    const UIColor gold = paletteColor(JQStyleConfiguration::sharedInstance()->gold());
-    const UIColor gray = paletteColor(JQStyleConfiguration::sharedInstance()->gray1());
+    const UIColor gold = JQStylePaletteColor(JQStyleConfiguration::sharedInstance()->gold());
+    const UIColor gray = JQStylePaletteColor(JQStyleConfiguration::sharedInstance()->gray1());
     CGContextSetFillColorWithColor(context, (selected ? gold : gray).CGColor());
     CGContextFillRect(context, CGRectMake(1, 1, side - 2, side - 2));
     CGContextSetRGBFillColor(context, 1, 1, 1, 1);
@@ -190,7 +187,7 @@ void QVLoginPolicyView::setUp() {
     paragraph.lineHeightMultiple = 1.2;
     NSAttributes attributes;
     attributes.font = UIFont::systemFontOfSizeWeight(12, UIFontWeightRegular);
-    attributes.foregroundColor = paletteColor(style->gray1());
+    attributes.foregroundColor = JQStylePaletteColor(style->gray1());
     attributes.paragraphStyle = paragraph;
     policyLabel_->setAttributedText(NSAttributedString(text, attributes));
 
@@ -208,7 +205,7 @@ void QVLoginPolicyView::setUp() {
                              JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview", {{"url", url()}});
                          }});
     }
-    policyLabel_->setLinks(std::move(links), paletteColor(style->gray2()));
+    policyLabel_->setLinks(std::move(links), JQStylePaletteColor(style->gray2()));
     addSubview(policyLabel_);
     setUserInteractionEnabled(true);
 }

@@ -9,6 +9,7 @@
 #include "QVCommon/JQPrivacyCheck.h"
 #include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "Foundation/NSNotificationCenter.h"
@@ -29,10 +30,6 @@ namespace {
 
 constexpr const char* kLogPrefix = "QVLogin";
 constexpr CGFloat kInset = 38;
-
-UIColor paletteColor(const std::string& code) {
-    return JQStyleSpec::colorWithColorCode(code).value_or(UIColor::clearColor());
-}
 
 std::shared_ptr<UITextField> makeInputField(const std::string& placeholder) {
     auto field = std::make_shared<UITextField>();
@@ -91,7 +88,7 @@ const std::shared_ptr<UITextField>& QVLoginViewController::phoneField() {
 const std::shared_ptr<UIView>& QVLoginViewController::line1() {
     if (!line1_) {
         line1_ = std::make_shared<UIView>();
-        line1_->setBackgroundColor(paletteColor(JQStyleConfiguration::sharedInstance()->separatorLine()));
+        line1_->setBackgroundColor(JQStylePaletteColor(JQStyleConfiguration::sharedInstance()->separatorLine()));
     }
     return line1_;
 }
@@ -107,7 +104,7 @@ const std::shared_ptr<UITextField>& QVLoginViewController::codeField() {
 const std::shared_ptr<UIView>& QVLoginViewController::line2() {
     if (!line2_) {
         line2_ = std::make_shared<UIView>();
-        line2_->setBackgroundColor(paletteColor(JQStyleConfiguration::sharedInstance()->separatorLine()));
+        line2_->setBackgroundColor(JQStylePaletteColor(JQStyleConfiguration::sharedInstance()->separatorLine()));
     }
     return line2_;
 }
@@ -118,7 +115,7 @@ const std::shared_ptr<JQCountDownButton>& QVLoginViewController::countDownButton
         countDownButton_->setTitle("获取验证码", UIControlStateNormal);
         if (auto font = JQStyleSpec::fontWithFontCode("12_regular")) countDownButton_->titleLabel()->setFont(*font);
         countDownButton_->layer()->setCornerRadius(1);
-        countDownButton_->setTitleColor(paletteColor(JQStyleConfiguration::sharedInstance()->black()),
+        countDownButton_->setTitleColor(JQStylePaletteColor(JQStyleConfiguration::sharedInstance()->black()),
                                         UIControlStateNormal);
         std::weak_ptr<QVLoginViewController> weakSelf = self_as<QVLoginViewController>();
         countDownButton_->addActionForControlEvents(
@@ -133,7 +130,7 @@ const std::shared_ptr<JQCountDownButton>& QVLoginViewController::countDownButton
 const std::shared_ptr<UIButton>& QVLoginViewController::loginButton() {
     if (!loginButton_) {
         loginButton_ = std::make_shared<UIButton>();
-        loginButton_->setBackgroundColor(paletteColor(JQStyleConfiguration::sharedInstance()->gold()));
+        loginButton_->setBackgroundColor(JQStylePaletteColor(JQStyleConfiguration::sharedInstance()->gold()));
         loginButton_->setTitle("登录", UIControlStateNormal);
         loginButton_->setTitleColor(UIColor::whiteColor(), UIControlStateNormal);
         if (auto font = JQStyleSpec::fontWithFontCode("16_medium")) loginButton_->titleLabel()->setFont(*font);
@@ -178,7 +175,7 @@ const std::shared_ptr<UILabel>& QVLoginViewController::xiaoxiuQuote() {
         paragraph.alignment = NSTextAlignmentLeft;
         NSAttributes attributes;
         attributes.font = UIFont::systemFontOfSizeWeight(14, UIFontWeightMedium);
-        attributes.foregroundColor = paletteColor(JQStyleConfiguration::sharedInstance()->black());
+        attributes.foregroundColor = JQStylePaletteColor(JQStyleConfiguration::sharedInstance()->black());
         attributes.paragraphStyle = paragraph;
         xiaoxiuQuote_->setAttributedText(NSAttributedString("我是小岫\n您的享约小助手\n欢迎来到i澜岫", attributes));
     }

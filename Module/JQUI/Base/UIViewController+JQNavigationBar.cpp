@@ -8,12 +8,14 @@
 #include "JQUI/Base/JQBaseController.h"
 #include "JQUI/Views/JQButton.h"
 #include "JQFoundation/JQLayout.h"
-#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "LWRouter/LWControllerRouter.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQDeviceKit/UIDevice+JQDevice.h"
 #include "JQFoundation/UIImage+JQColor.h"
+#include "JQStyle/UINavigationBar+JQStyle.h"
 #include "LWUI/Config/UINavigationBar+LWUI.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 
@@ -50,15 +52,14 @@ void storeObject(NSObject& object, const char* key, const std::shared_ptr<T>& va
 
 // ---------------------------------------------------------------- colours and images
 
-using Palette = std::string (JQStyleConfiguration::*)() const;
-UIColor pal(Palette field) { return JQUIPaletteColor((*JQStyleConfiguration::sharedInstance().*field)()); }
+using Palette = JQStyleConfiguration;
 
 const UIColor& whiteBarColor() {
-    static const UIColor c = JQUIHexColor(0xFFFFFF, 0.99);
+    static const UIColor c = jqui::hexColor(0xFFFFFF, 0.99);
     return c;
 }
 const UIColor& greyBarColor() {
-    static const UIColor c = JQUIHexColor(0xF9F9F9, 0.99);
+    static const UIColor c = jqui::hexColor(0xF9F9F9, 0.99);
     return c;
 }
 
@@ -86,9 +87,6 @@ bool hasContainer(const UIViewController& vc) {
     const auto* adopter = dynamic_cast<const LWContainerViewControllerProtocol*>(&vc);
     return adopter && adopter->containerController();
 }
-
-// +[UINavigationBar setDefaultBottomLine]
-void setDefaultBottomLine(UINavigationBar& bar) { bar.setShadowImage(bottomLineImage(pal(&JQStyleConfiguration::separatorLine))); }
 
 // -[UINavigationController popViewController:]: the top controller is popped
 // animated, a lower one is taken out of the stack without animation.
@@ -135,7 +133,7 @@ void applyFixedImageStyle(UIViewController& vc, const UIColor& barColor, const U
     if (!bar) return;
     const NSAttributes title = titleAttributes(titleColor);
     if (JQSystemVersionAtLeast(15)) {
-        applyAppearance(*bar, barColor, title, bottomLineImage(pal(&JQStyleConfiguration::separatorLine)), true);
+        applyAppearance(*bar, barColor, title, bottomLineImage(JQStylePaletteColor(&Palette::separatorLine)), true);
         bar->setTitleTextAttributes(title);
         return;
     }
@@ -229,9 +227,10 @@ void jq_applyBgStyle(UIViewController& vc, JQNavigationBarBackgroundStyle bgStyl
     jq_updateStatusBarStyle(vc);
 
     const bool white = bgStyle == 1;
-    const UIColor barColor = white ? whiteBarColor() : pal(&JQStyleConfiguration::clear);
-    const UIColor titleColor = titleStyle == 1 ? pal(&JQStyleConfiguration::white) : pal(&JQStyleConfiguration::black);
-    const UIColor lineColor = white ? JQUIHexColor(0xEFEFEF) : pal(&JQStyleConfiguration::clear);
+    const UIColor barColor = white ? whiteBarColor() : JQStylePaletteColor(&Palette::clear);
+    const UIColor titleColor =
+        titleStyle == 1 ? JQStylePaletteColor(&Palette::white) : JQStylePaletteColor(&Palette::black);
+    const UIColor lineColor = white ? jqui::hexColor(0xEFEFEF) : JQStylePaletteColor(&Palette::clear);
     const auto lineImage = bottomLineImage(lineColor);
     const NSAttributes title = titleAttributes(titleColor);
 
@@ -248,7 +247,7 @@ void jq_applyBgStyle(UIViewController& vc, JQNavigationBarBackgroundStyle bgStyl
             bar->setShadowImage(lineImage);
             lw_hideShadowImage(*bar, false);
         } else {
-            lw_setBackgroundColor(*bar, pal(&JQStyleConfiguration::clear));
+            lw_setBackgroundColor(*bar, JQStylePaletteColor(&Palette::clear));
             lw_hideShadowImage(*bar, true);
         }
     }
@@ -277,18 +276,18 @@ void jq_setBackBtnHidden(UIViewController& vc, bool hidden) {
 // ---------------------------------------------------------------- older fixed styles
 
 void jq_applyDefaultNavigationBarStyle(UIViewController& vc) {
-    applyFixedImageStyle(vc, greyBarColor(), pal(&JQStyleConfiguration::gray1));
+    applyFixedImageStyle(vc, greyBarColor(), JQStylePaletteColor(&Palette::gray1));
 }
 
 void applyWhiteNavigationBarStyle(UIViewController& vc) {
     setApplicationStatusBarStyle(vc, darkContentStyle());
-    applyFixedImageStyle(vc, pal(&JQStyleConfiguration::white), pal(&JQStyleConfiguration::gray1));
+    applyFixedImageStyle(vc, JQStylePaletteColor(&Palette::white), JQStylePaletteColor(&Palette::gray1));
     jq_addNavigationBarBackButton(vc);
 }
 
 std::shared_ptr<UIButton> jq_applyWhiteNavigationBarStyle(UIViewController& vc) {
     setApplicationStatusBarStyle(vc, darkContentStyle());
-    applyFixedImageStyle(vc, greyBarColor(), pal(&JQStyleConfiguration::gray1));
+    applyFixedImageStyle(vc, greyBarColor(), JQStylePaletteColor(&Palette::gray1));
     return jq_addNavigationBarBackButton(vc);
 }
 
@@ -296,10 +295,10 @@ std::shared_ptr<UIButton> jq_applyClearNavigationBarStyle(UIViewController& vc) 
     setApplicationStatusBarStyle(vc, darkContentStyle());
     if (auto bar = barOf(vc)) {
         if (hasContainer(vc)) {
-            lw_setBackgroundColor(*bar, pal(&JQStyleConfiguration::clear));
+            lw_setBackgroundColor(*bar, JQStylePaletteColor(&Palette::clear));
             lw_hideShadowImage(*bar, true);
         }
-        bar->setTitleTextAttributes(titleAttributes(pal(&JQStyleConfiguration::gray1)));
+        bar->setTitleTextAttributes(titleAttributes(JQStylePaletteColor(&Palette::gray1)));
     }
     return jq_addNavigationBarBackButton(vc);
 }
@@ -308,10 +307,10 @@ std::shared_ptr<UIButton> jq_applyClearBlackNavigationBarWhiteTitleStyle(UIViewC
     setApplicationStatusBarStyle(vc, UIStatusBarStyle::LightContent);
     if (auto bar = barOf(vc)) {
         if (hasContainer(vc)) {
-            lw_setBackgroundColor(*bar, pal(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.6));
+            lw_setBackgroundColor(*bar, JQStylePaletteColor(&Palette::blackmask).colorWithAlphaComponent(0.6));
             lw_hideShadowImage(*bar, true);
         }
-        bar->setTitleTextAttributes(titleAttributes(pal(&JQStyleConfiguration::white)));
+        bar->setTitleTextAttributes(titleAttributes(JQStylePaletteColor(&Palette::white)));
     }
     return jq_addNavigationBarBackButton(vc);
 }
@@ -320,13 +319,13 @@ std::shared_ptr<UIButton> jq_applyClearNavigationBarStyleBigTitle(UIViewControll
     setApplicationStatusBarStyle(vc, darkContentStyle());
     if (auto bar = barOf(vc)) {
         if (hasContainer(vc)) {
-            bar->setBackgroundImage(UIImage_imageWithColorSize(pal(&JQStyleConfiguration::clear), CGSizeMake(1, 1)),
+            bar->setBackgroundImage(UIImage_imageWithColorSize(JQStylePaletteColor(&Palette::clear), CGSizeMake(1, 1)),
                                     UIBarMetrics::Default);
             lw_hideShadowImage(*bar, true);
         }
         auto label = std::make_shared<UILabel>();
         label->setText(title);
-        label->setTextColor(pal(&JQStyleConfiguration::gray1));
+        label->setTextColor(JQStylePaletteColor(&Palette::gray1));
         if (auto font = JQStyleSpec::fontWithFontCode("20_bold")) label->setFont(*font);
         label->sizeToFit();
         const bool wide = UIScreen::mainScreen()->scale() > 2 || deviceModel(*UIDevice::currentDevice()) == "iPhone XR";
@@ -372,8 +371,8 @@ std::shared_ptr<UIButton> jq_addRightItemWithTitle(UIViewController& vc, const s
 std::shared_ptr<UIButton> jq_addRightItemWithTitleShowBadge(UIViewController& vc, const std::string& title, bool showBadge) {
     auto button = std::make_shared<UIButton>();
     button->setTitle(title, UIControlStateNormal);
-    button->setTitleColor(jq_navigationBarTitleStyle(vc) == 1 ? pal(&JQStyleConfiguration::white)
-                                                              : pal(&JQStyleConfiguration::black),
+    button->setTitleColor(jq_navigationBarTitleStyle(vc) == 1 ? JQStylePaletteColor(&Palette::white)
+                                                              : JQStylePaletteColor(&Palette::black),
                           UIControlStateNormal);
     if (auto font = JQStyleSpec::fontWithFontCode("15_regular")) button->titleLabel()->setFont(*font);
     button->sizeToFit();
@@ -389,7 +388,7 @@ std::shared_ptr<UIButton> jq_addRightItemWithTitleShowBadge(UIViewController& vc
         auto dot = std::make_shared<UIView>();
         const CGFloat top = (button->frame().size.height - label->frame().size.height) * 0.5;
         dot->setFrame(CGRectMake(CGRectGetMaxX(label->frame()) - 3, top, 6, 6));
-        dot->setBackgroundColor(pal(&JQStyleConfiguration::brand));
+        dot->setBackgroundColor(JQStylePaletteColor(&Palette::brand));
         dot->layer()->setCornerRadius(3);
         button->addSubview(dot);
     }

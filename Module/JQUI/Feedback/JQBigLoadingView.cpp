@@ -4,39 +4,27 @@
 
 #include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "JQFoundation/JQLayout.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQBigLoadingView, [](objc::Class* cls) { cls->addMethod("sizeToFit", &JQBigLoadingView::layoutCard); });
 
-namespace {
-constexpr const char* kCaptionStyle = "14_white_regular";
-}
-
 JQBigLoadingView::JQBigLoadingView(CGRect frame) : UIView(frame) {
     loadSubViews();
-    setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::clear));
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
 }
 
 void JQBigLoadingView::loadSubViews() {
-    containerView_ = std::make_shared<UIView>(CGRectMake(0, 0, JQScaledSize(162), JQScaledSize(116)));
-    containerView_->setCenter(CGPointMake(lw_width(*this) / 2, lw_height(*this) / 2));
-    containerView_->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.8));
-    containerView_->layer()->setCornerRadius(4);
-    containerView_->setClipsToBounds(true);
-    addSubview(containerView_);
+    containerView_ = jqfeedback::loadingCard(*this, CGSizeMake(JQScaledSize(162), JQScaledSize(116)));
 
     activityIndicator_ =
         std::make_shared<OVKSNBActivityIndicatorView>(CGRectMake(0, JQScaledSize(24), JQScaledSize(36), JQScaledSize(36)));
     lw_setMiddleX(*activityIndicator_, lw_width(*containerView_) / 2);
-    activityIndicator_->setColor(jqfeedback::palette(&JQStyleConfiguration::white));
+    activityIndicator_->setColor(JQStylePaletteColor(&JQStyleConfiguration::white));
     activityIndicator_->setLineWidth(4);
     containerView_->addSubview(activityIndicator_);
 
-    label_ = std::make_shared<UILabel>();
-    label_->setFont(JQStyleSpec::fontWithCode(kCaptionStyle).value_or(UIFont::systemFontOfSize(14)));
-    label_->setTextColor(JQStyleSpec::colorWithCode(kCaptionStyle));
-    label_->setTextAlignment(NSTextAlignmentCenter);
-    label_->setNumberOfLines(0);
+    label_ = jqfeedback::loadingCaption(0);
     label_->setFrame(CGRectMake(JQScaledSize(10), lw_bottom(*activityIndicator_) + JQScaledSize(12),
                                 lw_width(*containerView_) - JQScaledSize(20), 0));
     containerView_->addSubview(label_);

@@ -1,6 +1,7 @@
 #include "JQUI/Feedback/JQCommonEmptyCell.h"
 
-#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQStyle/JQStyleSpec.h"
 
 OBJC_REGISTER(JQCommonEmptyCell);
 
@@ -11,12 +12,12 @@ JQCommonEmptyCell::JQCommonEmptyCell(UITableViewCellStyle style, std::string reu
     emptyImageView_ = std::make_shared<UIImageView>();
     emptyLabel_ = std::make_shared<UILabel>();
     emptyLabel_->setFont(JQStyleSpec::fontWithFontCode("14_regular").value_or(UIFont::systemFontOfSize(14)));
-    emptyLabel_->setTextColor(jqfeedback::palette(&JQStyleConfiguration::gray2));
+    emptyLabel_->setTextColor(JQStylePaletteColor(&JQStyleConfiguration::gray2));
     emptyLabel_->setTextAlignment(NSTextAlignmentCenter);
     containerView_->addSubview(emptyImageView_);
     containerView_->addSubview(emptyLabel_);
     contentView()->addSubview(containerView_);
-    setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::background1));
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background1));
     setSelectionStyle(UITableViewCellSelectionStyle::None);
 }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "JQUI/Base/JQTableView.h"
+#include "JQUI/Base/JQTableViewCell.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 

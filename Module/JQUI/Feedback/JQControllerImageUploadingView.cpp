@@ -1,26 +1,26 @@
 #include "JQUI/Feedback/JQControllerImageUploadingView.h"
 
-#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQControllerImageUploadingView);
 
 JQControllerImageUploadingView::JQControllerImageUploadingView(CGRect frame) : UIView(frame) {
-    setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.5));
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.5));
 
     indicatorContainerView_ = std::make_shared<UIView>(CGRectMake(0, 0, 150, 100));
-    indicatorContainerView_->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::white));
+    indicatorContainerView_->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::white));
     indicatorContainerView_->layer()->setCornerRadius(2);
     addSubview(indicatorContainerView_);
 
     activityIndicator_ = std::make_shared<OVKSNBActivityIndicatorView>(CGRectMake(0, 0, 18, 18));
-    activityIndicator_->setColor(jqfeedback::palette(&JQStyleConfiguration::brand));
+    activityIndicator_->setColor(JQStylePaletteColor(&JQStyleConfiguration::brand));
     activityIndicator_->setLineWidth(1.5);
     indicatorContainerView_->addSubview(activityIndicator_);
 
     tipLabel_ = std::make_shared<UILabel>();
-    tipLabel_->setTextColor(jqfeedback::palette(&JQStyleConfiguration::gray1));
-    tipLabel_->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::white));
+    tipLabel_->setTextColor(JQStylePaletteColor(&JQStyleConfiguration::gray1));
+    tipLabel_->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::white));
     indicatorContainerView_->addSubview(tipLabel_);
 
     activityIndicator_->startAnimating();

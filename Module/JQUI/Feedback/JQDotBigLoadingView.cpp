@@ -4,34 +4,22 @@
 
 #include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "JQFoundation/JQLayout.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQDotBigLoadingView,
               [](objc::Class* cls) { cls->addMethod("sizeToFit", &JQDotBigLoadingView::layoutCard); });
 
-namespace {
-constexpr const char* kCaptionStyle = "14_white_regular";
-}
-
 JQDotBigLoadingView::JQDotBigLoadingView(CGRect frame) : UIView(frame) {
-    containerView_ = std::make_shared<UIView>(CGRectMake(0, 0, JQScaledSize(120), JQScaledSize(116)));
-    containerView_->setCenter(CGPointMake(lw_width(*this) / 2, lw_height(*this) / 2));
-    containerView_->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.8));
-    containerView_->layer()->setCornerRadius(4);
-    containerView_->setClipsToBounds(true);
-    addSubview(containerView_);
+    containerView_ = jqfeedback::loadingCard(*this, CGSizeMake(JQScaledSize(120), JQScaledSize(116)));
 
     loading_ = std::make_shared<UIImageView>(CGRectMake(0, JQScaledSize(13), JQScaledSize(30), JQScaledSize(30)));
     loading_->setImage(UIImage_jq_imageNamed("commodityorder_pay_ic", "JQUI"));
     lw_setMiddleX(*loading_, lw_width(*containerView_) / 2);
     containerView_->addSubview(loading_);
 
-    label_ = std::make_shared<UILabel>();
-    label_->setFont(JQStyleSpec::fontWithCode(kCaptionStyle).value_or(UIFont::systemFontOfSize(14)));
-    label_->setTextColor(JQStyleSpec::colorWithCode(kCaptionStyle));
-    label_->setTextAlignment(NSTextAlignmentCenter);
-    label_->setNumberOfLines(0);
+    label_ = jqfeedback::loadingCaption(0);
     label_->setFrame(CGRectMake(JQScaledSize(10), lw_bottom(*loading_) + JQScaledSize(4),
                                 lw_width(*containerView_) - JQScaledSize(20), 0));
     containerView_->addSubview(label_);
@@ -40,7 +28,7 @@ JQDotBigLoadingView::JQDotBigLoadingView(CGRect frame) : UIView(frame) {
     containerView_->addSubview(dotImgeView_);
     dotImgeView_->jq_StartAnimatingWithNameTemplate("commodityorder_loading_00%d", 4, false, true, 0.4f);
 
-    setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::clear));
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
 }
 
 JQDotBigLoadingView::~JQDotBigLoadingView() {

@@ -2,13 +2,14 @@
 
 #include <cmath>
 
-#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQEmptyView);
 
 JQEmptyView::JQEmptyView(CGRect frame, std::shared_ptr<UIImage> image, const std::string& text) : UIView(frame) {
-    setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::background1));
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background1));
     loadSubViews();
     setText(text);
     setImage(std::move(image));

@@ -1,6 +1,8 @@
 #include "JQUI/Feedback/JQErrorView.h"
 
 #include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
 OBJC_REGISTER(JQErrorViewConfig);
@@ -21,7 +23,7 @@ std::shared_ptr<UILabel> styledLabel(const std::string& code) {
 }
 }  // namespace
 
-JQErrorViewConfig::JQErrorViewConfig() : backgroundColor(jqfeedback::palette(&JQStyleConfiguration::white)) {}
+JQErrorViewConfig::JQErrorViewConfig() : backgroundColor(JQStylePaletteColor(&JQStyleConfiguration::white)) {}
 
 JQErrorView::JQErrorView(CGRect frame, std::shared_ptr<JQErrorViewConfig> config)
     : UIView(frame), config_(std::move(config)) {
@@ -70,7 +72,7 @@ std::shared_ptr<UIButton> JQErrorView::actionBtn() {
     if (!actionBtn_) {
         actionBtn_ = std::make_shared<UIButton>();
         JQStyleSpec::setButtonStyleWithCode(actionBtn_, "16_white_regular");
-        actionBtn_->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::gold));
+        actionBtn_->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::gold));
         actionBtn_->layer()->setCornerRadius(2);
         actionBtn_->setClipsToBounds(true);
     }

@@ -4,9 +4,35 @@
 #include <iterator>
 
 #include "Graphics/ImageIO.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "LWCommonUtility/UIView+LWFrame.h"
 
 namespace jqfeedback {
+
+namespace {
+constexpr const char* kCaptionStyle = "14_white_regular";
+}
+
+std::shared_ptr<UIView> loadingCard(UIView& host, CGSize size) {
+    auto card = std::make_shared<UIView>(CGRectMake(0, 0, size.width, size.height));
+    card->setCenter(CGPointMake(lw_width(host) / 2, lw_height(host) / 2));
+    card->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.8));
+    card->layer()->setCornerRadius(4);
+    card->setClipsToBounds(true);
+    host.addSubview(card);
+    return card;
+}
+
+std::shared_ptr<UILabel> loadingCaption(size_t numberOfLines) {
+    auto label = std::make_shared<UILabel>();
+    label->setFont(JQStyleSpec::fontWithCode(kCaptionStyle).value_or(UIFont::systemFontOfSize(14)));
+    label->setTextColor(JQStyleSpec::colorWithCode(kCaptionStyle));
+    label->setTextAlignment(NSTextAlignmentCenter);
+    label->setNumberOfLines(numberOfLines);
+    return label;
+}
 
 std::shared_ptr<UIImage> animatedImageWithGIFFile(const std::string& path) {
     if (path.empty()) return nullptr;

@@ -4,19 +4,18 @@
 #include <memory>
 #include <string>
 
-#include "JQStyle/JQStyleConfiguration.h"
-#include "JQStyle/JQStyleSpec.h"
-#include "Graphics/UIColor.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIView.h"
 
 namespace jqfeedback {
 
-// A palette entry as a colour (clear when the entry names no colour):
-// palette(&JQStyleConfiguration::brand).
-inline UIColor palette(std::string (JQStyleConfiguration::*entry)() const) {
-    const std::string code = (JQStyleConfiguration::sharedInstance().get()->*entry)();
-    return JQStyleSpec::colorWithColorCode(code).value_or(UIColor::clearColor());
-}
+// The dark card of the big loading views: `size`, centred in `host`, black
+// at 0.8 with corner radius 4, clipping; added to `host`.
+std::shared_ptr<UIView> loadingCard(UIView& host, CGSize size);
+// The caption of a loading card ("14_white_regular", centred) with at most
+// `numberOfLines` lines (0: any number); the caller places it.
+std::shared_ptr<UILabel> loadingCaption(size_t numberOfLines);
 
 // The animated image of a GIF file (its frames and their timing), or
 // nullptr when the path is empty, missing or not a decodable image.

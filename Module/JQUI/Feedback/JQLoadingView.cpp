@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "JQUI/Views/JQButton.h"
-#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "Net/KVReachability.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "UIKit/UIDevice.h"
@@ -47,7 +48,7 @@ std::shared_ptr<JQButton> makeButton(const std::string& title) {
     auto button = JQButton::jq_BlackHollowButton();
     button->titleLabel()->setFont(JQStyleSpec::fontWithFontCode("14_regular").value_or(UIFont::systemFontOfSize(14)));
     button->setTitle(title, UIControlStateNormal);
-    button->setNormalBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::clear));
+    button->setNormalBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
     button->setHidden(true);
     return button;
 }
@@ -56,7 +57,7 @@ std::shared_ptr<JQButton> makeButton(const std::string& title) {
 
 JQLoadingView::JQLoadingView(CGRect frame) : UIView(frame) {
     loadSubViews();
-    setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::clear));
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
 }
 
 std::shared_ptr<JQLoadingView> JQLoadingView::create(CGRect frame) {
@@ -83,7 +84,7 @@ JQLoadingView::~JQLoadingView() = default;
 
 void JQLoadingView::loadSubViews() {
     activityIndicator_ = std::make_shared<OVKSNBActivityIndicatorView>(CGRectMake(0, 0, kSpinnerSide, kSpinnerSide));
-    activityIndicator_->setColor(jqfeedback::palette(&JQStyleConfiguration::brand));
+    activityIndicator_->setColor(JQStylePaletteColor(&JQStyleConfiguration::brand));
     activityIndicator_->setLineWidth(1.5);
     addSubview(activityIndicator_);
 
@@ -96,7 +97,7 @@ void JQLoadingView::loadSubViews() {
     label_ = std::make_shared<UILabel>();
     label_->setNumberOfLines(1);
     label_->setFont(JQStyleSpec::fontWithFontCode("14_regular").value_or(UIFont::systemFontOfSize(14)));
-    label_->setTextColor(jqfeedback::palette(&JQStyleConfiguration::gray2));
+    label_->setTextColor(JQStylePaletteColor(&JQStyleConfiguration::gray2));
     label_->setTextAlignment(NSTextAlignmentCenter);
     containerView_->addSubview(label_);
 

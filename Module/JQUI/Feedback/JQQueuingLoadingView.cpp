@@ -5,10 +5,6 @@
 
 OBJC_REGISTER(JQQueuingLoadingView);
 
-namespace {
-constexpr const char* kCaptionStyle = "14_white_regular";
-}
-
 JQQueuingLoadingView::JQQueuingLoadingView(CGRect frame) : UIView(frame) {
     setBackgroundColor(UIColor::colorWithWhite(0, 0.5));
 
@@ -32,11 +28,7 @@ JQQueuingLoadingView::JQQueuingLoadingView(CGRect frame) : UIView(frame) {
         m.centerX.equalToSuperview();
     });
 
-    label_ = std::make_shared<UILabel>();
-    label_->setFont(JQStyleSpec::fontWithCode(kCaptionStyle).value_or(UIFont::systemFontOfSize(14)));
-    label_->setTextColor(JQStyleSpec::colorWithCode(kCaptionStyle));
-    label_->setTextAlignment(NSTextAlignmentCenter);
-    label_->setNumberOfLines(1);
+    label_ = jqfeedback::loadingCaption(1);
     containerView_->addSubview(label_);
     KVLayout::make(label_, [](KVConstraintMaker& m) {
         m.bottom.equalToSuperview().offset(-12);

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "JQFoundation/JQLayout.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
@@ -51,7 +52,7 @@ void JQToastView::initTextWithType(const std::string& text, unsigned long long t
 void JQToastView::initWithActivity() {
     activityIndicator_ = std::make_shared<OVKSNBActivityIndicatorView>(
         CGRectMake(0, 0, JQScaledSize(18), JQScaledSize(18)));
-    activityIndicator_->setColor(jqfeedback::palette(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.5));
+    activityIndicator_->setColor(JQStylePaletteColor(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.5));
     activityIndicator_->setLineWidth(1.5);
     addSubview(activityIndicator_);
     activityIndicator_->startAnimating();
@@ -77,15 +78,15 @@ void JQToastView::loadingSubviews() {
     if (flag_) {
         activityIndicator_ = std::make_shared<OVKSNBActivityIndicatorView>(
             CGRectMake(0, 0, JQScaledSize(18), JQScaledSize(18)));
-        activityIndicator_->setColor(jqfeedback::palette(&JQStyleConfiguration::brand));
+        activityIndicator_->setColor(JQStylePaletteColor(&JQStyleConfiguration::brand));
         activityIndicator_->setLineWidth(1.5);
-        textLabel_->setTextColor(jqfeedback::palette(&JQStyleConfiguration::gray1));
-        setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::clear));
+        textLabel_->setTextColor(JQStylePaletteColor(&JQStyleConfiguration::gray1));
+        setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
         addSubview(activityIndicator_);
         activityIndicator_->startAnimating();
     } else {
-        setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.8));
-        textLabel_->setTextColor(jqfeedback::palette(&JQStyleConfiguration::white));
+        setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.8));
+        textLabel_->setTextColor(JQStylePaletteColor(&JQStyleConfiguration::white));
     }
 
     if (toastType_ != JQToastTypeNone) {
@@ -140,7 +141,7 @@ void JQToastView::loadingSubviews() {
     }
 
     layer()->setBorderWidth(0.5);
-    layer()->setBorderColor(jqfeedback::palette(&JQStyleConfiguration::white).colorWithAlphaComponent(0.3).CGColor());
+    layer()->setBorderColor(JQStylePaletteColor(&JQStyleConfiguration::white).colorWithAlphaComponent(0.3).CGColor());
     layer()->setCornerRadius(6);
     setClipsToBounds(true);
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "Graphics/UIBezierPath.h"
 
 OBJC_REGISTER(OVKSNBActivityIndicatorView);
@@ -30,7 +30,7 @@ OVKSNBActivityIndicatorView::~OVKSNBActivityIndicatorView() {
 
 std::shared_ptr<OVKSNBActivityIndicatorView> OVKSNBActivityIndicatorView::jq_indicator() {
     auto spinner = std::make_shared<OVKSNBActivityIndicatorView>(CGRectMake(0, 0, 18, 18));
-    spinner->setColor(jqfeedback::palette(&JQStyleConfiguration::brand));
+    spinner->setColor(JQStylePaletteColor(&JQStyleConfiguration::brand));
     spinner->setLineWidth(1.5);
     return spinner;
 }

@@ -1,6 +1,8 @@
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 
 #include "JQUI/Feedback/JQFeedbackSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "JQUI/Feedback/JQToastView.h"
 #include "UIKit/KVLayout.h"
 #include "Net/KVReachability.h"
@@ -141,14 +143,14 @@ void _jq_showLoadingView(const std::shared_ptr<UIView>& host) {
 void jq_showLoading(const std::shared_ptr<UIView>& host) {
     _jq_showLoadingView(host);
     auto view = jq_getLoadingView(host);
-    view->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::clear));
+    view->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
     view->setState(JQLoadingViewStateLoading);
 }
 
 void jq_showWhiteLoading(const std::shared_ptr<UIView>& host) {
     _jq_showLoadingView(host);
     auto view = jq_getLoadingView(host);
-    view->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::background1));
+    view->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background1));
     view->setState(JQLoadingViewStateLoading);
 }
 
@@ -191,7 +193,7 @@ std::shared_ptr<JQLoadingView> jq_showLoadErrorWithLoadingViewStateRetryBlock(co
     if (state == JQLoadingViewStateNetworkError && !JQNetworkIsNotReachable()) state = JQLoadingViewStateServerBusy;
     _jq_showLoadingView(host);
     auto view = jq_getLoadingView(host);
-    view->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::background1));
+    view->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background1));
     view->setState(state);
     if (retry) host->setAssociatedObject(kRetryBlockKey, std::move(retry), objc::AssociationPolicy::Copy);
     else host->setAssociatedObject(kRetryBlockKey, std::any{});
@@ -206,7 +208,7 @@ std::shared_ptr<JQLoadingView> jq_showLoadErrorWithNetworkErrorRetryBlock(const 
 void loadingViewReload(const std::shared_ptr<UIView>& host) {
     auto view = jq_getLoadingView(host);
     view->setState(JQLoadingViewStateLoading);
-    view->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::background1));
+    view->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background1));
     // A copy: the callback may show a new error, which replaces the slot.
     if (auto retry = slot<JQRetryBlock>(*host, kRetryBlockKey)) retry();
 }
@@ -309,7 +311,7 @@ void jq_hideImageUploadingView(const std::shared_ptr<UIView>& host) {
 std::shared_ptr<UIView> loadingView(const std::shared_ptr<UIView>& host) {
     if (auto overlay = slot<std::shared_ptr<UIView>>(*host, &kBusyOverlayKey)) return overlay;
     auto overlay = std::make_shared<UIView>(host->bounds());
-    overlay->setBackgroundColor(jqfeedback::palette(&JQStyleConfiguration::clear));
+    overlay->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
     const CGRect b = overlay->bounds();
 
     auto image = std::make_shared<UIImageView>(CGRectMake(0, 0, 124, 124));

@@ -1,10 +1,9 @@
 #include "JQUI/Inputs/JQTextView.h"
 
-#include "JQUI/Popup/JQPopupSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "Foundation/NSString.h"
 
 OBJC_REGISTER(JQTextView);
-OBJC_REGISTER(JQReadOnlyTextView);
 
 JQTextView::JQTextView(CGRect frame) : UIView(frame) {}
 
@@ -20,7 +19,7 @@ void JQTextView::loadSubViews() {
     inputTextView_ = std::make_shared<UITextView>();
     inputTextView_->setScrollEnabled(true);
     inputTextView_->setDelegate(std::static_pointer_cast<JQTextView>(shared_from_this()));
-    inputTextView_->setTextColor(jqui::paletteColor("gray1"));
+    inputTextView_->setTextColor(JQStylePaletteColor("gray1"));
     placeHolderLabel_ = std::make_shared<UILabel>();
     placeHolderLabel_->setNumberOfLines(2);
     addSubview(inputTextView_);

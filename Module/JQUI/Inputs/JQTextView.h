@@ -98,12 +98,3 @@ private:
     std::weak_ptr<JQTextViewDelegate> delegate_;
     bool inputOverflow_ = false;
 };
-
-// A text view that never becomes first responder: tapping it never opens the
-// keyboard.
-class JQReadOnlyTextView : public UITextView {
-    OBJC_CLASS(JQReadOnlyTextView, UITextView)
-public:
-    using UITextView::UITextView;
-    bool canBecomeFirstResponder() const override { return false; }
-};

@@ -3,22 +3,16 @@
 #include "JQUI/Popup/JQAlertContainerView.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQUI/Popup/JQPopupSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "JQStyle/UIButton+StyleSpec.h"
 #include "JQStyle/UILabel+StyleSpec.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
-OBJC_REGISTER(JQAlertAction);
 OBJC_REGISTER(JQActionSheetAlertView, [](objc::Class* c) {
     c->addMethod("btnBtnTapped:", &JQActionSheetAlertView::btnBtnTapped);
     c->addMethod("confirmBtnTapped:", &JQActionSheetAlertView::confirmBtnTapped);
 });
-
-std::shared_ptr<JQAlertAction> JQAlertAction::actionWithTitleHandler(std::string title, Handler handler) {
-    auto action = std::make_shared<JQAlertAction>();
-    action->setTitle(std::move(title));
-    action->setHandler(std::move(handler));
-    return action;
-}
 
 JQActionSheetAlertView::JQActionSheetAlertView() = default;
 
@@ -37,7 +31,7 @@ std::shared_ptr<JQActionSheetAlertView> JQActionSheetAlertView::initWithTitleCon
 }
 
 void JQActionSheetAlertView::setUp(const std::string& title, const std::string& confirmBtnTitle, ConfirmBlock block) {
-    setBackgroundColor(jqui::paletteColor("white"));
+    setBackgroundColor(JQStylePaletteColor("white"));
     setClipsToBounds(true);
     layer()->setCornerRadius(4);
 

@@ -2,7 +2,7 @@
 
 #include "JQLog/JQLog.h"
 #include "JQUI/Popup/JQPopupSupport.h"
-#include "JQUI/Views/JQUIAdditionalLogger.h"
+#include "JQUI/Support/JQUIAdditionalLogger.h"
 #include "UIKit/KVLayout.h"
 #include "JQFoundation/UIColor+JQHex.h"
 #include "JQUI/Popup/UIView+JQPopup.h"

@@ -7,6 +7,8 @@
 #include "JQUI/Views/JQButton.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQUI/Popup/JQPopupSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQUI/Views/UIButton+JQEnlargeEdge.h"
 #include "JQFoundation/UIImage+JQColor.h"
@@ -71,7 +73,7 @@ std::shared_ptr<JQAlertView> JQAlertView::make(uint64_t callBackType, bool store
         alert->cancelBlock_ = std::move(cancelBlock);
         alert->enterBlock_ = std::move(enterBlock);
     }
-    alert->setBackgroundColor(jqui::paletteColor("white"));
+    alert->setBackgroundColor(JQStylePaletteColor("white"));
     alert->setClipsToBounds(true);
     alert->layer()->setCornerRadius(4);
     if (storeTitle) alert->title_ = std::move(title);
@@ -179,7 +181,7 @@ const std::shared_ptr<UILabel>& JQAlertView::titleLabel() {
     if (!titleLabel_) {
         titleLabel_ = std::make_shared<UILabel>();
         titleLabel_->setFont(jqui::fontWithCode("16_regular"));
-        titleLabel_->setTextColor(jqui::paletteColor("black"));
+        titleLabel_->setTextColor(JQStylePaletteColor("black"));
         titleLabel_->setNumberOfLines(1);
         titleLabel_->setTextAlignment(NSTextAlignmentCenter);
         titleLabel_->setText(title_.value_or(""));
@@ -198,11 +200,11 @@ const std::shared_ptr<UILabel>& JQAlertView::noticeInfoLabel() {
         NSTextAlignment alignment;
         if (hasTitle()) {
             noticeInfoLabel_->setFont(jqui::fontWithCode("14_regular"));
-            noticeInfoLabel_->setTextColor(jqui::paletteColor("gray2"));
+            noticeInfoLabel_->setTextColor(JQStylePaletteColor("gray2"));
             alignment = NSTextAlignmentLeft;
         } else {
             noticeInfoLabel_->setFont(jqui::fontWithCode("16_regular"));
-            noticeInfoLabel_->setTextColor(jqui::paletteColor("black"));
+            noticeInfoLabel_->setTextColor(JQStylePaletteColor("black"));
             alignment = NSTextAlignmentCenter;
         }
         noticeInfoLabel_->setTextAlignment(alignment);
@@ -221,15 +223,15 @@ std::shared_ptr<UIButton> makeBarButton(JQAlertView* alert, const OptString& tit
                                         const SEL& action) {
     auto button = std::make_shared<JQAlertBarButton>();
     button->setTitle(title.value_or(""), UIControlStateNormal);
-    button->setTitleColor(jqui::paletteColor(colorCode), UIControlStateNormal);
+    button->setTitleColor(JQStylePaletteColor(colorCode), UIControlStateNormal);
     button->titleLabel()->setFont(jqui::fontWithCode("14_regular"));
     button->setBackgroundImage(UIImage_imageWithColor(jqui::hexColor(0xF9F9F9)), UIControlStateHighlighted);
     button->addTarget(alert->shared_from_this(), action, UIControlEventTouchUpInside);
     // The observer does not keep the alert.
     button->onStateChange = [](UIButton& b) {
-        b.setBackgroundColor(b.isHighlighted() ? jqui::hexColor(0xF2F2F2) : jqui::paletteColor("white"));
+        b.setBackgroundColor(b.isHighlighted() ? jqui::hexColor(0xF2F2F2) : JQStylePaletteColor("white"));
     };
-    button->setBackgroundColor(jqui::paletteColor("white"));
+    button->setBackgroundColor(JQStylePaletteColor("white"));
     return button;
 }
 
@@ -309,12 +311,12 @@ void JQAlertView::layoutSubviews() {
     auto enter = enterButton();
     auto vline = verticalLine();
     if (cancelTitle_ && !enterTitle_) {
-        cancel->setTitleColor(jqui::paletteColor("black"), UIControlStateNormal);
+        cancel->setTitleColor(JQStylePaletteColor("black"), UIControlStateNormal);
         cancel->setFrame(CGRectMake(0, H - B, width, B));
         enter->setFrame(CGRectZero);
         vline->setFrame(CGRectZero);
     } else if (enterTitle_ && !cancelTitle_) {
-        enter->setTitleColor(jqui::paletteColor("red"), UIControlStateNormal);
+        enter->setTitleColor(JQStylePaletteColor("red"), UIControlStateNormal);
         enter->setFrame(CGRectMake(0, H - B, width, B));
         cancel->setFrame(CGRectZero);
         vline->setFrame(CGRectZero);
@@ -394,9 +396,9 @@ void JQAlertView::closeButtonClicked() { dismiss(); }
 bool JQAlertView::labelHasText() { return !noticeInfoLabel()->text().empty(); }
 
 void JQAlertView::resetNoticeInfoForLogin(const NSAttributedString& text) {
-    titleLabel()->setTextColor(jqui::paletteColor("gray1"));
+    titleLabel()->setTextColor(JQStylePaletteColor("gray1"));
     titleLabel()->setFont(jqui::fontWithCode("16_regular"));
-    noticeInfoLabel()->setTextColor(jqui::paletteColor("gray1"));
+    noticeInfoLabel()->setTextColor(JQStylePaletteColor("gray1"));
     const NSTextAlignment alignment = hasTitle() ? NSTextAlignmentLeft : NSTextAlignmentCenter;
     noticeInfoLabel()->setAttributedText(withParagraph(text, lineSpaced(alignment)));
     textAlignment_ = alignment;

@@ -5,7 +5,8 @@
 #include "JQUI/Popup/JQAlertContainerView.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQUI/Popup/JQPopupSupport.h"
-#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "JQFoundation/NSObject+JQTypedValue.h"
 #include "Foundation/NSString.h"
 #include "JQFoundation/UIImage+JQColor.h"
@@ -50,7 +51,7 @@ void JQInputAlertView::setUp() {
     setFrame(CGRectMake(0, 0, S(315), S(153) + textViewHeight_));
     layer()->setCornerRadius(4);
     setClipsToBounds(true);
-    setBackgroundColor(jqui::paletteColor("white"));
+    setBackgroundColor(JQStylePaletteColor("white"));
     maxInputLength_ = std::numeric_limits<uint64_t>::max();
     setEmptyEnterButtonEnable(true);
 
@@ -79,7 +80,7 @@ const std::shared_ptr<UILabel>& JQInputAlertView::titleLabel() {
     if (!titleLabel_) {
         titleLabel_ = std::make_shared<UILabel>();
         titleLabel_->setFont(jqui::fontWithCode("16_regular"));
-        titleLabel_->setTextColor(jqui::paletteColor("gray1"));
+        titleLabel_->setTextColor(JQStylePaletteColor("gray1"));
         titleLabel_->setTextAlignment(NSTextAlignmentCenter);
         titleLabel_->setText("提示");
     }
@@ -90,8 +91,7 @@ const std::shared_ptr<UIScrollView>& JQInputAlertView::textViewContainer() {
     if (!textViewContainer_) {
         textViewContainer_ = std::make_shared<UIScrollView>();
         textViewContainer_->setScrollEnabled(false);
-        textViewContainer_->layer()->setBorderColor(
-            jqui::paletteColor(JQStyleConfiguration::sharedInstance()->separatorLine()).CGColor());
+        textViewContainer_->layer()->setBorderColor(JQStylePaletteColor(&JQStyleConfiguration::separatorLine).CGColor());
         textViewContainer_->layer()->setBorderWidth(0.5);
         textViewContainer_->layer()->setCornerRadius(2);
     }
@@ -102,7 +102,7 @@ const std::shared_ptr<UILabel>& JQInputAlertView::placeholderLabel() {
     if (!placeholderLabel_) {
         placeholderLabel_ = std::make_shared<UILabel>();
         placeholderLabel_->setFont(jqui::fontWithCode("14_regular"));
-        placeholderLabel_->setTextColor(jqui::paletteColor("gray2"));
+        placeholderLabel_->setTextColor(JQStylePaletteColor("gray2"));
     }
     return placeholderLabel_;
 }
@@ -112,7 +112,7 @@ const std::shared_ptr<UITextView>& JQInputAlertView::textView() {
         textView_ = std::make_shared<UITextView>();
         textView_->setBackgroundColor(UIColor::clearColor());
         textView_->setFont(jqui::fontWithCode("14_regular"));
-        textView_->setTextColor(jqui::paletteColor("gray1"));
+        textView_->setTextColor(JQStylePaletteColor("gray1"));
         textView_->setKeyboardType(UIKeyboardType::Default);
         textView_->setReturnKeyType(UIReturnKeyType::Done);
         textView_->setDelegate(std::static_pointer_cast<JQInputAlertView>(shared_from_this()));
@@ -128,7 +128,7 @@ namespace {
 std::shared_ptr<UIButton> makeButton(const id& target, const std::string& title, const std::string& colorCode,
                                      const SEL& action) {
     auto button = UIButton::buttonWithType(UIButtonType::Custom);
-    button->setTitleColor(jqui::paletteColor(colorCode), UIControlStateNormal);
+    button->setTitleColor(JQStylePaletteColor(colorCode), UIControlStateNormal);
     button->titleLabel()->setFont(jqui::fontWithCode("14_regular"));
     button->setBackgroundImage(UIImage_imageWithColor(jqui::hexColor(0xF9F9F9)), UIControlStateHighlighted);
     button->setTitle(title, UIControlStateNormal);
@@ -146,7 +146,7 @@ const std::shared_ptr<UIButton>& JQInputAlertView::cancelButton() {
 const std::shared_ptr<UIButton>& JQInputAlertView::enterButton() {
     if (!enterButton_) {
         enterButton_ = makeButton(shared_from_this(), "确定", "brand", "enterButtonClicked");
-        enterButton_->setTitleColor(jqui::paletteColor("gray4"), UIControlStateDisabled);
+        enterButton_->setTitleColor(JQStylePaletteColor("gray4"), UIControlStateDisabled);
     }
     return enterButton_;
 }

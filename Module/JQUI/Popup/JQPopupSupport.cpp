@@ -11,24 +11,10 @@
 
 namespace jqui {
 
-UIColor paletteColor(const std::string& code) {
-    return JQStyleSpec::colorWithColorCode(code).value_or(UIColor::clearColor());
-}
-
 UIFont fontWithCode(const std::string& fontCode) {
     if (auto font = JQStyleSpec::fontWithFontCode(fontCode)) return *font;
     const double size = std::strtod(fontCode.c_str(), nullptr);
     return UIFont::systemFontOfSize(size > 0 ? size : 14);
-}
-
-UIColor hexColor(unsigned rgb, CGFloat alpha) {
-    return UIColor::colorWithRed(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0,
-                                 alpha);
-}
-
-CGFloat hairline() {
-    const CGFloat scale = UIScreen::mainScreen()->scale();
-    return scale > 0 ? 1 / scale : 1;
 }
 
 std::shared_ptr<UIImageView> lineView() { return UIView_jq_line(); }

@@ -3,6 +3,8 @@
 #include "JQUI/Popup/JQAlertContainerView.h"
 #include "JQUI/Views/JQButton.h"
 #include "JQUI/Popup/JQPopupSupport.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "UIKit/KVLayout.h"
 #include "JQFoundation/UIImage+JQColor.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
@@ -22,7 +24,7 @@ CGFloat maxTextWidth() { return jqui::screenBounds().size.width - 90; }
 std::shared_ptr<JQButton> makeButton(const std::string& colorCode) {
     auto button = std::make_shared<JQButton>();
     button->titleLabel()->setFont(jqui::fontWithCode("14_regular"));
-    button->setTitleColor(jqui::paletteColor(colorCode), UIControlStateNormal);
+    button->setTitleColor(JQStylePaletteColor(colorCode), UIControlStateNormal);
     button->setBackgroundImage(UIImage_imageWithColor(jqui::hexColor(0xF9F9F9)), UIControlStateHighlighted);
     return button;
 }
@@ -43,13 +45,13 @@ void JQTipAlertView::setUp(const std::string& title, const std::string& content,
                            const std::string& cancelTitle) {
     tittleLabel_ = std::make_shared<UILabel>();
     tittleLabel_->setFont(jqui::fontWithCode("16_regular"));
-    tittleLabel_->setTextColor(jqui::paletteColor("gray1"));
+    tittleLabel_->setTextColor(JQStylePaletteColor("gray1"));
     tittleLabel_->setNumberOfLines(1);
     tittleLabel_->setPreferredMaxLayoutWidth(maxTextWidth());
 
     contentLabel_ = std::make_shared<UILabel>();
     contentLabel_->setFont(jqui::fontWithCode("14_regular"));
-    contentLabel_->setTextColor(jqui::paletteColor("gray1"));
+    contentLabel_->setTextColor(JQStylePaletteColor("gray1"));
     contentLabel_->setNumberOfLines(2);
     contentLabel_->setPreferredMaxLayoutWidth(maxTextWidth());
 
@@ -107,7 +109,7 @@ void JQTipAlertView::setUp(const std::string& title, const std::string& content,
 
     layer()->setCornerRadius(4);
     setClipsToBounds(true);
-    setBackgroundColor(jqui::paletteColor("white"));
+    setBackgroundColor(JQStylePaletteColor("white"));
 }
 
 void JQTipAlertView::layoutSubviews() {

@@ -6,7 +6,9 @@
 #include "JQUI/Views/JQButton.h"
 #include "JQDeviceKit/JQDeviceKit.h"
 #include "JQUI/Popup/JQPopupSupport.h"
-#include "JQUI/Inputs/JQTextView.h"
+#include "JQUI/Views/JQReadOnlyTextView.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "UIKit/KVLayout.h"
 #include "Foundation/NSString.h"
 #include "JQFoundation/UIImage+JQColor.h"
@@ -51,7 +53,7 @@ std::shared_ptr<JQUpgradeAlertView> JQUpgradeAlertView::initWithTitleVersionMess
     const int64_t n = std::min(numberOfLinesInString(message), kMaxLines);
     const CGFloat height = 14.0 * n + 153 + (6.0 * n - 6);
     alert->setFrame(CGRectMake(0, 0, jqui::screenBounds().size.width - 60, height));
-    alert->setBackgroundColor(jqui::paletteColor("white"));
+    alert->setBackgroundColor(JQStylePaletteColor("white"));
     alert->layer()->setCornerRadius(4);
     alert->setClipsToBounds(true);
     alert->buttonTappdeHandler_ = std::move(handler);
@@ -76,33 +78,33 @@ void JQUpgradeAlertView::loadSubviewsWithTitleVersionMessageCancelButtonTitleOth
     const std::string& title, const std::string& version, const std::optional<std::string>& message,
     const std::string& cancelButtonTitle, const std::string& otherButtonTitle) {
     titleContainer_ = std::make_shared<UIView>();
-    titleContainer_->setBackgroundColor(jqui::paletteColor("white"));
+    titleContainer_->setBackgroundColor(JQStylePaletteColor("white"));
     addSubview(titleContainer_);
 
     topSeparatorLine_ = jqui::lineView();
     addSubview(topSeparatorLine_);
 
     messageContainer_ = std::make_shared<UIView>();
-    messageContainer_->setBackgroundColor(jqui::paletteColor("white"));
+    messageContainer_->setBackgroundColor(JQStylePaletteColor("white"));
     addSubview(messageContainer_);
 
     titleLabel_ = std::make_shared<UILabel>();
     titleLabel_->setText(title);
     titleLabel_->setFont(jqui::fontWithCode("16_regular"));
-    titleLabel_->setTextColor(jqui::paletteColor("gray1"));
+    titleLabel_->setTextColor(JQStylePaletteColor("gray1"));
     titleContainer_->addSubview(titleLabel_);
 
     versionLabel_ = std::make_shared<UILabel>();
     versionLabel_->setText(version);
     versionLabel_->setFont(jqui::fontWithCode("16_regular"));
-    versionLabel_->setTextColor(jqui::paletteColor("gray1"));
+    versionLabel_->setTextColor(JQStylePaletteColor("gray1"));
     titleContainer_->addSubview(versionLabel_);
 
     messageTextView_ = std::make_shared<JQReadOnlyTextView>();
     messageTextView_->setEditable(false);
     const UIFont font = jqui::fontWithCode("14_regular");
     messageTextView_->setFont(font);
-    messageTextView_->setTextColor(jqui::paletteColor("gray1"));
+    messageTextView_->setTextColor(JQStylePaletteColor("gray1"));
     messageTextView_->setShowsVerticalScrollIndicator(false);
     messageTextView_->setContentInset(UIEdgeInsetsMake(-10, -5, 0, 0));
     NSAttributes attributes;
@@ -119,7 +121,7 @@ void JQUpgradeAlertView::loadSubviewsWithTitleVersionMessageCancelButtonTitleOth
     addSubview(bottomVerticalLine_);
 
     auto makeButton = [this](const std::string& colorCode, long tag, const std::string& buttonTitle) {
-        auto button = JQButton::jq_GrayFillButton(jqui::paletteColor(colorCode));
+        auto button = JQButton::jq_GrayFillButton(JQStylePaletteColor(colorCode));
         button->setTag(tag);
         button->titleLabel()->setFont(jqui::fontWithCode("15_regular"));
         button->setTitle(buttonTitle, UIControlStateNormal);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "JQUI/Views/JQButton.h"
-#include "JQUI/Inputs/JQTextView.h"
+#include "JQUI/Views/JQReadOnlyTextView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIView.h"
 

@@ -1,21 +1,19 @@
 #include "JQUI/Popup/JQVerificationAlertView.h"
 
-#include <cmath>
 #include <random>
 
 #include "JQUI/Popup/JQAlertContainerView.h"
 #include "JQUI/Views/JQButton.h"
 #include "JQUI/Popup/JQPopupSupport.h"
-#include "JQStyle/JQStyleConfiguration.h"
-#include "JQUI/Inputs/JQTextField.h"
+#include "JQUI/Views/JQShiftTextField.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "UIKit/KVLayout.h"
-#include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSString.h"
 #include "JQFoundation/UIImage+JQColor.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
-OBJC_REGISTER(JQVerificationCodeView);
 OBJC_REGISTER(JQVerificationAlertView, [](objc::Class* c) {
     c->addMethod("cancel:", &JQVerificationAlertView::cancel);
     c->addMethod("confirm:", &JQVerificationAlertView::confirm);
@@ -25,7 +23,6 @@ OBJC_REGISTER(JQVerificationAlertView, [](objc::Class* c) {
 
 namespace {
 
-constexpr double kTilt = 0.26179938779916667;  // 15 degrees
 constexpr CGFloat kAlertWidth = 300;
 constexpr CGFloat kKeyboardGap = 15;
 
@@ -51,72 +48,6 @@ std::optional<CGRect> keyboardEndFrame(const NSNotification& notification) {
 
 }  // namespace
 
-// ==================================================================== the picture
-
-JQVerificationCodeView::JQVerificationCodeView() : JQVerificationCodeView(CGRectZero) {}
-
-JQVerificationCodeView::JQVerificationCodeView(CGRect frame) : UIView(frame) {
-    loadSubViews();
-    setBackgroundColor(jqui::paletteColor("brand"));
-}
-
-void JQVerificationCodeView::loadSubViews() {
-    backgroundImageView_ = std::make_shared<UIImageView>(UIImage_jq_imageNamed("commoditydetail_popup_verify_bg", "JQUI"));
-    leftLabel_ = std::make_shared<UILabel>();
-    leftLabel_->setFont(jqui::fontWithCode("18_bold"));
-    leftLabel_->setTextColor(jqui::paletteColor("gray1"));
-    rightLabel_ = std::make_shared<UILabel>();
-    rightLabel_->setTextAlignment(NSTextAlignmentRight);
-    rightLabel_->setFont(jqui::fontWithCode("18_bold"));
-    rightLabel_->setTextColor(jqui::paletteColor("gray1"));
-    lineationImageView_ =
-        std::make_shared<UIImageView>(UIImage_jq_imageNamed("commoditydetail_ic_popup_verify_lineation", "JQUI"));
-    addSubview(backgroundImageView_);
-    addSubview(leftLabel_);
-    addSubview(rightLabel_);
-    addSubview(lineationImageView_);
-}
-
-void JQVerificationCodeView::setVerificationLeftCodeTextRightCodeText(const std::string& left,
-                                                                      const std::string& right) {
-    leftLabel_->setText(left);
-    leftLabel_->sizeToFit();
-    rightLabel_->setText(right);
-    rightLabel_->sizeToFit();
-    setNeedsLayout();
-}
-
-std::string JQVerificationCodeView::verificationCodeText() const { return leftLabel_->text() + rightLabel_->text(); }
-
-void JQVerificationCodeView::layoutSubviews() {
-    UIView::layoutSubviews();
-    const CGRect bounds = this->bounds();
-    backgroundImageView_->setFrame(bounds);
-    lineationImageView_->setFrame(bounds);
-
-    // Each pass starts from the labels' upright, fitted size, so that passes
-    // repeat the same placement.
-    for (const auto& label : {leftLabel_, rightLabel_}) {
-        label->setTransform(CGAffineTransformIdentity);
-        const CGSize fitted = label->sizeThatFits(CGSizeZero);
-        label->setBounds(CGRectMake(0, 0, fitted.width, fitted.height));
-    }
-    const CGFloat height = bounds.size.height;
-    lw_setMiddleY(*leftLabel_, height / 2 + 3);
-    lw_setX(*leftLabel_, bounds.origin.x + 21);
-    lw_setMiddleY(*rightLabel_, height / 2);
-    lw_setTail(*rightLabel_, bounds.size.width - 21);
-
-    leftLabel_->setTransform(CGAffineTransformMakeRotation(kTilt));
-    rightLabel_->setTransform(CGAffineTransformMakeRotation(-kTilt));
-
-    CGRect rightBounds = rightLabel_->bounds();
-    rightBounds.size.width = leftLabel_->bounds().size.height + 5;
-    rightLabel_->setBounds(rightBounds);
-}
-
-// ==================================================================== the alert
-
 JQVerificationAlertView::JQVerificationAlertView() = default;
 JQVerificationAlertView::~JQVerificationAlertView() = default;
 
@@ -140,7 +71,7 @@ std::shared_ptr<JQVerificationAlertView> JQVerificationAlertView::initWithFrame(
 
 NSAttributedString JQVerificationAlertView::normalPlaceHolder(const std::string& text) {
     NSAttributes attributes;
-    attributes.foregroundColor = jqui::paletteColor("gray4");
+    attributes.foregroundColor = JQStylePaletteColor("gray4");
     return NSAttributedString(text, attributes);
 }
 
@@ -149,13 +80,13 @@ void JQVerificationAlertView::setUp() {
     const id self = shared_from_this();
     layer()->setCornerRadius(4);
     setClipsToBounds(true);
-    setBackgroundColor(jqui::paletteColor("white"));
+    setBackgroundColor(JQStylePaletteColor("white"));
 
     label_ = std::make_shared<UILabel>();
     label_->setText("请先进行安全验证");
     label_->setNumberOfLines(2);
     label_->setFont(jqui::fontWithCode("16_regular"));
-    label_->setTextColor(jqui::paletteColor("gray1"));
+    label_->setTextColor(JQStylePaletteColor("gray1"));
     label_->setTextAlignment(NSTextAlignmentCenter);
     label_->setPreferredMaxLayoutWidth(kAlertWidth);
     addSubview(label_);
@@ -183,7 +114,7 @@ void JQVerificationAlertView::setUp() {
 
     changeCodeBtn_ = std::make_shared<UIButton>();
     changeCodeBtn_->setTitle("看不清，换一个", UIControlStateNormal);
-    changeCodeBtn_->setTitleColor(jqui::paletteColor("gray2"), UIControlStateNormal);
+    changeCodeBtn_->setTitleColor(JQStylePaletteColor("gray2"), UIControlStateNormal);
     changeCodeBtn_->titleLabel()->setFont(jqui::fontWithCode("14_regular"));
     changeCodeBtn_->addTarget(self, "changeVerificationCode", UIControlEventTouchUpInside);
     addSubview(changeCodeBtn_);
@@ -193,12 +124,11 @@ void JQVerificationAlertView::setUp() {
     });
 
     textField_ = std::make_shared<JQShiftTextField>();
-    textField_->layer()->setBorderColor(
-        jqui::paletteColor(JQStyleConfiguration::sharedInstance()->separatorLine()).CGColor());
+    textField_->layer()->setBorderColor(JQStylePaletteColor(&JQStyleConfiguration::separatorLine).CGColor());
     textField_->layer()->setBorderWidth(0.5);
     textField_->layer()->setCornerRadius(2);
     textField_->setFont(jqui::fontWithCode("15_regular"));
-    textField_->setTextColor(jqui::paletteColor("gray1"));
+    textField_->setTextColor(JQStylePaletteColor("gray1"));
     textField_->setTextAlignment(NSTextAlignmentLeft);
     textField_->setClearButtonMode(UITextFieldViewMode::WhileEditing);
     textField_->addTarget(self, "textDidChanged", UIControlEventEditingChanged);
@@ -230,7 +160,7 @@ void JQVerificationAlertView::setUp() {
         m.centerX.equalTo(KVLayout::centerX(alert));
     });
 
-    cancelBtn_ = JQButton::jq_GrayFillButton(jqui::paletteColor("gray1"));
+    cancelBtn_ = JQButton::jq_GrayFillButton(JQStylePaletteColor("gray1"));
     cancelBtn_->titleLabel()->setFont(jqui::fontWithCode("15_regular"));
     cancelBtn_->setTitle(localized("取消"), UIControlStateNormal);
     cancelBtn_->addTarget(self, "cancel:", UIControlEventTouchUpInside);
@@ -243,7 +173,7 @@ void JQVerificationAlertView::setUp() {
         m.right.equalTo(KVLayout::left(verticalLine_));
     });
 
-    confirmBtn_ = JQButton::jq_GrayFillButton(jqui::paletteColor("brand"));
+    confirmBtn_ = JQButton::jq_GrayFillButton(JQStylePaletteColor("brand"));
     confirmBtn_->setTitle(localized("确定"), UIControlStateNormal);
     confirmBtn_->setBackgroundImage(UIImage_imageWithColor(jqui::hexColor(0xF9F9F9)), UIControlStateHighlighted);
     confirmBtn_->setEnabled(false);

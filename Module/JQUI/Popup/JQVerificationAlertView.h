@@ -10,7 +10,8 @@
 #include <string>
 
 #include "JQUI/Views/JQButton.h"
-#include "JQUI/Inputs/JQTextField.h"
+#include "JQUI/Views/JQShiftTextField.h"
+#include "JQUI/Popup/JQVerificationCodeView.h"
 #include "Graphics/NSAttributedString.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "UIKit/UIButton.h"
@@ -21,31 +22,6 @@
 #include "UIKit/UIView.h"
 
 class JQVerificationAlertView;
-
-class JQVerificationCodeView : public UIView {
-    OBJC_CLASS(JQVerificationCodeView, UIView)
-public:
-    JQVerificationCodeView();
-    explicit JQVerificationCodeView(CGRect frame);
-
-    void loadSubViews();
-    // Sets the two characters and sizes each label to fit.
-    void setVerificationLeftCodeTextRightCodeText(const std::string& left, const std::string& right);
-    // The left character followed by the right one.
-    std::string verificationCodeText() const;
-    void layoutSubviews() override;
-
-    const std::shared_ptr<UIImageView>& backgroundImageView() const { return backgroundImageView_; }
-    const std::shared_ptr<UILabel>& leftLabel() const { return leftLabel_; }
-    const std::shared_ptr<UILabel>& rightLabel() const { return rightLabel_; }
-    const std::shared_ptr<UIImageView>& lineationImageView() const { return lineationImageView_; }
-
-private:
-    std::shared_ptr<UIImageView> backgroundImageView_;
-    std::shared_ptr<UILabel> leftLabel_;
-    std::shared_ptr<UILabel> rightLabel_;
-    std::shared_ptr<UIImageView> lineationImageView_;
-};
 
 // The single message is optional; the default does nothing.
 class JQVerificationAlertViewDelegate {

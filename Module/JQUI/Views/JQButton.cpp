@@ -3,27 +3,17 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
-#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "JQFoundation/UIImage+JQColor.h"
-#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(JQButton);
 
-UIColor JQUIPaletteColor(const std::string& code) {
-    return JQStyleSpec::colorWithColorCode(code).value_or(UIColor::clearColor());
-}
-
-UIColor JQUIHexColor(unsigned rgb, CGFloat alpha) {
-    return UIColor::colorWithRed(((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, (rgb & 0xFF) / 255.0, alpha);
-}
-
 namespace {
 
-using Palette = std::string (JQStyleConfiguration::*)() const;
-UIColor pal(Palette field) { return JQUIPaletteColor((*JQStyleConfiguration::sharedInstance().*field)()); }
-UIColor hex(unsigned rgb) { return JQUIHexColor(rgb); }
+// The looks read the palette afresh for every button they style.
+using Palette = JQStyleConfiguration;
 
 using C = std::optional<UIColor>;
 struct StateColors {
@@ -50,7 +40,7 @@ void setTitles(JQButton& b, std::initializer_list<std::pair<UIControlState, UICo
 
 // The standard layer of the looks: a one-pixel border, radius 2, clipping.
 void standardLayer(JQButton& b, bool cornerRadius = true) {
-    b.layer()->setBorderWidth(1.0 / UIScreen::mainScreen()->scale());
+    b.layer()->setBorderWidth(jqui::hairline());
     if (cornerRadius) b.layer()->setCornerRadius(2);
     b.setClipsToBounds(true);
 }
@@ -178,172 +168,161 @@ void JQButton::layoutTopTitleBottomImageWithSpace(int space) {
 // ---------------------------------------------------------------- looks
 
 void JQButton::applyBlackHollow(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::white), pal(&JQStyleConfiguration::gray4), pal(&JQStyleConfiguration::white), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::gray1)}, {H, pal(&JQStyleConfiguration::white)}, {D, pal(&JQStyleConfiguration::gray4)}});
-    setBorders(b, {pal(&JQStyleConfiguration::gray2), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::gray4), {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::white), JQStylePaletteColor(&Palette::gray4), JQStylePaletteColor(&Palette::white), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::gray1)}, {H, JQStylePaletteColor(&Palette::white)}, {D, JQStylePaletteColor(&Palette::gray4)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::gray2), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::gray4), {}});
     standardLayer(b);
 }
 
 void JQButton::applyBlackHollowClear(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::gray4), pal(&JQStyleConfiguration::clear), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::gray1)}, {H, pal(&JQStyleConfiguration::white)}, {D, pal(&JQStyleConfiguration::gray4)}});
-    setBorders(b, {pal(&JQStyleConfiguration::gray2), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::gray4), {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::gray4), JQStylePaletteColor(&Palette::clear), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::gray1)}, {H, JQStylePaletteColor(&Palette::white)}, {D, JQStylePaletteColor(&Palette::gray4)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::gray2), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::gray4), {}});
     standardLayer(b);
 }
 
 void JQButton::applyBlackHollowWithRedHighted(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::white), pal(&JQStyleConfiguration::white), pal(&JQStyleConfiguration::gray4),
-                       pal(&JQStyleConfiguration::white)});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::gray1)}, {H, pal(&JQStyleConfiguration::brand)},
-                  {D, pal(&JQStyleConfiguration::gray4)}, {S, pal(&JQStyleConfiguration::brand)}});
-    setBorders(b, {pal(&JQStyleConfiguration::gray2), pal(&JQStyleConfiguration::brand), pal(&JQStyleConfiguration::gray4),
-                   pal(&JQStyleConfiguration::brand)});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::white), JQStylePaletteColor(&Palette::white), JQStylePaletteColor(&Palette::gray4),
+                       JQStylePaletteColor(&Palette::white)});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::gray1)}, {H, JQStylePaletteColor(&Palette::brand)},
+                  {D, JQStylePaletteColor(&Palette::gray4)}, {S, JQStylePaletteColor(&Palette::brand)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::gray2), JQStylePaletteColor(&Palette::brand), JQStylePaletteColor(&Palette::gray4),
+                   JQStylePaletteColor(&Palette::brand)});
     standardLayer(b);
 }
 
 void JQButton::applyBlackHollowWithSelecteState(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::clear), {}, {}, pal(&JQStyleConfiguration::gray2)});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::gray1)}, {S, pal(&JQStyleConfiguration::white)},
-                  {S | H, pal(&JQStyleConfiguration::white)}});
-    setBorders(b, {pal(&JQStyleConfiguration::gray2), {}, {}, pal(&JQStyleConfiguration::gray2)});
-    b.setBackgroundImage(UIImage_imageWithColor(pal(&JQStyleConfiguration::background1)), H);
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::clear), {}, {}, JQStylePaletteColor(&Palette::gray2)});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::gray1)}, {S, JQStylePaletteColor(&Palette::white)},
+                  {S | H, JQStylePaletteColor(&Palette::white)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::gray2), {}, {}, JQStylePaletteColor(&Palette::gray2)});
+    b.setBackgroundImage(UIImage_imageWithColor(JQStylePaletteColor(&Palette::background1)), H);
     standardLayer(b, false);
 }
 
 void JQButton::applyRedHollowWithSelecteState(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::clear), {}, {}, hex(0xC6171D)});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::gray1)}, {S, pal(&JQStyleConfiguration::white)},
-                  {S | H, pal(&JQStyleConfiguration::white)}});
-    setBorders(b, {pal(&JQStyleConfiguration::gray2), {}, {}, hex(0xC6171D)});
-    b.setBackgroundImage(UIImage_imageWithColor(pal(&JQStyleConfiguration::background1)), H);
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::clear), {}, {}, jqui::hexColor(0xC6171D)});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::gray1)}, {S, JQStylePaletteColor(&Palette::white)},
+                  {S | H, JQStylePaletteColor(&Palette::white)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::gray2), {}, {}, jqui::hexColor(0xC6171D)});
+    b.setBackgroundImage(UIImage_imageWithColor(JQStylePaletteColor(&Palette::background1)), H);
     standardLayer(b, false);
 }
 
 void JQButton::applyRedHollow(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::white), pal(&JQStyleConfiguration::brand), pal(&JQStyleConfiguration::white), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::brand)}, {H, pal(&JQStyleConfiguration::white)}, {D, pal(&JQStyleConfiguration::gray4)}});
-    setBorders(b, {pal(&JQStyleConfiguration::brand), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::gray4), {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::white), JQStylePaletteColor(&Palette::brand), JQStylePaletteColor(&Palette::white), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::brand)}, {H, JQStylePaletteColor(&Palette::white)}, {D, JQStylePaletteColor(&Palette::gray4)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::brand), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::gray4), {}});
     standardLayer(b);
 }
 
 void JQButton::applyRedClearHollow(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::brand), pal(&JQStyleConfiguration::clear), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::brand)}, {H, pal(&JQStyleConfiguration::white)}, {D, pal(&JQStyleConfiguration::gray4)}});
-    setBorders(b, {pal(&JQStyleConfiguration::brand), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::gray4), {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::brand), JQStylePaletteColor(&Palette::clear), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::brand)}, {H, JQStylePaletteColor(&Palette::white)}, {D, JQStylePaletteColor(&Palette::gray4)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::brand), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::gray4), {}});
     standardLayer(b);
 }
 
 void JQButton::applyRedClearHollowMailLogin(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::clear), hex(0xFFEFEF), pal(&JQStyleConfiguration::clear), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::brand)}, {H, pal(&JQStyleConfiguration::brand)}, {D, pal(&JQStyleConfiguration::gray4)}});
-    setBorders(b, {pal(&JQStyleConfiguration::brand), pal(&JQStyleConfiguration::brand), pal(&JQStyleConfiguration::gray4), {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::clear), jqui::hexColor(0xFFEFEF), JQStylePaletteColor(&Palette::clear), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::brand)}, {H, JQStylePaletteColor(&Palette::brand)}, {D, JQStylePaletteColor(&Palette::gray4)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::brand), JQStylePaletteColor(&Palette::brand), JQStylePaletteColor(&Palette::gray4), {}});
     standardLayer(b);
 }
 
 void JQButton::applyYellowHollow(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::white), pal(&JQStyleConfiguration::yellow), {}, {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::yellow)}, {H, pal(&JQStyleConfiguration::white)}});
-    setBorders(b, {pal(&JQStyleConfiguration::yellow), pal(&JQStyleConfiguration::yellow), {}, {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::white), JQStylePaletteColor(&Palette::yellow), {}, {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::yellow)}, {H, JQStylePaletteColor(&Palette::white)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::yellow), JQStylePaletteColor(&Palette::yellow), {}, {}});
     standardLayer(b);
 }
 
 void JQButton::applyYellowFill(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::yellow), hex(0xDB8015), {}, {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::white)}, {H, pal(&JQStyleConfiguration::white)}});
-    setBorders(b, {pal(&JQStyleConfiguration::yellow), hex(0xDB8015), {}, {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::yellow), jqui::hexColor(0xDB8015), {}, {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::white)}, {H, JQStylePaletteColor(&Palette::white)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::yellow), jqui::hexColor(0xDB8015), {}, {}});
     standardLayer(b);
 }
 
 void JQButton::applyRedFill(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::brand), hex(0xC6171D), pal(&JQStyleConfiguration::gray4), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::white)}, {H, pal(&JQStyleConfiguration::white)}, {D, pal(&JQStyleConfiguration::white)}});
-    setBorders(b, {pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::brand), jqui::hexColor(0xC6171D), JQStylePaletteColor(&Palette::gray4), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::white)}, {H, JQStylePaletteColor(&Palette::white)}, {D, JQStylePaletteColor(&Palette::white)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), {}});
     standardLayer(b);
 }
 
 void JQButton::applyLightRedHollow(JQButton& b) {
-    setBackgrounds(b, {hex(0xEC6F73), hex(0xD36367), pal(&JQStyleConfiguration::gray4), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::white)}, {H, pal(&JQStyleConfiguration::white)}, {D, pal(&JQStyleConfiguration::white)}});
-    setBorders(b, {pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), {}});
+    setBackgrounds(b, {jqui::hexColor(0xEC6F73), jqui::hexColor(0xD36367), JQStylePaletteColor(&Palette::gray4), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::white)}, {H, JQStylePaletteColor(&Palette::white)}, {D, JQStylePaletteColor(&Palette::white)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), {}});
     standardLayer(b);
 }
 
 void JQButton::applyRedButtonWhiteWhenDisable(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::brand), hex(0xC6171D), pal(&JQStyleConfiguration::brand), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::white)}, {D, pal(&JQStyleConfiguration::white).colorWithAlphaComponent(0.5)}});
-    setBorders(b, {pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::brand), jqui::hexColor(0xC6171D), JQStylePaletteColor(&Palette::brand), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::white)}, {D, JQStylePaletteColor(&Palette::white).colorWithAlphaComponent(0.5)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), {}});
     standardLayer(b);
 }
 
 void JQButton::applyBlueButtonWhiteWhenDisable(JQButton& b) {
-    setBackgrounds(b, {hex(0x03A9F4), hex(0x0297DB), hex(0x03A9F4), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::white)}, {D, hex(0x81D4F9)}});
-    setBorders(b, {pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), {}});
+    setBackgrounds(b, {jqui::hexColor(0x03A9F4), jqui::hexColor(0x0297DB), jqui::hexColor(0x03A9F4), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::white)}, {D, jqui::hexColor(0x81D4F9)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), {}});
     standardLayer(b);
 }
 
 void JQButton::applyGrayFill(JQButton& b, const UIColor& titleColor) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::white), hex(0xF9F9F9), pal(&JQStyleConfiguration::white), {}});
-    setTitles(b, {{N, titleColor}, {H, titleColor}, {D, pal(&JQStyleConfiguration::gray4)}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::white), jqui::hexColor(0xF9F9F9), JQStylePaletteColor(&Palette::white), {}});
+    setTitles(b, {{N, titleColor}, {H, titleColor}, {D, JQStylePaletteColor(&Palette::gray4)}});
 }
 
 void JQButton::applyNewAddress(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::clear), {}, pal(&JQStyleConfiguration::white), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::brand)}});
-    setBorders(b, {pal(&JQStyleConfiguration::brand), pal(&JQStyleConfiguration::brand), {}, {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::clear), {}, JQStylePaletteColor(&Palette::white), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::brand)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::brand), JQStylePaletteColor(&Palette::brand), {}, {}});
     if (auto font = JQStyleSpec::fontWithFontCode("14_regular")) b.titleLabel()->setFont(*font);
     standardLayer(b);
 }
 
 void JQButton::applyRedeem(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::brand), hex(0xC6171D), pal(&JQStyleConfiguration::brand), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::white)}, {D, hex(0xCB7A7A)}});
-    setBorders(b, {pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::brand), jqui::hexColor(0xC6171D), JQStylePaletteColor(&Palette::brand), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::white)}, {D, jqui::hexColor(0xCB7A7A)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), {}});
     if (auto font = JQStyleSpec::fontWithFontCode("12_regular")) b.titleLabel()->setFont(*font);
     standardLayer(b);
     b.layer()->setCornerRadius(12);
 }
 
 void JQButton::applyGoldenFill(JQButton& b) {
-    setBackgrounds(b, {hex(0xB09E7A), hex(0xA79573), {}, {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::white)}, {H, pal(&JQStyleConfiguration::white)}, {D, pal(&JQStyleConfiguration::white)}});
-    setBorders(b, {pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), {}});
+    setBackgrounds(b, {jqui::hexColor(0xB09E7A), jqui::hexColor(0xA79573), {}, {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::white)}, {H, JQStylePaletteColor(&Palette::white)}, {D, JQStylePaletteColor(&Palette::white)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), {}});
     standardLayer(b);
 }
 
 // ---------------------------------------------------------------- restyling
 
 void JQButton::changeToRedHollowButton(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::brand), hex(0xC6171D), pal(&JQStyleConfiguration::gray4), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::white)}, {D, pal(&JQStyleConfiguration::white)}, {H, pal(&JQStyleConfiguration::white)}});
-    setBorders(b, {pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::clear), {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::brand), jqui::hexColor(0xC6171D), JQStylePaletteColor(&Palette::gray4), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::white)}, {D, JQStylePaletteColor(&Palette::white)}, {H, JQStylePaletteColor(&Palette::white)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::clear), {}});
 }
 
 void JQButton::changeToBlackHollowButton(JQButton& b) {
-    setBackgrounds(b, {pal(&JQStyleConfiguration::white), pal(&JQStyleConfiguration::gray4), pal(&JQStyleConfiguration::white), {}});
-    setTitles(b, {{N, pal(&JQStyleConfiguration::gray1)}, {H, pal(&JQStyleConfiguration::white)}, {D, pal(&JQStyleConfiguration::gray4)}});
-    setBorders(b, {pal(&JQStyleConfiguration::gray2), pal(&JQStyleConfiguration::clear), pal(&JQStyleConfiguration::gray4), {}});
+    setBackgrounds(b, {JQStylePaletteColor(&Palette::white), JQStylePaletteColor(&Palette::gray4), JQStylePaletteColor(&Palette::white), {}});
+    setTitles(b, {{N, JQStylePaletteColor(&Palette::gray1)}, {H, JQStylePaletteColor(&Palette::white)}, {D, JQStylePaletteColor(&Palette::gray4)}});
+    setBorders(b, {JQStylePaletteColor(&Palette::gray2), JQStylePaletteColor(&Palette::clear), JQStylePaletteColor(&Palette::gray4), {}});
 }
 
 void JQButton::changeToHighlightRedHollowButton(JQButton& b) {
-    b.setHighlightedBackgroundColor(pal(&JQStyleConfiguration::brand));
-    b.setTitleColor(pal(&JQStyleConfiguration::brand), N);
-    b.setNormalBorderColor(pal(&JQStyleConfiguration::brand));
+    b.setHighlightedBackgroundColor(JQStylePaletteColor(&Palette::brand));
+    b.setTitleColor(JQStylePaletteColor(&Palette::brand), N);
+    b.setNormalBorderColor(JQStylePaletteColor(&Palette::brand));
 }
 
 void JQButton::changeToHighlightBlackHollowButton(JQButton& b) {
-    b.setHighlightedBackgroundColor(pal(&JQStyleConfiguration::gray4));
-    b.setTitleColor(pal(&JQStyleConfiguration::gray1), N);
-    b.setNormalBorderColor(pal(&JQStyleConfiguration::blackmask).colorWithAlphaComponent(0.5));
-}
-
-std::shared_ptr<UIButton> UIButton_jq_scrollToTopButton() {
-    auto button = std::make_shared<UIButton>();
-    auto normal = UIImage_jq_imageNamed("homepage_ic_stick_nor", "JQUI");
-    button->setBackgroundImage(normal, UIControlStateNormal);
-    button->setBackgroundImage(UIImage_jq_imageNamed("homepage_ic_stick_pressed", "JQUI"), UIControlStateHighlighted);
-    CGRect bounds = button->bounds();
-    bounds.size = normal ? normal->size() : CGSizeZero;
-    button->setBounds(bounds);
-    return button;
+    b.setHighlightedBackgroundColor(JQStylePaletteColor(&Palette::gray4));
+    b.setTitleColor(JQStylePaletteColor(&Palette::gray1), N);
+    b.setNormalBorderColor(JQStylePaletteColor(&Palette::blackmask).colorWithAlphaComponent(0.5));
 }

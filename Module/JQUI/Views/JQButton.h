@@ -154,12 +154,3 @@ private:
     double disabledAlpha_ = 0;
     std::any model_;
 };
-
-// +[UIButton jq_scrollToTopButton]: a plain button with the "JQUI" bundle's
-// stick images as background, sized to the normal image.
-std::shared_ptr<UIButton> UIButton_jq_scrollToTopButton();
-
-// A palette colour by its JQStyleConfiguration code (clear when the code
-// gives no colour), optionally with another alpha.
-UIColor JQUIPaletteColor(const std::string& code);
-UIColor JQUIHexColor(unsigned rgb, CGFloat alpha = 1);

@@ -1,8 +1,7 @@
 #include "JQUI/Views/JQDashedLineView.h"
 
-#include "JQUI/Views/JQButton.h"
-#include "JQStyle/JQStyleConfiguration.h"
-#include "UIKit/UIScreen.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQUI/Support/JQUIDrawing.h"
 
 OBJC_REGISTER(JQDashedLineView);
 
@@ -17,16 +16,16 @@ JQDashedLineView::JQDashedLineView(CGRect frame, double segmentLength, double sp
 }
 
 std::shared_ptr<JQDashedLineView> JQDashedLineView::jq_dashedLine() {
-    const CGFloat pixel = 1.0 / UIScreen::mainScreen()->scale();
+    const CGFloat pixel = jqui::hairline();
     return std::make_shared<JQDashedLineView>(CGRectMake(0, 0, pixel, pixel), 2.5, 1.5,
-                                              JQUIPaletteColor(JQStyleConfiguration::sharedInstance()->separatorLine()));
+                                              JQStylePaletteColor(&JQStyleConfiguration::separatorLine));
 }
 
 std::shared_ptr<JQDashedLineView> JQDashedLineView::jq_whiteDashedLine() {
-    const CGFloat pixel = 1.0 / UIScreen::mainScreen()->scale();
+    const CGFloat pixel = jqui::hairline();
     return std::make_shared<JQDashedLineView>(
         CGRectMake(0, 0, pixel, pixel), 4, 2,
-        JQUIPaletteColor(JQStyleConfiguration::sharedInstance()->white()).colorWithAlphaComponent(0.5));
+        JQStylePaletteColor(&JQStyleConfiguration::white).colorWithAlphaComponent(0.5));
 }
 
 void JQDashedLineView::layoutSubviews() {

@@ -2,13 +2,12 @@
 
 #include <numbers>
 
-#include "JQUI/Views/JQButton.h"
-#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStylePaletteColor.h"
 
 OBJC_REGISTER(JQDialogueView);
 
 JQDialogueView::JQDialogueView(CGRect frame)
-    : UIView(frame), bgColor_(JQUIPaletteColor(JQStyleConfiguration::sharedInstance()->gray2())) {
+    : UIView(frame), bgColor_(JQStylePaletteColor(&JQStyleConfiguration::gray2)) {
     setBackgroundColor(UIColor::clearColor());
     bubbleLayer_ = CAShapeLayer::layer();
     layer()->addSublayer(bubbleLayer_);

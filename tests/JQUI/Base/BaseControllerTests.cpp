@@ -2,7 +2,7 @@
 
 #include "BaseTestSupport.h"
 #include "JQUI/Views/JQButton.h"
-#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "UIKit/KVViewRenderer.h"
 #include "support/TestSupport.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
@@ -51,7 +51,7 @@ bool near(const std::optional<UIColor>& color, const UIColor& expected) {
     return std::abs(r1 - r2) < 0.01 && std::abs(g1 - g2) < 0.01 && std::abs(b1 - b2) < 0.01 && std::abs(a1 - a2) < 0.01;
 }
 
-UIColor paletteBlack() { return JQUIPaletteColor(JQStyleConfiguration::sharedInstance()->black()); }
+UIColor paletteBlack() { return JQStylePaletteColor(JQStyleConfiguration::sharedInstance()->black()); }
 
 class BaseControllerTest : public BaseTest {
 protected:

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "BaseTestSupport.h"
+#include "JQUI/Base/JQPageTransition.h"
 
 using base_test::BaseTest;
 

@@ -1,6 +1,9 @@
 #include "BaseTestSupport.h"
+#include "JQUI/Base/JQCornerBaseCell.h"
 #include "JQUI/Base/JQStaticTableViewCellData.h"
+#include "JQUI/Base/JQTableController.h"
 #include "JQUI/Base/JQTableView.h"
+#include "JQUI/Base/JQTableViewCell.h"
 #include "QVStaticTableCellData/QVStaticTableCellData.h"
 #include "JQFoundation/UIColor+JQHex.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "FeedbackTestSupport.h"
-#include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "JQUI/Feedback/JQLoadMoreView.h"
+#include "JQStyle/JQStylePaletteColor.h"
 #include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 namespace {
@@ -65,7 +65,7 @@ TEST_F(LoadMoreViewTest, TheSpinnerSitsCentred15PointsBelowTheTop) {
     EXPECT_EQ(footer->activityIndicator()->superview(), footer->containerView());
     EXPECT_EQ(footer->containerView()->frame(), CGRectMake((375 - 18) / 2.0, 15, 18, 18));
     EXPECT_EQ(footer->activityIndicator()->lineWidth(), 1.5);
-    EXPECT_EQ(footer->activityIndicator()->color(), jqfeedback::palette(&JQStyleConfiguration::brand));
+    EXPECT_EQ(footer->activityIndicator()->color(), JQStylePaletteColor(&JQStyleConfiguration::brand));
     EXPECT_FALSE(turning());
     EXPECT_EQ(table->contentInset().bottom, 49);
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "JQFoundation/JQLayout.h"
-#include "JQUI/Inputs/JQTextField.h"
+#include "JQUI/Views/JQReadOnlyTextView.h"
+#include "JQUI/Inputs/JQSecureMobileField.h"
+#include "JQUI/Views/JQShiftTextField.h"
 #include "JQUI/Inputs/JQTextView.h"
 #include "UIKit/KVTestDriver.h"
 #include "JQFoundation/NSString+JQUtil.h"

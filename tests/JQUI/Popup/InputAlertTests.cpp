@@ -7,7 +7,7 @@
 #include "JQDeviceKit/JQDeviceKit.h"
 #include "JQUI/Popup/JQInputAlertView.h"
 #include "JQFoundation/JQLayout.h"
-#include "JQUI/Inputs/JQTextField.h"
+#include "JQUI/Views/JQShiftTextField.h"
 #include "JQUI/Popup/JQUpgradeAlertView.h"
 #include "JQUI/Popup/JQVerificationAlertView.h"
 #include "Foundation/NSString.h"

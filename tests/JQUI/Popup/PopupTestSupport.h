@@ -11,7 +11,7 @@
 
 #include "JQUI/Popup/JQAlertContainerView.h"
 #include "JQRouter/JQRouter.h"
-#include "JQUI/Views/JQUIAdditionalLogger.h"
+#include "JQUI/Support/JQUIAdditionalLogger.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIViewController.h"

@@ -1,7 +1,8 @@
 #include <cmath>
 
 #include "JQUI/Views/JQButton.h"
-#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQUI/Support/JQUIDrawing.h"
 #include "ViewsTestSupport.h"
 
 using views_test::sameColor;
@@ -183,8 +184,8 @@ TEST_F(ButtonTest, BlockingButtonSwallowsTouchesUnlessHiddenOrTransparent) {
 
 TEST_F(ButtonTest, StandardLooks) {
     auto config = JQStyleConfiguration::sharedInstance();
-    const UIColor brand = JQUIPaletteColor(config->brand());
-    const UIColor gray4 = JQUIPaletteColor(config->gray4());
+    const UIColor brand = JQStylePaletteColor(config->brand());
+    const UIColor gray4 = JQStylePaletteColor(config->gray4());
 
     auto red = place(JQButton::jq_RedFillButton(), CGRectMake(20, 400, 120, 40));
     EXPECT_TRUE(sameColor(red->backgroundColor(), brand));
@@ -192,7 +193,7 @@ TEST_F(ButtonTest, StandardLooks) {
     EXPECT_EQ(red->layer()->cornerRadius(), 2);
     EXPECT_TRUE(red->clipsToBounds());
     driver.touchDown(middle(*red));
-    EXPECT_TRUE(sameColor(red->backgroundColor(), JQUIHexColor(0xC6171D)));
+    EXPECT_TRUE(sameColor(red->backgroundColor(), jqui::hexColor(0xC6171D)));
     driver.touchUp();
     red->setEnabled(false);
     EXPECT_TRUE(sameColor(red->backgroundColor(), gray4));
@@ -209,7 +210,7 @@ TEST_F(ButtonTest, StandardLooks) {
     EXPECT_EQ(selectable->layer()->cornerRadius(), 0);
     EXPECT_NE(selectable->backgroundImageForState(UIControlStateHighlighted), nullptr);
     selectable->setSelected(true);
-    EXPECT_TRUE(sameColor(selectable->backgroundColor(), JQUIHexColor(0xC6171D)));
+    EXPECT_TRUE(sameColor(selectable->backgroundColor(), jqui::hexColor(0xC6171D)));
     EXPECT_TRUE(sameColor(selectable->titleColorForState(UIControlStateSelected | UIControlStateHighlighted),
                           UIColor::whiteColor()));
 
@@ -233,5 +234,5 @@ class CountdownButton : public JQButton {
 TEST_F(ButtonTest, FactoriesMakeTheClassTheyAreCalledOn) {
     std::shared_ptr<CountdownButton> button = JQButton::jq_RedButtonWhiteWhenDisable<CountdownButton>();
     ASSERT_NE(button, nullptr);
-    EXPECT_TRUE(sameColor(button->disabledBackgroundColor(), JQUIPaletteColor(JQStyleConfiguration::sharedInstance()->brand())));
+    EXPECT_TRUE(sameColor(button->disabledBackgroundColor(), JQStylePaletteColor(JQStyleConfiguration::sharedInstance()->brand())));
 }

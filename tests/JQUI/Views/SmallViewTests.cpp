@@ -6,7 +6,7 @@
 #include "JQUI/Views/JQDialogueView.h"
 #include "JQUI/Views/JQDragableView.h"
 #include "JQUI/Views/JQExtraPaddingLabel.h"
-#include "JQUI/Views/JQUIAdditionalLogger.h"
+#include "JQUI/Support/JQUIAdditionalLogger.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "ViewsTestSupport.h"
 

@@ -1,40 +1,9 @@
-#include "JQUI/Inputs/JQTextField.h"
+#include "JQUI/Inputs/JQSecureMobileField.h"
 
-#include <cctype>
-
-#include "JQFoundation/JQLayout.h"
 #include "JQFoundation/NSString+JQUtil.h"
 #include "UIKit/UIControl.h"
 
-OBJC_REGISTER(JQTextField);
-OBJC_REGISTER(JQShiftTextField);
 OBJC_REGISTER(JQSecureMobileField);
-
-CGRect JQTextField::clearButtonRectForBounds(CGRect bounds) const {
-    CGRect rect = UITextField::clearButtonRectForBounds(bounds);
-    rect.origin.x += JQScaledSize(-3.5);
-    return rect;
-}
-
-namespace {
-
-// The platform's editing rect is its text rect; it is taken from the base
-// class directly so that the shifted rects do not feed on each other.
-CGRect shifted(CGRect rect) {
-    rect.origin.x += 10;
-    rect.size.width -= 10;
-    return rect;
-}
-
-}  // namespace
-
-CGRect JQShiftTextField::textRectForBounds(CGRect bounds) const {
-    return shifted(UITextField::textRectForBounds(bounds));
-}
-
-CGRect JQShiftTextField::editingRectForBounds(CGRect bounds) const {
-    return shifted(UITextField::textRectForBounds(bounds));
-}
 
 JQSecureMobileField::JQSecureMobileField() { observeEditing(); }
 

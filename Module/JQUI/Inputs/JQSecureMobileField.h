@@ -1,6 +1,5 @@
-// Text fields of the UI library: a field whose clear button sits a little
-// further left, one whose text starts 10 points further right, and a
-// mobile-number field that shows a stored number masked and takes digits only.
+// A mobile-number field that shows a stored number masked and takes digits
+// only.
 #pragma once
 
 #include <cstdint>
@@ -8,25 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "UIKit/UITextField.h"
-
-class JQTextField : public UITextField {
-    OBJC_CLASS(JQTextField, UITextField)
-public:
-    using UITextField::UITextField;
-    // The platform's rect moved left by JQScaledSize(3.5).
-    CGRect clearButtonRectForBounds(CGRect bounds) const override;
-};
-
-class JQShiftTextField : public JQTextField {
-    OBJC_CLASS(JQShiftTextField, JQTextField)
-public:
-    using JQTextField::JQTextField;
-    // Both: the platform's editing rect moved 10 points right and made 10
-    // points narrower.
-    CGRect textRectForBounds(CGRect bounds) const override;
-    CGRect editingRectForBounds(CGRect bounds) const override;
-};
+#include "JQUI/Views/JQTextField.h"
 
 class JQSecureMobileField;
 

@@ -1,0 +1,3 @@
+#include "JQUI/Base/JQNavigationController.h"
+
+OBJC_REGISTER(JQNavigationController);

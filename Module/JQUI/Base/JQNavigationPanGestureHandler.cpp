@@ -1,0 +1,3 @@
+#include "JQUI/Base/JQNavigationPanGestureHandler.h"
+
+OBJC_REGISTER(JQNavigationPanGestureHandler);

@@ -1,0 +1,3 @@
+#include "JQUI/Views/JQReadOnlyTextView.h"
+
+OBJC_REGISTER(JQReadOnlyTextView);
