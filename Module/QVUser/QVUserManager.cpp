@@ -8,6 +8,7 @@
 #include "Net/NSHTTPCookie.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "QVLog/QVLogger.h"
+#include "QVNetworking/QVNetCache.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVNetworking/QVNetworkingConfig.h"
 #include "QVStorage/QVStorage.h"
