@@ -16,7 +16,7 @@
 #include <string>
 
 #include "QVNetworking/QVBaseRequest.h"
-#include "QVUser/QVUser.h"
+#include "QVUser/QVUserInfoModel.h"
 
 inline const std::string kQVCodeSendPath = "/xhr/front/user/register/vcode";
 inline const std::string kQVLoginPath = "/xhr/front/user/register/login";

@@ -39,6 +39,7 @@
 #include "QVLogin/QVLoginViewController.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVStorage/QVStorage.h"
+#include "QVUser/QVUserInfoRequest.h"
 #include "QVUser/QVUserManager.h"
 #include "QVVerifyCode/QVVerifyCodeMnager.h"
 #include "support/TestSupport.h"
