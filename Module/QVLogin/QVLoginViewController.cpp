@@ -15,6 +15,8 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
 #include "QVLog/QVLogger.h"
+#include "QVNetworking/QVRequestError.h"
+#include "QVNetworking/QVServerCodes.h"
 #include "QVUser/QVUserManager.h"
 #include "QVVerifyCode/QVVerifyCodeMnager.h"
 #include "UIKit/UIApplication.h"
@@ -46,7 +48,7 @@ std::shared_ptr<UITextField> makeInputField(const std::string& placeholder) {
 
 std::string describe(const NSErrorPtr& error) {
     if (!error) return "(null)";
-    return NSStringFormat("Error Domain=%s Code=%ld", error->domain.c_str(), error->code);
+    return NSStringFormat("Error Domain=%s Code=%ld", QVErrorMessage(*error).c_str(), error->code);
 }
 
 // The first-launch privacy agreement; once agreed, push notifications are
@@ -319,8 +321,8 @@ void QVLoginViewController::sendCode() {
         [weakSelf](const auto&, const NSErrorPtr& error) {
             if (auto self = weakSelf.lock()) {
                 jq_hideLoading(self->view());
-                if (error && error->code == 4010) {
-                    showToastWithText(self->view(), error->domain);
+                if (error && error->code == kQVNetShowMessageCode) {
+                    showToastWithText(self->view(), QVErrorMessage(*error));
                 } else if (JQNetworkIsNotReachable()) {
                     showToastWithText(self->view(), "未检测到网络信号");
                 } else {
@@ -361,7 +363,7 @@ void QVLoginViewController::login() {
             auto self = weakSelf.lock();
             if (!model) {
                 // A success envelope without a member record: nothing to log in with.
-                auto error = NSError::errorWithDomain("请您稍后再试~", -100);
+                auto error = QVRequestError("请您稍后再试~", kQVNetBadFormatCode);
                 if (self) self->loginFailed(error);
                 else {
                     QVLog(5, kLogPrefix, "login request failed: %s", describe(error).c_str());
@@ -387,12 +389,13 @@ void QVLoginViewController::login() {
 void QVLoginViewController::loginFailed(const NSErrorPtr& error) {
     jq_hideLoading(view());
     const long code = error ? error->code : 0;
-    if (code == 4010) {
-        showToastWithText(view(), error->domain);
-    } else if (code == 4025) {
-        loginReq()->ydLogId = error->domain;
+    if (code == kQVNetShowMessageCode) {
+        showToastWithText(view(), QVErrorMessage(*error));
+    } else if (code == kQVNetCaptchaRequiredCode) {
+        // The server's message is the captcha's log id: the retry sends it back.
+        loginReq()->ydLogId = QVErrorMessage(*error);
         qvCodeEnvent();
-    } else if (code == 429) {
+    } else if (code == kQVHTTPTooManyRequestsStatus) {
         showToastWithText(view(), "请您稍后再试~");
     } else {
         showToastWithText(view(), JQNetworkIsNotReachable() ? "未检测到网络信号" : "请您稍后再试~");
@@ -410,7 +413,7 @@ void QVLoginViewController::qvCodeEnvent() {
                 self->login();
                 return;
             }
-            Bugly::reportError(NSError::errorWithDomain("login_" + message, 4025));
+            Bugly::reportError(NSError::errorWithDomain("login_" + message, kQVNetCaptchaRequiredCode));
         });
 }
 

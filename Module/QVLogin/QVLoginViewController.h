@@ -1,8 +1,9 @@
 // The SMS-code login screen ("zuderezado://login"): phone number, SMS code
 // (with the countdown button that asks for it), the agreement box and the
-// login button. A login that the server answers with 4025 runs the captcha
-// and retries with its result. On success the member record is stored, the
-// login notification posted and the window root flipped to the tab bar.
+// login button. A login that the server answers with kQVNetCaptchaRequiredCode
+// (4025) runs the captcha and retries with its result. On success the member
+// record is stored, the login notification posted and the window root flipped
+// to the tab bar.
 #pragma once
 
 #include <memory>
@@ -11,7 +12,8 @@
 #include "JQUI/Base/JQBaseController.h"
 #include "QVLogin/JQCountDownButton.h"
 #include "QVLogin/QVLoginPolicyView.h"
-#include "QVLogin/QVLoginRequests.h"
+#include "QVLogin/QVCodeSendRequest.h"
+#include "QVLogin/QVLoginRequest.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITextField.h"

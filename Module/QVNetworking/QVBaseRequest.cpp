@@ -4,24 +4,24 @@
 #include <cctype>
 #include <utility>
 
-#include "Foundation/NSCharacterSet.h"
-#include "Net/NSOperationQueue.h"
 #include "Foundation/NSURL.h"
+#include "Net/NSOperationQueue.h"
 #include "Net/NSURLCache.h"
-#include "Net/NSURLResponse.h"
 #include "QVLog/QVLogger.h"
 #include "QVNetworking/QVMediator.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVNetworking/QVNetTimeManager.h"
+#include "QVNetworking/QVRequestLogger.h"
 
 OBJC_REGISTER(QVBaseRequest);
 
 namespace {
 
 using Task = std::shared_ptr<NSURLSessionDataTask>;
+using Outcome = QVResponseSerializer::Outcome;
+using OutcomePtr = std::shared_ptr<const Outcome>;
 
 constexpr const char* kLogPrefix = "QVNetworking";
-constexpr long kJSONReadingErrorCode = 3840;
 
 // ------------------------------------------------------------ threads
 
@@ -48,84 +48,13 @@ void onMain(dispatch_block_t block) {
     }
 }
 
-// ------------------------------------------------------------ encoding
+bool startsWithHTTPS(const std::string& baseURL) {
+    return baseURL.rfind("https", 0) == 0;
+}
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
-}
-
-std::string dumpJSON(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// Escapes a query field or value: everything but unreserved characters and
-// "/" and "?" is percent-encoded.
-std::string percentEscaped(const std::string& text) {
-    static const NSCharacterSet allowed = [] {
-        NSCharacterSet set = NSCharacterSet::URLQueryAllowedCharacterSet();
-        set.removeCharactersInString(":#[]@!$&'()*+,;=");
-        return set;
-    }();
-    return stringByAddingPercentEncodingWithAllowedCharacters(text, allowed);
-}
-
-std::string scalarText(const nlohmann::json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
-    return dumpJSON(value);
-}
-
-// Field/value pairs of form encoding: keys ascending, a dictionary as
-// "key[inner]" fields, an array as repeated "key[]" fields. A null value is
-// a field without a value.
-void formPairs(const std::string& key, const nlohmann::json& value,
-               std::vector<std::pair<std::string, std::optional<std::string>>>& out) {
-    if (value.is_object()) {
-        for (const auto& [inner, nested] : value.items()) {  // nlohmann keeps object keys sorted
-            formPairs(key.empty() ? inner : key + "[" + inner + "]", nested, out);
-        }
-    } else if (value.is_array()) {
-        for (const auto& nested : value) formPairs(key + "[]", nested, out);
-    } else if (value.is_null()) {
-        out.emplace_back(key, std::nullopt);
-    } else {
-        out.emplace_back(key, scalarText(value));
-    }
-}
-
-std::vector<std::pair<std::string, std::optional<std::string>>> formPairs(const nlohmann::json& params) {
-    std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
-    if (params.is_object()) formPairs("", params, pairs);
-    return pairs;
-}
-
-std::string formEncoded(const nlohmann::json& params) {
-    std::string query;
-    for (const auto& [field, value] : formPairs(params)) {
-        if (!query.empty()) query += '&';
-        query += percentEscaped(field);
-        if (value) query += "=" + percentEscaped(*value);
-    }
-    return query;
-}
-
-// The path resolved against the base URL (RFC 3986); a base with a path
-// first gets a trailing "/", so relative paths stay beneath it.
-std::shared_ptr<NSURL> resolvedURL(const std::string& base, const std::string& path) {
-    std::shared_ptr<NSURL> baseURL = base.empty() ? nullptr : NSURL::URLWithString(base);
-    if (baseURL && !baseURL->percentEncodedPath().empty() && baseURL->percentEncodedPath().back() != '/') {
-        NSURLComponents components = NSURLComponents::componentsWithURL(*baseURL);
-        components.setPercentEncodedPath(components.percentEncodedPath() + "/");
-        baseURL = components.URL();
-    }
-    if (!baseURL) return nullptr;  // a request needs an absolute URL
-    auto url = NSURL::URLWithString(path, baseURL);
-    return url ? url->absoluteURL() : nullptr;
-}
-
-bool startsWithHTTPS(const std::string& baseURL) {
-    return baseURL.rfind("https", 0) == 0;
 }
 
 // ------------------------------------------------------------ one call
@@ -150,79 +79,6 @@ struct Call {
 };
 using CallPtr = std::shared_ptr<const Call>;
 
-// What the response serializer made of a finished transfer.
-struct Outcome {
-    std::optional<nlohmann::json> body;  // nullopt: no body (empty)
-    NSErrorPtr error;                    // the client's error; empty when the response was accepted
-    bool unreadableBody = false;         // an accepted response whose body is not JSON
-    long status = 0;                     // 0: no response
-    std::optional<std::string> date;
-    std::shared_ptr<NSURL> responseURL;
-};
-using OutcomePtr = std::shared_ptr<const Outcome>;
-
-bool acceptableContentType(const std::string& mime) {
-    return mime == "application/json" || mime == "text/json" || mime == "text/javascript";
-}
-
-Outcome serialize(const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
-                  const NSErrorPtr& error) {
-    Outcome out;
-    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
-    if (http) {
-        out.status = http->statusCode();
-        out.date = http->valueForHTTPHeaderField("Date");
-    }
-    if (response) out.responseURL = response->URL();
-    if (error) {
-        out.error = error;
-        return out;
-    }
-    static const NSData kEmpty;
-    const NSData& bytes = data ? *data : kEmpty;
-    if (http) {
-        const bool typeOK =
-            acceptableContentType(http->MIMEType()) || (http->MIMEType().empty() && bytes.empty());
-        const bool statusOK = out.status >= 200 && out.status <= 299;
-        if (!typeOK || !statusOK) {
-            const std::string reason = !statusOK ? "Request failed: status code " + std::to_string(out.status)
-                                                 : "Request failed: unacceptable content-type: " + http->MIMEType();
-            out.error = NSError::errorWithDomain(
-                QVURLResponseSerializationErrorDomain,
-                statusOK ? NSURLErrorCannotDecodeContentData : NSURLErrorBadServerResponse,
-                {{NSLocalizedDescriptionKey, reason},
-                 {kQVResponseSerializationResponseKey, http},
-                 {kQVResponseSerializationDataKey, bytes}});
-            return out;
-        }
-    }
-    if (bytes.empty() || (bytes.size() == 1 && bytes[0] == ' ')) return out;
-    nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (parsed.is_discarded()) {
-        out.error = NSError::errorWithDomain(NSCocoaErrorDomain, kJSONReadingErrorCode,
-                                             {{NSLocalizedDescriptionKey, std::string("The data is not valid JSON.")}});
-        out.unreadableBody = true;
-        return out;
-    }
-    out.body = std::move(parsed);
-    return out;
-}
-
-NSErrorPtr makeError(const std::string& domain, long code) {
-    return NSError::errorWithDomain(domain, code);
-}
-
-// The data object of a success: the mapped object of the data class, else
-// the raw `data` (null when absent).
-std::any dataObject(const QVDataClass& dataClass, const QVNetBaseModel& envelope) {
-    const nlohmann::json& data = envelope.data();
-    if (dataClass && data.is_object()) {
-        std::any mapped = dataClass.map(data);
-        if (mapped.has_value()) return mapped;
-    }
-    return std::any(data);
-}
-
 // The callbacks as blocks to run on the main thread; empty when the caller
 // gave none.
 dispatch_block_t failureBlock(const CallPtr& call, const Task& task, NSErrorPtr error) {
@@ -242,42 +98,8 @@ void deliverFailure(const CallPtr& call, const Task& task, NSErrorPtr error) {
     if (auto block = failureBlock(call, task, std::move(error))) onMain(std::move(block));
 }
 
-// ------------------------------------------------------------ logging
-
-std::string maskedHeaders(const HTTPHeaderFields& headers) {
-    nlohmann::json shown = nlohmann::json::object();
-    for (const auto& [name, value] : headers) {
-        const bool secret = KVEqualsIgnoringCase(name, kQVHeaderToken) || KVEqualsIgnoringCase(name, "Cookie") ||
-                            KVEqualsIgnoringCase(name, "Set-Cookie");
-        shown[name] = secret && !value.empty() ? "******" : value;
-    }
-    return dumpJSON(shown);
-}
-
-// A copy for the log in which members that carry credentials (a key holding
-// "token" or "password", in any case) show no value.
-nlohmann::json maskedJSON(const nlohmann::json& value) {
-    if (value.is_array()) {
-        nlohmann::json copy = nlohmann::json::array();
-        for (const auto& item : value) copy.push_back(maskedJSON(item));
-        return copy;
-    }
-    if (!value.is_object()) return value;
-    nlohmann::json copy = nlohmann::json::object();
-    for (const auto& [key, member] : value.items()) {
-        const std::string name = lower(key);
-        const bool secret = name.find("token") != std::string::npos || name.find("password") != std::string::npos;
-        copy[key] = secret && !member.is_null() ? nlohmann::json("******") : maskedJSON(member);
-    }
-    return copy;
-}
-
-void logCall(const Call& call, long level, const std::string& result, const char* label) {
-    QVLog(level, kLogPrefix, "%s", call.className.c_str());
-    QVLog(level, kLogPrefix, "url = %s%s", call.baseURL.c_str(), call.path.c_str());
-    QVLog(level, kLogPrefix, "params = %s", dumpJSON(maskedJSON(call.params)).c_str());
-    QVLog(level, kLogPrefix, "headers = %s", maskedHeaders(call.headers).c_str());
-    QVLog(level, kLogPrefix, "%s = %s", label, result.c_str());
+void logCall(const Call& call, long level, const char* label, const std::string& result) {
+    QVRequestLogger::log(level, {call.className, call.baseURL + call.path, call.params, call.headers}, label, result);
 }
 
 // ------------------------------------------------------------ interception
@@ -322,22 +144,18 @@ bool intercept(const Call& call, const Outcome& outcome, int64_t httpCode,
 // Processing queue: what a response the client accepted comes to.
 dispatch_block_t successOutcome(const CallPtr& call, const Task& task, const OutcomePtr& outcome) {
     if (!outcome->body || !outcome->body->is_object()) {
-        return failureBlock(call, task, makeError(kQVNetBadFormatMessage, kQVNetBadFormatCode));
+        return failureBlock(call, task, QVResponseSerializer::errorOfAnswer(nullptr));
     }
-    if (call->debugLog && QVNetConfig::isDebug()) logCall(*call, 3, dumpJSON(maskedJSON(*outcome->body)), "responseObject");
+    if (call->debugLog && QVNetConfig::isDebug())
+        logCall(*call, 3, "responseObject", QVRequestLogger::bodyText(*outcome->body));
     std::shared_ptr<QVNetBaseModel> envelope = call->rootClass.map(*outcome->body);
-    std::string message = kQVNetBadFormatMessage;
-    long code = kQVNetBadFormatCode;
-    if (envelope) {
-        message = envelope->message();
-        code = envelope->code();
-    }
-    if (intercept(*call, *outcome, 200, envelope)) return failureBlock(call, task, makeError(message, code));
-    if (call->rootClass && envelope && code == kQVNetSuccessCode) {
-        std::any data = dataObject(call->dataClass, *envelope);
+    if (intercept(*call, *outcome, 200, envelope))
+        return failureBlock(call, task, QVResponseSerializer::errorOfAnswer(envelope));
+    if (call->rootClass && envelope && envelope->code() == kQVNetSuccessCode) {
+        std::any data = QVResponseSerializer::dataObject(call->dataClass, *envelope);
         return successBlock(call, task, std::move(envelope), std::move(data));
     }
-    return failureBlock(call, task, makeError(message, code));
+    return failureBlock(call, task, QVResponseSerializer::errorOfAnswer(envelope));
 }
 
 // Processing queue: a response the client accepted. On the main thread its
@@ -358,29 +176,12 @@ void handleSuccess(const CallPtr& call, const Task& task, const OutcomePtr& outc
 
 // Processing queue: a transport error, or a response the client refused.
 void handleFailure(const CallPtr& call, const Task& task, const OutcomePtr& outcome) {
-    const NSErrorPtr& clientError = outcome->error;
-    std::shared_ptr<QVNetBaseModel> envelope;
-    if (auto it = clientError->userInfo.find(kQVResponseSerializationDataKey); it != clientError->userInfo.end()) {
-        if (const auto* body = std::any_cast<NSData>(&it->second); body && !body->empty()) {
-            envelope = call->rootClass.map(nlohmann::json::parse(body->begin(), body->end(), nullptr, false));
-        }
-    }
-    NSErrorPtr error;
-    if (envelope) {
-        error = makeError(envelope->message(), envelope->code());
-    } else if (outcome->unreadableBody) {
-        // A body the server meant as success but that cannot be read: the
-        // user sees the format message, never a parser's error domain.
-        error = makeError(kQVNetBadFormatMessage, kQVNetBadFormatCode);
-    } else if (call->org) {
-        error = makeError(clientError->domain, clientError->code);
-    } else {
-        error = makeError(clientError->domain, outcome->status);
-    }
+    const NSError& clientError = *outcome->error;
+    std::shared_ptr<QVNetBaseModel> envelope = QVResponseSerializer::envelopeOfRefusal(clientError, call->rootClass);
+    NSErrorPtr error = QVResponseSerializer::errorOfFailure(*outcome, envelope, call->org);
     if (call->debugLog && QVNetConfig::isDebug()) {
-        logCall(*call, 5, clientError->domain + " " + std::to_string(clientError->code) + " " +
-                              clientError->localizedDescription(),
-                "error");
+        logCall(*call, 5, "error",
+                clientError.domain + " " + std::to_string(clientError.code) + " " + clientError.localizedDescription());
     }
     if (intercept(*call, *outcome, outcome->status, envelope)) {
         deliverFailure(call, task, error);
@@ -425,71 +226,9 @@ private:
     QVRequestProgressBlock progress_;
 };
 
-enum class BodyKind { JSON, Form, Multipart };
-
-struct Prepared {
-    NSMutableURLRequest request;
-    std::optional<NSData> uploadBody;  // multipart bodies go with an upload task
-};
-
-// Builds the URL request; nullopt (and the error) when it cannot be made.
-std::optional<Prepared> prepare(const Call& call, const std::string& method, BodyKind kind,
-                                std::optional<double> timeout, NSURLRequestCachePolicy cachePolicy,
-                                const QVMultipartBodyBlock& constructingBody, NSErrorPtr& error) {
-    if (!call.url) {
-        error = KVURLError(NSURLErrorBadURL, nullptr);
-        return std::nullopt;
-    }
-    Prepared prepared{NSMutableURLRequest(call.url), std::nullopt};
-    NSMutableURLRequest& request = prepared.request;
-    request.setHTTPMethod(method);
-    if (timeout) request.setTimeoutInterval(*timeout);
-    request.setCachePolicy(cachePolicy);
-
-    const bool inQuery = method == "GET" || method == "HEAD" || method == "DELETE";
-    if (kind == BodyKind::Multipart) {
-        KVMultipartFormData form;
-        for (const auto& [field, value] : formPairs(call.params)) {
-            const std::string text = value.value_or("");
-            form.appendPartWithFormData(NSData(text.begin(), text.end()), field);
-        }
-        if (constructingBody) constructingBody(form);
-        form.applyContentType(request);
-        prepared.uploadBody = form.body();
-    } else if (inQuery) {
-        const std::string query = formEncoded(call.params);
-        if (!query.empty()) {
-            auto url = NSURL::URLWithString(call.url->absoluteString() + (call.url->hasQuery() ? "&" : "?") + query);
-            if (!url) {
-                error = KVURLError(NSURLErrorBadURL, call.url);
-                return std::nullopt;
-            }
-            request.setURL(url);
-        }
-    } else if (kind == BodyKind::Form) {
-        const std::string body = formEncoded(call.params);
-        request.setValue("application/x-www-form-urlencoded", "Content-Type");
-        request.setHTTPBody(NSData(body.begin(), body.end()));
-    } else {
-        std::string body;
-        try {
-            body = call.params.dump();
-        } catch (const nlohmann::json::exception& e) {
-            error = NSError::errorWithDomain(QVURLRequestSerializationErrorDomain, NSURLErrorCannotDecodeContentData,
-                                             {{NSLocalizedDescriptionKey, std::string(e.what())}});
-            return std::nullopt;
-        }
-        request.setValue("application/json", "Content-Type");
-        request.setHTTPBody(NSData(body.begin(), body.end()));
-    }
-    // The merged headers go last: they replace the client's own.
-    for (const auto& [name, value] : call.headers) request.setValue(value, name);
-    return prepared;
-}
-
-// Makes the session of this one call, sends the request, and answers the
-// resumed task.
-Task send(const CallPtr& call, Prepared prepared, const std::shared_ptr<const QVSecurityPolicy>& policy,
+// Makes the session of this one call, sends the encoded request, and
+// answers the resumed task.
+Task send(const CallPtr& call, QVRequestEncoding::Output encoded, const std::shared_ptr<const QVSecurityPolicy>& policy,
           QVRequestProgressBlock progress) {
     auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
     if (policy) configuration->setPinnedCertificates(policy->pinnedCertificates);
@@ -502,16 +241,30 @@ Task send(const CallPtr& call, Prepared prepared, const std::shared_ptr<const QV
     auto taskLink = std::make_shared<std::weak_ptr<NSURLSessionDataTask>>();
     auto completion = [call, taskLink](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
                                        const NSErrorPtr& error) {
-        handleOutcome(call, taskLink->lock(), std::make_shared<const Outcome>(serialize(data, response, error)));
+        handleOutcome(call, taskLink->lock(),
+                      std::make_shared<const Outcome>(QVResponseSerializer::serialize(data, response, error)));
     };
-    Task task = prepared.uploadBody
-                    ? session->uploadTaskWithRequest(prepared.request, *prepared.uploadBody, std::move(completion))
-                    : session->dataTaskWithRequest(prepared.request, std::move(completion));
+    Task task = encoded.uploadBody
+                    ? session->uploadTaskWithRequest(encoded.request, *encoded.uploadBody, std::move(completion))
+                    : session->dataTaskWithRequest(encoded.request, std::move(completion));
     *taskLink = task;
     task->resume();
     // The session ends with its one task.
     session->finishTasksAndInvalidate();
     return task;
+}
+
+// Encodes the call with the rest of its request's settings and sends it.
+// Answers the task, or nullptr and the reason in error when the call cannot
+// be encoded.
+Task encodeAndSend(const CallPtr& call, QVRequestEncoding::Input input,
+                   const std::shared_ptr<const QVSecurityPolicy>& policy, QVRequestProgressBlock progress,
+                   NSErrorPtr& error) {
+    input.url = call->url;
+    input.params = call->params;
+    input.headers = call->headers;
+    auto encoded = QVRequestEncoding::encode(input, error);
+    return encoded ? send(call, std::move(*encoded), policy, std::move(progress)) : nullptr;
 }
 
 }  // namespace
@@ -605,7 +358,7 @@ std::shared_ptr<NSURLSessionDataTask> QVBaseRequest::startWithSuccess(QVRequestS
         call->path = requestPath().value_or("");
     }
     const std::string method = requestType().value_or("POST");
-    call->url = resolvedURL(call->baseURL, call->path);
+    call->url = QVRequestEncoding::resolvedURL(call->baseURL, call->path);
     call->rootClass = responseRootMapping();
     call->dataClass = responseDataMapping();
     call->useCachedData = useCachedData();
@@ -615,10 +368,12 @@ std::shared_ptr<NSURLSessionDataTask> QVBaseRequest::startWithSuccess(QVRequestS
     call->failure = std::move(failure);
 
     const auto policy = startsWithHTTPS(call->baseURL) ? securityPolicy() : nullptr;
+    QVRequestEncoding::Input input;
+    input.method = method;
+    input.timeout = timeoutInterval();
+    input.cachePolicy = cachePolicy();
     NSErrorPtr error;
-    auto prepared = prepare(*call, method, BodyKind::JSON, timeoutInterval(), cachePolicy(), nullptr, error);
-    Task task;
-    if (prepared) task = send(call, std::move(*prepared), policy, nullptr);
+    Task task = encodeAndSend(call, std::move(input), policy, nullptr, error);
     {
         std::lock_guard guard(taskMutex_);
         baseRequestTask_ = task;
@@ -648,11 +403,10 @@ bool QVBaseRequest::cachedResponse(const std::shared_ptr<NSURLSessionDataTask>& 
     if (!task) return false;
     auto cached = NSURLCache::sharedURLCache()->cachedResponseForRequest(task->currentRequest());
     if (!cached || cached->data().empty()) return false;
-    const NSData& bytes = cached->data();
-    std::shared_ptr<QVNetBaseModel> envelope = rootClass.map(nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false));
+    std::shared_ptr<QVNetBaseModel> envelope = QVResponseSerializer::envelope(cached->data(), rootClass);
     if (!rootClass || !envelope || envelope->code() != kQVNetSuccessCode) return false;
     if (!success) return false;
-    std::any data = dataObject(dataClass, *envelope);
+    std::any data = QVResponseSerializer::dataObject(dataClass, *envelope);
     onMain([task, envelope, data = std::move(data), success] { success(task, envelope, data); });
     return true;
 }
@@ -674,7 +428,7 @@ static std::shared_ptr<Call> newDirectCall(std::string className, decltype(Call:
     }
     call->baseURL = httpCall.baseURL ? *httpCall.baseURL : std::move(receiverBaseURL);
     call->path = httpCall.path.value_or("");
-    call->url = resolvedURL(call->baseURL, call->path);
+    call->url = QVRequestEncoding::resolvedURL(call->baseURL, call->path);
     call->params = httpCall.params && httpCall.params->is_object() ? *httpCall.params : nlohmann::json::object();
     call->rootClass = std::move(rootClass);
     call->dataClass = std::move(httpCall.resMapping);
@@ -694,15 +448,14 @@ void QVBaseRequest::sendHTTPCall(const QVBaseRequest& receiver, HTTPCall httpCal
     call->head = httpCall.method == "HEAD";
 
     const auto policy = httpCall.security && startsWithHTTPS(call->baseURL) ? securityPolicy() : nullptr;
-    const BodyKind kind = httpCall.constructingBody ? BodyKind::Multipart : BodyKind::JSON;
+    QVRequestEncoding::Input input;
+    input.method = httpCall.method;
+    input.body = httpCall.constructingBody ? QVRequestEncoding::Body::Multipart : QVRequestEncoding::Body::JSON;
+    input.timeout = receiver.timeoutInterval();
+    input.cachePolicy = httpCall.cachePolicy;
+    input.constructingBody = std::move(httpCall.constructingBody);
     NSErrorPtr error;
-    auto prepared = prepare(*call, httpCall.method, kind, receiver.timeoutInterval(), httpCall.cachePolicy,
-                            httpCall.constructingBody, error);
-    if (!prepared) {
-        reportUnsent(call, error);
-        return;
-    }
-    send(call, std::move(*prepared), policy, std::move(httpCall.progress));
+    if (!encodeAndSend(call, std::move(input), policy, std::move(httpCall.progress), error)) reportUnsent(call, error);
 }
 
 void QVBaseRequest::sendORGCall(const QVBaseRequest& receiver, HTTPCall httpCall, QVRequestSuccessBlock success,
@@ -713,12 +466,9 @@ void QVBaseRequest::sendORGCall(const QVBaseRequest& receiver, HTTPCall httpCall
     call->org = true;
 
     const auto policy = httpCall.security && startsWithHTTPS(call->baseURL) ? securityPolicy() : nullptr;
+    QVRequestEncoding::Input input;
+    input.method = "POST";
+    input.body = QVRequestEncoding::Body::Form;
     NSErrorPtr error;
-    auto prepared = prepare(*call, "POST", BodyKind::Form, std::nullopt, NSURLRequestUseProtocolCachePolicy, nullptr,
-                            error);
-    if (!prepared) {
-        reportUnsent(call, error);
-        return;
-    }
-    send(call, std::move(*prepared), policy, nullptr);
+    if (!encodeAndSend(call, std::move(input), policy, nullptr, error)) reportUnsent(call, error);
 }

@@ -18,6 +18,13 @@
 // QVNetTimeManager on the main thread, and calls back on the main thread.
 // Requests may be started on any thread; none blocks the caller.
 //
+// A call passes through stages that each have their own file: encoding
+// (QVRequestEncoding: URL, query or body, headers), the transfer, response
+// serialising (QVResponseSerializer: status, content type, JSON, envelope,
+// data object, the caller's error) and the debug log (QVRequestLogger, which
+// masks credentials). This file ties them together: hooks, interception,
+// the server clock, callbacks.
+//
 // Hooks of the "class" group describe the endpoint and must answer the same
 // for every instance: the direct HTTP helpers ask them of a prototype made
 // with the subclass's default constructor.
@@ -42,18 +49,13 @@
 #include "Foundation/NSError.h"
 #include "Net/NSURLRequest.h"
 #include "Net/NSURLSession.h"
+#include "QVNetworking/QVDataClass.h"
 #include "QVNetworking/QVNetBaseModel.h"
+#include "QVNetworking/QVRequestEncoding.h"
+#include "QVNetworking/QVRequestError.h"
+#include "QVNetworking/QVResponseSerializer.h"
+#include "QVNetworking/QVRootClass.h"
 #include "Runtime/Runtime.h"
-
-// The error domain of responses the JSON response serializer refuses
-// (status outside 200-299, unacceptable content type). Such errors carry the
-// response under kQVResponseSerializationResponseKey and the body (NSData)
-// under kQVResponseSerializationDataKey.
-inline const std::string QVURLResponseSerializationErrorDomain = "QVURLResponseSerializationErrorDomain";
-inline const std::string kQVResponseSerializationResponseKey = "QVURLResponseSerializationResponse";
-inline const std::string kQVResponseSerializationDataKey = "QVURLResponseSerializationData";
-// The domain of request bodies that cannot be written as JSON.
-inline const std::string QVURLRequestSerializationErrorDomain = "QVURLRequestSerializationErrorDomain";
 
 // The processing queue's label.
 inline const std::string kQVProcessingQueueLabel = "com.QV.processing.queue";
@@ -77,8 +79,9 @@ using QVRequestInterceptSignature = bool(const std::shared_ptr<QVBaseRequest>& r
 using QVRequestSuccessBlock = std::function<void(const std::shared_ptr<NSURLSessionDataTask>& task,
                                                  const std::shared_ptr<QVNetBaseModel>& envelope,
                                                  const std::any& data)>;
-// failure: (task, error). The error has a domain (the text to show), a code
-// and no user information. The task is nullptr when none could be made.
+// failure: (task, error). The error carries the text to show (read it with
+// QVErrorMessage), a code and no user information. The task is nullptr when
+// none could be made.
 using QVRequestFailureBlock =
     std::function<void(const std::shared_ptr<NSURLSessionDataTask>& task, const NSErrorPtr& error)>;
 // Upload progress of a multipart body: bytes sent so far and bytes in all.
@@ -203,6 +206,20 @@ public:
         return *prototype;
     }
 
+    // QV_HTTP_FULL_FORM(NAME, METHOD) writes two static member templates
+    // named NAME: the full form (path, baseURL, headers, params, security,
+    // resMapping, useCachedData, cachePolicy, success, failure) and the short
+    // form (path, params, resMapping, useCachedData, success, failure). Used
+    // below, it generates these public helpers, each in both forms:
+    //   QVBaseRequest::http_GET     ("GET")
+    //   QVBaseRequest::http_POST    ("POST"; the two multipart http_POST
+    //                                overloads further down are written out)
+    //   QVBaseRequest::http_PUT     ("PUT")
+    //   QVBaseRequest::http_PATCH   ("PATCH")
+    //   QVBaseRequest::http_DELETE  ("DELETE")
+    //   QVBaseRequest::http_HEAD    ("HEAD")
+    // http_ORG, the form-encoded POST, is written out after them. The macro
+    // is undefined again right after its uses.
 #define QV_HTTP_FULL_FORM(NAME, METHOD)                                                                           \
     template <class R = QVBaseRequest>                                                                           \
     static void NAME(const std::optional<std::string>& path, const std::optional<std::string>& baseURL,         \

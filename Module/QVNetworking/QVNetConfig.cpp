@@ -15,7 +15,6 @@
 #include "JQKeychainManager/JQKeychainManager.h"
 #include "Net/KVReachability.h"
 #include "Foundation/NSBundle.h"
-#include "Net/NSURLCache.h"
 #include "JQDeviceKit/UIDevice+JQDevice.h"
 #include "UIKit/UIDevice.h"
 
@@ -266,12 +265,4 @@ std::string QVNetConfig::deviceIdentifier() {
     keychain->setCanSynchrnized();
     keychain->updateObject(nlohmann::json(*vendor), kQVDeviceUUIDKey);
     return *vendor;
-}
-
-void QVNetCache::clearNetCache() {
-    // The key-value store lives in a module built on this one: reach it by name.
-    if (objc::Class* storage = objc::lookUpClass("QVStorage"); storage && storage->respondsToSelector("removeAllObjects")) {
-        objc::sendClass<void()>(storage, "removeAllObjects");
-    }
-    NSURLCache::sharedURLCache()->removeAllCachedResponses();
 }

@@ -19,12 +19,8 @@
 
 #include "QVNetworking/QVBaseRequest.h"
 #include "QVNetworking/QVNetBaseModel.h"
+#include "QVNetworking/QVServerCodes.h"
 #include "Runtime/Runtime.h"
-
-// Server codes acted upon.
-inline constexpr int32_t kQVNetForcedUpgradeCode = 4820;
-inline constexpr int32_t kQVNetForcedLogoutCode = 4011;
-inline constexpr int32_t kQVNetForcedLogoutCode2 = 4012;
 
 // What the service needs of the member session (+[QVUserManager currentUser]
 // and +[QVUserManager logout]).
@@ -54,9 +50,10 @@ public:
 
     // The interceptor (the protocol's one method; also in the runtime table
     // under "requestIntercept:httpCode:response:"). Looks only at the
-    // envelope's code: 4820 schedules the upgrade check on the main queue,
-    // 4011 and 4012 log the user out on the calling thread; both answer
-    // true. Anything else, or no envelope, answers false.
+    // envelope's code: kQVNetForcedUpgradeCode (4820) schedules the upgrade
+    // check on the main queue, kQVNetForcedLogoutCode and
+    // kQVNetForcedLogoutCode2 (4011, 4012) log the user out on the calling
+    // thread; both answer true. Anything else, or no envelope, answers false.
     bool requestIntercept(const std::shared_ptr<QVBaseRequest>& request, int64_t httpCode,
                           const std::shared_ptr<QVNetBaseModel>& response);
 

@@ -5,9 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "QVUser/QVRealNameAuthQueryRequest.h"
 #include "QVUser/QVUserManager.h"
-
-OBJC_REGISTER(QVRealNameAuthQueryRequest);
 
 namespace {
 

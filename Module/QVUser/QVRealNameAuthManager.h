@@ -1,4 +1,5 @@
-// The real-name status query: POST "/xhr/front/user/getRealNameAuthInfo",
+// The real-name status of the member, asked of the server with
+// QVRealNameAuthQueryRequest (POST "/xhr/front/user/getRealNameAuthInfo"),
 // whose data carries "authStatus" (0 not verified, 1 verified, 2 in review,
 // 3 failed), "idCardName", "idCardNo" and "failMsg".
 #pragma once
@@ -8,18 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include "QVNetworking/QVBaseRequest.h"
-
-class QVRealNameAuthQueryRequest : public QVBaseRequest {
-    OBJC_CLASS(QVRealNameAuthQueryRequest, QVBaseRequest)
-public:
-    std::optional<std::string> requestType() const override { return "POST"; }
-    std::optional<std::string> classRequestPath() const override { return "/xhr/front/user/getRealNameAuthInfo"; }
-    nlohmann::json requestParams() const override { return nlohmann::json::object(); }
-    QVRootClass responseRootMapping() const override { return QVRootClass::of<QVNetBaseModel>(); }
-    QVDataClass responseDataMapping() const override { return QVDataClass::dictionary(); }
-};
 
 class QVRealNameAuthManager {
 public:

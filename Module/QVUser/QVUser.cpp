@@ -1,4 +1,5 @@
 #include "QVUser/QVUser.h"
+#include "QVUser/QVUserInfoModel.h"
 
 #include <cerrno>
 #include <cmath>
@@ -149,6 +150,7 @@ std::string QVUser::maskIDCode(const std::optional<std::string>& idCode) {
     return NSStringSubstringToIndex(*idCode, 4) + std::string(11, '*') + NSStringSubstringFromIndex(*idCode, 15);
 }
 
+// The payload is read with the record's own rules for integers and strings.
 std::shared_ptr<QVUserInfoModel> QVUserInfoModel::modelWithJSON(const json& object) {
     if (!object.is_object()) return nullptr;
     auto model = std::make_shared<QVUserInfoModel>();

@@ -8,11 +8,12 @@
 #include "Net/NSHTTPCookie.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "QVLog/QVLogger.h"
+#include "QVNetworking/QVNetCache.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVNetworking/QVNetworkingConfig.h"
+#include "QVNetworking/QVRequestError.h"
 #include "QVStorage/QVStorage.h"
-
-OBJC_REGISTER(QVUserInfoRequest);
+#include "QVUser/QVUserInfoRequest.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void postOnMain(const std::string& name, bool wait) {
 }
 
 // The network layer asks the session for the launch headers and for the
-// forced logout of codes 4011 and 4012.
+// forced logout of kQVNetForcedLogoutCode and kQVNetForcedLogoutCode2.
 const bool kSessionHooksInstalled = [] {
     QVNetworkingConfig::setUserSessionHooks({
         [] { return QVUserManager::currentUser()->token().value_or(""); },
@@ -112,7 +113,8 @@ void QVUserManager::loginWithUserInfo(const QVUserInfoModel& model) {
 
 void QVUserManager::logout() {
     if (!isUserLoggedIn()) return;
-    // Two forced logouts racing (two answers with 4011) end the session once.
+    // Two forced logouts racing (two answers with kQVNetForcedLogoutCode) end
+    // the session once.
     if (logoutInProgress().exchange(true)) return;
 
     postOnMain(kUserWillLogoutNotication, /*wait=*/true);
@@ -154,7 +156,7 @@ void QVUserManager::fetchUserInfo(UserInfoSuccessBlock success, FailedBlock fail
     auto request = std::make_shared<QVUserInfoRequest>();
     auto fail = [failed](const NSErrorPtr& error) {
         if (failed) failed();
-        const std::string text = error ? error->domain + " (" + std::to_string(error->code) + ")" : "(null)";
+        const std::string text = error ? QVErrorMessage(*error) + " (" + std::to_string(error->code) + ")" : "(null)";
         QVLog(5, "QVUser", "fetch user info failed: %s", text.c_str());
         if (error) Bugly::reportError(error);
     };
@@ -165,7 +167,7 @@ void QVUserManager::fetchUserInfo(UserInfoSuccessBlock success, FailedBlock fail
             if (!model) {
                 // Without a user object there is nothing to refresh from; taking
                 // it as empty would wipe the member's mobile and status.
-                fail(NSError::errorWithDomain(kQVNetBadFormatMessage, kQVNetBadFormatCode));
+                fail(QVRequestError(kQVNetBadFormatMessage, kQVNetBadFormatCode));
                 return;
             }
             auto user = currentUser();

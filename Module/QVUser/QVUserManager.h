@@ -21,24 +21,13 @@
 #include <optional>
 #include <string>
 
-#include "QVNetworking/QVBaseRequest.h"
 #include "QVUser/QVUser.h"
+#include "QVUser/QVUserInfoModel.h"
 
 inline const std::string kUserLoginNotification = "kUserLoginNotification";
 inline const std::string kUserWillLogoutNotication = "kUserWillLogoutNotication";
 inline const std::string kUserDidLogoutNotication = "kUserDidLogoutNotication";
 inline const std::string kUserTagUpdateNotication = "kUserTagUpdateNotication";
-
-// GET "/xhr/front/user/info": the member's current record.
-class QVUserInfoRequest : public QVBaseRequest {
-    OBJC_CLASS(QVUserInfoRequest, QVBaseRequest)
-public:
-    std::optional<std::string> requestType() const override { return "GET"; }
-    std::optional<std::string> classRequestPath() const override { return "/xhr/front/user/info"; }
-    QVRootClass responseRootMapping() const override { return QVRootClass::of<QVNetBaseModel>(); }
-    QVDataClass responseDataMapping() const override { return QVDataClass::of<QVUserInfoModel>(); }
-    nlohmann::json requestParams() const override { return nlohmann::json::object(); }
-};
 
 class QVUserManager {
 public:

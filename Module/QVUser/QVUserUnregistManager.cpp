@@ -2,7 +2,8 @@
 
 #include <memory>
 
-OBJC_REGISTER(QVUserUnregistRequest);
+#include "QVNetworking/QVRequestError.h"
+#include "QVUser/QVUserUnregistRequest.h"
 
 void QVUserUnregistManager::unRegistUserWithSuccessBlock(SuccessBlock success, FailedBlock failed) {
     auto request = std::make_shared<QVUserUnregistRequest>();
@@ -17,6 +18,5 @@ void QVUserUnregistManager::unRegistUserWithSuccessBlock(SuccessBlock success, F
 }
 
 void QVUserUnregistManager::handleError(const NSErrorPtr& error, const FailedBlock& callback) {
-    const std::string message = error ? error->domain : std::string();
-    if (callback) callback(message);
+    if (callback) callback(QVErrorMessage(error));
 }

@@ -6,14 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "QVNetworking/QVBaseRequest.h"
-
-class QVUserUnregistRequest : public QVBaseRequest {
-    OBJC_CLASS(QVUserUnregistRequest, QVBaseRequest)
-public:
-    std::optional<std::string> classRequestPath() const override { return "/xhr/front/user/register/cancel"; }
-    QVRootClass responseRootMapping() const override { return QVRootClass::of<QVNetBaseModel>(); }
-};
+#include "Foundation/NSError.h"
 
 class QVUserUnregistManager {
 public:
@@ -22,9 +15,11 @@ public:
 
     QVUserUnregistManager() = delete;
 
-    // Sends the request; success runs on code 2000, failed with the server's
-    // message otherwise. Either block may be empty.
+    // Sends the request (QVUserUnregistRequest); success runs on
+    // kQVNetSuccessCode, failed with the server's message otherwise. Either
+    // block may be empty.
     static void unRegistUserWithSuccessBlock(SuccessBlock success, FailedBlock failed);
-    // The message of an error (its domain; "" for no error) to the block, if any.
+    // The message of an error (QVErrorMessage; "" for no error) to the block,
+    // if any.
     static void handleError(const NSErrorPtr& error, const FailedBlock& callback);
 };

@@ -11,6 +11,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "QVNetworking/QVServerCodes.h"
+
 namespace KVBrandAccount {
 namespace {
 
@@ -93,10 +95,10 @@ KVServerResponse sendCode(KVLocalServer& server, const KVBrandAccountOptions& op
     const std::string timestamp = stringField(body, "timestamp");
     const std::string signature = stringField(body, "md5");
 
-    if (!isMobile(mobile)) return fail(4010, "手机号码格式有误");
+    if (!isMobile(mobile)) return fail(kQVNetShowMessageCode, "手机号码格式有误");
     if (timestamp.empty() || signature.empty() ||
         !constantTimeEquals(signature, md5Hex(options.codeSignConstant + mobile + timestamp))) {
-        return fail(4010, "请求签名无效");
+        return fail(kQVNetShowMessageCode, "请求签名无效");
     }
 
     std::optional<KVServerResponse> refusal;
@@ -106,14 +108,15 @@ KVServerResponse sendCode(KVLocalServer& server, const KVBrandAccountOptions& op
         nlohmann::json& used = account["usedTimestamps"][mobile];
         if (!used.is_object()) used = nlohmann::json::object();
         if (used.contains(timestamp)) {
-            refusal = fail(4010, "请求已失效");
+            refusal = fail(kQVNetShowMessageCode, "请求已失效");
             return;
         }
         const double now = realNow();
         const nlohmann::json& previous = account["codes"][mobile];
         if (options.resendIntervalSeconds > 0 && previous.is_object() &&
             now - previous.value("issuedAt", 0.0) < options.resendIntervalSeconds) {
-            refusal = KVServerResponse::text("Too Many Requests", "text/plain;charset=UTF-8", 429);
+            refusal =
+                KVServerResponse::text("Too Many Requests", "text/plain;charset=UTF-8", kQVHTTPTooManyRequestsStatus);
             return;
         }
         used[timestamp] = true;
@@ -163,7 +166,7 @@ KVServerResponse login(KVLocalServer& server, const KVBrandAccountOptions& optio
                 else
                     issued["wrongTries"] = tries;
             }
-            answer = fail(4010, "验证码不正确，请重新输入");
+            answer = fail(kQVNetShowMessageCode, "验证码不正确，请重新输入");
             return;
         }
 
@@ -176,7 +179,7 @@ KVServerResponse login(KVLocalServer& server, const KVBrandAccountOptions& optio
                 const std::string logId = "yd" + randomHex(12);
                 logIds[logId] = mobile;
                 account["captchaLogOrder"].push_back(logId);
-                answer = fail(4025, logId);
+                answer = fail(kQVNetCaptchaRequiredCode, logId);
                 return;
             }
             account["usedProofs"][ydToken] = true;
@@ -205,7 +208,7 @@ KVServerResponse userInfo(KVLocalServer& server, const KVServerRequest& request)
         if (token.empty() || session == account["sessions"].end()) return;
         member = account["members"][session->get<std::string>()];
     });
-    if (!member.is_object()) return fail(4011, "登录已失效，请重新登录");
+    if (!member.is_object()) return fail(kQVNetForcedLogoutCode, "登录已失效，请重新登录");
     return KVServerResponse::envelope(member);
 }
 
@@ -213,7 +216,7 @@ KVServerResponse smsLookup(KVLocalServer& server, const KVServerRequest& request
     auto it = request.params.find("mobile");
     const std::string mobile = it == request.params.end() ? "" : it->second;
     auto code = lastCode(server, mobile);
-    if (!code) return fail(4040, "no code for this mobile");
+    if (!code) return fail(kQVNetNothingFoundCode, "no code for this mobile");
     return KVServerResponse::envelope({{"mobile", mobile}, {"code", *code}});
 }
 

@@ -23,6 +23,10 @@
 //   GET  /xhr/local/account/sms?mobile=   the last code handed out for the
 //        mobile ({"mobile", "code"} in the data), 4040 when none: for scripts.
 //
+// The codes are the ones the app reads (QVNetworking/QVServerCodes.h): 2000
+// success, 4010 a message for the member, 4011 logged out, 4025 captcha
+// required, 4040 nothing on record, HTTP 429 too soon.
+//
 // All state lives in the server's state object under "account", so reset()
 // forgets it; install the routes again after a reset.
 #pragma once

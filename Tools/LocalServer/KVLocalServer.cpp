@@ -10,6 +10,7 @@
 #include <csignal>
 #include <ctime>
 
+#include "QVNetworking/QVServerCodes.h"
 #include "certs/KVTestCertificates.h"
 
 namespace {
@@ -54,68 +55,6 @@ std::string htmlErrorPage(int status) {
 
 }  // namespace
 
-std::string KVServerHostName(KVServerHost host) {
-    switch (host) {
-        case KVServerHost::API:
-            return "api";
-        case KVServerHost::H5:
-            return "h5";
-        case KVServerHost::CDN:
-            return "cdn";
-        case KVServerHost::Tracking:
-            return "tracking";
-        case KVServerHost::Pay:
-            return "pay";
-    }
-    return "?";
-}
-
-bool KVServerCaseLess::operator()(const std::string& a, const std::string& b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) < std::tolower(y);
-    });
-}
-
-// ---------------------------------------------------------------- request / response
-
-std::string KVServerRequest::header(const std::string& name) const {
-    auto it = headers.find(name);
-    return it == headers.end() ? "" : it->second;
-}
-
-nlohmann::json KVServerRequest::json() const {
-    return nlohmann::json::parse(body, nullptr, false);
-}
-
-const KVServerRequest::Part* KVServerRequest::part(const std::string& name) const {
-    for (const auto& p : parts) {
-        if (p.name == name) return &p;
-    }
-    return nullptr;
-}
-
-KVServerResponse KVServerResponse::json(const nlohmann::json& value, int status) {
-    KVServerResponse r;
-    r.status = status;
-    r.body = value.dump();
-    return r;
-}
-
-KVServerResponse KVServerResponse::envelope(nlohmann::json data, int code, std::string message) {
-    // Members in the servers' order: code, message, data.
-    KVServerResponse r;
-    r.body = nlohmann::ordered_json{{"code", code}, {"message", std::move(message)}, {"data", std::move(data)}}.dump();
-    return r;
-}
-
-KVServerResponse KVServerResponse::text(std::string body, std::string contentType, int status) {
-    KVServerResponse r;
-    r.status = status;
-    r.body = std::move(body);
-    r.contentType = std::move(contentType);
-    return r;
-}
-
 // ---------------------------------------------------------------- listeners
 
 struct KVLocalServer::Listener {
@@ -137,6 +76,10 @@ KVLocalServer::KVLocalServer(Options options) : options_(std::move(options)) {
 
 KVLocalServer::~KVLocalServer() {
     stop();
+}
+
+nlohmann::json KVLocalServer::envelope(nlohmann::json data) {
+    return envelope(std::move(data), kQVNetSuccessCode);
 }
 
 nlohmann::json KVLocalServer::envelope(nlohmann::json data, int code, const std::string& message) {
@@ -390,7 +333,8 @@ void KVLocalServer::handle(KVServerHost host, bool https, const httplib::Request
         } else if (fault->envelopeCode) {
             answer.body = KVServerResponse::envelope(nullptr, *fault->envelopeCode, fault->envelopeMessage).body;
         } else if (fault->malformedJSON) {
-            answer.body = R"({"code":2000,"message":"success","data":{"items":[1,2,)";
+            answer.body =
+                R"({"code":)" + std::to_string(kQVNetSuccessCode) + R"(,"message":"success","data":{"items":[1,2,)";
         } else if (fault->emptyBody) {
             answer.body.clear();
         } else {

@@ -11,7 +11,6 @@
 // GET /health with an envelope naming the host.
 #pragma once
 
-#include <array>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -20,81 +19,20 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
+
+#include "LocalServer/KVServerFault.h"
+#include "LocalServer/KVServerHost.h"
+#include "LocalServer/KVServerRequest.h"
+#include "LocalServer/KVServerResponse.h"
 
 namespace httplib {
 struct Request;
 struct Response;
 }  // namespace httplib
 
-enum class KVServerHost { API, H5, CDN, Tracking, Pay };
-inline constexpr std::array<KVServerHost, 5> kKVServerHosts = {KVServerHost::API, KVServerHost::H5, KVServerHost::CDN,
-                                                               KVServerHost::Tracking, KVServerHost::Pay};
-// "api", "h5", "cdn", "tracking", "pay".
-std::string KVServerHostName(KVServerHost host);
-
-struct KVServerCaseLess {
-    bool operator()(const std::string& a, const std::string& b) const;
-};
-using KVServerHeaders = std::multimap<std::string, std::string, KVServerCaseLess>;
-
-// One request as the server received it.
-struct KVServerRequest {
-    struct Part {
-        std::string name, filename, contentType, content;
-    };
-
-    KVServerHost host = KVServerHost::API;
-    bool https = false;
-    std::string method;
-    std::string path;                                // percent-decoded
-    std::string query;                               // as sent, without "?"
-    std::multimap<std::string, std::string> params;  // decoded query fields, and form-encoded body fields
-    KVServerHeaders headers;
-    std::string body;
-    std::vector<Part> parts;  // multipart/form-data parts, by name
-
-    // The first value of a header; "" when absent.
-    std::string header(const std::string& name) const;
-    bool hasHeader(const std::string& name) const { return headers.count(name) > 0; }
-    // The body as JSON; a discarded value when it is not JSON.
-    nlohmann::json json() const;
-    const Part* part(const std::string& name) const;
-};
-
-struct KVServerResponse {
-    int status = 200;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-    std::string contentType = "application/json;charset=UTF-8";
-
-    static KVServerResponse json(const nlohmann::json& value, int status = 200);
-    // The servers' JSON envelope.
-    static KVServerResponse envelope(nlohmann::json data, int code = 2000, std::string message = "success");
-    static KVServerResponse text(std::string body, std::string contentType = "text/plain;charset=UTF-8",
-                                 int status = 200);
-};
-
 using KVServerHandler = std::function<KVServerResponse(const KVServerRequest&)>;
-
-// What to do wrong on a route. The handler is not called when the fault
-// decides the answer itself (httpStatus, envelopeCode, malformedJSON,
-// emptyBody, htmlErrorPage, closeConnection).
-struct KVServerFault {
-    int delayMs = 0;                  // wait this long (real time) before answering
-    bool closeConnection = false;     // send headers, then hang up before the body
-    std::optional<int> httpStatus;    // answer with this status (plain-text reason as body)
-    std::optional<int> envelopeCode;  // answer with an envelope of this code and null data
-    std::string envelopeMessage = "error";
-    bool malformedJSON = false;             // a JSON body cut short
-    bool emptyBody = false;                 // a JSON content type and no body
-    bool htmlErrorPage = false;             // an HTML error page (status httpStatus, else 502)
-    std::optional<std::string> dateHeader;  // the Date header to send instead of the real one
-    bool removeDateHeader = false;          // send no Date header at all
-};
 
 class KVLocalServer {
 public:
@@ -148,7 +86,10 @@ public:
     // Back to a fresh server: routes (health check kept), faults, requests and state.
     void reset();
 
-    static nlohmann::json envelope(nlohmann::json data, int code = 2000, const std::string& message = "success");
+    // The servers' JSON envelope as a value; without a code, kQVNetSuccessCode
+    // and the message "success".
+    static nlohmann::json envelope(nlohmann::json data);
+    static nlohmann::json envelope(nlohmann::json data, int code, const std::string& message = "success");
 
     struct Listener;
 

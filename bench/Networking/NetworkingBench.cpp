@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -160,32 +161,21 @@ void BareCurl(benchmark::State& state, bool resumeTLSSessions) {
     reportLatencies(state, latencies);
 }
 
-void URLSession(benchmark::State& state) {
-    Bench& bench = Bench::shared();
-    std::ifstream in(KVTestServerCertificateDER, std::ios::binary);
-    const NSData der{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
-    configuration->setPinnedCertificates(std::vector<NSData>{der});
-    auto queue = std::make_shared<NSOperationQueue>(dispatch_queue_create("bench", DISPATCH_QUEUE_CONCURRENT));
-    const NSURLRequest request(NSURL::URLWithString(bench.url()));
+// Times requests whose outcome arrives on the main run loop: `start` sends
+// one and hands its completion whether the answer was what the bench asked for.
+void timeMainLoopRequests(benchmark::State& state, const std::function<void(std::function<void(bool)>)>& start) {
     std::vector<double> latencies;
     for (auto _ : state) {
         bool done = false;
         bool ok = false;
-        const auto start = std::chrono::steady_clock::now();
-        auto session = NSURLSession::sessionWithConfiguration(configuration, nullptr, queue);
-        auto task = session->dataTaskWithRequest(
-            request, [&](const std::optional<NSData>& data, const auto&, const NSErrorPtr& error) {
-                const bool received = !error && data && !data->empty();
-                dispatch_async(dispatch_get_main_queue(), [&, received] {
-                    ok = received;
-                    done = true;
-                });
-            });
-        task->resume();
-        session->finishTasksAndInvalidate();
+        const auto begin = std::chrono::steady_clock::now();
+        start([&](bool received) {
+            ok = received;
+            done = true;
+        });
         RunLoop::main().runUntil([&] { return done; }, 10);
-        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        const auto elapsed = std::chrono::steady_clock::now() - begin;
+        latencies.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
         if (!ok) {
             state.SkipWithError("request failed");
             break;
@@ -196,31 +186,37 @@ void URLSession(benchmark::State& state) {
     reportLatencies(state, latencies);
 }
 
+void URLSession(benchmark::State& state) {
+    Bench& bench = Bench::shared();
+    std::ifstream in(KVTestServerCertificateDER, std::ios::binary);
+    const NSData der{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
+    configuration->setPinnedCertificates(std::vector<NSData>{der});
+    auto queue = std::make_shared<NSOperationQueue>(dispatch_queue_create("bench", DISPATCH_QUEUE_CONCURRENT));
+    const NSURLRequest request(NSURL::URLWithString(bench.url()));
+    timeMainLoopRequests(state, [&](std::function<void(bool)> finish) {
+        auto session = NSURLSession::sessionWithConfiguration(configuration, nullptr, queue);
+        auto task = session->dataTaskWithRequest(
+            request, [finish](const std::optional<NSData>& data, const auto&, const NSErrorPtr& error) {
+                const bool received = !error && data && !data->empty();
+                dispatch_async(dispatch_get_main_queue(), [finish, received] { finish(received); });
+            });
+        task->resume();
+        session->finishTasksAndInvalidate();
+    });
+}
+
 void Pipeline(benchmark::State& state) {
     Bench::shared();
-    std::vector<double> latencies;
-    for (auto _ : state) {
-        bool done = false;
-        bool ok = false;
-        const auto start = std::chrono::steady_clock::now();
+    timeMainLoopRequests(state, [](std::function<void(bool)> finish) {
         auto request = std::make_shared<GoodsRequest>();
         request->startWithSuccess(
-            [&](const auto&, const auto&, const std::any& data) {
+            [finish](const auto&, const auto&, const std::any& data) {
                 auto goods = QVDataObject<Goods>(data);
-                ok = goods && goods->items.size() == 20;
-                done = true;
+                finish(goods && goods->items.size() == 20);
             },
-            [&](const auto&, const NSErrorPtr&) { done = true; });
-        RunLoop::main().runUntil([&] { return done; }, 10);
-        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-        if (!ok) {
-            state.SkipWithError("request failed");
-            break;
-        }
-    }
-    RunLoop::main().runUntilIdle(5);
-    state.SetLabel(kResumed);
-    reportLatencies(state, latencies);
+            [finish](const auto&, const NSErrorPtr&) { finish(false); });
+    });
 }
 
 }  // namespace

@@ -43,11 +43,11 @@ TEST_F(LoginTest, ElevenCharactersAreSentAsTypedAndTheServersMessageIsShown) {
     tapSendCode();
     ASSERT_EQ(codeRequests().size(), 1u);
     EXPECT_EQ(codeRequests()[0].json().value("mobile", ""), "138 1234 56");
-    // 4010: the server's own message, no countdown.
+    // kQVNetShowMessageCode: the server's own message, no countdown.
     EXPECT_TRUE(showsText("手机号码格式有误"));
     EXPECT_FALSE(screen->countDownButton()->isCounting());
     ASSERT_EQ(Bugly::recordedReports().size(), 1u);
-    EXPECT_EQ(Bugly::recordedReports()[0].code, 4010);
+    EXPECT_EQ(Bugly::recordedReports()[0].code, kQVNetShowMessageCode);
 }
 
 TEST_F(LoginTest, CodeRequestIsSignedAndStartsTheCountdown) {
@@ -174,7 +174,7 @@ TEST_F(LoginTest, CaptchaDemandIsAnsweredAndTheRetryCarriesItsResult) {
     const std::string code = screen->codeField()->text();
     tapLogin();
 
-    // 4025: no toast, the captcha is up, the log id kept.
+    // kQVNetCaptchaRequiredCode: no toast, the captcha is up, the log id kept.
     ASSERT_EQ(loginRequests().size(), 1u);
     const auto logIds = KVBrandAccount::captchaLogIds(server());
     ASSERT_EQ(logIds.size(), 1u);
@@ -195,9 +195,9 @@ TEST_F(LoginTest, CaptchaDemandIsAnsweredAndTheRetryCarriesItsResult) {
     EXPECT_FALSE(QVVerifyCodeMnager::manager()->kitManager()->isShowing());
     EXPECT_TRUE(QVUserManager::isUserLoggedIn());
     EXPECT_EQ(counter(logins), 1);
-    // The 4025 answer went to the crash kit like every failure.
+    // The captcha demand went to the crash kit like every failure.
     ASSERT_EQ(Bugly::recordedReports().size(), 1u);
-    EXPECT_EQ(Bugly::recordedReports()[0].code, 4025);
+    EXPECT_EQ(Bugly::recordedReports()[0].code, kQVNetCaptchaRequiredCode);
 }
 
 TEST_F(LoginTest, ANewCodeForgetsTheCaptchaOfTheLastAttempt) {
@@ -234,7 +234,7 @@ TEST_F(LoginTest, FailedCaptchaIsOnlyReported) {
     EXPECT_TRUE(QVVerifyCodeMnager::manager()->kitManager()->isShowing());
     ASSERT_EQ(Bugly::recordedReports().size(), 1u);
     EXPECT_EQ(Bugly::recordedReports()[0].domain, "login_验证失败");
-    EXPECT_EQ(Bugly::recordedReports()[0].code, 4025);
+    EXPECT_EQ(Bugly::recordedReports()[0].code, kQVNetCaptchaRequiredCode);
 }
 
 TEST_F(LoginTest, LoginFailuresShowTheirTextsAndAreReported) {
@@ -245,13 +245,13 @@ TEST_F(LoginTest, LoginFailuresShowTheirTextsAndAreReported) {
         long code;
     };
     KVServerFault tooMany;
-    tooMany.httpStatus = 429;
+    tooMany.httpStatus = kQVHTTPTooManyRequestsStatus;
     KVServerFault serverError;
     serverError.envelopeCode = 5001;
     serverError.envelopeMessage = "系统繁忙";
     const std::vector<Case> cases = {
-        {"wrong code", std::nullopt, "验证码不正确，请重新输入", 4010},
-        {"rate limited", tooMany, "请您稍后再试~", 429},
+        {"wrong code", std::nullopt, "验证码不正确，请重新输入", kQVNetShowMessageCode},
+        {"rate limited", tooMany, "请您稍后再试~", kQVHTTPTooManyRequestsStatus},
         {"other server code", serverError, "请您稍后再试~", 5001},
     };
     typePhone(kMobile);

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cmath>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -15,10 +13,13 @@
 #include <vector>
 
 #include "JQKeychainManager/JQKeychainManager.h"
+#include "Net/KVHTTPHeaders.h"
 #include "Net/NSURLError.h"
 #include "QVNetworking/QVMediator.h"
+#include "QVNetworking/QVNetCache.h"
 #include "QVNetworking/QVNetTimeManager.h"
 #include "QVNetworking/QVNetworkingConfig.h"
+#include "QVNetworking/QVServerCodes.h"
 #include "RequestTestSupport.h"
 #include "JQDeviceKit/UIDevice+JQDevice.h"
 #include "UIKit/UIDevice.h"
@@ -185,15 +186,6 @@ struct Fault : KVServerFault {
     Fault& noDate() { removeDateHeader = true; return *this; }
 };
 
-std::string httpDate(double unixSeconds) {
-    const auto t = static_cast<time_t>(std::floor(unixSeconds));
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-    return buffer;
-}
-
 class RequestPipelineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -231,7 +223,7 @@ protected:
 
     // Registers an envelope answer on the API host.
     static void answer(const std::string& method, const std::string& path, nlohmann::json data = nlohmann::json::object(),
-                       int code = 2000, const std::string& message = "success") {
+                       int code = kQVNetSuccessCode, const std::string& message = "success") {
         server().route(KVServerHost::API, method, path, [=](const KVServerRequest&) {
             return KVServerResponse::envelope(data, code, message);
         });
@@ -256,7 +248,7 @@ TEST_F(RequestPipelineTest, EndpointReachesServerWithBaseHeadersAndMapsEnvelopeA
 
     ASSERT_EQ(result->successes, 1) << result->errorDomain();
     ASSERT_TRUE(result->envelope);
-    EXPECT_EQ(result->envelope->code(), 2000);
+    EXPECT_EQ(result->envelope->code(), kQVNetSuccessCode);
     EXPECT_EQ(result->envelope->message(), "success");
     auto profile = QVDataObject<Profile>(result->data);
     ASSERT_TRUE(profile);
@@ -400,16 +392,16 @@ TEST_F(RequestPipelineTest, EveryFailureEndsInItsErrorOnTheMainThread) {
          [&](TestRequest&) { answer("POST", path, nullptr, 5001, "库存不足"); }, "库存不足", 5001},
         {"malformed JSON",
          [&](TestRequest&) { server().setFault(KVServerHost::API, "POST", path, Fault().malformed()); },
-         kQVNetBadFormatMessage, -100},
+         kQVNetBadFormatMessage, kQVNetBadFormatCode},
         {"empty body",
          [&](TestRequest&) { server().setFault(KVServerHost::API, "POST", path, Fault().empty()); },
-         kQVNetBadFormatMessage, -100},
+         kQVNetBadFormatMessage, kQVNetBadFormatCode},
         {"JSON array body",
          [&](TestRequest&) {
              server().route(KVServerHost::API, "POST", path,
                             [](const KVServerRequest&) { return KVServerResponse::json({1, 2}); });
          },
-         kQVNetBadFormatMessage, -100},
+         kQVNetBadFormatMessage, kQVNetBadFormatCode},
         {"object that is no envelope",
          [&](TestRequest&) {
              server().route(KVServerHost::API, "POST", path,
@@ -421,7 +413,7 @@ TEST_F(RequestPipelineTest, EveryFailureEndsInItsErrorOnTheMainThread) {
              answer("POST", path);
              r.root = {};
          },
-         kQVNetBadFormatMessage, -100},
+         kQVNetBadFormatMessage, kQVNetBadFormatCode},
         {"HTML error page",
          [&](TestRequest&) { server().setFault(KVServerHost::API, "POST", path, Fault().html()); },
          QVURLResponseSerializationErrorDomain, 502},
@@ -581,9 +573,9 @@ TEST_F(RequestPipelineTest, InterceptorIsFoundThroughTheMediatorAndRunsOnTheProc
         bool called;
         long failureCode;  // -1: success
     } cases[] = {
-        {"success", [&] { answer("POST", path); }, false, 200, 2000, true, -1},
+        {"success", [&] { answer("POST", path); }, false, 200, kQVNetSuccessCode, true, -1},
         {"server code, not handled", [&] { answer("POST", path, nullptr, 3001, "x"); }, false, 200, 3001, true, 3001},
-        {"server code, handled", [&] { answer("POST", path); }, true, 200, 2000, true, 2000},
+        {"server code, handled", [&] { answer("POST", path); }, true, 200, kQVNetSuccessCode, true, kQVNetSuccessCode},
         {"HTTP 500 with an envelope",
          [&] {
              server().route(KVServerHost::API, "POST", path, [](const KVServerRequest&) {
@@ -598,7 +590,7 @@ TEST_F(RequestPipelineTest, InterceptorIsFoundThroughTheMediatorAndRunsOnTheProc
              server().route(KVServerHost::API, "POST", path,
                             [](const KVServerRequest&) { return KVServerResponse::json({1}); });
          },
-         true, 0, std::nullopt, false, -100},
+         true, 0, std::nullopt, false, kQVNetBadFormatCode},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -627,8 +619,8 @@ TEST_F(RequestPipelineTest, InterceptorIsFoundThroughTheMediatorAndRunsOnTheProc
     }
     // Registered weakly: once the service is gone nothing is asked.
     service.reset();
-    answer("POST", path, nullptr, 4011, "logged out");
-    EXPECT_EQ(run(request(path))->errorCode(), 4011);
+    answer("POST", path, nullptr, kQVNetForcedLogoutCode, "logged out");
+    EXPECT_EQ(run(request(path))->errorCode(), kQVNetForcedLogoutCode);
     EXPECT_EQ(probe().logouts.load(), 0);
 }
 
@@ -643,6 +635,7 @@ TEST_F(RequestPipelineTest, ServerCodesActOnTheAppOnlyFromTheAPIHost) {
         int logouts;
         int upgrades;
     } cases[] = {
+        // The codes as the servers send them on the wire.
         {"4011 in a 2xx body", KVServerHost::API, true, 200, 4011, 1, 0},
         {"4012 in a 2xx body", KVServerHost::API, true, 200, 4012, 1, 0},
         {"4011 in an HTTP 401 body", KVServerHost::API, true, 401, 4011, 1, 0},
@@ -724,10 +717,10 @@ TEST_F(RequestPipelineTest, FirstUsableDateHeaderJudgesTheClockOnce) {
     withDate(Fault().date("yesterday-ish"));
     EXPECT_EQ(run(request(path))->successes, 1);
     EXPECT_TRUE(timeManager->needJudgeTime());
-    withDate(Fault().status(500).date(httpDate(device - 3600)));
+    withDate(Fault().status(500).date(KVFormatHTTPDate(device - 3600)));
     EXPECT_EQ(run(request(path))->failures, 1);
     EXPECT_TRUE(timeManager->needJudgeTime());
-    withDate(Fault().date(httpDate(device - 3600)));
+    withDate(Fault().date(KVFormatHTTPDate(device - 3600)));
     auto direct = std::make_shared<Result>();
     QVBaseRequest::http_POST(path, api(), std::nullopt, std::nullopt, true, QVDataClass(), false,
                              NSURLRequestUseProtocolCachePolicy, successInto(direct), failureInto(direct));
@@ -736,14 +729,14 @@ TEST_F(RequestPipelineTest, FirstUsableDateHeaderJudgesTheClockOnce) {
     EXPECT_TRUE(timeManager->needJudgeTime());
 
     // The first usable one: the server is 120 s behind.
-    withDate(Fault().date(httpDate(device - 120)));
+    withDate(Fault().date(KVFormatHTTPDate(device - 120)));
     EXPECT_EQ(run(request(path))->successes, 1);
     EXPECT_FALSE(timeManager->needJudgeTime());
     EXPECT_FALSE(timeManager->timeIsRight());
     EXPECT_DOUBLE_EQ(timeManager->currentTimeInterVal(), device - 120);
 
     // Never again in this process.
-    withDate(Fault().date(httpDate(device - 7200)));
+    withDate(Fault().date(KVFormatHTTPDate(device - 7200)));
     EXPECT_EQ(run(request(path))->successes, 1);
     RunLoop::main().runUntilIdle(5);
     EXPECT_DOUBLE_EQ(timeManager->rulerTimeInterval(), device - 120);
@@ -762,11 +755,12 @@ TEST_F(RequestPipelineTest, FailedCallFallsBackToTheCacheWhenTheClassAsks) {
         bool success;
         long failureCode;
     } cases[] = {
-        {"timeout, cached 2000", 2000, true, Fault().delay(3000), 0.3, true, 0},
-        {"HTTP 503, cached 2000", 2000, true, Fault().status(503), 10, true, 0},
+        {"timeout, cached 2000", kQVNetSuccessCode, true, Fault().delay(3000), 0.3, true, 0},
+        {"HTTP 503, cached 2000", kQVNetSuccessCode, true, Fault().status(503), 10, true, 0},
         {"timeout, cached 3001", 3001, true, Fault().delay(3000), 0.3, false, 0},
-        {"class does not ask", 2000, false, Fault().status(503), 10, false, 503},
-        {"intercepted logout skips the cache", 2000, true, Fault().status(401).envelope(4011), 10, false, 4011},
+        {"class does not ask", kQVNetSuccessCode, false, Fault().status(503), 10, false, 503},
+        {"intercepted logout skips the cache", kQVNetSuccessCode, true,
+         Fault().status(401).envelope(kQVNetForcedLogoutCode), 10, false, kQVNetForcedLogoutCode},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -777,7 +771,7 @@ TEST_F(RequestPipelineTest, FailedCallFallsBackToTheCacheWhenTheClassAsks) {
         r->method = "GET";
         r->cached = c.classAsks;
         auto first = run(r);
-        EXPECT_EQ(first->successes, c.cachedCode == 2000 ? 1 : 0);
+        EXPECT_EQ(first->successes, c.cachedCode == kQVNetSuccessCode ? 1 : 0);
 
         server().setFault(KVServerHost::API, "GET", path, c.fault);
         r->timeout = c.timeout;

@@ -6,12 +6,11 @@
 #include <unistd.h>
 
 #include <any>
-#include <cmath>
-#include <ctime>
 #include <optional>
 #include <string>
 
 #include "Dispatch/Dispatch.h"
+#include "Net/KVHTTPHeaders.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "QVNetworking/QVNetTimeManager.h"
 #include "support/SntpResponder.h"
@@ -22,15 +21,6 @@ namespace {
 // 2023-11-14 22:13:20 UTC, a whole second.
 constexpr double kDeviceWall = 1700000000.0;
 constexpr double kMonotonicStart = 1000.5;
-
-std::string httpDate(double unixSeconds) {
-    const auto t = static_cast<time_t>(std::floor(unixSeconds));
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-    return buffer;
-}
 
 void enterForeground() {
     NSNotificationCenter::defaultCenter()->postNotificationName(kQVAppWillEnterForegroundNotification);
@@ -86,7 +76,7 @@ TEST_F(ServerTimeTest, DeviceAheadBy61SecondsFollowsServerThenNtp) {
     const double ntpTime = kDeviceWall - 58.75;
     responder.setServerTime(ntpTime);
 
-    manager->judgeTime(httpDate(server));
+    manager->judgeTime(KVFormatHTTPDate(server));
 
     EXPECT_FALSE(manager->timeIsRight());
     EXPECT_FALSE(manager->needJudgeTime());
@@ -124,7 +114,7 @@ TEST_F(ServerTimeTest, DifferencesUpToSixtySecondsTrustTheDeviceClock) {
         m->setNtpServerHost("127.0.0.1");
         m->setNtpServerPort(static_cast<uint16_t>(kvtest::closedLoopbackPort(SOCK_DGRAM)));
 
-        m->judgeTime(httpDate(kDeviceWall + c.serverMinusDevice));
+        m->judgeTime(KVFormatHTTPDate(kDeviceWall + c.serverMinusDevice));
 
         EXPECT_EQ(m->timeIsRight(), c.right);
         EXPECT_FALSE(m->needJudgeTime());
@@ -137,7 +127,7 @@ TEST_F(ServerTimeTest, DifferencesUpToSixtySecondsTrustTheDeviceClock) {
 
 TEST_F(ServerTimeTest, RightClockKeepsDeviceTimeWithFractions) {
     KVClock::useManualClock(kDeviceWall + 0.375, kMonotonicStart);
-    manager->judgeTime(httpDate(kDeviceWall));
+    manager->judgeTime(KVFormatHTTPDate(kDeviceWall));
     EXPECT_TRUE(manager->timeIsRight());
     EXPECT_EQ(manager->netAssociation(), nullptr);
     EXPECT_EQ(responder.queryCount(), 0);
@@ -164,7 +154,7 @@ TEST_F(ServerTimeTest, UnusableDateValuesAreIgnoredAndTheNextIsJudged) {
     }
     EXPECT_DOUBLE_EQ(manager->currentTimeInterVal(), kDeviceWall);
 
-    manager->judgeTime(std::string(httpDate(kDeviceWall - 3600)));
+    manager->judgeTime(std::string(KVFormatHTTPDate(kDeviceWall - 3600)));
     EXPECT_FALSE(manager->needJudgeTime());
     EXPECT_FALSE(manager->timeIsRight());
     EXPECT_DOUBLE_EQ(manager->rulerTimeInterval(), kDeviceWall - 3600);
@@ -172,10 +162,10 @@ TEST_F(ServerTimeTest, UnusableDateValuesAreIgnoredAndTheNextIsJudged) {
 
 TEST_F(ServerTimeTest, JudgesOnlyOnce) {
     responder.setMode(SntpResponder::Mode::Silent);
-    manager->judgeTime(httpDate(kDeviceWall));
+    manager->judgeTime(KVFormatHTTPDate(kDeviceWall));
     ASSERT_TRUE(manager->timeIsRight());
 
-    manager->judgeTime(httpDate(kDeviceWall - 7200));
+    manager->judgeTime(KVFormatHTTPDate(kDeviceWall - 7200));
     EXPECT_TRUE(manager->timeIsRight());
     EXPECT_DOUBLE_EQ(manager->rulerTimeInterval(), kDeviceWall);
     EXPECT_EQ(manager->netAssociation(), nullptr);
@@ -190,7 +180,7 @@ TEST_F(ServerTimeTest, ForegroundBeforeAnyJudgementKeepsDeviceClock) {
 }
 
 TEST_F(ServerTimeTest, ClockSetBackInBackgroundIsCaughtAndLaterTrustedAgain) {
-    manager->judgeTime(httpDate(kDeviceWall));
+    manager->judgeTime(KVFormatHTTPDate(kDeviceWall));
     ASSERT_TRUE(manager->timeIsRight());
 
     KVClock::advance(30);                         // some time in the background...
@@ -209,7 +199,7 @@ TEST_F(ServerTimeTest, ClockSetBackInBackgroundIsCaughtAndLaterTrustedAgain) {
 TEST_F(ServerTimeTest, ClockCorrectedByUserAfterWrongJudgementIsTrusted) {
     responder.setMode(SntpResponder::Mode::Silent);
     const double server = kDeviceWall + 7200;  // device two hours behind
-    manager->judgeTime(httpDate(server));
+    manager->judgeTime(KVFormatHTTPDate(server));
     ASSERT_FALSE(manager->timeIsRight());
 
     enterForeground();
@@ -224,7 +214,7 @@ TEST_F(ServerTimeTest, ClockCorrectedByUserAfterWrongJudgementIsTrusted) {
 TEST_F(ServerTimeTest, SleepingAnHourAdvancesCorrectedTime) {
     const double ntpTime = kDeviceWall - 5400.5;
     responder.setServerTime(ntpTime);
-    manager->judgeTime(httpDate(kDeviceWall - 5400));
+    manager->judgeTime(KVFormatHTTPDate(kDeviceWall - 5400));
     ASSERT_TRUE(waitForNtpReport());
     ASSERT_FALSE(manager->timeIsRight());
     const double before = manager->currentTimeInterVal();
@@ -262,7 +252,7 @@ TEST_F(ServerTimeTest, UnreachableNtpServerKeepsTheServerDateRuler) {
         }
 
         const double serverDate = kDeviceWall - 600;
-        m->judgeTime(httpDate(serverDate));
+        m->judgeTime(KVFormatHTTPDate(serverDate));
         ASSERT_FALSE(m->timeIsRight());
 
         double elapsed = 0;
@@ -285,7 +275,7 @@ TEST_F(ServerTimeTest, UnreachableNtpServerKeepsTheServerDateRuler) {
 
 TEST_F(ServerTimeTest, ReleasedManagerStopsObservingAndItsQuery) {
     responder.setMode(SntpResponder::Mode::Silent);
-    manager->judgeTime(httpDate(kDeviceWall - 120));
+    manager->judgeTime(KVFormatHTTPDate(kDeviceWall - 120));
     const std::shared_ptr<NTPClient> client = manager->netAssociation();
     ASSERT_NE(client, nullptr);
     manager.reset();

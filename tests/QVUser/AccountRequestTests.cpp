@@ -34,10 +34,10 @@ TEST_F(AccountRequestTest, DeregistrationReportsSuccessOrTheServersMessage) {
     };
     const Case cases[] = {
         {"cancelled", KVServerResponse::envelope(nullptr), std::nullopt, true, ""},
-        {"refused", KVServerResponse::envelope(nullptr, 4010, "存在未完成的订单"), std::nullopt, false,
-         "存在未完成的订单"},
-        {"refused without message", KVServerResponse::json({{"code", 4010}, {"data", nullptr}}), std::nullopt, false,
-         ""},
+        {"refused", KVServerResponse::envelope(nullptr, kQVNetShowMessageCode, "存在未完成的订单"), std::nullopt,
+         false, "存在未完成的订单"},
+        {"refused without message", KVServerResponse::json({{"code", kQVNetShowMessageCode}, {"data", nullptr}}),
+         std::nullopt, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,7 +87,7 @@ TEST(UnregistErrorTest, TheMessageIsTheErrorDomainOrEmpty) {
     std::string got = "<none>";
     QVUserUnregistManager::handleError(nullptr, [&](const std::string& m) { got = m; });
     EXPECT_EQ(got, "");
-    QVUserUnregistManager::handleError(NSError::errorWithDomain("账号异常", 4010),
+    QVUserUnregistManager::handleError(NSError::errorWithDomain("账号异常", kQVNetShowMessageCode),
                                        [&](const std::string& m) { got = m; });
     EXPECT_EQ(got, "账号异常");
     QVUserUnregistManager::handleError(NSError::errorWithDomain("x", 1), nullptr);  // no block: nothing

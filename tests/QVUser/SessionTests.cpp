@@ -5,6 +5,7 @@
 
 #include "QVNetworking/QVNetworkingConfig.h"
 #include "QVUser/QVUserUnregistManager.h"
+#include "QVUser/QVUserUnregistRequest.h"
 #include "UserTestSupport.h"
 
 namespace {
@@ -156,7 +157,9 @@ TEST_F(SessionTest, ServerForcedLogoutEndsTheSessionOnce) {
     QVUserManager::loginWithUserInfo(member());
     auto did = observe(kUserDidLogoutNotication);
     server().route(KVServerHost::API, "POST", "/xhr/front/user/register/cancel",
-                   [](const KVServerRequest&) { return KVServerResponse::envelope(nullptr, 4011, "登录已失效"); });
+                   [](const KVServerRequest&) {
+                       return KVServerResponse::envelope(nullptr, kQVNetForcedLogoutCode, "登录已失效");
+                   });
 
     // Two answers with the forced-logout code end the session once.
     int failures = 0;
@@ -164,7 +167,7 @@ TEST_F(SessionTest, ServerForcedLogoutEndsTheSessionOnce) {
         auto request = std::make_shared<QVUserUnregistRequest>();
         request->startWithSuccess(nullptr, [&](const auto&, const NSErrorPtr& error) {
             ++failures;
-            EXPECT_EQ(error->code, 4011);
+            EXPECT_EQ(error->code, kQVNetForcedLogoutCode);
         });
     }
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return failures == 2; }, 15));
@@ -272,7 +275,7 @@ TEST_F(UserInfoTest, FailuresLeaveTheRecordAloneAndAreReported) {
         {"envelope code",
          [&] {
              KVServerFault fault;
-             fault.envelopeCode = 4010;
+             fault.envelopeCode = kQVNetShowMessageCode;
              server().setFault(KVServerHost::API, "GET", "/xhr/front/user/info", fault);
          }},
         // A success without a user object must not wipe the record.

@@ -1,0 +1,3 @@
+#include "QVUser/QVRealNameAuthQueryRequest.h"
+
+OBJC_REGISTER(QVRealNameAuthQueryRequest);

@@ -1,0 +1,3 @@
+#include "QVUser/QVUserInfoRequest.h"
+
+OBJC_REGISTER(QVUserInfoRequest);

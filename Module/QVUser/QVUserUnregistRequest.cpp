@@ -1,0 +1,3 @@
+#include "QVUser/QVUserUnregistRequest.h"
+
+OBJC_REGISTER(QVUserUnregistRequest);
