@@ -1,13 +1,11 @@
 #include "AppTestSupport.h"
 
-#include <mutex>
-#include <vector>
-
 #include "JQUI/Base/JQHomePageNavigationController.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
 #include "Logging/KVLog.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVUtils/QVInstallUtils.h"
+#include "support/RecordingLogger.h"
 
 JQ_LIFECYCLE_PASSWORD("TestPw0123456789");
 
@@ -52,22 +50,6 @@ public:
     }
 };
 
-// Keeps the error records the app's log writes while it is added.
-class ErrorRecorder : public KVLogger {
-public:
-    void receive(const KVLogMessage& message) override {
-        std::lock_guard lock(mutex_);
-        if (message.flag == KVLogFlagError) errors_.push_back(message);
-    }
-    std::vector<KVLogMessage> errors() const {
-        std::lock_guard lock(mutex_);
-        return errors_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<KVLogMessage> errors_;
-};
 
 TEST_F(AppTest, FirstLaunchPlaysTheVideoThenShowsLoginWithThePrivacyAgreement) {
     pushSetups() = 0;
@@ -162,7 +144,7 @@ TEST_F(AppTest, AMemberWhoseTabBarCannotBeMadeKeepsTheSessionAndSeesLogin) {
     launch();
     ASSERT_EQ(QVStorageConfig::sharedInstance()->prefixKey(), "8812");
     TabBarLeftOut leftOut;
-    auto recorder = std::make_shared<ErrorRecorder>();
+    auto recorder = std::make_shared<kvtest::RecordingLogger>();
     KVLog::add(recorder);
     driver_.advance(apptest::kShortVideo + 0.1);
     KVLog::flushAll();
@@ -177,7 +159,10 @@ TEST_F(AppTest, AMemberWhoseTabBarCannotBeMadeKeepsTheSessionAndSeesLogin) {
     EXPECT_EQ(headers.count("QV-Token") ? headers.at("QV-Token") : "<none>", "tok-8812");
     EXPECT_TRUE(JQKeychainManager::sharedInstance()->getObjectForKey(kUserInfoKey).has_value());
 
-    const auto errors = recorder->errors();
+    std::vector<KVLogMessage> errors;
+    for (const auto& record : recorder->records()) {
+        if (record.flag == KVLogFlagError) errors.push_back(record);
+    }
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].message.find("QVTabBarController"), std::string::npos) << errors[0].message;
     const auto reports = Bugly::recordedReports();
