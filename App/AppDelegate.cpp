@@ -1,16 +1,17 @@
 #include "App/AppDelegate.h"
 
-#include "JQUI/Base/JQHomePageNavigationController.h"
 #include "JQPlatform/JQLifecycleManager.h"
 #include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQStyle/UILabel+StyleSpec.h"
+#include "JQUI/Base/JQHomePageNavigationController.h"
+#include "Kits/Bugly/Bugly.h"
 #include "LWRouter/LWControllerRouter.h"
-#include "QVUtils/QVInstallUtils.h"
 #include "QVLog/QVLogger.h"
-#include "QVUtils/QVNavigationSwitch.h"
 #include "QVUser/QVUserManager.h"
+#include "QVUtils/QVInstallUtils.h"
+#include "QVUtils/QVNavigationSwitch.h"
 #include "UIKit/UIWindow.h"
 
 OBJC_REGISTER(AppDelegate, [](objc::Class* c) {
@@ -21,13 +22,12 @@ OBJC_REGISTER(AppDelegate, [](objc::Class* c) {
 
 namespace {
 
-// A controller of a class linked in from another module, made by name.
+// A controller of a class linked in from another module, made by name;
+// nullptr when the class is not linked or makes no controller.
 std::shared_ptr<UIViewController> makeController(const char* className) {
     objc::Class* cls = objc::lookUpClass(className);
     auto object = cls ? cls->createInstance() : nullptr;
-    auto controller = std::dynamic_pointer_cast<UIViewController>(object);
-    if (!controller) QVLog(5, "QVLifecycle", "Cannot create root screen %s", className);
-    return controller;
+    return std::dynamic_pointer_cast<UIViewController>(object);
 }
 
 std::shared_ptr<UIWindow> appWindow() {
@@ -40,7 +40,10 @@ std::shared_ptr<UIWindow> appWindow() {
 
 std::shared_ptr<UIViewController> QVMakeLoginRootController() {
     auto login = makeController(kQVLoginViewControllerClassName);
-    if (!login) login = std::make_shared<UIViewController>();
+    if (!login) {
+        QVLog(5, "QVLifecycle", "Cannot create root screen %s", kQVLoginViewControllerClassName);
+        login = std::make_shared<UIViewController>();
+    }
     return LWContainerViewController::initWithRootViewController(login);
 }
 
@@ -82,7 +85,16 @@ std::shared_ptr<UIViewController> AppDelegate::initializeRootViewController() {
     const bool loggedIn = QVUserManager::isUserLoggedIn();
     if (loggedIn && QVInstallUtils::isInstalled()) {
         if (auto tabBar = makeController(kQVTabBarControllerClassName)) return tabBar;
-        // No tab bar linked: the login screen is the only way on.
+        // The member's session is valid; only the screen is missing from the
+        // build. Keep the session (this is not a reinstall) and offer the
+        // login screen as the only way on.
+        QVLog(5, "QVLifecycle", "Cannot create root screen %s for a logged-in member: showing the login screen",
+              kQVTabBarControllerClassName);
+        Bugly::reportError(
+            NSError::errorWithDomain(std::string("[AppDelegate , msg:root screen missing ") +
+                                         kQVTabBarControllerClassName + "]",
+                                     205));
+        return QVMakeLoginRootController();
     }
     auto root = QVMakeLoginRootController();
     QVInstallUtils::setInstalledWithClearInfo(loggedIn);

@@ -19,7 +19,9 @@ public:
     std::shared_ptr<QVStartUpViewController> splashIfNeeded();
     // The first real screen. Without a member logged in on this
     // installation, also marks the app installed, clearing a member record
-    // that outlived a reinstall.
+    // that outlived a reinstall. A logged-in member whose tab bar cannot be
+    // made keeps the session and gets the login screen; the missing screen
+    // is logged as an error and reported to the crash kit.
     std::shared_ptr<UIViewController> initializeRootViewController();
     // The start-up screen ended: installs the first real screen.
     void endPlay() override;

@@ -116,6 +116,7 @@ function(kv_test name)
   if(TARGET kv_test_pch)
     target_precompile_headers(${name} REUSE_FROM kv_test_pch)
   endif()
+  target_compile_definitions(${name} PRIVATE KV_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "KV_TEST_BUNDLE=${PROJECT_BINARY_DIR}/bin/korvane-mall.bundle")
 endfunction()

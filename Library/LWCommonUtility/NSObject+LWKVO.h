@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "LWCommonUtility/LWObserverInfosManager.h"
+#include "LWCommonUtility/LWObserverInformation.h"
+#include "LWCommonUtility/LWTargetInfosManager.h"
 #include "Runtime/Runtime.h"
 
 enum : uint64_t {
@@ -30,68 +33,6 @@ enum : uint64_t {
 inline const SEL kLWObserveValueSelector = "observeValueForKeyPath:ofObject:change:context:";
 using LWObserveValueSignature = void(const std::string& keyPath, NSObject* object, const objc::KeyValueChange& change,
                                      void* context);
-
-// One observation. Observer and target are not retained.
-class LWObserverInformation : public NSObject {
-    OBJC_CLASS(LWObserverInformation, NSObject)
-public:
-    LWObserverInformation() = default;
-    LWObserverInformation(NSObject* observer, NSObject* target, std::string keyPath, uint64_t options, void* context)
-        : observer(observer), target(target), keyPath(std::move(keyPath)), options(options), context(context) {}
-
-    NSObject* observer = nullptr;
-    NSObject* target = nullptr;
-    std::string keyPath;
-    uint64_t options = 0;
-    void* context = nullptr;
-
-    // Another record: same observer, target, key path, options and context.
-    // Any other object: identity.
-    bool isEqual(const NSObject* other) const;
-    bool isEqualWithoutOptions(const LWObserverInformation& other) const;
-};
-
-using LWObserverInformationPtr = std::shared_ptr<LWObserverInformation>;
-
-// The books of an observed object.
-class LWObserverInfosManager : public NSObject {
-    OBJC_CLASS(LWObserverInfosManager, NSObject)
-public:
-    ~LWObserverInfosManager() override;
-
-    NSObject* target = nullptr;
-    std::vector<LWObserverInformationPtr> infos;
-
-    bool addInformationWithObserver(NSObject* observer, NSObject* target, const std::string& keyPath,
-                                    uint64_t options, void* context);
-    bool removeInformationWithObserver(NSObject* observer, NSObject* target, const std::string& keyPath,
-                                       void* context);
-    // Unregisters the record from the platform and drops it.
-    bool removeInformation(const LWObserverInformation& information);
-    // Appends the record unless an equal one is there.
-    bool canAddNewInformation(const LWObserverInformationPtr& information);
-
-    // The manager attached to an object, optionally made and attached.
-    static std::shared_ptr<LWObserverInfosManager> of(NSObject& object, bool create);
-};
-
-// The books of an observer.
-class LWTargetInfosManager : public NSObject {
-    OBJC_CLASS(LWTargetInfosManager, NSObject)
-public:
-    ~LWTargetInfosManager() override;
-
-    NSObject* observer = nullptr;
-    std::vector<LWObserverInformationPtr> infos;
-
-    bool addInformationWithTarget(NSObject* target, NSObject* observer, const std::string& keyPath, uint64_t options,
-                                  void* context);
-    bool removeInformationWithTarget(NSObject* target, NSObject* observer, const std::string& keyPath, void* context);
-    bool removeInformation(const LWObserverInformation& information);
-    bool canAddNewInformation(const LWObserverInformationPtr& information);
-
-    static std::shared_ptr<LWTargetInfosManager> of(NSObject& object, bool create);
-};
 
 // Records the observation on both sides, then registers it with the
 // platform. A missing observer or key path is logged and nothing happens.

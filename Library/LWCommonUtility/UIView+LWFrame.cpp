@@ -28,11 +28,7 @@ void lw_setMiddleX(UIView& view, CGFloat value) { setMiddleX(view, value); }
 CGFloat lw_middleY(const UIView& view) { return middleY(view); }
 void lw_setMiddleY(UIView& view, CGFloat value) { setMiddleY(view, value); }
 
-void lw_ceilFrameXY(UIView& view) {
-    lw_setX(view, std::ceil(lw_x(view)));
-    lw_setY(view, std::ceil(lw_y(view)));
-    changeColorForFrame(view, view.frame());
-}
+void lw_ceilFrameXY(UIView& view) { ceilFrameXY(view); }
 
 bool lw_isProperFrame(CGRect rect) {
     const auto scale = static_cast<CGFloat>(static_cast<long>(UIScreen::mainScreen()->scale()));

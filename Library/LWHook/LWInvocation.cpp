@@ -1,6 +1,7 @@
 #include "LWHook/LWInvocation.h"
 
-#include "LWHook/LWCoder.h"
+#include "LWHook/LWArchiver.h"
+#include "LWHook/LWUnarchiver.h"
 
 #include <algorithm>
 #include <cstring>

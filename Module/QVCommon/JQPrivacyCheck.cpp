@@ -17,7 +17,6 @@
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "UIKit/UIWindow.h"
 
-OBJC_REGISTER(JQPrivacyModel);
 OBJC_REGISTER(JQPrivacyCheck);
 
 namespace {

@@ -13,13 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "Runtime/Runtime.h"
-
-#include <optional>
-
 #include "Graphics/CGGeometry.h"
 #include "Graphics/NSAttributedString.h"
 #include "Graphics/NSRange.h"
+#include "QVCommon/JQPrivacyModel.h"
+#include "Runtime/Runtime.h"
 
 class JQAlertView;
 class UIGestureRecognizer;
@@ -29,31 +27,12 @@ class UIWindow;
 inline constexpr const char* kPrivacyCloudyAgreementAlertAgreed = "kPrivacyCloudyAgreementAlertAgreed";
 inline constexpr const char* kPrivacyCloudyAgreementAlertDidAgreed = "kPrivacyCloudyAgreementAlertDidAgreed";
 
-// One segment of the agreement text, as the server's rich-text segments
-// carry it: type 3 is body text, type 1 a link; a hex colour overrides the
-// type's colour.
-struct JQPrivacyTextSegment {
-    std::string value;
-    long type = 3;
-    std::optional<std::string> color;
-    std::optional<std::string> schemeUrl;
-};
-
 // The segments appended in order, each in its colour at the font size.
 NSMutableAttributedString JQPrivacyDetailInfo(const std::vector<JQPrivacyTextSegment>& segments, double fontSize);
 
 // Whether a point in a label (its own coordinates) falls on a character of
 // `range` of the label's text, laid out as the label lays it out.
 bool JQDidTapAttributedTextInLabel(const UILabel& label, CGPoint location, NSRange range);
-
-class JQPrivacyModel : public NSObject {
-    OBJC_CLASS(JQPrivacyModel, NSObject)
-public:
-    // The agreement as rich-text segments; a segment with a schemeUrl is a link.
-    std::vector<JQPrivacyTextSegment> textVO;
-    // Stored when the member agrees.
-    long version = 0;
-};
 
 class JQPrivacyCheck : public NSObject {
     OBJC_CLASS(JQPrivacyCheck, NSObject)

@@ -12,7 +12,6 @@
 #include "QVNetworking/QVNetworkingConfig.h"
 #include "UIKit/UIApplication.h"
 
-OBJC_REGISTER(JQVersionModel);
 OBJC_REGISTER(JQVersionCheck);
 
 namespace {
@@ -51,14 +50,6 @@ std::string infoString(const char* key) {
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
-// The upgrade map: the server's data as it came; its members are strings.
-std::optional<std::string> stringMember(const nlohmann::json& data, const char* key) {
-    if (!data.is_object()) return std::nullopt;
-    auto it = data.find(key);
-    if (it == data.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 // Installs the check as the networking layer's answer to the upgrade code.
 const bool kForcedUpgradeHookInstalled = [] {
     QVNetworkingConfig::setForcedUpgradeHook([](const nlohmann::json& data) {
@@ -68,14 +59,6 @@ const bool kForcedUpgradeHookInstalled = [] {
 }();
 
 }  // namespace
-
-std::shared_ptr<JQVersionModel> JQVersionModel::modelWithJSON(const nlohmann::json& data) {
-    auto model = std::make_shared<JQVersionModel>();
-    model->version = stringMember(data, "version");
-    model->plist = stringMember(data, "plist");
-    model->url = stringMember(data, "url");
-    return model;
-}
 
 int JQCompareVersions(const std::string& a, const std::string& b) {
     auto parts = [](const std::string& text) {

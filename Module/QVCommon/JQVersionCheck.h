@@ -8,23 +8,10 @@
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "QVCommon/JQVersionModel.h"
 #include "Runtime/Runtime.h"
 
 class JQAlertView;
-
-class JQVersionModel : public NSObject {
-    OBJC_CLASS(JQVersionModel, NSObject)
-public:
-    // Maps the server's data (an object with "version", "plist", "url");
-    // members that are absent or not strings stay empty.
-    static std::shared_ptr<JQVersionModel> modelWithJSON(const nlohmann::json& data);
-
-    std::optional<std::string> version;
-    std::optional<std::string> plist;
-    std::optional<std::string> url;
-};
 
 // Compares two dotted version texts numerically, part by part ("1.10" is
 // newer than "1.9", "2" equals "2.0"). Parts that are not numbers compare

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QVFoundation/QVSafeAccess.h"
+#include "QVFoundation/QVStringArgument.h"
 
 // The value for a usable key, else nil.
 const nlohmann::json* qv_safeValueForkey(const nlohmann::json& dictionary, const QVStringArgument& key);

@@ -1,6 +1,11 @@
 // Where the tab bar's statistics events go: the statistics engine's
-// recordNTK:params: (an event name and a dictionary). Until an engine
-// installs its recorder, events are dropped.
+// recordNTK:params: (an event name and a dictionary), installed with
+// setRecordNTK.
+//
+// Nothing in the app installs a recorder yet: there is no statistics engine,
+// and none will be installed until one exists. Until then every event the
+// tab bar records ("click_homepage_tab", "show_homepage_tab") is dropped;
+// only tests install a recorder to see them.
 #pragma once
 
 #include <functional>

@@ -26,7 +26,7 @@
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSUserDefaults.h"
 #include "QVUtils/QVNavigationSwitch.h"
-#include "QVStorage/QVStorage.h"
+#include "QVStorage/QVStorageConfig.h"
 #include "QVUser/QVUserManager.h"
 #include "support/TestSupport.h"
 #include "UIKit/UITabBarController.h"

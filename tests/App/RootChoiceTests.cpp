@@ -2,7 +2,10 @@
 
 #include "JQUI/Base/JQHomePageNavigationController.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
+#include "Logging/KVLog.h"
+#include "QVNetworking/QVNetConfig.h"
 #include "QVUtils/QVInstallUtils.h"
+#include "support/RecordingLogger.h"
 
 JQ_LIFECYCLE_PASSWORD("TestPw0123456789");
 
@@ -35,6 +38,18 @@ OBJC_REGISTER(QVTabBarController);
 namespace {
 
 using apptest::AppTest;
+
+// The tab bar's module left out of the build: its class cannot make an
+// instance while this lives.
+class TabBarLeftOut {
+public:
+    TabBarLeftOut() { QVTabBarController::class_()->setFactory({}); }
+    ~TabBarLeftOut() {
+        QVTabBarController::class_()->setFactory(
+            [] { return std::static_pointer_cast<NSObject>(std::make_shared<QVTabBarController>()); });
+    }
+};
+
 
 TEST_F(AppTest, FirstLaunchPlaysTheVideoThenShowsLoginWithThePrivacyAgreement) {
     pushSetups() = 0;
@@ -114,6 +129,49 @@ TEST_F(AppTest, AReinstallWithAStaleKeychainSessionStartsLoggedOutAndClearsIt) {
     relaunchState();
     EXPECT_FALSE(QVUserManager::isUserLoggedIn());
     EXPECT_FALSE(JQKeychainManager::sharedInstance()->getObjectForKey(kUserInfoKey).has_value());
+}
+
+// Only the screen is missing, not the member: the session stays (record,
+// headers, storage prefix), the login screen is the way on, and the fault is
+// logged once and reported to the crash kit.
+TEST_F(AppTest, AMemberWhoseTabBarCannotBeMadeKeepsTheSessionAndSeesLogin) {
+    launch();
+    QVUserManager::loginWithUserInfo(member());
+    QVInstallUtils::setInstalledWithClearInfo(false);
+    RunLoop::main().runUntilIdle();
+
+    writeBundle("- Storage:\n- Networking:\n");
+    launch();
+    ASSERT_EQ(QVStorageConfig::sharedInstance()->prefixKey(), "8812");
+    TabBarLeftOut leftOut;
+    auto recorder = std::make_shared<kvtest::RecordingLogger>();
+    KVLog::add(recorder);
+    driver_.advance(apptest::kShortVideo + 0.1);
+    KVLog::flushAll();
+    KVLog::remove(recorder);
+
+    auto login = firstScreen();
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->className(), "QVLoginViewController");
+    EXPECT_TRUE(QVUserManager::isUserLoggedIn());
+    EXPECT_EQ(QVStorageConfig::sharedInstance()->prefixKey(), "8812");
+    const auto headers = QVNetConfig::sharedInstance()->baseHeaders();
+    EXPECT_EQ(headers.count("QV-Token") ? headers.at("QV-Token") : "<none>", "tok-8812");
+    EXPECT_TRUE(JQKeychainManager::sharedInstance()->getObjectForKey(kUserInfoKey).has_value());
+
+    std::vector<KVLogMessage> errors;
+    for (const auto& record : recorder->records()) {
+        if (record.flag == KVLogFlagError) errors.push_back(record);
+    }
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].message.find("QVTabBarController"), std::string::npos) << errors[0].message;
+    const auto reports = Bugly::recordedReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].domain.find("QVTabBarController"), std::string::npos) << reports[0].domain;
+
+    // The next process still finds the member.
+    relaunchState();
+    EXPECT_TRUE(QVUserManager::isUserLoggedIn());
 }
 
 TEST_F(AppTest, ALogoutSwitchesTheWindowToANewLoginScreen) {

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "JQEnvironment/JQEnvironment.h"
+#include "JQHostCenter/JQHOSTCENTERAdditionalLogger.h"
 #include "JQHostCenter/JQHostCenter.h"
+#include "JQHostCenter/JQHostCenterSingleton.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSUserDefaults.h"

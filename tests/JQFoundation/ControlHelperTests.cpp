@@ -1,8 +1,8 @@
 // Gradient labels and buttons and how the gradient setters treat each of the
 // three gradient classes, the keyboard bars, the slider's thumb frame and the
 // sub-tree switch of content-touch delays. The gradient label is also
-// written as a PNG under render-eye/ (in the test's working directory) for a
-// look by eye.
+// written as a PNG under kvtest::pictureDir("JQFoundation") for a look by
+// eye.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -23,6 +23,7 @@
 #include "JQFoundation/UISlider+JQUtil.h"
 #include "JQFoundation/UITextField+JQUtil.h"
 #include "JQFoundation/UIToolbar+JQUtil.h"
+#include "support/TestSupport.h"
 #include "JQFoundation/UIView+JQUtil.h"
 
 namespace {
@@ -142,8 +143,7 @@ TEST_F(JQControlHelperTest, GradientLabelDrawsItsTextOverTheGradient) {
     }
     EXPECT_GT(white, 200) << "the text is drawn over the gradient";
 
-    const auto dir = std::filesystem::current_path() / "render-eye";
-    std::filesystem::create_directories(dir);
+    const auto dir = kvtest::pictureDir("JQFoundation");
     EXPECT_TRUE(KVRenderViewToPNG(label, (dir / "gradient-label.png").string(), 2));
 }
 

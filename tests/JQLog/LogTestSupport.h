@@ -4,11 +4,11 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "Logging/KVLog.h"
+#include "support/RecordingLogger.h"
 
 namespace logtest {
 
@@ -21,21 +21,6 @@ std::string freshDirectory(const std::string& name);
 
 std::vector<std::string> fileNames(const std::vector<std::string>& paths);
 
-// Keeps every record it is given.
-class RecordingLogger : public KVLogger {
-public:
-    void receive(const KVLogMessage& message) override {
-        std::lock_guard lock(mutex_);
-        records_.push_back(message);
-    }
-    std::vector<KVLogMessage> records() const {
-        std::lock_guard lock(mutex_);
-        return records_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<KVLogMessage> records_;
-};
+using kvtest::RecordingLogger;
 
 }  // namespace logtest

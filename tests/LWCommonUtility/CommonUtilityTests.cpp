@@ -14,6 +14,8 @@
 #include "Dispatch/Dispatch.h"
 #include "LWCommonUtility/LWCUAdditionalLogger.h"
 #include "LWCommonUtility/LWCommonUtility.h"
+#include "LWCommonUtility/LWRuntimeHelper.h"
+#include "LWCommonUtility/NSDate+LWNetworkDate.h"
 #include "Foundation/NSBundle.h"
 #include "JQFoundation/NSFileManager+JQUtil.h"
 #include "support/TestSupport.h"

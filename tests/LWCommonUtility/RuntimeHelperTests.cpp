@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LWCommonUtility/LWCommonUtility.h"
+#include "LWCommonUtility/LWRuntimeHelper.h"
 #include "Runtime/Runtime.h"
 
 namespace {

@@ -1,4 +1,5 @@
-#include "LWHook/LWCoder.h"
+#include "LWHook/LWArchiver.h"
+#include "LWHook/LWUnarchiver.h"
 #include "LWHook/LWInvocation.h"
 #include "Runtime/NSMethodSignature.h"
 

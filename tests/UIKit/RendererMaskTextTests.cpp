@@ -1,7 +1,7 @@
 // Rendering what screens set beyond boxes and plain labels: layer masks,
 // labels that move their text, text views, and images with caps. Each
-// group also writes a PNG under render-eye/ (in the test's working
-// directory) for a look by eye.
+// group also writes a PNG under kvtest::pictureDir("UIKit") for a look by
+// eye.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "UIKit/KVViewRenderer.h"
 #include "Graphics/UIBezierPath.h"
 #include "UIKit/UIKit.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -89,8 +90,7 @@ class RendererMaskTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
-        eyeDir = std::filesystem::current_path() / "render-eye";
-        std::filesystem::create_directories(eyeDir);
+        eyeDir = kvtest::pictureDir("UIKit");
     }
     void TearDown() override { KVTestDriver::resetUIState(); }
 

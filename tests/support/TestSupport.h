@@ -64,4 +64,22 @@ inline std::string readFile(const std::filesystem::path& p) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The folder, made when missing, where a test writes pictures for a person
+// to look at: the one named by KV_TEST_PICTURES, else
+// <build folder>/test-pictures/<name>. Never the source tree.
+inline std::filesystem::path pictureDir(const std::string& name) {
+    std::filesystem::path dir;
+    if (const char* chosen = std::getenv("KV_TEST_PICTURES"); chosen && *chosen) {
+        dir = chosen;
+    } else {
+#ifdef KV_TEST_BUILD_DIR
+        dir = std::filesystem::path(KV_TEST_BUILD_DIR) / "test-pictures" / name;
+#else
+        dir = std::filesystem::temp_directory_path() / "kv-test-pictures" / name;
+#endif
+    }
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 }  // namespace kvtest

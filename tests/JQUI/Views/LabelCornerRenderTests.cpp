@@ -12,6 +12,7 @@
 #include "UIKit/KVViewRenderer.h"
 #include "JQUI/Views/UIView+JQRoundCorner.h"
 #include "ViewsTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ std::optional<CGPoint> firstInk(const CGContextRef& c, CGRect rect) {
 }
 
 std::filesystem::path eyeDir() {
-    const auto dir = std::filesystem::current_path() / "render-eye";
-    std::filesystem::create_directories(dir);
-    return dir;
+    return kvtest::pictureDir("JQUI");
 }
 
 TEST_F(LabelCornerRenderTest, CustomLabelDrawsInsideItsInsetsAndKeepsItsFit) {

@@ -1,4 +1,7 @@
-#include "QVFoundation/QVSafeAccess.h"
+#include "QVFoundation/NSString+QVSafeAccess.h"
+
+#include "Foundation/NSString.h"
+#include "QVFoundation/QVSafeAccessDetail.h"
 
 namespace {
 
@@ -84,21 +87,4 @@ void qv_safe_appendString(std::string& text, const QVStringArgument& appended) {
 
 void qv_safe_setString(std::string& text, const QVStringArgument& replacement) {
     if (replacement.get()) text = *replacement.get();
-}
-
-// ------------------------------------------------------------------ NSUserDefaults
-
-nlohmann::json qv_safe_objectForKey(const NSUserDefaults& defaults, const QVStringArgument& key) {
-    if (!key.get()) return nullptr;
-    return defaults.objectForKey(*key.get());
-}
-
-void qv_safe_setObject(NSUserDefaults& defaults, const std::optional<nlohmann::json>& object,
-                       const QVStringArgument& key) {
-    if (!key.get() || !object) return;
-    defaults.setObject(*object, *key.get());
-}
-
-void qv_safe_removeObjectForKey(NSUserDefaults& defaults, const QVStringArgument& key) {
-    if (key.get()) defaults.removeObjectForKey(*key.get());
 }

@@ -1,0 +1,3 @@
+#include "QVCommon/JQPrivacyModel.h"
+
+OBJC_REGISTER(JQPrivacyModel);
