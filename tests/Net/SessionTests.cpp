@@ -241,6 +241,9 @@ TEST_F(NetTest, TransportFailuresCarryTheURLErrorCodes) {
     EXPECT_EQ(timeout.error->domain, NSURLErrorDomain);
     EXPECT_EQ(timeout.response, nullptr);
     EXPECT_FALSE(timeout.data.has_value());
+    // The server records a request on its own thread: on a loaded machine the
+    // client's 0.2 s can run out before that thread has written it down.
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return !server().requests(KVServerHost::API, "/slow").empty(); }, 5));
     EXPECT_EQ(server().requests(KVServerHost::API, "/slow").size(), 1u);
 
     auto refusedURL = NSURL::URLWithString("http://127.0.0.1:" + std::to_string(kvtest::closedLoopbackPort()) + "/x");
