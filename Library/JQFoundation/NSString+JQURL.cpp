@@ -9,6 +9,7 @@
 #include "JQFoundation/NSString+JQEncode.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
+#include "Foundation/NSURLComponents.h"
 #include "JQFoundation/SafeCollection.h"
 #include "UIKit/UIDevice.h"
 

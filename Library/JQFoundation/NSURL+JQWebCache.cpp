@@ -2,6 +2,7 @@
 
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSString.h"
+#include "Foundation/NSURLComponents.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Logging/KVFileLogger.h"
+#include "Logging/KVLogFileManagerDefault.h"
 
 class JQLogFileManager : public KVLogFileManagerDefault {
 public:

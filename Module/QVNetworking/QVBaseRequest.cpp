@@ -5,8 +5,11 @@
 #include <utility>
 
 #include "Foundation/NSURL.h"
+#include "Foundation/NSURLComponents.h"
+#include "Net/NSHTTPURLResponse.h"
 #include "Net/NSOperationQueue.h"
 #include "Net/NSURLCache.h"
+#include "Net/NSURLResponse.h"
 #include "QVLog/QVLogger.h"
 #include "QVNetworking/QVMediator.h"
 #include "QVNetworking/QVNetConfig.h"

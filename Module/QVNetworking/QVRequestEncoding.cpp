@@ -1,6 +1,7 @@
 #include "QVNetworking/QVRequestEncoding.h"
 
 #include "Foundation/NSCharacterSet.h"
+#include "Foundation/NSURLComponents.h"
 #include "Net/NSURLError.h"
 
 namespace {

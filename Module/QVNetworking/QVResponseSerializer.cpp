@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Net/NSHTTPURLResponse.h"
 #include "Net/NSURLError.h"
 #include "QVNetworking/QVRequestError.h"
 

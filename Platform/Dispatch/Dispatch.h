@@ -1,4 +1,6 @@
-// Stand-in for the platform's dispatch queues, run loop and clock.
+// Stand-in for the platform's dispatch API: queues, groups, timer sources and
+// once. It brings in the clock, the run loop and run-loop timers with it, as
+// the platform's umbrella does.
 //
 // The main thread runs a run loop (RunLoop::main()); queues are backed by a
 // small thread pool. All time comes from KVClock so that tests can replace it
@@ -12,35 +14,11 @@
 #include <mutex>
 #include <string>
 
+#include "Dispatch/KVClock.h"
+#include "Dispatch/NSTimer.h"
+#include "Dispatch/RunLoop.h"
+
 using dispatch_block_t = std::function<void()>;
-
-// ---------------------------------------------------------------- clock
-
-// One replaceable clock for the whole process. Wall time is seconds since
-// 1970 (the platform's NSDate reference for this port); monotonic time is
-// seconds since an arbitrary origin and never goes back.
-class KVClock {
-public:
-    static double wallNow();       // seconds since 1970, with fractions
-    static double monotonicNow();  // seconds, with fractions
-
-    // Switch to a manual clock starting at the given times. From then on time
-    // moves only through advance() / setWall(). Pending delayed work fires
-    // when its time has come and the run loop (or queue) runs. Switching
-    // clocks keeps the time left of every pending timer and delayed work.
-    static void useManualClock(double wallStart, double monotonicStart = 1000.0);
-    static void useRealClock();
-    static bool isManual();
-    // Moves both clocks forward (manual clock only; negative steps are
-    // ignored) and releases the delayed work of background queues that has
-    // come due; main-thread work waits for the run loop.
-    static void advance(double seconds);
-    // Sets the wall clock alone, as a user changing the device's time would
-    // (manual clock only); the monotonic clock is untouched.
-    static void setWall(double wallSeconds);
-};
-
-// ---------------------------------------------------------------- queues
 
 class DispatchQueue;
 using dispatch_queue_t = std::shared_ptr<DispatchQueue>;
@@ -128,75 +106,3 @@ inline void dispatch_once(dispatch_once_t* once, const dispatch_block_t& block) 
 // True on the thread adopted as the main thread. Before any thread has been
 // adopted, the process's initial thread counts as the main one.
 bool KVIsMainThread();
-
-// ---------------------------------------------------------------- run loop
-
-class NSTimer;
-
-// The main thread's run loop. Blocks sent to the main queue, timers and
-// delayed work run here, one at a time, on the thread that runs the loop.
-// Its loops must be run by the main thread: running them on another thread
-// aborts with a message.
-class RunLoop {
-public:
-    static RunLoop& main();
-
-    // Makes the calling thread the main thread (done once at start-up by the
-    // application entry and by the test support). Until a thread is adopted,
-    // the process's initial thread is the main one, and the first thread to
-    // run the loop is adopted. Merely calling main() adopts nothing, so that
-    // other threads may post to the loop or begin activities on it.
-    void adoptCurrentThreadAsMain();
-
-    // Runs due work until there is none: no queued main-queue block, no timer
-    // or delayed work due at the current clock time, no background queue
-    // busy, no registered activity outstanding. With the real clock it waits
-    // (up to realTimeoutSeconds in real time) for background work and
-    // activities; with the manual clock it never advances time itself.
-    // Returns true when it became idle, false on time-out.
-    bool runUntilIdle(double realTimeoutSeconds = 10.0);
-
-    // Manual clock: advances the clock in steps to each pending timer /
-    // delayed-work time within `seconds`, running the loop until idle at
-    // each step, then to the end. Real clock: runs the loop for that long.
-    void runFor(double seconds);
-
-    // Runs until pred() holds or realTimeoutSeconds pass (real time); the
-    // manual clock is not advanced. pred() is checked after each piece of
-    // main-thread work and, while the loop waits, every few milliseconds
-    // (it may watch state that does not wake the loop). Returns pred()'s
-    // final value.
-    bool runUntil(const std::function<bool()>& pred, double realTimeoutSeconds = 10.0);
-
-    // Runs the loop until stop() is called (the application's main loop).
-    // A stop() made while no run() is active ends the next run() at once,
-    // so a stop sent during start-up is not lost.
-    void run();
-    void stop();
-
-    // Outstanding work that will post back to the main queue (a network
-    // request in flight, for instance): runUntilIdle waits for it.
-    void beginActivity();
-    void endActivity();
-
-    // Earliest pending timer / delayed-work time (monotonic seconds), or a
-    // negative value when none is pending.
-    double nextFireTime() const;
-};
-
-// A run-loop timer on the main run loop.
-class NSTimer : public std::enable_shared_from_this<NSTimer> {
-public:
-    using Block = std::function<void(const std::shared_ptr<NSTimer>&)>;
-    static std::shared_ptr<NSTimer> scheduledTimerWithTimeInterval(double interval, bool repeats, Block block);
-    void invalidate();
-    bool isValid() const;
-    double timeInterval() const;  // 0 for a non-repeating timer, as the platform answers
-    void fire();                  // runs the block now; a repeating timer keeps its schedule
-    struct Impl;
-    explicit NSTimer(std::shared_ptr<Impl> impl);
-    ~NSTimer();
-
-private:
-    std::shared_ptr<Impl> impl_;
-};

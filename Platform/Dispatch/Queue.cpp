@@ -1,3 +1,5 @@
+#include "Dispatch/Dispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

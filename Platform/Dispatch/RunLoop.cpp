@@ -1,5 +1,7 @@
+#include "Dispatch/RunLoop.h"
+
 #include <algorithm>
-#include <cmath>
+#include <chrono>
 
 #include "Dispatch/DispatchRuntime.h"
 
@@ -151,102 +153,4 @@ void RunLoop::endActivity() {
 
 double RunLoop::nextFireTime() const {
     return runtime().scheduler.nextDeadline();
-}
-
-// ---------------------------------------------------------------- NSTimer
-
-struct NSTimer::Impl {
-    Impl(double interval, bool repeats, Block block)
-        : interval(interval), repeats(repeats), block(std::make_shared<const Block>(std::move(block))) {}
-
-    const double interval;
-    const bool repeats;
-
-    // Guarded by `mutex`.
-    mutable std::mutex mutex;
-    std::shared_ptr<const Block> block;  // shared so that a running block survives invalidate()
-    bool valid = true;
-    uint64_t armedId = 0;
-};
-
-namespace {
-
-void fireScheduled(const std::shared_ptr<NSTimer>& timer, NSTimer::Impl& impl, double scheduled);
-
-// Called with impl.mutex held. The scheduler holds the timer until it fires
-// or is invalidated: that is what keeps a scheduled timer alive.
-void armLocked(const std::shared_ptr<NSTimer>& timer, NSTimer::Impl& impl, double when) {
-    impl.armedId = runtime().scheduler.add(when, [timer, &impl](double scheduled) {
-        runtime().loop.post([timer, &impl, scheduled] { fireScheduled(timer, impl, scheduled); });
-    });
-}
-
-void fireScheduled(const std::shared_ptr<NSTimer>& timer, NSTimer::Impl& impl, double scheduled) {
-    std::shared_ptr<const NSTimer::Block> block;
-    {
-        std::lock_guard lock(impl.mutex);
-        if (!impl.valid) return;
-        impl.armedId = 0;
-        if (impl.repeats) {
-            // Reschedule from the planned fire time; firings missed while the
-            // loop was busy or the clock jumped are skipped, not bunched.
-            const double now = KVClock::monotonicNow();
-            double next = scheduled + impl.interval;
-            if (next <= now) next = scheduled + impl.interval * (std::floor((now - scheduled) / impl.interval) + 1);
-            armLocked(timer, impl, next);
-        }
-        block = impl.block;
-    }
-    if (*block) (*block)(timer);
-    if (!impl.repeats) timer->invalidate();
-}
-
-}  // namespace
-
-NSTimer::NSTimer(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
-NSTimer::~NSTimer() = default;
-
-std::shared_ptr<NSTimer> NSTimer::scheduledTimerWithTimeInterval(double interval, bool repeats, Block block) {
-    // As on the platform, a non-positive interval becomes 0.1 ms.
-    if (!(interval > 0)) interval = 0.0001;
-    auto timer = std::make_shared<NSTimer>(std::make_shared<Impl>(interval, repeats, std::move(block)));
-    std::lock_guard lock(timer->impl_->mutex);
-    armLocked(timer, *timer->impl_, KVClock::monotonicNow() + interval);
-    return timer;
-}
-
-void NSTimer::invalidate() {
-    std::shared_ptr<const Block> block;
-    uint64_t armed;
-    {
-        std::lock_guard lock(impl_->mutex);
-        if (!impl_->valid) return;
-        impl_->valid = false;
-        armed = impl_->armedId;
-        impl_->armedId = 0;
-        block.swap(impl_->block);
-    }
-    // Drops the scheduler's reference to this timer; the caller still holds one.
-    runtime().scheduler.cancel(armed);
-}
-
-bool NSTimer::isValid() const {
-    std::lock_guard lock(impl_->mutex);
-    return impl_->valid;
-}
-
-double NSTimer::timeInterval() const {
-    return impl_->repeats ? impl_->interval : 0.0;
-}
-
-void NSTimer::fire() {
-    std::shared_ptr<const Block> block;
-    {
-        std::lock_guard lock(impl_->mutex);
-        if (!impl_->valid) return;
-        block = impl_->block;
-    }
-    auto self = shared_from_this();
-    if (*block) (*block)(self);
-    if (!impl_->repeats) invalidate();
 }

@@ -8,46 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "Foundation/NSLocale.h"
+#include "Foundation/NSTimeZone.h"
 #include "Runtime/Runtime.h"
-
-// A time zone: a fixed offset ("UTC", "GMT", "GMT+0800", "GMT+8",
-// "GMT-05:30", "+0800") or a tz database zone read from /usr/share/zoneinfo
-// ("Asia/Shanghai"). Values are cheap to copy.
-class NSTimeZone {
-public:
-    // nullopt when the name is neither a fixed offset nor a known zone.
-    static std::optional<NSTimeZone> timeZoneWithName(const std::string& name);
-    static NSTimeZone timeZoneForSecondsFromGMT(int seconds);
-    // The machine's zone (TZ, else /etc/localtime, else UTC).
-    static NSTimeZone localTimeZone();
-    static NSTimeZone systemTimeZone() { return localTimeZone(); }
-
-    const std::string& name() const;
-    // Offset from GMT in seconds at the given instant.
-    int secondsFromGMTForDate(double date) const;
-    // Offset that applies to a local wall time given as seconds since 1970
-    // counted in local time (the earlier one in a repeated hour).
-    int secondsFromGMTForLocalTime(double localSeconds) const;
-
-    struct Data;
-    explicit NSTimeZone(std::shared_ptr<const Data> data) : data_(std::move(data)) {}
-
-private:
-    std::shared_ptr<const Data> data_;
-};
-
-// Only its identifier matters here: "en_US_POSIX" (the default) and other
-// "en..." use English names; "zh..." uses Chinese month, weekday and AM/PM
-// names.
-class NSLocale {
-public:
-    static NSLocale localeWithLocaleIdentifier(std::string identifier) { return NSLocale(std::move(identifier)); }
-    const std::string& localeIdentifier() const { return identifier_; }
-    explicit NSLocale(std::string identifier = "en_US_POSIX") : identifier_(std::move(identifier)) {}
-
-private:
-    std::string identifier_;
-};
 
 // Pattern letters: G (era AD/BC), y yy yyyy, M MM MMM MMMM, d dd, D (day of
 // year), H HH, h hh, K, k, m mm, s ss, S... (fraction), a, E EEE EEEE, Z

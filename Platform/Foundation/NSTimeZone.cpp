@@ -1,5 +1,7 @@
 // Time zones: fixed offsets, and tz database zones read from their TZif
 // files (with the POSIX rule of the footer for times past the table).
+#include "Foundation/NSTimeZone.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,9 +13,9 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 #include "Foundation/KVCivilTime.h"
-#include "Foundation/NSDateFormatter.h"
 
 namespace {
 

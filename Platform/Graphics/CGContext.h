@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "Graphics/CGColor.h"
 #include "Graphics/CGGeometry.h"
+#include "Graphics/CGGradient.h"
 #include "Graphics/CGImage.h"
 #include "Graphics/CGPath.h"
 #include "Graphics/UIColor.h"
@@ -213,22 +215,6 @@ void CGContextClipToRect(const CGContextRef& c, CGRect rect);
 CGRect CGContextGetClipBoundingBox(const CGContextRef& c);
 
 // ------------------------------------------------------------ gradients
-
-struct CGGradient {
-    std::vector<CGColor> colors;
-    std::vector<CGFloat> locations;  // 0...1, one per colour
-};
-using CGGradientRef = CGGradient;
-
-enum CGGradientDrawingOptions : unsigned {
-    kCGGradientDrawsBeforeStartLocation = 1u << 0,
-    kCGGradientDrawsAfterEndLocation = 1u << 1,
-};
-
-// Locations empty: spread evenly from 0 to 1.
-CGGradient CGGradientCreateWithColors(std::vector<CGColor> colors, std::vector<CGFloat> locations = {});
-// `components` holds count RGBA quadruples; `locations` count values or nullptr.
-CGGradient CGGradientCreateWithColorComponents(const CGFloat* components, const CGFloat* locations, size_t count);
 
 // Both fill the whole clip region. Without the options, nothing is painted
 // before the start or after the end.

@@ -1,15 +1,21 @@
 // The whole drawing layer in one include.
 #pragma once
 
+#include "Graphics/CGColor.h"
 #include "Graphics/CGContext.h"
 #include "Graphics/CGGeometry.h"
+#include "Graphics/CGGradient.h"
 #include "Graphics/CGImage.h"
 #include "Graphics/CGPath.h"
 #include "Graphics/ImageIO.h"
 #include "Graphics/KVDrawing.h"
 #include "Graphics/KVTextLayout.h"
 #include "Graphics/NSAttributedString.h"
+#include "Graphics/NSAttributes.h"
+#include "Graphics/NSMutableAttributedString.h"
+#include "Graphics/NSParagraphStyle.h"
 #include "Graphics/NSRange.h"
+#include "Graphics/NSStringDrawing.h"
 #include "Graphics/UIBezierPath.h"
 #include "Graphics/UIColor.h"
 #include "Graphics/UIFont.h"

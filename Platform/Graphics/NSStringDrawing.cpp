@@ -1,5 +1,7 @@
 // The measuring and drawing additions of attributed and plain strings, over
 // KVTextLayout.
+#include "Graphics/NSStringDrawing.h"
+
 #include "Graphics/KVTextLayout.h"
 #include "Graphics/NSAttributedString.h"
 

@@ -18,22 +18,6 @@ std::string num(CGFloat v) {
 
 }  // namespace
 
-size_t CGColorGetNumberOfComponents(const CGColor& color) { return color.space == CGColorSpaceModel::RGB ? 4 : 2; }
-
-CGFloat CGColorGetAlpha(const CGColor& color) {
-    return color.space == CGColorSpaceModel::RGB ? color.components[3] : color.components[1];
-}
-
-bool CGColorEqualToColor(const CGColor& a, const CGColor& b) { return a == b; }
-
-CGColor CGColorCreateSRGB(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha) {
-    return {CGColorSpaceModel::RGB, {unit(red), unit(green), unit(blue), unit(alpha)}};
-}
-
-CGColor CGColorCreateGenericGray(CGFloat gray, CGFloat alpha) {
-    return {CGColorSpaceModel::Monochrome, {unit(gray), unit(alpha), 0, 0}};
-}
-
 UIColor::UIColor(const ::CGColor& color) {
     cg_ = color.space == CGColorSpaceModel::RGB
               ? CGColorCreateSRGB(color.components[0], color.components[1], color.components[2], color.components[3])

@@ -7,24 +7,6 @@
 
 #include "Dispatch/Dispatch.h"
 
-std::string KVLogFileNameFromPath(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const auto dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0) name.erase(dot);
-    return name;
-}
-
-std::shared_ptr<KVLogFormatter> KVLogger::formatter() const {
-    std::lock_guard lock(formatterMutex_);
-    return formatter_;
-}
-
-void KVLogger::setFormatter(std::shared_ptr<KVLogFormatter> formatter) {
-    std::lock_guard lock(formatterMutex_);
-    formatter_ = std::move(formatter);
-}
-
 namespace {
 
 constexpr const char* kLoggingQueueLabel = "kv.logging.queue";

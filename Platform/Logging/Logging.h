@@ -4,3 +4,8 @@
 
 #include "Logging/KVFileLogger.h"
 #include "Logging/KVLog.h"
+#include "Logging/KVLogFileManager.h"
+#include "Logging/KVLogFileManagerDefault.h"
+#include "Logging/KVLogFormatter.h"
+#include "Logging/KVLogMessage.h"
+#include "Logging/KVLogger.h"

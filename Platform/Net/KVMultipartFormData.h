@@ -8,7 +8,7 @@
 #include "Net/KVHTTPHeaders.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
-#include "Net/NSURLRequest.h"
+#include "Net/NSMutableURLRequest.h"
 
 class KVMultipartFormData {
 public:

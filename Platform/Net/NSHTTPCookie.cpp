@@ -4,16 +4,11 @@
 
 #include <algorithm>
 #include <any>
-#include <atomic>
 #include <cstdlib>
 
 #include "Dispatch/Dispatch.h"  // KVClock
 
-OBJC_REGISTER(NSHTTPCookieStorage);
-
 namespace {
-
-std::atomic<uint64_t> gCookieSequence{1};
 
 std::string trim(std::string_view s) {
     size_t b = s.find_first_not_of(" \t");
@@ -209,73 +204,7 @@ bool NSHTTPCookie::operator==(const NSHTTPCookie& other) const {
     return name_ == other.name_ && KVEqualsIgnoringCase(domain_, other.domain_) && path_ == other.path_;
 }
 
-// ---------------------------------------------------------------- storage
-
-std::shared_ptr<NSHTTPCookieStorage> NSHTTPCookieStorage::sharedHTTPCookieStorage() {
-    static const auto storage = std::make_shared<NSHTTPCookieStorage>();
-    return storage;
-}
-
-void NSHTTPCookieStorage::pruneLocked(double now) const {
-    std::erase_if(cookies_, [now](const NSHTTPCookie& c) { return c.isExpired(now); });
-}
-
-std::vector<NSHTTPCookie> NSHTTPCookieStorage::cookies() const {
-    std::lock_guard lock(mutex_);
-    pruneLocked(KVClock::wallNow());
-    return cookies_;
-}
-
-std::vector<NSHTTPCookie> NSHTTPCookieStorage::cookiesForURL(const NSURL& url) const {
-    double now = KVClock::wallNow();
-    std::vector<NSHTTPCookie> result;
-    {
-        std::lock_guard lock(mutex_);
-        pruneLocked(now);
-        for (const auto& c : cookies_) {
-            if (c.matchesURL(url, now)) result.push_back(c);
-        }
-    }
-    std::stable_sort(result.begin(), result.end(), [](const NSHTTPCookie& a, const NSHTTPCookie& b) {
-        if (a.path().size() != b.path().size()) return a.path().size() > b.path().size();
-        return a.sequence_ < b.sequence_;
-    });
-    return result;
-}
-
-void NSHTTPCookieStorage::setCookie(const NSHTTPCookie& cookie) {
-    double now = KVClock::wallNow();
-    std::lock_guard lock(mutex_);
-    auto it = std::find(cookies_.begin(), cookies_.end(), cookie);
-    if (cookie.isExpired(now)) {
-        if (it != cookies_.end()) cookies_.erase(it);
-        return;
-    }
-    NSHTTPCookie stored = cookie;
-    if (it != cookies_.end()) {
-        stored.sequence_ = it->sequence_;  // a replaced cookie keeps its place
-        *it = std::move(stored);
-    } else {
-        stored.sequence_ = gCookieSequence.fetch_add(1);
-        cookies_.push_back(std::move(stored));
-    }
-}
-
-void NSHTTPCookieStorage::setCookies(const std::vector<NSHTTPCookie>& cookies, const NSURL& url,
-                                     const std::shared_ptr<NSURL>&) {
+bool NSHTTPCookie::coversHost(const NSURL& url) const {
     std::string host = lower(url.host());
-    for (const auto& c : cookies) {
-        bool covers = c.domain().starts_with('.') ? domainMatches(host, c.domain().substr(1)) : host == c.domain();
-        if (covers) setCookie(c);
-    }
-}
-
-void NSHTTPCookieStorage::deleteCookie(const NSHTTPCookie& cookie) {
-    std::lock_guard lock(mutex_);
-    std::erase(cookies_, cookie);
-}
-
-void NSHTTPCookieStorage::removeAllCookies() {
-    std::lock_guard lock(mutex_);
-    cookies_.clear();
+    return domain_.starts_with('.') ? domainMatches(host, domain_.substr(1)) : host == domain_;
 }

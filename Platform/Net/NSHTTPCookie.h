@@ -1,4 +1,4 @@
-// Cookies (RFC 6265) and the cookie storage that sessions share.
+// Cookies (RFC 6265).
 #pragma once
 
 #include <cstdint>
@@ -68,36 +68,7 @@ private:
     bool secure_ = false;
     bool httpOnly_ = false;
     uint64_t sequence_ = 0;  // storage order, kept when the cookie is replaced
+    // Whether the cookie's domain covers url's host (the storage's check).
+    bool coversHost(const NSURL& url) const;
     friend class NSHTTPCookieStorage;
-};
-
-// The cookie jar. Thread-safe. Expiry is judged on KVClock's wall time, so a
-// test moves cookies past their expiry by advancing the clock.
-class NSHTTPCookieStorage : public NSObject {
-    OBJC_CLASS(NSHTTPCookieStorage, NSObject)
-public:
-    // The process's jar, used by the default session configuration.
-    static std::shared_ptr<NSHTTPCookieStorage> sharedHTTPCookieStorage();
-
-    // Unexpired cookies in the order they were stored.
-    std::vector<NSHTTPCookie> cookies() const;
-    // The cookies to send to url: domain, path, secure flag and expiry
-    // checked; longer paths first, then older cookies first.
-    std::vector<NSHTTPCookie> cookiesForURL(const NSURL& url) const;
-    // Stores or replaces (same name, domain and path); an expired cookie
-    // removes its stored twin instead.
-    void setCookie(const NSHTTPCookie& cookie);
-    // Stores the cookies received from url; one whose domain does not cover
-    // url's host is refused. (Every cookie is accepted, as under the
-    // platform's default policy, so mainDocumentURL is not consulted.)
-    void setCookies(const std::vector<NSHTTPCookie>& cookies, const NSURL& url,
-                    const std::shared_ptr<NSURL>& mainDocumentURL = nullptr);
-    void deleteCookie(const NSHTTPCookie& cookie);
-    // Removes every cookie.
-    void removeAllCookies();
-
-private:
-    mutable std::mutex mutex_;
-    mutable std::vector<NSHTTPCookie> cookies_;
-    void pruneLocked(double now) const;
 };

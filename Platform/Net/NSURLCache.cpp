@@ -9,6 +9,7 @@
 
 #include "Dispatch/Dispatch.h"  // KVClock
 #include "Foundation/NSPathUtilities.h"
+#include "Net/NSHTTPURLResponse.h"
 
 OBJC_REGISTER(NSURLCache);
 
@@ -82,13 +83,6 @@ uint64_t directorySize(const std::string& dir) {
 }
 
 }  // namespace
-
-NSCachedURLResponse::NSCachedURLResponse(std::shared_ptr<NSURLResponse> response, NSData data,
-                                         NSURLCacheStoragePolicy storagePolicy)
-    : response_(std::move(response)),
-      data_(std::move(data)),
-      storagePolicy_(storagePolicy),
-      storedDate_(KVClock::wallNow()) {}
 
 std::shared_ptr<NSURLCache> NSURLCache::sharedURLCache() {
     std::lock_guard lock(gSharedMutex);

@@ -12,34 +12,10 @@
 #include <string>
 
 #include "Foundation/NSData.h"
+#include "Net/NSCachedURLResponse.h"
 #include "Net/NSURLRequest.h"
 #include "Net/NSURLResponse.h"
 #include "Runtime/Runtime.h"
-
-enum NSURLCacheStoragePolicy : unsigned long {
-    NSURLCacheStorageAllowed = 0,
-    NSURLCacheStorageAllowedInMemoryOnly = 1,
-    NSURLCacheStorageNotAllowed = 2,
-};
-
-class NSCachedURLResponse {
-public:
-    NSCachedURLResponse(std::shared_ptr<NSURLResponse> response, NSData data,
-                        NSURLCacheStoragePolicy storagePolicy = NSURLCacheStorageAllowed);
-
-    const std::shared_ptr<NSURLResponse>& response() const { return response_; }
-    const NSData& data() const { return data_; }
-    NSURLCacheStoragePolicy storagePolicy() const { return storagePolicy_; }
-    // KVClock wall time at which the response was stored.
-    double storedDate() const { return storedDate_; }
-
-private:
-    std::shared_ptr<NSURLResponse> response_;
-    NSData data_;
-    NSURLCacheStoragePolicy storagePolicy_;
-    double storedDate_;
-    friend class NSURLCache;
-};
 
 class NSURLCache : public NSObject {
     OBJC_CLASS(NSURLCache, NSObject)

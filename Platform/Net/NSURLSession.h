@@ -20,72 +20,25 @@
 #include <string>
 #include <vector>
 
-#include "Net/KVHTTPHeaders.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
+#include "Net/KVHTTPHeaders.h"
 #include "Net/NSHTTPCookie.h"
+#include "Net/NSHTTPCookieStorage.h"
+#include "Net/NSHTTPURLResponse.h"
+#include "Net/NSMutableURLRequest.h"
 #include "Net/NSOperationQueue.h"
 #include "Net/NSURLCache.h"
 #include "Net/NSURLError.h"
 #include "Net/NSURLRequest.h"
 #include "Net/NSURLResponse.h"
+#include "Net/NSURLSessionConfiguration.h"
+#include "Net/NSURLSessionDataTask.h"
+#include "Net/NSURLSessionTask.h"
+#include "Net/NSURLSessionUploadTask.h"
 #include "Runtime/Runtime.h"
 
 class NSURLSession;
-class NSURLSessionTask;
-
-// Session settings. A session copies its configuration when it is made, so
-// later changes to the object do not reach existing sessions.
-class NSURLSessionConfiguration {
-public:
-    // Shared cookie storage and shared URL cache.
-    static std::shared_ptr<NSURLSessionConfiguration> defaultSessionConfiguration();
-    // A private in-memory cookie storage and a private in-memory URL cache:
-    // nothing is shared with other sessions or written to disk.
-    static std::shared_ptr<NSURLSessionConfiguration> ephemeralSessionConfiguration();
-
-    // Headers added to every request that does not set the same field itself.
-    const HTTPHeaderFields& HTTPAdditionalHeaders() const { return additionalHeaders_; }
-    void setHTTPAdditionalHeaders(HTTPHeaderFields headers) { additionalHeaders_ = std::move(headers); }
-    // Used for requests whose own timeout was never given (60 s by default).
-    double timeoutIntervalForRequest() const { return timeoutForRequest_; }
-    void setTimeoutIntervalForRequest(double seconds) { timeoutForRequest_ = seconds; }
-    // Used for requests whose own policy is NSURLRequestUseProtocolCachePolicy.
-    NSURLRequestCachePolicy requestCachePolicy() const { return cachePolicy_; }
-    void setRequestCachePolicy(NSURLRequestCachePolicy policy) { cachePolicy_ = policy; }
-    // nullptr: no caching.
-    const std::shared_ptr<NSURLCache>& URLCache() const { return urlCache_; }
-    void setURLCache(std::shared_ptr<NSURLCache> cache) { urlCache_ = std::move(cache); }
-    // nullptr: no cookies.
-    const std::shared_ptr<NSHTTPCookieStorage>& HTTPCookieStorage() const { return cookieStorage_; }
-    void setHTTPCookieStorage(std::shared_ptr<NSHTTPCookieStorage> storage) { cookieStorage_ = std::move(storage); }
-    // Whether requests carry the storage's cookies and responses' cookies are stored.
-    bool HTTPShouldSetCookies() const { return shouldSetCookies_; }
-    void setHTTPShouldSetCookies(bool set) { shouldSetCookies_ = set; }
-
-    // Server trust. nullopt (the default): the system's trust store with
-    // host-name checking. A list of DER certificates: those certificates are
-    // the only trust anchors (the system store is not consulted, and a
-    // pinned certificate need not be a root), the server's chain must lead
-    // to one of them and its name must match the host. An empty list trusts
-    // nothing. This stands in for the platform's server-trust challenge
-    // answered with a pinning policy: a refused server fails the task with
-    // NSURLErrorCancelled, the underlying error being
-    // NSURLErrorServerCertificateUntrusted.
-    const std::optional<std::vector<NSData>>& pinnedCertificates() const { return pinnedCertificates_; }
-    void setPinnedCertificates(std::optional<std::vector<NSData>> certificates) {
-        pinnedCertificates_ = std::move(certificates);
-    }
-
-private:
-    HTTPHeaderFields additionalHeaders_;
-    double timeoutForRequest_ = 60.0;
-    NSURLRequestCachePolicy cachePolicy_ = NSURLRequestUseProtocolCachePolicy;
-    std::shared_ptr<NSURLCache> urlCache_;
-    std::shared_ptr<NSHTTPCookieStorage> cookieStorage_;
-    bool shouldSetCookies_ = true;
-    std::optional<std::vector<NSData>> pinnedCertificates_;
-};
 
 // The session's delegate. Every method has an empty default; calls come on
 // the delegate queue.
@@ -103,83 +56,6 @@ public:
     // A task has ended; called after its completion handler.
     virtual void didCompleteWithError(const std::shared_ptr<NSURLSession>& session,
                                       const std::shared_ptr<NSURLSessionTask>& task, const NSErrorPtr& error) {}
-};
-
-enum NSURLSessionTaskState : long {
-    NSURLSessionTaskStateRunning = 0,
-    NSURLSessionTaskStateSuspended = 1,
-    NSURLSessionTaskStateCanceling = 2,
-    NSURLSessionTaskStateCompleted = 3,
-};
-
-// data: the body (nullopt when the task failed); response: nullptr when no
-// response arrived; error: empty on success (an HTTP error status is a
-// success of the transfer).
-using NSURLSessionCompletionHandler = std::function<void(
-    const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response, const NSErrorPtr& error)>;
-
-class NSURLSessionTask : public NSObject {
-    OBJC_CLASS(NSURLSessionTask, NSObject)
-public:
-    ~NSURLSessionTask() override;
-
-    // Starts a suspended task; later calls do nothing.
-    void resume();
-    // Stops the task; its completion handler gets NSURLErrorCancelled (also
-    // for a task never resumed). Nothing happens once it has completed.
-    void cancel();
-
-    NSURLSessionTaskState state() const;
-    // Unique within its session, from 1 up.
-    uint64_t taskIdentifier() const { return identifier_; }
-    const NSURLRequest& originalRequest() const { return originalRequest_; }
-    // The request being loaded (after redirects, the last one).
-    NSURLRequest currentRequest() const;
-    // nullptr until the task has completed with a response.
-    std::shared_ptr<NSURLResponse> response() const;
-    NSErrorPtr error() const;
-    int64_t countOfBytesSent() const { return bytesSent_.load(); }
-    int64_t countOfBytesExpectedToSend() const;
-    int64_t countOfBytesReceived() const { return bytesReceived_.load(); }
-
-    const std::shared_ptr<NSURLSession>& session() const { return session_; }
-
-    struct Private;
-    NSURLSessionTask(std::shared_ptr<NSURLSession> session, uint64_t identifier, NSURLRequest request,
-                     std::optional<NSData> uploadBody, NSURLSessionCompletionHandler completion);
-
-private:
-    friend struct Private;
-    friend class NSURLSession;
-    const std::shared_ptr<NSURLSession> session_;
-    const uint64_t identifier_;
-    const NSURLRequest originalRequest_;
-    std::atomic<int64_t> bytesSent_{0};
-    std::atomic<int64_t> bytesReceived_{0};
-
-    mutable std::mutex mutex_;
-    NSURLSessionTaskState state_ = NSURLSessionTaskStateSuspended;
-    NSURLRequest currentRequest_;
-    std::shared_ptr<const NSData> body_;  // what goes out with the current request
-    std::shared_ptr<NSURLResponse> response_;
-    NSErrorPtr error_;
-    NSURLSessionCompletionHandler completion_;
-    uint64_t transferId_ = 0;  // the engine's current transfer, 0 when none
-    int redirects_ = 0;
-    bool finished_ = false;
-    bool activityBegun_ = false;
-};
-
-class NSURLSessionDataTask : public NSURLSessionTask {
-    OBJC_CLASS(NSURLSessionDataTask, NSURLSessionTask)
-public:
-    using NSURLSessionTask::NSURLSessionTask;
-};
-
-class NSURLSessionUploadTask : public NSURLSessionDataTask {
-    OBJC_CLASS(NSURLSessionUploadTask, NSURLSessionDataTask)
-public:
-    using NSURLSessionDataTask::NSURLSessionDataTask;
 };
 
 class NSURLSession : public NSObject {

@@ -2,7 +2,7 @@
 // Internal to the Security stand-in.
 #pragma once
 
-#include "Security/Security.h"
+#include "Security/SecItem.h"
 
 #include <string>
 #include <vector>

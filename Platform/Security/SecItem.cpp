@@ -1,30 +1,18 @@
-#include "Security/Security.h"
+#include "Security/SecItem.h"
 
 #include "Security/KeychainFile.h"
+#include "Security/SecKeychain.h"
+#include "Security/SecKeychainHooks.h"
 
 #include <openssl/crypto.h>
 
-#include <cstdlib>
-#include <map>
 #include <mutex>
 
 namespace {
 
+using kv::security::enterOperation;
 using kv::security::KeychainFile;
 using kv::security::StoredItem;
-
-struct Settings {
-    std::mutex mutex;
-    std::string path;
-    std::string accessGroup;
-    std::map<SecKeychainOperation, std::pair<OSStatus, int>> failures;
-    std::function<void(SecKeychainOperation)> observer;
-};
-
-Settings& settings() {
-    static Settings s;
-    return s;
-}
 
 // Releases this thread's OpenSSL state when an operation ends. Keychain work
 // runs on pool threads that outlive OpenSSL's own clean-up at exit, which
@@ -40,29 +28,6 @@ struct ThreadCryptoRelease {
 std::mutex& keychainMutex() {
     static std::mutex m;
     return m;
-}
-
-std::string envValue(const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
-
-// Runs the test hooks of an operation: the observer first, then an injected
-// failure. Answers the injected status, or success to go on.
-OSStatus enterOperation(SecKeychainOperation op) {
-    std::function<void(SecKeychainOperation)> observer;
-    {
-        std::lock_guard lk(settings().mutex);
-        observer = settings().observer;
-    }
-    if (observer) observer(op);
-    std::lock_guard lk(settings().mutex);
-    auto it = settings().failures.find(op);
-    if (it == settings().failures.end()) return errSecSuccess;
-    auto& [status, count] = it->second;
-    OSStatus result = status;
-    if (count > 0 && --count == 0) settings().failures.erase(it);
-    return result;
 }
 
 bool validText(const std::optional<std::string>& text) {
@@ -181,52 +146,4 @@ OSStatus SecItemDelete(const SecItemQuery& query) {
     auto removed = std::erase_if(items, [&](const StoredItem& item) { return matches(item, query); });
     if (removed == 0) return errSecItemNotFound;
     return file.save();
-}
-
-void SecKeychainSetPath(const std::string& path) {
-    std::lock_guard lk(settings().mutex);
-    settings().path = path;
-}
-
-std::string SecKeychainGetPath() {
-    std::string env = envValue("KV_KEYCHAIN");
-    if (!env.empty()) return env;
-    {
-        std::lock_guard lk(settings().mutex);
-        if (!settings().path.empty()) return settings().path;
-    }
-    return kv::security::homeDirectory() + "/.korvane/keychain.json";
-}
-
-void SecKeychainSetDefaultAccessGroup(const std::string& group) {
-    std::lock_guard lk(settings().mutex);
-    settings().accessGroup = group;
-}
-
-std::string SecKeychainGetDefaultAccessGroup() {
-    std::string env = envValue("KV_KEYCHAIN_ACCESS_GROUP");
-    if (!env.empty()) return env;
-    std::lock_guard lk(settings().mutex);
-    if (!settings().accessGroup.empty()) return settings().accessGroup;
-    return "KVTEAM0001.com.korvane.mall";
-}
-
-void SecKeychainInjectFailure(SecKeychainOperation operation, OSStatus status, int count) {
-    std::lock_guard lk(settings().mutex);
-    if (count == 0 || status == errSecSuccess) {
-        settings().failures.erase(operation);
-        return;
-    }
-    settings().failures[operation] = {status, count};
-}
-
-void SecKeychainSetOperationObserver(std::function<void(SecKeychainOperation)> observer) {
-    std::lock_guard lk(settings().mutex);
-    settings().observer = std::move(observer);
-}
-
-void SecKeychainResetTestHooks() {
-    std::lock_guard lk(settings().mutex);
-    settings().failures.clear();
-    settings().observer = nullptr;
 }

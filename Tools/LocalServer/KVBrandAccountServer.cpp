@@ -2,7 +2,6 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/rand.h>
 
 #include <array>
@@ -11,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "Kits/VerifyKit/OVKSProofFormat.h"
 #include "QVNetworking/QVServerCodes.h"
 
 namespace KVBrandAccount {
@@ -19,21 +19,10 @@ namespace {
 constexpr const char* kStateKey = "account";
 constexpr int kMaxWrongCodes = 5;
 
-std::string hex(const unsigned char* bytes, size_t length) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (size_t i = 0; i < length; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0xF];
-    }
-    return out;
-}
-
 std::string randomHex(size_t bytes) {
     std::vector<unsigned char> buffer(bytes);
     if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) throw std::runtime_error("RAND_bytes failed");
-    return hex(buffer.data(), buffer.size());
+    return OVKSProofHex(buffer.data(), buffer.size());
 }
 
 std::string sixDigitCode() {
@@ -48,7 +37,7 @@ std::string md5Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    return hex(digest, length);
+    return OVKSProofHex(digest, length);
 }
 
 bool constantTimeEquals(const std::string& a, const std::string& b) {
@@ -277,27 +266,8 @@ std::vector<std::string> captchaLogIds(KVLocalServer& server) {
 }
 
 bool verifyCaptchaProof(const std::string& proof, const std::string& captchaId, const std::string& secret) {
-    // "ovks1.captcha.<subject hex>.<nonce>.<mac>", mac = HMAC-SHA256(secret, text before the last ".")
-    const auto macDot = proof.rfind('.');
-    if (macDot == std::string::npos) return false;
-    const std::string signedPart = proof.substr(0, macDot);
-    const std::string mac = proof.substr(macDot + 1);
-    const std::string prefix = "ovks1.captcha.";
-    if (signedPart.compare(0, prefix.size(), prefix) != 0) return false;
-    const auto nonceDot = signedPart.rfind('.');
-    if (nonceDot < prefix.size()) return false;
-    const std::string subjectHex = signedPart.substr(prefix.size(), nonceDot - prefix.size());
-    const std::string nonce = signedPart.substr(nonceDot + 1);
-    if (nonce.size() != 16 || nonce.find_first_not_of("0123456789abcdef") != std::string::npos) return false;
-    if (!captchaId.empty() &&
-        subjectHex != hex(reinterpret_cast<const unsigned char*>(captchaId.data()), captchaId.size())) {
-        return false;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), secret.data(), static_cast<int>(secret.size()),
-         reinterpret_cast<const unsigned char*>(signedPart.data()), signedPart.size(), digest, &length);
-    return constantTimeEquals(mac, hex(digest, length));
+    const auto subjectHex = OVKSProofSubjectHex(proof, "captcha", secret);
+    return subjectHex && (captchaId.empty() || *subjectHex == OVKSProofHex(captchaId));
 }
 
 }  // namespace KVBrandAccount

@@ -1,4 +1,5 @@
 #include "Foundation/NSURL.h"
+#include "Foundation/NSURLComponents.h"
 
 #include <gtest/gtest.h>
 

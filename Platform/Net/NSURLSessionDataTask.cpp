@@ -1,0 +1,3 @@
+#include "Net/NSURLSessionDataTask.h"
+
+OBJC_REGISTER(NSURLSessionDataTask);

@@ -1,0 +1,436 @@
+#include "Net/NSURLSessionTask.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "Dispatch/Dispatch.h"
+#include "Net/KVCurlEngine.h"
+#include "Net/KVReachability.h"
+#include "Net/NSURLSession.h"
+
+OBJC_REGISTER(NSURLSessionTask);
+
+namespace {
+
+// The platform stops after this many redirects.
+constexpr int kMaxRedirects = 16;
+
+const std::string kCurlErrorDomain = "KVCurlErrorDomain";
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+std::string urlWithoutFragment(const NSURL& url) {
+    std::string s = url.absoluteString();
+    if (auto hash = s.find('#'); hash != std::string::npos) s.erase(hash);
+    return s;
+}
+
+std::string defaultUserAgent() {
+    static const std::string agent = std::string(program_invocation_short_name) + " KVNet/1.0";
+    return agent;
+}
+
+bool validHeader(const std::string& name, const std::string& value) {
+    if (name.empty()) return false;
+    for (unsigned char c : name) {
+        if (c <= ' ' || c == ':' || c >= 0x7f) return false;
+    }
+    return value.find_first_of("\r\n") == std::string::npos && value.find('\0') == std::string::npos;
+}
+
+// Error of a finished transfer that did not produce a response.
+NSErrorPtr errorForTransfer(const kvnet::TransferResult& r, const std::shared_ptr<NSURL>& url, bool pinned) {
+    NSErrorPtr curlError =
+        NSError::errorWithDomain(kCurlErrorDomain, r.curlCode, {{NSLocalizedDescriptionKey, r.curlMessage}});
+    long code = NSURLErrorUnknown;
+    switch (r.curlCode) {
+        case CURLE_OPERATION_TIMEDOUT:
+            code = NSURLErrorTimedOut;
+            break;
+        case CURLE_COULDNT_CONNECT:
+            code = NSURLErrorCannotConnectToHost;
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            code = NSURLErrorCannotFindHost;
+            break;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            code = NSURLErrorUnsupportedURL;
+            break;
+        case CURLE_URL_MALFORMAT:
+            code = NSURLErrorBadURL;
+            break;
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            code = NSURLErrorNetworkConnectionLost;
+            break;
+        case CURLE_SSL_CONNECT_ERROR:
+            code = NSURLErrorSecureConnectionFailed;
+            break;
+        case CURLE_BAD_CONTENT_ENCODING:
+            code = NSURLErrorCannotDecodeContentData;
+            break;
+        case CURLE_WEIRD_SERVER_REPLY:
+            code = NSURLErrorBadServerResponse;
+            break;
+        default:
+            break;
+    }
+    if (r.trustFailure) {
+        NSErrorPtr untrusted = KVURLError(NSURLErrorServerCertificateUntrusted, url, curlError);
+        // A pinning policy refuses the server by cancelling the trust
+        // challenge, which the platform reports as a cancelled load.
+        return pinned ? KVURLError(NSURLErrorCancelled, url, untrusted) : untrusted;
+    }
+    return KVURLError(code, url, curlError);
+}
+
+std::optional<long> directiveSeconds(const std::string& cacheControl, const std::string& directive) {
+    size_t pos = cacheControl.find(directive + "=");
+    if (pos == std::string::npos) return std::nullopt;
+    const char* start = cacheControl.c_str() + pos + directive.size() + 1;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(start, &end, 10);
+    if (end == start || errno != 0) return std::nullopt;
+    return v;
+}
+
+// Whether a cached response may answer without asking the server (HTTP
+// freshness from max-age or Expires; no heuristic lifetimes).
+bool isFresh(const NSCachedURLResponse& cached, double now) {
+    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached.response());
+    if (!http) return false;
+    std::string cc = lower(http->valueForHTTPHeaderField("Cache-Control").value_or(""));
+    if (cc.find("no-cache") != std::string::npos || cc.find("no-store") != std::string::npos) return false;
+    double lifetime = 0;
+    if (auto maxAge = directiveSeconds(cc, "max-age")) {
+        lifetime = static_cast<double>(*maxAge);
+    } else if (auto expires = http->valueForHTTPHeaderField("Expires")) {
+        auto exp = KVParseHTTPDate(*expires);
+        if (!exp) return false;
+        auto date = http->valueForHTTPHeaderField("Date");
+        double base = date ? KVParseHTTPDate(*date).value_or(cached.storedDate()) : cached.storedDate();
+        lifetime = *exp - base;
+    }
+    double age = now - cached.storedDate();
+    if (auto ageHeader = http->valueForHTTPHeaderField("Age")) age += std::atof(ageHeader->c_str());
+    return age < lifetime;
+}
+
+bool mayStore(const NSURLRequest& request, const NSHTTPURLResponse& response) {
+    if (request.HTTPMethod() != "GET") return false;
+    if (response.statusCode() < 200 || response.statusCode() > 299) return false;
+    auto noStore = [](const std::optional<std::string>& cc) {
+        return cc && lower(*cc).find("no-store") != std::string::npos;
+    };
+    return !noStore(response.valueForHTTPHeaderField("Cache-Control")) &&
+           !noStore(request.valueForHTTPHeaderField("Cache-Control"));
+}
+
+bool isRedirect(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+}  // namespace
+
+struct NSURLSessionTask::Private {
+    using Task = std::shared_ptr<NSURLSessionTask>;
+
+    static const NSURLSessionConfiguration& config(const Task& task) { return *task->session_->configuration_; }
+
+    static bool cookiesEnabled(const Task& task, const NSURLRequest& request) {
+        const auto& c = config(task);
+        return c.HTTPCookieStorage() && c.HTTPShouldSetCookies() && request.HTTPShouldHandleCookies();
+    }
+
+    static NSURLRequestCachePolicy cachePolicy(const Task& task, const NSURLRequest& request) {
+        return request.cachePolicy() != NSURLRequestUseProtocolCachePolicy ? request.cachePolicy()
+                                                                           : config(task).requestCachePolicy();
+    }
+
+    // Engine thread: answers from the cache when the policy allows, else loads.
+    static void start(const Task& task) {
+        NSURLRequest request;
+        {
+            std::lock_guard lock(task->mutex_);
+            if (task->finished_) return;
+            request = task->currentRequest_;
+        }
+        const auto& cache = config(task).URLCache();
+        NSURLRequestCachePolicy policy = cachePolicy(task, request);
+        bool mayRead = policy == NSURLRequestUseProtocolCachePolicy || policy == NSURLRequestReturnCacheDataElseLoad ||
+                       policy == NSURLRequestReturnCacheDataDontLoad;
+        if (cache && mayRead && request.HTTPMethod() == "GET") {
+            auto cached = cache->cachedResponseForRequest(request);
+            if (cached && (policy != NSURLRequestUseProtocolCachePolicy || isFresh(*cached, KVClock::wallNow()))) {
+                finish(task, cached->data(), cached->response(), nullptr);
+                return;
+            }
+        }
+        if (policy == NSURLRequestReturnCacheDataDontLoad) {
+            finish(task, std::nullopt, nullptr, KVURLError(NSURLErrorResourceUnavailable, request.URL()));
+            return;
+        }
+        load(task, request);
+    }
+
+    static kvnet::TransferRequest transferFor(const Task& task, const NSURLRequest& request,
+                                              const std::shared_ptr<const NSData>& body) {
+        const auto& c = config(task);
+        kvnet::TransferRequest t;
+        t.url = urlWithoutFragment(*request.URL());
+        t.method = request.HTTPMethod().empty() ? "GET" : request.HTTPMethod();
+        HTTPHeaderFields fields = request.allHTTPHeaderFields();
+        for (const auto& [name, value] : c.HTTPAdditionalHeaders()) fields.emplace(name, value);
+        if (cookiesEnabled(task, request) && !fields.count("Cookie")) {
+            auto cookies = c.HTTPCookieStorage()->cookiesForURL(*request.URL());
+            for (auto& [name, value] : NSHTTPCookie::requestHeaderFieldsWithCookies(cookies))
+                fields.emplace(name, value);
+        }
+        fields.emplace("User-Agent", defaultUserAgent());
+        fields.emplace("Accept", "*/*");
+        t.decodeContent = !fields.count("Accept-Encoding");
+        for (const auto& [name, value] : fields) {
+            if (!validHeader(name, value)) continue;  // a CR or LF would smuggle in fields of its own
+            t.headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
+        }
+        t.headerLines.push_back("Expect:");  // send bodies at once, as the platform does
+        if (t.method != "GET" && t.method != "HEAD") t.body = body;
+        double timeout = request.hasExplicitTimeout() ? request.timeoutInterval() : c.timeoutIntervalForRequest();
+        t.timeoutMs = static_cast<long>(std::clamp(timeout, 0.001, 86400.0 * 365) * 1000.0);
+        t.pinnedCertificates = c.pinnedCertificates();
+        return t;
+    }
+
+    // Engine thread (from start, or from loaded for a redirect): the transfer
+    // cannot begin before its id is stored below.
+    static void load(const Task& task, const NSURLRequest& request) {
+        std::shared_ptr<const NSData> body;
+        {
+            std::lock_guard lock(task->mutex_);
+            body = task->body_;
+        }
+        auto& engine = kvnet::CurlEngine::shared();
+        uint64_t id = engine.start(
+            transferFor(task, request, body),
+            [task](int64_t sent, int64_t expected) { progressed(task, sent, expected); },
+            [task](int64_t received) { task->bytesReceived_ = received; },
+            [task, request](kvnet::TransferResult result) { loaded(task, request, std::move(result)); });
+        std::lock_guard lock(task->mutex_);
+        if (task->finished_) {
+            engine.cancel(id);  // cancelled while the transfer was being queued
+        } else {
+            task->transferId_ = id;
+        }
+    }
+
+    static void progressed(const Task& task, int64_t sent, int64_t expected) {
+        int64_t before = task->bytesSent_.exchange(sent);
+        auto delegate = task->session_->delegate();
+        if (!delegate || sent <= before) return;
+        auto session = task->session_;
+        task->session_->delegateQueue_->addOperationWithBlock([delegate, session, task, sent, before, expected] {
+            delegate->didSendBodyData(session, task, sent - before, sent, expected);
+        });
+    }
+
+    // Engine thread: a transfer has ended.
+    static void loaded(const Task& task, const NSURLRequest& request, kvnet::TransferResult result) {
+        {
+            std::lock_guard lock(task->mutex_);
+            if (task->finished_) return;
+            task->transferId_ = 0;
+        }
+        const auto& c = config(task);
+        if (result.curlCode != CURLE_OK) {
+            finish(task, std::nullopt, nullptr,
+                   errorForTransfer(result, request.URL(), c.pinnedCertificates().has_value()));
+            return;
+        }
+        auto response = std::make_shared<NSHTTPURLResponse>(request.URL(), result.statusCode, result.httpVersion,
+                                                            std::move(result.headers));
+        if (cookiesEnabled(task, request)) {
+            std::vector<NSHTTPCookie> cookies;
+            for (const auto& line : response->valuesForHTTPHeaderField("Set-Cookie")) {
+                if (auto cookie = NSHTTPCookie::cookieWithSetCookieHeader(line, *request.URL()))
+                    cookies.push_back(*cookie);
+            }
+            if (!cookies.empty()) c.HTTPCookieStorage()->setCookies(cookies, *request.URL());
+        }
+        if (isRedirect(response->statusCode())) {
+            auto location = response->valueForHTTPHeaderField("Location");
+            auto target = location ? NSURL::URLWithString(*location, request.URL()) : nullptr;
+            std::string scheme = target ? lower(target->scheme()) : "";
+            if (target && (scheme == "http" || scheme == "https") && !target->host().empty()) {
+                redirect(task, request, *response, target);
+                return;
+            }
+        }
+        if (c.URLCache() && mayStore(request, *response)) {
+            c.URLCache()->storeCachedResponse(NSCachedURLResponse(response, result.body), request);
+        }
+        finish(task, std::move(result.body), response, nullptr);
+    }
+
+    static void redirect(const Task& task, const NSURLRequest& request, const NSHTTPURLResponse& response,
+                         const std::shared_ptr<NSURL>& target) {
+        NSMutableURLRequest next(request);
+        next.setURL(target);
+        long status = response.statusCode();
+        const std::string& method = request.HTTPMethod();
+        bool toGET = (status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST");
+        if (toGET) {
+            next.setHTTPMethod("GET");
+            next.setHTTPBody(std::nullopt);
+            next.setValue(std::nullopt, "Content-Type");
+            next.setValue(std::nullopt, "Content-Length");
+        }
+        bool tooMany = false;
+        {
+            std::lock_guard lock(task->mutex_);
+            if (task->finished_) return;
+            tooMany = task->redirects_ >= kMaxRedirects;
+            if (!tooMany) {
+                ++task->redirects_;
+                if (toGET) task->body_ = nullptr;
+                task->currentRequest_ = next;
+            }
+        }
+        if (tooMany) {
+            finish(task, std::nullopt, nullptr, KVURLError(NSURLErrorHTTPTooManyRedirects, request.URL()));
+            return;
+        }
+        load(task, next);
+    }
+
+    // Records the outcome once and hands it to the delegate queue.
+    static void finish(const Task& task, std::optional<NSData> data, std::shared_ptr<NSURLResponse> response,
+                       NSErrorPtr error) {
+        NSURLSessionCompletionHandler completion;
+        {
+            std::lock_guard lock(task->mutex_);
+            if (task->finished_) return;
+            task->finished_ = true;
+            task->response_ = response;
+            task->error_ = error;
+            task->state_ = error && error->code == NSURLErrorCancelled && error->domain == NSURLErrorDomain &&
+                                   !error->userInfo.count(NSUnderlyingErrorKey)
+                               ? NSURLSessionTaskStateCanceling
+                               : NSURLSessionTaskStateCompleted;
+            completion = std::move(task->completion_);
+            if (!task->activityBegun_) {
+                task->activityBegun_ = true;
+                RunLoop::main().beginActivity();
+            }
+        }
+        auto session = task->session_;
+        session->delegateQueue_->addOperationWithBlock(
+            [task, session, completion = std::move(completion), data = std::move(data), response, error] {
+                {
+                    std::lock_guard lock(task->mutex_);
+                    task->state_ = NSURLSessionTaskStateCompleted;
+                }
+                if (completion) completion(data, response, error);
+                if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, error);
+                session->taskEnded(task.get());
+                RunLoop::main().endActivity();
+            });
+    }
+};
+
+NSURLSessionTask::NSURLSessionTask(std::shared_ptr<NSURLSession> session, uint64_t identifier, NSURLRequest request,
+                                   std::optional<NSData> uploadBody, NSURLSessionCompletionHandler completion)
+    : session_(std::move(session)),
+      identifier_(identifier),
+      originalRequest_(request),
+      currentRequest_(std::move(request)),
+      completion_(std::move(completion)) {
+    if (uploadBody) {
+        body_ = std::make_shared<const NSData>(std::move(*uploadBody));
+    } else if (currentRequest_.HTTPBody()) {
+        body_ = std::make_shared<const NSData>(*currentRequest_.HTTPBody());
+    }
+}
+
+NSURLSessionTask::~NSURLSessionTask() = default;
+
+void NSURLSessionTask::resume() {
+    auto self = self_as<NSURLSessionTask>();
+    std::shared_ptr<NSURL> url;
+    {
+        std::lock_guard lock(mutex_);
+        if (state_ != NSURLSessionTaskStateSuspended || finished_) return;
+        state_ = NSURLSessionTaskStateRunning;
+        activityBegun_ = true;
+        RunLoop::main().beginActivity();
+        url = currentRequest_.URL();
+    }
+    session_->taskStarted(self);
+    if (KVReachability::sharedReachability()->status() == KVReachabilityStatus::NotReachable) {
+        Private::finish(self, std::nullopt, nullptr, KVURLError(NSURLErrorNotConnectedToInternet, url));
+        return;
+    }
+    if (!url) {
+        Private::finish(self, std::nullopt, nullptr, KVURLError(NSURLErrorBadURL, nullptr));
+        return;
+    }
+    std::string scheme = lower(url->scheme());
+    if (scheme != "http" && scheme != "https") {
+        Private::finish(self, std::nullopt, nullptr, KVURLError(NSURLErrorUnsupportedURL, url));
+        return;
+    }
+    if (url->host().empty()) {
+        Private::finish(self, std::nullopt, nullptr, KVURLError(NSURLErrorBadURL, url));
+        return;
+    }
+    // Cache lookups read files: they happen on the engine thread too.
+    kvnet::CurlEngine::shared().post([self] { Private::start(self); });
+}
+
+void NSURLSessionTask::cancel() {
+    auto self = self_as<NSURLSessionTask>();
+    uint64_t transfer = 0;
+    std::shared_ptr<NSURL> url;
+    {
+        std::lock_guard lock(mutex_);
+        if (finished_) return;
+        transfer = transferId_;
+        transferId_ = 0;
+        url = currentRequest_.URL();
+    }
+    if (transfer) kvnet::CurlEngine::shared().cancel(transfer);
+    Private::finish(self, std::nullopt, nullptr, KVURLError(NSURLErrorCancelled, url));
+}
+
+NSURLSessionTaskState NSURLSessionTask::state() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+NSURLRequest NSURLSessionTask::currentRequest() const {
+    std::lock_guard lock(mutex_);
+    return currentRequest_;
+}
+
+std::shared_ptr<NSURLResponse> NSURLSessionTask::response() const {
+    std::lock_guard lock(mutex_);
+    return response_;
+}
+
+NSErrorPtr NSURLSessionTask::error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+}
+
+int64_t NSURLSessionTask::countOfBytesExpectedToSend() const {
+    std::lock_guard lock(mutex_);
+    return body_ ? static_cast<int64_t>(body_->size()) : 0;
+}

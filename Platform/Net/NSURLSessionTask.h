@@ -1,0 +1,82 @@
+// A task of a URL session: one request, its redirects and its response.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "Foundation/NSData.h"
+#include "Foundation/NSError.h"
+#include "Net/NSURLRequest.h"
+#include "Net/NSURLResponse.h"
+#include "Runtime/Runtime.h"
+
+class NSURLSession;
+
+enum NSURLSessionTaskState : long {
+    NSURLSessionTaskStateRunning = 0,
+    NSURLSessionTaskStateSuspended = 1,
+    NSURLSessionTaskStateCanceling = 2,
+    NSURLSessionTaskStateCompleted = 3,
+};
+
+// data: the body (nullopt when the task failed); response: nullptr when no
+// response arrived; error: empty on success (an HTTP error status is a
+// success of the transfer).
+using NSURLSessionCompletionHandler = std::function<void(
+    const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response, const NSErrorPtr& error)>;
+
+class NSURLSessionTask : public NSObject {
+    OBJC_CLASS(NSURLSessionTask, NSObject)
+public:
+    ~NSURLSessionTask() override;
+
+    // Starts a suspended task; later calls do nothing.
+    void resume();
+    // Stops the task; its completion handler gets NSURLErrorCancelled (also
+    // for a task never resumed). Nothing happens once it has completed.
+    void cancel();
+
+    NSURLSessionTaskState state() const;
+    // Unique within its session, from 1 up.
+    uint64_t taskIdentifier() const { return identifier_; }
+    const NSURLRequest& originalRequest() const { return originalRequest_; }
+    // The request being loaded (after redirects, the last one).
+    NSURLRequest currentRequest() const;
+    // nullptr until the task has completed with a response.
+    std::shared_ptr<NSURLResponse> response() const;
+    NSErrorPtr error() const;
+    int64_t countOfBytesSent() const { return bytesSent_.load(); }
+    int64_t countOfBytesExpectedToSend() const;
+    int64_t countOfBytesReceived() const { return bytesReceived_.load(); }
+
+    const std::shared_ptr<NSURLSession>& session() const { return session_; }
+
+    struct Private;
+    NSURLSessionTask(std::shared_ptr<NSURLSession> session, uint64_t identifier, NSURLRequest request,
+                     std::optional<NSData> uploadBody, NSURLSessionCompletionHandler completion);
+
+private:
+    friend struct Private;
+    friend class NSURLSession;
+    const std::shared_ptr<NSURLSession> session_;
+    const uint64_t identifier_;
+    const NSURLRequest originalRequest_;
+    std::atomic<int64_t> bytesSent_{0};
+    std::atomic<int64_t> bytesReceived_{0};
+
+    mutable std::mutex mutex_;
+    NSURLSessionTaskState state_ = NSURLSessionTaskStateSuspended;
+    NSURLRequest currentRequest_;
+    std::shared_ptr<const NSData> body_;  // what goes out with the current request
+    std::shared_ptr<NSURLResponse> response_;
+    NSErrorPtr error_;
+    NSURLSessionCompletionHandler completion_;
+    uint64_t transferId_ = 0;  // the engine's current transfer, 0 when none
+    int redirects_ = 0;
+    bool finished_ = false;
+    bool activityBegun_ = false;
+};

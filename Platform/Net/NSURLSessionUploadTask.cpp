@@ -1,0 +1,3 @@
+#include "Net/NSURLSessionUploadTask.h"
+
+OBJC_REGISTER(NSURLSessionUploadTask);
