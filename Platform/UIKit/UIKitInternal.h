@@ -49,6 +49,10 @@ bool isForcingResign();
 CGRect keyboardFrame();
 void resetKeyboard();
 
+// One device pixel of the main screen in points (1 / scale, at most 1 point):
+// the width of separators and bar hairlines (UIScreen.cpp).
+CGFloat hairlineWidth();
+
 // The subpaths of a path as polylines (curves flattened, closes included).
 std::vector<std::vector<CGPoint>> flattenSubpaths(const CGPath& path);
 

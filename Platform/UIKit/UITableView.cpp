@@ -7,7 +7,6 @@
 #include "Dispatch/Dispatch.h"
 #include "UIKit/KVLayout.h"
 #include "UIKit/UIKitInternal.h"
-#include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(UITableViewCell);
 OBJC_REGISTER(UITableViewHeaderFooterView);
@@ -25,11 +24,6 @@ constexpr CGFloat kDefaultRowHeight = 44;
 constexpr CGFloat kPlainHeaderHeight = 28;
 constexpr CGFloat kGroupedHeaderHeight = 18;
 const char* const kStandardHeaderIdentifier = "kv.standard.headerFooter";
-
-CGFloat hairline() {
-    const CGFloat scale = UIScreen::mainScreen()->scale();
-    return scale > 0 ? 1 / scale : 1;
-}
 
 // The standard accessories, drawn as the platform's glyphs.
 class KVTableViewCellAccessoryView : public UIView {
@@ -269,7 +263,7 @@ void UITableViewCell::layoutSubviews() {
     }
 
     const UIEdgeInsets inset = separatorInset();
-    const CGFloat line = hairline();
+    const CGFloat line = kv::uikit::hairlineWidth();
     separatorView_->setFrame(CGRectMake(inset.left, h - line, std::max<CGFloat>(0, w - inset.left - inset.right), line));
     separatorView_->setHidden(!separatorShown_);
     bringSubviewToFront(separatorView_);
