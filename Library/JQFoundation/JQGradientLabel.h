@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "UIKit/CAGradientLayer.h"
 #include "UIKit/CALayer.h"
 #include "UIKit/UILabel.h"
 

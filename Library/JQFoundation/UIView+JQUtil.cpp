@@ -16,6 +16,7 @@
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UITableView.h"
+#include "UIKit/CAShapeLayer.h"
 
 namespace {
 

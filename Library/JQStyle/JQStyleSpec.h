@@ -39,6 +39,7 @@
 #include "Graphics/UIColor.h"
 #include "Graphics/UIFont.h"
 #include "UIKit/UIImage.h"
+#include "UIKit/CAGradientLayer.h"
 
 class CAGradientLayer;
 class UIButton;

@@ -1,7 +1,8 @@
 // Layers: the drawing properties behind every view (corner radius, border,
-// shadow, masking, opacity) and free-standing sublayers (gradients, shapes)
-// that views add for decoration. The renderer reads them, with the values
-// of running explicit animations (CAAnimation.h) in place of the model's.
+// shadow, masking, opacity) and free-standing sublayers (gradients and
+// shapes: CAGradientLayer.h, CAShapeLayer.h) that views add for decoration.
+// The renderer reads them, with the values of running explicit animations
+// (CAAnimation.h) in place of the model's.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "UIKit/CAAnimation.h"
 #include "Graphics/CGGeometry.h"
 #include "Graphics/CGImage.h"
 #include "Graphics/CGPath.h"
-#include "Runtime/Runtime.h"
 #include "Graphics/UIColor.h"
+#include "Runtime/Runtime.h"
+#include "UIKit/CAAnimation.h"
+#include "UIKit/CATransform3D.h"
+#include "UIKit/CAValue.h"
 
 class UIView;
 
@@ -177,45 +180,4 @@ private:
     std::vector<std::shared_ptr<CALayer>> sublayers_;
     std::weak_ptr<CALayer> superlayer_;
     bool needsDisplay_ = false;
-};
-
-inline const char* const kCAGradientLayerAxial = "axial";
-inline const char* const kCAGradientLayerRadial = "radial";
-
-class CAGradientLayer : public CALayer {
-    OBJC_CLASS(CAGradientLayer, CALayer)
-public:
-    static std::shared_ptr<CAGradientLayer> layer() { return std::make_shared<CAGradientLayer>(); }
-    std::vector<CGColor> colors;
-    // Stops in 0...1, one per colour; empty: evenly spread.
-    std::vector<CGFloat> locations;
-    // In the unit square of the layer's bounds.
-    CGPoint startPoint{0.5, 0};
-    CGPoint endPoint{0.5, 1};
-    std::string type = kCAGradientLayerAxial;
-};
-
-inline const char* const kCAFillRuleNonZero = "non-zero";
-inline const char* const kCAFillRuleEvenOdd = "even-odd";
-inline const char* const kCALineCapButt = "butt";
-inline const char* const kCALineCapRound = "round";
-inline const char* const kCALineCapSquare = "square";
-inline const char* const kCALineJoinMiter = "miter";
-inline const char* const kCALineJoinRound = "round";
-inline const char* const kCALineJoinBevel = "bevel";
-
-class CAShapeLayer : public CALayer {
-    OBJC_CLASS(CAShapeLayer, CALayer)
-public:
-    static std::shared_ptr<CAShapeLayer> layer() { return std::make_shared<CAShapeLayer>(); }
-    std::optional<CGPath> path;
-    std::optional<CGColor> fillColor = UIColor::blackColor().CGColor();
-    std::optional<CGColor> strokeColor;
-    CGFloat lineWidth = 1;
-    std::string fillRule = kCAFillRuleNonZero;
-    std::string lineCap = kCALineCapButt;
-    std::string lineJoin = kCALineJoinMiter;
-    std::vector<CGFloat> lineDashPattern;
-    CGFloat strokeStart = 0;
-    CGFloat strokeEnd = 1;
 };

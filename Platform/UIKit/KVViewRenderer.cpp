@@ -13,6 +13,8 @@
 #include "UIKit/UITextView.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
+#include "UIKit/CAShapeLayer.h"
+#include "UIKit/CAGradientLayer.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Graphics/CGContext.h"
+#include "UIKit/CAKeyframeAnimation.h"
 
 namespace {
 const char* const kSpinKey = "kv.activityIndicator.spin";

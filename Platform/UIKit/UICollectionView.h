@@ -17,17 +17,13 @@
 #include <vector>
 
 #include "UIKit/NSIndexPath.h"
+#include "UIKit/UICollectionReusableView.h"
+#include "UIKit/UICollectionViewCell.h"
+#include "UIKit/UICollectionViewDataSource.h"
+#include "UIKit/UICollectionViewDelegate.h"
+#include "UIKit/UICollectionViewLayout.h"
+#include "UIKit/UICollectionViewLayoutAttributes.h"
 #include "UIKit/UIScrollView.h"
-
-class UICollectionView;
-class UICollectionViewLayout;
-class UICollectionViewFlowLayout;
-
-inline const char* const UICollectionElementKindSectionHeader = "UICollectionElementKindSectionHeader";
-inline const char* const UICollectionElementKindSectionFooter = "UICollectionElementKindSectionFooter";
-
-enum class UICollectionViewScrollDirection { Vertical = 0, Horizontal = 1 };
-enum class UICollectionElementCategory { Cell = 0, SupplementaryView = 1, DecorationView = 2 };
 
 using UICollectionViewScrollPosition = unsigned;
 inline constexpr UICollectionViewScrollPosition UICollectionViewScrollPositionNone = 0;
@@ -38,229 +34,7 @@ inline constexpr UICollectionViewScrollPosition UICollectionViewScrollPositionLe
 inline constexpr UICollectionViewScrollPosition UICollectionViewScrollPositionCenteredHorizontally = 1u << 4;
 inline constexpr UICollectionViewScrollPosition UICollectionViewScrollPositionRight = 1u << 5;
 
-// Views -------------------------------------------------------------------
-
-class UICollectionReusableView : public UIView {
-    OBJC_CLASS(UICollectionReusableView, UIView)
-public:
-    UICollectionReusableView() = default;
-    explicit UICollectionReusableView(CGRect frame) : UIView(frame) {}
-    const std::string& reuseIdentifier() const { return reuseIdentifier_; }
-    void kvSetReuseIdentifier(std::string identifier) { reuseIdentifier_ = std::move(identifier); }
-    virtual void prepareForReuse() {}
-
-private:
-    std::string reuseIdentifier_;
-};
-
-class UICollectionViewCell : public UICollectionReusableView {
-    OBJC_CLASS(UICollectionViewCell, UICollectionReusableView)
-public:
-    UICollectionViewCell();
-    explicit UICollectionViewCell(CGRect frame);
-    ~UICollectionViewCell() override;
-
-    // Subviews go here; it fills the cell.
-    const std::shared_ptr<UIView>& contentView() const { return contentView_; }
-    std::shared_ptr<UIView> backgroundView() const { return backgroundView_; }
-    void setBackgroundView(const std::shared_ptr<UIView>& view);
-    // Shown over the background while selected or highlighted.
-    std::shared_ptr<UIView> selectedBackgroundView() const { return selectedBackgroundView_; }
-    void setSelectedBackgroundView(const std::shared_ptr<UIView>& view);
-
-    bool isSelected() const { return selected_; }
-    virtual void setSelected(bool selected);
-    bool isHighlighted() const { return highlighted_; }
-    virtual void setHighlighted(bool highlighted);
-
-    void layoutSubviews() override;
-    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
-    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
-    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
-
-    UICollectionView* kvCollectionView() const;
-
-private:
-    void setUpCell();
-    void updateSelectionBackground();
-    std::shared_ptr<UIView> contentView_;
-    std::shared_ptr<UIView> backgroundView_;
-    std::shared_ptr<UIView> selectedBackgroundView_;
-    bool selected_ = false;
-    bool highlighted_ = false;
-};
-
-// Layout ------------------------------------------------------------------
-
-class UICollectionViewLayoutAttributes : public NSObject {
-    OBJC_CLASS(UICollectionViewLayoutAttributes, NSObject)
-public:
-    static std::shared_ptr<UICollectionViewLayoutAttributes> layoutAttributesForCellWithIndexPath(const NSIndexPath& indexPath);
-    static std::shared_ptr<UICollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(
-        const std::string& kind, const NSIndexPath& indexPath);
-
-    CGRect frame{};
-    NSIndexPath indexPath;
-    UICollectionElementCategory representedElementCategory = UICollectionElementCategory::Cell;
-    // The kind of a supplementary view ("" for cells).
-    std::string representedElementKind;
-    CGFloat alpha = 1;
-    bool hidden = false;
-    long zIndex = 0;
-
-    CGPoint center() const { return {CGRectGetMidX(frame), CGRectGetMidY(frame)}; }
-    CGSize size() const { return frame.size; }
-};
-
-// The base layout places nothing; subclasses answer the content size and
-// the attributes of every element.
-class UICollectionViewLayout : public NSObject {
-    OBJC_CLASS(UICollectionViewLayout, NSObject)
-public:
-    UICollectionView* collectionView() const { return collectionView_; }
-    // Called before the layout is asked anything after an invalidation.
-    virtual void prepareLayout() {}
-    virtual CGSize collectionViewContentSize() const { return CGSizeZero; }
-    virtual std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>> layoutAttributesForElementsInRect(CGRect rect) const {
-        return {};
-    }
-    virtual std::shared_ptr<UICollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const NSIndexPath& indexPath) const {
-        return nullptr;
-    }
-    virtual std::shared_ptr<UICollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(
-        const std::string& kind, const NSIndexPath& indexPath) const {
-        return nullptr;
-    }
-    // Whether a bounds change (a scroll or a resize) needs a new layout;
-    // the default: when the size changes.
-    virtual bool shouldInvalidateLayoutForBoundsChange(CGRect newBounds) const;
-    void invalidateLayout();
-    bool kvIsValid() const { return valid_; }
-    void kvPrepareIfNeeded();
-
-    void kvSetCollectionView(UICollectionView* view) { collectionView_ = view; valid_ = false; }
-
-private:
-    UICollectionView* collectionView_ = nullptr;  // cleared by the collection view
-    bool valid_ = false;
-};
-
-// Lines of items: each line takes as many items as fit across (at least
-// one) with at least minimumInteritemSpacing between them. A line with
-// several items is justified (spare room shared between the gaps), a line
-// of one item centred in it, except the last line of a section that follows
-// other lines: it keeps the spacing of the line before it, from the start.
-// Items of a line are centred on the line across its thickness. Lines are
-// minimumLineSpacing apart; the section insets surround the lines; a header
-// (headerReferenceSize's height when vertical, its width when horizontal)
-// comes before the section's insets, a footer after them.
-class UICollectionViewFlowLayout : public UICollectionViewLayout {
-    OBJC_CLASS(UICollectionViewFlowLayout, UICollectionViewLayout)
-public:
-    static std::shared_ptr<UICollectionViewFlowLayout> layout() { return std::make_shared<UICollectionViewFlowLayout>(); }
-
-    CGSize itemSize() const { return itemSize_; }
-    void setItemSize(CGSize s) { itemSize_ = s; invalidateLayout(); }
-    CGSize estimatedItemSize() const { return estimatedItemSize_; }
-    void setEstimatedItemSize(CGSize s) { estimatedItemSize_ = s; invalidateLayout(); }
-    CGFloat minimumLineSpacing() const { return minimumLineSpacing_; }
-    void setMinimumLineSpacing(CGFloat v) { minimumLineSpacing_ = v; invalidateLayout(); }
-    CGFloat minimumInteritemSpacing() const { return minimumInteritemSpacing_; }
-    void setMinimumInteritemSpacing(CGFloat v) { minimumInteritemSpacing_ = v; invalidateLayout(); }
-    UIEdgeInsets sectionInset() const { return sectionInset_; }
-    void setSectionInset(UIEdgeInsets v) { sectionInset_ = v; invalidateLayout(); }
-    UICollectionViewScrollDirection scrollDirection() const { return scrollDirection_; }
-    void setScrollDirection(UICollectionViewScrollDirection d) { scrollDirection_ = d; invalidateLayout(); }
-    CGSize headerReferenceSize() const { return headerReferenceSize_; }
-    void setHeaderReferenceSize(CGSize s) { headerReferenceSize_ = s; invalidateLayout(); }
-    CGSize footerReferenceSize() const { return footerReferenceSize_; }
-    void setFooterReferenceSize(CGSize s) { footerReferenceSize_ = s; invalidateLayout(); }
-
-    void prepareLayout() override;
-    CGSize collectionViewContentSize() const override { return contentSize_; }
-    std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>> layoutAttributesForElementsInRect(CGRect rect) const override;
-    std::shared_ptr<UICollectionViewLayoutAttributes> layoutAttributesForItemAtIndexPath(const NSIndexPath& indexPath) const override;
-    std::shared_ptr<UICollectionViewLayoutAttributes> layoutAttributesForSupplementaryViewOfKind(
-        const std::string& kind, const NSIndexPath& indexPath) const override;
-
-private:
-    CGSize itemSize_{50, 50};
-    CGSize estimatedItemSize_{};
-    CGFloat minimumLineSpacing_ = 10;
-    CGFloat minimumInteritemSpacing_ = 10;
-    UIEdgeInsets sectionInset_{};
-    UICollectionViewScrollDirection scrollDirection_ = UICollectionViewScrollDirection::Vertical;
-    CGSize headerReferenceSize_{};
-    CGSize footerReferenceSize_{};
-
-    CGSize contentSize_{};
-    std::vector<std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>>> items_;
-    std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>> headers_;  // one per section (may be null)
-    std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>> footers_;
-};
-
-// Protocols ----------------------------------------------------------------
-
-class UICollectionViewDataSource {
-public:
-    virtual ~UICollectionViewDataSource() = default;
-    virtual long numberOfSectionsInCollectionView(UICollectionView* collectionView) { return 1; }
-    virtual long collectionViewNumberOfItemsInSection(UICollectionView* collectionView, long section) = 0;
-    virtual std::shared_ptr<UICollectionViewCell> collectionViewCellForItemAtIndexPath(UICollectionView* collectionView,
-                                                                                     const NSIndexPath& indexPath) = 0;
-    // Asked for each header / footer the layout places; nullptr shows none.
-    virtual std::shared_ptr<UICollectionReusableView> collectionViewViewForSupplementaryElementOfKindAtIndexPath(
-        UICollectionView* collectionView, const std::string& kind, const NSIndexPath& indexPath) {
-        return nullptr;
-    }
-};
-
-// collectionView:didSelectItemAtIndexPath: goes through the delegate's
-// method table when its runtime class has an entry for it (signature
-// UICollectionViewDidSelectItemSig), as for tables.
-class UICollectionViewDelegate : public UIScrollViewDelegate {
-public:
-    virtual bool collectionViewShouldHighlightItemAtIndexPath(UICollectionView* collectionView, const NSIndexPath& indexPath) {
-        return true;
-    }
-    virtual bool collectionViewShouldSelectItemAtIndexPath(UICollectionView* collectionView, const NSIndexPath& indexPath) {
-        return true;
-    }
-    virtual void collectionViewDidSelectItemAtIndexPath(UICollectionView* collectionView, const NSIndexPath& indexPath) {}
-    virtual bool collectionViewShouldDeselectItemAtIndexPath(UICollectionView* collectionView, const NSIndexPath& indexPath) {
-        return true;
-    }
-    virtual void collectionViewDidDeselectItemAtIndexPath(UICollectionView* collectionView, const NSIndexPath& indexPath) {}
-    virtual void collectionViewWillDisplayCellForItemAtIndexPath(UICollectionView* collectionView,
-                                                                 const std::shared_ptr<UICollectionViewCell>& cell,
-                                                                 const NSIndexPath& indexPath) {}
-    virtual void collectionViewDidEndDisplayingCellForItemAtIndexPath(UICollectionView* collectionView,
-                                                                      const std::shared_ptr<UICollectionViewCell>& cell,
-                                                                      const NSIndexPath& indexPath) {}
-};
-
-// The flow layout asks these of the collection view's delegate; without
-// them it uses its own properties.
-class UICollectionViewDelegateFlowLayout : public UICollectionViewDelegate {
-public:
-    virtual CGSize collectionViewLayoutSizeForItemAtIndexPath(UICollectionView* collectionView, UICollectionViewLayout* layout,
-                                                              const NSIndexPath& indexPath);
-    virtual UIEdgeInsets collectionViewLayoutInsetForSectionAtIndex(UICollectionView* collectionView,
-                                                                    UICollectionViewLayout* layout, long section);
-    virtual CGFloat collectionViewLayoutMinimumLineSpacingForSectionAtIndex(UICollectionView* collectionView,
-                                                                            UICollectionViewLayout* layout, long section);
-    virtual CGFloat collectionViewLayoutMinimumInteritemSpacingForSectionAtIndex(UICollectionView* collectionView,
-                                                                                 UICollectionViewLayout* layout, long section);
-    virtual CGSize collectionViewLayoutReferenceSizeForHeaderInSection(UICollectionView* collectionView,
-                                                                       UICollectionViewLayout* layout, long section);
-    virtual CGSize collectionViewLayoutReferenceSizeForFooterInSection(UICollectionView* collectionView,
-                                                                       UICollectionViewLayout* layout, long section);
-};
-
-using UICollectionViewDidSelectItemSig = void(UICollectionView*, const NSIndexPath&);
 using UICollectionViewSetDelegateSig = void(const std::shared_ptr<UICollectionViewDelegate>&);
-
-// The collection view -----------------------------------------------------
 
 class UICollectionView : public UIScrollView {
     OBJC_CLASS(UICollectionView, UIScrollView)
@@ -393,3 +167,4 @@ private:
     std::map<SupplementaryKey, std::shared_ptr<UICollectionReusableView>> visibleSupplementaries_;
     std::set<NSIndexPath> selected_;
 };
+

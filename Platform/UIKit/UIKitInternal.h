@@ -49,9 +49,20 @@ bool isForcingResign();
 CGRect keyboardFrame();
 void resetKeyboard();
 
+// One device pixel of the main screen in points (1 / scale, at most 1 point):
+// the width of separators and bar hairlines (UIScreen.cpp).
+CGFloat hairlineWidth();
+
 // The subpaths of a path as polylines (curves flattened, closes included).
 std::vector<std::vector<CGPoint>> flattenSubpaths(const CGPath& path);
 
+
+// Metrics of table views that their cells and header / footer views share:
+// the side margin of the standard content, the height of a row (and of a
+// new cell), the height of a section header or footer that shows content.
+inline constexpr CGFloat kTableMargin = 15;
+inline constexpr CGFloat kTableRowHeight = 44;
+inline constexpr CGFloat kTablePlainHeaderHeight = 28;
 
 // Reuse pools of table and collection views: views waiting to be shown
 // again, by reuse key.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIKitInternal.h"
 #include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(UIBarItem);
@@ -248,7 +249,7 @@ void UINavigationBar::layoutBackground() {
     // shadow image at its height; without one, a one-pixel grey line. An
     // empty shadow image draws nothing, which hides the line; its hidden
     // state is left to the bar's users.
-    const CGFloat hairline = 1.0 / std::max<CGFloat>(1, UIScreen::mainScreen()->scale());
+    const CGFloat hairline = kv::uikit::hairlineWidth();
     const bool hasImage = shadowImage_ != nullptr;
     const CGSize imageSize = hasImage ? shadowImage_->size() : CGSizeZero;
     const bool emptyImage = hasImage && (imageSize.width <= 0 || imageSize.height <= 0);

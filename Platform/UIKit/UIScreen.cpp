@@ -1,6 +1,9 @@
 #include "UIKit/UIScreen.h"
 
+#include <algorithm>
 #include <atomic>
+
+#include "UIKit/UIKitInternal.h"
 
 OBJC_REGISTER(UIScreen);
 
@@ -61,3 +64,5 @@ CGFloat UIScreen::keyboardHeight() const {
 UIInterfaceOrientation UIScreen::interfaceOrientation() { return gOrientation.load(); }
 
 void UIScreen::setInterfaceOrientation(UIInterfaceOrientation orientation) { gOrientation.store(orientation); }
+
+CGFloat kv::uikit::hairlineWidth() { return 1.0 / std::max<CGFloat>(1, UIScreen::mainScreen()->scale()); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "UIKit/UIKitInternal.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIWindow.h"
 
@@ -149,7 +150,7 @@ void UITabBar::layoutSubviews() {
     backgroundView_->setBackgroundColor(backgroundImage_ ? std::nullopt
                                                          : std::optional<UIColor>(barTintColor_.value_or(
                                                                UIColor::colorWithWhite(0.97, translucent_ ? 0.8 : 1.0))));
-    const CGFloat hairline = 1.0 / std::max<CGFloat>(1, UIScreen::mainScreen()->scale());
+    const CGFloat hairline = kv::uikit::hairlineWidth();
     const CGFloat shadowHeight = shadowImage_ ? std::min<CGFloat>(shadowImage_->size().height, 1) : hairline;
     shadowView_->setFrame(CGRectMake(0, -shadowHeight, b.size.width, shadowHeight));
     shadowView_->setImage(shadowImage_);

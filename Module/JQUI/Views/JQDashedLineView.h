@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "UIKit/CALayer.h"
+#include "UIKit/CAShapeLayer.h"
 #include "UIKit/UIView.h"
 
 class JQDashedLineView : public UIView {

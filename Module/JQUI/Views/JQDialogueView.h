@@ -7,6 +7,7 @@
 #include "UIKit/CALayer.h"
 #include "Graphics/CGPath.h"
 #include "UIKit/UIView.h"
+#include "UIKit/CAShapeLayer.h"
 
 class JQDialogueView : public UIView {
     OBJC_CLASS(JQDialogueView, UIView)

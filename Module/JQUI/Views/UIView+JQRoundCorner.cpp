@@ -4,6 +4,7 @@
 
 #include "UIKit/CALayer.h"
 #include "Graphics/UIBezierPath.h"
+#include "UIKit/CAShapeLayer.h"
 
 namespace {
 const char* const kJqRoundCornersKey = "jqRoundCorners";

@@ -1,0 +1,3 @@
+#include "UIKit/CAGradientLayer.h"
+
+OBJC_REGISTER(CAGradientLayer);

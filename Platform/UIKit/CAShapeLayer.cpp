@@ -1,0 +1,3 @@
+#include "UIKit/CAShapeLayer.h"
+
+OBJC_REGISTER(CAShapeLayer);

@@ -1,0 +1,20 @@
+// The value of an animated key path, and the arithmetic animations do on it.
+#pragma once
+
+#include <variant>
+
+#include "Graphics/CGGeometry.h"
+#include "Graphics/UIColor.h"
+#include "UIKit/CATransform3D.h"
+
+// The value of an animated key path: numbers (opacity, radii, single
+// components such as "transform.scale" or "position.x"), points, sizes,
+// rectangles, 3-D transforms and colours.
+using CAValue = std::variant<std::monostate, double, CGPoint, CGSize, CGRect, CATransform3D, CGColor>;
+
+// Interpolates between two values of one kind (numbers, points, sizes,
+// rectangles, colours component-wise, transforms entry-wise); a pair of
+// different kinds answers `to` from t >= 0.5 on.
+CAValue CAValueInterpolate(const CAValue& from, const CAValue& to, double t);
+// Adds two values of one kind (by-values; transforms concatenate).
+CAValue CAValueAdd(const CAValue& a, const CAValue& b);

@@ -1,0 +1,3 @@
+#include "UIKit/UICollectionReusableView.h"
+
+OBJC_REGISTER(UICollectionReusableView);
