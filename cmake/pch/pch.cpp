@@ -1,1 +1,0 @@
-// Compiled only to make the shared precompiled header of the libraries.
