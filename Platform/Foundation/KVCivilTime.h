@@ -1,4 +1,5 @@
-// Internal calendar arithmetic (proleptic Gregorian, days since 1970-01-01).
+// Internal to Foundation: calendar arithmetic (proleptic Gregorian, days
+// since 1970-01-01) for the date formatter and the time zones.
 #pragma once
 
 #include <cstdint>

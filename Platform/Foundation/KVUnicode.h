@@ -1,4 +1,5 @@
-// Internal UTF-8 decoding shared by the Foundation sources.
+// Internal to the platform layer: UTF-8 decoding and encoding shared by its
+// sources (Foundation, the drawing layer, the test driver).
 #pragma once
 
 #include <cstddef>

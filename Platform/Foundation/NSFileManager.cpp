@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "Foundation/KVPosixIO.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -52,19 +54,6 @@ std::string parentFolder(const std::string& path) {
     return path.substr(0, slash);
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 bool writeAtomically(const std::string& path, const uint8_t* data, size_t size, NSErrorPtr* error) {
     if (path.empty()) return fail(error, true, ENOENT, path, "Writing");
     std::string temp = path + ".XXXXXX.tmp";
@@ -73,7 +62,7 @@ bool writeAtomically(const std::string& path, const uint8_t* data, size_t size, 
     // Keep the permissions of the file being replaced; new files stay private.
     struct stat old {};
     if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
-    bool ok = writeAll(fd, data, size) && ::fsync(fd) == 0;
+    bool ok = kv::io::writeAll(fd, data, size) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Foundation/KVUnicode.h"
 #include "Graphics/CairoSupport.h"
 #include "Graphics/PangoSupport.h"
 
@@ -39,7 +40,7 @@ struct Utf8Text {
                 if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0) cp = 0xFFFD;
                 unitToByte.push_back(at);
             }
-            append(cp);
+            kv::utf8::append(bytes, cp);
         }
         unitToByte.push_back(bytes.size());
     }
@@ -47,25 +48,6 @@ struct Utf8Text {
     // The unit that starts at byte offset b (b at a character boundary).
     size_t byteToUnit(size_t b) const {
         return static_cast<size_t>(std::lower_bound(unitToByte.begin(), unitToByte.end(), b) - unitToByte.begin());
-    }
-
-private:
-    void append(char32_t cp) {
-        if (cp < 0x80) {
-            bytes += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            bytes += static_cast<char>(0xC0 | (cp >> 6));
-            bytes += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            bytes += static_cast<char>(0xE0 | (cp >> 12));
-            bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | (cp >> 18));
-            bytes += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (cp & 0x3F));
-        }
     }
 };
 

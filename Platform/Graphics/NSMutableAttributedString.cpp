@@ -62,41 +62,28 @@ void NSMutableAttributedString::setAttributedString(const NSAttributedString& st
     NSAttributedString::operator=(string);
 }
 
-void NSMutableAttributedString::setAttributes(const NSAttributes& attributes, NSRange range) {
+void NSMutableAttributedString::changeAttributesInRange(NSRange range,
+                                                        const std::function<void(NSAttributes&)>& change) {
     checkRange(range);
     if (range.length == 0) return;
     splitAt(range.location);
     splitAt(NSMaxRange(range));
     size_t start = 0;
     for (Run& run : runs_) {
-        if (start >= range.location && start < NSMaxRange(range)) run.attributes = attributes;
+        if (start >= range.location && start < NSMaxRange(range)) change(run.attributes);
         start += run.length;
     }
     normalize();
+}
+
+void NSMutableAttributedString::setAttributes(const NSAttributes& attributes, NSRange range) {
+    changeAttributesInRange(range, [&](NSAttributes& run) { run = attributes; });
 }
 
 void NSMutableAttributedString::addAttributes(const NSAttributes& attributes, NSRange range) {
-    checkRange(range);
-    if (range.length == 0) return;
-    splitAt(range.location);
-    splitAt(NSMaxRange(range));
-    size_t start = 0;
-    for (Run& run : runs_) {
-        if (start >= range.location && start < NSMaxRange(range)) run.attributes.merge(attributes);
-        start += run.length;
-    }
-    normalize();
+    changeAttributesInRange(range, [&](NSAttributes& run) { run.merge(attributes); });
 }
 
 void NSMutableAttributedString::removeAttribute(std::string_view name, NSRange range) {
-    checkRange(range);
-    if (range.length == 0) return;
-    splitAt(range.location);
-    splitAt(NSMaxRange(range));
-    size_t start = 0;
-    for (Run& run : runs_) {
-        if (start >= range.location && start < NSMaxRange(range)) run.attributes.remove(name);
-        start += run.length;
-    }
-    normalize();
+    changeAttributesInRange(range, [&](NSAttributes& run) { run.remove(name); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "Graphics/NSAttributedString.h"
@@ -26,4 +27,8 @@ public:
     // Sets the fields that `attributes` has, keeping the others.
     void addAttributes(const NSAttributes& attributes, NSRange range);
     void removeAttribute(std::string_view name, NSRange range);
+
+private:
+    // Applies `change` to the attributes of every character in range.
+    void changeAttributesInRange(NSRange range, const std::function<void(NSAttributes&)>& change);
 };

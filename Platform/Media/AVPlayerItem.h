@@ -1,4 +1,5 @@
-// Notifications are posted on the main thread with the item as object.
+// An asset as a player plays it: its status, duration and time played. Its
+// notifications are posted on the main thread with the item as object.
 #pragma once
 
 #include <cmath>

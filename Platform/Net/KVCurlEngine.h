@@ -1,6 +1,7 @@
-// The transfer engine under URL sessions (private to the Net library): one
+// Internal to the Net library: the transfer engine under URL sessions. One
 // worker thread drives every HTTP transfer of the process through a curl
-// multi handle. Callbacks run on that thread; they must not block.
+// multi handle. Callbacks run on that thread; they must not block. The
+// request and result records are the engine's own.
 #pragma once
 
 #include <cstdint>

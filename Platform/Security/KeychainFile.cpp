@@ -1,5 +1,6 @@
 #include "Security/KeychainFile.h"
 
+#include "Foundation/KVPosixIO.h"
 #include "Foundation/NSLog.h"
 
 #include <nlohmann/json.hpp>
@@ -77,20 +78,6 @@ ReadResult readWholeFile(const std::string& path, std::string& out) {
     return ReadResult::Ok;
 }
 
-bool writeAll(int fd, const void* data, size_t size) {
-    const auto* p = static_cast<const char*>(data);
-    while (size > 0) {
-        ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // A fresh private file beside `path`, filled with `contents` and synced.
 // Answers its name, or nothing on failure (no file left behind).
 std::optional<std::string> writeTempBeside(const std::string& path, const void* contents, size_t size) {
@@ -98,7 +85,7 @@ std::optional<std::string> writeTempBeside(const std::string& path, const void* 
     std::string temp = path + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
     Fd f(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (f.fd < 0) return std::nullopt;
-    bool ok = ::fchmod(f.fd, 0600) == 0 && writeAll(f.fd, contents, size) && ::fsync(f.fd) == 0;
+    bool ok = ::fchmod(f.fd, 0600) == 0 && kv::io::writeAll(f.fd, contents, size) && ::fsync(f.fd) == 0;
     if (::close(std::exchange(f.fd, -1)) != 0) ok = false;
     if (!ok) {
         ::unlink(temp.c_str());

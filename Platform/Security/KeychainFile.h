@@ -1,5 +1,5 @@
-// The keychain's file: reading, sealing and atomically replacing it.
-// Internal to the Security stand-in.
+// Internal to the Security stand-in: the keychain's file (reading, sealing
+// and atomically replacing it) and the items it holds.
 #pragma once
 
 #include "Security/SecItem.h"

@@ -2,13 +2,12 @@
 
 #include <any>
 #include <cstdint>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
-#include "Foundation/NSPathUtilities.h"
+#include "Kits/Bugly/BuglyFiles.h"
 
 namespace {
 
@@ -51,13 +50,6 @@ nlohmann::json jsonFromValue(const std::any& value) {
     if (const auto* v = std::any_cast<std::vector<std::string>>(&value)) return *v;
     if (const auto* v = std::any_cast<NSErrorPtr>(&value)) return *v ? jsonFromError(**v) : nlohmann::json();
     return nullptr;
-}
-
-void appendReportLine(const std::string& line) {
-    const std::string path = Bugly::reportsFilePath();
-    NSFileManager::defaultManager()->createDirectoryAtPath(NSStringByDeletingLastPathComponent(path), true);
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    out << line << '\n';
 }
 
 }  // namespace
@@ -119,8 +111,7 @@ void Bugly::reportError(const NSErrorPtr& error) {
         line["deviceId"] = s.config->deviceIdentifier();
     }
     s.calls.push_back(std::move(record));
-    // Text that is not valid UTF-8 is replaced rather than failing the report.
-    appendReportLine(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    kv::bugly::appendJSONLine(reportsFilePath(), line);
 }
 
 std::vector<BuglyRecord> Bugly::recordedCalls() {
@@ -146,11 +137,7 @@ std::optional<std::string> Bugly::userIdentifier() {
 }
 
 std::string Bugly::reportsFilePath() {
-    const std::vector<std::string> caches =
-        NSSearchPathForDirectoriesInDomains(NSCachesDirectory, NSUserDomainMask, true);
-    const std::string base =
-        caches.empty() ? NSStringByAppendingPathComponent(NSHomeDirectory(), "Library/Caches") : caches.front();
-    return NSStringByAppendingPathComponent(NSStringByAppendingPathComponent(base, "bugly"), "reports.jsonl");
+    return kv::bugly::filePath("reports.jsonl");
 }
 
 void Bugly::resetForTesting() {

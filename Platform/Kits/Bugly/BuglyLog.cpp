@@ -2,13 +2,12 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
-#include "Foundation/NSPathUtilities.h"
+#include "Kits/Bugly/BuglyFiles.h"
 
 namespace {
 
@@ -54,11 +53,7 @@ void BuglyLog::level(BuglyLogLevel level, const std::optional<std::string>& tag,
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     s.lines.push_back(std::move(line));
-    const std::string path = logFilePath();
-    NSFileManager::defaultManager()->createDirectoryAtPath(NSStringByDeletingLastPathComponent(path), true);
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    // Text that is not valid UTF-8 is replaced rather than losing the line.
-    out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    kv::bugly::appendJSONLine(logFilePath(), record);
 }
 
 std::vector<BuglyLogLine> BuglyLog::recordedLines() {
@@ -68,11 +63,7 @@ std::vector<BuglyLogLine> BuglyLog::recordedLines() {
 }
 
 std::string BuglyLog::logFilePath() {
-    const std::vector<std::string> caches =
-        NSSearchPathForDirectoriesInDomains(NSCachesDirectory, NSUserDomainMask, true);
-    const std::string base =
-        caches.empty() ? NSStringByAppendingPathComponent(NSHomeDirectory(), "Library/Caches") : caches.front();
-    return NSStringByAppendingPathComponent(NSStringByAppendingPathComponent(base, "bugly"), "logs.jsonl");
+    return kv::bugly::filePath("logs.jsonl");
 }
 
 void BuglyLog::resetForTesting() {
