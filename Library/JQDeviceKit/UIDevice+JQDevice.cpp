@@ -19,6 +19,7 @@
 #include "Foundation/NSLog.h"
 #include "JQFoundation/NSString+JQEncode.h"
 #include "Foundation/NSString.h"
+#include "UIKit/NSUUID.h"
 
 namespace {
 

@@ -19,7 +19,6 @@ inline const char* const kCAAnimationCubicPaced = "cubicPaced";
 inline const char* const kCAAnimationRotateAuto = "auto";
 inline const char* const kCAAnimationRotateAutoReverse = "autoReverse";
 
-
 // Values at key times (evenly spread when none are given), or a point
 // path for point key paths ("position"), paced by arc length.
 class CAKeyframeAnimation : public CAPropertyAnimation {

@@ -260,4 +260,3 @@ std::shared_ptr<CALayer> CALayer::presentationLayer() const {
     p->setName(name());
     return p;
 }
-

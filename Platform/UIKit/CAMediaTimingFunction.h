@@ -28,4 +28,3 @@ public:
 private:
     double c1x_, c1y_, c2x_, c2y_;
 };
-

@@ -7,7 +7,6 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "UIKit/KVTargetAction.h"
 
-OBJC_REGISTER(UIResponder);
 OBJC_REGISTER(UIApplication, [](objc::Class* cls) {
     cls->addInstanceMethod("sendAction:to:from:forEvent:",
                            objc::IMP::of<UIApplicationSendActionSig>(
@@ -16,11 +15,6 @@ OBJC_REGISTER(UIApplication, [](objc::Class* cls) {
                                    return UIApplication::kvPerformAction(action, target, sender, event);
                                }));
 });
-OBJC_REGISTER(NSUserActivity);
-OBJC_REGISTER(UIApplicationShortcutItem);
-OBJC_REGISTER(UNNotification);
-OBJC_REGISTER(UNNotificationResponse);
-OBJC_REGISTER(UNUserNotificationCenter);
 
 namespace {
 std::mutex gAppMutex;
@@ -35,11 +29,6 @@ bool askIfAnswered(const id& target, const SEL& sel, const P&... args) {
     return target && target->respondsToSelector(sel) && objc::send<Sig>(target, sel, args...);
 }
 }  // namespace
-
-std::shared_ptr<UNUserNotificationCenter> UNUserNotificationCenter::currentNotificationCenter() {
-    static const auto center = std::make_shared<UNUserNotificationCenter>();
-    return center;
-}
 
 std::shared_ptr<UIApplication> UIApplication::sharedApplication() {
     std::lock_guard lock(gAppMutex);

@@ -16,9 +16,14 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSURL.h"
 #include "Runtime/Runtime.h"
+#include "UIKit/NSUserActivity.h"
+#include "UIKit/UIApplicationShortcutItem.h"
 #include "UIKit/UIResponder.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIViewController.h"
+#include "UIKit/UNNotification.h"
+#include "UIKit/UNNotificationResponse.h"
+#include "UIKit/UNUserNotificationCenter.h"
 
 class UIWindow;
 
@@ -32,44 +37,6 @@ using UIApplicationOpenURLOptions = UserInfo;
 enum class UIApplicationState { Active, Inactive, Background };
 enum class UIBackgroundFetchResult { NewData, NoData, Failed };
 using UNNotificationPresentationOptions = unsigned;
-
-// An activity handed over to the app (a universal link, for instance).
-class NSUserActivity : public NSObject {
-    OBJC_CLASS(NSUserActivity, NSObject)
-public:
-    explicit NSUserActivity(std::string activityType) : activityType(std::move(activityType)) {}
-    std::string activityType;
-    std::string webpageURL;  // absolute URL text, empty when none
-    nlohmann::json userInfo = nlohmann::json::object();
-};
-inline const char* const NSUserActivityTypeBrowsingWeb = "NSUserActivityTypeBrowsingWeb";
-
-class UIApplicationShortcutItem : public NSObject {
-    OBJC_CLASS(UIApplicationShortcutItem, NSObject)
-public:
-    explicit UIApplicationShortcutItem(std::string type) : type(std::move(type)) {}
-    std::string type;
-};
-
-// Notification-centre values as delivered to the app.
-class UNNotification : public NSObject {
-    OBJC_CLASS(UNNotification, NSObject)
-public:
-    std::string identifier;
-    nlohmann::json userInfo = nlohmann::json::object();
-};
-class UNNotificationResponse : public NSObject {
-    OBJC_CLASS(UNNotificationResponse, NSObject)
-public:
-    std::shared_ptr<UNNotification> notification;
-    std::string actionIdentifier = "com.apple.UNNotificationDefaultActionIdentifier";
-};
-class UNUserNotificationCenter : public NSObject {
-    OBJC_CLASS(UNUserNotificationCenter, NSObject)
-public:
-    static std::shared_ptr<UNUserNotificationCenter> currentNotificationCenter();
-    std::weak_ptr<NSObject> delegate;
-};
 
 class UIApplication;
 

@@ -530,4 +530,3 @@ void UICollectionView::sendDidSelect(const NSIndexPath& indexPath) {
     }
     d->collectionViewDidSelectItemAtIndexPath(this, indexPath);
 }
-

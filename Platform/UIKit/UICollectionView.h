@@ -167,4 +167,3 @@ private:
     std::map<SupplementaryKey, std::shared_ptr<UICollectionReusableView>> visibleSupplementaries_;
     std::set<NSIndexPath> selected_;
 };
-

@@ -6,13 +6,10 @@
 #include "UIKit/KVTargetAction.h"
 #include "UIKit/UIControl.h"
 #include "UIKit/UIKitInternal.h"
+#include "UIKit/UITapGestureRecognizer.h"
 #include "UIKit/UIWindow.h"
 
 OBJC_REGISTER(UIGestureRecognizer);
-OBJC_REGISTER(UITapGestureRecognizer);
-OBJC_REGISTER(UILongPressGestureRecognizer);
-OBJC_REGISTER(UIPanGestureRecognizer);
-OBJC_REGISTER(UIScreenEdgePanGestureRecognizer);
 
 const char* UIGestureRecognizerStateName(UIGestureRecognizerState state) {
     switch (state) {
@@ -50,7 +47,6 @@ Arena& arena() {
     return a;
 }
 
-bool isActive(State s) { return s == State::Began || s == State::Changed; }
 bool isFinal(State s) { return s == State::Ended || s == State::Cancelled || s == State::Failed; }
 
 bool inArena(const UIGestureRecognizer* r) {
@@ -105,7 +101,7 @@ void cancelViewTouches() {
 bool mayRecognize(UIGestureRecognizer& r, State wanted) {
     for (const auto& f : requirementsOf(&r)) {
         const State fs = f->state();
-        if (isActive(fs) || fs == State::Ended) {
+        if (KVGestureStateIsActive(fs) || fs == State::Ended) {
             requestState(r, State::Failed);
             return false;
         }
@@ -124,7 +120,7 @@ bool mayRecognize(UIGestureRecognizer& r, State wanted) {
     }
     for (const auto& o : arena().recognizers) {
         if (o.get() == &r) continue;
-        if (isActive(o->state()) && !simultaneous(&r, o.get()) && o->canPreventGestureRecognizer(&r) &&
+        if (KVGestureStateIsActive(o->state()) && !simultaneous(&r, o.get()) && o->canPreventGestureRecognizer(&r) &&
             r.canBePreventedByGestureRecognizer(o.get())) {
             requestState(r, State::Failed);
             return false;
@@ -204,14 +200,14 @@ void requestState(UIGestureRecognizer& r, State s) {
     }
     switch (s) {
         case State::Changed:
-            if (!isActive(cur)) return;
+            if (!KVGestureStateIsActive(cur)) return;
             r.kvForceState(s);
             r.kvSendActions();
             return;
         case State::Ended:
         case State::Cancelled:
             if (cur == State::Possible) return requestState(r, State::Failed);
-            if (!isActive(cur)) return;
+            if (!KVGestureStateIsActive(cur)) return;
             r.kvForceState(s);
             r.kvSendActions();
             return;
@@ -323,7 +319,7 @@ void dispatchTouchEvent(UIWindow& window, const std::shared_ptr<UIEvent>& event)
         auto deliver = [&](const UITouchSet& set, void (UIGestureRecognizer::*fn)(const UITouchSet&, UIEvent*)) {
             if (set.empty()) return;
             const State s = r->state();
-            if (!r->isEnabled() || !(s == State::Possible || isActive(s))) return;
+            if (!r->isEnabled() || !(s == State::Possible || KVGestureStateIsActive(s))) return;
             (r.get()->*fn)(set, event.get());
         };
         deliver(began, &UIGestureRecognizer::touchesBegan);
@@ -401,7 +397,7 @@ void UIGestureRecognizer::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     if (!enabled) {
-        if (isActive(state_)) {
+        if (KVGestureStateIsActive(state_)) {
             requestState(*this, State::Cancelled);
         } else if (state_ == State::Possible && inArena(this)) {
             requestState(*this, State::Failed);
@@ -456,227 +452,11 @@ void UIGestureRecognizer::touchesMoved(const UITouchSet& touches, UIEvent*) { tr
 void UIGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent*) { dropTouches(touches); }
 void UIGestureRecognizer::touchesCancelled(const UITouchSet& touches, UIEvent*) {
     dropTouches(touches);
-    setState(isActive(state_) ? State::Cancelled : State::Failed);
+    setState(KVGestureStateIsActive(state_) ? State::Cancelled : State::Failed);
 }
 
 void UIGestureRecognizer::reset() {
     state_ = State::Possible;
     kvPendingState.reset();
     touches_.clear();
-}
-
-namespace {
-CGFloat distance(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
-}  // namespace
-
-// ================================================================== tap
-
-void UITapGestureRecognizer::touchesBegan(const UITouchSet& touches, UIEvent* event) {
-    const bool firstOfTap = numberOfTouches() == 0;
-    trackTouches(touches);
-    if (waiting_) {
-        waiting_ = false;
-        ++waitGeneration_;
-    }
-    const CGPoint here = locationInView(nullptr);
-    if (firstOfTap) {
-        // Later taps of a multiple tap must land near the first.
-        if (tapsSoFar_ > 0 && distance(here, start_) > 45) return setState(State::Failed);
-        start_ = here;
-    }
-    maxTouchesThisTap_ = std::max(maxTouchesThisTap_, numberOfTouches());
-    if (numberOfTouches() > touchesRequired_) setState(State::Failed);
-}
-
-void UITapGestureRecognizer::touchesMoved(const UITouchSet& touches, UIEvent* event) {
-    UIGestureRecognizer::touchesMoved(touches, event);
-    if (distance(locationInView(nullptr), start_) > kAllowableMovement) setState(State::Failed);
-}
-
-void UITapGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent* event) {
-    dropTouches(touches);
-    if (state() != State::Possible) return;
-    if (distance(locationInView(nullptr), start_) > kAllowableMovement) return setState(State::Failed);
-    if (numberOfTouches() > 0) return;  // the other fingers are still down
-    if (maxTouchesThisTap_ != touchesRequired_) return setState(State::Failed);
-    maxTouchesThisTap_ = 0;
-    ++tapsSoFar_;
-    if (tapsSoFar_ >= tapsRequired_) return setState(State::Ended);
-    waiting_ = true;
-    const uint64_t generation = ++waitGeneration_;
-    std::weak_ptr<UITapGestureRecognizer> weak = std::static_pointer_cast<UITapGestureRecognizer>(shared_from_this());
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(kMaximumTapInterval * NSEC_PER_SEC)),
-                   dispatch_get_main_queue(), [weak, generation] {
-                       auto self = weak.lock();
-                       if (!self || !self->waiting_ || self->waitGeneration_ != generation) return;
-                       self->waiting_ = false;
-                       self->setState(State::Failed);
-                   });
-}
-
-void UITapGestureRecognizer::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
-    dropTouches(touches);
-    setState(State::Failed);
-}
-
-void UITapGestureRecognizer::reset() {
-    UIGestureRecognizer::reset();
-    tapsSoFar_ = 0;
-    maxTouchesThisTap_ = 0;
-    waiting_ = false;
-    ++waitGeneration_;
-}
-
-// ================================================================== long press
-
-void UILongPressGestureRecognizer::touchesBegan(const UITouchSet& touches, UIEvent* event) {
-    trackTouches(touches);
-    if (numberOfTouches() > touchesRequired_) {
-        if (state() == State::Possible) setState(State::Failed);
-        return;
-    }
-    if (numberOfTouches() != touchesRequired_ || state() != State::Possible) return;
-    start_ = locationInView(nullptr);
-    const uint64_t generation = ++generation_;
-    std::weak_ptr<UILongPressGestureRecognizer> weak =
-        std::static_pointer_cast<UILongPressGestureRecognizer>(shared_from_this());
-    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(minimumPressDuration_ * NSEC_PER_SEC)),
-                   dispatch_get_main_queue(), [weak, generation] {
-                       auto self = weak.lock();
-                       if (!self || self->generation_ != generation || self->state() != State::Possible) return;
-                       if (self->numberOfTouches() < self->touchesRequired_) return;
-                       self->setState(State::Began);
-                   });
-}
-
-void UILongPressGestureRecognizer::touchesMoved(const UITouchSet& touches, UIEvent* event) {
-    UIGestureRecognizer::touchesMoved(touches, event);
-    if (state() == State::Possible) {
-        if (distance(locationInView(nullptr), start_) > allowableMovement_) setState(State::Failed);
-    } else if (isActive(state())) {
-        setState(State::Changed);
-    }
-}
-
-void UILongPressGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent* event) {
-    dropTouches(touches);
-    ++generation_;
-    if (isActive(state())) {
-        setState(State::Ended);
-    } else if (state() == State::Possible) {
-        setState(State::Failed);
-    }
-}
-
-void UILongPressGestureRecognizer::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
-    dropTouches(touches);
-    ++generation_;
-    setState(isActive(state()) ? State::Cancelled : State::Failed);
-}
-
-void UILongPressGestureRecognizer::reset() {
-    UIGestureRecognizer::reset();
-    ++generation_;
-}
-
-// ================================================================== pan
-
-namespace {
-// A vector of window axes in a view's axes.
-CGPoint vectorInView(const UIGestureRecognizer& r, CGPoint vector, const UIView* view) {
-    if (!view) return vector;
-    auto v = r.view();
-    auto window = v ? v->window() : nullptr;
-    const CGPoint a = view->convertPointFromView(CGPointZero, window.get());
-    const CGPoint b = view->convertPointFromView(vector, window.get());
-    return CGPointMake(b.x - a.x, b.y - a.y);
-}
-}  // namespace
-
-void UIPanGestureRecognizer::sample(CGPoint location, double time) {
-    if (haveSample_ && time > lastSampleTime_) {
-        const double dt = time - lastSampleTime_;
-        velocity_ = CGPointMake((location.x - lastSample_.x) / dt, (location.y - lastSample_.y) / dt);
-    }
-    if (!haveSample_ || time > lastSampleTime_ || location != lastSample_) {
-        lastSample_ = location;
-        lastSampleTime_ = time;
-        haveSample_ = true;
-    }
-}
-
-CGPoint UIPanGestureRecognizer::translationInView(const UIView* view) const {
-    const CGPoint here = locationInView(nullptr);
-    const CGPoint raw = vectorInView(*this, CGPointMake(here.x - start_.x, here.y - start_.y), view);
-    return CGPointMake(raw.x + translationBase_.x, raw.y + translationBase_.y);
-}
-
-void UIPanGestureRecognizer::setTranslation(CGPoint translation, const UIView* view) {
-    const CGPoint here = locationInView(nullptr);
-    const CGPoint raw = vectorInView(*this, CGPointMake(here.x - start_.x, here.y - start_.y), view);
-    translationBase_ = CGPointMake(translation.x - raw.x, translation.y - raw.y);
-}
-
-CGPoint UIPanGestureRecognizer::velocityInView(const UIView* view) const { return vectorInView(*this, velocity_, view); }
-
-void UIPanGestureRecognizer::touchesBegan(const UITouchSet& touches, UIEvent* event) {
-    const bool first = numberOfTouches() == 0;
-    trackTouches(touches);
-    if (first) {
-        start_ = locationInView(nullptr);
-        translationBase_ = CGPointZero;
-        velocity_ = CGPointZero;
-        haveSample_ = false;
-        sample(start_, touches.front()->timestamp());
-    }
-}
-
-void UIPanGestureRecognizer::touchesMoved(const UITouchSet& touches, UIEvent* event) {
-    UIGestureRecognizer::touchesMoved(touches, event);
-    const CGPoint here = locationInView(nullptr);
-    sample(here, touches.front()->timestamp());
-    if (state() == State::Possible) {
-        const CGPoint delta = CGPointMake(here.x - start_.x, here.y - start_.y);
-        if (std::hypot(delta.x, delta.y) < kHysteresis) return;
-        if (numberOfTouches() < minTouches_ || numberOfTouches() > maxTouches_) return;
-        if (!kvMovementMayBegin(start_, delta)) return setState(State::Failed);
-        setState(State::Began);
-    } else if (isActive(state())) {
-        setState(State::Changed);
-    }
-}
-
-void UIPanGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent* event) {
-    sample(locationInView(nullptr), touches.front()->timestamp());
-    dropTouches(touches);
-    if (numberOfTouches() > 0) return;
-    if (isActive(state())) {
-        setState(State::Ended);
-    } else if (state() == State::Possible) {
-        setState(State::Failed);
-    }
-}
-
-void UIPanGestureRecognizer::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
-    dropTouches(touches);
-    setState(isActive(state()) ? State::Cancelled : State::Failed);
-}
-
-void UIPanGestureRecognizer::reset() {
-    UIGestureRecognizer::reset();
-    haveSample_ = false;
-    velocity_ = CGPointZero;
-    translationBase_ = CGPointZero;
-}
-
-bool UIScreenEdgePanGestureRecognizer::kvMovementMayBegin(CGPoint start, CGPoint delta) const {
-    auto v = view();
-    auto window = v ? v->window() : nullptr;
-    const CGRect b = window ? window->bounds() : CGRectZero;
-    const bool horizontal = std::fabs(delta.x) >= std::fabs(delta.y);
-    if ((edges_ & UIRectEdgeLeft) && start.x <= CGRectGetMinX(b) + kEdgeWidth && delta.x > 0 && horizontal) return true;
-    if ((edges_ & UIRectEdgeRight) && start.x >= CGRectGetMaxX(b) - kEdgeWidth && delta.x < 0 && horizontal) return true;
-    if ((edges_ & UIRectEdgeTop) && start.y <= CGRectGetMinY(b) + kEdgeWidth && delta.y > 0 && !horizontal) return true;
-    if ((edges_ & UIRectEdgeBottom) && start.y >= CGRectGetMaxY(b) - kEdgeWidth && delta.y < 0 && !horizontal) return true;
-    return false;
 }

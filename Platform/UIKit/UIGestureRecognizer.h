@@ -1,5 +1,5 @@
-// Gesture recognisers: tap, long press, pan and screen-edge pan, with the
-// platform's states, delegate questions, failure requirements, exclusivity
+// Gesture recognisers: the base of the tap, long-press, pan and screen-edge
+// pan recognisers (headers of their own), with the platform's states, delegate questions, failure requirements, exclusivity
 // between recognisers that see the same touches, touch cancellation in the
 // view, and target-action.
 //
@@ -22,13 +22,10 @@ inline constexpr UIGestureRecognizerState UIGestureRecognizerStateRecognized = U
 
 const char* UIGestureRecognizerStateName(UIGestureRecognizerState state);
 
-using UIRectEdge = unsigned;
-inline constexpr UIRectEdge UIRectEdgeNone = 0;
-inline constexpr UIRectEdge UIRectEdgeTop = 1u << 0;
-inline constexpr UIRectEdge UIRectEdgeLeft = 1u << 1;
-inline constexpr UIRectEdge UIRectEdgeBottom = 1u << 2;
-inline constexpr UIRectEdge UIRectEdgeRight = 1u << 3;
-inline constexpr UIRectEdge UIRectEdgeAll = 0xFu;
+// Began or Changed: the gesture is under way.
+inline bool KVGestureStateIsActive(UIGestureRecognizerState state) {
+    return state == UIGestureRecognizerState::Began || state == UIGestureRecognizerState::Changed;
+}
 
 class UIGestureRecognizer;
 
@@ -155,126 +152,4 @@ private:
     bool cancelsTouchesInView_ = true;
     bool delaysTouchesBegan_ = false;
     bool delaysTouchesEnded_ = true;
-};
-
-// Recognises after the required number of taps by the required number of
-// fingers, each lifted within 10 points of where it went down; taps of a
-// multiple tap must follow within 0.35 s of each other.
-class UITapGestureRecognizer : public UIGestureRecognizer {
-    OBJC_CLASS(UITapGestureRecognizer, UIGestureRecognizer)
-public:
-    using UIGestureRecognizer::UIGestureRecognizer;
-    size_t numberOfTapsRequired() const { return tapsRequired_; }
-    void setNumberOfTapsRequired(size_t n) { tapsRequired_ = n ? n : 1; }
-    size_t numberOfTouchesRequired() const { return touchesRequired_; }
-    void setNumberOfTouchesRequired(size_t n) { touchesRequired_ = n ? n : 1; }
-
-    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
-    void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
-    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
-    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
-    void reset() override;
-    bool kvIsWaitingForMoreTouches() const override { return waiting_; }
-    bool kvIsDiscrete() const override { return true; }
-
-    static constexpr double kMaximumTapInterval = 0.35;
-    static constexpr CGFloat kAllowableMovement = 10;
-
-private:
-    size_t tapsRequired_ = 1;
-    size_t touchesRequired_ = 1;
-    size_t tapsSoFar_ = 0;
-    size_t maxTouchesThisTap_ = 0;
-    bool waiting_ = false;
-    uint64_t waitGeneration_ = 0;
-    CGPoint start_{};
-};
-
-// Begins when the fingers have stayed down for minimumPressDuration (on
-// KVClock) without moving more than allowableMovement; changes while they
-// move; ends when they lift.
-class UILongPressGestureRecognizer : public UIGestureRecognizer {
-    OBJC_CLASS(UILongPressGestureRecognizer, UIGestureRecognizer)
-public:
-    using UIGestureRecognizer::UIGestureRecognizer;
-    double minimumPressDuration() const { return minimumPressDuration_; }
-    void setMinimumPressDuration(double d) { minimumPressDuration_ = d; }
-    CGFloat allowableMovement() const { return allowableMovement_; }
-    void setAllowableMovement(CGFloat m) { allowableMovement_ = m; }
-    size_t numberOfTouchesRequired() const { return touchesRequired_; }
-    void setNumberOfTouchesRequired(size_t n) { touchesRequired_ = n ? n : 1; }
-
-    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
-    void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
-    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
-    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
-    void reset() override;
-
-private:
-    double minimumPressDuration_ = 0.5;
-    CGFloat allowableMovement_ = 10;
-    size_t touchesRequired_ = 1;
-    uint64_t generation_ = 0;
-    CGPoint start_{};
-};
-
-// Begins once the fingers have moved 10 points; reports the translation from
-// where they went down and the velocity of the latest movement (points per
-// second of KVClock).
-class UIPanGestureRecognizer : public UIGestureRecognizer {
-    OBJC_CLASS(UIPanGestureRecognizer, UIGestureRecognizer)
-public:
-    using UIGestureRecognizer::UIGestureRecognizer;
-    size_t minimumNumberOfTouches() const { return minTouches_; }
-    void setMinimumNumberOfTouches(size_t n) { minTouches_ = n ? n : 1; }
-    size_t maximumNumberOfTouches() const { return maxTouches_; }
-    void setMaximumNumberOfTouches(size_t n) { maxTouches_ = n; }
-
-    // In the coordinates of `view`'s superview axes (nullptr: the window's).
-    CGPoint translationInView(const UIView* view) const;
-    void setTranslation(CGPoint translation, const UIView* view);
-    CGPoint velocityInView(const UIView* view) const;
-
-    void touchesBegan(const UITouchSet& touches, UIEvent* event) override;
-    void touchesMoved(const UITouchSet& touches, UIEvent* event) override;
-    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
-    void touchesCancelled(const UITouchSet& touches, UIEvent* event) override;
-    void reset() override;
-
-    static constexpr CGFloat kHysteresis = 10;
-
-protected:
-    // Whether a movement (window coordinates, from the start) may begin the
-    // pan; the screen-edge pan narrows it.
-    virtual bool kvMovementMayBegin(CGPoint start, CGPoint delta) const { return true; }
-    CGPoint kvStart() const { return start_; }
-
-private:
-    void sample(CGPoint location, double time);
-    size_t minTouches_ = 1;
-    size_t maxTouches_ = static_cast<size_t>(-1);
-    CGPoint start_{};        // window coordinates
-    CGPoint translationBase_{};
-    CGPoint velocity_{};     // window axes
-    CGPoint lastSample_{};
-    double lastSampleTime_ = 0;
-    bool haveSample_ = false;
-};
-
-// A pan that begins only when the finger went down within 20 points of one
-// of the window's given edges and moves away from it.
-class UIScreenEdgePanGestureRecognizer : public UIPanGestureRecognizer {
-    OBJC_CLASS(UIScreenEdgePanGestureRecognizer, UIPanGestureRecognizer)
-public:
-    using UIPanGestureRecognizer::UIPanGestureRecognizer;
-    UIRectEdge edges() const { return edges_; }
-    void setEdges(UIRectEdge edges) { edges_ = edges; }
-
-    static constexpr CGFloat kEdgeWidth = 20;
-
-protected:
-    bool kvMovementMayBegin(CGPoint start, CGPoint delta) const override;
-
-private:
-    UIRectEdge edges_ = UIRectEdgeNone;
 };

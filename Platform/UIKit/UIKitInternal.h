@@ -1,6 +1,7 @@
 // Internal plumbing shared by the UIKit stand-in's sources.
 #pragma once
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -22,6 +23,9 @@ struct AnimationCapture {
 void pushAnimationCapture(AnimationCapture* capture);
 void popAnimationCapture();
 
+// The distance between two points.
+inline CGFloat distanceBetween(CGPoint a, CGPoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
 // Schedules a callback on the main run loop after `seconds` of KVClock,
 // counted as a pending animation until it runs.
 void afterAnimation(double seconds, std::function<void()> block);
@@ -31,7 +35,7 @@ void solveConstraintsOfSubviews(UIView& view);
 // True when any subview of view carries constraints.
 bool hasConstrainedSubviews(const UIView& view);
 
-// Touch dispatch of a window (KVTouchDispatch.cpp).
+// Touch dispatch of a window (UIGestureRecognizer.cpp).
 void dispatchTouchEvent(UIWindow& window, const std::shared_ptr<UIEvent>& event);
 // Forgets recognisers of a finished sequence (tests start clean).
 void resetTouchDispatch();
@@ -55,7 +59,6 @@ CGFloat hairlineWidth();
 
 // The subpaths of a path as polylines (curves flattened, closes included).
 std::vector<std::vector<CGPoint>> flattenSubpaths(const CGPath& path);
-
 
 // Metrics of table views that their cells and header / footer views share:
 // the side margin of the standard content, the height of a row (and of a

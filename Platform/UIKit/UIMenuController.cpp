@@ -7,7 +7,6 @@
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
 
-OBJC_REGISTER(UIMenuItem);
 OBJC_REGISTER(UIMenuController);
 
 std::shared_ptr<UIMenuController> UIMenuController::sharedMenuController() {

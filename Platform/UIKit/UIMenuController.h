@@ -10,6 +10,7 @@
 
 #include "Graphics/CGGeometry.h"
 #include "Runtime/Runtime.h"
+#include "UIKit/UIMenuItem.h"
 
 class UIView;
 
@@ -17,23 +18,6 @@ inline const std::string UIMenuControllerWillShowMenuNotification = "UIMenuContr
 inline const std::string UIMenuControllerDidShowMenuNotification = "UIMenuControllerDidShowMenuNotification";
 inline const std::string UIMenuControllerWillHideMenuNotification = "UIMenuControllerWillHideMenuNotification";
 inline const std::string UIMenuControllerDidHideMenuNotification = "UIMenuControllerDidHideMenuNotification";
-
-// A custom command of the edit menu: a title and the action it sends.
-class UIMenuItem : public NSObject {
-    OBJC_CLASS(UIMenuItem, NSObject)
-public:
-    UIMenuItem() = default;
-    UIMenuItem(std::string title, SEL action) : title_(std::move(title)), action_(std::move(action)) {}
-
-    const std::string& title() const { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); }
-    const SEL& action() const { return action_; }
-    void setAction(SEL action) { action_ = std::move(action); }
-
-private:
-    std::string title_;
-    SEL action_;
-};
 
 class UIMenuController : public NSObject {
     OBJC_CLASS(UIMenuController, NSObject)

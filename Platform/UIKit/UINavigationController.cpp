@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "Foundation/NSLog.h"
+#include "UIKit/KVTransitionContext.h"
 #include "UIKit/UIKitInternal.h"
+#include "UIKit/UIPercentDrivenInteractiveTransition.h"
 #include "UIKit/UITabBarController.h"
 #include "UIKit/UIWindow.h"
 

@@ -8,12 +8,14 @@
 #include <memory>
 #include <vector>
 
-#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIScreenEdgePanGestureRecognizer.h"
 #include "UIKit/UINavigationBar.h"
 #include "UIKit/UIViewController.h"
-#include "UIKit/UIViewControllerTransitioning.h"
+#include "UIKit/UIViewControllerAnimatedTransitioning.h"
+#include "UIKit/UIViewControllerInteractiveTransitioning.h"
 
 class UINavigationController;
+class UIPercentDrivenInteractiveTransition;
 
 enum class UINavigationControllerOperation { None = 0, Push = 1, Pop = 2 };
 

@@ -1,63 +1,10 @@
 #include "UIKit/UIResponder.h"
 
-#include "UIKit/UIGestureRecognizer.h"
-#include "UIKit/UIKitInternal.h"
-#include "UIKit/UIView.h"
-#include "UIKit/UIWindow.h"
-
-OBJC_REGISTER(UITouch);
-OBJC_REGISTER(UIEvent);
+OBJC_REGISTER(UIResponder);
 
 namespace {
 std::weak_ptr<UIResponder> gFirstResponder;
-}
-
-// ------------------------------------------------------------------ UITouch
-
-void UITouch::kvSet(UITouchPhase phase, CGPoint windowLocation, double timestamp) {
-    previous_ = phase == UITouchPhase::Began ? windowLocation : location_;
-    location_ = windowLocation;
-    phase_ = phase;
-    timestamp_ = timestamp;
-}
-
-static CGPoint fromWindow(const UITouch& touch, CGPoint p, const UIView* view) {
-    if (!view) return p;
-    auto window = touch.window();
-    return view->convertPointFromView(p, window.get());
-}
-
-CGPoint UITouch::locationInView(const UIView* view) const { return fromWindow(*this, location_, view); }
-
-CGPoint UITouch::previousLocationInView(const UIView* view) const { return fromWindow(*this, previous_, view); }
-
-std::vector<std::shared_ptr<UIGestureRecognizer>> UITouch::gestureRecognizers() const {
-    std::vector<std::shared_ptr<UIGestureRecognizer>> out;
-    for (const auto& w : recognizers_) {
-        if (auto r = w.lock()) out.push_back(r);
-    }
-    return out;
-}
-
-// ------------------------------------------------------------------ UIEvent
-
-UITouchSet UIEvent::touchesForView(const UIView* view) const {
-    UITouchSet out;
-    for (const auto& t : touches_) {
-        if (t->view().get() == view) out.push_back(t);
-    }
-    return out;
-}
-
-UITouchSet UIEvent::touchesForWindow(const UIWindow* window) const {
-    UITouchSet out;
-    for (const auto& t : touches_) {
-        if (t->window().get() == window) out.push_back(t);
-    }
-    return out;
-}
-
-// ------------------------------------------------------------------ UIResponder
+}  // namespace
 
 std::shared_ptr<UIResponder> UIResponder::currentFirstResponder() { return gFirstResponder.lock(); }
 

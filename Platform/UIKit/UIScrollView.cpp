@@ -6,14 +6,7 @@
 #include "UIKit/UIKitInternal.h"
 #include "UIKit/UIWindow.h"
 
-OBJC_REGISTER(UIScrollViewPanGestureRecognizer);
 OBJC_REGISTER(UIScrollView);
-
-bool UIScrollViewPanGestureRecognizer::kvMovementMayBegin(CGPoint, CGPoint delta) const {
-    if (!kvScrollView) return true;
-    const bool horizontal = std::fabs(delta.x) > std::fabs(delta.y);
-    return horizontal ? kvScrollView->kvCanScrollHorizontally() : kvScrollView->kvCanScrollVertically();
-}
 
 UIScrollView::UIScrollView() : UIScrollView(CGRectZero) {}
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UIScrollViewPanGestureRecognizer.h"
 #include "UIKit/UIView.h"
 
 class UIScrollView;
@@ -34,17 +34,6 @@ enum class UIScrollViewKeyboardDismissMode { None = 0, OnDrag = 1, Interactive =
 
 inline constexpr CGFloat UIScrollViewDecelerationRateNormal = 0.998;
 inline constexpr CGFloat UIScrollViewDecelerationRateFast = 0.99;
-
-// The scroll view's own pan (it begins only along an axis the view can scroll).
-class UIScrollViewPanGestureRecognizer : public UIPanGestureRecognizer {
-    OBJC_CLASS(UIScrollViewPanGestureRecognizer, UIPanGestureRecognizer)
-public:
-    using UIPanGestureRecognizer::UIPanGestureRecognizer;
-    UIScrollView* kvScrollView = nullptr;
-
-protected:
-    bool kvMovementMayBegin(CGPoint start, CGPoint delta) const override;
-};
 
 class UIScrollView : public UIView {
     OBJC_CLASS(UIScrollView, UIView)

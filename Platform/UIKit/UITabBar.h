@@ -11,31 +11,8 @@
 #include "UIKit/UIControl.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
-#include "UIKit/UINavigationBar.h"
-
-class UITabBarItem : public UIBarItem {
-    OBJC_CLASS(UITabBarItem, UIBarItem)
-public:
-    UITabBarItem() = default;
-    UITabBarItem(std::string title, std::shared_ptr<UIImage> image, std::shared_ptr<UIImage> selectedImage);
-    UITabBarItem(std::string title, std::shared_ptr<UIImage> image, long tag);
-
-    // The image shown while selected; the image when none was set.
-    std::shared_ptr<UIImage> selectedImage() const { return selectedImage_ ? selectedImage_ : image(); }
-    void setSelectedImage(std::shared_ptr<UIImage> image) { selectedImage_ = std::move(image); changed(); }
-    const std::optional<std::string>& badgeValue() const { return badgeValue_; }
-    void setBadgeValue(std::optional<std::string> value) { badgeValue_ = std::move(value); changed(); }
-    std::optional<UIColor> badgeColor() const { return badgeColor_; }
-    void setBadgeColor(std::optional<UIColor> color) { badgeColor_ = std::move(color); changed(); }
-    UIOffset titlePositionAdjustment() const { return titlePositionAdjustment_; }
-    void setTitlePositionAdjustment(UIOffset offset) { titlePositionAdjustment_ = offset; changed(); }
-
-private:
-    std::shared_ptr<UIImage> selectedImage_;
-    std::optional<std::string> badgeValue_;
-    std::optional<UIColor> badgeColor_;
-    UIOffset titlePositionAdjustment_{};
-};
+#include "UIKit/UITabBarButton.h"
+#include "UIKit/UITabBarItem.h"
 
 class UITabBar;
 
@@ -44,27 +21,6 @@ public:
     virtual ~UITabBarDelegate() = default;
     // (The selector is "tabBar:didSelectItem:".)
     virtual void tabBarDidSelectItem(UITabBar* tabBar, const std::shared_ptr<UITabBarItem>& item) {}
-};
-
-// One item's view in the bar.
-class UITabBarButton : public UIControl {
-    OBJC_CLASS(UITabBarButton, UIControl)
-public:
-    UITabBarButton() = default;
-    void kvConfigure(const std::shared_ptr<UITabBarItem>& item, bool selected, const UIColor& selectedColor,
-                     const UIColor& unselectedColor);
-    std::shared_ptr<UITabBarItem> item() const { return item_.lock(); }
-    std::shared_ptr<UILabel> kvTitleLabel() const { return label_; }
-    std::shared_ptr<UIImageView> kvImageView() const { return imageView_; }
-    std::shared_ptr<UILabel> kvBadgeLabel() const { return badge_; }
-    void layoutSubviews() override;
-    std::string accessibilityLabel() const override;
-
-private:
-    std::weak_ptr<UITabBarItem> item_;
-    std::shared_ptr<UILabel> label_;
-    std::shared_ptr<UIImageView> imageView_;
-    std::shared_ptr<UILabel> badge_;
 };
 
 class UITabBar : public UIView {

@@ -823,4 +823,3 @@ void UITableView::sendDidSelect(const NSIndexPath& indexPath) {
     }
     d->tableViewDidSelectRowAtIndexPath(this, indexPath);
 }
-

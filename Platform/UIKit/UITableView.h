@@ -330,4 +330,3 @@ private:
     std::map<long, std::shared_ptr<UIView>> visibleFooters_;
     std::set<NSIndexPath> selected_;
 };
-

@@ -350,4 +350,3 @@ void UITableViewCell::touchesCancelled(const UITouchSet& touches, UIEvent* event
     setHighlighted(false, false);
     UIView::touchesCancelled(touches, event);
 }
-

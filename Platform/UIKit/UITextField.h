@@ -1,7 +1,6 @@
-// Text fields and the keyboard. A text field that becomes first responder
-// begins editing and brings up the keyboard (the platform's keyboard
-// notifications, with the keyboard's frame from the device profile); keys
-// typed go through the delegate's change rule in UTF-16 ranges.
+// Text fields. A text field that becomes first responder begins editing
+// and brings up the keyboard (KVKeyboard.h); keys typed go through the
+// delegate's change rule in UTF-16 ranges.
 #pragma once
 
 #include <memory>
@@ -10,53 +9,18 @@
 
 #include "Graphics/NSAttributedString.h"
 #include "Graphics/NSRange.h"
+#include "Graphics/UIFont.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIControl.h"
-#include "Graphics/UIFont.h"
-
-// Keyboard notifications. Their user info holds CGRect frames (screen
-// coordinates) under the frame keys, the animation duration as double, the
-// animation curve as long (7) and the local flag as bool.
-inline const char* const UIKeyboardWillShowNotification = "UIKeyboardWillShowNotification";
-inline const char* const UIKeyboardDidShowNotification = "UIKeyboardDidShowNotification";
-inline const char* const UIKeyboardWillHideNotification = "UIKeyboardWillHideNotification";
-inline const char* const UIKeyboardDidHideNotification = "UIKeyboardDidHideNotification";
-inline const char* const UIKeyboardWillChangeFrameNotification = "UIKeyboardWillChangeFrameNotification";
-inline const char* const UIKeyboardDidChangeFrameNotification = "UIKeyboardDidChangeFrameNotification";
-inline const char* const UIKeyboardFrameBeginUserInfoKey = "UIKeyboardFrameBeginUserInfoKey";
-inline const char* const UIKeyboardFrameEndUserInfoKey = "UIKeyboardFrameEndUserInfoKey";
-inline const char* const UIKeyboardAnimationDurationUserInfoKey = "UIKeyboardAnimationDurationUserInfoKey";
-inline const char* const UIKeyboardAnimationCurveUserInfoKey = "UIKeyboardAnimationCurveUserInfoKey";
-inline const char* const UIKeyboardIsLocalUserInfoKey = "UIKeyboardIsLocalUserInfoKey";
-inline constexpr double KVKeyboardAnimationDuration = 0.25;
+#include "UIKit/UIKeyInput.h"
+#include "UIKit/UITextInputTraits.h"
 
 inline const char* const UITextFieldTextDidBeginEditingNotification = "UITextFieldTextDidBeginEditingNotification";
 inline const char* const UITextFieldTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
 inline const char* const UITextFieldTextDidEndEditingNotification = "UITextFieldTextDidEndEditingNotification";
 
-// Keyboard input, as the keyboard (or the test driver) delivers it to the
-// first responder.
-class UIKeyInput {
-public:
-    virtual ~UIKeyInput() = default;
-    virtual bool hasText() const = 0;
-    // Replaces the selection with the text (through the delegate's rule).
-    virtual void insertText(const std::string& text) = 0;
-    // Deletes the selection, or the character before the caret.
-    virtual void deleteBackward() = 0;
-    // The return key.
-    virtual void kvReturnKey() = 0;
-};
-
 enum class UITextBorderStyle { None = 0, Line = 1, Bezel = 2, RoundedRect = 3 };
 enum class UITextFieldViewMode { Never = 0, WhileEditing = 1, UnlessEditing = 2, Always = 3 };
-enum class UIKeyboardType {
-    Default = 0, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress,
-    DecimalPad, Twitter, WebSearch, ASCIICapableNumberPad,
-};
-enum class UIReturnKeyType { Default = 0, Go, Google, Join, Next, Route, Search, Send, Yahoo, Done, EmergencyCall, Continue };
-enum class UITextAutocorrectionType { Default = 0, No = 1, Yes = 2 };
-enum class UITextAutocapitalizationType { None = 0, Words = 1, Sentences = 2, AllCharacters = 3 };
 
 class UITextField;
 
@@ -209,10 +173,3 @@ private:
     NSRange selection_{};
     std::weak_ptr<UITextFieldDelegate> delegate_;
 };
-
-// The keyboard as the app sees it.
-struct KVKeyboardState {
-    bool visible = false;
-    CGRect frame{};  // screen coordinates; off screen when hidden
-};
-KVKeyboardState KVCurrentKeyboard();

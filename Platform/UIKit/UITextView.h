@@ -9,7 +9,8 @@
 #include "Graphics/NSRange.h"
 #include "Graphics/UIFont.h"
 #include "UIKit/UIScrollView.h"
-#include "UIKit/UITextField.h"
+#include "UIKit/UIKeyInput.h"
+#include "UIKit/UITextInputTraits.h"
 
 inline const char* const UITextViewTextDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification";
 inline const char* const UITextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";

@@ -7,8 +7,9 @@
 #include <optional>
 #include <vector>
 
+#include "UIKit/UIBarButtonItem.h"
+#include "UIKit/UIBarCommon.h"
 #include "UIKit/UIImageView.h"
-#include "UIKit/UINavigationBar.h"
 #include "UIKit/UIView.h"
 
 class UIToolbar : public UIView {

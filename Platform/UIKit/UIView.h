@@ -14,23 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "UIKit/CALayer.h"
 #include "Graphics/CGGeometry.h"
 #include "Graphics/UIColor.h"
+#include "UIKit/CALayer.h"
+#include "UIKit/KVSharedFromRaw.h"
 #include "UIKit/UIResponder.h"
 
 class UIWindow;
 class UIViewController;
 class UIGestureRecognizer;
 struct KVConstraint;
-
-struct UIOffset {
-    CGFloat horizontal = 0;
-    CGFloat vertical = 0;
-    bool operator==(const UIOffset&) const = default;
-};
-inline constexpr UIOffset UIOffsetMake(CGFloat horizontal, CGFloat vertical) { return {horizontal, vertical}; }
-inline constexpr UIOffset UIOffsetZero{};
 
 enum class UIViewContentMode {
     ScaleToFill = 0,

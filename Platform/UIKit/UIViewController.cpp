@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Foundation/NSLog.h"
+#include "UIKit/KVTransitionContext.h"
 #include "UIKit/UIKitInternal.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITabBarController.h"

@@ -26,10 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "UIKit/UIModalPresentationStyle.h"
 #include "UIKit/UIResponder.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UIView.h"
-#include "UIKit/UIViewControllerTransitioning.h"
+#include "UIKit/UIViewControllerTransitionCoordinator.h"
 
 class UINavigationController;
 class UITabBarController;

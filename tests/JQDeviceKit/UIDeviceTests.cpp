@@ -7,6 +7,7 @@
 #include "Foundation/NSPathUtilities.h"
 #include "support/TestSupport.h"
 #include "UIKit/UIDevice.h"
+#include "UIKit/NSUUID.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "UIKit/UIGestureRecognizer.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UITapGestureRecognizer.h"
 
 const char* const LWToastTimerKey = "LWToastTimerKey";
 const char* const LWToastTapCallbackKey = "LWToastTapCallbackKey";

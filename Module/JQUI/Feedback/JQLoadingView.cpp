@@ -11,6 +11,7 @@
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIGestureRecognizer.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
+#include "UIKit/UITapGestureRecognizer.h"
 
 OBJC_REGISTER(JQLoadingView, [](objc::Class* cls) {
     cls->addMethod("tap", &JQLoadingView::tap);

@@ -9,6 +9,7 @@
 
 #include "UIKit/UIGestureRecognizer.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UILongPressGestureRecognizer.h"
 
 // The delegate's one optional message: the text to copy in place of the
 // label's (nullopt: the delegate does not answer, the label's text is used).

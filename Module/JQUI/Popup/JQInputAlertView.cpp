@@ -12,6 +12,7 @@
 #include "JQFoundation/UIImage+JQColor.h"
 #include "UIKit/UITextField.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
+#include "UIKit/KVKeyboard.h"
 
 OBJC_REGISTER(JQInputAlertView, [](objc::Class* c) {
     c->addMethod("cancelButtonClicked", &JQInputAlertView::cancelButtonClicked);

@@ -13,6 +13,8 @@
 #include "Foundation/NSString.h"
 #include "JQFoundation/UIImage+JQColor.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
+#include "UIKit/UITapGestureRecognizer.h"
+#include "UIKit/KVKeyboard.h"
 
 OBJC_REGISTER(JQVerificationAlertView, [](objc::Class* c) {
     c->addMethod("cancel:", &JQVerificationAlertView::cancel);

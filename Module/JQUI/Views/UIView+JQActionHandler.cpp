@@ -1,6 +1,8 @@
 #include "JQUI/Views/UIView+JQActionHandler.h"
 
 #include <any>
+#include "UIKit/UILongPressGestureRecognizer.h"
+#include "UIKit/UITapGestureRecognizer.h"
 
 namespace {
 

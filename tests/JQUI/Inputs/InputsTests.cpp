@@ -9,6 +9,7 @@
 #include "JQFoundation/NSString+JQUtil.h"
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
+#include "UIKit/KVKeyboard.h"
 
 namespace {
 

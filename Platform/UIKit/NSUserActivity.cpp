@@ -1,0 +1,3 @@
+#include "UIKit/NSUserActivity.h"
+
+OBJC_REGISTER(NSUserActivity);

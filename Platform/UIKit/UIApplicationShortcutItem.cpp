@@ -1,0 +1,3 @@
+#include "UIKit/UIApplicationShortcutItem.h"
+
+OBJC_REGISTER(UIApplicationShortcutItem);

@@ -1,0 +1,3 @@
+#include "UIKit/UIMenuItem.h"
+
+OBJC_REGISTER(UIMenuItem);

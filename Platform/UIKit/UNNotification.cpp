@@ -1,0 +1,3 @@
+#include "UIKit/UNNotification.h"
+
+OBJC_REGISTER(UNNotification);

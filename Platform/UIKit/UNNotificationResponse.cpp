@@ -1,0 +1,3 @@
+#include "UIKit/UNNotificationResponse.h"
+
+OBJC_REGISTER(UNNotificationResponse);
