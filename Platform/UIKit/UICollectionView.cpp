@@ -6,12 +6,12 @@
 #include "UIKit/UICollectionViewFlowLayout.h"
 #include "UIKit/UIKitInternal.h"
 
-OBJC_REGISTER(UICollectionView, [](objc::Class* cls) {
+const objc::ClassRegistrar<UICollectionView> UICollectionView::kvRegistrar_{[](objc::Class* cls) {
     cls->addInstanceMethod("setDelegate:", objc::IMP::of<UICollectionViewSetDelegateSig>(
                                                [](NSObject* self, const std::shared_ptr<UICollectionViewDelegate>& delegate) {
-                                                   dynamic_cast<UICollectionView&>(*self).kvSetDelegate(delegate);
+                                                   dynamic_cast<UICollectionView&>(*self).platformSetDelegate(delegate);
                                                }));
-});
+}};
 
 UICollectionView::UICollectionView(CGRect frame, std::shared_ptr<UICollectionViewLayout> layout) : UIScrollView(frame) {
     setBackgroundColor(UIColor::blackColor());
@@ -44,7 +44,7 @@ void UICollectionView::setDelegate(const std::shared_ptr<UICollectionViewDelegat
     objc::send<UICollectionViewSetDelegateSig>(this, "setDelegate:", delegate);
 }
 
-void UICollectionView::kvSetDelegate(const std::shared_ptr<UICollectionViewDelegate>& delegate) {
+void UICollectionView::platformSetDelegate(const std::shared_ptr<UICollectionViewDelegate>& delegate) {
     delegate_ = delegate;
     UIScrollView::setDelegate(delegate);
     if (layout_) layout_->invalidateLayout();

@@ -6,12 +6,12 @@
 #include "Dispatch/Dispatch.h"
 #include "UIKit/UIKitInternal.h"
 
-OBJC_REGISTER(UITableView, [](objc::Class* cls) {
+const objc::ClassRegistrar<UITableView> UITableView::kvRegistrar_{[](objc::Class* cls) {
     cls->addInstanceMethod("setDelegate:", objc::IMP::of<UITableViewSetDelegateSig>(
                                                [](NSObject* self, const std::shared_ptr<UITableViewDelegate>& delegate) {
-                                                   dynamic_cast<UITableView&>(*self).kvSetDelegate(delegate);
+                                                   dynamic_cast<UITableView&>(*self).platformSetDelegate(delegate);
                                                }));
-});
+}};
 
 namespace {
 
@@ -60,7 +60,7 @@ void UITableView::setDelegate(const std::shared_ptr<UITableViewDelegate>& delega
     objc::send<UITableViewSetDelegateSig>(this, "setDelegate:", delegate);
 }
 
-void UITableView::kvSetDelegate(const std::shared_ptr<UITableViewDelegate>& delegate) {
+void UITableView::platformSetDelegate(const std::shared_ptr<UITableViewDelegate>& delegate) {
     delegate_ = delegate;
     UIScrollView::setDelegate(delegate);
     needsGeometry_ = true;
