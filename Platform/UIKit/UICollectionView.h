@@ -151,7 +151,6 @@ private:
     void afterDataChange();
     void recycleCell(const NSIndexPath& indexPath);
     void recycleSupplementary(const SupplementaryKey& key);
-    void remapSelection(const std::function<std::optional<NSIndexPath>(const NSIndexPath&)>& map);
 
     std::shared_ptr<UICollectionViewLayout> layout_;
     std::weak_ptr<UICollectionViewDataSource> dataSource_;

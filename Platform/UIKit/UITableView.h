@@ -292,7 +292,6 @@ private:
     std::shared_ptr<UITableViewCell> makeCell(const NSIndexPath& indexPath);
     void configureSeparator(UITableViewCell& cell, const NSIndexPath& indexPath);
     std::shared_ptr<UIView> makeHeaderFooter(long section, bool header);
-    void remapAfterUpdate(const std::function<std::optional<NSIndexPath>(const NSIndexPath&)>& map);
     void applyUpdates();
     void sendDidSelect(const NSIndexPath& indexPath);
     void selectByTap(const NSIndexPath& indexPath);
