@@ -17,6 +17,7 @@
 #include "Graphics/UIColor.h"
 #include "Runtime/Runtime.h"
 #include "UIKit/CAAnimation.h"
+#include "UIKit/KVPassKey.h"
 #include "UIKit/CATransform3D.h"
 #include "UIKit/CAValue.h"
 
@@ -144,7 +145,8 @@ public:
     // Whether some attached animation animates `keyPath` or one of its parts.
     bool kvIsAnimatingKeyPath(const std::string& keyPath) const;
 
-    void kvSetView(const std::shared_ptr<UIView>& view) { view_ = view; }
+    // The view the layer backs (set by the view).
+    void kvSetView(UIViewKey, const std::shared_ptr<UIView>& view) { view_ = view; }
 
 private:
     struct AttachedAnimation {

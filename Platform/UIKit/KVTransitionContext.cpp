@@ -8,17 +8,17 @@ KVTransitionContext::KVTransitionContext(Setup setup) : setup_(std::move(setup))
 
 void KVTransitionContext::updateInteractiveTransition(CGFloat percentComplete) {
     percent_ = std::clamp<CGFloat>(percentComplete, 0, 1);
-    if (coordinator) coordinator->kvSetPercent(percent_);
+    if (coordinator) coordinator->kvSetPercent(KVTransitionContextKey{}, percent_);
 }
 
 void KVTransitionContext::finishInteractiveTransition() {
     cancelled_ = false;
-    if (coordinator) coordinator->kvInteractionEnded();
+    if (coordinator) coordinator->kvInteractionEnded(KVTransitionContextKey{});
 }
 
 void KVTransitionContext::cancelInteractiveTransition() {
     cancelled_ = true;
-    if (coordinator) coordinator->kvInteractionEnded();
+    if (coordinator) coordinator->kvInteractionEnded(KVTransitionContextKey{});
 }
 
 void KVTransitionContext::completeTransition(bool didComplete) {

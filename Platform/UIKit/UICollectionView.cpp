@@ -6,12 +6,12 @@
 #include "UIKit/UICollectionViewFlowLayout.h"
 #include "UIKit/UIKitInternal.h"
 
-OBJC_REGISTER(UICollectionView, [](objc::Class* cls) {
+const objc::ClassRegistrar<UICollectionView> UICollectionView::kvRegistrar_{[](objc::Class* cls) {
     cls->addInstanceMethod("setDelegate:", objc::IMP::of<UICollectionViewSetDelegateSig>(
                                                [](NSObject* self, const std::shared_ptr<UICollectionViewDelegate>& delegate) {
-                                                   dynamic_cast<UICollectionView&>(*self).kvSetDelegate(delegate);
+                                                   dynamic_cast<UICollectionView&>(*self).platformSetDelegate(delegate);
                                                }));
-});
+}};
 
 UICollectionView::UICollectionView(CGRect frame, std::shared_ptr<UICollectionViewLayout> layout) : UIScrollView(frame) {
     setBackgroundColor(UIColor::blackColor());
@@ -44,53 +44,36 @@ void UICollectionView::setDelegate(const std::shared_ptr<UICollectionViewDelegat
     objc::send<UICollectionViewSetDelegateSig>(this, "setDelegate:", delegate);
 }
 
-void UICollectionView::kvSetDelegate(const std::shared_ptr<UICollectionViewDelegate>& delegate) {
+void UICollectionView::platformSetDelegate(const std::shared_ptr<UICollectionViewDelegate>& delegate) {
     delegate_ = delegate;
     UIScrollView::setDelegate(delegate);
     if (layout_) layout_->invalidateLayout();
 }
 
 void UICollectionView::setBackgroundView(const std::shared_ptr<UIView>& view) {
-    if (backgroundView_ && backgroundView_ != view) backgroundView_->removeFromSuperview();
-    backgroundView_ = view;
-    if (view) insertSubviewAtIndex(view, 0);
-    setNeedsLayout();
+    kv::uikit::KVSetBackgroundView(*this, backgroundView_, view);
 }
 
 // ------------------------------------------------------------ reuse
 
 void UICollectionView::registerClassForCellWithReuseIdentifier(objc::Class* cellClass, const std::string& identifier) {
-    if (!cellClass) {
-        cellFactories_.erase(identifier);
-        return;
-    }
-    registerCellFactory(identifier, [cellClass] {
-        return std::dynamic_pointer_cast<UICollectionViewCell>(cellClass->createInstance());
-    });
+    registerCellFactory(identifier, kv::uikit::KVFactoryOfClass<UICollectionViewCell>(cellClass));
 }
 
 void UICollectionView::registerCellFactory(const std::string& identifier,
                                            std::function<std::shared_ptr<UICollectionViewCell>()> factory) {
-    if (factory) cellFactories_[identifier] = std::move(factory);
-    else cellFactories_.erase(identifier);
+    kv::uikit::KVSetFactory(cellFactories_, identifier, std::move(factory));
 }
 
 void UICollectionView::registerClassForSupplementaryViewOfKindWithReuseIdentifier(objc::Class* viewClass,
                                                                                   const std::string& kind,
                                                                                   const std::string& identifier) {
-    if (!viewClass) {
-        supplementaryFactories_.erase({kind, identifier});
-        return;
-    }
-    registerSupplementaryFactory(kind, identifier, [viewClass] {
-        return std::dynamic_pointer_cast<UICollectionReusableView>(viewClass->createInstance());
-    });
+    registerSupplementaryFactory(kind, identifier, kv::uikit::KVFactoryOfClass<UICollectionReusableView>(viewClass));
 }
 
 void UICollectionView::registerSupplementaryFactory(const std::string& kind, const std::string& identifier,
                                                     std::function<std::shared_ptr<UICollectionReusableView>()> factory) {
-    if (factory) supplementaryFactories_[{kind, identifier}] = std::move(factory);
-    else supplementaryFactories_.erase({kind, identifier});
+    kv::uikit::KVSetFactory(supplementaryFactories_, {kind, identifier}, std::move(factory));
 }
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::dequeueReusableCellWithReuseIdentifier(const std::string& identifier,
@@ -162,18 +145,8 @@ void UICollectionView::afterDataChange() {
     layoutVisible();
 }
 
-void UICollectionView::remapSelection(const std::function<std::optional<NSIndexPath>(const NSIndexPath&)>& map) {
-    std::set<NSIndexPath> moved;
-    for (const auto& ip : selected_)
-        if (auto to = map(ip)) moved.insert(*to);
-    selected_ = std::move(moved);
-}
-
 void UICollectionView::reloadSections(const std::vector<long>& sections) {
-    remapSelection([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
-        if (std::find(sections.begin(), sections.end(), ip.section()) != sections.end()) return std::nullopt;
-        return ip;
-    });
+    kv::uikit::KVForgetSections(selected_, sections);
     afterDataChange();
 }
 
@@ -183,52 +156,22 @@ void UICollectionView::reloadItemsAtIndexPaths(const std::vector<NSIndexPath>& i
 }
 
 void UICollectionView::insertItemsAtIndexPaths(const std::vector<NSIndexPath>& indexPaths) {
-    auto sorted = indexPaths;
-    std::sort(sorted.begin(), sorted.end());
-    for (const auto& ins : sorted) {
-        remapSelection([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
-            if (ip.section() == ins.section() && ip.item() >= ins.item())
-                return NSIndexPath::indexPathForItem(ip.item() + 1, ip.section());
-            return ip;
-        });
-    }
+    kv::uikit::KVShiftForInsertedItems(selected_, indexPaths);
     afterDataChange();
 }
 
 void UICollectionView::deleteItemsAtIndexPaths(const std::vector<NSIndexPath>& indexPaths) {
-    auto sorted = indexPaths;
-    std::sort(sorted.rbegin(), sorted.rend());
-    for (const auto& del : sorted) {
-        remapSelection([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
-            if (ip.section() != del.section() || ip.item() < del.item()) return ip;
-            if (ip.item() == del.item()) return std::nullopt;
-            return NSIndexPath::indexPathForItem(ip.item() - 1, ip.section());
-        });
-    }
+    kv::uikit::KVShiftForDeletedItems(selected_, indexPaths);
     afterDataChange();
 }
 
 void UICollectionView::insertSections(const std::vector<long>& sections) {
-    auto sorted = sections;
-    std::sort(sorted.begin(), sorted.end());
-    for (long ins : sorted) {
-        remapSelection([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
-            return ip.section() >= ins ? NSIndexPath::indexPathForItem(ip.item(), ip.section() + 1) : ip;
-        });
-    }
+    kv::uikit::KVShiftForInsertedSections(selected_, sections);
     afterDataChange();
 }
 
 void UICollectionView::deleteSections(const std::vector<long>& sections) {
-    auto sorted = sections;
-    std::sort(sorted.rbegin(), sorted.rend());
-    for (long del : sorted) {
-        remapSelection([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
-            if (ip.section() < del) return ip;
-            if (ip.section() == del) return std::nullopt;
-            return NSIndexPath::indexPathForItem(ip.item(), ip.section() - 1);
-        });
-    }
+    kv::uikit::KVShiftForDeletedSections(selected_, sections);
     afterDataChange();
 }
 
@@ -248,7 +191,7 @@ void UICollectionView::recycleCell(const NSIndexPath& indexPath) {
     cell->removeFromSuperview();
     if (cell->isHighlighted()) cell->setHighlighted(false);
     if (auto d = delegate()) d->collectionViewDidEndDisplayingCellForItemAtIndexPath(this, cell, indexPath);
-    if (!cell->reuseIdentifier().empty()) cellPool_[cell->reuseIdentifier()].push_back(std::move(cell));
+    kv::uikit::KVReturnToPool(cellPool_, std::move(cell));
 }
 
 void UICollectionView::recycleSupplementary(const SupplementaryKey& key) {
@@ -261,12 +204,8 @@ void UICollectionView::recycleSupplementary(const SupplementaryKey& key) {
 }
 
 void UICollectionView::recycleAll() {
-    std::vector<NSIndexPath> cells;
-    for (const auto& [ip, c] : visibleCells_) cells.push_back(ip);
-    for (const auto& ip : cells) recycleCell(ip);
-    std::vector<SupplementaryKey> sups;
-    for (const auto& [k, v] : visibleSupplementaries_) sups.push_back(k);
-    for (const auto& k : sups) recycleSupplementary(k);
+    for (const auto& ip : kv::uikit::KVShownKeys(visibleCells_)) recycleCell(ip);
+    for (const auto& key : kv::uikit::KVShownKeys(visibleSupplementaries_)) recycleSupplementary(key);
 }
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::makeCell(const NSIndexPath& indexPath) {
@@ -395,8 +334,7 @@ std::vector<std::shared_ptr<UICollectionViewCell>> UICollectionView::visibleCell
 std::vector<NSIndexPath> UICollectionView::indexPathsForVisibleItems() const { return kv::uikit::KVShownKeys(visibleCells_); }
 
 std::shared_ptr<UICollectionViewCell> UICollectionView::cellForItemAtIndexPath(const NSIndexPath& indexPath) const {
-    auto it = visibleCells_.find(indexPath);
-    return it == visibleCells_.end() ? nullptr : it->second;
+    return kv::uikit::KVShownViewAt(visibleCells_, indexPath);
 }
 
 std::optional<NSIndexPath> UICollectionView::indexPathForCell(const UICollectionViewCell* cell) const {
@@ -524,9 +462,6 @@ void UICollectionView::sendDidSelect(const NSIndexPath& indexPath) {
     auto d = delegate();
     if (!d) return;
     static const SEL sel = "collectionView:didSelectItemAtIndexPath:";
-    if (auto* object = dynamic_cast<NSObject*>(d.get()); object && object->isa()->instanceMethod(sel)) {
-        objc::send<UICollectionViewDidSelectItemSig>(object, sel, this, indexPath);
-        return;
-    }
-    d->collectionViewDidSelectItemAtIndexPath(this, indexPath);
+    if (!kv::uikit::KVSendThroughMethodTable<UICollectionViewDidSelectItemSig>(d.get(), sel, this, indexPath))
+        d->collectionViewDidSelectItemAtIndexPath(this, indexPath);
 }

@@ -50,7 +50,6 @@ public:
     std::shared_ptr<UICollectionViewDelegate> delegate() const { return delegate_.lock(); }
     // Through the method table ("setDelegate:"); also the scroll delegate.
     void setDelegate(const std::shared_ptr<UICollectionViewDelegate>& delegate);
-    virtual void kvSetDelegate(const std::shared_ptr<UICollectionViewDelegate>& delegate);
 
     std::shared_ptr<UIView> backgroundView() const { return backgroundView_; }
     void setBackgroundView(const std::shared_ptr<UIView>& view);
@@ -136,6 +135,12 @@ protected:
     void kvContentOffsetDidChange() override;
 
 private:
+    // The platform's own setDelegate:, what the "setDelegate:" entry of the
+    // method table runs.
+    void platformSetDelegate(const std::shared_ptr<UICollectionViewDelegate>& delegate);
+    // Registers the class at load time. It is made in the class's scope, so
+    // that the method-table entries it installs may run private methods.
+    static const objc::ClassRegistrar<UICollectionView> kvRegistrar_;
     using SupplementaryKey = std::pair<std::string, NSIndexPath>;
     void ensureData() const;
     void prepareLayoutIfNeeded();
@@ -146,7 +151,6 @@ private:
     void afterDataChange();
     void recycleCell(const NSIndexPath& indexPath);
     void recycleSupplementary(const SupplementaryKey& key);
-    void remapSelection(const std::function<std::optional<NSIndexPath>(const NSIndexPath&)>& map);
 
     std::shared_ptr<UICollectionViewLayout> layout_;
     std::weak_ptr<UICollectionViewDataSource> dataSource_;

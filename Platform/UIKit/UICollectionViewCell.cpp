@@ -56,9 +56,7 @@ void UICollectionViewCell::layoutSubviews() {
 }
 
 UICollectionView* UICollectionViewCell::kvCollectionView() const {
-    for (UIView* v = kvSuperview(); v; v = v->kvSuperview())
-        if (auto* c = dynamic_cast<UICollectionView*>(v)) return c;
-    return nullptr;
+    return kv::uikit::KVEnclosingView<UICollectionView>(*this);
 }
 
 void UICollectionViewCell::touchesBegan(const UITouchSet& touches, UIEvent* event) {

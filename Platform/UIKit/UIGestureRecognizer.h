@@ -114,7 +114,8 @@ public:
     virtual bool canBePreventedByGestureRecognizer(const UIGestureRecognizer* other) const { return true; }
 
     // --- internals used by the window and the views
-    void kvSetView(UIView* view) { view_ = view; }
+    // The view the recogniser is attached to (set by the view).
+    void kvSetView(UIViewKey, UIView* view) { view_ = view; }
     const std::vector<std::weak_ptr<UIGestureRecognizer>>& kvFailureRequirements() const { return requiresFailureOf_; }
     // True while the recogniser waits for more touches (a second tap) after
     // its touches ended, so the sequence's end does not fail it.

@@ -21,6 +21,7 @@
 #include "UIKit/KVLayout.h"
 #include "UIKit/KVLayoutAnchor.h"
 #include "UIKit/KVLayoutTarget.h"
+#include "UIKit/KVPassKey.h"
 #include "UIKit/KVSharedFromRaw.h"
 #include "UIKit/KVTargetAction.h"
 #include "UIKit/KVTransitionContext.h"

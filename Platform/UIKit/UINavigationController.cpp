@@ -478,8 +478,9 @@ void UINavigationController::startTransition(std::shared_ptr<UIViewController> f
     }
     t->animator = animator;
 
-    if (operation == UINavigationControllerOperation::Push) to->kvSetMovingToParent(true);
-    if (from && operation == UINavigationControllerOperation::Pop) from->kvSetMovingFromParent(true);
+    if (operation == UINavigationControllerOperation::Push) to->kvSetMovingToParent(UINavigationControllerKey{}, true);
+    if (from && operation == UINavigationControllerOperation::Pop)
+        from->kvSetMovingFromParent(UINavigationControllerKey{}, true);
     if (from) from->beginAppearanceTransition(false, animated);
     to->beginAppearanceTransition(true, animated);
     if (auto d = delegate()) d->navigationControllerWillShowViewControllerAnimated(this, to, animated);
@@ -506,8 +507,8 @@ void UINavigationController::startTransition(std::shared_ptr<UIViewController> f
     t->context->animator = animator;
     t->context->coordinator = std::make_shared<UIViewControllerTransitionCoordinator>(
         t->context, animator ? animator->transitionDuration(t->context) : 0);
-    if (from) from->kvSetTransitionCoordinator(t->context->coordinator);
-    to->kvSetTransitionCoordinator(t->context->coordinator);
+    if (from) from->kvSetTransitionCoordinator(UINavigationControllerKey{}, t->context->coordinator);
+    to->kvSetTransitionCoordinator(UINavigationControllerKey{}, t->context->coordinator);
     transition_ = t;
 
     auto context = t->context;
@@ -574,12 +575,12 @@ void UINavigationController::finishTransition(const std::shared_ptr<Transition>&
         }
         for (const auto& r : t->removed) r->didMoveToParentViewController(self);
     }
-    to->kvSetMovingToParent(false);
+    to->kvSetMovingToParent(UINavigationControllerKey{}, false);
     if (from) {
-        from->kvSetMovingFromParent(false);
-        from->kvSetTransitionCoordinator(nullptr);
+        from->kvSetMovingFromParent(UINavigationControllerKey{}, false);
+        from->kvSetTransitionCoordinator(UINavigationControllerKey{}, nullptr);
     }
-    to->kvSetTransitionCoordinator(nullptr);
+    to->kvSetTransitionCoordinator(UINavigationControllerKey{}, nullptr);
     if (t->context && t->context->coordinator) t->context->coordinator->kvTransitionEnded();
     if (t->animator) t->animator->animationEnded(completed);
 }

@@ -6,12 +6,12 @@
 #include "Dispatch/Dispatch.h"
 #include "UIKit/UIKitInternal.h"
 
-OBJC_REGISTER(UITableView, [](objc::Class* cls) {
+const objc::ClassRegistrar<UITableView> UITableView::kvRegistrar_{[](objc::Class* cls) {
     cls->addInstanceMethod("setDelegate:", objc::IMP::of<UITableViewSetDelegateSig>(
                                                [](NSObject* self, const std::shared_ptr<UITableViewDelegate>& delegate) {
-                                                   dynamic_cast<UITableView&>(*self).kvSetDelegate(delegate);
+                                                   dynamic_cast<UITableView&>(*self).platformSetDelegate(delegate);
                                                }));
-});
+}};
 
 namespace {
 
@@ -60,7 +60,7 @@ void UITableView::setDelegate(const std::shared_ptr<UITableViewDelegate>& delega
     objc::send<UITableViewSetDelegateSig>(this, "setDelegate:", delegate);
 }
 
-void UITableView::kvSetDelegate(const std::shared_ptr<UITableViewDelegate>& delegate) {
+void UITableView::platformSetDelegate(const std::shared_ptr<UITableViewDelegate>& delegate) {
     delegate_ = delegate;
     UIScrollView::setDelegate(delegate);
     needsGeometry_ = true;
@@ -131,44 +131,27 @@ void UITableView::setTableFooterView(const std::shared_ptr<UIView>& view) {
 }
 
 void UITableView::setBackgroundView(const std::shared_ptr<UIView>& view) {
-    if (backgroundView_ && backgroundView_ != view) backgroundView_->removeFromSuperview();
-    backgroundView_ = view;
-    if (view) insertSubviewAtIndex(view, 0);
-    setNeedsLayout();
+    kv::uikit::KVSetBackgroundView(*this, backgroundView_, view);
 }
 
 // ------------------------------------------------------------ reuse
 
 void UITableView::registerClassForCellReuseIdentifier(objc::Class* cellClass, const std::string& identifier) {
-    if (!cellClass) {
-        cellFactories_.erase(identifier);
-        return;
-    }
-    registerCellFactory(identifier, [cellClass]() -> std::shared_ptr<UITableViewCell> {
-        return std::dynamic_pointer_cast<UITableViewCell>(cellClass->createInstance());
-    });
+    registerCellFactory(identifier, kv::uikit::KVFactoryOfClass<UITableViewCell>(cellClass));
 }
 
 void UITableView::registerCellFactory(const std::string& identifier,
                                       std::function<std::shared_ptr<UITableViewCell>()> factory) {
-    if (factory) cellFactories_[identifier] = std::move(factory);
-    else cellFactories_.erase(identifier);
+    kv::uikit::KVSetFactory(cellFactories_, identifier, std::move(factory));
 }
 
 void UITableView::registerClassForHeaderFooterViewReuseIdentifier(objc::Class* viewClass, const std::string& identifier) {
-    if (!viewClass) {
-        headerFooterFactories_.erase(identifier);
-        return;
-    }
-    registerHeaderFooterFactory(identifier, [viewClass]() -> std::shared_ptr<UITableViewHeaderFooterView> {
-        return std::dynamic_pointer_cast<UITableViewHeaderFooterView>(viewClass->createInstance());
-    });
+    registerHeaderFooterFactory(identifier, kv::uikit::KVFactoryOfClass<UITableViewHeaderFooterView>(viewClass));
 }
 
 void UITableView::registerHeaderFooterFactory(const std::string& identifier,
                                               std::function<std::shared_ptr<UITableViewHeaderFooterView>()> factory) {
-    if (factory) headerFooterFactories_[identifier] = std::move(factory);
-    else headerFooterFactories_.erase(identifier);
+    kv::uikit::KVSetFactory(headerFooterFactories_, identifier, std::move(factory));
 }
 
 std::shared_ptr<UITableViewCell> UITableView::dequeueReusableCellWithIdentifier(const std::string& identifier) {
@@ -229,7 +212,7 @@ CGFloat UITableView::resolveRowHeight(const NSIndexPath& indexPath, UITableViewD
     auto cell = ds->tableViewCellForRowAtIndexPath(this, indexPath);
     if (!cell) return kTableRowHeight;
     h = cell->systemLayoutSizeFittingSize(CGSizeMake(bounds().size.width, 0)).height;
-    if (!cell->reuseIdentifier().empty()) cellPool_[cell->reuseIdentifier()].push_back(cell);
+    kv::uikit::KVReturnToPool(cellPool_, cell);
     return h;
 }
 
@@ -385,8 +368,7 @@ std::vector<std::shared_ptr<UITableViewCell>> UITableView::visibleCells() const 
 std::vector<NSIndexPath> UITableView::indexPathsForVisibleRows() const { return kv::uikit::KVShownKeys(visibleCells_); }
 
 std::shared_ptr<UITableViewCell> UITableView::cellForRowAtIndexPath(const NSIndexPath& indexPath) const {
-    auto it = visibleCells_.find(indexPath);
-    return it == visibleCells_.end() ? nullptr : it->second;
+    return kv::uikit::KVShownViewAt(visibleCells_, indexPath);
 }
 
 std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell* cell) const {
@@ -394,13 +376,11 @@ std::optional<NSIndexPath> UITableView::indexPathForCell(const UITableViewCell* 
 }
 
 std::shared_ptr<UIView> UITableView::kvHeaderViewForSection(long section) const {
-    auto it = visibleHeaders_.find(section);
-    return it == visibleHeaders_.end() ? nullptr : it->second;
+    return kv::uikit::KVShownViewAt(visibleHeaders_, section);
 }
 
 std::shared_ptr<UIView> UITableView::kvFooterViewForSection(long section) const {
-    auto it = visibleFooters_.find(section);
-    return it == visibleFooters_.end() ? nullptr : it->second;
+    return kv::uikit::KVShownViewAt(visibleFooters_, section);
 }
 
 std::shared_ptr<UITableViewHeaderFooterView> UITableView::headerViewForSection(long section) const {
@@ -419,13 +399,11 @@ void UITableView::recycleCell(const NSIndexPath& indexPath) {
     cell->removeFromSuperview();
     cell->setHighlighted(false, false);
     if (auto d = delegate()) d->tableViewDidEndDisplayingCellForRowAtIndexPath(this, cell, indexPath);
-    if (!cell->reuseIdentifier().empty()) cellPool_[cell->reuseIdentifier()].push_back(std::move(cell));
+    kv::uikit::KVReturnToPool(cellPool_, std::move(cell));
 }
 
 void UITableView::recycleAllCells() {
-    std::vector<NSIndexPath> shown;
-    for (const auto& [ip, cell] : visibleCells_) shown.push_back(ip);
-    for (const auto& ip : shown) recycleCell(ip);
+    for (const auto& ip : kv::uikit::KVShownKeys(visibleCells_)) recycleCell(ip);
     recycleSupplementaries();
 }
 
@@ -433,8 +411,7 @@ void UITableView::recycleSupplementaries() {
     for (auto* map : {&visibleHeaders_, &visibleFooters_}) {
         for (auto& [section, view] : *map) {
             view->removeFromSuperview();
-            if (auto hf = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(view); hf && !hf->reuseIdentifier().empty())
-                headerFooterPool_[hf->reuseIdentifier()].push_back(hf);
+            kv::uikit::KVReturnToPool(headerFooterPool_, std::dynamic_pointer_cast<UITableViewHeaderFooterView>(view));
         }
         map->clear();
     }
@@ -562,8 +539,7 @@ void UITableView::layoutVisible() {
                 continue;
             }
             it->second->removeFromSuperview();
-            if (auto hf = std::dynamic_pointer_cast<UITableViewHeaderFooterView>(it->second); hf && !hf->reuseIdentifier().empty())
-                headerFooterPool_[hf->reuseIdentifier()].push_back(hf);
+            kv::uikit::KVReturnToPool(headerFooterPool_, std::dynamic_pointer_cast<UITableViewHeaderFooterView>(it->second));
             it = shown.erase(it);
         }
         for (const auto& [section, rect] : wantedRects) {
@@ -624,8 +600,7 @@ void UITableView::applyUpdates() {
 }
 
 void UITableView::reloadSections(const std::vector<long>& sections, UITableViewRowAnimation) {
-    for (auto it = selected_.begin(); it != selected_.end();)
-        it = std::find(sections.begin(), sections.end(), it->section()) != sections.end() ? selected_.erase(it) : std::next(it);
+    kv::uikit::KVForgetSections(selected_, sections);
     applyUpdates();
 }
 
@@ -634,61 +609,23 @@ void UITableView::reloadRowsAtIndexPaths(const std::vector<NSIndexPath>& indexPa
     applyUpdates();
 }
 
-void UITableView::remapAfterUpdate(const std::function<std::optional<NSIndexPath>(const NSIndexPath&)>& map) {
-    std::set<NSIndexPath> moved;
-    for (const auto& ip : selected_)
-        if (auto to = map(ip)) moved.insert(*to);
-    selected_ = std::move(moved);
-}
-
 void UITableView::insertRowsAtIndexPaths(const std::vector<NSIndexPath>& indexPaths, UITableViewRowAnimation) {
-    auto sorted = indexPaths;
-    std::sort(sorted.begin(), sorted.end());
-    for (const auto& ins : sorted) {
-        remapAfterUpdate([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
-            if (ip.section() == ins.section() && ip.row() >= ins.row())
-                return NSIndexPath::indexPathForRow(ip.row() + 1, ip.section());
-            return ip;
-        });
-    }
+    kv::uikit::KVShiftForInsertedItems(selected_, indexPaths);
     applyUpdates();
 }
 
 void UITableView::deleteRowsAtIndexPaths(const std::vector<NSIndexPath>& indexPaths, UITableViewRowAnimation) {
-    auto sorted = indexPaths;
-    std::sort(sorted.rbegin(), sorted.rend());
-    for (const auto& del : sorted) {
-        remapAfterUpdate([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
-            if (ip.section() != del.section() || ip.row() < del.row()) return ip;
-            if (ip.row() == del.row()) return std::nullopt;
-            return NSIndexPath::indexPathForRow(ip.row() - 1, ip.section());
-        });
-    }
+    kv::uikit::KVShiftForDeletedItems(selected_, indexPaths);
     applyUpdates();
 }
 
 void UITableView::insertSections(const std::vector<long>& sections, UITableViewRowAnimation) {
-    auto sorted = sections;
-    std::sort(sorted.begin(), sorted.end());
-    for (long ins : sorted) {
-        remapAfterUpdate([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
-            if (ip.section() >= ins) return NSIndexPath::indexPathForRow(ip.row(), ip.section() + 1);
-            return ip;
-        });
-    }
+    kv::uikit::KVShiftForInsertedSections(selected_, sections);
     applyUpdates();
 }
 
 void UITableView::deleteSections(const std::vector<long>& sections, UITableViewRowAnimation) {
-    auto sorted = sections;
-    std::sort(sorted.rbegin(), sorted.rend());
-    for (long del : sorted) {
-        remapAfterUpdate([&](const NSIndexPath& ip) -> std::optional<NSIndexPath> {
-            if (ip.section() < del) return ip;
-            if (ip.section() == del) return std::nullopt;
-            return NSIndexPath::indexPathForRow(ip.row(), ip.section() - 1);
-        });
-    }
+    kv::uikit::KVShiftForDeletedSections(selected_, sections);
     applyUpdates();
 }
 
@@ -817,9 +754,6 @@ void UITableView::sendDidSelect(const NSIndexPath& indexPath) {
     auto d = delegate();
     if (!d) return;
     static const SEL sel = "tableView:didSelectRowAtIndexPath:";
-    if (auto* object = dynamic_cast<NSObject*>(d.get()); object && object->isa()->instanceMethod(sel)) {
-        objc::send<UITableViewDidSelectRowSig>(object, sel, this, indexPath);
-        return;
-    }
-    d->tableViewDidSelectRowAtIndexPath(this, indexPath);
+    if (!kv::uikit::KVSendThroughMethodTable<UITableViewDidSelectRowSig>(d.get(), sel, this, indexPath))
+        d->tableViewDidSelectRowAtIndexPath(this, indexPath);
 }

@@ -107,8 +107,6 @@ public:
     // Sent through the method table ("setDelegate:"), so it can be
     // replaced. The delegate is also the scroll view's delegate.
     void setDelegate(const std::shared_ptr<UITableViewDelegate>& delegate);
-    // The platform's own setDelegate: (what the table entry runs).
-    virtual void kvSetDelegate(const std::shared_ptr<UITableViewDelegate>& delegate);
 
     // ------------------------------------------------------------ sizes
     // Row height when the delegate answers none: 44 by default;
@@ -265,6 +263,12 @@ protected:
     void kvContentOffsetDidChange() override;
 
 private:
+    // The platform's own setDelegate:, what the "setDelegate:" entry of the
+    // method table runs.
+    void platformSetDelegate(const std::shared_ptr<UITableViewDelegate>& delegate);
+    // Registers the class at load time. It is made in the class's scope, so
+    // that the method-table entries it installs may run private methods.
+    static const objc::ClassRegistrar<UITableView> kvRegistrar_;
     struct SectionGeometry {
         CGFloat top = 0;        // where the section starts (padding, then header)
         CGFloat headerTop = 0;  // where the header starts
@@ -288,7 +292,6 @@ private:
     std::shared_ptr<UITableViewCell> makeCell(const NSIndexPath& indexPath);
     void configureSeparator(UITableViewCell& cell, const NSIndexPath& indexPath);
     std::shared_ptr<UIView> makeHeaderFooter(long section, bool header);
-    void remapAfterUpdate(const std::function<std::optional<NSIndexPath>(const NSIndexPath&)>& map);
     void applyUpdates();
     void sendDidSelect(const NSIndexPath& indexPath);
     void selectByTap(const NSIndexPath& indexPath);

@@ -188,11 +188,7 @@ void UITableViewCell::kvSetSeparator(bool shown, std::optional<UIColor> color, U
     setNeedsLayout();
 }
 
-UITableView* UITableViewCell::kvTableView() const {
-    for (UIView* v = kvSuperview(); v; v = v->kvSuperview())
-        if (auto* t = dynamic_cast<UITableView*>(v)) return t;
-    return nullptr;
-}
+UITableView* UITableViewCell::kvTableView() const { return kv::uikit::KVEnclosingView<UITableView>(*this); }
 
 void UITableViewCell::layoutSubviews() {
     UIView::layoutSubviews();

@@ -62,9 +62,7 @@ void UITextField::setRightView(std::shared_ptr<UIView> view) {
 }
 
 void UITextField::setSelectedRange(NSRange range) {
-    const size_t length = NSStringLength(text_);
-    range.location = std::min(range.location, length);
-    range.length = std::min(range.length, length - range.location);
+    range = kv::uikit::clampRange(range, NSStringLength(text_));
     if (range == selection_) return;
     selection_ = range;
     if (auto d = delegate()) d->textFieldDidChangeSelection(this);
@@ -107,14 +105,8 @@ bool UITextField::resignFirstResponder() {
 }
 
 void UITextField::replace(NSRange range, const std::string& text) {
-    std::u16string units = NSStringToUTF16(text_);
-    range.location = std::min(range.location, units.size());
-    range.length = std::min(range.length, units.size() - range.location);
-    const std::u16string inserted = NSStringToUTF16(text);
-    units.replace(range.location, range.length, inserted);
-    text_ = NSStringFromUTF16(units);
+    selection_ = NSMakeRange(kv::uikit::replaceCharacters(text_, range, text), 0);
     attributedText_.reset();
-    selection_ = NSMakeRange(range.location + inserted.size(), 0);
 }
 
 void UITextField::textChangedByUser() {
@@ -138,17 +130,10 @@ void UITextField::insertText(const std::string& text) {
 void UITextField::deleteBackward() {
     if (!editing_) return;
     auto keep = shared_from_this();
-    NSRange range = selection_;
-    if (range.length == 0) {
-        if (range.location == 0) return;
-        const std::u16string units = NSStringToUTF16(text_);
-        const size_t loc = std::min(range.location, units.size());
-        const bool pair = loc >= 2 && units[loc - 1] >= 0xDC00 && units[loc - 1] <= 0xDFFF && units[loc - 2] >= 0xD800 &&
-                          units[loc - 2] <= 0xDBFF;
-        range = pair ? NSMakeRange(loc - 2, 2) : NSMakeRange(loc - 1, 1);
-    }
-    if (auto d = delegate(); d && !d->textFieldShouldChangeCharactersInRangeReplacementString(this, range, "")) return;
-    replace(range, "");
+    const auto range = kv::uikit::backwardDeletionRange(text_, selection_);
+    if (!range) return;
+    if (auto d = delegate(); d && !d->textFieldShouldChangeCharactersInRangeReplacementString(this, *range, "")) return;
+    replace(*range, "");
     textChangedByUser();
 }
 
@@ -275,12 +260,7 @@ std::string UITextField::description() const {
 }
 
 NSAttributedString UITextField::kvDisplayText() const {
-    NSAttributes a;
-    a.font = font_;
-    a.foregroundColor = textColor_;
-    NSParagraphStyle p;
-    p.alignment = textAlignment_;
-    a.paragraphStyle = p;
+    NSAttributes a = kv::uikit::textAttributes(font_, textColor_, textAlignment_);
     if (text_.empty()) {
         if (attributedPlaceholder_) return *attributedPlaceholder_;
         a.foregroundColor = UIColor::colorWithWhite(0.7, 1);

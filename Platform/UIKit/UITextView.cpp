@@ -32,9 +32,7 @@ void UITextView::setAttributedText(const std::optional<NSAttributedString>& text
 }
 
 void UITextView::setSelectedRange(NSRange range) {
-    const size_t length = NSStringLength(text_);
-    range.location = std::min(range.location, length);
-    range.length = std::min(range.length, length - range.location);
+    range = kv::uikit::clampRange(range, NSStringLength(text_));
     if (range == selection_) return;
     selection_ = range;
     if (auto d = textViewDelegate()) d->textViewDidChangeSelection(this);
@@ -47,13 +45,7 @@ void UITextView::setDelegate(const std::shared_ptr<UITextViewDelegate>& delegate
 
 NSAttributedString UITextView::kvDisplayText() const {
     if (attributedText_) return *attributedText_;
-    NSAttributes a;
-    a.font = font_;
-    a.foregroundColor = textColor_;
-    NSParagraphStyle p;
-    p.alignment = textAlignment_;
-    a.paragraphStyle = p;
-    return NSAttributedString(text_, a);
+    return NSAttributedString(text_, kv::uikit::textAttributes(font_, textColor_, textAlignment_));
 }
 
 void UITextView::textLayoutChanged() {
@@ -112,14 +104,8 @@ bool UITextView::resignFirstResponder() {
 }
 
 void UITextView::replace(NSRange range, const std::string& text) {
-    std::u16string units = NSStringToUTF16(text_);
-    range.location = std::min(range.location, units.size());
-    range.length = std::min(range.length, units.size() - range.location);
-    const std::u16string inserted = NSStringToUTF16(text);
-    units.replace(range.location, range.length, inserted);
-    text_ = NSStringFromUTF16(units);
+    selection_ = NSMakeRange(kv::uikit::replaceCharacters(text_, range, text), 0);
     attributedText_.reset();
-    selection_ = NSMakeRange(range.location + inserted.size(), 0);
     textLayoutChanged();
 }
 
@@ -139,17 +125,10 @@ void UITextView::insertText(const std::string& text) {
 
 void UITextView::deleteBackward() {
     if (!editing_) return;
-    NSRange range = selection_;
-    if (range.length == 0) {
-        if (range.location == 0) return;
-        const std::u16string units = NSStringToUTF16(text_);
-        const size_t loc = std::min(range.location, units.size());
-        const bool pair = loc >= 2 && units[loc - 1] >= 0xDC00 && units[loc - 1] <= 0xDFFF && units[loc - 2] >= 0xD800 &&
-                          units[loc - 2] <= 0xDBFF;
-        range = pair ? NSMakeRange(loc - 2, 2) : NSMakeRange(loc - 1, 1);
-    }
-    if (auto d = textViewDelegate(); d && !d->textViewShouldChangeTextInRangeReplacementText(this, range, "")) return;
-    replace(range, "");
+    const auto range = kv::uikit::backwardDeletionRange(text_, selection_);
+    if (!range) return;
+    if (auto d = textViewDelegate(); d && !d->textViewShouldChangeTextInRangeReplacementText(this, *range, "")) return;
+    replace(*range, "");
     changedByUser();
 }
 

@@ -59,13 +59,13 @@ UIView::UIView(std::shared_ptr<CALayer> layer, CGRect frame)
 
 UIView::~UIView() {
     for (auto& sub : subviews_) sub->superview_ = nullptr;
-    for (auto& r : recognizers_) r->kvSetView(nullptr);
+    for (auto& r : recognizers_) r->kvSetView(UIViewKey{}, nullptr);
 }
 
 const std::shared_ptr<CALayer>& UIView::layer() const {
     if (!layerLinked_) {
         if (auto self = std::dynamic_pointer_cast<UIView>(const_cast<UIView*>(this)->weak_from_this().lock())) {
-            layer_->kvSetView(self);
+            layer_->kvSetView(UIViewKey{}, self);
             layerLinked_ = true;
         }
     }
@@ -272,7 +272,7 @@ void UIView::notifyWillMoveToWindow(UIView* view, const std::shared_ptr<UIWindow
 
 void UIView::notifyDidMoveToWindow(UIView* view) {
     view->didMoveToWindow();
-    if (auto vc = view->kvViewController()) vc->kvViewDidMoveToWindow();
+    if (auto vc = view->kvViewController()) vc->kvViewDidMoveToWindow(UIViewKey{});
     for (const auto& sub : std::vector<std::shared_ptr<UIView>>(view->subviews_)) notifyDidMoveToWindow(sub.get());
 }
 
@@ -559,14 +559,14 @@ void UIView::addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& re
     if (std::find(recognizers_.begin(), recognizers_.end(), recognizer) == recognizers_.end()) {
         recognizers_.push_back(recognizer);
     }
-    recognizer->kvSetView(this);
+    recognizer->kvSetView(UIViewKey{}, this);
 }
 
 void UIView::removeGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer) {
     auto it = std::find(recognizers_.begin(), recognizers_.end(), recognizer);
     if (it == recognizers_.end()) return;
     recognizers_.erase(it);
-    recognizer->kvSetView(nullptr);
+    recognizer->kvSetView(UIViewKey{}, nullptr);
 }
 
 std::shared_ptr<UIResponder> UIView::nextResponder() const {

@@ -17,6 +17,7 @@
 #include "Graphics/CGGeometry.h"
 #include "Graphics/UIColor.h"
 #include "UIKit/CALayer.h"
+#include "UIKit/KVPassKey.h"
 #include "UIKit/KVSharedFromRaw.h"
 #include "UIKit/UIResponder.h"
 
@@ -260,7 +261,7 @@ public:
     // The controller whose root view this is (weak), set by the controller.
     std::shared_ptr<UIViewController> kvViewController() const;
     UIViewController* kvViewControllerRaw() const { return viewController_; }
-    void kvSetViewController(UIViewController* vc) { viewController_ = vc; }
+    void kvSetViewController(UIViewControllerKey, UIViewController* vc) { viewController_ = vc; }
     // Constraints whose first item is this view (see KVLayout.h).
     std::vector<std::shared_ptr<KVConstraint>>& kvConstraints() { return constraints_; }
     const std::vector<std::shared_ptr<KVConstraint>>& kvConstraints() const { return constraints_; }

@@ -60,7 +60,7 @@ UIViewController::~UIViewController() {
     for (auto& child : children_) {
         if (child->parent_ == this) child->parent_ = nullptr;
     }
-    if (view_ && view_->kvViewControllerRaw() == this) view_->kvSetViewController(nullptr);
+    if (view_ && view_->kvViewControllerRaw() == this) view_->kvSetViewController(UIViewControllerKey{}, nullptr);
 }
 
 // ------------------------------------------------------------ the view
@@ -77,9 +77,9 @@ const std::shared_ptr<UIView>& UIViewController::view() {
 }
 
 void UIViewController::setView(std::shared_ptr<UIView> view) {
-    if (view_ && view_->kvViewControllerRaw() == this) view_->kvSetViewController(nullptr);
+    if (view_ && view_->kvViewControllerRaw() == this) view_->kvSetViewController(UIViewControllerKey{}, nullptr);
     view_ = std::move(view);
-    if (view_) view_->kvSetViewController(this);
+    if (view_) view_->kvSetViewController(UIViewControllerKey{}, this);
 }
 
 void UIViewController::loadView() { setView(std::make_shared<UIView>(UIScreen::mainScreen()->bounds())); }
@@ -152,7 +152,7 @@ std::vector<std::shared_ptr<UIViewController>> UIViewController::kvChildViewCont
     return out;
 }
 
-void UIViewController::kvViewDidMoveToWindow() {
+void UIViewController::kvViewDidMoveToWindow(UIViewKey) {
     UIViewController* parent = parent_;
     if (!parent || parent->kvManagesAppearanceOfChild(this) || !parent->shouldAutomaticallyForwardAppearanceMethods()) {
         return;
@@ -202,7 +202,7 @@ std::shared_ptr<UITabBarController> UIViewController::tabBarController() const {
     return nullptr;
 }
 
-std::shared_ptr<UIViewController> UIViewController::kvRootAncestor() const {
+std::shared_ptr<UIViewController> UIViewController::rootAncestor() const {
     const UIViewController* v = this;
     while (v->parent_) v = v->parent_;
     return KVSharedFromRaw(v);
@@ -224,7 +224,7 @@ std::shared_ptr<UIViewController> UIViewController::presentingViewController() c
     return nullptr;
 }
 
-void UIViewController::kvFinishPresentationTransition() {
+void UIViewController::finishPresentationTransition() {
     if (presentation_ && !presentation_->done) {
         auto running = presentation_;
         running->done = true;
@@ -263,7 +263,7 @@ std::shared_ptr<KVTransitionContext> makeContext(const std::shared_ptr<UIView>& 
 void UIViewController::presentViewController(const std::shared_ptr<UIViewController>& controller, bool animated,
                                              std::function<void()> completion) {
     if (!controller) return;
-    auto presenter = kvRootAncestor();
+    auto presenter = rootAncestor();
     if (presenter->presented_) {
         NSLog("Warning: Attempt to present %s on %s which is already presenting %s", controller->description().c_str(),
               presenter->description().c_str(), presenter->presented_->description().c_str());
@@ -332,23 +332,23 @@ void UIViewController::presentViewController(const std::shared_ptr<UIViewControl
 }
 
 void UIViewController::dismissViewControllerAnimated(bool animated, std::function<void()> completion) {
-    auto root = kvRootAncestor();
-    root->kvFinishPresentationTransition();
+    auto root = rootAncestor();
+    root->finishPresentationTransition();
     if (root->presented_) return root->runDismissal(animated, std::move(completion));
     if (auto presenter = root->presenting_.lock()) {
-        presenter->kvFinishPresentationTransition();
+        presenter->finishPresentationTransition();
         return presenter->runDismissal(animated, std::move(completion));
     }
 }
 
 void UIViewController::runDismissal(bool animated, std::function<void()> completion) {
     auto presenter = KVSharedFromRaw(this);
-    kvFinishPresentationTransition();
+    finishPresentationTransition();
     if (!presented_) return;
     std::vector<std::shared_ptr<UIViewController>> chain;
     for (auto c = presented_; c; c = c->presented_) chain.push_back(c);
     // Running transitions above finish first.
-    for (const auto& c : chain) c->kvFinishPresentationTransition();
+    for (const auto& c : chain) c->finishPresentationTransition();
     auto top = chain.back();
     auto firstView = chain.front()->viewIfLoaded();
     auto window = firstView ? firstView->window() : nullptr;
@@ -427,7 +427,7 @@ void UIViewController::runDismissal(bool animated, std::function<void()> complet
 
 std::shared_ptr<UIViewControllerTransitionCoordinator> UIViewController::transitionCoordinator() const {
     for (const UIViewController* v = this; v; v = v->parent_) {
-        if (v->coordinator_ && !v->coordinator_->kvHasEnded()) return v->coordinator_;
+        if (v->coordinator_ && !v->coordinator_->kvHasEnded(UIViewControllerKey{})) return v->coordinator_;
     }
     return nullptr;
 }

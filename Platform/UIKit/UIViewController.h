@@ -169,15 +169,14 @@ public:
     virtual bool kvManagesAppearanceOfChild(const UIViewController* child) const { return false; }
     // The insets a container's bars cover over the child's root view.
     virtual UIEdgeInsets kvInsetsCoveredForChild(const UIViewController* child) const { return UIEdgeInsetsZero; }
-    // Called when the root view enters or leaves a window.
-    void kvViewDidMoveToWindow();
-    // The outermost ancestor through parentViewController (the receiver when none).
-    std::shared_ptr<UIViewController> kvRootAncestor() const;
-    void kvSetTransitionCoordinator(std::shared_ptr<UIViewControllerTransitionCoordinator> c) { coordinator_ = std::move(c); }
-    void kvSetMovingToParent(bool v) { movingToParent_ = v; }
-    void kvSetMovingFromParent(bool v) { movingFromParent_ = v; }
-    // Ends a running presentation or dismissal of this presenter at once.
-    void kvFinishPresentationTransition();
+    // Called by the root view when it enters or leaves a window.
+    void kvViewDidMoveToWindow(UIViewKey);
+    // Set by the navigation controller around its push and pop transitions.
+    void kvSetTransitionCoordinator(UINavigationControllerKey, std::shared_ptr<UIViewControllerTransitionCoordinator> c) {
+        coordinator_ = std::move(c);
+    }
+    void kvSetMovingToParent(UINavigationControllerKey, bool v) { movingToParent_ = v; }
+    void kvSetMovingFromParent(UINavigationControllerKey, bool v) { movingFromParent_ = v; }
     // Sent through the method table.
     void kvSendViewDidLoad();
     void kvSendViewWillAppear(bool animated);
@@ -187,6 +186,10 @@ public:
 
 private:
     struct Presentation;
+    // The outermost ancestor through parentViewController (the receiver when none).
+    std::shared_ptr<UIViewController> rootAncestor() const;
+    // Ends a running presentation or dismissal of this presenter at once.
+    void finishPresentationTransition();
     void forwardAppearance(bool begin);
     void runDismissal(bool animated, std::function<void()> completion);
 

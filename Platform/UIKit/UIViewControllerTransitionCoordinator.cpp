@@ -51,7 +51,7 @@ void UIViewControllerTransitionCoordinator::notifyWhenInteractionChangesUsingBlo
     if (block && !ended_) interactionObservers_.push_back(std::move(block));
 }
 
-void UIViewControllerTransitionCoordinator::kvInteractionEnded() {
+void UIViewControllerTransitionCoordinator::kvInteractionEnded(KVTransitionContextKey) {
     auto keep = shared_from_this();
     auto observers = std::move(interactionObservers_);
     interactionObservers_.clear();

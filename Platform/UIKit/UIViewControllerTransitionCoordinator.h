@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Runtime/Runtime.h"
+#include "UIKit/KVPassKey.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIViewControllerContextTransitioning.h"
 
@@ -38,10 +39,12 @@ public:
     void notifyWhenInteractionChangesUsingBlock(UIViewControllerTransitionCoordinatorBlock block);
 
     // --- the transition's owner drives these
-    void kvSetPercent(CGFloat p) { percent_ = p; }
-    void kvInteractionEnded();
+    // The context's progress and the end of its interaction.
+    void kvSetPercent(KVTransitionContextKey, CGFloat p) { percent_ = p; }
+    void kvInteractionEnded(KVTransitionContextKey);
     void kvTransitionEnded();
-    bool kvHasEnded() const { return ended_; }
+    // Asked by controllers looking for the transition under way.
+    bool kvHasEnded(UIViewControllerKey) const { return ended_; }
 
 private:
     std::weak_ptr<UIViewControllerContextTransitioning> context_;
