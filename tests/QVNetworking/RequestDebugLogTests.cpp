@@ -7,8 +7,10 @@
 
 #include "Logging/KVLog.h"
 #include "RequestTestSupport.h"
+#include "support/RecordingLogger.h"
 
 using namespace reqtest;
+using kvtest::RecordingLogger;
 
 namespace {
 
@@ -23,22 +25,6 @@ public:
     std::optional<std::string> classRequestPath() const override { return "/xhr/front/debug"; }
     nlohmann::json requestParams() const override { return {{"page", 1}, {"smsToken", "param-secret-88"}}; }
     HTTPHeaderFields requestHeader() const override { return {{"Cookie", "sid=cookie-secret-42"}}; }
-};
-
-class RecordingLogger : public KVLogger {
-public:
-    void receive(const KVLogMessage& message) override {
-        std::lock_guard lock(mutex_);
-        records_.push_back(message);
-    }
-    std::vector<KVLogMessage> records() const {
-        std::lock_guard lock(mutex_);
-        return records_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<KVLogMessage> records_;
 };
 
 }  // namespace
