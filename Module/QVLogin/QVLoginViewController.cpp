@@ -286,9 +286,19 @@ bool QVLoginViewController::textFieldShouldReturn(UITextField* textField) {
 }
 
 void QVLoginViewController::enterBackground() {
-    // The platform here grants no background execution time to ask for:
-    // nothing in flight is cut off when the app leaves the foreground, so
-    // there is no task to begin or end.
+    // Ask for time so that a code request or login in flight when the member
+    // leaves the app still finishes. When the time runs out the task ends
+    // itself; ending a task that has already ended does nothing.
+    auto app = UIApplication::sharedApplication();
+    if (!app) return;
+    std::weak_ptr<QVLoginViewController> weakSelf = self_as<QVLoginViewController>();
+    auto task = std::make_shared<UIBackgroundTaskIdentifier>(UIBackgroundTaskInvalid);
+    *task = app->beginBackgroundTaskWithExpirationHandler([weakSelf, task] {
+        if (auto application = UIApplication::sharedApplication()) application->endBackgroundTask(*task);
+        auto self = weakSelf.lock();
+        if (self && self->backgroundTask_ == *task) self->backgroundTask_ = UIBackgroundTaskInvalid;
+    });
+    backgroundTask_ = *task;
 }
 
 // ---------------------------------------------------------------- actions

@@ -14,6 +14,7 @@
 #include "QVLogin/QVLoginPolicyView.h"
 #include "QVLogin/QVCodeSendRequest.h"
 #include "QVLogin/QVLoginRequest.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UITextField.h"
@@ -80,4 +81,6 @@ private:
     std::shared_ptr<QVLoginRequest> loginReq_;
     std::shared_ptr<UILabel> bottomTipsLabel_;
     id backgroundObserver_;
+    // The background task begun when the app last left the foreground.
+    UIBackgroundTaskIdentifier backgroundTask_ = UIBackgroundTaskInvalid;
 };

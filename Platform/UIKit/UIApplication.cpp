@@ -1,5 +1,7 @@
 #include "UIKit/UIApplication.h"
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
 
 #include "Dispatch/Dispatch.h"
@@ -108,12 +110,18 @@ void UIApplication::enterBackground() {
         post(UIApplicationWillResignActiveNotification);
     }
     state_ = UIApplicationState::Background;
+    backgroundEnteredAt_ = KVClock::monotonicNow();
+    ++backgroundGeneration_;
+    expiryScheduled_ = false;
+    if (!backgroundTasks_.empty()) scheduleBackgroundExpiry();
     sendIfAnswered<UIAppEvent::Simple>(delegate_, UIAppEvent::didEnterBackground, this);
     post(UIApplicationDidEnterBackgroundNotification);
 }
 
 void UIApplication::enterForeground() {
     if (state_ != UIApplicationState::Background) return;
+    ++backgroundGeneration_;
+    expiryScheduled_ = false;
     sendIfAnswered<UIAppEvent::Simple>(delegate_, UIAppEvent::willEnterForeground, this);
     post(UIApplicationWillEnterForegroundNotification);
     state_ = UIApplicationState::Active;
@@ -181,4 +189,45 @@ bool UIApplication::sendAction(const SEL& action, const id& target, const id& se
 bool UIApplication::kvPerformAction(const SEL& action, const id& target, const id& sender,
                                     const std::shared_ptr<UIEvent>& event) {
     return KVPerformAction(action, target, sender, event);
+}
+
+// ------------------------------------------------------------ background tasks
+
+UIBackgroundTaskIdentifier UIApplication::beginBackgroundTaskWithExpirationHandler(std::function<void()> handler) {
+    const UIBackgroundTaskIdentifier identifier = nextBackgroundTask_++;
+    backgroundTasks_.emplace(identifier, std::move(handler));
+    if (state_ == UIApplicationState::Background) scheduleBackgroundExpiry();
+    return identifier;
+}
+
+void UIApplication::endBackgroundTask(UIBackgroundTaskIdentifier identifier) {
+    backgroundTasks_.erase(identifier);
+}
+
+double UIApplication::backgroundTimeRemaining() const {
+    if (state_ != UIApplicationState::Background) return std::numeric_limits<double>::max();
+    return std::max(0.0, backgroundEnteredAt_ + kvBackgroundTimeGranted - KVClock::monotonicNow());
+}
+
+void UIApplication::scheduleBackgroundExpiry() {
+    if (expiryScheduled_) return;
+    expiryScheduled_ = true;
+    const double left = backgroundTimeRemaining();
+    std::weak_ptr<UIApplication> weakSelf = self_as<UIApplication>();
+    const uint64_t generation = backgroundGeneration_;
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(left * NSEC_PER_SEC)), dispatch_get_main_queue(),
+                   [weakSelf, generation] {
+                       if (auto self = weakSelf.lock()) self->expireBackgroundTasks(generation);
+                   });
+}
+
+void UIApplication::expireBackgroundTasks(uint64_t generation) {
+    if (generation != backgroundGeneration_ || state_ != UIApplicationState::Background) return;
+    expiryScheduled_ = false;
+    // A handler may end its own task or another one: take each task out
+    // before calling its handler, so no handler runs twice.
+    while (!backgroundTasks_.empty()) {
+        auto node = backgroundTasks_.extract(backgroundTasks_.begin());
+        if (node.mapped()) node.mapped()();
+    }
 }

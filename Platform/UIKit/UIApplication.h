@@ -4,6 +4,7 @@
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -99,6 +100,10 @@ inline const char* const UIApplicationDidReceiveMemoryWarningNotification =
     "UIApplicationDidReceiveMemoryWarningNotification";
 inline const char* const UIApplicationSignificantTimeChangeNotification = "UIApplicationSignificantTimeChangeNotification";
 
+// A background task: work the app asks to finish after leaving the foreground.
+using UIBackgroundTaskIdentifier = uint64_t;
+inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
+
 class UIApplication : public UIResponder {
     OBJC_CLASS(UIApplication, UIResponder)
 public:
@@ -153,6 +158,20 @@ public:
 
     void enterBackground();
     void enterForeground();
+
+    // --- Background execution (main thread). A task begun asks for time to
+    // finish work once the app is in the background. The system grants
+    // kvBackgroundTimeGranted seconds of KVClock time from entering the
+    // background; when they run out, each task still open has its expiry
+    // handler called once on the main queue and is then ended. Coming back to
+    // the foreground stops the countdown; the tasks stay open until ended.
+    static constexpr double kvBackgroundTimeGranted = 180;
+    UIBackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+    // Ends an open task; an unknown, invalid or already ended one is ignored.
+    void endBackgroundTask(UIBackgroundTaskIdentifier identifier);
+    // Seconds left in the background; a very large value in the foreground.
+    double backgroundTimeRemaining() const;
+    size_t kvOpenBackgroundTaskCount() const { return backgroundTasks_.size(); }
     void terminate();
     void receiveMemoryWarning();
     void significantTimeChange();
@@ -166,6 +185,15 @@ public:
     void setRemoteNotificationAnswer(std::vector<uint8_t> token, std::optional<NSError> error = std::nullopt);
 
 private:
+    void scheduleBackgroundExpiry();
+    void expireBackgroundTasks(uint64_t generation);
+    std::map<UIBackgroundTaskIdentifier, std::function<void()>> backgroundTasks_;
+    UIBackgroundTaskIdentifier nextBackgroundTask_ = 1;
+    double backgroundEnteredAt_ = 0;
+    // Bumped on every move to or from the background, so that an expiry
+    // scheduled for an earlier stay does nothing.
+    uint64_t backgroundGeneration_ = 0;
+    bool expiryScheduled_ = false;
     void post(const char* name);
     void setState(UIApplicationState s) { state_ = s; }
     id delegate_;

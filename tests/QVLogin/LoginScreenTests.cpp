@@ -7,6 +7,17 @@ using namespace logintest;
 
 namespace {
 
+// An application for the tests that need one (background time).
+class LoginBackgroundAppDelegate : public NSObject {
+    OBJC_CLASS(LoginBackgroundAppDelegate, NSObject)
+};
+
+}  // namespace
+
+OBJC_REGISTER(LoginBackgroundAppDelegate);
+
+namespace {
+
 // Taps the alert's button away; answers whether the alert showed that text.
 bool dismissAlert(KVTestDriver& driver, const std::string& text) {
     driver.settle();
@@ -319,4 +330,25 @@ TEST_F(FirstLaunchLoginTest, ThePrivacyAgreementComesUpOverTheScreenOnFirstLaunc
     ASSERT_TRUE(privacy);
     EXPECT_FALSE(privacy->isHidden());
     EXPECT_TRUE(JQPrivacyCheck::instance()->agreedBlock()) << "push set-up waits for the agreement";
+}
+
+TEST_F(LoginTest, ALoginInFlightWhenTheAppLeavesFinishesInTheTimeAskedFor) {
+    auto app = UIApplication::launch("LoginBackgroundAppDelegate");
+    ASSERT_NE(app, nullptr);
+    sendCodeAndFillLogin();
+    driver.advance(2.5);  // a toast still fading out would take the tap
+    ASSERT_TRUE(driver.tap(screen->loginButton()));
+
+    // The member leaves while the login is on its way.
+    app->enterBackground();
+    EXPECT_EQ(app->kvOpenBackgroundTaskCount(), 1u);
+    settleNetwork();
+    EXPECT_TRUE(QVUserManager::isUserLoggedIn());
+    ASSERT_EQ(loginRequests().size(), 1u);
+
+    // When the granted time runs out the task is ended.
+    driver.advance(UIApplication::kvBackgroundTimeGranted);
+    EXPECT_EQ(app->kvOpenBackgroundTaskCount(), 0u);
+    app.reset();
+    UIApplication::resetForTesting();
 }
