@@ -233,16 +233,18 @@ TEST_F(NetTest, TransportFailuresCarryTheURLErrorCodes) {
     auto session = mainQueueSession();
 
     KVServerFault slow;
-    slow.delayMs = 3000;
+    slow.delayMs = 4000;
     server().setFault(KVServerHost::API, "GET", "/slow", slow);
-    NSURLRequest timed(url(KVServerHost::API, "/slow"), NSURLRequestUseProtocolCachePolicy, 0.2);
+    // A second, not less: with a shorter time-out a loaded machine can run out
+    // of time in the TLS handshake, before the server has seen the request.
+    NSURLRequest timed(url(KVServerHost::API, "/slow"), NSURLRequestUseProtocolCachePolicy, 1.0);
     Outcome timeout = run(session, timed);
     EXPECT_EQ(timeout.errorCode(), NSURLErrorTimedOut);
     EXPECT_EQ(timeout.error->domain, NSURLErrorDomain);
     EXPECT_EQ(timeout.response, nullptr);
     EXPECT_FALSE(timeout.data.has_value());
     // The server records a request on its own thread: on a loaded machine the
-    // client's 0.2 s can run out before that thread has written it down.
+    // client's time-out can run out before that thread has written it down.
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return !server().requests(KVServerHost::API, "/slow").empty(); }, 5));
     EXPECT_EQ(server().requests(KVServerHost::API, "/slow").size(), 1u);
 
