@@ -10,6 +10,7 @@
 #include "Dispatch/Dispatch.h"
 #include "JQFoundation/JQRegularExpression.h"
 #include "JQFoundation/NSObject+JQTypedValue.h"
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSString.h"
 
 using nlohmann::json;
@@ -253,7 +254,7 @@ bool isValidKelPassword(const std::string& text) {
 
 std::optional<json> json2Dic(const std::string& text) {
     if (text.empty()) return std::nullopt;
-    json parsed = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    json parsed = KVJSONParse(text);
     if (parsed.is_discarded() || !jq_dictionaryValue(parsed)) return std::nullopt;
     return parsed;
 }

@@ -85,8 +85,8 @@ bool isContainString(const std::string& text, const std::string& other);
 // Every character printable ASCII from "!" to "~" (an empty text passes).
 bool isValidKelPassword(const std::string& text);
 
-// The JSON object the text holds; nil for "", malformed JSON and any other
-// top-level value.
+// The JSON object the text holds; nil for "", malformed JSON, JSON nested
+// deeper than kKVJSONMaxDepth and any other top-level value.
 std::optional<nlohmann::json> json2Dic(const std::string& text);
 
 // 1 + the number of line-break characters (CR LF counts two).

@@ -71,8 +71,10 @@ nlohmann::json scalarValue(const yaml_node_t* node) {
     return value;
 }
 
-nlohmann::json convert(yaml_document_t* doc, yaml_node_t* node, int depth) {
-    if (!node || depth > 64) return nullptr;
+// The node tree is checked by scanFirstDocument before it is converted, so
+// the depth here stays within kMaxNesting; the test is a backstop.
+nlohmann::json convert(yaml_document_t* doc, yaml_node_t* node, size_t depth) {
+    if (!node || depth > kMaxNesting) return nullptr;
     switch (node->type) {
         case YAML_SCALAR_NODE:
             return scalarValue(node);
@@ -98,6 +100,70 @@ nlohmann::json convert(yaml_document_t* doc, yaml_node_t* node, int depth) {
         default:
             return nullptr;
     }
+}
+
+std::string lineOf(const yaml_mark_t& mark) { return "line " + std::to_string(mark.line + 1); }
+
+struct EventFree {
+    void operator()(yaml_event_t* e) const { yaml_event_delete(e); }
+};
+
+// Walks the first document's events without building anything and stops at
+// the first alias or at nesting past kMaxNesting. Loading a document expands
+// nothing, but converting it copies an alias's node at every use, so a few
+// bytes of aliases to aliases become an endless launch; and libyaml's own
+// work grows faster than the depth, so a deep file must be stopped early.
+YAMLProblem scanFirstDocument(const std::string& text, std::string* error) {
+    yaml_parser_t parser;
+    if (!yaml_parser_initialize(&parser)) {
+        if (error) *error = "cannot initialise the YAML parser";
+        return YAMLProblem::Syntax;
+    }
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    YAMLProblem problem = YAMLProblem::None;
+    size_t depth = 0;
+    for (bool done = false; !done;) {
+        yaml_event_t event;
+        if (!yaml_parser_parse(&parser, &event)) {
+            if (error) {
+                *error = std::string(parser.problem ? parser.problem : "YAML error") + " at " +
+                         lineOf(parser.problem_mark);
+            }
+            problem = YAMLProblem::Syntax;
+            break;
+        }
+        std::unique_ptr<yaml_event_t, EventFree> owned(&event);
+        switch (event.type) {
+            case YAML_ALIAS_EVENT:
+                if (error) *error = "an alias at " + lineOf(event.start_mark) + "; aliases are not allowed";
+                problem = YAMLProblem::Alias;
+                done = true;
+                break;
+            case YAML_SEQUENCE_START_EVENT:
+            case YAML_MAPPING_START_EVENT:
+                if (++depth > kMaxNesting) {
+                    if (error) {
+                        *error = "nesting deeper than " + std::to_string(kMaxNesting) + " levels at " +
+                                 lineOf(event.start_mark);
+                    }
+                    problem = YAMLProblem::TooDeep;
+                    done = true;
+                }
+                break;
+            case YAML_SEQUENCE_END_EVENT:
+            case YAML_MAPPING_END_EVENT:
+                --depth;
+                break;
+            case YAML_DOCUMENT_END_EVENT:
+            case YAML_STREAM_END_EVENT:
+                done = true;  // only the first document is read
+                break;
+            default:
+                break;
+        }
+    }
+    yaml_parser_delete(&parser);
+    return problem;
 }
 
 }  // namespace
@@ -131,7 +197,13 @@ std::vector<uint8_t> encrypt(const std::string& plaintext, const std::string& pa
     return out;
 }
 
-std::optional<nlohmann::json> parseYAML(const std::string& text, std::string* error) {
+std::optional<nlohmann::json> parseYAML(const std::string& text, std::string* error, YAMLProblem* problem) {
+    if (problem) *problem = YAMLProblem::None;
+    if (YAMLProblem found = scanFirstDocument(text, error); found != YAMLProblem::None) {
+        if (problem) *problem = found;
+        return std::nullopt;
+    }
+    if (problem) *problem = YAMLProblem::Syntax;  // until a document is made
     yaml_parser_t parser;
     if (!yaml_parser_initialize(&parser)) {
         if (error) *error = "cannot initialise the YAML parser";
@@ -141,8 +213,7 @@ std::optional<nlohmann::json> parseYAML(const std::string& text, std::string* er
     yaml_document_t doc;
     if (!yaml_parser_load(&parser, &doc)) {
         if (error) {
-            *error = std::string(parser.problem ? parser.problem : "YAML error") + " at line " +
-                     std::to_string(parser.problem_mark.line + 1);
+            *error = std::string(parser.problem ? parser.problem : "YAML error") + " at " + lineOf(parser.problem_mark);
         }
         yaml_parser_delete(&parser);
         return std::nullopt;
@@ -151,6 +222,7 @@ std::optional<nlohmann::json> parseYAML(const std::string& text, std::string* er
     std::optional<nlohmann::json> result;
     if (root) {
         result = convert(&doc, root, 0);
+        if (problem) *problem = YAMLProblem::None;
     } else if (error) {
         *error = "empty YAML document";
     }

@@ -19,10 +19,15 @@ std::shared_ptr<JQLifecycleManager>& sharedSlot() {
 }
 std::mutex gInstanceMutex;
 
-std::vector<uint8_t> readFile(const std::string& path) {
+// The file's bytes, read up to one byte past `limit`: a longer file is
+// known to be too long without reading it all.
+std::vector<uint8_t> readFile(const std::string& path, size_t limit) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(limit + 1);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 }  // namespace
 
@@ -47,7 +52,12 @@ void JQLifecycleManager::loadLifecycles() {
         NSLog("JQLifecycleManager: launch configuration \"*\" is missing from the bundle; starting without modules");
         return;
     }
-    const std::vector<uint8_t> data = readFile(*path);
+    const std::vector<uint8_t> data = readFile(*path, JQLaunchConfiguration::kMaxFileSize);
+    if (data.size() > JQLaunchConfiguration::kMaxFileSize) {
+        NSLog("JQLifecycleManager: launch configuration is larger than %zu bytes; starting without modules",
+              JQLaunchConfiguration::kMaxFileSize);
+        return;
+    }
     const std::optional<std::string> password = JQLifecycleSecurity::readEncryptorPwd();
     if (!password) {
         NSLog("JQLifecycleManager: launch configuration password is missing; starting without modules");
@@ -60,9 +70,14 @@ void JQLifecycleManager::loadLifecycles() {
         return;
     }
     std::string error;
-    const std::optional<nlohmann::json> doc = JQLaunchConfiguration::parseYAML(*plain, &error);
+    JQLaunchConfiguration::YAMLProblem problem = JQLaunchConfiguration::YAMLProblem::None;
+    const std::optional<nlohmann::json> doc = JQLaunchConfiguration::parseYAML(*plain, &error, &problem);
     if (!doc) {
-        NSLog("JQLifecycleManager: launch configuration is not YAML (%s); starting without modules", error.c_str());
+        if (problem == JQLaunchConfiguration::YAMLProblem::Syntax) {
+            NSLog("JQLifecycleManager: launch configuration is not YAML (%s); starting without modules", error.c_str());
+        } else {
+            NSLog("JQLifecycleManager: launch configuration is refused (%s); starting without modules", error.c_str());
+        }
         return;
     }
     if (!doc->is_array()) {
@@ -74,13 +89,30 @@ void JQLifecycleManager::loadLifecycles() {
 
 void JQLifecycleManager::loadAllAppLifecycle(const nlohmann::json& list) {
     if (!list.is_array()) return;
+    // Each skipped entry gets one line, so that a module missing from the
+    // launch can be told from one that was never listed.
+    size_t index = 0;
     for (const auto& item : list) {
+        ++index;
         // Items that are not one-key mappings name no module.
-        if (!item.is_object() || item.empty()) continue;
+        if (!item.is_object() || item.empty()) {
+            NSLog("JQLifecycleManager: launch entry %zu names no module; skipped", index);
+            continue;
+        }
         const std::string name = item.begin().key();
         objc::Class* cls = objc::lookUpClass("JQLifecycle" + name);
         if (!cls) cls = objc::lookUpClass("JQAppLifecycle" + name);
-        if (!cls || !cls->conformsToProtocol(JQAppLifecycleProtocol)) continue;
+        if (!cls) {
+            NSLog("JQLifecycleManager: launch entry %zu names %s, but no class JQLifecycle%s or JQAppLifecycle%s "
+                  "exists; skipped",
+                  index, name.c_str(), name.c_str(), name.c_str());
+            continue;
+        }
+        if (!cls->conformsToProtocol(JQAppLifecycleProtocol)) {
+            NSLog("JQLifecycleManager: launch entry %zu names %s, but %s does not adopt JQAppLifecycle; skipped", index,
+                  name.c_str(), cls->name().c_str());
+            continue;
+        }
         nlohmann::json config = item.begin().value();
         if (config.is_string() && config.get_ref<const std::string&>().empty()) config = nlohmann::json::object();
         registerModuleClass(cls, name, config);

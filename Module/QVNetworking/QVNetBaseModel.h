@@ -43,7 +43,9 @@ public:
     // "message": the text for the user; "" when absent or not a string.
     const std::string& message() const { return message_; }
     void setMessage(std::string message) { message_ = std::move(message); }
-    // "data": any JSON value; null when absent.
+    // "data": any JSON value; null when absent. Copied whole from the body,
+    // recursively: bodies come from KVJSONParse, whose depth bound keeps
+    // that copy shallow.
     const nlohmann::json& data() const { return data_; }
     void setData(nlohmann::json data) { data_ = std::move(data); }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Foundation/KVJSONReading.h"
 #include "Net/NSHTTPURLResponse.h"
 #include "Net/NSURLError.h"
 #include "QVNetworking/QVRequestError.h"
@@ -49,7 +50,8 @@ QVResponseSerializer::Outcome QVResponseSerializer::serialize(const std::optiona
         }
     }
     if (bytes.empty() || (bytes.size() == 1 && bytes[0] == ' ')) return out;
-    nlohmann::json parsed = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    // Bounded: everything after this copies and walks the body recursively.
+    nlohmann::json parsed = KVJSONParse(bytes);
     if (parsed.is_discarded()) {
         out.error = NSError::errorWithDomain(NSCocoaErrorDomain, kJSONReadingErrorCode,
                                              {{NSLocalizedDescriptionKey, std::string("The data is not valid JSON.")}});
@@ -61,7 +63,8 @@ QVResponseSerializer::Outcome QVResponseSerializer::serialize(const std::optiona
 }
 
 std::shared_ptr<QVNetBaseModel> QVResponseSerializer::envelope(const NSData& body, const QVRootClass& rootClass) {
-    return rootClass.map(nlohmann::json::parse(body.begin(), body.end(), nullptr, false));
+    // A discarded value is no object: the root class maps it to nothing.
+    return rootClass.map(KVJSONParse(body));
 }
 
 std::shared_ptr<QVNetBaseModel> QVResponseSerializer::envelopeOfRefusal(const NSError& clientError,

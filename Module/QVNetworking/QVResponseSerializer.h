@@ -8,7 +8,8 @@
 // QVURLResponseSerializationErrorDomain carrying the response under
 // kQVResponseSerializationResponseKey and the body (NSData) under
 // kQVResponseSerializationDataKey. An empty body (or a single space) is no
-// body.
+// body. Bodies are read with KVJSONParse: one nested deeper than
+// kKVJSONMaxDepth is unreadable, like any body that is not JSON.
 #pragma once
 
 #include <any>

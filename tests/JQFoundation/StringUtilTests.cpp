@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/KVJSONReading.h"
 #include "JQFoundation/NSString+JQUtil.h"
 
 using nlohmann::json;
@@ -206,6 +207,21 @@ TEST(JSONTextTest, DictionaryRoundTrip) {
     EXPECT_EQ(text->find(' '), std::string::npos);
     EXPECT_EQ(json2Dic(*text), dict);
     EXPECT_EQ(stringValue(json::array()), std::nullopt);
+}
+
+TEST(JSONTextTest, NestingPastTheReadersLimitIsNoDictionary) {
+    auto nested = [](size_t depth) {
+        std::string text;
+        for (size_t i = 0; i < depth; ++i) text += R"({"a":)";
+        text += "1";
+        text.append(depth, '}');
+        return text;
+    };
+    EXPECT_TRUE(json2Dic(nested(kKVJSONMaxDepth)));
+    // Checked without printing: a deep value that slipped through would
+    // overflow the stack while being written out.
+    EXPECT_FALSE(json2Dic(nested(kKVJSONMaxDepth + 1)).has_value());
+    EXPECT_FALSE(json2Dic(nested(100000)).has_value());
 }
 
 }  // namespace

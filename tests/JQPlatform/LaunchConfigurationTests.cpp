@@ -163,4 +163,59 @@ TEST(LaunchConfiguration, OnlyTheFirstDocumentCountsAndBrokenYAMLIsReported) {
     EXPECT_FALSE(error.empty());
 }
 
+TEST(LaunchConfiguration, AliasesAndDeepNestingAreRefusedWithTheirLine) {
+    using JQLaunchConfiguration::YAMLProblem;
+    auto repeat = [](const std::string& piece, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    const size_t limit = JQLaunchConfiguration::kMaxNesting;
+    struct Case {
+        const char* what;
+        std::string yaml;
+        YAMLProblem problem;
+        const char* error;  // part of the error text
+    } cases[] = {
+        {"alias to a scalar", "- A:\n    a: &v 1\n    b: *v\n", YAMLProblem::Alias, "alias at line 3"},
+        {"alias to an alias", "- &a [x, x]\n- &b [*a, *a]\n", YAMLProblem::Alias, "alias at line 2"},
+        {"an alias in a later document is never read", "- A:\n---\n- *a\n", YAMLProblem::None, ""},
+        {"an anchor alone is harmless", "- A: &a\n    k: v\n", YAMLProblem::None, ""},
+        {"flow sequences at the limit", repeat("[", limit) + repeat("]", limit), YAMLProblem::None, ""},
+        {"flow sequences one past the limit", repeat("[", limit + 1) + repeat("]", limit + 1), YAMLProblem::TooDeep,
+         "nesting deeper than 64 levels at line 1"},
+        {"a hundred thousand flow levels", repeat("[", 100000), YAMLProblem::TooDeep, "at line 1"},
+        {"block sequences one past the limit", repeat("- ", limit + 1) + "x\n", YAMLProblem::TooDeep, "at line 1"},
+        {"a hundred thousand block levels", repeat("- ", 100000) + "x\n", YAMLProblem::TooDeep, "at line 1"},
+        {"mappings one past the limit, one a line",
+         [&] {
+             std::string yaml;
+             for (size_t i = 0; i <= limit; ++i) yaml += std::string(i * 2, ' ') + "k:\n";
+             return yaml + std::string((limit + 1) * 2, ' ') + "v\n";
+         }(),
+         YAMLProblem::TooDeep, "at line 65"},
+        {"broken", "- A: [unclosed\n", YAMLProblem::Syntax, "line"},
+        {"empty", "", YAMLProblem::Syntax, "empty YAML document"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        YAMLProblem problem = YAMLProblem::Syntax;
+        auto doc = JQLaunchConfiguration::parseYAML(c.yaml, &error, &problem);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(doc.has_value(), c.problem == YAMLProblem::None);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    // What is accepted at the limit is all there: the innermost list is
+    // empty, not cut off.
+    auto deepest = JQLaunchConfiguration::parseYAML(repeat("[", limit) + repeat("]", limit));
+    ASSERT_TRUE(deepest);
+    const json* inner = &*deepest;
+    for (size_t i = 1; i < limit; ++i) {
+        ASSERT_TRUE(inner->is_array() && inner->size() == 1u) << "level " << i;
+        inner = &(*inner)[0];
+    }
+    EXPECT_EQ(*inner, json::array());
+}
+
 }  // namespace

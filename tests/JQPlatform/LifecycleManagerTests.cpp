@@ -170,6 +170,16 @@ TEST_F(LifecycleManager, ModulesAreMadeInListOrderWithTheirConfigurations) {
     EXPECT_FALSE(JQLifecycleManager::configurationForModuleNamed("Missing"));
     EXPECT_FALSE(JQLifecycleManager::configurationForModuleNamed("Stranger"));
     EXPECT_EQ(JQLifecycleManager::configurationForModuleNamed("Decliner"), json({{"id", "d"}}));
+
+    // Every skipped entry is one line naming it; made and declining modules
+    // log nothing.
+    ASSERT_EQ(logs.size(), 4u);
+    EXPECT_NE(logs[0].find("entry 5 names Missing, but no class JQLifecycleMissing or JQAppLifecycleMissing"),
+              std::string::npos) << logs[0];
+    EXPECT_NE(logs[1].find("entry 6 names Stranger, but JQLifecycleStranger does not adopt JQAppLifecycle"), std::string::npos)
+        << logs[1];
+    EXPECT_NE(logs[2].find("entry 8 names no module"), std::string::npos) << logs[2];
+    EXPECT_NE(logs[3].find("entry 9 names no module"), std::string::npos) << logs[3];
 }
 
 TEST_F(LifecycleManager, EventsReachEveryModuleThatAnswersThemInOrder) {
@@ -214,6 +224,29 @@ TEST_F(LifecycleManager, ALaunchFileFromTheBundleMakesItsModules) {
     EXPECT_TRUE(logs.empty());
 }
 
+std::string aliasBomb() {
+    std::string yaml = "- &a0 [x, x, x, x, x, x, x, x, x]\n";
+    for (int i = 1; i < 10; ++i) {
+        const std::string previous = "*a" + std::to_string(i - 1);
+        yaml += "- &a" + std::to_string(i) + " [";
+        for (int k = 0; k < 9; ++k) yaml += (k ? ", " : "") + previous;
+        yaml += "]\n";
+    }
+    return yaml;
+}
+
+TEST_F(LifecycleManager, ALaunchFileAtTheSizeLimitIsRead) {
+    // Encrypted, 1,048,544 bytes of text pad to exactly the limit.
+    std::string text = "- Alpha:\n#";
+    text += std::string(1048544 - text.size() - 1, 'x') + "\n";
+    auto bytes = JQLaunchConfiguration::encrypt(text, "TestPw0123456789");
+    ASSERT_EQ(bytes.size(), JQLaunchConfiguration::kMaxFileSize);
+    useBundleWithLaunchFile(bytes);
+    JQLifecycleManager::loadLifecycles();
+    EXPECT_EQ(manager()->allModules().size(), 1u);
+    EXPECT_TRUE(logs.empty());
+}
+
 TEST_F(LifecycleManager, AnUnusableLaunchFileStartsWithoutModulesAndOneErrorLine) {
     const std::string pw = "TestPw0123456789";
     // Fixed salts keep every case the same from run to run.
@@ -233,6 +266,12 @@ TEST_F(LifecycleManager, AnUnusableLaunchFileStartsWithoutModulesAndOneErrorLine
         {"not YAML", enc("- Alpha: [unclosed\n", pw), "not YAML"},
         {"not a list", enc("Alpha: {}\n", pw), "not a list"},
         {"empty text", enc("", pw), "not YAML"},
+        // Each alias multiplies the one before: expanded, the list would
+        // hold 9^9 entries.
+        {"alias bomb", enc(aliasBomb(), pw), "refused (an alias at line 2; aliases are not allowed)"},
+        {"deep list", enc(std::string(100000, '[') + std::string(100000, ']'), pw),
+         "refused (nesting deeper than 64 levels at line 1)"},
+        {"oversized", std::vector<uint8_t>(JQLaunchConfiguration::kMaxFileSize + 1, 'x'), "larger than 1048576 bytes"},
     };
     for (const auto& c : cases) {
         JQLifecycleManager::resetForTesting();

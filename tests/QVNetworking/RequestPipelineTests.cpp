@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/KVJSONReading.h"
 #include "JQKeychainManager/JQKeychainManager.h"
 #include "Net/KVHTTPHeaders.h"
 #include "Net/NSURLError.h"
@@ -494,6 +495,60 @@ TEST_F(RequestPipelineTest, EveryFailureEndsInItsErrorOnTheMainThread) {
         EXPECT_EQ(probe().logouts.load(), 0);
     }
     KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::ReachableViaWiFi);
+}
+
+// Nesting is refused while the body is parsed: copying a deep value into
+// the envelope would otherwise exhaust the processing queue's stack.
+TEST_F(RequestPipelineTest, DeeplyNestedAnswersFailOnceAsBadFormat) {
+    const std::string path = "/xhr/front/deep";
+    auto repeat = [](const std::string& piece, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    auto nestedArrays = [&](size_t depth) { return repeat("[", depth) + repeat("]", depth); };
+    auto nestedObjects = [&](size_t depth) { return repeat(R"({"a":)", depth) + "1" + repeat("}", depth); };
+    auto envelope = [](int code, const std::string& data) {
+        return R"({"code":)" + std::to_string(code) + R"(,"message":"m","data":)" + data + "}";
+    };
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        std::string domain;
+        long code;
+    } cases[] = {
+        {"success envelope around deep data", 200, envelope(kQVNetSuccessCode, nestedObjects(100000)),
+         kQVNetBadFormatMessage, kQVNetBadFormatCode},
+        {"deep array as the whole body", 200, nestedArrays(100000), kQVNetBadFormatMessage, kQVNetBadFormatCode},
+        {"one level past the limit", 200, envelope(kQVNetSuccessCode, nestedArrays(kKVJSONMaxDepth)),
+         kQVNetBadFormatMessage, kQVNetBadFormatCode},
+        // A refused response whose body cannot be read keeps the HTTP status,
+        // as for any other unreadable error body.
+        {"error answer around deep data", 500, envelope(5000, nestedArrays(100000)),
+         QVURLResponseSerializationErrorDomain, 500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server().route(KVServerHost::API, "POST", path,
+                       [&c](const KVServerRequest&) { return KVServerResponse{c.status, {}, c.body}; });
+        auto result = run(request(path));
+        EXPECT_EQ(result->successes, 0);
+        ASSERT_EQ(result->failures, 1);
+        EXPECT_EQ(result->errorDomain(), c.domain);
+        EXPECT_EQ(result->errorCode(), c.code);
+    }
+
+    // The deepest data an envelope may carry (the envelope is one level)
+    // still arrives whole.
+    const std::string deepest = nestedArrays(kKVJSONMaxDepth - 1);
+    server().route(KVServerHost::API, "POST", path, [&](const KVServerRequest&) {
+        return KVServerResponse{200, {}, envelope(kQVNetSuccessCode, deepest)};
+    });
+    auto result = run(request(path));
+    ASSERT_EQ(result->successes, 1);
+    ASSERT_NE(QVRawData(result->data), nullptr);
+    EXPECT_EQ(QVRawData(result->data)->dump(), deepest);
 }
 
 TEST_F(RequestPipelineTest, PinningFollowsTheBaseURLScheme) {

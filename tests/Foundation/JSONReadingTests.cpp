@@ -1,0 +1,89 @@
+#include "Foundation/KVJSONReading.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using nlohmann::json;
+
+namespace {
+
+std::string repeat(const std::string& piece, size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// `depth` arrays inside one another around a number.
+std::string nestedArrays(size_t depth) { return repeat("[", depth) + "1" + repeat("]", depth); }
+// `depth` objects inside one another, each holding the next under "a".
+std::string nestedObjects(size_t depth) { return repeat(R"({"a":)", depth) + "1" + repeat("}", depth); }
+
+TEST(JSONReading, NestingIsCountedAcrossArraysAndObjectsButNotInsideStrings) {
+    constexpr size_t limit = kKVJSONMaxDepth;
+    struct Case {
+        const char* what;
+        std::string text;
+        size_t maxDepth;
+        bool accepted;
+        bool tooDeep;
+    } cases[] = {
+        {"arrays at the limit", nestedArrays(limit), limit, true, false},
+        {"arrays one past the limit", nestedArrays(limit + 1), limit, false, true},
+        {"objects at the limit", nestedObjects(limit), limit, true, false},
+        {"objects one past the limit", nestedObjects(limit + 1), limit, false, true},
+        {"arrays and objects alternating past the limit", repeat(R"([{"a":)", 129) + "1" + repeat("}]", 129), limit,
+         false, true},
+        {"a hundred thousand levels", nestedArrays(100000), limit, false, true},
+        {"brackets inside a string", "\"" + repeat("[{", 100000) + "\"", limit, true, false},
+        {"brackets inside a key", "{\"" + repeat("[", 1000) + "\":[1]}", 2, true, false},
+        {"escaped quote keeps the string open", R"(["\"[[[["])", 1, true, false},
+        // Siblings do not add up: only enclosing containers count.
+        {"wide but shallow", "[[1],[2],{\"a\":3}]", 2, true, false},
+        {"one level too deep for a small limit", "[[[1]]]", 2, false, true},
+        {"scalars need no depth", "42", 0, true, false},
+        {"an empty array with no depth allowed", "[]", 0, false, true},
+        {"not JSON", "[1,", limit, false, false},
+        {"trailing text", "{} x", limit, false, false},
+        {"nothing", "", limit, false, false},
+        // Past the limit and broken: refused at the first container too deep.
+        {"too deep and never closed", repeat("[", limit + 1), limit, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool tooDeep = !c.tooDeep;
+        json value = KVJSONParse(c.text, c.maxDepth, &tooDeep);
+        EXPECT_EQ(!value.is_discarded(), c.accepted);
+        EXPECT_EQ(tooDeep, c.tooDeep);
+    }
+}
+
+TEST(JSONReading, AcceptedTextGivesTheSameValueAsTheLibrarysParse) {
+    const std::string texts[] = {
+        R"({"code":2000,"message":"成功","data":{"list":[1,-2,3.5,1e3,18446744073709551615,true,false,null],"empty":{},"none":[]}})",
+        R"({"a":1,"a":2,"b":{"a":[{"x":"\u00e9\ud83d\ude00"}]}})",  // a repeated key keeps the last value
+        R"([[[]],[{}],"",0])",
+        R"(  "text"  )",
+        "-0",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const json expected = json::parse(text);
+        EXPECT_EQ(KVJSONParse(text), expected);
+        EXPECT_EQ(KVJSONParse(NSData(text.begin(), text.end())), expected);
+    }
+}
+
+TEST(JSONReading, BytesAreReadLikeText) {
+    const std::string deep = nestedObjects(kKVJSONMaxDepth + 1);
+    bool tooDeep = false;
+    EXPECT_TRUE(KVJSONParse(NSData(deep.begin(), deep.end()), kKVJSONMaxDepth, &tooDeep).is_discarded());
+    EXPECT_TRUE(tooDeep);
+    // Invalid UTF-8 is no JSON text.
+    const NSData broken = {'"', 0xC3, 0x28, '"'};
+    EXPECT_TRUE(KVJSONParse(broken, kKVJSONMaxDepth, &tooDeep).is_discarded());
+    EXPECT_FALSE(tooDeep);
+}
+
+}  // namespace
