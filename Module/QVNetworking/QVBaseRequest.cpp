@@ -267,7 +267,11 @@ Task encodeAndSend(const CallPtr& call, QVRequestEncoding::Input input,
     input.params = call->params;
     input.headers = call->headers;
     auto encoded = QVRequestEncoding::encode(input, error);
-    return encoded ? send(call, std::move(*encoded), policy, std::move(progress)) : nullptr;
+    if (!encoded) return nullptr;
+    // A call that falls back to the cache lets the member's answer be kept
+    // (in memory only); any other answer fetched with the token is not kept.
+    encoded->request.setCachesCredentialedResponse(call->useCachedData);
+    return send(call, std::move(*encoded), policy, std::move(progress));
 }
 
 }  // namespace

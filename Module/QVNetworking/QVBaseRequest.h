@@ -122,7 +122,9 @@ public:
     virtual bool needSecurityPolicy() const;
     // Default NSURLRequestUseProtocolCachePolicy.
     virtual NSURLRequestCachePolicy cachePolicy() const;
-    // True: a failed call may be answered from the shared URL cache.
+    // True: a failed call may be answered from the shared URL cache. It also
+    // lets the cache keep the answer when it was fetched with the member's
+    // token, in memory only: such answers never reach the disk.
     virtual bool useCachedData() const;
     // Seconds. Default 10.
     virtual double timeoutInterval() const;

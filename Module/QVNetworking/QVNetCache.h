@@ -1,7 +1,10 @@
 // Empties the app's caches at logout.
 #pragma once
 
-// The caches the app keeps for the logged-in member.
+// The caches the app keeps for the logged-in member. Linking this file also
+// names the member's token header (QV-Token) as a credential to the URL
+// cache, so answers fetched with it stay out of the cache unless the request
+// asks (the base request's cached-data fallback), and then in memory only.
 class QVNetCache {
 public:
     // Removes every object of the app's key-value cache (the class method

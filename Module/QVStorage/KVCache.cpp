@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
@@ -125,6 +126,10 @@ void KVCache::openDiskLocked() {
 }
 
 bool KVCache::openDatabaseLocked() {
+    // SQLite makes its files 0644 less the umask, and its journals take the
+    // main file's mode: a private main file first keeps them all private.
+    kvPreparePrivateFile(path_);
+    for (const char* side : {"-wal", "-shm"}) kvMakeTreePrivate(path_ + side);
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK)
         return false;

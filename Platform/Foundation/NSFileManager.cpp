@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "Foundation/KVPosixIO.h"
+#include "Foundation/KVPrivateFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -59,9 +60,9 @@ bool writeAtomically(const std::string& path, const uint8_t* data, size_t size, 
     std::string temp = path + ".XXXXXX.tmp";
     const int fd = ::mkstemps(temp.data(), 4);
     if (fd < 0) return fail(error, true, errno, path, "Writing");
-    // Keep the permissions of the file being replaced; new files stay private.
-    struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) ::fchmod(fd, old.st_mode & 07777);
+    // 0600 whatever the umask, and the rename carries it over whatever the
+    // replaced file's mode was: a rewrite also closes a file left readable.
+    ::fchmod(fd, kKVPrivateFileMode);
     bool ok = kv::io::writeAll(fd, data, size) && ::fsync(fd) == 0;
     int err = errno;
     if (::close(fd) != 0 && ok) {
@@ -104,13 +105,13 @@ bool NSFileManager::fileExistsAtPath(const std::string& path, bool* isDirectory)
 bool NSFileManager::createDirectoryAtPath(const std::string& path, bool withIntermediateDirectories, NSErrorPtr* error) {
     if (path.empty()) return fail(error, true, ENOENT, path, "Creating the folder");
     if (!withIntermediateDirectories) {
-        if (::mkdir(path.c_str(), 0755) != 0) return fail(error, true, errno, path, "Creating the folder");
+        if (::mkdir(path.c_str(), kKVPrivateFolderMode) != 0)
+            return fail(error, true, errno, path, "Creating the folder");
+        ::chmod(path.c_str(), kKVPrivateFolderMode);  // not narrowed or widened by the umask
         return true;
     }
     std::error_code ec;
-    fs::create_directories(path, ec);
-    if (ec) return fail(error, true, ec.value(), path, "Creating the folder");
-    if (!fs::is_directory(path, ec)) return fail(error, true, EEXIST, path, "Creating the folder");
+    if (!kvCreatePrivateDirectories(path, &ec)) return fail(error, true, ec.value(), path, "Creating the folder");
     return true;
 }
 
@@ -144,6 +145,9 @@ bool NSFileManager::copyItemAtPath(const std::string& src, const std::string& ds
         fs::remove_all(dst, ignored);
         return fail(error, true, ec.value(), src, "Copying");
     }
+    // A copy takes the source's modes (a bundle file is 0644): the app's
+    // copy is private like everything else it writes.
+    kvMakeTreePrivate(dst);
     return true;
 }
 

@@ -1,9 +1,12 @@
 #include "Foundation/NSPathUtilities.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 
+#include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSLog.h"
 
 namespace {
@@ -23,11 +26,17 @@ std::string withoutTrailingSlashes(std::string_view path) {
     return std::string(path);
 }
 
+// The container and its standard folders are the app's own: they are made
+// 0700, and a layout left more open by an older version is closed again.
 void makeLayout(const std::string& root) {
-    for (const char* sub : {"Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}) {
+    for (const char* sub : {"", "Documents", "Library", "Library/Caches", "Library/Preferences", "tmp"}) {
+        const std::string path = *sub ? root + "/" + sub : root;
         std::error_code ec;
-        std::filesystem::create_directories(std::filesystem::path(root) / sub, ec);
-        if (ec) NSLog("KVAppContainer: cannot create %s/%s: %s", root.c_str(), sub, ec.message().c_str());
+        if (!kvCreatePrivateDirectories(path, &ec)) {
+            NSLog("KVAppContainer: cannot create %s: %s", path.c_str(), ec.message().c_str());
+            continue;
+        }
+        ::chmod(path.c_str(), kKVPrivateFolderMode);
     }
 }
 

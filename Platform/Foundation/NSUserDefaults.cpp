@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Foundation/NSBundle.h"
+#include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
@@ -79,8 +80,7 @@ NSUserDefaults::NSUserDefaults(std::string filePath) : path_(std::move(filePath)
 }
 
 bool NSUserDefaults::writeLocked() {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ec);
+    kvCreatePrivateDirectories(std::filesystem::path(path_).parent_path().string());
     const std::string text = store_.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
     NSErrorPtr error;
     if (!writeToFileAtomically(path_, text, &error)) {

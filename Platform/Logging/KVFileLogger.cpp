@@ -10,6 +10,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSString.h"
@@ -76,7 +77,7 @@ bool KVFileLogger::openLogFile() {
         if (!created) return false;
         path = std::move(*created);
     }
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    fd_ = kvOpenPrivateFile(path, O_WRONLY | O_APPEND);  // also closes a file an older version left 0644
     if (fd_ < 0) return false;
     path_ = std::move(path);
     openedAt_ = openedAt;

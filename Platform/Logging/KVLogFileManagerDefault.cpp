@@ -10,6 +10,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSString.h"
@@ -101,7 +102,7 @@ std::optional<std::string> KVLogFileManagerDefault::startNewLogFile() {
         std::string path = NSStringByAppendingPathComponent(logDirectory_, name);
         // O_EXCL: a name taken between the check and the creation (another
         // logger of the same directory) moves on to the next number.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = kvOpenPrivateFile(path, O_WRONLY | O_CREAT | O_EXCL);
         if (fd >= 0) {
             ::close(fd);
             created = std::move(path);

@@ -31,4 +31,5 @@ public:
     }
     void setCachePolicy(NSURLRequestCachePolicy policy) { cachePolicy_ = policy; }
     void setHTTPShouldHandleCookies(bool handle) { shouldHandleCookies_ = handle; }
+    void setCachesCredentialedResponse(bool caches) { cachesCredentialedResponse_ = caches; }
 };

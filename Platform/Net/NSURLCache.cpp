@@ -3,11 +3,12 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "Dispatch/Dispatch.h"  // KVClock
+#include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Net/NSHTTPURLResponse.h"
 
@@ -58,19 +59,39 @@ std::optional<NSData> readAll(const fs::path& path) {
     return NSData(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Writes through a temporary file and a rename, so a reader never sees half a
-// file. No fsync: a cache may lose entries in a crash, and the size check on
-// reading catches a body that did not make it.
-bool writeFile(const std::string& path, const char* data, size_t size) {
-    std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out.write(data, static_cast<std::streamsize>(size))) return false;
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The directive names of Cache-Control values ("max-age=0, Private" gives
+// "max-age", "private"), lower-cased.
+std::vector<std::string> directiveNames(const std::vector<std::string>& values) {
+    std::vector<std::string> names;
+    for (const std::string& value : values) {
+        size_t pos = 0;
+        while (pos <= value.size()) {
+            size_t comma = value.find(',', pos);
+            if (comma == std::string::npos) comma = value.size();
+            std::string part = value.substr(pos, comma - pos);
+            if (size_t eq = part.find('='); eq != std::string::npos) part.erase(eq);
+            const size_t b = part.find_first_not_of(" \t");
+            const size_t e = part.find_last_not_of(" \t");
+            if (b != std::string::npos) names.push_back(lower(part.substr(b, e - b + 1)));
+            pos = comma + 1;
+        }
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) fs::remove(temp, ec);
-    return !ec;
+    return names;
+}
+
+bool has(const std::vector<std::string>& names, const char* name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::mutex gCredentialMutex;
+std::vector<std::string>& credentialFields() {
+    static std::vector<std::string> fields{"authorization", "proxy-authorization", "cookie"};
+    return fields;
 }
 
 uint64_t directorySize(const std::string& dir) {
@@ -96,9 +117,52 @@ void NSURLCache::setSharedURLCache(std::shared_ptr<NSURLCache> cache) {
 }
 
 NSURLCache::NSURLCache(uint64_t memoryCapacity, uint64_t diskCapacity, std::string diskPath)
-    : memoryCapacity_(memoryCapacity), diskCapacity_(diskCapacity), diskPath_(std::move(diskPath)) {}
+    : memoryCapacity_(memoryCapacity),
+      diskCapacity_(diskCapacity),
+      diskPath_(std::move(diskPath)),
+      diskQueue_(dispatch_queue_create("kv.urlcache.disk", DISPATCH_QUEUE_SERIAL)) {}
 
-NSURLCache::~NSURLCache() = default;
+// The queue's blocks use this cache: they all finish first.
+NSURLCache::~NSURLCache() { waitForPendingWrites(); }
+
+void NSURLCache::waitForPendingWrites() const {
+    dispatch_sync(diskQueue_, [] {});
+}
+
+void NSURLCache::addCredentialHeaderField(const std::string& name) {
+    std::lock_guard lock(gCredentialMutex);
+    auto& fields = credentialFields();
+    if (std::string key = lower(name); !key.empty() && !has(fields, key.c_str())) fields.push_back(std::move(key));
+}
+
+std::vector<std::string> NSURLCache::credentialHeaderFields() {
+    std::lock_guard lock(gCredentialMutex);
+    return credentialFields();
+}
+
+NSURLCacheStoragePolicy NSURLCache::storagePolicyFor(const NSURLRequest& request, const NSURLResponse& response) {
+    if (request.HTTPMethod() != "GET") return NSURLCacheStorageNotAllowed;
+    const auto* http = dynamic_cast<const NSHTTPURLResponse*>(&response);
+    if (!http) return NSURLCacheStorageAllowedInMemoryOnly;  // the disk keeps HTTP answers only
+    if (http->statusCode() < 200 || http->statusCode() > 299) return NSURLCacheStorageNotAllowed;
+    // A stored Set-Cookie would keep the session's cookie, and replay it.
+    if (http->valueForHTTPHeaderField("Set-Cookie") || http->valueForHTTPHeaderField("Set-Cookie2"))
+        return NSURLCacheStorageNotAllowed;
+    const auto answer = directiveNames(http->valuesForHTTPHeaderField("Cache-Control"));
+    std::vector<std::string> asked;
+    if (auto cc = request.valueForHTTPHeaderField("Cache-Control")) asked = directiveNames({*cc});
+    if (has(answer, "no-store") || has(asked, "no-store")) return NSURLCacheStorageNotAllowed;
+
+    bool personal = has(answer, "private");
+    for (const std::string& field : credentialHeaderFields()) {
+        if (personal) break;
+        for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+            if (!value.empty() && lower(name) == field) personal = true;
+        }
+    }
+    if (!personal) return NSURLCacheStorageAllowed;
+    return request.cachesCredentialedResponse() ? NSURLCacheStorageAllowedInMemoryOnly : NSURLCacheStorageNotAllowed;
+}
 
 std::string NSURLCache::diskDirectory() const {
     std::lock_guard lock(mutex_);
@@ -121,6 +185,9 @@ std::shared_ptr<const NSCachedURLResponse> NSURLCache::cachedResponseForRequest(
         lru_.splice(lru_.begin(), lru_, it->second);
         return it->second->cached;
     }
+    // Disk work not done yet decides: the entry on its way, or none.
+    if (auto it = pending_.find(key); it != pending_.end()) return it->second.cached;
+    if (pendingClears_ > 0) return nullptr;
     std::string dir = diskDirectoryLocked();
     if (dir.empty()) return nullptr;
     fs::path stem = fs::path(dir) / fileStem(key);
@@ -153,11 +220,25 @@ std::shared_ptr<const NSCachedURLResponse> NSURLCache::cachedResponseForRequest(
     return cached;
 }
 
+void NSURLCache::storeLoadedResponse(const std::shared_ptr<NSURLResponse>& response, const NSData& data,
+                                     const NSURLRequest& request) {
+    if (!response) return;
+    // Decided from the headers before anything is copied: most answers of
+    // the app's API are never kept.
+    NSURLCacheStoragePolicy policy = storagePolicyFor(request, *response);
+    if (policy == NSURLCacheStorageNotAllowed) return;
+    storeCachedResponse(NSCachedURLResponse(response, data, policy), request);
+}
+
 void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, const NSURLRequest& request) {
     std::string key = keyFor(request);
-    if (key.empty() || cachedResponse.storagePolicy() == NSURLCacheStorageNotAllowed || !cachedResponse.response())
-        return;
+    if (key.empty() || !cachedResponse.response()) return;
+    // The stricter of the caller's policy and the rules.
+    NSURLCacheStoragePolicy policy =
+        std::max(cachedResponse.storagePolicy(), storagePolicyFor(request, *cachedResponse.response()));
+    if (policy == NSURLCacheStorageNotAllowed) return;
     auto cached = std::make_shared<NSCachedURLResponse>(cachedResponse);
+    cached->storagePolicy_ = policy;
     cached->storedDate_ = KVClock::wallNow();
     uint64_t size = sizeOf(*cached);
 
@@ -169,31 +250,57 @@ void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, 
         memoryUsage_ += size;
         trimMemoryLocked();
     }
+    if (diskDirectoryLocked().empty()) return;
+    bool toDisk = policy == NSURLCacheStorageAllowed && size <= diskCapacity_ / kLargestShare &&
+                  std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response());
+    // An entry that may not be written still replaces an older disk copy.
+    scheduleDiskWork(key, toDisk ? cached : nullptr);
+}
 
+void NSURLCache::scheduleDiskWork(const std::string& key, std::shared_ptr<const NSCachedURLResponse> cached) {
     std::string dir = diskDirectoryLocked();
-    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response());
-    if (dir.empty() || !http) return;
-    removeDiskLocked(dir, key);
-    if (cached->storagePolicy() != NSURLCacheStorageAllowed || size > diskCapacity_ / kLargestShare) return;
+    uint64_t sequence = ++sequence_;
+    pending_[key] = Pending{cached, sequence};
+    dispatch_async(diskQueue_, [this, dir, key, cached = std::move(cached), sequence] {
+        if (cached) {
+            writeToDisk(dir, key, *cached);
+        } else {
+            removeFromDisk(dir, key);
+        }
+        settle(key, sequence);
+    });
+}
+
+void NSURLCache::settle(const std::string& key, uint64_t sequence) {
+    std::lock_guard lock(mutex_);
+    if (auto it = pending_.find(key); it != pending_.end() && it->second.sequence == sequence) pending_.erase(it);
+}
+
+void NSURLCache::writeToDisk(const std::string& dir, const std::string& key, const NSCachedURLResponse& cached) {
+    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached.response());
+    removeFromDisk(dir, key);
+    if (!kvCreatePrivateDirectories(dir)) return;
     fs::path stem = fs::path(dir) / fileStem(key);
-    std::error_code ec;
-    fs::create_directories(dir, ec);
     nlohmann::json headers = nlohmann::json::array();
     for (const auto& [name, value] : http->headerLines()) headers.push_back({name, value});
-    nlohmann::json meta = {{"url", key},         {"status", http->statusCode()},   {"version", http->HTTPVersion()},
-                           {"headers", headers}, {"stored", cached->storedDate()}, {"size", cached->data().size()}};
-    // Body first: a meta file only ever describes a complete body.
+    nlohmann::json meta = {{"url", key},         {"status", http->statusCode()},  {"version", http->HTTPVersion()},
+                           {"headers", headers}, {"stored", cached.storedDate()}, {"size", cached.data().size()}};
+    // Body first: a meta file only ever describes a complete body. No fsync:
+    // a cache may lose entries in a crash, and the size check on reading
+    // catches a body that did not make it.
     std::string metaText = meta.dump();
-    const auto& data = cached->data();
-    if (!writeFile(stem.string() + ".body", reinterpret_cast<const char*>(data.data()), data.size()) ||
-        !writeFile(stem.string() + ".meta", metaText.data(), metaText.size())) {
+    const auto& data = cached.data();
+    if (!kvWritePrivateFileQuickly(stem.string() + ".body",
+                                   std::string_view(reinterpret_cast<const char*>(data.data()), data.size())) ||
+        !kvWritePrivateFileQuickly(stem.string() + ".meta", metaText)) {
+        std::error_code ec;
         fs::remove(stem.string() + ".meta", ec);
         fs::remove(stem.string() + ".body", ec);
         return;
     }
-    uint64_t& usage = diskUsageLocked(dir);
+    uint64_t& usage = diskUsageOnQueue(dir);
     usage += data.size() + metaText.size();
-    if (usage > diskCapacity_) trimDiskLocked(dir);
+    if (usage > diskCapacity()) trimDisk(dir);
 }
 
 void NSURLCache::removeCachedResponseForRequest(const NSURLRequest& request) {
@@ -201,7 +308,7 @@ void NSURLCache::removeCachedResponseForRequest(const NSURLRequest& request) {
     if (key.empty()) return;
     std::lock_guard lock(mutex_);
     removeMemoryLocked(key);
-    if (std::string dir = diskDirectoryLocked(); !dir.empty()) removeDiskLocked(dir, key);
+    if (!diskDirectoryLocked().empty()) scheduleDiskWork(key, nullptr);
 }
 
 void NSURLCache::removeAllCachedResponses() {
@@ -209,15 +316,21 @@ void NSURLCache::removeAllCachedResponses() {
     lru_.clear();
     index_.clear();
     memoryUsage_ = 0;
+    pending_.clear();
     std::string dir = diskDirectoryLocked();
     if (dir.empty()) return;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        auto ext = entry.path().extension();
-        if (ext == ".meta" || ext == ".body" || ext == ".tmp") fs::remove(entry.path(), ec);
-    }
-    diskUsageDirectory_ = dir;
-    diskUsage_ = directorySize(dir);
+    ++pendingClears_;
+    dispatch_async(diskQueue_, [this, dir] {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            auto ext = entry.path().extension();
+            if (ext == ".meta" || ext == ".body" || ext == ".tmp") fs::remove(entry.path(), ec);
+        }
+        diskUsageDirectory_ = dir;
+        diskUsage_ = directorySize(dir);
+        std::lock_guard lock(mutex_);
+        --pendingClears_;
+    });
 }
 
 uint64_t NSURLCache::memoryCapacity() const {
@@ -239,7 +352,7 @@ void NSURLCache::setMemoryCapacity(uint64_t bytes) {
 void NSURLCache::setDiskCapacity(uint64_t bytes) {
     std::lock_guard lock(mutex_);
     diskCapacity_ = bytes;
-    if (std::string dir = diskDirectoryLocked(); !dir.empty()) trimDiskLocked(dir);
+    if (std::string dir = diskDirectoryLocked(); !dir.empty()) dispatch_async(diskQueue_, [this, dir] { trimDisk(dir); });
 }
 
 uint64_t NSURLCache::currentMemoryUsage() const {
@@ -248,12 +361,15 @@ uint64_t NSURLCache::currentMemoryUsage() const {
 }
 
 uint64_t NSURLCache::currentDiskUsage() const {
-    std::lock_guard lock(mutex_);
-    std::string dir = diskDirectoryLocked();
-    return dir.empty() ? 0 : const_cast<NSURLCache*>(this)->diskUsageLocked(dir);
+    std::string dir = diskDirectory();
+    if (dir.empty()) return 0;
+    // The count belongs to the disk queue: asked there, after the work before.
+    uint64_t usage = 0;
+    dispatch_sync(diskQueue_, [&] { usage = const_cast<NSURLCache*>(this)->diskUsageOnQueue(dir); });
+    return usage;
 }
 
-uint64_t& NSURLCache::diskUsageLocked(const std::string& dir) {
+uint64_t& NSURLCache::diskUsageOnQueue(const std::string& dir) {
     if (diskUsageDirectory_ != dir) {
         diskUsageDirectory_ = dir;
         diskUsage_ = directorySize(dir);
@@ -261,9 +377,9 @@ uint64_t& NSURLCache::diskUsageLocked(const std::string& dir) {
     return diskUsage_;
 }
 
-void NSURLCache::removeDiskLocked(const std::string& dir, const std::string& key) {
+void NSURLCache::removeFromDisk(const std::string& dir, const std::string& key) {
     fs::path stem = fs::path(dir) / fileStem(key);
-    uint64_t& usage = diskUsageLocked(dir);
+    uint64_t& usage = diskUsageOnQueue(dir);
     std::error_code ec;
     for (const char* ext : {".meta", ".body"}) {
         std::string path = stem.string() + ext;
@@ -284,7 +400,8 @@ void NSURLCache::trimMemoryLocked() {
     while (memoryUsage_ > memoryCapacity_ && !lru_.empty()) removeMemoryLocked(lru_.back().key);
 }
 
-void NSURLCache::trimDiskLocked(const std::string& dir) {
+void NSURLCache::trimDisk(const std::string& dir) {
+    const uint64_t capacity = diskCapacity();
     struct File {
         fs::path stem;
         fs::file_time_type time;
@@ -304,7 +421,7 @@ void NSURLCache::trimDiskLocked(const std::string& dir) {
     }
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.time < b.time; });
     for (const auto& f : files) {
-        if (total <= diskCapacity_) break;
+        if (total <= capacity) break;
         fs::remove(f.stem.string() + ".meta", ec);
         fs::remove(f.stem.string() + ".body", ec);
         total -= std::min(total, f.size);

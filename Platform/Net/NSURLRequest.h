@@ -47,6 +47,10 @@ public:
     // Whether the session's cookie storage adds cookies to the request and
     // takes cookies from its responses (true by default).
     bool HTTPShouldHandleCookies() const { return shouldHandleCookies_; }
+    // Whether the URL cache may keep the answer although it belongs to one
+    // user (the request carries credentials, or the answer is marked
+    // private): false by default. Such answers are kept in memory only.
+    bool cachesCredentialedResponse() const { return cachesCredentialedResponse_; }
 
 protected:
     std::shared_ptr<NSURL> url_;
@@ -57,4 +61,5 @@ protected:
     bool explicitTimeout_ = false;
     NSURLRequestCachePolicy cachePolicy_ = NSURLRequestUseProtocolCachePolicy;
     bool shouldHandleCookies_ = true;
+    bool cachesCredentialedResponse_ = false;
 };

@@ -125,16 +125,6 @@ bool isFresh(const NSCachedURLResponse& cached, double now) {
     return age < lifetime;
 }
 
-bool mayStore(const NSURLRequest& request, const NSHTTPURLResponse& response) {
-    if (request.HTTPMethod() != "GET") return false;
-    if (response.statusCode() < 200 || response.statusCode() > 299) return false;
-    auto noStore = [](const std::optional<std::string>& cc) {
-        return cc && lower(*cc).find("no-store") != std::string::npos;
-    };
-    return !noStore(response.valueForHTTPHeaderField("Cache-Control")) &&
-           !noStore(request.valueForHTTPHeaderField("Cache-Control"));
-}
-
 bool isRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -274,9 +264,7 @@ struct NSURLSessionTask::Private {
                 return;
             }
         }
-        if (c.URLCache() && mayStore(request, *response)) {
-            c.URLCache()->storeCachedResponse(NSCachedURLResponse(response, result.body), request);
-        }
+        if (c.URLCache()) c.URLCache()->storeLoadedResponse(response, result.body, request);
         finish(task, std::move(result.body), response, nullptr);
     }
 

@@ -1,6 +1,7 @@
 #include "Security/KeychainFile.h"
 
 #include "Foundation/KVPosixIO.h"
+#include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSLog.h"
 
 #include <nlohmann/json.hpp>
@@ -97,11 +98,7 @@ std::optional<std::string> writeTempBeside(const std::string& path, const void* 
 bool ensureParentDirectory(const std::string& path) {
     fs::path parent = fs::path(path).parent_path();
     if (parent.empty()) return true;
-    std::error_code ec;
-    if (fs::is_directory(parent, ec)) return true;
-    if (!fs::create_directories(parent, ec) && !fs::is_directory(parent, ec)) return false;
-    fs::permissions(parent, fs::perms::owner_all, fs::perm_options::replace, ec);
-    return true;
+    return kvCreatePrivateDirectories(parent.string());
 }
 
 void syncDirectoryOf(const std::string& path) {

@@ -206,7 +206,10 @@ KVServerResponse smsLookup(KVLocalServer& server, const KVServerRequest& request
     const std::string mobile = it == request.params.end() ? "" : it->second;
     auto code = lastCode(server, mobile);
     if (!code) return fail(kQVNetNothingFoundCode, "no code for this mobile");
-    return KVServerResponse::envelope({{"mobile", mobile}, {"code", *code}});
+    // A login code and the number it was sent to: no cache may keep them.
+    KVServerResponse answer = KVServerResponse::envelope({{"mobile", mobile}, {"code", *code}});
+    answer.headers.emplace_back("Cache-Control", "no-store");
+    return answer;
 }
 
 }  // namespace

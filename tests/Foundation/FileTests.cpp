@@ -149,11 +149,8 @@ TEST_F(FileTest, ContentsAndAttributes) {
 TEST_F(FileTest, AtomicWriteReplacesWholeFileAndLeavesNoTemporaries) {
     const std::string target = p("state.json");
     ASSERT_TRUE(writeToFileAtomically(target, std::string_view("first version, rather long")));
-    ::chmod(target.c_str(), 0640);
-    const auto inodeBefore = fs::status(target).permissions();
     ASSERT_TRUE(writeToFileAtomically(target, std::string_view("v2")));
     EXPECT_EQ(kvtest::readFile(target), "v2");  // no tail of the longer old content
-    EXPECT_EQ(fs::status(target).permissions(), inodeBefore);
     EXPECT_EQ(fm->contentsOfDirectoryAtPath(dir.str()), (std::vector<std::string>{"container", "state.json"}));
 
     // A new file is private to the app.

@@ -1,5 +1,6 @@
 // The URL cache: what sessions store, what answers a load, and the disk copy.
 #include <atomic>
+#include <future>
 #include <filesystem>
 
 #include "NetTestSupport.h"
@@ -131,4 +132,129 @@ TEST(NSURLCacheTest, MemoryTierEvictsLeastRecentlyUsed) {
     EXPECT_NE(cache.cachedResponseForRequest(request(39)), nullptr);
     cache.storeCachedResponse(NSCachedURLResponse(response(99), NSData(5000, 'x')), request(99));  // too large a share
     EXPECT_EQ(cache.cachedResponseForRequest(request(99)), nullptr);
+}
+
+namespace {
+
+unsigned modeOf(const std::filesystem::path& path) {
+    return static_cast<unsigned>(std::filesystem::status(path).permissions() & std::filesystem::perms::all);
+}
+
+}  // namespace
+
+TEST_F(NetTest, OnlyAnswersThatBelongToNoOneReachTheDisk) {
+    NSURLCache::addCredentialHeaderField("X-Test-Session");
+    enum class Kept { Nowhere, MemoryOnly, Disk };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> answerHeaders;
+        HTTPHeaderFields requestHeaders;
+        bool optIn;
+        Kept kept;
+    } cases[] = {
+        {"plain answer", {}, {}, false, Kept::Disk},
+        {"request with an empty session header", {}, {{"X-Test-Session", ""}}, false, Kept::Disk},
+        {"sets a cookie", {{"Set-Cookie", "sid=s3cr3t; Path=/"}}, {}, false, Kept::Nowhere},
+        {"sets a cookie, request opts in", {{"Set-Cookie", "sid=s3cr3t; Path=/"}}, {}, true, Kept::Nowhere},
+        {"no-store among other directives", {{"Cache-Control", "max-age=60, No-Store"}}, {}, false, Kept::Nowhere},
+        {"request says no-store", {}, {{"Cache-Control", "no-store"}}, false, Kept::Nowhere},
+        {"private", {{"Cache-Control", "private, max-age=60"}}, {}, false, Kept::Nowhere},
+        {"private, request opts in", {{"Cache-Control", "private"}}, {}, true, Kept::MemoryOnly},
+        {"fetched with Authorization", {}, {{"Authorization", "Bearer s3cr3t"}}, false, Kept::Nowhere},
+        {"fetched with a registered session header", {}, {{"x-test-session", "s3cr3t"}}, false, Kept::Nowhere},
+        {"session header, request opts in", {}, {{"X-Test-Session", "s3cr3t"}}, true, Kept::MemoryOnly},
+    };
+    auto config = pinnedConfiguration();
+    auto cache = std::make_shared<NSURLCache>(1024 * 1024, 10 * 1024 * 1024, "RulesTest");
+    config->setURLCache(cache);
+    auto session = mainQueueSession(config);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = "/rules/" + std::to_string(n++);
+        server().route(KVServerHost::CDN, "GET", path, [headers = c.answerHeaders](const KVServerRequest&) {
+            KVServerResponse r = KVServerResponse::envelope({{"member", "s3cr3t"}});
+            for (const auto& h : headers) r.headers.push_back(h);
+            return r;
+        });
+        NSMutableURLRequest request(url(KVServerHost::CDN, path));
+        for (const auto& [name, value] : c.requestHeaders) request.setValue(value, name);
+        request.setCachesCredentialedResponse(c.optIn);
+        ASSERT_EQ(run(session, request).status(), 200);
+        cache->waitForPendingWrites();
+
+        EXPECT_EQ(cache->cachedResponseForRequest(request) != nullptr, c.kept != Kept::Nowhere);
+        // A cache over the same folder sees only what reached the disk.
+        NSURLCache relaunched(1024 * 1024, 10 * 1024 * 1024, "RulesTest");
+        EXPECT_EQ(relaunched.cachedResponseForRequest(request) != nullptr, c.kept == Kept::Disk);
+    }
+    // What is on disk is the app's alone.
+    const std::filesystem::path dir = cache->diskDirectory();
+    EXPECT_EQ(modeOf(dir), 0700u);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        EXPECT_EQ(modeOf(entry.path()), 0600u) << entry.path();
+        EXPECT_EQ(kvtest::readFile(entry.path()).find("sid="), std::string::npos) << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 4);  // meta and body of the two answers that may be kept on disk
+}
+
+TEST(NSURLCacheTest, DiskWritesRunOnTheCachesQueueAndReadsDoNotWaitForThem) {
+    kvtest::TempDir dir;
+    const std::string folder = dir.str() + "/cache";
+    NSURLCache cache(20 * 1000, 10 * 1024 * 1024, folder);  // memory keeps entries up to 1000 bytes
+    auto request = [](const std::string& name) {
+        return NSURLRequest(NSURL::URLWithString("https://cdn.example.com/" + name));
+    };
+    auto answer = [](const std::string& name, size_t size) {
+        auto response = std::make_shared<NSHTTPURLResponse>(NSURL::URLWithString("https://cdn.example.com/" + name),
+                                                            200, "HTTP/1.1", NSHTTPURLResponse::HeaderLines{});
+        return NSCachedURLResponse(response, NSData(size, 'x'));
+    };
+    auto filesOnDisk = [&] {
+        std::error_code ec;
+        int n = 0;
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+             ++it)
+            ++n;
+        return n;
+    };
+    cache.storeCachedResponse(answer("old", 100), request("old"));
+    cache.waitForPendingWrites();
+    ASSERT_EQ(filesOnDisk(), 2);
+
+    // Hold the disk queue: nothing the callers below ask for may touch the disk.
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    dispatch_async(cache.diskQueue(), [opened] { opened.wait(); });
+
+    cache.storeCachedResponse(answer("small", 100), request("small"));
+    cache.storeCachedResponse(answer("large", 5000), request("large"));  // too large for the memory tier
+    cache.removeCachedResponseForRequest(request("old"));
+    EXPECT_EQ(filesOnDisk(), 2);  // only the old entry's files so far
+    ASSERT_NE(cache.cachedResponseForRequest(request("small")), nullptr);
+    auto large = cache.cachedResponseForRequest(request("large"));
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->data().size(), 5000u);
+    EXPECT_EQ(cache.cachedResponseForRequest(request("old")), nullptr);  // its files are still there
+
+    gate.set_value();
+    cache.waitForPendingWrites();
+    EXPECT_EQ(filesOnDisk(), 4);
+    NSURLCache relaunched(20 * 1000, 10 * 1024 * 1024, folder);
+    EXPECT_NE(relaunched.cachedResponseForRequest(request("small")), nullptr);
+    EXPECT_NE(relaunched.cachedResponseForRequest(request("large")), nullptr);
+    EXPECT_EQ(relaunched.cachedResponseForRequest(request("old")), nullptr);
+
+    // Clearing hides the disk at once, before its files are gone.
+    std::promise<void> gate2;
+    std::shared_future<void> opened2 = gate2.get_future().share();
+    dispatch_async(cache.diskQueue(), [opened2] { opened2.wait(); });
+    cache.removeAllCachedResponses();
+    EXPECT_EQ(cache.cachedResponseForRequest(request("large")), nullptr);
+    EXPECT_EQ(filesOnDisk(), 4);
+    gate2.set_value();
+    EXPECT_EQ(cache.currentDiskUsage(), 0u);
+    EXPECT_EQ(filesOnDisk(), 0);
 }

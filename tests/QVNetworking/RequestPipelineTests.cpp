@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -1136,10 +1137,48 @@ TEST_F(RequestPipelineTest, EnvelopeMembersMapByKind) {
     EXPECT_FALSE(QVNetBaseModel::modelWithJSON(nlohmann::json::array()));
 }
 
+TEST_F(RequestPipelineTest, AnswersFetchedWithTheMembersTokenNeverReachTheDisk) {
+    const std::string mobile = "13800001111";
+    answer("GET", "/xhr/front/member", {{"mobile", mobile}});
+    auto cache = NSURLCache::sharedURLCache();
+    auto fetch = [&](bool fallsBack) {
+        auto r = request("/xhr/front/member");
+        r->method = "GET";
+        r->cached = fallsBack;
+        auto outcome = run(r);
+        EXPECT_EQ(outcome->successes, 1);
+        cache->waitForPendingWrites();
+        return outcome->task->currentRequest();
+    };
+    auto diskMentions = [&](const std::string& secret) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(cache->diskDirectory(), ec)) {
+            if (kvtest::readFile(entry.path()).find(secret) != std::string::npos) return true;
+        }
+        return false;
+    };
+
+    // A plain call with the token: not kept at all.
+    EXPECT_EQ(cache->cachedResponseForRequest(fetch(false)), nullptr);
+    // A call that falls back to the cache: kept for the fallback, in memory only.
+    EXPECT_NE(cache->cachedResponseForRequest(fetch(true)), nullptr);
+    EXPECT_FALSE(diskMentions(mobile));
+    EXPECT_FALSE(diskMentions("tok-123"));
+
+    // Logged out (no token), the same answer is an ordinary one.
+    cache->removeAllCachedResponses();
+    QVNetConfig::sharedInstance()->setBaseHeadersObject(std::string(), kQVHeaderToken);
+    const NSURLRequest anonymous = fetch(false);
+    QVNetConfig::sharedInstance()->setBaseHeadersObject(std::string("tok-123"), kQVHeaderToken);
+    EXPECT_NE(cache->cachedResponseForRequest(anonymous), nullptr);
+    EXPECT_TRUE(diskMentions(mobile));
+}
+
 TEST_F(RequestPipelineTest, ClearNetCacheEmptiesTheURLCacheAndTheStoreButKeepsCookies) {
     answer("GET", "/xhr/front/cacheable");
     auto r = request("/xhr/front/cacheable");
     r->method = "GET";
+    r->cached = true;  // fetched with the member's token: kept only when the call asks
     auto first = run(r);
     ASSERT_TRUE(first->task);
     ASSERT_TRUE(NSURLCache::sharedURLCache()->cachedResponseForRequest(first->task->currentRequest()));

@@ -1,8 +1,8 @@
 #include "Kits/Bugly/BuglyFiles.h"
 
-#include <fstream>
 #include <vector>
 
+#include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 
@@ -17,9 +17,7 @@ std::string filePath(const std::string& name) {
 }
 
 void appendJSONLine(const std::string& path, const nlohmann::json& record) {
-    NSFileManager::defaultManager()->createDirectoryAtPath(NSStringByDeletingLastPathComponent(path), true);
-    std::ofstream out(path, std::ios::app | std::ios::binary);
-    out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    kvAppendToPrivateFile(path, record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n');
 }
 
 }  // namespace kv::bugly

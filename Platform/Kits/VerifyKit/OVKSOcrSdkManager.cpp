@@ -2,10 +2,11 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 
 #include "Graphics/CGContext.h"
 #include "Dispatch/Dispatch.h"
+#include "Foundation/KVPrivateFiles.h"
+#include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Kits/VerifyKit/OVKSVerifyKit.h"
 #include "UIKit/UIImage.h"
@@ -61,12 +62,11 @@ std::string OVKSOcrSdkManager::writeCapture(int side) const {
     if (!jpeg) return "";
 
     static std::atomic<unsigned> counter{0};
-    std::filesystem::create_directories(captureDirectory());
+    kvCreatePrivateDirectories(captureDirectory());
     const auto path = std::filesystem::path(captureDirectory()) /
                       ("card-" + std::to_string(side) + "-" + std::to_string(++counter) + ".jpg");
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(jpeg->data()), static_cast<std::streamsize>(jpeg->size()));
-    return out ? path.string() : "";
+    // An ID card picture: private like everything else the app writes.
+    return writeToFileAtomically(path.string(), *jpeg) ? path.string() : "";
 }
 
 void OVKSOcrSdkManager::startDetectWithBusinessID(const std::string& businessID, int cardReverseType,
