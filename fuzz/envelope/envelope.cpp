@@ -56,7 +56,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (outcome.body && outcome.body->is_object() != static_cast<bool>(envelope)) __builtin_trap();
 
     (void)QVResponseSerializer::errorOfAnswer(envelope);
-    (void)QVResponseSerializer::errorOfFailure(outcome, envelope, false);
+    // A failure's error is asked for only of a failed call, as the request does.
+    if (outcome.error || outcome.unreadableBody || envelope) {
+        (void)QVResponseSerializer::errorOfFailure(outcome, envelope, false);
+    }
     if (!envelope) return 0;
     (void)envelope->description();
     for (const QVDataClass& dataClass :
