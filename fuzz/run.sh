@@ -45,7 +45,7 @@ for t in "${targets[@]}"; do
     -artifact_prefix="$out/$t/" "${extra[@]}" > "$log" 2>&1
   rc=$?
 
-  kind=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer): [a-zA-Z -]+' "$log" | head -1)
+  kind=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer): [^(]*' "$log" | head -1 | cut -c8-72)
   if [ $rc -ne 0 ]; then
     failed=1
     artifact=$(grep -m1 -oE "Test unit written to [^ ]+" "$log" | sed 's/Test unit written to //')
