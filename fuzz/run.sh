@@ -40,16 +40,23 @@ for t in "${targets[@]}"; do
   [ -f "$src/$t/flags" ] && read -r -a extra < <(grep -v '^#' "$src/$t/flags" | tr '\n' ' ')
   log="$out/$t.log"
   echo "fuzz: $t for ${seconds}s (log $log)"
+  touch "$out/$t/.started"
   "$bin" "$work/$t" "${seeds[@]}" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -detect_leaks=1 -print_final_stats=1 \
     -artifact_prefix="$out/$t/" "${extra[@]}" > "$log" 2>&1
   rc=$?
-
+  # A target whose flags let it run on past a finding (fork mode) still
+  # leaves the finding's input behind: every input written this run counts.
+  artifacts=$(find "$out/$t" -maxdepth 1 -type f -newer "$out/$t/.started" \( -name 'crash-*' -o -name 'leak-*' \
+              -o -name 'timeout-*' -o -name 'oom-*' \) | sort)
   kind=$(grep -m1 -oE 'ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer): [^(]*' "$log" | head -1 | cut -c8-72)
-  if [ $rc -ne 0 ]; then
+  if [ $rc -ne 0 ] || [ -n "$artifacts" ]; then
     failed=1
-    artifact=$(grep -m1 -oE "Test unit written to [^ ]+" "$log" | sed 's/Test unit written to //')
-    summary+=("$t: FOUND ${kind:-exit $rc} -> ${artifact:-see $log}")
+    # Forked runs keep each job's report in its own log: name the kinds by their inputs.
+    [ -z "$kind" ] && [ -n "$artifacts" ] && kind=$(for a in $artifacts; do basename "$a" | cut -d- -f1; done | sort -u | tr '\n' ' ')
+    summary+=("$t: FOUND ${kind:-exit $rc}")
+    for a in $artifacts; do summary+=("    $(basename "$a" | cut -d- -f1): $a"); done
+    [ -z "$artifacts" ] && summary+=("    see $log")
   else
     runs=$(grep -m1 -oE 'stat::number_of_executed_units: [0-9]+' "$log" | grep -oE '[0-9]+$')
     summary+=("$t: nothing found in ${runs:-?} runs")
