@@ -1,0 +1,40 @@
+# Fuzz targets of the parsers that read outside input (fuzz/<target>/).
+#
+# Each target is one .cpp with LLVMFuzzerTestOneInput and a seed corpus
+# (fuzz/<target>/corpus/, and fuzz/<target>/regressions/ for inputs that once
+# broke a parser). It is built one of two ways:
+# - KV_FUZZ=ON (what `make fuzz` configures in build-fuzz/, with clang): a
+#   libFuzzer program fuzz-<target>. The tree's libraries are instrumented for
+#   coverage (fuzzer-no-link) and AddressSanitizer, -O1 -g;
+# - otherwise, in a test build: a replay program fuzz-replay-<target> that
+#   feeds every file of the corpus and regressions once, registered with
+#   CTest, so the normal sanitizers see every input on each `make test`.
+option(KV_FUZZ "Build the libFuzzer programs of fuzz/ (clang only; make fuzz)" OFF)
+
+if(KV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KV_FUZZ needs clang (libFuzzer): configure with CC=clang CXX=clang++")
+  endif()
+  # Optimised enough to run many inputs a second, with symbols for reports.
+  set(CMAKE_C_FLAGS_FUZZ "-O1 -g")
+  set(CMAKE_CXX_FLAGS_FUZZ "-O1 -g")
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+endif()
+
+# kv_fuzz_target(NAME LIBS ...): fuzz/NAME/NAME.cpp against the tree's LIBS.
+function(kv_fuzz_target name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${name})
+  if(KV_FUZZ)
+    add_executable(fuzz-${name} ${dir}/${name}.cpp)
+    target_link_options(fuzz-${name} PRIVATE -fsanitize=fuzzer)
+    kv_link(fuzz-${name} ${A_LIBS})
+    set_target_properties(fuzz-${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    add_dependencies(fuzz-targets fuzz-${name})
+  elseif(KV_BUILD_TESTS)
+    add_executable(fuzz-replay-${name} ${dir}/${name}.cpp ${CMAKE_CURRENT_SOURCE_DIR}/FuzzReplay.cpp)
+    kv_link(fuzz-replay-${name} ${A_LIBS})
+    add_test(NAME fuzz.${name}.corpus COMMAND fuzz-replay-${name} ${dir}/corpus ${dir}/regressions)
+  endif()
+endfunction()
