@@ -10,8 +10,10 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -79,6 +81,9 @@ struct Transfer {
     CurlEngine::Received received;
     CurlEngine::Done done;
     int64_t lastSent = -1;
+    std::chrono::steady_clock::time_point deadline;
+    // Why a callback stopped the transfer (curl only sees a write error).
+    CURLcode abortedWith = CURLE_OK;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
@@ -119,9 +124,24 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// curl checks its own time-out only between socket reads, and one read of a
+// compressed body can inflate into gigabytes of writes; so the deadline and
+// the size limit are both checked here, on decoded bytes.
+bool pastDeadline(Transfer* t) {
+    if (std::chrono::steady_clock::now() < t->deadline) return false;
+    t->abortedWith = CURLE_OPERATION_TIMEDOUT;
+    return true;
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
+    const int64_t max = t->request.maxBodyBytes;
+    if (max > 0 && static_cast<int64_t>(t->result.body.size() + n) > max) {
+        t->abortedWith = CURLE_FILESIZE_EXCEEDED;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (pastDeadline(t)) return CURL_WRITEFUNC_ERROR;
     t->result.body.insert(t->result.body.end(), data, data + n);
     if (t->received) t->received(static_cast<int64_t>(t->result.body.size()));
     return n;
@@ -129,6 +149,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
+    if (pastDeadline(t)) return 1;
     if (t->progress && ulnow > 0 && ulnow != t->lastSent) {
         t->lastSent = ulnow;
         t->progress(ulnow, ultotal);
@@ -264,6 +285,12 @@ struct CurlEngine::Impl {
         long timeout = r.timeoutMs > 0 ? r.timeoutMs : 1;
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+        t->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+        if (r.maxBodyBytes > 0) {
+            // Refuses a declared length at once; bodies of unknown or
+            // compressed length are counted as they are decoded (onBody).
+            curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxBodyBytes));
+        }
         if (r.decodeContent) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
 
         for (const auto& line : r.headerLines) t->headers = curl_slist_append(t->headers, line.c_str());
@@ -319,6 +346,16 @@ struct CurlEngine::Impl {
         transfers.erase(it);
         curl_multi_remove_handle(multi, t->easy);
         TransferResult result = std::move(t->result);
+        if (code != CURLE_OK && t->abortedWith != CURLE_OK) {
+            code = t->abortedWith;
+            if (code == CURLE_FILESIZE_EXCEEDED) {
+                std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "response body over the limit of %lld bytes",
+                              static_cast<long long>(t->request.maxBodyBytes));
+            } else {
+                std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "time-out while receiving the body");
+            }
+        }
+        if (code != CURLE_OK) result.body = NSData();  // a failed transfer's partial body is of no use
         result.curlCode = code;
         if (code != CURLE_OK) {
             result.curlMessage = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);

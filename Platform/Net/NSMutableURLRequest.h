@@ -31,4 +31,5 @@ public:
     }
     void setCachePolicy(NSURLRequestCachePolicy policy) { cachePolicy_ = policy; }
     void setHTTPShouldHandleCookies(bool handle) { shouldHandleCookies_ = handle; }
+    void setMaximumResponseBodyBytes(std::optional<int64_t> bytes) { maxBodyBytes_ = bytes; }
 };

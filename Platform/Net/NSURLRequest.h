@@ -3,6 +3,7 @@
 // copies it as it stands.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ public:
     // Whether the session's cookie storage adds cookies to the request and
     // takes cookies from its responses (true by default).
     bool HTTPShouldHandleCookies() const { return shouldHandleCookies_; }
+    // The most body bytes (after content decoding) this request may receive;
+    // nullopt: the session configuration's maximumResponseBodyBytes.
+    std::optional<int64_t> maximumResponseBodyBytes() const { return maxBodyBytes_; }
 
 protected:
     std::shared_ptr<NSURL> url_;
@@ -57,4 +61,5 @@ protected:
     bool explicitTimeout_ = false;
     NSURLRequestCachePolicy cachePolicy_ = NSURLRequestUseProtocolCachePolicy;
     bool shouldHandleCookies_ = true;
+    std::optional<int64_t> maxBodyBytes_;
 };

@@ -360,5 +360,20 @@ void KVLocalServer::handle(KVServerHost host, bool https, const httplib::Request
     } else if (!dateGiven) {
         res.set_header("Date", httpDate());
     }
+    if (answer.chunks) {
+        res.set_chunked_content_provider(
+            answer.contentType, [this, produce = std::move(answer.chunks)](size_t, httplib::DataSink& sink) {
+                std::string piece;
+                bool more = produce(piece);
+                {
+                    std::lock_guard stopLock(stopMutex_);
+                    if (stopping_) return false;
+                }
+                if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+                if (!more) sink.done();
+                return true;
+            });
+        return;
+    }
     res.set_content(answer.body, answer.contentType);
 }
