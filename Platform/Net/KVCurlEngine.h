@@ -47,7 +47,9 @@ public:
     static CurlEngine& shared();
 
     // Queues a transfer and answers its id (never 0). Done is called once on
-    // the engine thread, unless the transfer is cancelled first.
+    // the engine thread, unless the transfer is cancelled first; called on
+    // the engine thread, the transfer begins at once, and Done may run before
+    // start returns when it cannot begin at all.
     uint64_t start(TransferRequest request, Progress progress, Received received, Done done);
     // Drops a queued or running transfer; its Done will not be called. An
     // unknown id (finished already) is ignored.

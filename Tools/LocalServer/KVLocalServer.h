@@ -42,7 +42,8 @@ public:
         // 0: ephemeral ports. Otherwise host i (in kKVServerHosts order)
         // listens on basePort + 2i (HTTPS) and basePort + 2i + 1 (HTTP).
         int basePort = 0;
-        size_t threadsPerListener = 8;
+        // Each kept-alive connection holds one while it is open.
+        size_t threadsPerListener = 16;
     };
 
     KVLocalServer();
