@@ -327,6 +327,7 @@ struct CurlEngine::Impl {
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        pthread_setname_np(pthread_self(), "kv-curl-engine");  // for profiles and debuggers
         while (!stopping.load()) {
             std::vector<std::function<void()>> pending;
             {

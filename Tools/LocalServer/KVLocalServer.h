@@ -42,8 +42,9 @@ public:
         // 0: ephemeral ports. Otherwise host i (in kKVServerHosts order)
         // listens on basePort + 2i (HTTPS) and basePort + 2i + 1 (HTTP).
         int basePort = 0;
-        // Each kept-alive connection holds one while it is open.
-        size_t threadsPerListener = 16;
+        // Each kept-alive connection holds one while it is open (a client
+        // keeps at most a few per host).
+        size_t threadsPerListener = 8;
     };
 
     KVLocalServer();

@@ -7,15 +7,16 @@
 //   NewConnection  one request after the other, each on a new TCP and TLS
 //                  connection ("Connection: close"); TLS sessions resumed
 //   KeptAlive      one request after the other on a kept-alive connection
-//   InFlight/N     N requests in flight at all times, kept-alive connections
-//                  (at most 6 per host, for curl as for the engine)
-// Each scenario runs bare libcurl first (Curl*: one reused easy handle, or a
-// multi handle for InFlight) and then the URL session (Session*). A session
-// case reports req_per_s, curl_req_per_s (its reference from the same run)
-// and x_curl (the ratio; 1.0 is as fast as bare curl). Session cases run in
-// batches of 64: each request after the first N starts from the completion
-// handler of one before it (on the delegate queue), as an app chains calls,
-// and the benchmark thread waits for the batch. "NoCache" variants run the session without a URL
+//   InFlight4/16   4 or 16 requests in flight at all times, kept-alive
+//                  connections (at most 6 per host, for curl as for the engine)
+// Each scenario alternates slices of 64 requests through bare libcurl (one
+// reused easy handle, or a multi handle for InFlight) and through a URL
+// session, so that both meet the same load on the machine; it reports
+// curl_req_per_s, req_per_s (the session) and x_curl (session over curl; 1.0
+// is as fast as bare curl). In a session slice each request after the first
+// N starts from the completion handler of one before it (on the delegate
+// queue), as an app chains calls, and the benchmark thread waits for the
+// slice. "NoCache" variants run the session without a URL
 // cache; the others keep the default configuration, whose disk cache stores
 // every 2xx GET. Pipeline is the app's base request (headers, request id,
 // pinning, JSON parsing, envelope and data-model mapping, callback on the
@@ -32,7 +33,6 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -134,29 +134,12 @@ private:
 };
 
 // Requests per second of each bare-curl reference, by scenario.
-std::map<std::string, double>& references() {
-    static std::map<std::string, double> r;
-    return r;
-}
+constexpr int kBatch = 64;  // requests per slice
 
 struct Clock {
     std::chrono::steady_clock::time_point begin = std::chrono::steady_clock::now();
     double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(); }
 };
-
-void report(benchmark::State& state, const std::string& scenario, int64_t requests, double seconds, bool reference) {
-    state.SetItemsProcessed(requests);
-    const double rate = seconds > 0 ? static_cast<double>(requests) / seconds : 0;
-    state.counters["req_per_s"] = rate;
-    if (reference) {
-        references()[scenario] = rate;
-        return;
-    }
-    if (auto it = references().find(scenario); it != references().end() && it->second > 0) {
-        state.counters["curl_req_per_s"] = it->second;
-        state.counters["x_curl"] = rate / it->second;
-    }
-}
 
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -174,82 +157,67 @@ CURL* bareHandle(std::string* body, curl_slist* headers) {
     return curl;
 }
 
-// ------------------------------------------------------------ bare curl
-
-void CurlSequential(benchmark::State& state, bool newConnection) {
-    Bench::shared();
-    std::string body;
-    curl_slist* headers = newConnection ? curl_slist_append(nullptr, "Connection: close") : nullptr;
-    CURL* curl = bareHandle(&body, headers);
-    int64_t done = 0;
-    Clock clock;
-    for (auto _ : state) {
-        body.clear();
-        const CURLcode code = curl_easy_perform(curl);
-        if (code != CURLE_OK || body.empty()) {
-            state.SkipWithError(curl_easy_strerror(code));
-            break;
-        }
-        ++done;
+// Bare libcurl: `inFlight` transfers on one multi handle (a single one is
+// the same as curl_easy_perform on a reused handle), each finished one
+// started again until the slice is done. Handles and connections live from
+// slice to slice.
+class BareCurl {
+public:
+    BareCurl(int inFlight, bool newConnection) : bodies_(static_cast<size_t>(inFlight)) {
+        if (newConnection) headers_ = curl_slist_append(nullptr, "Connection: close");
+        multi_ = curl_multi_init();
+        curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+        for (auto& body : bodies_) handles_.push_back(bareHandle(&body, headers_));
     }
-    const double seconds = clock.seconds();
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
-    report(state, newConnection ? "NewConnection" : "KeptAlive", done, seconds, true);
-}
-
-// N transfers in flight on one multi handle; each finished one starts again.
-void CurlInFlight(benchmark::State& state) {
-    Bench::shared();
-    const int inFlight = static_cast<int>(state.range(0));
-    CURLM* multi = curl_multi_init();
-    curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
-    std::vector<std::string> bodies(static_cast<size_t>(inFlight));
-    std::vector<CURL*> handles;
-    for (auto& body : bodies) handles.push_back(bareHandle(&body, nullptr));
-    int64_t done = 0;
-    bool failed = false;
-    Clock clock;
-    for (auto _ : state) {
-        // One iteration: 64 requests.
+    ~BareCurl() {
+        for (CURL* h : handles_) curl_easy_cleanup(h);
+        curl_multi_cleanup(multi_);
+        curl_slist_free_all(headers_);
+    }
+    // Runs `total` requests; false when one failed.
+    bool run(int total) {
+        if (handles_.size() == 1) {
+            for (int i = 0; i < total; ++i) {
+                bodies_[0].clear();
+                if (curl_easy_perform(handles_[0]) != CURLE_OK || bodies_[0].empty()) return false;
+            }
+            return true;
+        }
         int started = 0, finished = 0;
-        for (CURL* h : handles) {
-            curl_multi_add_handle(multi, h);
+        bool ok = true;
+        for (CURL* h : handles_) {
+            if (started == total) break;
+            curl_multi_add_handle(multi_, h);
             ++started;
         }
-        while (finished < 64 && !failed) {
+        while (finished < started) {
             int running = 0;
-            curl_multi_perform(multi, &running);
+            curl_multi_perform(multi_, &running);
             int left = 0;
-            while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 CURL* h = msg->easy_handle;
-                if (msg->data.result != CURLE_OK) failed = true;
-                curl_multi_remove_handle(multi, h);
+                if (msg->data.result != CURLE_OK) ok = false;
+                curl_multi_remove_handle(multi_, h);
                 ++finished;
-                if (started < 64) {
-                    bodies[static_cast<size_t>(std::find(handles.begin(), handles.end(), h) - handles.begin())]
+                if (started < total && ok) {
+                    bodies_[static_cast<size_t>(std::find(handles_.begin(), handles_.end(), h) - handles_.begin())]
                         .clear();
-                    curl_multi_add_handle(multi, h);
+                    curl_multi_add_handle(multi_, h);
                     ++started;
                 }
             }
-            if (finished < 64) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            if (finished < started) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
         }
-        for (CURL* h : handles) curl_multi_remove_handle(multi, h);
-        if (failed) {
-            state.SkipWithError("transfer failed");
-            break;
-        }
-        done += 64;
+        return ok;
     }
-    const double seconds = clock.seconds();
-    for (CURL* h : handles) curl_easy_cleanup(h);
-    curl_multi_cleanup(multi);
-    report(state, "InFlight/" + std::to_string(inFlight), done, seconds, true);
-}
 
-// ------------------------------------------------------------ URL sessions
+private:
+    std::vector<std::string> bodies_;
+    std::vector<CURL*> handles_;
+    curl_slist* headers_ = nullptr;
+    CURLM* multi_ = nullptr;
+};
 
 std::shared_ptr<NSURLSession> benchSession(bool cache) {
     auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
@@ -284,96 +252,113 @@ bool runSessionRequests(const std::shared_ptr<NSURLSession>& session, const NSUR
                         again = true;
                     }
                 }
-                if (again) startOne();
-                shared->cv.notify_one();
+                if (again) {
+                    startOne();
+                } else {
+                    shared->cv.notify_one();
+                }
             });
         task->resume();
     };
+    const int first = std::min(inFlight, total);
     {
         std::lock_guard lock(shared->mutex);
-        shared->started = std::min(inFlight, total);
+        shared->started = first;
     }
-    for (int i = 0; i < std::min(inFlight, total); ++i) startOne();
+    for (int i = 0; i < first; ++i) startOne();
     std::unique_lock lock(shared->mutex);
-    shared->cv.wait(lock, [&] { return shared->finished == shared->started || shared->failed; });
     shared->cv.wait(lock, [&] { return shared->finished == shared->started; });
     return !shared->failed;
 }
 
-void SessionCase(benchmark::State& state, const std::string& scenario, int inFlight, bool newConnection,
-                 bool cache) {
+// One scenario: slices of bare curl and of the URL session alternate, so
+// that both see the same load on the machine, and each side's rate is its
+// requests over the time of its own slices.
+void Scenario(benchmark::State& state, int inFlight, bool newConnection, bool cache) {
+    BareCurl curl(inFlight, newConnection);
     auto session = benchSession(cache);
     NSMutableURLRequest request(NSURL::URLWithString(Bench::shared().url()));
     if (newConnection) request.setValue("close", "Connection");
-    const int batch = 64;
-    int64_t done = 0;
-    Clock clock;
+    double curlSeconds = 0, sessionSeconds = 0;
+    int64_t slices = 0;
     for (auto _ : state) {
-        if (!runSessionRequests(session, request, inFlight, batch)) {
-            state.SkipWithError("request failed");
-            break;
-        }
-        done += batch;
-    }
-    const double seconds = clock.seconds();
-    session->finishTasksAndInvalidate();
-    report(state, scenario, done, seconds, false);
-    RunLoop::main().runUntilIdle(5);
-}
-
-void SessionNewConnection(benchmark::State& state) { SessionCase(state, "NewConnection", 1, true, true); }
-void SessionNewConnectionNoCache(benchmark::State& state) { SessionCase(state, "NewConnection", 1, true, false); }
-void SessionKeptAlive(benchmark::State& state) { SessionCase(state, "KeptAlive", 1, false, true); }
-void SessionKeptAliveNoCache(benchmark::State& state) { SessionCase(state, "KeptAlive", 1, false, false); }
-void SessionInFlight(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    SessionCase(state, "InFlight/" + std::to_string(n), n, false, true);
-}
-void SessionInFlightNoCache(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    SessionCase(state, "InFlight/" + std::to_string(n), n, false, false);
-}
-
-// The app's base request, answered on the main run loop.
-void Pipeline(benchmark::State& state) {
-    Bench::shared();
-    int64_t done = 0;
-    Clock clock;
-    for (auto _ : state) {
-        bool finished = false, ok = false;
-        auto request = std::make_shared<GoodsRequest>();
-        request->startWithSuccess(
-            [&](const auto&, const auto&, const std::any& data) {
-                auto goods = QVDataObject<Goods>(data);
-                ok = goods && goods->items.size() == 20;
-                finished = true;
-            },
-            [&](const auto&, const NSErrorPtr&) { finished = true; });
-        RunLoop::main().runUntil([&] { return finished; }, 10);
+        Clock c;
+        bool ok = curl.run(kBatch);
+        curlSeconds += c.seconds();
+        Clock s;
+        ok = ok && runSessionRequests(session, request, inFlight, kBatch);
+        sessionSeconds += s.seconds();
         if (!ok) {
             state.SkipWithError("request failed");
             break;
         }
-        ++done;
+        ++slices;
     }
-    const double seconds = clock.seconds();
+    session->finishTasksAndInvalidate();
     RunLoop::main().runUntilIdle(5);
-    report(state, "KeptAlive", done, seconds, false);
+    const double requests = static_cast<double>(slices * kBatch);
+    state.SetItemsProcessed(slices * kBatch * 2);
+    state.counters["curl_req_per_s"] = curlSeconds > 0 ? requests / curlSeconds : 0;
+    state.counters["req_per_s"] = sessionSeconds > 0 ? requests / sessionSeconds : 0;
+    state.counters["x_curl"] = sessionSeconds > 0 ? curlSeconds / sessionSeconds : 0;
+}
+
+// The app's base request, answered on the main run loop, one after the
+// other, against bare curl on a kept-alive connection.
+void Pipeline(benchmark::State& state) {
+    BareCurl curl(1, false);
+    double curlSeconds = 0, pipelineSeconds = 0;
+    int64_t slices = 0;
+    for (auto _ : state) {
+        Clock c;
+        bool ok = curl.run(kBatch);
+        curlSeconds += c.seconds();
+        Clock p;
+        for (int i = 0; i < kBatch && ok; ++i) {
+            bool finished = false;
+            ok = false;
+            auto request = std::make_shared<GoodsRequest>();
+            request->startWithSuccess(
+                [&](const auto&, const auto&, const std::any& data) {
+                    auto goods = QVDataObject<Goods>(data);
+                    ok = goods && goods->items.size() == 20;
+                    finished = true;
+                },
+                [&](const auto&, const NSErrorPtr&) { finished = true; });
+            RunLoop::main().runUntil([&] { return finished; }, 10);
+        }
+        pipelineSeconds += p.seconds();
+        if (!ok) {
+            state.SkipWithError("request failed");
+            break;
+        }
+        ++slices;
+    }
+    RunLoop::main().runUntilIdle(5);
+    const double requests = static_cast<double>(slices * kBatch);
+    state.SetItemsProcessed(slices * kBatch * 2);
+    state.counters["curl_req_per_s"] = curlSeconds > 0 ? requests / curlSeconds : 0;
+    state.counters["req_per_s"] = pipelineSeconds > 0 ? requests / pipelineSeconds : 0;
+    state.counters["x_curl"] = pipelineSeconds > 0 ? curlSeconds / pipelineSeconds : 0;
 }
 
 }  // namespace
 
 OBJC_REGISTER(GoodsRequest);
 
-#define KV_NET_BENCH(...) BENCHMARK_CAPTURE(__VA_ARGS__)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime()
+#define KV_NET_SCENARIO(name, inFlight, newConnection, cache)                             \
+    BENCHMARK_CAPTURE(Scenario, name, inFlight, newConnection, cache)                     \
+        ->Name(#name)                                                                     \
+        ->Unit(benchmark::kMillisecond)                                                   \
+        ->MinTime(3.0)                                                                    \
+        ->UseRealTime()
 
-KV_NET_BENCH(CurlSequential, NewConnection, true)->Name("CurlNewConnection");
-BENCHMARK(SessionNewConnection)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(SessionNewConnectionNoCache)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-KV_NET_BENCH(CurlSequential, KeptAlive, false)->Name("CurlKeptAlive");
-BENCHMARK(SessionKeptAlive)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(SessionKeptAliveNoCache)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(Pipeline)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(CurlInFlight)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(SessionInFlight)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(SessionInFlightNoCache)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+KV_NET_SCENARIO(NewConnection, 1, true, true);
+KV_NET_SCENARIO(NewConnectionNoCache, 1, true, false);
+KV_NET_SCENARIO(KeptAlive, 1, false, true);
+KV_NET_SCENARIO(KeptAliveNoCache, 1, false, false);
+KV_NET_SCENARIO(InFlight4, 4, false, true);
+KV_NET_SCENARIO(InFlight4NoCache, 4, false, false);
+KV_NET_SCENARIO(InFlight16, 16, false, true);
+KV_NET_SCENARIO(InFlight16NoCache, 16, false, false);
+BENCHMARK(Pipeline)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
