@@ -8,10 +8,14 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -42,11 +46,9 @@ X509Ptr parseDER(const NSData& der) {
     return cert;
 }
 
-std::string toPEM(const std::vector<NSData>& certificates) {
+std::string toPEM(const std::vector<X509Ptr>& certificates) {
     std::string pem;
-    for (const auto& der : certificates) {
-        X509Ptr cert = parseDER(der);
-        if (!cert) continue;
+    for (const auto& cert : certificates) {
         BIO* bio = BIO_new(BIO_s_mem());
         if (!bio) continue;
         if (PEM_write_bio_X509(bio, cert.get()) == 1) {
@@ -57,6 +59,68 @@ std::string toPEM(const std::vector<NSData>& certificates) {
         BIO_free(bio);
     }
     return pem;
+}
+
+// One set of pinned certificates, parsed once for every transfer that trusts
+// it. Engine thread only, except `store`, which OpenSSL reads from the
+// verify callback (on the engine thread too, but shared by connections).
+struct PinSet {
+    X509_STORE* store = nullptr;  // the pins as the only trust anchors
+    // A file of the pins in PEM, named to curl as the CA file. curl never
+    // decides trust here (verifyAgainstPins does), but the file's name is
+    // part of what it compares before reusing a connection or resuming a
+    // TLS session, so one made under other anchors is never taken over; and
+    // unlike a CA blob, a named file is loaded once into curl's CA cache
+    // rather than parsed again for every new connection. It lives in memory
+    // (memfd) for the life of the process.
+    std::string caFile;
+    int fd = -1;
+    bool any = false;  // false: no pin parsed, the set trusts nothing
+
+    PinSet() = default;
+    PinSet(const PinSet&) = delete;
+    PinSet& operator=(const PinSet&) = delete;
+    ~PinSet() {
+        if (store) X509_STORE_free(store);
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+std::unique_ptr<PinSet> makePinSet(const std::vector<NSData>& certificates) {
+    auto set = std::make_unique<PinSet>();
+    std::vector<X509Ptr> parsed;
+    for (const auto& der : certificates) {
+        if (X509Ptr cert = parseDER(der)) parsed.push_back(std::move(cert));
+    }
+    set->any = !parsed.empty();
+    set->store = X509_STORE_new();
+    if (!set->store) return set;
+    for (const auto& cert : parsed) X509_STORE_add_cert(set->store, cert.get());
+    // A pinned certificate is trusted as it stands, root or not.
+    X509_STORE_set_flags(set->store, X509_V_FLAG_PARTIAL_CHAIN);
+    if (!set->any) return set;
+    const std::string pem = toPEM(parsed);
+    set->fd = ::memfd_create("kv-pinned-certificates", MFD_CLOEXEC);
+    if (set->fd < 0) return set;
+    size_t written = 0;
+    while (written < pem.size()) {
+        ssize_t n = ::write(set->fd, pem.data() + written, pem.size() - written);
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+    if (written == pem.size()) set->caFile = "/proc/self/fd/" + std::to_string(set->fd);
+    return set;
+}
+
+// The key of a set of pins: their DER bytes, each with its length.
+std::string pinKey(const std::vector<NSData>& certificates) {
+    std::string key;
+    for (const auto& der : certificates) {
+        key += std::to_string(der.size());
+        key += ':';
+        key.append(reinterpret_cast<const char*>(der.data()), der.size());
+    }
+    return key;
 }
 
 std::string trim(std::string_view s) {
@@ -73,19 +137,22 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     TransferRequest request;
-    std::string pinnedPEM;
+    PinSet* pins = nullptr;  // owned by the engine; nullptr: the system store
     TransferResult result;
     CurlEngine::Progress progress;
     CurlEngine::Received received;
     CurlEngine::Done done;
     int64_t lastSent = -1;
+    std::chrono::steady_clock::time_point deadline;
+    // Why a callback stopped the transfer (curl only sees a write error).
+    CURLcode abortedWith = CURLE_OK;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     Transfer() = default;
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
-        if (easy) curl_easy_cleanup(easy);
+        if (easy) curl_easy_cleanup(easy);  // normally handed back to the engine's pool first
         if (headers) curl_slist_free_all(headers);
     }
 };
@@ -119,9 +186,24 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// curl checks its own time-out only between socket reads, and one read of a
+// compressed body can inflate into gigabytes of writes; so the deadline and
+// the size limit are both checked here, on decoded bytes.
+bool pastDeadline(Transfer* t) {
+    if (std::chrono::steady_clock::now() < t->deadline) return false;
+    t->abortedWith = CURLE_OPERATION_TIMEDOUT;
+    return true;
+}
+
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
+    const int64_t max = t->request.maxBodyBytes;
+    if (max > 0 && static_cast<int64_t>(t->result.body.size() + n) > max) {
+        t->abortedWith = CURLE_FILESIZE_EXCEEDED;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (pastDeadline(t)) return CURL_WRITEFUNC_ERROR;
     t->result.body.insert(t->result.body.end(), data, data + n);
     if (t->received) t->received(static_cast<int64_t>(t->result.body.size()));
     return n;
@@ -129,6 +211,7 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 
 int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(user);
+    if (pastDeadline(t)) return 1;
     if (t->progress && ulnow > 0 && ulnow != t->lastSent) {
         t->lastSent = ulnow;
         t->progress(ulnow, ultotal);
@@ -142,28 +225,24 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
 // certificate is trusted as it stands, root or not. The host name is checked
 // afterwards by curl (CURLOPT_SSL_VERIFYHOST).
 int verifyAgainstPins(X509_STORE_CTX* peer, void* user) {
-    auto* t = static_cast<Transfer*>(user);
-    X509_STORE* store = X509_STORE_new();
+    auto* pins = static_cast<PinSet*>(user);
     X509_STORE_CTX* own = X509_STORE_CTX_new();
     int ok = 0;
     int error = X509_V_ERR_UNSPECIFIED;
-    if (store && own) {
-        for (const auto& der : *t->request.pinnedCertificates) {
-            if (X509Ptr cert = parseDER(der)) X509_STORE_add_cert(store, cert.get());
-        }
-        X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
-        if (X509_STORE_CTX_init(own, store, X509_STORE_CTX_get0_cert(peer), X509_STORE_CTX_get0_untrusted(peer)) == 1) {
-            X509_STORE_CTX_set_purpose(own, X509_PURPOSE_SSL_SERVER);
-            ok = X509_verify_cert(own) == 1 ? 1 : 0;
-            error = X509_STORE_CTX_get_error(own);
-        }
+    if (pins->store && own &&
+        X509_STORE_CTX_init(own, pins->store, X509_STORE_CTX_get0_cert(peer), X509_STORE_CTX_get0_untrusted(peer)) ==
+            1) {
+        X509_STORE_CTX_set_purpose(own, X509_PURPOSE_SSL_SERVER);
+        ok = X509_verify_cert(own) == 1 ? 1 : 0;
+        error = X509_STORE_CTX_get_error(own);
     }
     X509_STORE_CTX_free(own);
-    X509_STORE_free(store);
     X509_STORE_CTX_set_error(peer, ok ? X509_V_OK : error);
     return ok;
 }
 
+// The pin set outlives every connection (the engine keeps it), so a context
+// may keep pointing at it.
 CURLcode onSSLContext(CURL*, void* sslctx, void* user) {
     SSL_CTX_set_cert_verify_callback(static_cast<SSL_CTX*>(sslctx), verifyAgainstPins, user);
     return CURLE_OK;
@@ -189,6 +268,38 @@ struct CurlEngine::Impl {
         void operator()(CURLSH* s) const { curl_share_cleanup(s); }
     };
     std::map<std::string, std::unique_ptr<CURLSH, ShareDeleter>> shares;
+
+    // Pin sets by pinKey, kept for the life of the engine: an app has one
+    // or two. Engine thread only.
+    std::map<std::string, std::unique_ptr<PinSet>> pinSets;
+    PinSet* pinSetFor(const std::vector<NSData>& certificates) {
+        std::string key = pinKey(certificates);
+        auto it = pinSets.find(key);
+        if (it == pinSets.end()) it = pinSets.emplace(std::move(key), makePinSet(certificates)).first;
+        return it->second.get();
+    }
+
+    // Easy handles of finished transfers, reset and ready for the next:
+    // making one allocates its buffers and state anew. Engine thread only.
+    static constexpr size_t kPooledHandles = 32;
+    std::vector<CURL*> freeHandles;
+    CURL* takeHandle() {
+        if (freeHandles.empty()) return curl_easy_init();
+        CURL* e = freeHandles.back();
+        freeHandles.pop_back();
+        return e;
+    }
+    void giveBack(Transfer& t) {
+        if (!t.easy) return;
+        curl_multi_remove_handle(multi, t.easy);
+        if (freeHandles.size() < kPooledHandles) {
+            curl_easy_reset(t.easy);
+            freeHandles.push_back(t.easy);
+        } else {
+            curl_easy_cleanup(t.easy);
+        }
+        t.easy = nullptr;
+    }
 
     CURLSH* shareFor(const std::string& trustKey) {
         auto it = shares.find(trustKey);
@@ -216,6 +327,7 @@ struct CurlEngine::Impl {
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        pthread_setname_np(pthread_self(), "kv-curl-engine");  // for profiles and debuggers
         while (!stopping.load()) {
             std::vector<std::function<void()>> pending;
             {
@@ -238,7 +350,7 @@ struct CurlEngine::Impl {
     }
 
     void begin(std::shared_ptr<Transfer> t) {
-        CURL* e = curl_easy_init();
+        CURL* e = takeHandle();
         if (!e) {
             TransferResult result;
             result.curlCode = CURLE_FAILED_INIT;
@@ -264,6 +376,12 @@ struct CurlEngine::Impl {
         long timeout = r.timeoutMs > 0 ? r.timeoutMs : 1;
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeout);
+        t->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+        if (r.maxBodyBytes > 0) {
+            // Refuses a declared length at once; bodies of unknown or
+            // compressed length are counted as they are decoded (onBody).
+            curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(r.maxBodyBytes));
+        }
         if (r.decodeContent) curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
 
         for (const auto& line : r.headerLines) t->headers = curl_slist_append(t->headers, line.c_str());
@@ -286,24 +404,20 @@ struct CurlEngine::Impl {
 
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+        std::string trustKey = "S";
         if (r.pinnedCertificates) {
-            // The pins decide trust (onSSLContext). They also go in as the CA
-            // blob, which is part of what curl compares before it reuses a
-            // connection or resumes a TLS session: one made under other
-            // anchors is never taken over. The system store is left out.
-            curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+            // The pins decide trust (onSSLContext); the system store is left
+            // out. See PinSet for why they are also the CA file.
+            t->pins = pinSetFor(*r.pinnedCertificates);
             curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
-            t->pinnedPEM = toPEM(*r.pinnedCertificates);
-            if (!t->pinnedPEM.empty()) {
-                curl_blob blob{t->pinnedPEM.data(), t->pinnedPEM.size(), CURL_BLOB_NOCOPY};
-                curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob);
-            }
+            curl_easy_setopt(e, CURLOPT_CAINFO, t->pins->caFile.empty() ? nullptr : t->pins->caFile.c_str());
             curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, onSSLContext);
-            curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t.get());
+            curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, t->pins);
+            // "S" (system store) and "P<file>" (pins) never collide; pins
+            // that parse to no certificate at all share one pool that trusts
+            // nothing.
+            trustKey = "P" + t->pins->caFile;
         }
-        // "S" (system store) and "P<pem>" (pins) never collide; pins that
-        // parse to no certificate at all share one pool that trusts nothing.
-        const std::string trustKey = r.pinnedCertificates ? "P" + t->pinnedPEM : "S";
         if (CURLSH* share = shareFor(trustKey)) curl_easy_setopt(e, CURLOPT_SHARE, share);
 
         CURLMcode added = curl_multi_add_handle(multi, e);
@@ -317,22 +431,32 @@ struct CurlEngine::Impl {
         if (it == transfers.end()) return;
         std::shared_ptr<Transfer> t = std::move(it->second);
         transfers.erase(it);
-        curl_multi_remove_handle(multi, t->easy);
+        giveBack(*t);
         TransferResult result = std::move(t->result);
+        if (code != CURLE_OK && t->abortedWith != CURLE_OK) {
+            code = t->abortedWith;
+            if (code == CURLE_FILESIZE_EXCEEDED) {
+                std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "response body over the limit of %lld bytes",
+                              static_cast<long long>(t->request.maxBodyBytes));
+            } else {
+                std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "time-out while receiving the body");
+            }
+        }
+        if (code != CURLE_OK) result.body = NSData();  // a failed transfer's partial body is of no use
         result.curlCode = code;
         if (code != CURLE_OK) {
             result.curlMessage = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code);
             result.trustFailure = code == CURLE_PEER_FAILED_VERIFICATION;
         }
         Done done = std::move(t->done);
-        t.reset();  // the easy handle goes before the callback runs
+        t.reset();
         done(std::move(result));
     }
 
     void drop(uint64_t id) {
         auto it = transfers.find(id);
         if (it == transfers.end()) return;
-        curl_multi_remove_handle(multi, it->second->easy);
+        giveBack(*it->second);
         transfers.erase(it);
     }
 };
@@ -356,6 +480,8 @@ CurlEngine::~CurlEngine() {
     for (auto& [id, t] : impl_->transfers) curl_multi_remove_handle(impl_->multi, t->easy);
     impl_->transfers.clear();
     impl_->commands.clear();
+    for (CURL* e : impl_->freeHandles) curl_easy_cleanup(e);
+    impl_->freeHandles.clear();
     curl_multi_cleanup(impl_->multi);
     impl_->shares.clear();  // after every easy handle that used them
 }
@@ -368,7 +494,13 @@ uint64_t CurlEngine::start(TransferRequest request, Progress progress, Received 
     t->received = std::move(received);
     t->done = std::move(done);
     uint64_t id = t->id;
-    impl_->enqueue([impl = impl_.get(), t = std::move(t)]() mutable { impl->begin(std::move(t)); });
+    if (std::this_thread::get_id() == impl_->thread.get_id()) {
+        // Already on the engine thread (a session starting a load or a
+        // redirect): no need to go round the command queue and a wake-up.
+        impl_->begin(std::move(t));
+    } else {
+        impl_->enqueue([impl = impl_.get(), t = std::move(t)]() mutable { impl->begin(std::move(t)); });
+    }
     return id;
 }
 

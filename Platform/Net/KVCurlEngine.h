@@ -22,12 +22,14 @@ struct TransferRequest {
     std::vector<std::string> headerLines;  // "Name: value" ("Name;" for an empty value)
     std::shared_ptr<const NSData> body;    // nullptr: no body
     bool decodeContent = true;             // offer and undo gzip/deflate/br
-    long timeoutMs = 60000;
+    long timeoutMs = 60000;                // the whole transfer, decoding included
+    int64_t maxBodyBytes = 0;              // decoded body bytes allowed; 0: no limit
     std::optional<std::vector<NSData>> pinnedCertificates;  // DER; see NSURLSessionConfiguration
 };
 
 struct TransferResult {
-    int curlCode = 0;                                          // CURLcode
+    int curlCode = 0;                                          // CURLcode; CURLE_FILESIZE_EXCEEDED when the
+                                                               // body outgrew maxBodyBytes
     std::string curlMessage;                                   // curl's explanation, for logs and underlying errors
     bool trustFailure = false;                                 // the server's certificate was refused
     long statusCode = 0;                                       // 0 when no response arrived
@@ -45,7 +47,9 @@ public:
     static CurlEngine& shared();
 
     // Queues a transfer and answers its id (never 0). Done is called once on
-    // the engine thread, unless the transfer is cancelled first.
+    // the engine thread, unless the transfer is cancelled first; called on
+    // the engine thread, the transfer begins at once, and Done may run before
+    // start returns when it cannot begin at all.
     uint64_t start(TransferRequest request, Progress progress, Received received, Done done);
     // Drops a queued or running transfer; its Done will not be called. An
     // unknown id (finished already) is ignored.

@@ -32,4 +32,5 @@ public:
     void setCachePolicy(NSURLRequestCachePolicy policy) { cachePolicy_ = policy; }
     void setHTTPShouldHandleCookies(bool handle) { shouldHandleCookies_ = handle; }
     void setCachesCredentialedResponse(bool caches) { cachesCredentialedResponse_ = caches; }
+    void setMaximumResponseBodyBytes(std::optional<int64_t> bytes) { maxBodyBytes_ = bytes; }
 };

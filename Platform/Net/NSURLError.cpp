@@ -28,6 +28,8 @@ std::string describe(long code, const std::shared_ptr<NSURL>& url) {
             return "bad server response";
         case NSURLErrorCannotDecodeContentData:
             return "cannot decode content data";
+        case NSURLErrorDataLengthExceedsMaximum:
+            return "resource exceeds maximum size";
         case NSURLErrorSecureConnectionFailed:
             return "An SSL error has occurred and a secure connection to the server cannot be made.";
         case NSURLErrorServerCertificateUntrusted:

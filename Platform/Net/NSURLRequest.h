@@ -3,6 +3,7 @@
 // copies it as it stands.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +52,9 @@ public:
     // user (the request carries credentials, or the answer is marked
     // private): false by default. Such answers are kept in memory only.
     bool cachesCredentialedResponse() const { return cachesCredentialedResponse_; }
+    // The most body bytes (after content decoding) this request may receive;
+    // nullopt: the session configuration's maximumResponseBodyBytes.
+    std::optional<int64_t> maximumResponseBodyBytes() const { return maxBodyBytes_; }
 
 protected:
     std::shared_ptr<NSURL> url_;
@@ -62,4 +66,5 @@ protected:
     NSURLRequestCachePolicy cachePolicy_ = NSURLRequestUseProtocolCachePolicy;
     bool shouldHandleCookies_ = true;
     bool cachesCredentialedResponse_ = false;
+    std::optional<int64_t> maxBodyBytes_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -39,6 +40,16 @@ public:
     bool HTTPShouldSetCookies() const { return shouldSetCookies_; }
     void setHTTPShouldSetCookies(bool set) { shouldSetCookies_ = set; }
 
+    // The most body bytes a response may bring, counted after content
+    // decoding (so a small compressed body cannot inflate past it); 0: no
+    // limit. A task whose response grows beyond it stops receiving and fails
+    // with NSURLErrorDataLengthExceedsMaximum. A request may set its own. The
+    // default leaves ample room over the app's largest answers (JSON
+    // envelopes and images of a few hundred kilobytes).
+    static constexpr int64_t kDefaultMaximumResponseBodyBytes = 16 * 1024 * 1024;
+    int64_t maximumResponseBodyBytes() const { return maxBodyBytes_; }
+    void setMaximumResponseBodyBytes(int64_t bytes) { maxBodyBytes_ = bytes < 0 ? 0 : bytes; }
+
     // Server trust. nullopt (the default): the system's trust store with
     // host-name checking. A list of DER certificates: those certificates are
     // the only trust anchors (the system store is not consulted, and a
@@ -60,5 +71,6 @@ private:
     std::shared_ptr<NSURLCache> urlCache_;
     std::shared_ptr<NSHTTPCookieStorage> cookieStorage_;
     bool shouldSetCookies_ = true;
+    int64_t maxBodyBytes_ = kDefaultMaximumResponseBodyBytes;
     std::optional<std::vector<NSData>> pinnedCertificates_;
 };

@@ -80,6 +80,9 @@ NSErrorPtr errorForTransfer(const kvnet::TransferResult& r, const std::shared_pt
         case CURLE_WEIRD_SERVER_REPLY:
             code = NSURLErrorBadServerResponse;
             break;
+        case CURLE_FILESIZE_EXCEEDED:
+            code = NSURLErrorDataLengthExceedsMaximum;
+            break;
         default:
             break;
     }
@@ -196,6 +199,7 @@ struct NSURLSessionTask::Private {
         if (t.method != "GET" && t.method != "HEAD") t.body = body;
         double timeout = request.hasExplicitTimeout() ? request.timeoutInterval() : c.timeoutIntervalForRequest();
         t.timeoutMs = static_cast<long>(std::clamp(timeout, 0.001, 86400.0 * 365) * 1000.0);
+        t.maxBodyBytes = request.maximumResponseBodyBytes().value_or(c.maximumResponseBodyBytes());
         t.pinnedCertificates = c.pinnedCertificates();
         return t;
     }

@@ -3,17 +3,26 @@
 #include <httplib.h>
 #include <pthread.h>
 #include <strings.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <set>
 #include <ctime>
 
 #include "QVNetworking/QVServerCodes.h"
 #include "certs/KVTestCertificates.h"
 
 namespace {
+
+constexpr size_t kKeepAliveMaxRequests = 10000;
+constexpr time_t kKeepAliveSeconds = 2;
+constexpr int kListenBacklog = 512;
 
 std::string httpDate() {
     std::time_t now = std::time(nullptr);
@@ -57,11 +66,42 @@ std::string htmlErrorPage(int status) {
 
 // ---------------------------------------------------------------- listeners
 
+namespace {
+
+// Shuts down every connection accepted on one of `ports` (the listening
+// sockets are closed already). The server library lets a worker wait out the
+// whole keep-alive time-out on an idle connection, even once stopped, and
+// keeps the accepted sockets to itself; this process's own descriptors are
+// the way to reach them. A shut-down socket reads as closed, so its worker
+// ends at once.
+void endConnections(const std::set<int>& ports) {
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir) return;
+    while (dirent* entry = ::readdir(dir)) {
+        char* end = nullptr;
+        long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir)) continue;
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+            local.sin_family != AF_INET || !ports.count(ntohs(local.sin_port))) {
+            continue;
+        }
+        // A client socket of this process never has a listener's port as its
+        // own (that address is the listener's); only accepted ones match.
+        ::shutdown(static_cast<int>(fd), SHUT_RDWR);
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
 struct KVLocalServer::Listener {
     KVServerHost host;
     bool https;
     std::unique_ptr<httplib::Server> server;
     int port = -1;
+    int socket = -1;  // the listening socket
     std::thread thread;
 };
 
@@ -115,11 +155,20 @@ bool KVLocalServer::start() {
             }
             size_t threads = options_.threadsPerListener;
             l->server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-            // One request per connection ("Connection: close"): stop() never
-            // waits on a client's idle keep-alive, and no client races a
-            // connection that the server is closing.
-            l->server->set_keep_alive_max_count(1);
+            // Connections are kept alive, as the brand's servers keep them:
+            // clients pay for a TCP and TLS handshake once, not per request.
+            // An idle connection holds a worker thread until it times out,
+            // so the time-out is short; stop() ends idle ones at once.
+            l->server->set_keep_alive_max_count(kKeepAliveMaxRequests);
+            l->server->set_keep_alive_timeout(kKeepAliveSeconds);
             l->server->set_tcp_nodelay(true);  // headers and body go out in separate writes
+            // The library listens with a backlog of 5, which refuses bursts
+            // of new connections; the socket is listened on again, deeper,
+            // once bound (see below).
+            l->server->set_socket_options([fd = &l->socket](int sock) {
+                httplib::default_socket_options(sock);
+                *fd = sock;
+            });
             auto handler = [this, host, https](const httplib::Request& req, httplib::Response& res) {
                 handle(host, https, req, res);
             };
@@ -134,6 +183,7 @@ bool KVLocalServer::start() {
                 l->port = l->server->bind_to_any_port("127.0.0.1");
                 ok = l->port > 0;
             }
+            if (ok) ok = ::listen(l->socket, kListenBacklog) == 0;
             if (!ok) {
                 for (auto& started : listeners_) {
                     started->server->stop();
@@ -176,6 +226,9 @@ void KVLocalServer::stop() {
     }
     stopCondition_.notify_all();
     for (auto& l : listeners) l->server->stop();
+    std::set<int> ports;
+    for (auto& l : listeners) ports.insert(l->port);
+    endConnections(ports);
     for (auto& l : listeners) {
         if (l->thread.joinable()) l->thread.join();
     }
@@ -359,6 +412,21 @@ void KVLocalServer::handle(KVServerHost host, bool https, const httplib::Request
         res.set_header("Date", *fault->dateHeader);
     } else if (!dateGiven) {
         res.set_header("Date", httpDate());
+    }
+    if (answer.chunks) {
+        res.set_chunked_content_provider(
+            answer.contentType, [this, produce = std::move(answer.chunks)](size_t, httplib::DataSink& sink) {
+                std::string piece;
+                bool more = produce(piece);
+                {
+                    std::lock_guard stopLock(stopMutex_);
+                    if (stopping_) return false;
+                }
+                if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+                if (!more) sink.done();
+                return true;
+            });
+        return;
     }
     res.set_content(answer.body, answer.contentType);
 }

@@ -42,6 +42,8 @@ public:
         // 0: ephemeral ports. Otherwise host i (in kKVServerHosts order)
         // listens on basePort + 2i (HTTPS) and basePort + 2i + 1 (HTTP).
         int basePort = 0;
+        // Each kept-alive connection holds one while it is open (a client
+        // keeps at most a few per host).
         size_t threadsPerListener = 8;
     };
 

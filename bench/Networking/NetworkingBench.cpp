@@ -1,36 +1,40 @@
-// What the base-request pipeline costs on top of the HTTP exchange itself.
+// What the URL-loading layer and the base-request pipeline cost on top of the
+// HTTP exchange itself, each figure beside bare libcurl doing the same work.
 //
 // Every case fetches the same JSON envelope (about 1 KB) from the local
-// server over HTTPS on loopback, one request after the other, trusting only
-// the server's test certificate. The local server closes each connection
-// after its answer, so every request makes a new TCP and TLS connection; the
-// cases differ only in whether that TLS connection resumes an earlier session.
-//   BareCurl          one reused libcurl handle, GET, body kept as bytes; the
-//                     handle resumes its TLS session on each new connection
-//   BareCurlFreshTLS  the same without TLS session resumption (full handshake)
-//   URLSession        the URL-loading layer alone: a pinned session per
-//                     request, its completion handed to the main thread; the
-//                     engine resumes TLS sessions made under the same pins, so
-//                     this compares like with like against BareCurl
-//   Pipeline          a request subclass: base headers, request id, pinning,
-//                     JSON parsing, envelope and data-model mapping on the
-//                     processing queue, callback on the main thread (the
-//                     benchmark thread runs the main run loop); same
-//                     connection conditions as URLSession
-// Counters: items_per_second (requests per second) and p50_us (median
-// latency of one request in microseconds).
+// server over HTTPS on loopback, trusting only the server's test certificate
+// (pinned in the sessions, the CA file for bare curl). Scenarios:
+//   NewConnection  one request after the other, each on a new TCP and TLS
+//                  connection ("Connection: close"); TLS sessions resumed
+//   KeptAlive      one request after the other on a kept-alive connection
+//   InFlight4/16   4 or 16 requests in flight at all times, kept-alive
+//                  connections (at most 6 per host, for curl as for the engine)
+// Each scenario alternates slices of 64 requests through bare libcurl (one
+// reused easy handle, or a multi handle for InFlight) and through a URL
+// session, so that both meet the same load on the machine; it reports
+// curl_req_per_s, req_per_s (the session) and x_curl (session over curl; 1.0
+// is as fast as bare curl). In a session slice each request after the first
+// N starts from the completion handler of one before it (on the delegate
+// queue), as an app chains calls, and the benchmark thread waits for the
+// slice. "NoCache" variants run the session without a URL
+// cache; the others keep the default configuration, whose disk cache stores
+// every 2xx GET. Pipeline is the app's base request (headers, request id,
+// pinning, JSON parsing, envelope and data-model mapping, callback on the
+// main run loop), one request after the other.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <any>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,18 +42,19 @@
 #include <unistd.h>
 
 #include "Dispatch/Dispatch.h"
-#include "LocalServer/KVLocalServer.h"
-#include "certs/KVTestCertificates.h"
 #include "Foundation/NSBundle.h"
-#include "Net/NSOperationQueue.h"
 #include "Foundation/NSPathUtilities.h"
+#include "LocalServer/KVLocalServer.h"
+#include "Net/NSOperationQueue.h"
+#include "Net/Net.h"
 #include "QVNetworking/QVBaseRequest.h"
 #include "QVNetworking/QVNetConfig.h"
-#include "Net/Net.h"
+#include "certs/KVTestCertificates.h"
 
 namespace {
 
 constexpr const char* kPath = "/xhr/front/bench/goods";
+constexpr long kMaxConnectionsPerHost = 6;  // the engine's limit, given to the curl multi reference too
 
 struct Goods {
     struct Item {
@@ -86,9 +91,15 @@ public:
         return bench;
     }
     std::string url() const { return server_.baseURL(KVServerHost::API) + kPath; }
+    const NSData& pinnedDER() const { return der_; }
 
 private:
-    Bench() {
+    static KVLocalServer::Options options() {
+        KVLocalServer::Options o;
+        o.threadsPerListener = 48;  // every kept-alive connection of every case holds a thread
+        return o;
+    }
+    Bench() : server_(options()) {
         char folder[] = "/tmp/kv-net-bench-XXXXXX";
         root_ = ::mkdtemp(folder);
         ::setenv("KV_KEYCHAIN", (root_ + "/keychain.json").c_str(), 1);
@@ -97,6 +108,8 @@ private:
         std::filesystem::create_directories(bundle);
         std::filesystem::copy_file(KVTestServerCertificateDER, bundle + "/QV.cer");
         NSBundle::setMainBundlePath(bundle);
+        std::ifstream in(KVTestServerCertificateDER, std::ios::binary);
+        der_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 
         nlohmann::json items = nlohmann::json::array();
         for (int i = 0; i < 20; ++i) {
@@ -117,117 +130,235 @@ private:
 
     std::string root_;
     KVLocalServer server_;
+    NSData der_;
 };
 
-constexpr const char* kResumed = "new connection per request, TLS session resumed";
+// Requests per second of each bare-curl reference, by scenario.
+constexpr int kBatch = 64;  // requests per slice
 
-void reportLatencies(benchmark::State& state, std::vector<double>& microseconds) {
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    if (microseconds.empty()) return;
-    std::nth_element(microseconds.begin(), microseconds.begin() + microseconds.size() / 2, microseconds.end());
-    state.counters["p50_us"] = microseconds[microseconds.size() / 2];
-}
+struct Clock {
+    std::chrono::steady_clock::time_point begin = std::chrono::steady_clock::now();
+    double seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count(); }
+};
 
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
     return size * count;
 }
 
-void BareCurl(benchmark::State& state, bool resumeTLSSessions) {
-    Bench& bench = Bench::shared();
+CURL* bareHandle(std::string* body, curl_slist* headers) {
     CURL* curl = curl_easy_init();
-    curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, resumeTLSSessions ? 1L : 0L);
-    std::string body;
-    const std::string url = bench.url();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, Bench::shared().url().c_str());
     curl_easy_setopt(curl, CURLOPT_CAINFO, KVTestServerCertificatePEM);
     curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-    std::vector<double> latencies;
-    for (auto _ : state) {
-        body.clear();
-        const auto start = std::chrono::steady_clock::now();
-        const CURLcode code = curl_easy_perform(curl);
-        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
-        if (code != CURLE_OK || body.empty()) {
-            state.SkipWithError(curl_easy_strerror(code));
-            break;
-        }
-        benchmark::DoNotOptimize(body.data());
-    }
-    curl_easy_cleanup(curl);
-    state.SetLabel(resumeTLSSessions ? kResumed : "new connection per request, full TLS handshake");
-    reportLatencies(state, latencies);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, body);
+    if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    return curl;
 }
 
-// Times requests whose outcome arrives on the main run loop: `start` sends
-// one and hands its completion whether the answer was what the bench asked for.
-void timeMainLoopRequests(benchmark::State& state, const std::function<void(std::function<void(bool)>)>& start) {
-    std::vector<double> latencies;
+// Bare libcurl: `inFlight` transfers on one multi handle (a single one is
+// the same as curl_easy_perform on a reused handle), each finished one
+// started again until the slice is done. Handles and connections live from
+// slice to slice.
+class BareCurl {
+public:
+    BareCurl(int inFlight, bool newConnection) : bodies_(static_cast<size_t>(inFlight)) {
+        if (newConnection) headers_ = curl_slist_append(nullptr, "Connection: close");
+        multi_ = curl_multi_init();
+        curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
+        for (auto& body : bodies_) handles_.push_back(bareHandle(&body, headers_));
+    }
+    ~BareCurl() {
+        for (CURL* h : handles_) curl_easy_cleanup(h);
+        curl_multi_cleanup(multi_);
+        curl_slist_free_all(headers_);
+    }
+    // Runs `total` requests; false when one failed.
+    bool run(int total) {
+        if (handles_.size() == 1) {
+            for (int i = 0; i < total; ++i) {
+                bodies_[0].clear();
+                if (curl_easy_perform(handles_[0]) != CURLE_OK || bodies_[0].empty()) return false;
+            }
+            return true;
+        }
+        int started = 0, finished = 0;
+        bool ok = true;
+        for (CURL* h : handles_) {
+            if (started == total) break;
+            curl_multi_add_handle(multi_, h);
+            ++started;
+        }
+        while (finished < started) {
+            int running = 0;
+            curl_multi_perform(multi_, &running);
+            int left = 0;
+            while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+                if (msg->msg != CURLMSG_DONE) continue;
+                CURL* h = msg->easy_handle;
+                if (msg->data.result != CURLE_OK) ok = false;
+                curl_multi_remove_handle(multi_, h);
+                ++finished;
+                if (started < total && ok) {
+                    bodies_[static_cast<size_t>(std::find(handles_.begin(), handles_.end(), h) - handles_.begin())]
+                        .clear();
+                    curl_multi_add_handle(multi_, h);
+                    ++started;
+                }
+            }
+            if (finished < started) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+        return ok;
+    }
+
+private:
+    std::vector<std::string> bodies_;
+    std::vector<CURL*> handles_;
+    curl_slist* headers_ = nullptr;
+    CURLM* multi_ = nullptr;
+};
+
+std::shared_ptr<NSURLSession> benchSession(bool cache) {
+    auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
+    configuration->setPinnedCertificates(std::vector<NSData>{Bench::shared().pinnedDER()});
+    if (!cache) configuration->setURLCache(nullptr);
+    auto queue = std::make_shared<NSOperationQueue>(dispatch_queue_create("bench", DISPATCH_QUEUE_CONCURRENT));
+    return NSURLSession::sessionWithConfiguration(configuration, nullptr, queue);
+}
+
+// Runs `total` requests with `inFlight` of them outstanding at any time;
+// false when one failed.
+bool runSessionRequests(const std::shared_ptr<NSURLSession>& session, const NSURLRequest& request, int inFlight,
+                        int total) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable cv;
+        int started = 0, finished = 0;
+        bool failed = false;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::function<void()> startOne;
+    startOne = [&, shared] {
+        auto task = session->dataTaskWithRequest(
+            request, [&, shared](const std::optional<NSData>& data, const auto&, const NSErrorPtr& error) {
+                bool again = false;
+                {
+                    std::lock_guard lock(shared->mutex);
+                    if (error || !data || data->empty()) shared->failed = true;
+                    ++shared->finished;
+                    if (shared->started < total && !shared->failed) {
+                        ++shared->started;
+                        again = true;
+                    }
+                }
+                if (again) {
+                    startOne();
+                } else {
+                    shared->cv.notify_one();
+                }
+            });
+        task->resume();
+    };
+    const int first = std::min(inFlight, total);
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->started = first;
+    }
+    for (int i = 0; i < first; ++i) startOne();
+    std::unique_lock lock(shared->mutex);
+    shared->cv.wait(lock, [&] { return shared->finished == shared->started; });
+    return !shared->failed;
+}
+
+// One scenario: slices of bare curl and of the URL session alternate, so
+// that both see the same load on the machine, and each side's rate is its
+// requests over the time of its own slices.
+void Scenario(benchmark::State& state, int inFlight, bool newConnection, bool cache) {
+    BareCurl curl(inFlight, newConnection);
+    auto session = benchSession(cache);
+    NSMutableURLRequest request(NSURL::URLWithString(Bench::shared().url()));
+    if (newConnection) request.setValue("close", "Connection");
+    double curlSeconds = 0, sessionSeconds = 0;
+    int64_t slices = 0;
     for (auto _ : state) {
-        bool done = false;
-        bool ok = false;
-        const auto begin = std::chrono::steady_clock::now();
-        start([&](bool received) {
-            ok = received;
-            done = true;
-        });
-        RunLoop::main().runUntil([&] { return done; }, 10);
-        const auto elapsed = std::chrono::steady_clock::now() - begin;
-        latencies.push_back(std::chrono::duration<double, std::micro>(elapsed).count());
+        Clock c;
+        bool ok = curl.run(kBatch);
+        curlSeconds += c.seconds();
+        Clock s;
+        ok = ok && runSessionRequests(session, request, inFlight, kBatch);
+        sessionSeconds += s.seconds();
         if (!ok) {
             state.SkipWithError("request failed");
             break;
         }
+        ++slices;
+    }
+    session->finishTasksAndInvalidate();
+    RunLoop::main().runUntilIdle(5);
+    const double requests = static_cast<double>(slices * kBatch);
+    state.SetItemsProcessed(slices * kBatch * 2);
+    state.counters["curl_req_per_s"] = curlSeconds > 0 ? requests / curlSeconds : 0;
+    state.counters["req_per_s"] = sessionSeconds > 0 ? requests / sessionSeconds : 0;
+    state.counters["x_curl"] = sessionSeconds > 0 ? curlSeconds / sessionSeconds : 0;
+}
+
+// The app's base request, answered on the main run loop, one after the
+// other, against bare curl on a kept-alive connection.
+void Pipeline(benchmark::State& state) {
+    BareCurl curl(1, false);
+    double curlSeconds = 0, pipelineSeconds = 0;
+    int64_t slices = 0;
+    for (auto _ : state) {
+        Clock c;
+        bool ok = curl.run(kBatch);
+        curlSeconds += c.seconds();
+        Clock p;
+        for (int i = 0; i < kBatch && ok; ++i) {
+            bool finished = false;
+            ok = false;
+            auto request = std::make_shared<GoodsRequest>();
+            request->startWithSuccess(
+                [&](const auto&, const auto&, const std::any& data) {
+                    auto goods = QVDataObject<Goods>(data);
+                    ok = goods && goods->items.size() == 20;
+                    finished = true;
+                },
+                [&](const auto&, const NSErrorPtr&) { finished = true; });
+            RunLoop::main().runUntil([&] { return finished; }, 10);
+        }
+        pipelineSeconds += p.seconds();
+        if (!ok) {
+            state.SkipWithError("request failed");
+            break;
+        }
+        ++slices;
     }
     RunLoop::main().runUntilIdle(5);
-    state.SetLabel(kResumed);
-    reportLatencies(state, latencies);
-}
-
-void URLSession(benchmark::State& state) {
-    Bench& bench = Bench::shared();
-    std::ifstream in(KVTestServerCertificateDER, std::ios::binary);
-    const NSData der{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
-    configuration->setPinnedCertificates(std::vector<NSData>{der});
-    auto queue = std::make_shared<NSOperationQueue>(dispatch_queue_create("bench", DISPATCH_QUEUE_CONCURRENT));
-    const NSURLRequest request(NSURL::URLWithString(bench.url()));
-    timeMainLoopRequests(state, [&](std::function<void(bool)> finish) {
-        auto session = NSURLSession::sessionWithConfiguration(configuration, nullptr, queue);
-        auto task = session->dataTaskWithRequest(
-            request, [finish](const std::optional<NSData>& data, const auto&, const NSErrorPtr& error) {
-                const bool received = !error && data && !data->empty();
-                dispatch_async(dispatch_get_main_queue(), [finish, received] { finish(received); });
-            });
-        task->resume();
-        session->finishTasksAndInvalidate();
-    });
-}
-
-void Pipeline(benchmark::State& state) {
-    Bench::shared();
-    timeMainLoopRequests(state, [](std::function<void(bool)> finish) {
-        auto request = std::make_shared<GoodsRequest>();
-        request->startWithSuccess(
-            [finish](const auto&, const auto&, const std::any& data) {
-                auto goods = QVDataObject<Goods>(data);
-                finish(goods && goods->items.size() == 20);
-            },
-            [finish](const auto&, const NSErrorPtr&) { finish(false); });
-    });
+    const double requests = static_cast<double>(slices * kBatch);
+    state.SetItemsProcessed(slices * kBatch * 2);
+    state.counters["curl_req_per_s"] = curlSeconds > 0 ? requests / curlSeconds : 0;
+    state.counters["req_per_s"] = pipelineSeconds > 0 ? requests / pipelineSeconds : 0;
+    state.counters["x_curl"] = pipelineSeconds > 0 ? curlSeconds / pipelineSeconds : 0;
 }
 
 }  // namespace
 
 OBJC_REGISTER(GoodsRequest);
 
-BENCHMARK_CAPTURE(BareCurl, , true)->Name("BareCurl")->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK_CAPTURE(BareCurl, FreshTLS, false)
-    ->Name("BareCurlFreshTLS")
-    ->Unit(benchmark::kMicrosecond)
-    ->MinTime(2.0)
-    ->UseRealTime();
-BENCHMARK(URLSession)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(Pipeline)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+#define KV_NET_SCENARIO(name, inFlight, newConnection, cache)                             \
+    BENCHMARK_CAPTURE(Scenario, name, inFlight, newConnection, cache)                     \
+        ->Name(#name)                                                                     \
+        ->Unit(benchmark::kMillisecond)                                                   \
+        ->MinTime(3.0)                                                                    \
+        ->UseRealTime()
+
+KV_NET_SCENARIO(NewConnection, 1, true, true);
+KV_NET_SCENARIO(NewConnectionNoCache, 1, true, false);
+KV_NET_SCENARIO(KeptAlive, 1, false, true);
+KV_NET_SCENARIO(KeptAliveNoCache, 1, false, false);
+KV_NET_SCENARIO(InFlight4, 4, false, true);
+KV_NET_SCENARIO(InFlight4NoCache, 4, false, false);
+KV_NET_SCENARIO(InFlight16, 16, false, true);
+KV_NET_SCENARIO(InFlight16NoCache, 16, false, false);
+BENCHMARK(Pipeline)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
