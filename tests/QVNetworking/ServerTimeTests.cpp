@@ -15,6 +15,7 @@
 #include "LocalServer/KVLocalServer.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVNetworking/QVNetTimeManager.h"
+#include "support/ResolverGuard.h"
 #include "support/SntpResponder.h"
 #include "support/TestSupport.h"
 
@@ -241,6 +242,7 @@ TEST_F(ServerTimeTest, UnreachableNtpServerKeepsTheServerDateRuler) {
         m->setNtpServerPort(server.port());
         switch (failure) {
             case Failure::UnknownHost:
+                kvtest::expectRefusedLookup("bad..name");  // refused by the tests' resolver, never sent
                 m->setNtpServerHost("bad..name");
                 break;
             case Failure::ClosedPort:
