@@ -52,6 +52,12 @@ bool AppDelegate::applicationWillFinishLaunchingWithOptions(UIApplication* app,
     // Styled labels keep their style whenever their text changes: the
     // label's text setter is replaced before any screen exists.
     UILabel_StyleSpecLoad();
+    // A member record found on a fresh installation was left in the keychain
+    // (which outlives the app) by an earlier install. It goes before any
+    // module is loaded: the networking module copies the record's token into
+    // the base headers, and a module may send a request long before the
+    // start-up screen ends and the root is chosen.
+    clearSessionOfEarlierInstall();
     JQLifecycleManager::loadLifecycles();
     callSuper<UIAppEvent::Launch>(class_(), UIAppEvent::willFinishLaunching, app, options);
     return true;
@@ -99,6 +105,16 @@ std::shared_ptr<UIViewController> AppDelegate::initializeRootViewController() {
     auto root = QVMakeLoginRootController();
     QVInstallUtils::setInstalledWithClearInfo(loggedIn);
     return root;
+}
+
+void AppDelegate::clearSessionOfEarlierInstall() {
+    if (QVInstallUtils::isInstalled() || !QVUserManager::isUserLoggedIn()) return;
+    // Only the record and the session context: the cookies, caches and
+    // storage of that install went with its container. The install flag is
+    // still set by the root choice, as on any first launch.
+    QVUserManager::currentUser()->logout();
+    QVUserManager::clearSessionContext();
+    QVLog(3, "QVLifecycle", "Cleared the member session of an earlier install");
 }
 
 void AppDelegate::installRoot(const std::shared_ptr<UIWindow>& window, const std::shared_ptr<UIViewController>& root) {

@@ -18,11 +18,15 @@ public:
     // A new start-up screen whose delegate is this object (every launch).
     std::shared_ptr<QVStartUpViewController> splashIfNeeded();
     // The first real screen. Without a member logged in on this
-    // installation, also marks the app installed, clearing a member record
-    // that outlived a reinstall. A logged-in member whose tab bar cannot be
+    // installation, also marks the app installed. A logged-in member whose tab bar cannot be
     // made keeps the session and gets the login screen; the missing screen
     // is logged as an error and reported to the crash kit.
     std::shared_ptr<UIViewController> initializeRootViewController();
+    // Before the lifecycle modules load: on an installation not yet marked
+    // installed, empties a member record (and the base headers' session
+    // values) that outlived a reinstall in the keychain, so no request of
+    // this launch carries the former member's token.
+    static void clearSessionOfEarlierInstall();
     // The start-up screen ended: installs the first real screen.
     void endPlay() override;
 

@@ -103,11 +103,32 @@ function(kv_link target)
   target_link_libraries(${target} PRIVATE ${libs})
 endfunction()
 
-# kv_test(NAME SOURCES ... LIBS ...): one GoogleTest program, its cases found by CTest.
+# What every test program carries, compiled once and linked into TARGET: the
+# resolver guard (tests/support/ResolverGuard.h), whose getaddrinfo and
+# gethostbyname are the executable's own and are exported, so that shared
+# libraries (libcurl) bind to them too; and the test programs' settings
+# (tests/support/TestProgramSettings.cpp).
+function(kv_link_test_program_support target)
+  if(NOT TARGET KVTestProgramSupport)
+    add_library(KVTestProgramSupport OBJECT ${PROJECT_SOURCE_DIR}/tests/support/ResolverGuard.cpp
+                ${PROJECT_SOURCE_DIR}/tests/support/TestProgramSettings.cpp)
+    target_include_directories(KVTestProgramSupport PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+    target_link_libraries(KVTestProgramSupport PUBLIC GTest::gtest ${CMAKE_DL_LIBS})
+  endif()
+  target_link_libraries(${target} PRIVATE KVTestProgramSupport)
+  target_link_options(${target} PRIVATE
+    "LINKER:--export-dynamic-symbol=getaddrinfo"
+    "LINKER:--export-dynamic-symbol=gethostbyname"
+    "LINKER:--export-dynamic-symbol=gethostbyname_r")
+endfunction()
+
+# kv_test(NAME SOURCES ... LIBS ...): one GoogleTest program, its cases found by CTest,
+# with the test programs' support.
 function(kv_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   kv_link(${name} ${A_LIBS})
+  kv_link_test_program_support(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KV_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")

@@ -63,15 +63,21 @@ void applyServerURLFile(QVNetHosts& hosts, const std::string& path) {
     take("h5", hosts.h5);
     take("cdn", hosts.cdn);
     take("tracking", hosts.tracking);
+    auto time = urls.find("time");
+    if (time != urls.end() && time->is_object()) {
+        auto sntp = time->find("sntp");
+        if (sntp != time->end() && sntp->is_string()) hosts.time = sntp->get<std::string>();
+    }
 }
 
-QVNetHosts hostsFromEnvironment() {
+QVNetHosts readHostsFromEnvironment() {
     QVNetHosts hosts = QVNetHosts::defaults();
     if (auto file = environmentValue("KV_SERVER_URLS")) applyServerURLFile(hosts, *file);
     if (auto v = environmentValue("KV_API_HOST")) hosts.api = *v;
     if (auto v = environmentValue("KV_H5_HOST")) hosts.h5 = *v;
     if (auto v = environmentValue("KV_CDN_HOST")) hosts.cdn = *v;
     if (auto v = environmentValue("KV_TRACKING_HOST")) hosts.tracking = *v;
+    if (auto v = environmentValue("KV_TIME_HOST")) hosts.time = *v;
     return hosts;
 }
 
@@ -102,7 +108,12 @@ std::optional<NSData> readResource(const std::string& name, const std::string& t
 }  // namespace
 
 QVNetHosts QVNetHosts::defaults() {
-    return {localServerURL(0), localServerURL(1), localServerURL(2), localServerURL(3)};
+    // No time server: asking one outside this machine is never a default.
+    return {localServerURL(0), localServerURL(1), localServerURL(2), localServerURL(3), std::string()};
+}
+
+QVNetHosts QVNetHosts::fromEnvironment() {
+    return readHostsFromEnvironment();
 }
 
 std::shared_ptr<QVNetConfig> QVNetConfig::sharedInstance() {
@@ -179,7 +190,7 @@ void QVNetConfig::setBaseHeadersObject(const std::any& value, const std::any& ke
 QVNetHosts QVNetConfig::hosts() {
     auto& settings = hostSettings();
     std::lock_guard guard(settings.mutex);
-    if (!settings.hosts) settings.hosts = hostsFromEnvironment();
+    if (!settings.hosts) settings.hosts = readHostsFromEnvironment();
     return *settings.hosts;
 }
 

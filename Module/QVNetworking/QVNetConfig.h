@@ -3,15 +3,16 @@
 // headers every request sends, and the two values made afresh for each
 // request (request id and network type).
 //
-// Hosts are settings (base URLs without a path). They come, in this order of
-// precedence, from QVNetConfig::setHosts; from the environment variables
-// KV_API_HOST, KV_H5_HOST, KV_CDN_HOST and KV_TRACKING_HOST; from the file
+// Hosts are settings (base URLs without a path, and the network-time server
+// as "host:port"). They come, in this order of precedence, from
+// QVNetConfig::setHosts; from the environment variables KV_API_HOST,
+// KV_H5_HOST, KV_CDN_HOST, KV_TRACKING_HOST and KV_TIME_HOST; from the file
 // named by KV_SERVER_URLS (the JSON that `kv-local-server --urls FILE`
-// writes: {"api": {"https": …}, …}); and from the defaults, which are the
-// local server started with `--port 18440` (API https://127.0.0.1:18440, H5
-// :18442, CDN :18444, tracking :18446). The environment is read when the
-// hosts are first needed. The CDN host always carries the path prefix
-// "/qv-backend/".
+// writes: {"api": {"https": …}, …, "time": {"sntp": "127.0.0.1:…"}}); and
+// from the defaults, which are the local server started with `--port 18440`
+// (API https://127.0.0.1:18440, H5 :18442, CDN :18444, tracking :18446) and
+// no time server. The environment is read when the hosts are first needed.
+// The CDN host always carries the path prefix "/qv-backend/".
 #pragma once
 
 #include <any>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Net/KVHTTPHeaders.h"
@@ -43,12 +45,24 @@ inline const std::string kQVDeviceUUIDKey = "QV_Device_UUIDString";
 
 // The base URLs of the servers (settings of the deployment).
 struct QVNetHosts {
+    QVNetHosts() = default;
+    // Without a time server unless one is named.
+    QVNetHosts(std::string api, std::string h5, std::string cdn, std::string tracking, std::string time = {})
+        : api(std::move(api)), h5(std::move(h5)), cdn(std::move(cdn)), tracking(std::move(tracking)),
+          time(std::move(time)) {}
+
     std::string api;       // no path
     std::string h5;        // no path
     std::string cdn;       // no path; "/qv-backend/" is added by getCDNHost
     std::string tracking;  // no path
+    // The SNTP server, "host:port" (UDP; "[v6]:port" for an IPv6 address);
+    // "" asks no time server at all.
+    std::string time;
 
     static QVNetHosts defaults();
+    // The defaults overridden by KV_SERVER_URLS and the KV_*_HOST settings,
+    // read now.
+    static QVNetHosts fromEnvironment();
 };
 
 class QVNetConfig : public NSObject {

@@ -7,6 +7,7 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "QVNetworking/QVNetConfig.h"
 
 namespace {
 
@@ -20,6 +21,53 @@ std::optional<std::string_view> stringValue(const std::any& value) {
         if (*s) return std::string_view(**s);
     }
     return std::nullopt;
+}
+
+struct HostAndPort {
+    std::string host;
+    uint16_t port = NTPClient::kDefaultPort;
+};
+
+// "host", "host:port", "[v6]" or "[v6]:port"; a bare IPv6 address (two
+// colons or more) has no port. A port that is not 1-65535 is no server.
+std::optional<HostAndPort> splitHostAndPort(std::string_view text) {
+    HostAndPort out;
+    std::optional<std::string_view> portText;
+    if (!text.empty() && text.front() == '[') {
+        const size_t close = text.find(']');
+        if (close == std::string_view::npos) return std::nullopt;
+        out.host = std::string(text.substr(1, close - 1));
+        const std::string_view rest = text.substr(close + 1);
+        if (!rest.empty()) {
+            if (rest.front() != ':') return std::nullopt;
+            portText = rest.substr(1);
+        }
+    } else if (const size_t colon = text.find(':'); colon != std::string_view::npos && text.rfind(':') == colon) {
+        out.host = std::string(text.substr(0, colon));
+        portText = text.substr(colon + 1);
+    } else {
+        out.host = std::string(text);
+    }
+    if (portText) {
+        if (portText->empty() || portText->size() > 5) return std::nullopt;
+        unsigned value = 0;
+        for (char c : *portText) {
+            if (c < '0' || c > '9') return std::nullopt;
+            value = value * 10 + static_cast<unsigned>(c - '0');
+        }
+        if (value == 0 || value > 65535) return std::nullopt;
+        out.port = static_cast<uint16_t>(value);
+    }
+    return out;
+}
+
+// The configured time server; nullopt when none (or an unusable setting).
+std::optional<HostAndPort> configuredTimeServer() {
+    const std::string setting = QVNetConfig::hosts().time;
+    if (setting.empty()) return std::nullopt;
+    auto server = splitHostAndPort(setting);
+    if (!server || server->host.empty()) return std::nullopt;
+    return server;
 }
 
 }  // namespace
@@ -72,12 +120,27 @@ void QVNetTimeManager::judgeTime(const std::any& value) {
     needJudgeTime_ = false;
 }
 
+std::string QVNetTimeManager::ntpServerHost() const {
+    if (ntpServerHost_) return *ntpServerHost_;
+    const auto configured = configuredTimeServer();
+    return configured ? configured->host : std::string();
+}
+
+uint16_t QVNetTimeManager::ntpServerPort() const {
+    if (ntpServerPort_) return *ntpServerPort_;
+    const auto configured = configuredTimeServer();
+    return configured ? configured->port : NTPClient::kDefaultPort;
+}
+
 void QVNetTimeManager::startNetworkTimeQuery() {
-    // An unknown name or an unusable address leaves the server's Date as the
-    // ruler; nothing else depends on the query.
-    const std::optional<std::string> address = NTPClient::ipAddressForHost(ntpServerHost_);
+    // No configured server asks nobody; an unknown name or an unusable
+    // address leaves the server's Date as the ruler too. Nothing else
+    // depends on the query.
+    const std::string host = ntpServerHost();
+    if (host.empty()) return;
+    const std::optional<std::string> address = NTPClient::ipAddressForHost(host);
     if (!address) return;
-    std::shared_ptr<NTPClient> client = NTPClient::create(*address, ntpServerPort_);
+    std::shared_ptr<NTPClient> client = NTPClient::create(*address, ntpServerPort());
     if (!client) return;
     client->setDelegate(self_as<QVNetTimeManager>());
     netAssociation_ = client;

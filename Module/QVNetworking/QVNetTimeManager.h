@@ -4,8 +4,9 @@
 //
 // The device clock is judged once per process against the Date header of the
 // first successful response. When the two differ by more than a minute the
-// server's time becomes the ruler, a network-time server is asked for a
-// better value, and from then on the corrected time is counted forward on
+// server's time becomes the ruler, the configured network-time server (the
+// hosts' time setting, QVNetConfig; none by default) is asked for a better
+// value, and from then on the corrected time is counted forward on
 // the monotonic clock, which the user cannot set. Each return to the
 // foreground checks again whether the device clock agrees.
 //
@@ -16,6 +17,7 @@
 #include <any>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Net/NTP/NTPClient.h"
@@ -27,9 +29,6 @@ inline const std::string kQVAppWillEnterForegroundNotification = "UIApplicationW
 
 // Clocks that differ by at most this many seconds agree.
 inline constexpr double kQVNetTimeAllowedDifference = 60.0;
-
-// The public time server asked when the device clock is off (a setting).
-inline const std::string kQVNetTimeDefaultServerHost = "pool.ntp.org";
 
 class QVNetTimeManager : public NSObject, public NTPClientDelegate {
     OBJC_CLASS(QVNetTimeManager, NSObject)
@@ -76,9 +75,12 @@ public:
     void setCaculateTimeInterVal(double v) { caculateTimeInterVal_ = v; }
 
     // The network-time server: host name (or numeric address) and UDP port.
-    const std::string& ntpServerHost() const { return ntpServerHost_; }
+    // Until set here, the configured time host ("host:port" of
+    // QVNetConfig::hosts().time, read at each query); an empty host asks no
+    // server and leaves the Date header's time as the ruler.
+    std::string ntpServerHost() const;
     void setNtpServerHost(std::string host) { ntpServerHost_ = std::move(host); }
-    uint16_t ntpServerPort() const { return ntpServerPort_; }
+    uint16_t ntpServerPort() const;
     void setNtpServerPort(uint16_t port) { ntpServerPort_ = port; }
 
 private:
@@ -89,7 +91,7 @@ private:
     std::shared_ptr<NTPClient> netAssociation_;
     double rulerTimeInterval_ = 0;
     double caculateTimeInterVal_ = 0;
-    std::string ntpServerHost_ = kQVNetTimeDefaultServerHost;
-    uint16_t ntpServerPort_ = NTPClient::kDefaultPort;
+    std::optional<std::string> ntpServerHost_;
+    std::optional<uint16_t> ntpServerPort_;
     id foregroundObservation_;
 };

@@ -1,4 +1,5 @@
 #include "Security/KeychainFile.h"
+#include "Security/KeychainKeyring.h"
 
 #include "Foundation/KVPosixIO.h"
 #include "Foundation/KVPrivateFiles.h"
@@ -172,11 +173,11 @@ struct KeyLoad {
     std::unique_ptr<DeviceKey> key;
 };
 
-// Reads the device key. A key file of the wrong size is moved aside and
+// Reads the device key file. A key file of the wrong size is moved aside and
 // answers Damaged. With `create`, a missing or damaged key is replaced by
 // fresh random bytes; two creators racing end up with the same key (the loser
 // reads the winner's). Failed means the key could not be read or written.
-KeyLoad loadDeviceKey(const std::string& keychainPath, bool create) {
+KeyLoad loadFileKey(const std::string& keychainPath, bool create) {
     using State = KeyLoad::State;
     const std::string path = keyPathFor(keychainPath);
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -212,6 +213,44 @@ KeyLoad loadDeviceKey(const std::string& keychainPath, bool create) {
             return {State::Ok, std::move(key)};
         }
         if (linkErrno != EEXIST) return {State::Failed, nullptr};
+    }
+    return {State::Failed, nullptr};
+}
+
+// Reads the device key from the kernel keyring where there is one, else
+// from its file (loadFileKey). A key file found while the keyring has none
+// is moved into the keyring and deleted: stored first, deleted after, so
+// the key is never in neither place. A file whose key differs from the one
+// in the keyring (another keychain file's) stays in use as it is. A new key
+// is made through the file, whose creation settles a race between two
+// processes, and then moved.
+KeyLoad loadDeviceKey(const std::string& keychainPath, bool create) {
+    using State = KeyLoad::State;
+    const std::optional<KeychainKeyring> keyring = KeychainKeyring::open();
+    if (!keyring) return loadFileKey(keychainPath, create);
+    const std::string path = keyPathFor(keychainPath);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        KeyLoad file = loadFileKey(keychainPath, /*create=*/false);
+        if (file.state == State::Failed) return file;
+        auto held = std::make_unique<DeviceKey>();
+        const KeychainKeyring::Read read = keyring->read(held->bytes.data(), kKeySize);
+        if (file.key) {
+            if (read == KeychainKeyring::Read::Missing) {
+                if (!keyring->store(file.key->bytes.data(), kKeySize)) return file;
+            } else if (read != KeychainKeyring::Read::Found || held->bytes != file.key->bytes) {
+                return file;
+            }
+            if (::unlink(path.c_str()) == 0) syncDirectoryOf(path);
+            return file;
+        }
+        if (read == KeychainKeyring::Read::Found) return {State::Ok, std::move(held)};
+        if (read == KeychainKeyring::Read::Failed) {
+            report("the keychain's device key " + keyring->name() + " in the kernel keyring cannot be read");
+            return {State::Failed, nullptr};
+        }
+        if (!create) return {file.state, nullptr};
+        KeyLoad made = loadFileKey(keychainPath, /*create=*/true);
+        if (!made.key) return made;
     }
     return {State::Failed, nullptr};
 }

@@ -208,6 +208,14 @@ bool KVLocalServer::start() {
         }
         ++index;
     }
+    if (!time_.start(options_.basePort > 0 ? options_.basePort : 0)) {
+        for (auto& started : listeners_) {
+            started->server->stop();
+            if (started->thread.joinable()) started->thread.join();
+        }
+        listeners_.clear();
+        return false;
+    }
     running_ = true;
     return true;
 }
@@ -232,6 +240,21 @@ void KVLocalServer::stop() {
     for (auto& l : listeners) {
         if (l->thread.joinable()) l->thread.join();
     }
+    time_.stop();
+}
+
+std::string KVLocalServer::timeHost() const {
+    const int port = time_.port();
+    return port > 0 ? "127.0.0.1:" + std::to_string(port) : std::string();
+}
+
+nlohmann::json KVLocalServer::urls() const {
+    nlohmann::json urls = nlohmann::json::object();
+    for (KVServerHost host : kKVServerHosts) {
+        urls[KVServerHostName(host)] = {{"https", baseURL(host, true)}, {"http", baseURL(host, false)}};
+    }
+    urls["time"] = {{"sntp", timeHost()}};
+    return urls;
 }
 
 bool KVLocalServer::isRunning() const {

@@ -9,6 +9,10 @@
 // Tests register handlers per host, method and path, inject faults per route,
 // and read back every request the server received. Every host answers
 // GET /health with an envelope naming the host.
+//
+// Beside the hosts, a network-time server (KVTimeServer) answers SNTP on
+// 127.0.0.1 over UDP: on the base port when one is given (UDP ports are apart
+// from the TCP ones), else on an ephemeral port.
 #pragma once
 
 #include <condition_variable>
@@ -26,6 +30,7 @@
 #include "LocalServer/KVServerHost.h"
 #include "LocalServer/KVServerRequest.h"
 #include "LocalServer/KVServerResponse.h"
+#include "LocalServer/KVTimeServer.h"
 
 namespace httplib {
 struct Request;
@@ -63,6 +68,15 @@ public:
     int port(KVServerHost host, bool https = true) const;
     // "https://127.0.0.1:<port>" (or http), no path.
     std::string baseURL(KVServerHost host, bool https = true) const;
+
+    // The network-time server, and its address as "127.0.0.1:<port>" ("" while stopped).
+    KVTimeServer& timeServer() { return time_; }
+    std::string timeHost() const;
+
+    // Every host's base URLs and the time server, as the JSON that the
+    // app's KV_SERVER_URLS setting names: {"api": {"https": …, "http": …},
+    // …, "time": {"sntp": "127.0.0.1:<port>"}}.
+    nlohmann::json urls() const;
 
     // Registers (or replaces) the handler of method + path on one host.
     // Paths are compared exactly (decoded, without query).
@@ -110,6 +124,7 @@ private:
     nlohmann::json state_ = nlohmann::json::object();
     std::vector<std::unique_ptr<Listener>> listeners_;
     bool running_ = false;
+    KVTimeServer time_;
 
     std::mutex stopMutex_;
     std::condition_variable stopCondition_;

@@ -4,8 +4,10 @@
 //                   [--vcode-sign CONSTANT] [--verify-secret SECRET]
 //                   [--captcha-id ID] [--captcha-required]
 //
-// Prints each host's HTTPS and HTTP base URL; with --urls also writes them to
-// FILE as JSON ({"api": {"https": ..., "http": ...}, ...}) for scripts.
+// Prints each host's HTTPS and HTTP base URL and the SNTP time server's
+// address (UDP, 127.0.0.1, the base port); with --urls also writes them to
+// FILE as JSON ({"api": {"https": ..., "http": ...}, ..., "time": {"sntp":
+// "127.0.0.1:PORT"}}) for scripts and the app's KV_SERVER_URLS.
 //
 // The account endpoints (KVBrandAccountServer.h) are installed: each SMS code
 // handed out is printed as the line "SMS code for <phone>: <code>".
@@ -84,13 +86,12 @@ int main(int argc, char** argv) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;
     }
-    nlohmann::json urls = nlohmann::json::object();
+    const nlohmann::json urls = server.urls();
     for (KVServerHost host : kKVServerHosts) {
-        std::string name = KVServerHostName(host);
-        urls[name] = {{"https", server.baseURL(host, true)}, {"http", server.baseURL(host, false)}};
-        std::cout << "kv-local-server: " << name << " " << server.baseURL(host, true) << " "
+        std::cout << "kv-local-server: " << KVServerHostName(host) << " " << server.baseURL(host, true) << " "
                   << server.baseURL(host, false) << "\n";
     }
+    std::cout << "kv-local-server: time sntp://" << server.timeHost() << "\n";
     if (!urlsFile.empty()) std::ofstream(urlsFile) << urls.dump(2) << "\n";
     std::cout << "kv-local-server: ready" << std::endl;
 

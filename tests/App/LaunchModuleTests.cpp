@@ -56,6 +56,7 @@ TEST_F(LaunchModules, TheSessionModulesFollowLoginTagAndLogout) {
 
 TEST_F(LaunchModules, AMemberFoundAtLaunchSetsTheStoragePrefixAndHeaders) {
     launch();
+    driver_.advance(apptest::kShortVideo + 0.1);  // the first launch marks the app installed
     QVUserManager::loginWithUserInfo(member());
     RunLoop::main().runUntilIdle();
     writeBundle("- Storage:\n- Networking:\n");

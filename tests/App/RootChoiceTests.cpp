@@ -116,7 +116,9 @@ TEST_F(AppTest, AReinstallWithAStaleKeychainSessionStartsLoggedOutAndClearsIt) {
 
     wipeContainer();  // the app was deleted and installed again
     launch();
-    EXPECT_TRUE(QVUserManager::isUserLoggedIn());  // the keychain still holds the old member
+    // Gone before the start-up screen ends: no module may send its token.
+    EXPECT_FALSE(QVUserManager::isUserLoggedIn());
+    EXPECT_FALSE(QVInstallUtils::isInstalled());
     driver_.advance(apptest::kShortVideo + 0.1);
     auto login = firstScreen();
     ASSERT_TRUE(login);

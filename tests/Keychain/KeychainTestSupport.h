@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kvtest {
@@ -22,6 +23,10 @@ protected:
     void SetUp() override {
         ::unsetenv("KV_KEYCHAIN");
         ::unsetenv("KV_KEYCHAIN_ACCESS_GROUP");
+        // These cases look at the key file itself (lost, damaged, raced),
+        // whatever the environment says.
+        if (const char* v = std::getenv("KV_KEYCHAIN_KEYRING")) savedKeyring_ = v;
+        ::setenv("KV_KEYCHAIN_KEYRING", "off", 1);
         keychainPath_ = dir_.path() / "keychain.json";
         SecKeychainSetPath(keychainPath_.string());
         SecKeychainSetDefaultAccessGroup("");
@@ -30,6 +35,10 @@ protected:
     void TearDown() override {
         SecKeychainResetTestHooks();
         SecKeychainSetPath("");
+        if (savedKeyring_)
+            ::setenv("KV_KEYCHAIN_KEYRING", savedKeyring_->c_str(), 1);
+        else
+            ::unsetenv("KV_KEYCHAIN_KEYRING");
     }
 
     static SecItemQuery genericPassword(const std::string& account) {
@@ -41,6 +50,7 @@ protected:
 
     TempDir dir_{"kv-keychain"};
     std::filesystem::path keychainPath_;
+    std::optional<std::string> savedKeyring_;
 };
 
 }  // namespace kvtest

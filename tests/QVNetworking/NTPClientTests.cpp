@@ -8,6 +8,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Net/NTP/NTPClient.h"
+#include "support/ResolverGuard.h"
 #include "support/SntpResponder.h"
 
 namespace {
@@ -76,6 +77,7 @@ TEST(NTPAddress, ResolvesNamesAndAcceptsOnlyNumericAddresses) {
     ASSERT_TRUE(localhost.has_value());
     EXPECT_TRUE(*localhost == "127.0.0.1" || *localhost == "::1") << *localhost;
     EXPECT_EQ(NTPClient::ipAddressForHost(""), std::nullopt);
+    kvtest::expectRefusedLookup("bad..name");  // never sent: the tests' resolver refuses outside names
     EXPECT_EQ(NTPClient::ipAddressForHost("bad..name"), std::nullopt);
 
     EXPECT_NE(NTPClient::create("127.0.0.1"), nullptr);

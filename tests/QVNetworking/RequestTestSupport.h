@@ -114,7 +114,8 @@ private:
         server_ = std::make_unique<KVLocalServer>();
         if (!server_->start()) throw std::runtime_error("local server did not start");
         QVNetConfig::setHosts({server_->baseURL(KVServerHost::API), server_->baseURL(KVServerHost::H5),
-                               server_->baseURL(KVServerHost::CDN), server_->baseURL(KVServerHost::Tracking)});
+                               server_->baseURL(KVServerHost::CDN), server_->baseURL(KVServerHost::Tracking),
+                               server_->timeHost()});
     }
 
     std::unique_ptr<kvtest::TempDir> root_;

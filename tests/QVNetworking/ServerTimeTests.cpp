@@ -12,7 +12,10 @@
 #include "Dispatch/Dispatch.h"
 #include "Net/KVHTTPHeaders.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "LocalServer/KVLocalServer.h"
+#include "QVNetworking/QVNetConfig.h"
 #include "QVNetworking/QVNetTimeManager.h"
+#include "support/ResolverGuard.h"
 #include "support/SntpResponder.h"
 #include "support/TestSupport.h"
 
@@ -54,10 +57,11 @@ protected:
     std::shared_ptr<QVNetTimeManager> manager;
 };
 
-TEST_F(ServerTimeTest, SharedManagerIsOneInstanceWithPublicServerDefault) {
+TEST_F(ServerTimeTest, SharedManagerIsOneInstanceAskingNoTimeServerByDefault) {
     const auto shared = QVNetTimeManager::shareManager();
     EXPECT_EQ(shared, QVNetTimeManager::shareManager());
-    EXPECT_EQ(shared->ntpServerHost(), "pool.ntp.org");
+    EXPECT_EQ(QVNetHosts::defaults().time, "");
+    EXPECT_EQ(shared->ntpServerHost(), QVNetConfig::hosts().time);
     EXPECT_EQ(shared->ntpServerPort(), 123);
     EXPECT_TRUE(shared->needJudgeTime());
     EXPECT_TRUE(shared->timeIsRight());
@@ -238,6 +242,7 @@ TEST_F(ServerTimeTest, UnreachableNtpServerKeepsTheServerDateRuler) {
         m->setNtpServerPort(server.port());
         switch (failure) {
             case Failure::UnknownHost:
+                kvtest::expectRefusedLookup("bad..name");  // refused by the tests' resolver, never sent
                 m->setNtpServerHost("bad..name");
                 break;
             case Failure::ClosedPort:
@@ -282,6 +287,110 @@ TEST_F(ServerTimeTest, ReleasedManagerStopsObservingAndItsQuery) {
     EXPECT_TRUE(client->isFinished());
     enterForeground();  // must not reach the released manager
     EXPECT_TRUE(RunLoop::main().runUntilIdle());
+}
+
+// The time server is a configured host like the others: the one the local
+// server runs, named in the hosts file it writes.
+class ConfiguredTimeServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = QVNetConfig::hosts();
+        KVClock::useManualClock(kDeviceWall, kMonotonicStart);
+    }
+    void TearDown() override {
+        QVNetConfig::setHosts(saved_);
+        RunLoop::main().runUntilIdle();
+        KVClock::useRealClock();
+    }
+    static void useTimeHost(const std::string& time) {
+        QVNetHosts hosts = QVNetConfig::hosts();
+        hosts.time = time;
+        QVNetConfig::setHosts(hosts);
+    }
+
+    QVNetHosts saved_;
+};
+
+TEST_F(ConfiguredTimeServer, AnOddDateHeaderAsksTheLocalServerNamedInTheHostsFile) {
+    KVLocalServer server;
+    ASSERT_TRUE(server.start());
+    // The servers' clock runs three hours behind this machine's.
+    server.timeServer().setSkew(-3 * 3600.0);
+    kvtest::TempDir dir("kv-time");
+    const auto urlsFile = dir.path() / "server-urls.json";
+    kvtest::writeFile(urlsFile, server.urls().dump(2));
+    ::setenv("KV_SERVER_URLS", urlsFile.c_str(), 1);
+    const QVNetHosts fromFile = QVNetHosts::fromEnvironment();
+    ::unsetenv("KV_SERVER_URLS");
+    EXPECT_EQ(fromFile.api, server.baseURL(KVServerHost::API));
+    ASSERT_EQ(fromFile.time, "127.0.0.1:" + std::to_string(server.timeServer().port()));
+    QVNetConfig::setHosts(fromFile);
+
+    auto m = QVNetTimeManager::create();
+    EXPECT_EQ(m->ntpServerHost(), "127.0.0.1");
+    EXPECT_EQ(m->ntpServerPort(), server.timeServer().port());
+    const double date = kDeviceWall + 7200;
+    m->judgeTime(KVFormatHTTPDate(date));
+    EXPECT_DOUBLE_EQ(m->rulerTimeInterval(), date);
+    ASSERT_NE(m->netAssociation(), nullptr);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return m->netAssociation()->isFinished(); }));
+
+    EXPECT_EQ(server.timeServer().queryCount(), 1);
+    const auto offset = m->netAssociation()->offset();
+    ASSERT_TRUE(offset.has_value());
+    // The device (on the manual clock) is ahead of the time server by the
+    // difference of the two; the ruler is the time server's clock. A few
+    // seconds of slack cover a slow machine between the answer and now.
+    const double serverNow = server.timeServer().now();
+    EXPECT_NEAR(*offset, kDeviceWall - serverNow, 5.0);
+    EXPECT_NEAR(m->rulerTimeInterval(), serverNow, 5.0);
+    EXPECT_NEAR(m->currentTimeInterVal(), serverNow, 5.0);
+    EXPECT_FALSE(m->timeIsRight());
+}
+
+TEST_F(ConfiguredTimeServer, WithoutATimeHostNothingIsAskedAndTheDateRules) {
+    SntpResponder responder;
+    for (const std::string setting : {"", "127.0.0.1:0", "127.0.0.1:port", "[::1", ":123"}) {
+        SCOPED_TRACE(setting);
+        useTimeHost(setting);
+        auto m = QVNetTimeManager::create();
+        EXPECT_EQ(m->ntpServerHost(), "");
+        const double date = kDeviceWall - 600;
+        m->judgeTime(KVFormatHTTPDate(date));
+        EXPECT_FALSE(m->timeIsRight());
+        EXPECT_EQ(m->netAssociation(), nullptr);
+        EXPECT_DOUBLE_EQ(m->rulerTimeInterval(), date);
+    }
+    EXPECT_EQ(responder.queryCount(), 0);
+}
+
+TEST_F(ConfiguredTimeServer, TheTimeHostNamesAHostAndAnOptionalPort) {
+    struct Case {
+        const char* setting;
+        const char* host;
+        uint16_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:18440", "127.0.0.1", 18440},
+        {"localhost", "localhost", 123},
+        {"[::1]:5123", "::1", 5123},
+        {"[::1]", "::1", 123},
+        {"::1", "::1", 123},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        useTimeHost(c.setting);
+        auto m = QVNetTimeManager::create();
+        EXPECT_EQ(m->ntpServerHost(), c.host);
+        EXPECT_EQ(m->ntpServerPort(), c.port);
+    }
+    // A host set on the manager wins over the setting.
+    useTimeHost("127.0.0.1:18440");
+    auto m = QVNetTimeManager::create();
+    m->setNtpServerHost("localhost");
+    m->setNtpServerPort(5123);
+    EXPECT_EQ(m->ntpServerHost(), "localhost");
+    EXPECT_EQ(m->ntpServerPort(), 5123);
 }
 
 }  // namespace

@@ -44,7 +44,8 @@ protected:
         server_ = std::make_unique<KVLocalServer>();
         if (!server_->start()) throw std::runtime_error("local server did not start");
         QVNetConfig::setHosts({server_->baseURL(KVServerHost::API), server_->baseURL(KVServerHost::H5),
-                               server_->baseURL(KVServerHost::CDN), server_->baseURL(KVServerHost::Tracking)});
+                               server_->baseURL(KVServerHost::CDN), server_->baseURL(KVServerHost::Tracking),
+                               server_->timeHost()});
     }
 
 private:
