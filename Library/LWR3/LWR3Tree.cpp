@@ -37,6 +37,7 @@ void freeEdgeExpression(LWR3Edge* edge) {
     pcre2_code_free(edge->expression);
     edge->expression = nullptr;
     edge->flags &= static_cast<uint8_t>(~kEdgeJIT);
+    edge->expressionScanner = LWR3OpcodeNone;
 }
 
 void freeCompiledState(LWR3Node* node) {
@@ -80,6 +81,43 @@ size_t literalLead(const LWR3Edge* edge) {
         if (edge->pattern[i] == '{') return i;
     }
     return edge->patternLength;
+}
+
+// Fills the facts matching reads instead of parsing the pattern again; called
+// whenever an edge's pattern changes.
+void describeEdge(LWR3Edge* edge) {
+    edge->literalLead = static_cast<uint8_t>(literalLead(edge));
+    edge->slugNameOffset = edge->slugNameLength = 0;
+    LWR3Slug slug;
+    if (LWR3SlugParse(&slug, edge->pattern, edge->patternLength, 0, nullptr) != 1) return;
+    const char* nameEnd = slug.pattern ? slug.pattern - 1 : slug.end;
+    edge->slugNameOffset = static_cast<uint8_t>(slug.begin - edge->pattern);
+    edge->slugNameLength = static_cast<uint8_t>(nameEnd - slug.begin);
+}
+
+// The scanner that takes exactly what the edge's expression takes, when the
+// edge is one placeholder alone and its pattern is one the scanners mirror
+// (caseless, as the expressions run); else LWR3OpcodeNone. "\w+" is left to
+// the expression: it also takes "_".
+uint8_t exactScanner(const LWR3Edge* edge) {
+    LWR3Slug slug;
+    if (LWR3SlugParse(&slug, edge->pattern, edge->patternLength, 0, nullptr) != 1) return LWR3OpcodeNone;
+    if (slug.begin != edge->pattern + 1 || slug.end != edge->pattern + edge->patternLength - 1) return LWR3OpcodeNone;
+    if (!slug.patternLength) return LWR3OpcodeNoSlash;
+    struct Row {
+        std::string_view text;
+        uint8_t opcode;
+    };
+    static constexpr Row rows[] = {
+        {"[0-9a-z]+", LWR3OpcodeLettersDigits}, {"[a-z0-9]+", LWR3OpcodeLettersDigits},
+        {"[a-z]+", LWR3OpcodeLetters},          {"\\d+", LWR3OpcodeDigits},
+        {"[0-9]+", LWR3OpcodeDigits},           {"[^/]+", LWR3OpcodeNoSlash},
+        {"[^-]+", LWR3OpcodeNoDash},
+    };
+    const std::string_view pattern(slug.pattern, slug.patternLength);
+    for (const Row& row : rows)
+        if (row.text == pattern) return row.opcode;
+    return LWR3OpcodeNone;
 }
 
 bool isDigit(unsigned char c) {
@@ -128,7 +166,9 @@ void recordCapture(const LWR3Edge* edge, const char* text, size_t length, LWR3St
                    LWR3CaptureDictionary* captures) {
     if (!(edge->flags & LWR3EdgeHasSlug)) return;
     if (list) list->emplace_back(text, length);
-    if (captures) (*captures)[std::string(LWR3EdgeSlugName(edge))] = std::string(text, length);
+    if (captures)
+        captures->insert_or_assign(std::string(edge->pattern + edge->slugNameOffset, edge->slugNameLength),
+                                   std::string(text, length));
 }
 
 // ------------------------------------------------------------------ building
@@ -185,6 +225,7 @@ LWR3Edge* connect(LWR3Node* node, const char* text, size_t length, std::string* 
     edge->pattern = copyBytes(text, length);
     edge->patternLength = static_cast<uint8_t>(length);
     edge->flags = edgeHasSlug(edge) ? LWR3EdgeHasSlug : 0;
+    describeEdge(edge);
     edge->child = LWR3NodeCreate(kDefaultNodeCapacity);
     appendEdge(node, edge, error);  // room was checked above
     return edge;
@@ -202,6 +243,7 @@ void branch(LWR3Edge* edge, size_t prefix) {
     tail->patternLength = static_cast<uint8_t>(edge->patternLength - prefix);
     tail->child = takeover;
     tail->flags = edgeHasSlug(tail) ? LWR3EdgeHasSlug : 0;
+    describeEdge(tail);
     appendEdge(child, tail, nullptr);  // an empty node always has room
 
     char* head = copyBytes(edge->pattern, prefix);
@@ -212,6 +254,7 @@ void branch(LWR3Edge* edge, size_t prefix) {
     // A split never cuts a placeholder, so the head keeps its scanner only
     // while it still holds the placeholder.
     edge->flags = edgeHasSlug(edge) ? static_cast<uint8_t>(edge->flags | LWR3EdgeHasSlug) : 0;
+    describeEdge(edge);
 }
 
 // Makes node an endpoint of a registration without route record; a second
@@ -394,6 +437,8 @@ int compilePatterns(LWR3Node* node, std::string* error) {
             NSLog("NSRegularExpression compile failed:%s", error ? error->c_str() : alternative.c_str());
             return -1;
         }
+        edge->expressionScanner = exactScanner(edge);
+        if (edge->expressionScanner != LWR3OpcodeNone) continue;
         // The interpreter stands in where JIT is unavailable.
         if (pcre2_jit_compile(edge->expression, PCRE2_JIT_COMPLETE) == 0) edge->flags |= kEdgeJIT;
     }
@@ -421,7 +466,14 @@ const LWR3Edge* matchExpression(const LWR3Node* node, const char* path, uint16_t
             continue;
         }
         if (!edge->expression) continue;  // split since the last compile
-        const size_t lead = literalLead(edge);
+        if (edge->expressionScanner != LWR3OpcodeNone) {
+            const size_t n = scan(edge->expressionScanner, path, length);
+            if (n == 0) continue;
+            *groupStart = 0;
+            *groupEnd = *wholeEnd = n;
+            return edge;
+        }
+        const size_t lead = edge->literalLead;
         if (lead > length || !bytesEqualIgnoringCase(edge->pattern, path, lead)) continue;
         pcre2_match_data* data = matchRanges();
         if (!data) return nullptr;
@@ -545,6 +597,7 @@ int LWR3TreeCompile(LWR3Node* tree, std::string* error) {
         LWR3Edge* edge = tree->edges[i];
         edge->flags =
             static_cast<uint8_t>((edge->flags & ~LWR3EdgeHasSlug) | (edgeHasSlug(edge) ? LWR3EdgeHasSlug : 0));
+        describeEdge(edge);
         hasSlugEdge = hasSlugEdge || (edge->flags & LWR3EdgeHasSlug);
     }
     if (hasSlugEdge) {
