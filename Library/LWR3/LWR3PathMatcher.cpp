@@ -77,7 +77,7 @@ bool validIPLiteral(std::string_view s) {
 
 // The scheme NSURL would answer for the string: empty when it has none or is
 // not a URL at all.
-std::string_view schemeOf(std::string_view s) {
+std::string_view schemeOfAnyURL(std::string_view s) {
     if (s.empty()) return {};
     for (const char c : s) {
         const auto b = static_cast<unsigned char>(c);
@@ -139,6 +139,57 @@ std::string_view schemeOf(std::string_view s) {
         }
     }
     if (!validComponent(s, kColon | kAt | kSlash)) return {};
+    return scheme;
+}
+
+// The same answer in one pass for the shape routes have: a scheme, ":", and
+// then only bytes that are valid wherever they stand (unreserved,
+// sub-delimiters, ":", "@", "/", "?" and whole %XX escapes). Anything else
+// ("#", "[", a space, ...) takes the component-by-component check above.
+// Within that alphabet a component can only fail on its "@" or its port, and
+// an escape can never straddle two components (their separators are no hex
+// digits), so escapes are checked over the whole string at once.
+std::string_view schemeOf(std::string_view s) {
+    if (s.empty() || s[0] == '/') return {};  // a ":" can never come before this "/"
+    if (!((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) return schemeOfAnyURL(s);
+    const size_t n = s.size();
+    size_t i = 1;
+    while (i < n && (byteClass(s[i]) & kSchemeByte)) ++i;
+    if (i == n || s[i] != ':') return schemeOfAnyURL(s);
+    const std::string_view scheme = s.substr(0, i);
+
+    constexpr uint8_t kAnywhere = kPlain | kColon | kAt | kSlash | kQuestion;
+    constexpr uint8_t kSimple = kPlain | kColon | kAt | kSlash;
+    size_t query = n;
+    size_t simple = i + 1;  // most routes hold no "?" and no escape: one tight loop
+    while (simple < n && (byteClass(s[simple]) & kSimple)) ++simple;
+    for (size_t j = simple; j < n; ++j) {
+        const char c = s[j];
+        if (c == '%') {
+            if (n - j < 3 || !(byteClass(s[j + 1]) & kHex) || !(byteClass(s[j + 2]) & kHex)) return {};
+            j += 2;
+        } else if (!(byteClass(c) & kAnywhere)) {
+            return schemeOfAnyURL(s);
+        } else if (c == '?' && query == n) {
+            query = j;
+        }
+    }
+    std::string_view rest = s.substr(i + 1, query - i - 1);
+    if (rest.substr(0, 2) != "//") return scheme;
+    rest.remove_prefix(2);
+    std::string_view authority = rest.substr(0, rest.find('/'));
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        if (authority.substr(0, at).find('@') != std::string_view::npos) return {};
+        authority.remove_prefix(at + 1);
+    }
+    if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {
+        long value = 0;
+        for (const char c : authority.substr(colon + 1)) {
+            if (c < '0' || c > '9') return {};
+            value = value * 10 + (c - '0');
+            if (value > 65535) return {};
+        }
+    }
     return scheme;
 }
 

@@ -50,17 +50,36 @@ void freeCompiledState(LWR3Node* node) {
     node->captureSlotCount = 0;
 }
 
-// Equal bytes, compared eight at a time (edge patterns are short).
+template <class Word>
+bool wordEqual(const char* a, const char* b) {
+    Word x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
+// Equal bytes, compared a word at a time (edge patterns are short): the last
+// word overlaps the one before it rather than ending in a byte loop.
 bool bytesEqual(const char* a, const char* b, size_t length) {
-    for (; length >= 8; a += 8, b += 8, length -= 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) return false;
+    if (length >= 8) {
+        for (size_t i = 0; i + 8 < length; i += 8)
+            if (!wordEqual<uint64_t>(a + i, b + i)) return false;
+        return wordEqual<uint64_t>(a + length - 8, b + length - 8);
     }
-    for (; length > 0; ++a, ++b, --length)
-        if (*a != *b) return false;
-    return true;
+    if (length >= 4) return wordEqual<uint32_t>(a, b) && wordEqual<uint32_t>(a + length - 4, b + length - 4);
+    if (length >= 2) return wordEqual<uint16_t>(a, b) && wordEqual<uint16_t>(a + length - 2, b + length - 2);
+    return length == 0 || *a == *b;
+}
+
+// The last edge whose first byte is c, or -1.
+int lastEdgeStartingWith(const LWR3Node* node, char c) {
+    int i = node->edgeCount - 1;
+    if (i >= 8) {
+        const void* found = memrchr(node->edgeFirstBytes, c, node->edgeCount);
+        return found ? static_cast<int>(static_cast<const char*>(found) - node->edgeFirstBytes) : -1;
+    }
+    while (i >= 0 && node->edgeFirstBytes[i] != c) --i;
+    return i;
 }
 
 unsigned char foldASCII(unsigned char c) {
@@ -643,8 +662,7 @@ LWR3Node* LWR3TreeMatch(const LWR3Node* tree, const char* path, size_t length, L
             consumed = static_cast<uint16_t>(wholeEnd);
         } else if (!taken) {
             // The last edge whose pattern starts with the path's first byte.
-            int i = node->edgeCount - 1;
-            while (i >= 0 && node->edgeFirstBytes[i] != path[0]) --i;
+            const int i = lastEdgeStartingWith(node, path[0]);
             if (i < 0) return nullptr;
             taken = node->edges[i];
             if (taken->patternLength > remaining || !bytesEqual(taken->pattern, path, taken->patternLength)) {
