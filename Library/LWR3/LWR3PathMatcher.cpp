@@ -24,6 +24,7 @@ constexpr uint8_t kSlash = 8;
 constexpr uint8_t kQuestion = 16;
 constexpr uint8_t kSchemeByte = 32;  // after the first letter of a scheme
 constexpr uint8_t kHex = 64;
+constexpr uint8_t kSimple = 128;  // plain, ":", "@" or "/": valid in every part after the scheme but the host
 
 constexpr std::array<uint8_t, 256> makeByteClasses() {
     std::array<uint8_t, 256> classes{};
@@ -40,6 +41,7 @@ constexpr std::array<uint8_t, 256> makeByteClasses() {
         if (c == '@') k |= kAt;
         if (c == '/') k |= kSlash;
         if (c == '?') k |= kQuestion;
+        if (k & (kPlain | kColon | kAt | kSlash)) k |= kSimple;
         classes[static_cast<size_t>(c)] = k;
     }
     return classes;
@@ -159,9 +161,11 @@ std::string_view schemeOf(std::string_view s) {
     const std::string_view scheme = s.substr(0, i);
 
     constexpr uint8_t kAnywhere = kPlain | kColon | kAt | kSlash | kQuestion;
-    constexpr uint8_t kSimple = kPlain | kColon | kAt | kSlash;
     size_t query = n;
     size_t simple = i + 1;  // most routes hold no "?" and no escape: one tight loop
+    while (simple + 4 <= n && (byteClass(s[simple]) & byteClass(s[simple + 1]) & byteClass(s[simple + 2]) &
+                               byteClass(s[simple + 3]) & kSimple))
+        simple += 4;
     while (simple < n && (byteClass(s[simple]) & kSimple)) ++simple;
     for (size_t j = simple; j < n; ++j) {
         const char c = s[j];
