@@ -182,8 +182,9 @@ std::string_view schemeOf(std::string_view s) {
     if (rest.substr(0, 2) != "//") return scheme;
     rest.remove_prefix(2);
     std::string_view authority = rest.substr(0, rest.find('/'));
-    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
-        if (authority.substr(0, at).find('@') != std::string_view::npos) return {};
+    if (const size_t at = authority.find('@'); at != std::string_view::npos) {
+        // Only one "@": the user part may hold none.
+        if (authority.find('@', at + 1) != std::string_view::npos) return {};
         authority.remove_prefix(at + 1);
     }
     if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {

@@ -474,8 +474,12 @@ const LWR3Edge* matchExpression(const LWR3Node* node, const char* path, uint16_t
                                 size_t* groupEnd, size_t* wholeEnd) {
     // Edges added after the last compile are not part of the expression.
     const size_t compiled = std::min<size_t>((node->captureSlotCount - 3) / 3, node->edgeCount);
+    const unsigned char first = length ? foldASCII(static_cast<unsigned char>(path[0])) : 0;
     for (size_t k = 0; k < compiled; ++k) {
         const LWR3Edge* edge = node->edges[k];
+        // An edge that starts with literal text other than the path's first
+        // byte cannot be the match; most edges of a wide node end here.
+        if (edge->literalLead && foldASCII(static_cast<unsigned char>(node->edgeFirstBytes[k])) != first) continue;
         if (!(edge->flags & LWR3EdgeHasSlug)) {
             if (edge->patternLength <= length && bytesEqualIgnoringCase(edge->pattern, path, edge->patternLength)) {
                 *groupStart = 0;
