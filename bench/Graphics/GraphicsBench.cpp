@@ -1,13 +1,15 @@
 // PNG encoding of a screen-sized picture, next to its reference: one
 // compression of the same pixels by the PNG library into a buffer that is
 // already big enough, which is the least an encoder can do. The counters are
-// milliseconds per encode and the ratio to the reference (1 is the floor).
+// milliseconds of thread time per encode and the ratio to the reference (1 is
+// the floor).
 #include <benchmark/benchmark.h>
 
 #include <png.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,13 @@
 #include "Graphics/ImageIO.h"
 
 namespace {
+
+// Processor time of this thread: the machine may be shared.
+std::chrono::nanoseconds threadTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
 
 // A phone screen of bars, cards and stripes: flat areas with edges, what the
 // tour writes.
@@ -61,23 +70,22 @@ void BM_EncodePNG(benchmark::State& state) {
     const png_alloc_size_t capacity = PNG_IMAGE_PNG_SIZE_MAX(png);
     const std::unique_ptr<uint8_t[]> buffer(new uint8_t[capacity]);
 
-    using Clock = std::chrono::steady_clock;
-    Clock::duration encode{}, reference{};
+    std::chrono::nanoseconds encode{}, reference{};
     size_t bytes = 0;
     for (auto _ : state) {
-        const auto t0 = Clock::now();
+        const auto t0 = threadTime();
         const auto data = KVImageEncodePNG(*image);
-        const auto t1 = Clock::now();
+        const auto t1 = threadTime();
         png_alloc_size_t size = capacity;
         png_image copy = png;
         if (!data || !png_image_write_to_memory(&copy, buffer.get(), &size, 0, pixels.data(), 0, nullptr))
             std::abort();
-        const auto t2 = Clock::now();
+        const auto t2 = threadTime();
         encode += t1 - t0;
         reference += t2 - t1;
         bytes = data->size();
     }
-    const auto ms = [&state](Clock::duration d) {
+    const auto ms = [&state](std::chrono::nanoseconds d) {
         return std::chrono::duration<double, std::milli>(d).count() / static_cast<double>(state.iterations());
     };
     state.counters["encode_ms"] = ms(encode);
