@@ -104,6 +104,6 @@ bool CTFontManagerRegisterFontsForURL(const std::string& path);
 // text engine state can be renewed.
 unsigned KVFontConfigurationGeneration();
 // Opens the font configuration and the system faces on a background thread,
-// once per process, so that the first laid-out text does not wait for them;
-// a launch calls it before its own work. Text laid out before it ends waits.
+// once per process, so that the first laid-out text need not wait for them
+// when it comes later. Text laid out before it ends waits.
 void KVTextEngineWarmUp();

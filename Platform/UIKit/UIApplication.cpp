@@ -7,7 +7,6 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotificationCenter.h"
-#include "Graphics/UIFont.h"
 #include "UIKit/KVTargetAction.h"
 
 OBJC_REGISTER(UIApplication, [](objc::Class* cls) {
@@ -170,9 +169,6 @@ int UIApplicationMain(int argc, char* argv[], const std::string& principalClassN
     (void)argc;
     (void)argv;
     (void)principalClassName;  // the platform's own application class is the only one
-    // The first screen lays text out; its fonts open on another thread while
-    // the launch does everything before that.
-    KVTextEngineWarmUp();
     RunLoop::main().adoptCurrentThreadAsMain();
     auto app = UIApplication::launch(delegateClassName);
     if (!app) return 1;

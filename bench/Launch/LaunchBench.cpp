@@ -4,7 +4,9 @@
 //
 // The app keeps one container and keychain for the whole run (a member's
 // usual launch, not the first one), in a folder made for the run; it talks to
-// no server, so its requests fail at once on the loopback.
+// no server, so its requests fail at once on the loopback. KV_LAUNCH_APP names
+// another build of the app to time instead (one beside the first, so that it
+// finds the same bundle).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -54,7 +56,7 @@ void BM_HeadlessLaunch(benchmark::State& state) {
     for (char** e = environ; *e; ++e) {
         const std::string entry = *e;
         if (!entry.starts_with("KV_CONTAINER=") && !entry.starts_with("KV_KEYCHAIN=") &&
-            !entry.starts_with("KV_SERVER_URLS="))
+            !entry.starts_with("KV_SERVER_URLS=") && !entry.starts_with("KV_LAUNCH_APP="))
             variables.push_back(entry);
     }
     variables.push_back(std::string("KV_CONTAINER=") + folder + "/container");
@@ -64,10 +66,12 @@ void BM_HeadlessLaunch(benchmark::State& state) {
     environment.push_back(nullptr);
     std::filesystem::create_directories(std::string(folder) + "/container");
 
-    runMilliseconds(KV_APP_PROGRAM, environment.data());  // the container's first launch sets it up
+    const char* override = std::getenv("KV_LAUNCH_APP");
+    const char* app = override && *override ? override : KV_APP_PROGRAM;
+    runMilliseconds(app, environment.data());  // the container's first launch sets it up
     std::vector<double> launches, floors;
     for (auto _ : state) {
-        launches.push_back(runMilliseconds(KV_APP_PROGRAM, environment.data()));
+        launches.push_back(runMilliseconds(app, environment.data()));
         floors.push_back(runMilliseconds(KV_FLOOR_PROGRAM, environment.data()));
     }
     std::filesystem::remove_all(folder);
