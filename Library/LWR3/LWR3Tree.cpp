@@ -74,7 +74,7 @@ bool bytesEqual(const char* a, const char* b, size_t length) {
 // The last edge whose first byte is c, or -1.
 int lastEdgeStartingWith(const LWR3Node* node, char c) {
     int i = node->edgeCount - 1;
-    if (i >= 8) {
+    if (i >= 32) {
         const void* found = memrchr(node->edgeFirstBytes, c, node->edgeCount);
         return found ? static_cast<int>(static_cast<const char*>(found) - node->edgeFirstBytes) : -1;
     }
