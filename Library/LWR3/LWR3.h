@@ -83,6 +83,14 @@ struct LWR3Edge {
     LWR3Node* child;  // owned; every edge has one
     uint8_t patternLength;
     uint8_t flags;  // opcode | LWR3EdgeHasSlug
+    // Kept with the pattern so that matching never parses it: the bytes
+    // before the first placeholder, and where that placeholder's name lies.
+    uint8_t literalLead;
+    uint8_t slugNameOffset;
+    uint8_t slugNameLength;
+    // Compiled edges that are one placeholder whose scanner takes exactly what
+    // its expression takes: that scanner, used in place of the expression.
+    uint8_t expressionScanner;
     // This edge's alternative of its node's expression, compiled on its own so
     // that a match tries only the alternatives it needs (owned; placeholder
     // edges of compiled nodes only).

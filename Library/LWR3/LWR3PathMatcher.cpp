@@ -1,5 +1,9 @@
 #include "LWR3/LWR3PathMatcher.h"
 
+#include <array>
+#include <cstdint>
+#include <string_view>
+
 #include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "Foundation/NSURL.h"
 
@@ -8,6 +12,191 @@ namespace {
 constexpr const char* kLogFile = "LWControllerRouter/LWR3PathMatcher";
 constexpr const char* kLogPrefix = "LWUI";
 constexpr int kRootCapacity = 10;
+
+// What NSURL accepts, checked in place: matching only needs to know whether
+// the URL has a scheme, and building the parsed URL (a string per component)
+// cost ten times the tree lookup. The rules are those of the platform's URL
+// parser, byte for byte, so a URL finds the tree it found through NSURL.
+constexpr uint8_t kPlain = 1;  // unreserved or sub-delimiter
+constexpr uint8_t kColon = 2;
+constexpr uint8_t kAt = 4;
+constexpr uint8_t kSlash = 8;
+constexpr uint8_t kQuestion = 16;
+constexpr uint8_t kSchemeByte = 32;  // after the first letter of a scheme
+constexpr uint8_t kHex = 64;
+constexpr uint8_t kSimple = 128;  // plain, ":", "@" or "/": valid in every part after the scheme but the host
+
+constexpr std::array<uint8_t, 256> makeByteClasses() {
+    std::array<uint8_t, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool digit = c >= '0' && c <= '9';
+        uint8_t k = 0;
+        if (alpha || digit || c == '-' || c == '.' || c == '_' || c == '~') k |= kPlain;
+        for (const char* d = "!$&'()*+,;="; *d; ++d)
+            if (c == *d) k |= kPlain;
+        if (alpha || digit || c == '+' || c == '-' || c == '.') k |= kSchemeByte;
+        if (digit || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')) k |= kHex;
+        if (c == ':') k |= kColon;
+        if (c == '@') k |= kAt;
+        if (c == '/') k |= kSlash;
+        if (c == '?') k |= kQuestion;
+        if (k & (kPlain | kColon | kAt | kSlash)) k |= kSimple;
+        classes[static_cast<size_t>(c)] = k;
+    }
+    return classes;
+}
+constexpr std::array<uint8_t, 256> kByteClasses = makeByteClasses();
+
+uint8_t byteClass(char c) {
+    return kByteClasses[static_cast<unsigned char>(c)];
+}
+
+// Every byte is plain, of the `extra` classes, or part of a %XX escape.
+bool validComponent(std::string_view s, uint8_t extra) {
+    const uint8_t allowed = kPlain | extra;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '%') {
+            if (s.size() - i < 3 || !(byteClass(s[i + 1]) & kHex) || !(byteClass(s[i + 2]) & kHex)) return false;
+            i += 2;
+        } else if (!(byteClass(c) & allowed)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool validIPLiteral(std::string_view s) {
+    if (s.size() < 3 || s.front() != '[' || s.back() != ']') return false;
+    const std::string_view inner = s.substr(1, s.size() - 2);
+    if (inner[0] == 'v' || inner[0] == 'V') return validComponent(inner, kColon);
+    if (inner.find(':') == std::string_view::npos) return false;
+    for (const char c : inner)
+        if (!(byteClass(c) & kHex) && c != ':' && c != '.') return false;
+    return true;
+}
+
+// The scheme NSURL would answer for the string: empty when it has none or is
+// not a URL at all.
+std::string_view schemeOfAnyURL(std::string_view s) {
+    if (s.empty()) return {};
+    for (const char c : s) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b <= 0x20 || b >= 0x7F) return {};
+    }
+    if (const size_t hash = s.find('#'); hash != std::string_view::npos) {
+        if (!validComponent(s.substr(hash + 1), kColon | kAt | kSlash | kQuestion)) return {};
+        s = s.substr(0, hash);
+    }
+    if (const size_t q = s.find('?'); q != std::string_view::npos) {
+        if (!validComponent(s.substr(q + 1), kColon | kAt | kSlash | kQuestion)) return {};
+        s = s.substr(0, q);
+    }
+    const size_t colon = s.find(':');
+    if (colon == std::string_view::npos || colon >= s.find('/')) return {};
+    const std::string_view scheme = s.substr(0, colon);
+    if (scheme.empty() || !((scheme[0] >= 'a' && scheme[0] <= 'z') || (scheme[0] >= 'A' && scheme[0] <= 'Z'))) return {};
+    for (const char c : scheme)
+        if (!(byteClass(c) & kSchemeByte)) return {};
+    s = s.substr(colon + 1);
+
+    if (s.substr(0, 2) == "//") {
+        s = s.substr(2);
+        const size_t end = s.find('/');
+        std::string_view authority = s.substr(0, end);
+        s = end == std::string_view::npos ? std::string_view{} : s.substr(end);
+        if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
+            if (!validComponent(authority.substr(0, at), kColon)) return {};
+            authority = authority.substr(at + 1);
+        }
+        std::string_view port;
+        bool hasPort = false;
+        if (!authority.empty() && authority[0] == '[') {
+            const size_t close = authority.find(']');
+            if (close == std::string_view::npos) return {};
+            const std::string_view rest = authority.substr(close + 1);
+            if (!rest.empty()) {
+                if (rest[0] != ':') return {};
+                port = rest.substr(1);
+                hasPort = true;
+            }
+            if (!validIPLiteral(authority.substr(0, close + 1))) return {};
+        } else {
+            std::string_view host = authority;
+            if (const size_t c = authority.find(':'); c != std::string_view::npos) {
+                host = authority.substr(0, c);
+                port = authority.substr(c + 1);
+                hasPort = true;
+            }
+            if (!validComponent(host, 0)) return {};
+        }
+        if (hasPort) {
+            long value = 0;
+            for (const char c : port) {
+                if (c < '0' || c > '9') return {};
+                value = value * 10 + (c - '0');
+                if (value > 65535) return {};
+            }
+        }
+    }
+    if (!validComponent(s, kColon | kAt | kSlash)) return {};
+    return scheme;
+}
+
+// The same answer in one pass for the shape routes have: a scheme, ":", and
+// then only bytes that are valid wherever they stand (unreserved,
+// sub-delimiters, ":", "@", "/", "?" and whole %XX escapes). Anything else
+// ("#", "[", a space, ...) takes the component-by-component check above.
+// Within that alphabet a component can only fail on its "@" or its port, and
+// an escape can never straddle two components (their separators are no hex
+// digits), so escapes are checked over the whole string at once.
+std::string_view schemeOf(std::string_view s) {
+    if (s.empty() || s[0] == '/') return {};  // a ":" can never come before this "/"
+    if (!((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) return schemeOfAnyURL(s);
+    const size_t n = s.size();
+    size_t i = 1;
+    while (i < n && (byteClass(s[i]) & kSchemeByte)) ++i;
+    if (i == n || s[i] != ':') return schemeOfAnyURL(s);
+    const std::string_view scheme = s.substr(0, i);
+
+    constexpr uint8_t kAnywhere = kPlain | kColon | kAt | kSlash | kQuestion;
+    size_t query = n;
+    size_t simple = i + 1;  // most routes hold no "?" and no escape: one tight loop
+    while (simple + 4 <= n && (byteClass(s[simple]) & byteClass(s[simple + 1]) & byteClass(s[simple + 2]) &
+                               byteClass(s[simple + 3]) & kSimple))
+        simple += 4;
+    while (simple < n && (byteClass(s[simple]) & kSimple)) ++simple;
+    for (size_t j = simple; j < n; ++j) {
+        const char c = s[j];
+        if (c == '%') {
+            if (n - j < 3 || !(byteClass(s[j + 1]) & kHex) || !(byteClass(s[j + 2]) & kHex)) return {};
+            j += 2;
+        } else if (!(byteClass(c) & kAnywhere)) {
+            return schemeOfAnyURL(s);
+        } else if (c == '?' && query == n) {
+            query = j;
+        }
+    }
+    std::string_view rest = s.substr(i + 1, query - i - 1);
+    if (rest.substr(0, 2) != "//") return scheme;
+    rest.remove_prefix(2);
+    std::string_view authority = rest.substr(0, rest.find('/'));
+    if (const size_t at = authority.find('@'); at != std::string_view::npos) {
+        // Only one "@": the user part may hold none.
+        if (authority.find('@', at + 1) != std::string_view::npos) return {};
+        authority.remove_prefix(at + 1);
+    }
+    if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {
+        long value = 0;
+        for (const char c : authority.substr(colon + 1)) {
+            if (c < '0' || c > '9') return {};
+            value = value * 10 + (c - '0');
+            if (value > 65535) return {};
+        }
+    }
+    return scheme;
+}
 
 }  // namespace
 
@@ -59,15 +248,20 @@ void LWR3PathMatcher::addLWControllerRouterConfigSchemeUrl(const id& config, con
 }
 
 id LWR3PathMatcher::matchURLMatchedParams(const std::string& url, LWR3CaptureDictionary& params) const {
-    const auto parsed = NSURL::URLWithString(url);
-    const std::string scheme = parsed ? parsed->scheme() : std::string();
-    if (scheme.empty()) return matchURLWithSchemeMatchedParams(url, LWR3PathMatcherDefaultScheme, params);
+    const std::string_view text = url;
+    const std::string_view scheme = schemeOf(text);
+    if (scheme.empty()) return match(text, LWR3PathMatcherDefaultScheme, params);
+    // The path starts at the second "/" of "://".
     const size_t start = scheme.size() + 2;
-    return matchURLWithSchemeMatchedParams(start <= url.size() ? url.substr(start) : std::string(), scheme, params);
+    return match(start <= text.size() ? text.substr(start) : std::string_view{}, scheme, params);
 }
 
 id LWR3PathMatcher::matchURLWithSchemeMatchedParams(const std::string& path, const std::string& scheme,
                                                     LWR3CaptureDictionary& params) const {
+    return match(path, scheme, params);
+}
+
+id LWR3PathMatcher::match(std::string_view path, std::string_view scheme, LWR3CaptureDictionary& params) const {
     const auto found = matcherInfos_.find(scheme);
     const LWR3Node* endpoint = found == matcherInfos_.end()
                                    ? nullptr

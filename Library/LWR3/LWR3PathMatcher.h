@@ -11,9 +11,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -38,7 +40,7 @@ private:
 
 class LWR3PathMatcher {
 public:
-    using MatcherInfos = std::map<std::string, std::shared_ptr<LWR3PathMatcherInfo>>;
+    using MatcherInfos = std::map<std::string, std::shared_ptr<LWR3PathMatcherInfo>, std::less<>>;
 
     LWR3PathMatcher();
     // Adds every registration in order. A registration is any NSObject type
@@ -75,6 +77,7 @@ public:
 private:
     // false when no scheme could be found for the URL.
     bool addURL(const id& config, const std::string& url);
+    id match(std::string_view path, std::string_view scheme, LWR3CaptureDictionary& params) const;
 
     MatcherInfos matcherInfos_;
     // The trees point at the registrations; the matcher keeps them alive.

@@ -37,6 +37,7 @@ void freeEdgeExpression(LWR3Edge* edge) {
     pcre2_code_free(edge->expression);
     edge->expression = nullptr;
     edge->flags &= static_cast<uint8_t>(~kEdgeJIT);
+    edge->expressionScanner = LWR3OpcodeNone;
 }
 
 void freeCompiledState(LWR3Node* node) {
@@ -49,17 +50,36 @@ void freeCompiledState(LWR3Node* node) {
     node->captureSlotCount = 0;
 }
 
-// Equal bytes, compared eight at a time (edge patterns are short).
+template <class Word>
+bool wordEqual(const char* a, const char* b) {
+    Word x, y;
+    std::memcpy(&x, a, sizeof x);
+    std::memcpy(&y, b, sizeof y);
+    return x == y;
+}
+
+// Equal bytes, compared a word at a time (edge patterns are short): the last
+// word overlaps the one before it rather than ending in a byte loop.
 bool bytesEqual(const char* a, const char* b, size_t length) {
-    for (; length >= 8; a += 8, b += 8, length -= 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a, 8);
-        std::memcpy(&y, b, 8);
-        if (x != y) return false;
+    if (length >= 8) {
+        for (size_t i = 0; i + 8 < length; i += 8)
+            if (!wordEqual<uint64_t>(a + i, b + i)) return false;
+        return wordEqual<uint64_t>(a + length - 8, b + length - 8);
     }
-    for (; length > 0; ++a, ++b, --length)
-        if (*a != *b) return false;
-    return true;
+    if (length >= 4) return wordEqual<uint32_t>(a, b) && wordEqual<uint32_t>(a + length - 4, b + length - 4);
+    if (length >= 2) return wordEqual<uint16_t>(a, b) && wordEqual<uint16_t>(a + length - 2, b + length - 2);
+    return length == 0 || *a == *b;
+}
+
+// The last edge whose first byte is c, or -1.
+int lastEdgeStartingWith(const LWR3Node* node, char c) {
+    int i = node->edgeCount - 1;
+    if (i >= 32) {
+        const void* found = memrchr(node->edgeFirstBytes, c, node->edgeCount);
+        return found ? static_cast<int>(static_cast<const char*>(found) - node->edgeFirstBytes) : -1;
+    }
+    while (i >= 0 && node->edgeFirstBytes[i] != c) --i;
+    return i;
 }
 
 unsigned char foldASCII(unsigned char c) {
@@ -80,6 +100,43 @@ size_t literalLead(const LWR3Edge* edge) {
         if (edge->pattern[i] == '{') return i;
     }
     return edge->patternLength;
+}
+
+// Fills the facts matching reads instead of parsing the pattern again; called
+// whenever an edge's pattern changes.
+void describeEdge(LWR3Edge* edge) {
+    edge->literalLead = static_cast<uint8_t>(literalLead(edge));
+    edge->slugNameOffset = edge->slugNameLength = 0;
+    LWR3Slug slug;
+    if (LWR3SlugParse(&slug, edge->pattern, edge->patternLength, 0, nullptr) != 1) return;
+    const char* nameEnd = slug.pattern ? slug.pattern - 1 : slug.end;
+    edge->slugNameOffset = static_cast<uint8_t>(slug.begin - edge->pattern);
+    edge->slugNameLength = static_cast<uint8_t>(nameEnd - slug.begin);
+}
+
+// The scanner that takes exactly what the edge's expression takes, when the
+// edge is one placeholder alone and its pattern is one the scanners mirror
+// (caseless, as the expressions run); else LWR3OpcodeNone. "\w+" is left to
+// the expression: it also takes "_".
+uint8_t exactScanner(const LWR3Edge* edge) {
+    LWR3Slug slug;
+    if (LWR3SlugParse(&slug, edge->pattern, edge->patternLength, 0, nullptr) != 1) return LWR3OpcodeNone;
+    if (slug.begin != edge->pattern + 1 || slug.end != edge->pattern + edge->patternLength - 1) return LWR3OpcodeNone;
+    if (!slug.patternLength) return LWR3OpcodeNoSlash;
+    struct Row {
+        std::string_view text;
+        uint8_t opcode;
+    };
+    static constexpr Row rows[] = {
+        {"[0-9a-z]+", LWR3OpcodeLettersDigits}, {"[a-z0-9]+", LWR3OpcodeLettersDigits},
+        {"[a-z]+", LWR3OpcodeLetters},          {"\\d+", LWR3OpcodeDigits},
+        {"[0-9]+", LWR3OpcodeDigits},           {"[^/]+", LWR3OpcodeNoSlash},
+        {"[^-]+", LWR3OpcodeNoDash},
+    };
+    const std::string_view pattern(slug.pattern, slug.patternLength);
+    for (const Row& row : rows)
+        if (row.text == pattern) return row.opcode;
+    return LWR3OpcodeNone;
 }
 
 bool isDigit(unsigned char c) {
@@ -128,7 +185,9 @@ void recordCapture(const LWR3Edge* edge, const char* text, size_t length, LWR3St
                    LWR3CaptureDictionary* captures) {
     if (!(edge->flags & LWR3EdgeHasSlug)) return;
     if (list) list->emplace_back(text, length);
-    if (captures) (*captures)[std::string(LWR3EdgeSlugName(edge))] = std::string(text, length);
+    if (captures)
+        captures->insert_or_assign(std::string(edge->pattern + edge->slugNameOffset, edge->slugNameLength),
+                                   std::string(text, length));
 }
 
 // ------------------------------------------------------------------ building
@@ -185,6 +244,7 @@ LWR3Edge* connect(LWR3Node* node, const char* text, size_t length, std::string* 
     edge->pattern = copyBytes(text, length);
     edge->patternLength = static_cast<uint8_t>(length);
     edge->flags = edgeHasSlug(edge) ? LWR3EdgeHasSlug : 0;
+    describeEdge(edge);
     edge->child = LWR3NodeCreate(kDefaultNodeCapacity);
     appendEdge(node, edge, error);  // room was checked above
     return edge;
@@ -202,6 +262,7 @@ void branch(LWR3Edge* edge, size_t prefix) {
     tail->patternLength = static_cast<uint8_t>(edge->patternLength - prefix);
     tail->child = takeover;
     tail->flags = edgeHasSlug(tail) ? LWR3EdgeHasSlug : 0;
+    describeEdge(tail);
     appendEdge(child, tail, nullptr);  // an empty node always has room
 
     char* head = copyBytes(edge->pattern, prefix);
@@ -212,6 +273,7 @@ void branch(LWR3Edge* edge, size_t prefix) {
     // A split never cuts a placeholder, so the head keeps its scanner only
     // while it still holds the placeholder.
     edge->flags = edgeHasSlug(edge) ? static_cast<uint8_t>(edge->flags | LWR3EdgeHasSlug) : 0;
+    describeEdge(edge);
 }
 
 // Makes node an endpoint of a registration without route record; a second
@@ -394,6 +456,8 @@ int compilePatterns(LWR3Node* node, std::string* error) {
             NSLog("NSRegularExpression compile failed:%s", error ? error->c_str() : alternative.c_str());
             return -1;
         }
+        edge->expressionScanner = exactScanner(edge);
+        if (edge->expressionScanner != LWR3OpcodeNone) continue;
         // The interpreter stands in where JIT is unavailable.
         if (pcre2_jit_compile(edge->expression, PCRE2_JIT_COMPLETE) == 0) edge->flags |= kEdgeJIT;
     }
@@ -410,8 +474,12 @@ const LWR3Edge* matchExpression(const LWR3Node* node, const char* path, uint16_t
                                 size_t* groupEnd, size_t* wholeEnd) {
     // Edges added after the last compile are not part of the expression.
     const size_t compiled = std::min<size_t>((node->captureSlotCount - 3) / 3, node->edgeCount);
+    const unsigned char first = length ? foldASCII(static_cast<unsigned char>(path[0])) : 0;
     for (size_t k = 0; k < compiled; ++k) {
         const LWR3Edge* edge = node->edges[k];
+        // An edge that starts with literal text other than the path's first
+        // byte cannot be the match; most edges of a wide node end here.
+        if (edge->literalLead && foldASCII(static_cast<unsigned char>(node->edgeFirstBytes[k])) != first) continue;
         if (!(edge->flags & LWR3EdgeHasSlug)) {
             if (edge->patternLength <= length && bytesEqualIgnoringCase(edge->pattern, path, edge->patternLength)) {
                 *groupStart = 0;
@@ -421,7 +489,14 @@ const LWR3Edge* matchExpression(const LWR3Node* node, const char* path, uint16_t
             continue;
         }
         if (!edge->expression) continue;  // split since the last compile
-        const size_t lead = literalLead(edge);
+        if (edge->expressionScanner != LWR3OpcodeNone) {
+            const size_t n = scan(edge->expressionScanner, path, length);
+            if (n == 0) continue;
+            *groupStart = 0;
+            *groupEnd = *wholeEnd = n;
+            return edge;
+        }
+        const size_t lead = edge->literalLead;
         if (lead > length || !bytesEqualIgnoringCase(edge->pattern, path, lead)) continue;
         pcre2_match_data* data = matchRanges();
         if (!data) return nullptr;
@@ -545,6 +620,7 @@ int LWR3TreeCompile(LWR3Node* tree, std::string* error) {
         LWR3Edge* edge = tree->edges[i];
         edge->flags =
             static_cast<uint8_t>((edge->flags & ~LWR3EdgeHasSlug) | (edgeHasSlug(edge) ? LWR3EdgeHasSlug : 0));
+        describeEdge(edge);
         hasSlugEdge = hasSlugEdge || (edge->flags & LWR3EdgeHasSlug);
     }
     if (hasSlugEdge) {
@@ -590,8 +666,7 @@ LWR3Node* LWR3TreeMatch(const LWR3Node* tree, const char* path, size_t length, L
             consumed = static_cast<uint16_t>(wholeEnd);
         } else if (!taken) {
             // The last edge whose pattern starts with the path's first byte.
-            int i = node->edgeCount - 1;
-            while (i >= 0 && node->edgeFirstBytes[i] != path[0]) --i;
+            const int i = lastEdgeStartingWith(node, path[0]);
             if (i < 0) return nullptr;
             taken = node->edges[i];
             if (taken->patternLength > remaining || !bytesEqual(taken->pattern, path, taken->patternLength)) {

@@ -112,16 +112,16 @@ KVRGBA CGImage::pixelAt(size_t x, size_t y) const {
 }
 
 std::vector<uint8_t> CGImage::rgbaData() const {
+    // Row by row over the surface (what pixelAt does for one pixel): every
+    // PNG written goes through here, a whole screen at a time.
     std::vector<uint8_t> out(width_ * height_ * 4);
+    const unsigned char* data = cairo_image_surface_get_data(surface_);
+    const auto stride = static_cast<size_t>(cairo_image_surface_get_stride(surface_));
+    const uint32_t opaqueBits = opaque_ ? 0xFF000000u : 0u;
+    uint8_t* d = out.data();
     for (size_t y = 0; y < height_; ++y) {
-        for (size_t x = 0; x < width_; ++x) {
-            const KVRGBA p = pixelAt(x, y);
-            uint8_t* d = &out[(y * width_ + x) * 4];
-            d[0] = p.r;
-            d[1] = p.g;
-            d[2] = p.b;
-            d[3] = p.a;
-        }
+        const auto* row = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (size_t x = 0; x < width_; ++x, d += 4) kvgfx::unpremultiply(row[x] | opaqueBits, d, d + 1, d + 2, d + 3);
     }
     return out;
 }

@@ -11,6 +11,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -449,16 +451,19 @@ std::optional<NSData> KVImageEncodePNG(const CGImage& image) {
     const void* pixels = rgba.data();
     if (image.isOpaque()) {
         png.format = PNG_FORMAT_RGB;
-        source.reserve(image.width() * image.height() * 3);
-        for (size_t i = 0; i < rgba.size(); i += 4) source.insert(source.end(), rgba.begin() + i, rgba.begin() + i + 3);
+        const size_t count = image.width() * image.height();
+        source.resize(count * 3);
+        for (size_t i = 0; i < count; ++i) std::memcpy(&source[i * 3], &rgba[i * 4], 3);
         pixels = source.data();
     }
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels, 0, nullptr)) return std::nullopt;
-    NSData out(size);
-    if (!png_image_write_to_memory(&png, out.data(), &size, 0, pixels, 0, nullptr)) return std::nullopt;
-    out.resize(size);
-    return out;
+    // Compressing is nearly all the cost of an encode, so it runs once, into a
+    // buffer of the format's worst-case size (never touched beyond what the
+    // stream fills), rather than once to learn the size and again to write.
+    png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
+    const std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
+    if (!buffer) return std::nullopt;
+    if (!png_image_write_to_memory(&png, buffer.get(), &size, 0, pixels, 0, nullptr)) return std::nullopt;
+    return NSData(buffer.get(), buffer.get() + size);
 }
 
 std::optional<NSData> KVImageEncodeJPEG(const CGImage& image, double quality) {

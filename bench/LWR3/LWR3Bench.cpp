@@ -1,5 +1,5 @@
 // Path matching throughput of the pattern tree, next to two references that
-// need no tree: an exact-match hash table (static paths only, the ceiling for
+// need no tree: an exact-match hash table of the concrete paths (the ceiling for
 // literal lookups) and a list of anchored expressions tried in order (what a
 // router without a tree does).
 //
@@ -8,12 +8,16 @@
 //           routes with placeholders
 //   static  1,000 literal paths of two to four segments
 //   slugs   1,000 patterns, half ".../{id}", half ".../{id:\d+}/<word>"
-// Counters are matches per second (items_per_second).
+// Counters are matches per second (items_per_second); BM_RouterAgainstHashTable
+// prints the tree and the whole URL call beside the hash table and the ratios.
 #include <benchmark/benchmark.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -304,10 +308,11 @@ void BM_LWR3PathMatcherURL(benchmark::State& state) {
     state.SetLabel(kSetNames[state.range(0)]);
 }
 
-void BM_HashTableStatic(benchmark::State& state) {
-    const auto& routes = setNamed(1);
+// The hash-table reference: every concrete path of the set as a key.
+void BM_HashTable(benchmark::State& state) {
+    const auto& routes = setNamed(static_cast<int>(state.range(0)));
     std::unordered_map<std::string_view, const Route*> table;
-    for (const Route& route : routes) table.emplace(route.pattern, &route);
+    for (const Route& route : routes) table.emplace(route.path, &route);
     size_t i = 0;
     for (auto _ : state) {
         const Route& r = routes[i];
@@ -315,7 +320,67 @@ void BM_HashTableStatic(benchmark::State& state) {
         benchmark::DoNotOptimize(table.find(r.path));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-    state.SetLabel(kSetNames[1]);
+    state.SetLabel(kSetNames[state.range(0)]);
+}
+
+// Processor time of this thread: the machine may be shared, and time spent
+// waiting for a processor is nobody's lookup.
+std::chrono::nanoseconds threadTime() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+// The three side by side on one set, so a single run shows the ratios: each
+// iteration looks every path of the set up in the hash table, in the tree
+// alone, and through the matcher's whole URL call (each pass over at least
+// 2,048 lookups, so the clock's cost vanishes), timing each pass in thread
+// time. The counters are nanoseconds per lookup and the ratios to the table.
+void BM_RouterAgainstHashTable(benchmark::State& state) {
+    const auto& routes = setNamed(static_cast<int>(state.range(0)));
+    std::unordered_map<std::string_view, const Route*> table;
+    for (const Route& route : routes) table.emplace(route.path, &route);
+    const TreeSet tree(routes);
+    LWR3PathMatcher matcher;
+    std::vector<std::string> urls;
+    for (const Route& route : routes) {
+        matcher.addLWControllerRouterConfig(std::make_shared<BenchRegistration>("zuderezado:/" + route.pattern));
+        urls.push_back("zuderezado:/" + route.path);
+    }
+    matcher.compile();
+    LWR3CaptureDictionary params;
+    const size_t rounds = std::max<size_t>(1, 2048 / routes.size());
+
+    std::chrono::nanoseconds hash{}, treeOnly{}, url{};
+    for (auto _ : state) {
+        const auto t0 = threadTime();
+        for (size_t k = 0; k < rounds; ++k)
+            for (const Route& r : routes) benchmark::DoNotOptimize(table.find(r.path));
+        const auto t1 = threadTime();
+        for (size_t k = 0; k < rounds; ++k)
+            for (const Route& r : routes)
+                benchmark::DoNotOptimize(LWR3TreeMatch(tree.root(), r.path.data(), r.path.size(), nullptr, nullptr));
+        const auto t2 = threadTime();
+        for (size_t k = 0; k < rounds; ++k)
+            for (const std::string& u : urls) {
+                params.clear();
+                benchmark::DoNotOptimize(matcher.matchURLMatchedParams(u, params));
+            }
+        const auto t3 = threadTime();
+        hash += t1 - t0;
+        treeOnly += t2 - t1;
+        url += t3 - t2;
+    }
+    const double lookups =
+        static_cast<double>(state.iterations()) * static_cast<double>(rounds) * static_cast<double>(routes.size());
+    const auto perLookup = [lookups](std::chrono::nanoseconds d) { return static_cast<double>(d.count()) / lookups; };
+    state.counters["hash_ns"] = perLookup(hash);
+    state.counters["tree_ns"] = perLookup(treeOnly);
+    state.counters["url_ns"] = perLookup(url);
+    state.counters["tree/hash"] = perLookup(treeOnly) / perLookup(hash);
+    state.counters["url/hash"] = perLookup(url) / perLookup(hash);
+    state.SetItemsProcessed(static_cast<int64_t>(lookups));
+    state.SetLabel(kSetNames[state.range(0)]);
 }
 
 void BM_ExpressionList(benchmark::State& state) {
@@ -336,5 +401,6 @@ void BM_ExpressionList(benchmark::State& state) {
 BENCHMARK(BM_LWR3Tree)->DenseRange(0, 2);
 BENCHMARK(BM_LWR3TreeWithCaptures)->DenseRange(0, 2);
 BENCHMARK(BM_LWR3PathMatcherURL)->DenseRange(0, 2);
-BENCHMARK(BM_HashTableStatic);
+BENCHMARK(BM_HashTable)->DenseRange(0, 2);
+BENCHMARK(BM_RouterAgainstHashTable)->DenseRange(0, 2);
 BENCHMARK(BM_ExpressionList)->DenseRange(0, 2);

@@ -11,6 +11,7 @@
 #include "LWR3/LWR3PathMatcher.h"
 #include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "Foundation/NSLog.h"
+#include "Foundation/NSURL.h"
 
 namespace {
 
@@ -117,6 +118,53 @@ TEST_F(LWR3PathMatcherTest, URLsFindTheirRegistrationByScheme) {
     const id table = matcher.matchURLWithSchemeMatchedParams("/<#string#>", "brisval", params);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(std::static_pointer_cast<TestRegistration>(table)->name, "table");
+}
+
+// The matcher finds a URL's scheme without building the parsed URL; whatever
+// the URL, it must land in the tree the platform's URL parser points to.
+TEST_F(LWR3PathMatcherTest, TheSchemeIsTheOneTheURLParserFinds) {
+    LWR3PathMatcher matcher(std::vector<std::shared_ptr<TestRegistration>>{
+        registration("host", {"zuderezado://{anything}"}),
+        registration("deep", {"zuderezado://{a}/{rest:.*}"}),
+        registration("local", {"/{first}", "/{first}/{second:.*}"}),
+        registration("other", {"k1+v-2.x://{h}"}),
+    });
+    // Braces are no URL, so these go in by scheme.
+    matcher.addLWControllerRouterConfigSchemeUrl(registration("plain", {}), "zuderezado", "{opaque}");
+    matcher.addLWControllerRouterConfigSchemeUrl(registration("mail", {}), "mailto", "{who}");
+    matcher.compile();
+    const std::vector<std::string> urls = {
+        "zuderezado://about", "zuderezado://about/", "zuderezado://a/b/c", "zuderezado:about",
+        "zuderezado://user@host", "zuderezado://user:pw@host", "zuderezado://us%20er@host",
+        "zuderezado://us{er@host", "zuderezado://host:80", "zuderezado://host:65535", "zuderezado://host:65536",
+        "zuderezado://host:8a", "zuderezado://host:", "zuderezado://[::1]", "zuderezado://[::1]:8080",
+        "zuderezado://[::1]x", "zuderezado://[::1", "zuderezado://[v1.x:y]", "zuderezado://[abc]",
+        "zuderezado://[]", "zuderezado://ho%4", "zuderezado://ho%4G", "zuderezado://h%41st", "zuderezado://a?x=1",
+        "zuderezado://a?x=1#f", "zuderezado://a#f?x", "zuderezado://a#f#g", "zuderezado://a?x=%zz",
+        "zuderezado://a?x={}", "zuderezado://a#<", "zuderezado://a/p:q@r", "zuderezado://a/[x]",
+        "zuderezado://a b", "zuderezado://a\tb", "zuderezado://caf\xc3\xa9", "zuderezado://a\x7f",
+        "zuderezado://h@st@x", "zuderezado://a/x?y:z/w", "mailto:someone", "mailto:some one", "1abc://x",
+        "+abc://x", "k1+v-2.x://h", "k1_x://h", "://x", ":x", "/local", "/local/x:y", "/a:b", "/a?b:c",
+        "a/b:c", "zuderezado", "zuderezado:", "zuderezado:/", "zuderezado://", "zuderezado:?x",
+        "zuderezado:#x", "?zuderezado:x", "#zuderezado:x", "/", "/%41", "/%4", "x"};
+    size_t hits = 0;
+    for (const std::string& url : urls) {
+        const auto parsed = NSURL::URLWithString(url);
+        const std::string scheme = parsed ? parsed->scheme() : std::string();
+        LWR3CaptureDictionary expectedParams;
+        const id expected =
+            scheme.empty()
+                ? matcher.matchURLWithSchemeMatchedParams(url, LWR3PathMatcherDefaultScheme, expectedParams)
+                : matcher.matchURLWithSchemeMatchedParams(
+                      scheme.size() + 2 <= url.size() ? url.substr(scheme.size() + 2) : std::string(), scheme,
+                      expectedParams);
+        LWR3CaptureDictionary params;
+        const id found = matcher.matchURLMatchedParams(url, params);
+        EXPECT_EQ(found, expected) << url;
+        EXPECT_EQ(params, expectedParams) << url;
+        if (found) ++hits;
+    }
+    EXPECT_GT(hits, 20u);  // most URLs do reach a registration
 }
 
 TEST_F(LWR3PathMatcherTest, RefusedURLsAreLoggedAndTheFirstRegistrationStays) {

@@ -342,6 +342,48 @@ TEST(LWR3TreeMatch, PathsFindTheirPatternAndCaptures) {
     }
 }
 
+// A node that mixes literal and placeholder edges runs its alternatives in
+// order; simple placeholders among them are scanned, and must take exactly
+// what their expression takes.
+TEST(LWR3TreeMatch, MixedNodesTakeWhatTheirExpressionsTake) {
+    Tree tree({
+        "/m/new",
+        "/m/{id:\\d+}",
+        "/w/new",
+        "/w/{w:\\w+}",
+        "/c/list",
+        "/c/{c:[a-z]+}/x",
+        "/n/list",
+        "/n/{n}",
+        "/d/list",
+        "/d/{d:[^-]+}-{e}",
+    });
+    ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+    struct Case {
+        std::string path;
+        std::string pattern;  // "" = no match
+        LWR3CaptureDictionary captures;
+    };
+    const std::vector<Case> cases = {
+        {"/m/42", "/m/{id:\\d+}", {{"id", "42"}}},
+        {"/m/NEW", "/m/new", {}},
+        {"/m/4x", "", {}},
+        {"/m/x", "", {}},
+        {"/w/a_b", "/w/{w:\\w+}", {{"w", "a_b"}}},  // "\\w" takes "_", unlike the letters scanner
+        {"/c/AbC/x", "/c/{c:[a-z]+}/x", {{"c", "AbC"}}},
+        {"/c/ab1/x", "", {}},
+        {"/n/lists", "", {}},  // the literal alternative comes first
+        {"/n/a%2Fb", "/n/{n}", {{"n", "a%2Fb"}}},
+        {"/n/a/b", "", {}},
+        {"/d/ab-cd", "/d/{d:[^-]+}-{e}", {{"d", "ab"}, {"e", "cd"}}},
+    };
+    for (const Case& c : cases) {
+        LWR3CaptureDictionary captures;
+        EXPECT_EQ(tree.match(c.path, &captures), c.pattern) << c.path;
+        if (!c.pattern.empty()) EXPECT_EQ(captures, c.captures) << c.path;
+    }
+}
+
 TEST(LWR3TreeMatch, CaptureListKeepsOrderAndFailedPathsLeaveWhatWasTaken) {
     Tree tree({"/shop/{shop}/goods/{goods:\\d+}", "/users/{id}/posts"});
     ASSERT_EQ(tree.compile(), 0);
