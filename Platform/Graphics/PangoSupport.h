@@ -32,9 +32,6 @@ using AttrListPtr = std::unique_ptr<PangoAttrList, AttrListDeleter>;
 // positions, so measurements do not depend on a device; renewed after fonts
 // are registered.
 PangoContext* textContext();
-// Prepares a text state on a background thread, once per process; the first
-// thread that asks for its context takes it over.
-void startTextWarmUp();
 
 FontDescriptionPtr fontDescription(const UIFont& font);
 

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <filesystem>
 #include <mutex>
-#include <optional>
-#include <thread>
 #include <set>
 #include <unordered_map>
 
@@ -225,10 +223,6 @@ bool CTFontManagerRegisterFontsForURL(const std::string& path) {
 
 unsigned KVFontConfigurationGeneration() { return gGeneration; }
 
-void KVTextEngineWarmUp() {
-    kvgfx::startTextWarmUp();
-}
-
 namespace kvgfx {
 
 namespace {
@@ -240,97 +234,31 @@ struct ThreadText {
     std::unordered_map<std::string, FontMetrics> metrics;
 };
 
-void makeText(ThreadText& text, unsigned generation) {
-    text.context.reset();
-    text.map.reset(pango_cairo_font_map_new());
-    text.context.reset(pango_font_map_create_context(text.map.get()));
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(text.context.get(), options);
-    cairo_font_options_destroy(options);
-    pango_cairo_context_set_resolution(text.context.get(), 72);
-    pango_context_set_round_glyph_positions(text.context.get(), FALSE);
-    pango_context_set_language(text.context.get(), pango_language_from_string("en"));
-    text.metrics.clear();
-    text.generation = generation;
-}
-
-// A text state prepared off the launching thread. The font configuration, the
-// fonts' files and the first shaping are what a process pays for its first
-// laid-out text; a warm-up pays them on its own thread while launch goes on,
-// and the first thread that needs text takes the state over (a font map is
-// not shared between threads, it is handed over whole).
-struct WarmUp {
-    std::mutex mutex;
-    bool started = false;
-    std::thread thread;
-    std::optional<ThreadText> prepared;  // written by the thread, read after joining it
-
-    // Waits for the warm-up and answers what it prepared.
-    std::optional<ThreadText> take() {
-        std::thread running;
-        {
-            std::lock_guard lock(mutex);
-            running = std::move(thread);
-        }
-        if (running.joinable()) running.join();
-        std::lock_guard lock(mutex);
-        std::optional<ThreadText> out = std::move(prepared);
-        prepared.reset();
-        return out;
-    }
-    ~WarmUp() {
-        if (thread.joinable()) thread.join();
-    }
-};
-
-WarmUp& warmUp() {
-    static WarmUp state;
-    return state;
-}
-std::atomic<bool> gWarmUpPending{false};
-
 ThreadText& threadText() {
     static thread_local ThreadText text;
     const unsigned generation = gGeneration;
-    if (!text.context && gWarmUpPending.exchange(false)) {
-        if (std::optional<ThreadText> prepared = warmUp().take(); prepared && prepared->generation == generation)
-            text = std::move(*prepared);
+    if (!text.context || text.generation != generation) {
+        text.context.reset();
+        text.map.reset(pango_cairo_font_map_new());
+        text.context.reset(pango_font_map_create_context(text.map.get()));
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(text.context.get(), options);
+        cairo_font_options_destroy(options);
+        pango_cairo_context_set_resolution(text.context.get(), 72);
+        pango_context_set_round_glyph_positions(text.context.get(), FALSE);
+        pango_context_set_language(text.context.get(), pango_language_from_string("en"));
+        text.metrics.clear();
+        text.generation = generation;
     }
-    if (!text.context || text.generation != generation) makeText(text, generation);
     return text;
 }
 
 }  // namespace
 
 PangoContext* textContext() { return threadText().context.get(); }
-
-void startTextWarmUp() {
-    WarmUp& state = warmUp();
-    std::lock_guard lock(state.mutex);
-    if (state.started) return;
-    state.started = true;
-    gWarmUpPending = true;
-    state.thread = std::thread([&state] {
-        ThreadText text;
-        makeText(text, gGeneration);
-        // The system families in the weights screens use most, and one line
-        // shaped with them, so that every face the first screen needs is open.
-        for (const UIFontWeight weight : {UIFontWeightRegular, UIFontWeightMedium, UIFontWeightBold}) {
-            const UIFont font = UIFont::systemFontOfSizeWeight(17, weight);
-            FontDescriptionPtr d = fontDescription(font);
-            PangoLayout* layout = pango_layout_new(text.context.get());
-            pango_layout_set_font_description(layout, d.get());
-            pango_layout_set_text(layout, "Aa 1 \xE4\xB8\xAD", -1);
-            int width = 0, height = 0;
-            pango_layout_get_pixel_size(layout, &width, &height);
-            g_object_unref(layout);
-        }
-        state.prepared = std::move(text);
-    });
-}
 
 FontDescriptionPtr fontDescription(const UIFont& font) {
     FontDescriptionPtr d(pango_font_description_new());

@@ -103,7 +103,3 @@ bool CTFontManagerRegisterFontsForURL(const std::string& path);
 // The drawing layer's own: bumped whenever fonts are registered, so cached
 // text engine state can be renewed.
 unsigned KVFontConfigurationGeneration();
-// Opens the font configuration and the system faces on a background thread,
-// once per process, so that the first laid-out text need not wait for them
-// when it comes later. Text laid out before it ends waits.
-void KVTextEngineWarmUp();

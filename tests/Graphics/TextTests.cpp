@@ -313,29 +313,6 @@ TEST(TextLayout, MeasuresTheSameOnWorkerThreads) {
     for (const CGRect& r : results) EXPECT_EQ(r, expected);
 }
 
-// The warmed-up text state is handed to the first thread that lays text out;
-// what it measures must not depend on which thread got it, or on getting it.
-TEST(TextLayout, AWarmedUpEngineMeasuresAsAColdOne) {
-    const NSAttributedString text(kSentence + " 中文排版", fontOf(15));
-    const auto measure = [&text] {
-        return std::make_pair(text.boundingRectWithSize({180, 0}, NSStringDrawingUsesLineFragmentOrigin),
-                              UIFont::systemFontOfSizeWeight(17, UIFontWeightBold).lineHeight());
-    };
-    std::pair<CGRect, CGFloat> cold;
-    std::thread([&] { cold = measure(); }).join();
-
-    KVTextEngineWarmUp();
-    KVTextEngineWarmUp();  // once per process
-    std::vector<std::pair<CGRect, CGFloat>> warm(3);
-    std::vector<std::thread> threads;
-    for (size_t i = 0; i < warm.size(); ++i) threads.emplace_back([&, i] { warm[i] = measure(); });
-    for (auto& t : threads) t.join();
-    for (const auto& w : warm) {
-        EXPECT_EQ(w.first, cold.first);
-        EXPECT_EQ(w.second, cold.second);
-    }
-}
-
 // ------------------------------------------------------------ drawing
 
 struct Ink {
