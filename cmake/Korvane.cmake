@@ -47,11 +47,26 @@ function(kv_include_root out)
   endif()
 endfunction()
 
-# kv_library(NAME SOURCES ... DEPS ... PRIVATE_DEPS ...)
-# A static library whose headers are found from its include root.
+# kv_library(NAME SOURCES ... DEPS ... PRIVATE_DEPS ... UNITY_SKIP ...)
+# A static library whose headers are found from its include root. UNITY_SKIP
+# names sources compiled alone, outside the batches below, because a file-local
+# name of theirs (in an unnamed namespace, or static) is also defined by
+# another source of the library.
 function(kv_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS;UNITY_SKIP" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  # With sanitizers, most of a source's compile time goes to instantiating and
+  # instrumenting the templates (standard library, nlohmann/json) that its
+  # neighbours instantiate too; compiled in batches of 8, a library pays for
+  # them once a batch, about half the CPU time. __FILE__ and __LINE__ still
+  # name the source. A source whose file-local names clash with a
+  # neighbour's is kept out of the batches (UNITY_SKIP above).
+  if(KV_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(A_UNITY_SKIP)
+      set_source_files_properties(${A_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endif()
   kv_include_root(root)
   target_include_directories(${name} PUBLIC ${root})
   kv_wrap_libs(deps ${A_DEPS})
