@@ -119,6 +119,9 @@ function(kv_link target)
 endfunction()
 
 # kv_test(NAME SOURCES ... LIBS ...): one GoogleTest program, its cases found by CTest.
+# CTest lists a program's cases when it runs the tests (PRE_TEST), not after
+# every link: starting a sanitized program costs, and a build that is not
+# followed by a test run need not pay for it.
 function(kv_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -126,6 +129,6 @@ function(kv_test name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KV_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "KV_TEST_BUNDLE=${PROJECT_BINARY_DIR}/bin/korvane-mall.bundle")
 endfunction()
