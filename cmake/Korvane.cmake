@@ -47,11 +47,26 @@ function(kv_include_root out)
   endif()
 endfunction()
 
-# kv_library(NAME SOURCES ... DEPS ... PRIVATE_DEPS ...)
-# A static library whose headers are found from its include root.
+# kv_library(NAME SOURCES ... DEPS ... PRIVATE_DEPS ... UNITY_SKIP ...)
+# A static library whose headers are found from its include root. UNITY_SKIP
+# names sources compiled alone, outside the batches below, because a file-local
+# name of theirs (in an unnamed namespace, or static) is also defined by
+# another source of the library.
 function(kv_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS;UNITY_SKIP" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  # With sanitizers, most of a source's compile time goes to instantiating and
+  # instrumenting the templates (standard library, nlohmann/json) that its
+  # neighbours instantiate too; compiled in batches of 8, a library pays for
+  # them once a batch, about half the CPU time. __FILE__ and __LINE__ still
+  # name the source. A source whose file-local names clash with a
+  # neighbour's is kept out of the batches (UNITY_SKIP above).
+  if(KV_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(A_UNITY_SKIP)
+      set_source_files_properties(${A_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endif()
   kv_include_root(root)
   target_include_directories(${name} PUBLIC ${root})
   kv_wrap_libs(deps ${A_DEPS})
@@ -124,6 +139,9 @@ endfunction()
 
 # kv_test(NAME SOURCES ... LIBS ...): one GoogleTest program, its cases found by CTest,
 # with the test programs' support.
+# CTest lists a program's cases when it runs the tests (PRE_TEST), not after
+# every link: starting a sanitized program costs, and a build that is not
+# followed by a test run need not pay for it.
 function(kv_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -132,6 +150,6 @@ function(kv_test name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KV_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "KV_TEST_BUNDLE=${PROJECT_BINARY_DIR}/bin/korvane-mall.bundle")
 endfunction()

@@ -81,7 +81,7 @@ void LWRegisterURLPath(objc::Class* c) {
 // Registers a routable controller class: its static configureRouter() becomes
 // the class method and one pointer to "+[Class configureRouter]" goes to "LWExport".
 #define LW_EXPORT_ROUTE(ClassName)                                                                          \
-    static const ::objc::ClassRegistrar<ClassName> OBJC_CONCAT(lw_route_registrar_, __LINE__){                 \
+    static const ::objc::ClassRegistrar<ClassName> OBJC_CONCAT(lw_route_registrar_, __COUNTER__){                 \
         [](::objc::Class* c) {                                                                              \
             c->addClassMethod(LWConfigureRouterSelector,                                                    \
                               ::objc::IMP::of<LWConfigureRouterSig, ::objc::Class*>(                        \

@@ -27,5 +27,7 @@ struct ClassRegistrar {
 #define OBJC_CONCAT(a, b) OBJC_CONCAT_(a, b)
 // Registers Name at load time (in a .cpp), optionally running a setup block
 // (protocols, method table) on its class: OBJC_REGISTER(Name, [](objc::Class* c){...})
+// The registrar is named by __COUNTER__, not __LINE__: the build compiles
+// several sources as one unit, where two registrations may share a line number.
 #define OBJC_REGISTER(Name, ...) \
-    static const ::objc::ClassRegistrar<Name> OBJC_CONCAT(kv_objc_registrar_, __LINE__){__VA_ARGS__}
+    static const ::objc::ClassRegistrar<Name> OBJC_CONCAT(kv_objc_registrar_, __COUNTER__){__VA_ARGS__}

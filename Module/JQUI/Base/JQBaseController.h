@@ -71,7 +71,7 @@ private:
 
 // Registers the class method "urlPath" of a routed screen: ClassName::urlPath().
 #define JQ_EXPORT_URL_PATH(ClassName)                                                                       \
-    static const ::objc::ClassRegistrar<ClassName> OBJC_CONCAT(jq_url_path_registrar_, __LINE__){              \
+    static const ::objc::ClassRegistrar<ClassName> OBJC_CONCAT(jq_url_path_registrar_, __COUNTER__){              \
         [](::objc::Class* c) {                                                                              \
             c->addClassMethod("urlPath", ::objc::IMP::of<JQUrlPathSig, ::objc::Class*>(                     \
                                              [](::objc::Class*) { return std::string(ClassName::urlPath()); })); \
