@@ -8,6 +8,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "Foundation/NSString.h"
 #include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Net/NSHTTPURLResponse.h"
@@ -59,11 +60,6 @@ std::optional<NSData> readAll(const fs::path& path) {
     return NSData(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The directive names of Cache-Control values ("max-age=0, Private" gives
 // "max-age", "private"), lower-cased.
 std::vector<std::string> directiveNames(const std::vector<std::string>& values) {
@@ -77,7 +73,7 @@ std::vector<std::string> directiveNames(const std::vector<std::string>& values) 
             if (size_t eq = part.find('='); eq != std::string::npos) part.erase(eq);
             const size_t b = part.find_first_not_of(" \t");
             const size_t e = part.find_last_not_of(" \t");
-            if (b != std::string::npos) names.push_back(lower(part.substr(b, e - b + 1)));
+            if (b != std::string::npos) names.push_back(NSStringLowercase(part.substr(b, e - b + 1)));
             pos = comma + 1;
         }
     }
@@ -132,7 +128,7 @@ void NSURLCache::waitForPendingWrites() const {
 void NSURLCache::addCredentialHeaderField(const std::string& name) {
     std::lock_guard lock(gCredentialMutex);
     auto& fields = credentialFields();
-    if (std::string key = lower(name); !key.empty() && !has(fields, key.c_str())) fields.push_back(std::move(key));
+    if (std::string key = NSStringLowercase(name); !key.empty() && !has(fields, key.c_str())) fields.push_back(std::move(key));
 }
 
 std::vector<std::string> NSURLCache::credentialHeaderFields() {
@@ -157,7 +153,7 @@ NSURLCacheStoragePolicy NSURLCache::storagePolicyFor(const NSURLRequest& request
     for (const std::string& field : credentialHeaderFields()) {
         if (personal) break;
         for (const auto& [name, value] : request.allHTTPHeaderFields()) {
-            if (!value.empty() && lower(name) == field) personal = true;
+            if (!value.empty() && NSStringLowercase(name) == field) personal = true;
         }
     }
     if (!personal) return NSURLCacheStorageAllowed;

@@ -20,11 +20,6 @@ constexpr int kMaxRedirects = 16;
 
 const std::string kCurlErrorDomain = "KVCurlErrorDomain";
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
 std::string urlWithoutFragment(const NSURL& url) {
     std::string s = url.absoluteString();
     if (auto hash = s.find('#'); hash != std::string::npos) s.erase(hash);
@@ -111,7 +106,7 @@ std::optional<long> directiveSeconds(const std::string& cacheControl, const std:
 bool isFresh(const NSCachedURLResponse& cached, double now) {
     auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached.response());
     if (!http) return false;
-    std::string cc = lower(http->valueForHTTPHeaderField("Cache-Control").value_or(""));
+    std::string cc = NSStringLowercase(http->valueForHTTPHeaderField("Cache-Control").value_or(""));
     if (cc.find("no-cache") != std::string::npos || cc.find("no-store") != std::string::npos) return false;
     double lifetime = 0;
     if (auto maxAge = directiveSeconds(cc, "max-age")) {
@@ -262,7 +257,7 @@ struct NSURLSessionTask::Private {
         if (isRedirect(response->statusCode())) {
             auto location = response->valueForHTTPHeaderField("Location");
             auto target = location ? NSURL::URLWithString(*location, request.URL()) : nullptr;
-            std::string scheme = target ? lower(target->scheme()) : "";
+            std::string scheme = target ? NSStringLowercase(target->scheme()) : "";
             if (target && (scheme == "http" || scheme == "https") && !target->host().empty()) {
                 redirect(task, request, *response, target);
                 return;
@@ -374,7 +369,7 @@ void NSURLSessionTask::resume() {
         Private::finish(self, std::nullopt, nullptr, KVURLError(NSURLErrorBadURL, nullptr));
         return;
     }
-    std::string scheme = lower(url->scheme());
+    std::string scheme = NSStringLowercase(url->scheme());
     if (scheme != "http" && scheme != "https") {
         Private::finish(self, std::nullopt, nullptr, KVURLError(NSURLErrorUnsupportedURL, url));
         return;
