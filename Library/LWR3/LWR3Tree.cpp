@@ -182,13 +182,20 @@ bool edgeHasSlug(const LWR3Edge* edge) {
     return LWR3SlugParse(&slug, edge->pattern, edge->patternLength, 0, nullptr) == 1;
 }
 
+// Kept out of the match loop: lookups that want no captures skip it whole.
+[[gnu::noinline]] void storeCapture(const LWR3Edge* edge, const char* text, size_t length, LWR3StringList* list,
+                                    LWR3CaptureDictionary* captures) {
+    if (list) list->emplace_back(text, length);
+    if (!captures) return;
+    // The text goes straight into the map's node; a name taken before gets the later text.
+    const auto [at, added] =
+        captures->try_emplace(std::string(edge->pattern + edge->slugNameOffset, edge->slugNameLength), text, length);
+    if (!added) at->second.assign(text, length);
+}
+
 void recordCapture(const LWR3Edge* edge, const char* text, size_t length, LWR3StringList* list,
                    LWR3CaptureDictionary* captures) {
-    if (!(edge->flags & LWR3EdgeHasSlug)) return;
-    if (list) list->emplace_back(text, length);
-    if (captures)
-        captures->insert_or_assign(std::string(edge->pattern + edge->slugNameOffset, edge->slugNameLength),
-                                   std::string(text, length));
+    if ((edge->flags & LWR3EdgeHasSlug) && (list || captures)) storeCapture(edge, text, length, list, captures);
 }
 
 // ------------------------------------------------------------------ building
