@@ -76,7 +76,18 @@ struct LWR3Node {
     char* combinedPattern;          // the expression's source (owned)
     void* data;                     // what an insertion ending here stored (not owned)
     char* edgeFirstBytes;           // first byte of each edge, for the literal scan (owned)
+    // Nodes of LWR3WideNodeEdges edges or more: 1 + the last edge starting
+    // with each byte, 0 for none, kept up to date by every insertion (owned).
+    uint8_t* lastEdgeByFirstByte;
+    // Compiled nodes of that width with an expression: for each byte (ASCII
+    // case folded) the edges that can match a path starting with it, in edge
+    // order: 256 begin offsets, 256 end offsets, then the edge numbers (owned).
+    uint16_t* candidateEdges;
 };
+
+// Width from which a node indexes its edges by first byte; below it, a scan
+// of the first bytes is as quick.
+inline constexpr uint8_t LWR3WideNodeEdges = 4;
 
 struct LWR3Edge {
     char* pattern;    // the edge's bytes, NUL-terminated (owned)
@@ -123,6 +134,11 @@ int LWR3TreeCompile(LWR3Node* tree, std::string* error);
 LWR3Node* LWR3TreeMatch(const LWR3Node* tree, const char* path, size_t length, LWR3StringList* captureList,
                         LWR3CaptureDictionary* captures);
 
+// Calls visit(path, endpoint) for every endpoint reached from the tree through
+// edges without placeholder, path being the bytes of those edges in order.
+template <class Visit>
+void LWR3TreeForEachLiteralPath(const LWR3Node* tree, Visit&& visit, std::string& path);
+
 // Prints the tree, two spaces of indent per depth.
 void LWR3TreeDump(const LWR3Node* tree, int depth, FILE* out = stdout);
 
@@ -136,3 +152,17 @@ std::string_view LWR3EdgeSlugName(const LWR3Edge* edge);
 // placeholder. Answers 0, or -1 with the parse error in *error.
 int LWR3NodeFindCommonPrefix(const LWR3Node* node, const char* path, size_t length, LWR3Edge** edge, size_t* prefix,
                              std::string* error);
+
+template <class Visit>
+void LWR3TreeForEachLiteralPath(const LWR3Node* tree, Visit&& visit, std::string& path) {
+    if (!tree) return;
+    for (uint8_t i = 0; i < tree->edgeCount; ++i) {
+        const LWR3Edge* edge = tree->edges[i];
+        if (edge->flags & LWR3EdgeHasSlug) continue;
+        const size_t before = path.size();
+        path.append(edge->pattern, edge->patternLength);
+        if (edge->child->endpoint) visit(std::string_view(path), static_cast<const LWR3Node*>(edge->child));
+        LWR3TreeForEachLiteralPath(edge->child, visit, path);
+        path.resize(before);
+    }
+}

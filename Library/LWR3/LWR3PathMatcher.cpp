@@ -1,7 +1,9 @@
 #include "LWR3/LWR3PathMatcher.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "LWUI/Log/LWUIAdditionalLogger.h"
@@ -198,6 +200,46 @@ std::string_view schemeOf(std::string_view s) {
     return scheme;
 }
 
+template <class Word>
+Word loadWord(const char* p) {
+    Word w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// A quick hash of a short string, a word at a time (the last word overlaps the
+// one before it).
+uint64_t hashURL(std::string_view s) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    const char* p = s.data();
+    const size_t n = s.size();
+    uint64_t h = n * kMultiplier;
+    const auto mix = [&h](uint64_t w) {
+        h = (h ^ w) * kMultiplier;
+        h ^= h >> 29;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8) mix(loadWord<uint64_t>(p + i));
+        mix(loadWord<uint64_t>(p + n - 8));
+    } else if (n >= 4) {
+        mix(loadWord<uint32_t>(p) | static_cast<uint64_t>(loadWord<uint32_t>(p + n - 4)) << 32);
+    } else if (n > 0) {
+        mix(static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
+            static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+            static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
+    }
+    return h * kMultiplier;
+}
+
+bool sameBytes(const char* a, const char* b, size_t n) {
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (loadWord<uint64_t>(a + i) != loadWord<uint64_t>(b + i)) return false;
+        return loadWord<uint64_t>(a + n - 8) == loadWord<uint64_t>(b + n - 8);
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
 }  // namespace
 
 LWR3PathMatcherInfo::LWR3PathMatcherInfo(std::string scheme)
@@ -210,6 +252,8 @@ LWR3PathMatcher::LWR3PathMatcher() {
 void LWR3PathMatcher::doInit() {
     matcherInfos_.clear();
     registrations_.clear();
+    literalURLs_.clear();
+    literalSlots_.clear();
 }
 
 bool LWR3PathMatcher::addURL(const id& config, const std::string& url) {
@@ -237,6 +281,9 @@ bool LWR3PathMatcher::addURL(const id& config, const std::string& url) {
 
 void LWR3PathMatcher::addLWControllerRouterConfigSchemeUrl(const id& config, const std::string& scheme,
                                                            const std::string& path) {
+    // The noted answers may not hold once the tree changes.
+    literalURLs_.clear();
+    literalSlots_.clear();
     auto& info = matcherInfos_[scheme];
     if (!info) info = std::make_shared<LWR3PathMatcherInfo>(scheme);
     if (!LWR3TreeInsertPath(info->rootNode(), path.data(), path.size(), nullptr, config.get(), nullptr)) {
@@ -248,7 +295,11 @@ void LWR3PathMatcher::addLWControllerRouterConfigSchemeUrl(const id& config, con
 }
 
 id LWR3PathMatcher::matchURLMatchedParams(const std::string& url, LWR3CaptureDictionary& params) const {
-    const std::string_view text = url;
+    if (const id* noted = findLiteralURL(url)) return *noted;
+    return matchParsing(url, params);
+}
+
+id LWR3PathMatcher::matchParsing(std::string_view text, LWR3CaptureDictionary& params) const {
     const std::string_view scheme = schemeOf(text);
     if (scheme.empty()) return match(text, LWR3PathMatcherDefaultScheme, params);
     // The path starts at the second "/" of "://".
@@ -277,6 +328,61 @@ void LWR3PathMatcher::compile() {
     for (const auto& [scheme, info] : matcherInfos_) {
         std::string error;
         if (LWR3TreeCompile(info->rootNode(), &error) != 0) std::printf("error: %s\n", error.c_str());
+    }
+    noteLiteralURLs();
+}
+
+// A URL made of a route's literal edges is usually answered by that route,
+// but not always: an earlier placeholder edge may take it, or the string may
+// not parse back to the same scheme. The answer noted is therefore the one
+// the full lookup gives, and only when it is a registration without captures,
+// so that the noted path returns exactly what the full one would.
+void LWR3PathMatcher::noteLiteralURLs() {
+    literalURLs_.clear();
+    literalSlots_.clear();
+    std::vector<std::string> urls;
+    for (const auto& [scheme, info] : matcherInfos_) {
+        const bool schemeless = scheme == LWR3PathMatcherDefaultScheme;
+        std::string path;
+        LWR3TreeForEachLiteralPath(
+            info->rootNode(),
+            [&](std::string_view literal, const LWR3Node*) {
+                // Registered as "scheme://rest", kept in the tree from the second "/".
+                urls.push_back(schemeless ? std::string(literal) : scheme + ":/" + std::string(literal));
+            },
+            path);
+    }
+    std::sort(urls.begin(), urls.end());
+    urls.erase(std::unique(urls.begin(), urls.end()), urls.end());
+    for (std::string& url : urls) {
+        LWR3CaptureDictionary params;
+        id answer = matchParsing(url, params);
+        if (!answer || !params.empty()) continue;
+        literalURLs_.push_back({std::move(url), std::move(answer)});
+    }
+    if (literalURLs_.empty()) return;
+    size_t capacity = 8;
+    while (capacity < 2 * literalURLs_.size()) capacity *= 2;
+    literalSlots_.assign(capacity, 0);
+    for (size_t i = 0; i < literalURLs_.size(); ++i) {
+        const uint64_t hash = hashURL(literalURLs_[i].url);
+        size_t slot = hash & (capacity - 1);
+        while (literalSlots_[slot]) slot = (slot + 1) & (capacity - 1);
+        literalSlots_[slot] = (hash & ~uint64_t{0xffffffff}) | (i + 1);
+    }
+}
+
+const id* LWR3PathMatcher::findLiteralURL(std::string_view url) const {
+    if (literalSlots_.empty()) return nullptr;
+    const uint64_t hash = hashURL(url);
+    const size_t mask = literalSlots_.size() - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const uint64_t entry = literalSlots_[slot];
+        if (!entry) return nullptr;
+        if ((entry ^ hash) >> 32) continue;
+        const LiteralURL& noted = literalURLs_[(entry & 0xffffffff) - 1];
+        if (noted.url.size() == url.size() && sameBytes(noted.url.data(), url.data(), url.size()))
+            return &noted.registration;
     }
 }
 

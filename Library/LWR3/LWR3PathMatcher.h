@@ -67,7 +67,10 @@ public:
                                        LWR3CaptureDictionary& params) const;
 
     // Compiles every scheme's tree; call after the last insertion. A tree that
-    // fails prints "error: <reason>" and the others are still compiled.
+    // fails prints "error: <reason>" and the others are still compiled. It
+    // also notes the answer for the URL of every route without placeholder,
+    // which later lookups of exactly that string take without parsing it; an
+    // insertion drops those answers until the next compile.
     void compile();
     // Prints every scheme's tree.
     void dump(FILE* out = stdout) const;
@@ -78,10 +81,23 @@ private:
     // false when no scheme could be found for the URL.
     bool addURL(const id& config, const std::string& url);
     id match(std::string_view path, std::string_view scheme, LWR3CaptureDictionary& params) const;
+    // The lookup without the noted answers.
+    id matchParsing(std::string_view url, LWR3CaptureDictionary& params) const;
+    void noteLiteralURLs();
+    const id* findLiteralURL(std::string_view url) const;
 
     MatcherInfos matcherInfos_;
     // The trees point at the registrations; the matcher keeps them alive.
     std::vector<id> registrations_;
+    // URLs whose whole lookup answers a registration without captures, in an
+    // open-addressed table: each slot holds the upper half of the URL's hash
+    // and 1 + its entry (0 = free).
+    struct LiteralURL {
+        std::string url;
+        id registration;
+    };
+    std::vector<LiteralURL> literalURLs_;
+    std::vector<uint64_t> literalSlots_;
 };
 
 template <class Config>

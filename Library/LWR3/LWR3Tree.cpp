@@ -4,10 +4,12 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "LWR3/LWR3Malloc.h"
 #include "Foundation/NSLog.h"
@@ -44,8 +46,10 @@ void freeCompiledState(LWR3Node* node) {
     for (uint8_t i = 0; i < node->edgeCount; ++i) freeEdgeExpression(node->edges[i]);
     pcre2_code_free(node->expression);
     LWR3Free(node->combinedPattern);
+    LWR3Free(node->candidateEdges);
     node->expression = nullptr;
     node->combinedPattern = nullptr;
+    node->candidateEdges = nullptr;
     node->compareType = LWR3CompareTypeLiteral;
     node->captureSlotCount = 0;
 }
@@ -73,11 +77,8 @@ bool bytesEqual(const char* a, const char* b, size_t length) {
 
 // The last edge whose first byte is c, or -1.
 int lastEdgeStartingWith(const LWR3Node* node, char c) {
+    if (node->lastEdgeByFirstByte) return node->lastEdgeByFirstByte[static_cast<unsigned char>(c)] - 1;
     int i = node->edgeCount - 1;
-    if (i >= 32) {
-        const void* found = memrchr(node->edgeFirstBytes, c, node->edgeCount);
-        return found ? static_cast<int>(static_cast<const char*>(found) - node->edgeFirstBytes) : -1;
-    }
     while (i >= 0 && node->edgeFirstBytes[i] != c) --i;
     return i;
 }
@@ -181,13 +182,20 @@ bool edgeHasSlug(const LWR3Edge* edge) {
     return LWR3SlugParse(&slug, edge->pattern, edge->patternLength, 0, nullptr) == 1;
 }
 
+// Kept out of the match loop: lookups that want no captures skip it whole.
+[[gnu::noinline]] void storeCapture(const LWR3Edge* edge, const char* text, size_t length, LWR3StringList* list,
+                                    LWR3CaptureDictionary* captures) {
+    if (list) list->emplace_back(text, length);
+    if (!captures) return;
+    // The text goes straight into the map's node; a name taken before gets the later text.
+    const auto [at, added] =
+        captures->try_emplace(std::string(edge->pattern + edge->slugNameOffset, edge->slugNameLength), text, length);
+    if (!added) at->second.assign(text, length);
+}
+
 void recordCapture(const LWR3Edge* edge, const char* text, size_t length, LWR3StringList* list,
                    LWR3CaptureDictionary* captures) {
-    if (!(edge->flags & LWR3EdgeHasSlug)) return;
-    if (list) list->emplace_back(text, length);
-    if (captures)
-        captures->insert_or_assign(std::string(edge->pattern + edge->slugNameOffset, edge->slugNameLength),
-                                   std::string(text, length));
+    if ((edge->flags & LWR3EdgeHasSlug) && (list || captures)) storeCapture(edge, text, length, list, captures);
 }
 
 // ------------------------------------------------------------------ building
@@ -207,6 +215,13 @@ bool appendEdge(LWR3Node* node, LWR3Edge* edge, std::string* error) {
     }
     node->edgeFirstBytes[node->edgeCount] = edge->pattern[0];
     node->edges[node->edgeCount++] = edge;
+    if (node->lastEdgeByFirstByte) {
+        node->lastEdgeByFirstByte[static_cast<unsigned char>(edge->pattern[0])] = node->edgeCount;
+    } else if (node->edgeCount >= LWR3WideNodeEdges) {
+        node->lastEdgeByFirstByte = static_cast<uint8_t*>(LWR3Calloc(256, 1));
+        for (uint8_t i = 0; i < node->edgeCount; ++i)
+            node->lastEdgeByFirstByte[static_cast<unsigned char>(node->edgeFirstBytes[i])] = static_cast<uint8_t>(i + 1);
+    }
     return true;
 }
 
@@ -391,6 +406,38 @@ int compileNode(LWR3Node* node, std::string* error) {
     }
 }
 
+// The node's candidate lists (see LWR3Node::candidateEdges). An edge that
+// starts with a placeholder (or escaped text) is a candidate for every byte,
+// one that starts with literal text only for its first byte. Bytes no literal
+// edge starts with share the list of those placeholder edges. A later split
+// keeps every edge's first byte and its placeholder lead, so the lists stay
+// true until the next compile.
+void indexCandidates(LWR3Node* node) {
+    std::vector<uint16_t> open, list;
+    std::array<bool, 256> literalStart{};
+    for (uint8_t k = 0; k < node->edgeCount; ++k) {
+        if (!node->edges[k]->literalLead) open.push_back(k);
+        else literalStart[foldASCII(static_cast<unsigned char>(node->edgeFirstBytes[k]))] = true;
+    }
+    std::array<uint16_t, 512> ranges{};
+    list = open;
+    for (size_t b = 0; b < 256; ++b) {
+        ranges[b] = 0;
+        ranges[256 + b] = static_cast<uint16_t>(open.size());
+        if (!literalStart[b]) continue;
+        ranges[b] = static_cast<uint16_t>(list.size());
+        for (uint8_t k = 0; k < node->edgeCount; ++k) {
+            const LWR3Edge* edge = node->edges[k];
+            if (!edge->literalLead || foldASCII(static_cast<unsigned char>(node->edgeFirstBytes[k])) == b) list.push_back(k);
+        }
+        ranges[256 + b] = static_cast<uint16_t>(list.size());
+    }
+    auto* index = static_cast<uint16_t*>(LWR3Malloc((ranges.size() + list.size()) * sizeof(uint16_t)));
+    std::memcpy(index, ranges.data(), ranges.size() * sizeof(uint16_t));
+    std::memcpy(index + ranges.size(), list.data(), list.size() * sizeof(uint16_t));
+    node->candidateEdges = index;
+}
+
 int compilePatterns(LWR3Node* node, std::string* error) {
     freeCompiledState(node);
 
@@ -462,6 +509,7 @@ int compilePatterns(LWR3Node* node, std::string* error) {
         if (pcre2_jit_compile(edge->expression, PCRE2_JIT_COMPLETE) == 0) edge->flags |= kEdgeJIT;
     }
     node->combinedPattern = copyBytes(combined.data(), combined.size());
+    if (node->edgeCount >= LWR3WideNodeEdges) indexCandidates(node);
     node->compareType = everyEdgeScans ? LWR3CompareTypeOpcode : LWR3CompareTypeExpression;
     node->captureSlotCount = static_cast<uint16_t>(3 * node->edgeCount + 3);
     return 0;
@@ -475,13 +523,21 @@ const LWR3Edge* matchExpression(const LWR3Node* node, const char* path, uint16_t
     // Edges added after the last compile are not part of the expression.
     const size_t compiled = std::min<size_t>((node->captureSlotCount - 3) / 3, node->edgeCount);
     const unsigned char first = length ? foldASCII(static_cast<unsigned char>(path[0])) : 0;
-    for (size_t k = 0; k < compiled; ++k) {
+    // Wide nodes try only the edges listed for the first byte (all compiled).
+    const uint16_t* candidates = node->candidateEdges;
+    const size_t begin = candidates ? candidates[first] : 0;
+    const size_t end = candidates ? candidates[256 + first] : compiled;
+    for (size_t c = begin; c < end; ++c) {
+        const size_t k = candidates ? candidates[512 + c] : c;
         const LWR3Edge* edge = node->edges[k];
         // An edge that starts with literal text other than the path's first
         // byte cannot be the match; most edges of a wide node end here.
         if (edge->literalLead && foldASCII(static_cast<unsigned char>(node->edgeFirstBytes[k])) != first) continue;
         if (!(edge->flags & LWR3EdgeHasSlug)) {
-            if (edge->patternLength <= length && bytesEqualIgnoringCase(edge->pattern, path, edge->patternLength)) {
+            // Paths mostly come in the case they were registered in: the
+            // word compare settles those, the caseless loop the rest.
+            if (edge->patternLength <= length && (bytesEqual(edge->pattern, path, edge->patternLength) ||
+                                                  bytesEqualIgnoringCase(edge->pattern, path, edge->patternLength))) {
                 *groupStart = 0;
                 *groupEnd = *wholeEnd = edge->patternLength;
                 return edge;
@@ -542,6 +598,7 @@ void LWR3NodeFree(LWR3Node* node) {
     }
     LWR3Free(node->edges);
     LWR3Free(node->edgeFirstBytes);
+    LWR3Free(node->lastEdgeByFirstByte);
     LWR3Free(node->routes);
     LWR3Free(node);
 }

@@ -167,6 +167,53 @@ TEST_F(LWR3PathMatcherTest, TheSchemeIsTheOneTheURLParserFinds) {
     EXPECT_GT(hits, 20u);  // most URLs do reach a registration
 }
 
+// URLs of routes without placeholders are answered from a table noted at
+// compile time; the answer must be the full lookup's, also where a placeholder
+// inserted earlier takes the literal route's URL, and must leave params as the
+// full lookup leaves them.
+TEST_F(LWR3PathMatcherTest, RoutesWithoutPlaceholdersAnswerAsTheFullLookupDoes) {
+    LWR3PathMatcher matcher(std::vector<std::shared_ptr<TestRegistration>>{
+        registration("any", {"zuderezado://x/{id}"}),
+        registration("new", {"zuderezado://x/new"}),
+        registration("about", {"zuderezado://about", "/about", "brisval://about"}),
+        registration("deep", {"zuderezado://a/b/c/d"}),
+    });
+    matcher.addLWControllerRouterConfigSchemeUrl(registration("odd", {}), "zuderezado", "/{o}dd");
+    matcher.compile();
+    const std::vector<std::string> urls = {
+        "zuderezado://x/new", "zuderezado://x/7",    "zuderezado://about",   "zuderezado://About",
+        "/about",             "brisval://about",      "brisval:/about",       "zuderezado:/about",
+        "zuderezado://a/b/c/d", "zuderezado://a/b/c", "zuderezado://about/", "zuderezado://about#x",
+        "zuderezado://{o}dd", "zuderezado://odd",     "about"};
+    for (const std::string& url : urls) {
+        const auto parsed = NSURL::URLWithString(url);
+        const std::string scheme = parsed ? parsed->scheme() : std::string();
+        LWR3CaptureDictionary expectedParams{{"before", "kept"}};
+        const id expected =
+            scheme.empty()
+                ? matcher.matchURLWithSchemeMatchedParams(url, LWR3PathMatcherDefaultScheme, expectedParams)
+                : matcher.matchURLWithSchemeMatchedParams(url.substr(scheme.size() + 2), scheme, expectedParams);
+        LWR3CaptureDictionary params{{"before", "kept"}};
+        EXPECT_EQ(matcher.matchURLMatchedParams(url, params), expected) << url;
+        EXPECT_EQ(params, expectedParams) << url;
+    }
+
+    LWR3CaptureDictionary params;
+    EXPECT_EQ(route(matcher, "zuderezado://x/new", params), "any");
+    EXPECT_EQ(params, (LWR3CaptureDictionary{{"id", "new"}}));
+    params.clear();
+    EXPECT_EQ(route(matcher, "zuderezado://about", params), "about");
+    EXPECT_EQ(route(matcher, "/about", params), "about");
+    EXPECT_EQ(route(matcher, "brisval://about", params), "about");
+    EXPECT_EQ(route(matcher, "zuderezado://a/b/c/d", params), "deep");
+    EXPECT_TRUE(params.empty());
+
+    // Insertions after compile: the answers stay those of the trees.
+    matcher.addLWControllerRouterConfigSchemeUrl(registration("late", {}), "late", "/late");
+    EXPECT_EQ(route(matcher, "late://late", params), "late");
+    EXPECT_EQ(route(matcher, "zuderezado://about", params), "about");
+}
+
 TEST_F(LWR3PathMatcherTest, RefusedURLsAreLoggedAndTheFirstRegistrationStays) {
     LWR3PathMatcher matcher;
     matcher.addLWControllerRouterConfig(registration("login", {"zuderezado://login"}));

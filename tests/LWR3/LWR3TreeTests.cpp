@@ -384,6 +384,41 @@ TEST(LWR3TreeMatch, MixedNodesTakeWhatTheirExpressionsTake) {
     }
 }
 
+// Wide nodes look their edges up by first byte; the lookup must keep the
+// edge order of the alternatives, the caseless first byte of the expression,
+// and see edges added after the last compile.
+TEST(LWR3TreeMatch, WideNodesKeepEdgeOrderAndCaseAndSeeLaterEdges) {
+    Tree tree({"/x/{a:\\d+}", "/x/9lives", "/x/about", "/x/Alpha", "/x/{b}", "/x/beta"});
+    ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+    struct Case {
+        std::string path;
+        std::string pattern;  // "" = no match
+        LWR3CaptureDictionary captures;
+    };
+    const std::vector<Case> cases = {
+        {"/x/42", "/x/{a:\\d+}", {{"a", "42"}}},
+        {"/x/9lives", "", {}},  // the digits come first and leave "lives" with nowhere to go
+        {"/x/about", "/x/about", {}},
+        {"/x/ABOUT", "/x/about", {}},
+        {"/x/alpha", "/x/Alpha", {}},
+        {"/x/beta", "/x/{b}", {{"b", "beta"}}},  // the placeholder was inserted first
+        {"/x/zeta", "/x/{b}", {{"b", "zeta"}}},
+        {"/x/%41", "/x/{b}", {{"b", "%41"}}},
+    };
+    for (const Case& c : cases) {
+        LWR3CaptureDictionary captures;
+        EXPECT_EQ(tree.match(c.path, &captures), c.pattern) << c.path;
+        if (!c.pattern.empty()) EXPECT_EQ(captures, c.captures) << c.path;
+    }
+
+    Tree literal({"/a", "/b", "/c", "/d"});
+    ASSERT_EQ(literal.compile(), 0);
+    ASSERT_TRUE(literal.insert("/e"));
+    ASSERT_TRUE(literal.insert("/bb"));  // splits "b" below the wide node
+    for (const char* path : {"/a", "/b", "/bb", "/e"}) EXPECT_EQ(literal.match(path), path);
+    EXPECT_EQ(literal.match("/f"), "");
+}
+
 TEST(LWR3TreeMatch, CaptureListKeepsOrderAndFailedPathsLeaveWhatWasTaken) {
     Tree tree({"/shop/{shop}/goods/{goods:\\d+}", "/users/{id}/posts"});
     ASSERT_EQ(tree.compile(), 0);
