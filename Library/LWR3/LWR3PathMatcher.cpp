@@ -341,7 +341,9 @@ void LWR3PathMatcher::noteLiteralURLs() {
     literalURLs_.clear();
     literalSlots_.clear();
     std::vector<std::string> urls;
-    for (const auto& [scheme, info] : matcherInfos_) {
+    for (const auto& entry : matcherInfos_) {
+        const std::string& scheme = entry.first;
+        const auto& info = entry.second;
         const bool schemeless = scheme == LWR3PathMatcherDefaultScheme;
         std::string path;
         LWR3TreeForEachLiteralPath(

@@ -18,7 +18,7 @@ public:
     LWControllerRouteParam(std::string url, int launchMode) : url(std::move(url)), launchMode(launchMode) {}
     void doInit() { launchMode = 0; singleInstanceShowMode = 0; bAnimate = true; }
     std::shared_ptr<LWControllerRouteParam> copy() const;
-    std::string description() const;
+    std::string description() const override;
 
     bool bAnimate = true;
     std::shared_ptr<UIViewController> fromViewController;
