@@ -15,10 +15,10 @@ constexpr const char* kLogFile = "LWControllerRouter/LWR3PathMatcher";
 constexpr const char* kLogPrefix = "LWUI";
 constexpr int kRootCapacity = 10;
 
-// What NSURL accepts, checked in place: matching only needs to know whether
-// the URL has a scheme, and building the parsed URL (a string per component)
-// cost ten times the tree lookup. The rules are those of the platform's URL
-// parser, byte for byte, so a URL finds the tree it found through NSURL.
+// Matching only needs the scheme NSURL would answer, and building the parsed
+// URL (a string per component) cost ten times the tree lookup: the shape
+// routes have is checked in place below, with the rules of the platform's
+// URL parser, and anything else asks that parser without building a URL.
 constexpr uint8_t kPlain = 1;  // unreserved or sub-delimiter
 constexpr uint8_t kColon = 2;
 constexpr uint8_t kAt = 4;
@@ -54,112 +54,20 @@ uint8_t byteClass(char c) {
     return kByteClasses[static_cast<unsigned char>(c)];
 }
 
-// Every byte is plain, of the `extra` classes, or part of a %XX escape.
-bool validComponent(std::string_view s, uint8_t extra) {
-    const uint8_t allowed = kPlain | extra;
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == '%') {
-            if (s.size() - i < 3 || !(byteClass(s[i + 1]) & kHex) || !(byteClass(s[i + 2]) & kHex)) return false;
-            i += 2;
-        } else if (!(byteClass(c) & allowed)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool validIPLiteral(std::string_view s) {
-    if (s.size() < 3 || s.front() != '[' || s.back() != ']') return false;
-    const std::string_view inner = s.substr(1, s.size() - 2);
-    if (inner[0] == 'v' || inner[0] == 'V') return validComponent(inner, kColon);
-    if (inner.find(':') == std::string_view::npos) return false;
-    for (const char c : inner)
-        if (!(byteClass(c) & kHex) && c != ':' && c != '.') return false;
-    return true;
-}
-
-// The scheme NSURL would answer for the string: empty when it has none or is
-// not a URL at all.
-std::string_view schemeOfAnyURL(std::string_view s) {
-    if (s.empty()) return {};
-    for (const char c : s) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b <= 0x20 || b >= 0x7F) return {};
-    }
-    if (const size_t hash = s.find('#'); hash != std::string_view::npos) {
-        if (!validComponent(s.substr(hash + 1), kColon | kAt | kSlash | kQuestion)) return {};
-        s = s.substr(0, hash);
-    }
-    if (const size_t q = s.find('?'); q != std::string_view::npos) {
-        if (!validComponent(s.substr(q + 1), kColon | kAt | kSlash | kQuestion)) return {};
-        s = s.substr(0, q);
-    }
-    const size_t colon = s.find(':');
-    if (colon == std::string_view::npos || colon >= s.find('/')) return {};
-    const std::string_view scheme = s.substr(0, colon);
-    if (scheme.empty() || !((scheme[0] >= 'a' && scheme[0] <= 'z') || (scheme[0] >= 'A' && scheme[0] <= 'Z'))) return {};
-    for (const char c : scheme)
-        if (!(byteClass(c) & kSchemeByte)) return {};
-    s = s.substr(colon + 1);
-
-    if (s.substr(0, 2) == "//") {
-        s = s.substr(2);
-        const size_t end = s.find('/');
-        std::string_view authority = s.substr(0, end);
-        s = end == std::string_view::npos ? std::string_view{} : s.substr(end);
-        if (const size_t at = authority.rfind('@'); at != std::string_view::npos) {
-            if (!validComponent(authority.substr(0, at), kColon)) return {};
-            authority = authority.substr(at + 1);
-        }
-        std::string_view port;
-        bool hasPort = false;
-        if (!authority.empty() && authority[0] == '[') {
-            const size_t close = authority.find(']');
-            if (close == std::string_view::npos) return {};
-            const std::string_view rest = authority.substr(close + 1);
-            if (!rest.empty()) {
-                if (rest[0] != ':') return {};
-                port = rest.substr(1);
-                hasPort = true;
-            }
-            if (!validIPLiteral(authority.substr(0, close + 1))) return {};
-        } else {
-            std::string_view host = authority;
-            if (const size_t c = authority.find(':'); c != std::string_view::npos) {
-                host = authority.substr(0, c);
-                port = authority.substr(c + 1);
-                hasPort = true;
-            }
-            if (!validComponent(host, 0)) return {};
-        }
-        if (hasPort) {
-            long value = 0;
-            for (const char c : port) {
-                if (c < '0' || c > '9') return {};
-                value = value * 10 + (c - '0');
-                if (value > 65535) return {};
-            }
-        }
-    }
-    if (!validComponent(s, kColon | kAt | kSlash)) return {};
-    return scheme;
-}
-
 // The same answer in one pass for the shape routes have: a scheme, ":", and
 // then only bytes that are valid wherever they stand (unreserved,
 // sub-delimiters, ":", "@", "/", "?" and whole %XX escapes). Anything else
-// ("#", "[", a space, ...) takes the component-by-component check above.
+// ("#", "[", a space, ...) takes the platform's full check.
 // Within that alphabet a component can only fail on its "@" or its port, and
 // an escape can never straddle two components (their separators are no hex
 // digits), so escapes are checked over the whole string at once.
 std::string_view schemeOf(std::string_view s) {
     if (s.empty() || s[0] == '/') return {};  // a ":" can never come before this "/"
-    if (!((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) return schemeOfAnyURL(s);
+    if (!((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) return NSURL::schemeOfString(s);
     const size_t n = s.size();
     size_t i = 1;
     while (i < n && (byteClass(s[i]) & kSchemeByte)) ++i;
-    if (i == n || s[i] != ':') return schemeOfAnyURL(s);
+    if (i == n || s[i] != ':') return NSURL::schemeOfString(s);
     const std::string_view scheme = s.substr(0, i);
 
     constexpr uint8_t kAnywhere = kPlain | kColon | kAt | kSlash | kQuestion;
@@ -175,7 +83,7 @@ std::string_view schemeOf(std::string_view s) {
             if (n - j < 3 || !(byteClass(s[j + 1]) & kHex) || !(byteClass(s[j + 2]) & kHex)) return {};
             j += 2;
         } else if (!(byteClass(c) & kAnywhere)) {
-            return schemeOfAnyURL(s);
+            return NSURL::schemeOfString(s);
         } else if (c == '?' && query == n) {
             query = j;
         }

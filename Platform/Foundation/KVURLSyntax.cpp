@@ -69,23 +69,23 @@ bool validScheme(std::string_view s) {
     return true;
 }
 
-std::optional<Parts> parse(std::string_view s) {
+std::optional<PartViews> split(std::string_view s) {
     if (s.empty()) return std::nullopt;
     for (char c : s) {
         const auto b = static_cast<unsigned char>(c);
         if (b <= 0x20 || b >= 0x7F) return std::nullopt;
     }
-    Parts p;
+    PartViews p;
     if (auto hash = s.find('#'); hash != std::string_view::npos) {
         std::string_view fragment = s.substr(hash + 1);
         if (!validComponent(fragment, ":@/?")) return std::nullopt;
-        p.fragment = std::string(fragment);
+        p.fragment = fragment;
         s = s.substr(0, hash);
     }
     if (auto q = s.find('?'); q != std::string_view::npos) {
         std::string_view query = s.substr(q + 1);
         if (!validComponent(query, ":@/?")) return std::nullopt;
-        p.query = std::string(query);
+        p.query = query;
         s = s.substr(0, q);
     }
     const size_t colon = s.find(':');
@@ -93,7 +93,7 @@ std::optional<Parts> parse(std::string_view s) {
         // A ":" in the first segment: a scheme, or not a URL at all.
         std::string_view scheme = s.substr(0, colon);
         if (!validScheme(scheme)) return std::nullopt;
-        p.scheme = std::string(scheme);
+        p.scheme = scheme;
         s = s.substr(colon + 1);
     }
     if (s.substr(0, 2) == "//") {
@@ -105,8 +105,8 @@ std::optional<Parts> parse(std::string_view s) {
             std::string_view userinfo = authority.substr(0, at);
             if (!validComponent(userinfo, ":")) return std::nullopt;
             const size_t sep = userinfo.find(':');
-            p.user = std::string(userinfo.substr(0, sep));
-            if (sep != std::string_view::npos) p.password = std::string(userinfo.substr(sep + 1));
+            p.user = userinfo.substr(0, sep);
+            if (sep != std::string_view::npos) p.password = userinfo.substr(sep + 1);
             authority = authority.substr(at + 1);
         }
         std::string_view host = authority, port;
@@ -137,13 +137,23 @@ std::optional<Parts> parse(std::string_view s) {
                 value = value * 10 + (c - '0');
                 if (value > 65535) return std::nullopt;
             }
-            p.port = std::string(port);
+            p.port = port;
         }
-        p.host = std::string(host);
+        p.host = host;
     }
     if (!validComponent(s, ":@/")) return std::nullopt;
-    p.path = std::string(s);
+    p.path = s;
     return p;
+}
+
+std::optional<Parts> parse(std::string_view s) {
+    const std::optional<PartViews> v = split(s);
+    if (!v) return std::nullopt;
+    const auto copy = [](const std::optional<std::string_view>& part) {
+        return part ? std::optional<std::string>(std::string(*part)) : std::nullopt;
+    };
+    return Parts{copy(v->scheme), copy(v->user), copy(v->password), copy(v->host),
+                 copy(v->port), copy(v->query), copy(v->fragment), std::string(v->path)};
 }
 
 std::string compose(const Parts& p) {

@@ -13,8 +13,12 @@ using Parts = NSURL::Parts;
 
 // A scheme: a letter, then letters, digits, "+", "-" or ".".
 bool validScheme(std::string_view s);
-// Splits a URL or relative reference into its parts, as written; nullopt when
-// it is not one.
+// The parts of a URL as views into the text they were split from.
+using PartViews = NSURL::PartViews;
+// Splits a URL or relative reference into its parts, as written, without
+// copying; nullopt when it is not one.
+std::optional<PartViews> split(std::string_view s);
+// The same parts as strings of their own.
 std::optional<Parts> parse(std::string_view s);
 // The string of the parts, as written.
 std::string compose(const Parts& p);

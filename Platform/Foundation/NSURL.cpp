@@ -14,6 +14,7 @@ using kv::url::compose;
 using kv::url::parse;
 using kv::url::Parts;
 using kv::url::resolve;
+using kv::url::split;
 using kv::url::stripBrackets;
 
 std::string decodedOrEmpty(const std::optional<std::string>& s) {
@@ -33,6 +34,11 @@ std::shared_ptr<NSURL> NSURL::URLWithString(const std::string& string, const std
     if (!parts) return nullptr;
     if (base) return std::make_shared<NSURL>(resolve(*parts, base->parts_), string, base);
     return std::make_shared<NSURL>(std::move(*parts), string, nullptr);
+}
+
+std::string_view NSURL::schemeOfString(std::string_view string) {
+    const std::optional<PartViews> parts = split(string);
+    return parts && parts->scheme ? *parts->scheme : std::string_view{};
 }
 
 std::shared_ptr<NSURL> NSURL::fileURLWithPath(const std::string& path) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/NSCharacterSet.h"
@@ -62,6 +63,15 @@ public:
         std::optional<std::string> scheme, user, password, host, port, query, fragment;
         std::string path;
     };
+    // The same parts as views into the string they were read from.
+    struct PartViews {
+        std::optional<std::string_view> scheme, user, password, host, port, query, fragment;
+        std::string_view path;
+    };
+    // The scheme URLWithString would give the string, as a view into it;
+    // empty when it has none or is not a URL. Builds nothing, for callers
+    // on a hot path that only need the scheme.
+    static std::string_view schemeOfString(std::string_view string);
     const Parts& parts() const { return parts_; }
     explicit NSURL(Parts parts, std::string relative, std::shared_ptr<NSURL> base);
 
