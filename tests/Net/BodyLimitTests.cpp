@@ -55,6 +55,11 @@ struct BodyCase {
 TEST_F(NetTest, OversizeBodiesFailOnceBeforeTheirTimeOut) {
     const std::string bomb = gzipOfZeros(256 * kMiB);  // ~250 KB on the wire
     ASSERT_LT(bomb.size(), 1u * kMiB);
+    const auto gzipBomb = [&bomb] {
+        auto r = KVServerResponse::text(bomb, "application/octet-stream");
+        r.headers.emplace_back("Content-Encoding", "gzip");
+        return r;
+    };
 
     const std::vector<BodyCase> cases = {
         {"declared length over the limit",
@@ -75,20 +80,12 @@ TEST_F(NetTest, OversizeBodiesFailOnceBeforeTheirTimeOut) {
          },
          1 * kMiB, 30, NSURLErrorDataLengthExceedsMaximum},
         {"gzip bomb under a limit",
-         [&bomb] {
-             auto r = KVServerResponse::text(bomb, "application/octet-stream");
-             r.headers.emplace_back("Content-Encoding", "gzip");
-             return r;
-         },
+         gzipBomb,
          1 * kMiB, 30, NSURLErrorDataLengthExceedsMaximum},
         // A limit far above what arrives in time: the deadline alone must end
         // a body that inflates faster than curl looks at its clock.
         {"gzip bomb past its time-out",
-         [&bomb] {
-             auto r = KVServerResponse::text(bomb, "application/octet-stream");
-             r.headers.emplace_back("Content-Encoding", "gzip");
-             return r;
-         },
+         gzipBomb,
          1024 * kMiB, 0.05, NSURLErrorTimedOut},
     };
 
