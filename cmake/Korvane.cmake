@@ -19,13 +19,15 @@ endfunction()
 # are linked as usual. A header-only (INTERFACE) target has no archive to
 # link whole and is linked plainly; its type is looked at when the build is
 # generated, as a folder may name a target that a later folder defines (so a
-# plain name must be a target by then).
+# plain name must be a target by then). A shared library (the payment
+# framework) is linked plainly too.
 function(kv_wrap_libs out)
   set(result)
   foreach(lib ${ARGN})
     if(lib MATCHES "^[A-Za-z][A-Za-z0-9_-]*$" AND NOT lib MATCHES "^(dl|m|pthread|rt)$")
-      set(header_only "$<STREQUAL:$<TARGET_PROPERTY:${lib},TYPE>,INTERFACE_LIBRARY>")
-      list(APPEND result "$<IF:${header_only},${lib},$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>>")
+      set(type "$<TARGET_PROPERTY:${lib},TYPE>")
+      set(plain "$<OR:$<STREQUAL:${type},INTERFACE_LIBRARY>,$<STREQUAL:${type},SHARED_LIBRARY>>")
+      list(APPEND result "$<IF:${plain},${lib},$<LINK_LIBRARY:WHOLE_ARCHIVE,${lib}>>")
     else()
       list(APPEND result "${lib}")
     endif()
@@ -99,10 +101,30 @@ endfunction()
 # of LIBS already brings in is left to come in that way: the linker would
 # otherwise see it twice in two whole-archive groups.
 function(kv_link target)
-  set(direct)
+  # The payment framework is a shared library built against the platform's
+  # headers only: a program linking it carries the platform itself and
+  # exports its symbols, so that the framework binds to the program's copy.
+  set(with_platform ${ARGN})
+  # (also when a library of ARGN links the framework).
+  set(reachable ${ARGN})
   foreach(lib ${ARGN})
+    kv_closure(${lib} closure)
+    list(APPEND reachable ${closure})
+  endforeach()
+  foreach(lib ${reachable})
+    if(TARGET ${lib})
+      get_property(platform TARGET ${lib} PROPERTY KV_PLATFORM_DEPS)
+      if(platform)
+        set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+        list(APPEND with_platform ${platform})
+      endif()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES with_platform)
+  set(direct)
+  foreach(lib ${with_platform})
     set(reached FALSE)
-    foreach(other ${ARGN})
+    foreach(other ${with_platform})
       if(NOT other STREQUAL lib)
         kv_closure(${other} closure)
         if(lib IN_LIST closure)
