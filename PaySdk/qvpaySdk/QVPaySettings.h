@@ -1,0 +1,39 @@
+// The payment framework's settings: where the payment host is, how the
+// channels call the app back, and the partner bank's row. A host app sets
+// them at launch, on the main thread, before the first cashier is shown.
+#pragma once
+
+#include <string>
+
+#include "qvpaySdk/QVPayExport.h"
+
+// The payment host's three endpoints, full URLs. Writable, so a host app
+// may point the cashier at another payment host (QVPaySetPaymentHost fills
+// all three from the fixed paths).
+extern QVPAY_EXPORT std::string payUrl;
+extern QVPAY_EXPORT std::string noticeUrl;
+extern QVPAY_EXPORT std::string queryUrl;
+// The bank-card control's mode ("00": production).
+extern QVPAY_EXPORT std::string mode;
+
+// The framework's version number.
+inline constexpr double qvpaySdkVersionNumber = 1.0;
+
+// The URL scheme the channels return through (and the bank page's script handler).
+inline constexpr const char* kQVPayURLScheme = "qvpay";
+
+struct QVPAY_EXPORT QVPaySettings {
+    // Development default: the local payment host stand-in.
+    std::string paymentHost = "https://127.0.0.1:18448";
+    // The app-link host: the universal-link prefix is "https://<host>/appawake/".
+    std::string appLinkHost = "applink.korvane.local";
+    // The partner bank's row in the channel table.
+    std::string partnerBankName = "伙伴银行";
+    std::string partnerBankLogoImage = "伙伴银行";
+
+    std::string universalLinkPrefix() const { return "https://" + appLinkHost + "/appawake/"; }
+    static QVPaySettings& shared();
+};
+
+// Sets the host and rebuilds payUrl, noticeUrl and queryUrl from their paths.
+QVPAY_EXPORT void QVPaySetPaymentHost(const std::string& host);
