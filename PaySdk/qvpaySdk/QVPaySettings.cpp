@@ -1,5 +1,10 @@
 #include "qvpaySdk/QVPaySettings.h"
 
+#include <mutex>
+
+#include "Net/NSURLSession.h"
+#include "Net/NSURLSessionConfiguration.h"
+
 namespace {
 
 constexpr const char* kPayPath = "/settle-api-server/anon/pay/requestPay";
@@ -26,4 +31,35 @@ void QVPaySetPaymentHost(const std::string& host) {
     payUrl = base + kPayPath;
     noticeUrl = base + kNoticePath;
     queryUrl = base + kQueryPath;
+}
+
+namespace {
+
+std::mutex& sessionMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+std::shared_ptr<NSURLSession>& sessionSlot() {
+    static auto* s = new std::shared_ptr<NSURLSession>;
+    return *s;
+}
+
+}  // namespace
+
+std::shared_ptr<NSURLSession> QVPaySession() {
+    std::lock_guard lock(sessionMutex());
+    auto& session = sessionSlot();
+    if (!session) {
+        auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
+        configuration->setPinnedCertificates(QVPaySettings::shared().pinnedCertificates);
+        session = NSURLSession::sessionWithConfiguration(configuration);
+    }
+    return session;
+}
+
+void QVPayResetSession() {
+    std::lock_guard lock(sessionMutex());
+    if (auto& session = sessionSlot()) session->finishTasksAndInvalidate();
+    sessionSlot().reset();
 }

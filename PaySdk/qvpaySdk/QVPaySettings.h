@@ -3,7 +3,12 @@
 // them at launch, on the main thread, before the first cashier is shown.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "Foundation/NSData.h"
 
 #include "qvpaySdk/QVPayExport.h"
 
@@ -31,9 +36,19 @@ struct QVPAY_EXPORT QVPaySettings {
     std::string partnerBankName = "伙伴银行";
     std::string partnerBankLogoImage = "伙伴银行";
 
+    // The payment host's trust: nullopt, the system's trust store; else the
+    // only certificates its chain may lead to (the host app's pins).
+    std::optional<std::vector<NSData>> pinnedCertificates;
+
     std::string universalLinkPrefix() const { return "https://" + appLinkHost + "/appawake/"; }
     static QVPaySettings& shared();
 };
+
+class NSURLSession;
+// The session the cashier's requests go through, made from the settings on
+// first use; QVPayResetSession drops it after the settings change.
+QVPAY_EXPORT std::shared_ptr<NSURLSession> QVPaySession();
+QVPAY_EXPORT void QVPayResetSession();
 
 // Sets the host and rebuilds payUrl, noticeUrl and queryUrl from their paths.
 QVPAY_EXPORT void QVPaySetPaymentHost(const std::string& host);

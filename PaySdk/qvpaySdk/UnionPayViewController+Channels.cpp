@@ -84,7 +84,7 @@ void UnionPayViewController::handOff(const std::string& payType, const nlohmann:
 
 void UnionPayViewController::getPayResult(const NSNotification& notification) {
     // Only the first relayed callback after the view loaded is examined.
-    if (!observingRelay_) return;
+    if (!observingRelay_ || !isCurrentCashier()) return;
     observingRelay_ = false;
     NSNotificationCenter::defaultCenter()->removeObserver(self(), kQVPayRelayNotification, nullptr);
 

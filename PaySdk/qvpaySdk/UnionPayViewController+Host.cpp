@@ -130,7 +130,7 @@ void UnionPayViewController::reqPay(const std::string& tn, const std::string& pa
     auto request = postRequest(payUrl, form);
     std::weak_ptr<UnionPayViewController> weak = wself_;
     dispatch_async(dispatch_get_global_queue(0), [request, weak, payType] {
-        auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
+        auto task = QVPaySession()->dataTaskWithRequest(
             request, [weak, payType](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
                                      const NSErrorPtr& error) {
                 const long status = statusOf(response);
@@ -202,7 +202,7 @@ void UnionPayViewController::payResultNotice(const std::string& respCode, const 
         "&securityID=" + md5String(orderTn_ + stamp).value_or("");
     auto request = postRequest(noticeUrl, form);
     dispatch_async(dispatch_get_global_queue(0), [request] {
-        auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
+        auto task = QVPaySession()->dataTaskWithRequest(
             request, [](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
                         const NSErrorPtr& error) {
                 if (error) NSLog("qvpay: notice failed");
@@ -222,7 +222,7 @@ void UnionPayViewController::queryPayResult() {
                             "&securityID=" + md5String(orderTn_ + stamp).value_or("");
     auto request = postRequest(url, std::nullopt);
     std::weak_ptr<UnionPayViewController> weak = wself_;
-    auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
+    auto task = QVPaySession()->dataTaskWithRequest(
         request, [weak](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
                         const NSErrorPtr& error) {
             // Paid only on the host's own 2xx answer saying so.

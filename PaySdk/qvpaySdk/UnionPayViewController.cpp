@@ -154,6 +154,10 @@ void UnionPayViewController::orderPayInit(const std::string& appId, const std::s
 void UnionPayViewController::orderPay(const std::optional<std::string>& tn, const std::optional<std::string>& salesId,
                                       const std::optional<std::string>& amtSum,
                                       const std::optional<std::string>& extInfo) {
+    {
+        std::lock_guard lock(state().mutex);
+        state().current = self();
+    }
     // A new order may be reported again, also on the same cashier.
     state().backFlag = false;
     struct Check {
@@ -215,7 +219,16 @@ void UnionPayViewController::orderPay(const std::optional<std::string>& tn, cons
     }
 }
 
+bool UnionPayViewController::isCurrentCashier() const {
+    std::lock_guard lock(state().mutex);
+    return state().current.lock().get() == static_cast<const void*>(this);
+}
+
 void UnionPayViewController::back(const std::string& result) {
+    if (!isCurrentCashier()) {
+        NSLog("qvpay: a result of an earlier cashier was dropped");
+        return;
+    }
     if (state().backFlag.exchange(true)) return;
     std::weak_ptr<UnionPayViewController> weak = wself_.expired() ? std::weak_ptr<UnionPayViewController>(self()) : wself_;
     dispatch_async(dispatch_get_main_queue(), [weak, result] {

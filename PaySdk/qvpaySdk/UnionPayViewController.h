@@ -79,6 +79,8 @@ public:
     void back(const std::string& result);
     void back(const CashierResult& result) { back(result.text()); }
     bool hasReported() const;
+    // Whether this cashier holds the current order (the last orderPay).
+    bool isCurrentCashier() const;
 
     // --- The payment host (form requests; answers on the session's queue).
     void reqPay(const std::string& tn, const std::string& payType);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <string>
 
 namespace qvpay_cashier {
@@ -21,6 +22,9 @@ struct State {
     std::mutex mutex;
     // The busy text (ext_info "MSG_429"); nothing: the toast has no text.
     std::optional<std::string> msg429 = std::string();
+    // The cashier of the current order: an older cashier still alive
+    // neither reports nor takes relayed callbacks for it.
+    std::weak_ptr<void> current;
     // A result no delegate took.
     std::optional<std::string> undelivered;
 };

@@ -1,0 +1,374 @@
+#include "CashierTestSupport.h"
+
+#include "Foundation/NSURL.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UITableViewCell.h"
+#include "qvpaySdk/QVPayAmount.h"
+#include "qvpaySdk/ZKAlertView.h"
+
+using namespace cashiertest;
+
+OBJC_REGISTER(CashierHostDelegate, [](objc::Class* cls) {
+    cls->addMethod(UIAppEvent::openURLOptions, &CashierHostDelegate::openURL);
+    cls->addMethod(UIAppEvent::continueUserActivity, &CashierHostDelegate::continueActivity);
+});
+OBJC_REGISTER(HostCashier);
+
+namespace {
+
+std::string tnOf(const std::string& tag) { return "KV" + std::to_string(static_cast<long long>(realNow())) + tag; }
+
+Order payable(const std::string& tn, const std::string& amount = "1288.00",
+              const std::optional<std::string>& extInfo = std::string(R"({"COUNTDOWN_SECOND":900,"MSG_429":"当前支付人数较多，请稍后再试"})")) {
+    Order order;
+    order.tn = tn;
+    order.salesId = "SO-" + tn;
+    order.amount = amount;
+    order.extInfo = extInfo;
+    return order;
+}
+
+TEST(CashierAmount, ShowsTheDecimalTextExactly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"199999.99", "199999.99"}, {"1288", "1288.00"}, {"0.005", "0.01"}, {"9.995", "10.00"},
+        {"99.999", "100.00"},       {"", "0.00"},        {"abc", "0.00"},   {"-3.5", "-3.50"},
+        {".5", "0.50"},             {"007.10", "7.10"},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(QVPayFormatAmount(text), shown) << text;
+}
+
+TEST(CashierRelay, AnswersWhichURLsArePaymentCallbacks) {
+    QVPaySettings::shared().appLinkHost = "applink.korvane.local";
+    const std::pair<const char*, bool> urls[] = {
+        {"qvpay://safepay/?resultStatus=9000", true},
+        {"wxkvlocal://pay/?ret=0", true},
+        {"qvpay://uppayresult?code=success", true},
+        {"qvpay://somewhere/uppayresult", true},
+        {"zuderezado://home", false},
+        {"https://example.invalid/pay", false},
+    };
+    for (const auto& [text, isCallback] : urls) {
+        EXPECT_EQ(PayResult::sharedInstance()->zAdiHandlerOpenURL(NSURL::URLWithString(text)), isCallback) << text;
+    }
+    auto activity = std::make_shared<NSUserActivity>("NSUserActivityTypeBrowsingWeb");
+    activity->webpageURL = "https://applink.korvane.local/appawake/wxkvlocal/pay/?ret=0";
+    EXPECT_TRUE(PayResult::sharedInstance()->zAdiHandlerUserActivity(activity));
+    activity->webpageURL = "https://elsewhere.invalid/appawake/wxkvlocal/pay/?ret=0";
+    EXPECT_FALSE(PayResult::sharedInstance()->zAdiHandlerUserActivity(activity));
+}
+
+TEST_F(CashierTest, EntryChecksReportTheFirstFailureAndCloseTheCashier) {
+    struct Case {
+        const char* name;
+        Order order;
+        std::string expected;  // "" : the cashier stays open
+    };
+    const std::string tn45(45, '1'), tn46(46, '1');
+    auto with = [](auto change) {
+        Order order = payable("KVCHECK");
+        change(order);
+        return order;
+    };
+    const Case cases[] = {
+        {"everything missing", Order{}, CashierResultCode::NoTN.text()},
+        {"TN of 45", with([&](Order& o) { o.tn = tn45; }), ""},
+        {"TN of 46", with([&](Order& o) { o.tn = tn46; }), CashierResultCode::TNTooLong.text()},
+        {"no sales id", with([](Order& o) { o.salesId.reset(); }), CashierResultCode::NoSalesId.text()},
+        {"sales id of 30", with([](Order& o) { o.salesId = std::string(30, 's'); }), ""},
+        {"sales id of 31", with([](Order& o) { o.salesId = std::string(31, 's'); }), CashierResultCode::SalesIdTooLong.text()},
+        {"no amount", with([](Order& o) { o.amount.reset(); }), CashierResultCode::NoAmount.text()},
+        {"empty amount", with([](Order& o) { o.amount = ""; }), ""},
+        {"ext_info of 256", with([](Order& o) { o.extInfo = std::string(256, 'x'); }), ""},
+        {"ext_info of 257", with([](Order& o) { o.extInfo = std::string(257, 'x'); }), CashierResultCode::ExtInfoTooLong.text()},
+        {"no merchant", with([](Order& o) { o.init = false; }), CashierResultCode::NoAppId.text()},
+        {"short secret", with([](Order& o) { o.appSecret = "short"; }), CashierResultCode::BadAppSecret.text()},
+    };
+    for (const Case& c : cases) {
+        auto cashier = openCashier(c.order);
+        driver.runUntilIdle();
+        if (c.expected.empty()) {
+            EXPECT_TRUE(cashier->recorder->results.empty()) << c.name;
+            EXPECT_EQ(navigation->topViewController(), cashier) << c.name;
+            navigation->popToRootViewControllerAnimated(false);
+            driver.runUntilIdle();
+        } else {
+            EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{c.expected}) << c.name;
+            EXPECT_EQ(navigation->topViewController(), home) << c.name;
+        }
+    }
+}
+
+TEST_F(CashierTest, ShowsTheOrderAndCountsDown) {
+    const std::string tn = tnOf("SHOW");
+    auto cashier = openCashier(payable(tn, "199999.99", std::string(R"({"COUNTDOWN_SECOND":3725})")));
+    EXPECT_EQ(cashier->moneyLable()->text(), "¥199999.99");
+    EXPECT_EQ(cashier->orderLable()->text(), "订单编号：SO-" + tn);
+    ASSERT_TRUE(waitFor([&] { return !noticesFor(tn).empty(); }));
+    EXPECT_EQ(noticesFor(tn)[0]["RESP_CODE"], "99");
+    EXPECT_EQ(noticesFor(tn)[0]["RESP_MSG"], "用户打开收银台");
+
+    driver.advance(1);
+    EXPECT_EQ(cashier->timeLable()->text(), "剩下 01:02:04");
+    // Time away from the app counts too.
+    app->enterBackground();
+    KVClock::advance(600);
+    app->enterForeground();
+    driver.advance(1);
+    // 3724 left before; 600 s away, and the ticks since.
+    EXPECT_NEAR(UnionPayViewController::secondsCountDown(), 3124 - 1, 1);
+}
+
+TEST_F(CashierTest, AnEmptyExtInfoStopsAtZeroAtOnce) {
+    auto cashier = openCashier(payable(tnOf("ZERO"), "1", std::string()));
+    driver.advance(1);
+    EXPECT_EQ(cashier->timeLable()->text(), "剩下 00:00:00");
+    driver.advance(3);
+    EXPECT_EQ(UnionPayViewController::secondsCountDown(), 0);
+}
+
+// The member picks a channel, pays in the channel's app, and comes back.
+struct ChannelCase {
+    const char* name;
+    long row;
+    KVPayChannel channel;
+    KVPayChannelOutcome outcome;
+    const char* noticeCode;
+    const char* noticeMessage;
+    CashierResult result;
+};
+
+TEST_F(CashierTest, EachChannelsAnswerBecomesOneNoticeAndOneResult) {
+    const ChannelCase cases[] = {
+        {"alipay paid", 3, KVPayChannel::Alipay, KVPayChannelOutcome::Success, "00", "支付成功", CashierResultCode::Paid},
+        {"alipay cancelled", 3, KVPayChannel::Alipay, KVPayChannelOutcome::Cancel, "97", "支付失败，用户取消了支付！",
+         CashierResultCode::Cancelled},
+        {"alipay open", 3, KVPayChannel::Alipay, KVPayChannelOutcome::Processing, "97", "支付不明确",
+         CashierResultCode::Unknown},
+        {"alipay network", 3, KVPayChannel::Alipay, KVPayChannelOutcome::NetworkError, "97", "支付失败，网络连接出错！",
+         CashierResultCode::NetworkError},
+        {"wechat paid", 2, KVPayChannel::WeChat, KVPayChannelOutcome::Success, "00", "支付成功", CashierResultCode::Paid},
+        {"wechat failed", 2, KVPayChannel::WeChat, KVPayChannelOutcome::Failure, "97", "支付失败", CashierResultCode::Failed},
+        {"wechat cancelled", 2, KVPayChannel::WeChat, KVPayChannelOutcome::Cancel, "97", "支付失败，用户取消了支付",
+         CashierResultCode::Cancelled},
+        {"unionpay paid", 0, KVPayChannel::UnionPay, KVPayChannelOutcome::Success, "00", "支付成功", CashierResultCode::Paid},
+        {"unionpay failed", 0, KVPayChannel::UnionPay, KVPayChannelOutcome::Failure, "97", "支付失败",
+         CashierResultCode::Failed},
+    };
+    int index = 0;
+    for (const ChannelCase& c : cases) {
+        const std::string tn = tnOf("CH" + std::to_string(index++));
+        KVBrandPay::addOrder(server(), tn, "1288.00");
+        KVPayChannelSimulator::shared().setScript(c.channel, {c.outcome, true, 1, settlementURL()});
+        auto cashier = openCashier(payable(tn));
+        ASSERT_TRUE(driver.tap(cashier->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(c.row, 0)))) << c.name;
+        EXPECT_EQ(cashier->lastPath()->row(), c.row) << c.name;
+        ASSERT_TRUE(driver.tap(cashier->payButton())) << c.name;
+        ASSERT_TRUE(waitFor([&] { return UnionPayViewController::requestPayFlag(); })) << c.name;
+        EXPECT_EQ(app->applicationState(), UIApplicationState::Background) << c.name;
+        // The member spends a while in the channel's app.
+        driver.advance(1);
+        ASSERT_TRUE(waitFor([&] {
+            driver.runUntilIdle();
+            return !cashier->recorder->results.empty();
+        })) << c.name;
+        driver.runUntilIdle();
+        EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{c.result.text()}) << c.name;
+        EXPECT_EQ(navigation->topViewController(), home) << c.name;
+        EXPECT_EQ(cashier->loadingOverlayCount(), 0u) << c.name;
+        ASSERT_TRUE(waitFor([&] { return noticesFor(tn).size() >= 2; })) << c.name;
+        EXPECT_EQ(noticesFor(tn)[1]["RESP_CODE"], c.noticeCode) << c.name;
+        EXPECT_EQ(noticesFor(tn)[1]["RESP_MSG"], c.noticeMessage) << c.name;
+        EXPECT_EQ(KVBrandPay::isPaid(server(), tn), c.result.code == "200") << c.name;
+    }
+}
+
+TEST_F(CashierTest, AChannelsWordAloneDoesNotMakeAnOrderPaid) {
+    // The wallet says "paid" but its back end never settled with the host:
+    // the host's query decides, and it has no payment.
+    const std::string tn = tnOf("FORGED");
+    KVBrandPay::addOrder(server(), tn, "10.00");
+    KVPayChannelSimulator::shared().setScript(KVPayChannel::Alipay, {KVPayChannelOutcome::Success, true, 1, ""});
+    auto cashier = openCashier(payable(tn));
+    driver.tap(cashier->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0)));
+    driver.tap(cashier->payButton());
+    ASSERT_TRUE(waitFor([&] { return UnionPayViewController::requestPayFlag(); }));
+    driver.advance(1);
+    ASSERT_TRUE(waitFor([&] {
+        driver.runUntilIdle();
+        return !cashier->recorder->results.empty();
+    }));
+    driver.runUntilIdle();
+    EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{CashierResultCode::Unknown.text()});
+    EXPECT_FALSE(KVBrandPay::isPaid(server(), tn));
+}
+
+TEST_F(CashierTest, AnotherAppsCallbackBeforeAnyHandOffIsNotAPayment) {
+    const std::string tn = tnOf("STRAY");
+    KVBrandPay::addOrder(server(), tn, "10.00");
+    auto cashier = openCashier(payable(tn));
+    app->openURL(NSURL::URLWithString("qvpay://safepay/?resultStatus=9000"));
+    ASSERT_TRUE(waitFor([&] {
+        driver.runUntilIdle();
+        return !cashier->recorder->results.empty();
+    }));
+    EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{CashierResultCode::Unknown.text()});
+}
+
+TEST_F(CashierTest, PayHostAnswersOtherThanAHandOff) {
+    struct Case {
+        const char* name;
+        int status;
+        nlohmann::json body;
+        std::optional<CashierResult> result;  // nothing: the cashier stays open with the busy toast
+    };
+    const Case cases[] = {
+        {"already paid", 200, {{"code", "205"}}, CashierResultCode::Paid},
+        {"paid, said by a failing server", 500, {{"code", "205"}}, std::nullopt},
+        {"busy", 200, {{"code", "15091"}}, std::nullopt},
+        {"refused", 200, {{"code", "15097"}, {"message", "no"}}, CashierResultCode::Failed},
+        {"not JSON", 200, "<html>", CashierResultCode::Failed},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string tn = tnOf("ANS" + std::to_string(index++));
+        KVBrandPay::addOrder(server(), tn, "1.00");
+        if (c.body.is_string()) KVBrandPay::setNextPayAnswer(server(), c.status, c.body);
+        else KVBrandPay::setNextPayAnswer(server(), c.status, c.body);
+        auto cashier = openCashier(payable(tn));
+        driver.tap(cashier->payButton());
+        ASSERT_TRUE(waitFor([&] {
+            driver.runUntilIdle();
+            return !cashier->recorder->results.empty() || !cashier->kvToastText().empty();
+        })) << c.name;
+        driver.runUntilIdle();
+        if (c.result) {
+            EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{c.result->text()}) << c.name;
+        } else {
+            EXPECT_TRUE(cashier->recorder->results.empty()) << c.name;
+            EXPECT_EQ(cashier->kvToastText(), "当前支付人数较多，请稍后再试") << c.name;
+            EXPECT_EQ(cashier->loadingOverlayCount(), 0u) << c.name;
+            navigation->popToRootViewControllerAnimated(false);
+            driver.runUntilIdle();
+        }
+        EXPECT_FALSE(KVBrandPay::isPaid(server(), tn)) << c.name;
+    }
+}
+
+TEST_F(CashierTest, TooManyRequestsBacksOffOnATimerThenSaysSo) {
+    const std::string tn = tnOf("BUSY");
+    KVBrandPay::addOrder(server(), tn, "1.00");
+    KVBrandPay::setNextPayAnswer(server(), 429, {{"code", "429"}});
+    auto cashier = openCashier(payable(tn));
+    driver.tap(cashier->payButton());
+    // The answer arrives; the overlay stays while the back-off runs.
+    ASSERT_TRUE(waitFor([&] { return server().requests(KVServerHost::Pay, "/settle-api-server/anon/pay/requestPay").size() == 1; }));
+    RunLoop::main().runFor(0.3);
+    driver.runUntilIdle();
+    EXPECT_EQ(cashier->loadingOverlayCount(), 1u) << cashier->kvToastText();
+    EXPECT_TRUE(cashier->kvToastText().empty());
+    // One to three seconds later the overlay goes and the toast says why.
+    for (int second = 0; second < 3 && cashier->loadingOverlayCount() > 0; ++second) driver.advance(1);
+    EXPECT_EQ(cashier->loadingOverlayCount(), 0u);
+    EXPECT_EQ(cashier->kvToastText(), "当前支付人数较多，请稍后再试");
+    EXPECT_TRUE(cashier->recorder->results.empty());
+}
+
+TEST_F(CashierTest, IdsWithFormCharactersStayInTheirField) {
+    // A quote, "&" and "=" in the TN cannot add or split form fields or JSON members.
+    const std::string tn = "KV\"&appId=evil=1";
+    KVBrandPay::addOrder(server(), tn, "2.00");
+    KVPayChannelSimulator::shared().setScript(KVPayChannel::UnionPay, {KVPayChannelOutcome::NoAnswer, true, 1, ""});
+    auto cashier = openCashier(payable(tn));
+    driver.tap(cashier->payButton());
+    ASSERT_TRUE(waitFor([&] { return UnionPayViewController::requestPayFlag(); }));
+    ASSERT_EQ(KVPayChannelSimulator::shared().handOffs().size(), 1u);
+    EXPECT_EQ(KVPayChannelSimulator::shared().handOffs()[0].payData, "up-" + tn);
+    EXPECT_TRUE(KVBrandPay::rejected(server()).empty());
+}
+
+TEST_F(CashierTest, LeavingReportsOnceWhicheverWayTheMemberLeaves) {
+    {
+        const std::string tn = tnOf("BACK");
+        auto cashier = openCashier(payable(tn));
+        cashier->navigationBackButton(nullptr);
+        cashier->navigationBackButton(nullptr);
+        driver.runUntilIdle();
+        EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{CashierResultCode::LeftCashier.text()});
+        ASSERT_TRUE(waitFor([&] { return noticesFor(tn).size() == 3; }));
+        EXPECT_EQ(noticesFor(tn)[1]["RESP_MSG"], "用户在收银台返回，取消支付");
+    }
+    {
+        // The navigation controller's own back (a swipe) is leaving too.
+        auto cashier = openCashier(payable(tnOf("SWIPE")));
+        navigation->popViewControllerAnimated(false);
+        driver.runUntilIdle();
+        EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{CashierResultCode::LeftCashier.text()});
+    }
+    {
+        // Without a delegate the result waits for the host to ask.
+        auto cashier = openCashier(payable(tnOf("NODELEGATE")));
+        cashier->setDelegate(nullptr);
+        cashier->navigationBackButton(nullptr);
+        driver.runUntilIdle();
+        EXPECT_EQ(UnionPayViewController::takeUndeliveredResult(), CashierResultCode::LeftCashier.text());
+        EXPECT_EQ(UnionPayViewController::takeUndeliveredResult(), std::nullopt);
+    }
+}
+
+TEST_F(CashierTest, ChannelCallbackAndForegroundQueryRacingReportOnce) {
+    const std::string tn = tnOf("RACE");
+    KVBrandPay::addOrder(server(), tn, "3.00");
+    KVPayChannelSimulator::shared().setScript(KVPayChannel::UnionPay, {KVPayChannelOutcome::Success, true, 1, settlementURL()});
+    auto cashier = openCashier(payable(tn));
+    driver.tap(cashier->payButton());
+    ASSERT_TRUE(waitFor([&] { return UnionPayViewController::requestPayFlag(); }));
+    driver.advance(1);
+    // Both the foreground query and the channel's confirmation answer "paid";
+    // report from other threads too.
+    std::thread([&] { cashier->back(CashierResultCode::Paid); }).join();
+    ASSERT_TRUE(waitFor([&] {
+        driver.runUntilIdle();
+        return server().requests(KVServerHost::Pay, "/settle-api-server/anon/pay/payResultQry").size() >= 2;
+    }));
+    RunLoop::main().runFor(0.5);
+    driver.runUntilIdle();
+    EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{CashierResultCode::Paid.text()});
+}
+
+TEST_F(CashierTest, WithoutWeChatTheMemberIsToldAndTheCashierStays) {
+    const std::string tn = tnOf("NOWX");
+    KVBrandPay::addOrder(server(), tn, "3.00");
+    KVPayChannelSimulator::shared().setScript(KVPayChannel::WeChat, {KVPayChannelOutcome::Success, false, 1, ""});
+    auto cashier = openCashier(payable(tn));
+    driver.tap(cashier->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0)));
+    driver.tap(cashier->payButton());
+    ASSERT_TRUE(waitFor([&] {
+        driver.runUntilIdle();
+        return ZKAlertView::kvShown() != nullptr;
+    }));
+    EXPECT_TRUE(driver.findByText("未安装微信或微信版本过低")) << driver.dumpViewTree();
+    EXPECT_TRUE(KVPayChannelSimulator::shared().handOffs().empty());
+    auto ok = driver.findFirst<UIButton>([](const UIButton& button) { return button.titleForState(UIControlStateNormal) == "确定"; });
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(driver.tap(ok));
+    EXPECT_FALSE(ZKAlertView::kvShown());
+    EXPECT_TRUE(cashier->recorder->results.empty());
+    EXPECT_EQ(navigation->topViewController(), cashier);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CashierTest, AnEarlierCashierStillAliveCannotReportForTheCurrentOrder) {
+    auto earlier = openCashier(payable(tnOf("EARLIER")));
+    auto current = openCashier(payable(tnOf("CURRENT")));
+    earlier->navigationBackButton(nullptr);
+    app->openURL(NSURL::URLWithString("qvpay://uppayresult?code=cancel"));
+    driver.runUntilIdle();
+    EXPECT_TRUE(earlier->recorder->results.empty());
+    EXPECT_EQ(current->recorder->results, std::vector<std::string>{CashierResultCode::Cancelled.text()});
+}
+
+}  // namespace
