@@ -212,7 +212,9 @@ void UnionPayViewController::payResultNotice(const std::string& respCode, const 
     });
 }
 
-void UnionPayViewController::queryPayResult() {
+void UnionPayViewController::queryPayResult() { sendQuery(false); }
+
+void UnionPayViewController::sendQuery(bool confirmsChannel) {
     startLoading();
     const std::string stamp = timeStamp();
     const auto cipher = XQAlgorithmSM4::ecbSM4WithKey(appSecret_)->encryption(stamp);
@@ -223,24 +225,22 @@ void UnionPayViewController::queryPayResult() {
     auto request = postRequest(url, std::nullopt);
     std::weak_ptr<UnionPayViewController> weak = wself_;
     auto task = QVPaySession()->dataTaskWithRequest(
-        request, [weak](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
-                        const NSErrorPtr& error) {
+        request, [weak, confirmsChannel](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
+                                         const NSErrorPtr& error) {
             // Paid only on the host's own 2xx answer saying so.
             const bool paid = !error && isSuccessStatus(statusOf(response)) && answerCode(data) == "200";
             NSLog("qvpay: query answered %s", paid ? "paid" : "not paid");
-            dispatch_async(dispatch_get_main_queue(), [weak, paid] {
+            dispatch_async(dispatch_get_main_queue(), [weak, paid, confirmsChannel] {
                 auto cashier = weak.lock();
                 if (!cashier) return;
                 cashier->stopLoading();
+                // A channel's "paid" the host does not confirm leaves the
+                // outcome open; the foreground query's "not yet" says nothing.
                 if (paid) cashier->back(CashierResultCode::Paid);
-                else if (cashier->confirmingChannelSuccess_) cashier->back(CashierResultCode::Unknown);
-                cashier->confirmingChannelSuccess_ = false;
+                else if (confirmsChannel) cashier->back(CashierResultCode::Unknown);
             });
         });
     task->resume();
 }
 
-void UnionPayViewController::confirmPaidWithHost() {
-    confirmingChannelSuccess_ = true;
-    queryPayResult();
-}
+void UnionPayViewController::confirmPaidWithHost() { sendQuery(true); }

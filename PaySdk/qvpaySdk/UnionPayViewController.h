@@ -152,6 +152,9 @@ private:
     // A channel said "paid": the payment host must confirm it before the
     // host app hears "200".
     void confirmPaidWithHost();
+    // The result query; one that confirms a channel's "paid" reports an
+    // open outcome when the host has no payment.
+    void sendQuery(bool confirmsChannel);
     void handlePayAnswer(long status, const std::optional<NSData>& body, bool transportError,
                          const std::string& payType);
     void addNavigationBar(CGFloat y);
@@ -187,8 +190,6 @@ private:
     std::shared_ptr<NSTimer> countDownTimer_;
     double backGroundTimeStamp_ = 0;
     bool observingRelay_ = false;
-    // A channel said paid; the next query's answer decides: paid, or unknown.
-    bool confirmingChannelSuccess_ = false;
     bool observingApp_ = false;
     // What the host's navigation bar looked like before the cashier styled it.
     bool hostBarSaved_ = false;

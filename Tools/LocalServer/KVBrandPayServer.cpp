@@ -95,14 +95,15 @@ struct Checked {
 
 // The four fields' check; nothing when any of it fails.
 std::optional<Checked> check(const KVServerRequest& request, const KVBrandPayOptions& options) {
-    if (param(request, "appId") != options.appId) return std::nullopt;
-    const auto stamp = decryptStamp(param(request, "cipherText"), options.appSecret);
+    const auto merchant = options.merchants.find(param(request, "appId"));
+    if (merchant == options.merchants.end()) return std::nullopt;
+    const auto stamp = decryptStamp(param(request, "cipherText"), merchant->second.appSecret);
     if (!stamp || stamp->empty() || stamp->find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
     if (std::fabs(std::stod(*stamp) / 1000 - realNow()) > 300) return std::nullopt;
     nlohmann::json inJson = nlohmann::json::parse(param(request, "inJson"), nullptr, false);
     if (!inJson.is_object() || !inJson.contains("TN") || !inJson["TN"].is_string()) return std::nullopt;
     const std::string tn = inJson["TN"].get<std::string>();
-    if (param(request, "securityID") != md5Hex(tn + *stamp + options.appKey)) return std::nullopt;
+    if (param(request, "securityID") != md5Hex(tn + *stamp + merchant->second.appKey)) return std::nullopt;
     return Checked{std::move(inJson), tn};
 }
 

@@ -28,6 +28,7 @@
 // State lives under "pay" in the server's state object.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,11 +37,18 @@
 
 #include "LocalServer/KVLocalServer.h"
 
+struct KVBrandPayMerchant {
+    std::string appKey;
+    std::string appSecret;
+};
+
 struct KVBrandPayOptions {
-    // The development merchant (the app's settings default to the same).
-    std::string appId = "kvmall-dev";
-    std::string appKey = "kv-dev-merchant-key";
-    std::string appSecret = "KvDevSecret12345";
+    // The development merchants by app id: the app's debug and release sets
+    // (its settings default to the same values).
+    std::map<std::string, KVBrandPayMerchant> merchants = {
+        {"TEST", {"KvDevSecret12345", "KvDevSecret12345"}},
+        {"QV804IOS", {"6B764465765265C5A1B2C3D4E5F60718", "4B76446576536563"}},
+    };
     int requestsPerSecond = 5;
 };
 

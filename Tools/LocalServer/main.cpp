@@ -24,6 +24,7 @@
 
 #include "LocalServer/KVBrandAccountServer.h"
 #include "LocalServer/KVBrandPayServer.h"
+#include "LocalServer/KVBrandTradeServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
     KVBrandAccount::install(server, account);
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
     KVBrandPay::install(server);
+    KVBrandTrade::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;

@@ -56,7 +56,7 @@ public:
     void viewDidLoad() override {
         UnionPayViewController::viewDidLoad();
         setDelegate(results);
-        orderPayInit("kvmall-dev", "kv-dev-merchant-key", "KvDevSecret12345");
+        orderPayInit("TEST", "KvDevSecret12345", "KvDevSecret12345");
         orderPay(tn, "SO-" + tn, "1288.00", std::string(R"({"COUNTDOWN_SECOND":900})"));
     }
 };

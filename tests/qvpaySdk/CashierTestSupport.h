@@ -30,8 +30,8 @@
 
 namespace cashiertest {
 
-inline constexpr const char* kAppId = "kvmall-dev";
-inline constexpr const char* kAppKey = "kv-dev-merchant-key";
+inline constexpr const char* kAppId = "TEST";
+inline constexpr const char* kAppKey = "KvDevSecret12345";
 inline constexpr const char* kAppSecret = "KvDevSecret12345";
 
 inline double realNow() {

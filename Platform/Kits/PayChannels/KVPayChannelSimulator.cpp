@@ -58,13 +58,16 @@ void KVPayChannelSimulator::reset() {
     std::lock_guard lock(mutex_);
     scripts_.clear();
     handOffs_.clear();
+    ++generation_;
 }
 
 void KVPayChannelSimulator::handOff(KVPayChannelHandOff handOff, Answer answer) {
     const KVPayChannelScript current = script(handOff.channel);
+    uint64_t generation = 0;
     {
         std::lock_guard lock(mutex_);
         handOffs_.push_back(handOff);
+        generation = generation_;
     }
     const bool leavesApp = current.installed || !answer.direct;
     if (leavesApp) {
@@ -72,7 +75,11 @@ void KVPayChannelSimulator::handOff(KVPayChannelHandOff handOff, Answer answer) 
     }
     const auto delay = static_cast<int64_t>(current.answerDelaySeconds * NSEC_PER_SEC);
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, delay), dispatch_get_main_queue(),
-                   [this, handOff = std::move(handOff), current, answer = std::move(answer)]() mutable {
+                   [this, generation, handOff = std::move(handOff), current, answer = std::move(answer)]() mutable {
+                       {
+                           std::lock_guard lock(mutex_);
+                           if (generation != generation_) return;  // reset since
+                       }
                        if (current.outcome == KVPayChannelOutcome::Success && !current.settlementURL.empty()) {
                            // The channel's back end settles with the payment host before the app hears of it.
                            auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(current.settlementURL));

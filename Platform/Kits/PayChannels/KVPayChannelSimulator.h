@@ -54,7 +54,7 @@ public:
     void setScript(KVPayChannel channel, KVPayChannelScript script);
     KVPayChannelScript script(KVPayChannel channel) const;
     std::vector<KVPayChannelHandOff> handOffs() const;
-    // Scripts back to their defaults, the log emptied.
+    // Scripts back to their defaults, the log emptied; answers still due are dropped.
     void reset();
 
     // For the kits: records the hand-off and schedules the answer. `url`
@@ -74,6 +74,7 @@ private:
     mutable std::mutex mutex_;
     std::map<KVPayChannel, KVPayChannelScript> scripts_;
     std::vector<KVPayChannelHandOff> handOffs_;
+    uint64_t generation_ = 0;
 };
 
 // The text of an outcome in the stand-ins' logs and test messages.
