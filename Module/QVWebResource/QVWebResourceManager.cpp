@@ -250,7 +250,7 @@ std::optional<std::string> QVWebResourceManager::resourcePathForPageURL(const st
 
 void QVWebResourceManager::checkConfig() {
     auto request = std::make_shared<QVWebResourceConfigRequest>();
-    std::weak_ptr<QVWebResourceManager> weakSelf = sharedManager();
+    std::weak_ptr<QVWebResourceManager> weakSelf = weak_from_this();
     request->startWithSuccess(
         [weakSelf](const std::shared_ptr<NSURLSessionDataTask>&, const std::shared_ptr<QVNetBaseModel>&,
                    const std::any& data) {
@@ -290,7 +290,7 @@ void QVWebResourceManager::onCheckResourceConfigSuccess() {
 }
 
 void QVWebResourceManager::downloadResrouce(const QVWebResourceConfigItemModel& model) {
-    std::weak_ptr<QVWebResourceManager> weakSelf = sharedManager();
+    std::weak_ptr<QVWebResourceManager> weakSelf = weak_from_this();
     QVWebResourceDownloader::sharedDownloader()->downloadFileWithUrlStr(
         model.url, [weakSelf, model](const std::shared_ptr<NSURLResponse>&, const std::optional<std::string>& filePath,
                                      const NSErrorPtr& error) {

@@ -25,7 +25,7 @@
 
 inline const std::string kQVWebResourceVersionDBKey = "kQVWebResourceVersionDBKey";
 
-class QVWebResourceManager {
+class QVWebResourceManager : public std::enable_shared_from_this<QVWebResourceManager> {
 public:
     static std::shared_ptr<QVWebResourceManager> sharedManager();
 
@@ -66,6 +66,8 @@ public:
     // Downloads and installs one entry; the work ends on the download queue.
     void downloadResrouce(const QVWebResourceConfigItemModel& model);
 
+    // The shared manager is the app's; tests make their own with
+    // std::make_shared to see creation run against a given container.
     QVWebResourceManager();
 
 private:
