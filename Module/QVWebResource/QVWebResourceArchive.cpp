@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -18,43 +20,139 @@ NSErrorPtr archiveError(long code, const std::string& reason) {
     return NSError::errorWithDomain(kQVWebResourceArchiveErrorDomain, code, {{NSLocalizedDescriptionKey, reason}});
 }
 
-// minizip's file functions with every read counted: what unpacking costs in
-// reads of the archive is measured, not guessed.
+// minizip's file functions over a read window of our own. minizip seeks
+// before every directory entry and local header and reads headers a few
+// bytes at a time: through stdio, each seek refills a 4 KB buffer (the
+// archive is read about twice over); unbuffered, every few bytes cost a
+// system call. The window serves seeks that land inside it, so the archive
+// is read about once, in 64 KB reads. Every byte read is counted.
+struct WindowFile {
+    static constexpr size_t kWindow = 64 * 1024;
+    // Two windows: one stays on the central directory at the end while the
+    // other moves through the entries, which minizip visits in turn.
+    struct Window {
+        std::vector<char> bytes = std::vector<char>(kWindow);
+        uint64_t start = 0;
+        size_t length = 0;
+        uint64_t lastUse = 0;
+    };
+    int fd = -1;
+    uint64_t size = 0;
+    uint64_t pos = 0;
+    Window windows[2];
+    uint64_t uses = 0;
+    bool failed = false;
+};
+
 struct CountingIO {
-    zlib_filefunc64_def inner{};
     uint64_t bytesRead = 0;
 };
 
-voidpf ZCALLBACK countingOpen(voidpf opaque, const void* filename, int mode) {
-    auto* io = static_cast<CountingIO*>(opaque);
-    return io->inner.zopen64_file(io->inner.opaque, filename, mode);
+voidpf ZCALLBACK windowOpen(voidpf, const void* filename, int mode) {
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || !filename) return nullptr;
+    const int fd = ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto* file = new WindowFile;
+    file->fd = fd;
+    file->size = static_cast<uint64_t>(st.st_size);
+    return file;
 }
-uLong ZCALLBACK countingRead(voidpf opaque, voidpf stream, void* buf, uLong size) {
-    auto* io = static_cast<CountingIO*>(opaque);
-    const uLong n = io->inner.zread_file(io->inner.opaque, stream, buf, size);
-    io->bytesRead += n;
-    return n;
+
+ssize_t preadAll(int fd, char* out, size_t size, uint64_t offset) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, out + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
 }
-uLong ZCALLBACK countingWrite(voidpf opaque, voidpf stream, const void* buf, uLong size) {
+
+uLong ZCALLBACK windowRead(voidpf opaque, voidpf stream, void* out, uLong size) {
     auto* io = static_cast<CountingIO*>(opaque);
-    return io->inner.zwrite_file(io->inner.opaque, stream, buf, size);
+    auto* file = static_cast<WindowFile*>(stream);
+    char* dest = static_cast<char*>(out);
+    uLong done = 0;
+    while (done < size && file->pos < file->size) {
+        WindowFile::Window* hit = nullptr;
+        for (auto& w : file->windows)
+            if (file->pos >= w.start && file->pos < w.start + w.length) hit = &w;
+        if (hit) {
+            const size_t offset = static_cast<size_t>(file->pos - hit->start);
+            const size_t n = std::min<size_t>(size - done, hit->length - offset);
+            std::memcpy(dest + done, hit->bytes.data() + offset, n);
+            hit->lastUse = ++file->uses;
+            done += n;
+            file->pos += n;
+            continue;
+        }
+        const size_t want = size - done;
+        if (want >= WindowFile::kWindow) {
+            const ssize_t n = preadAll(file->fd, dest + done, want, file->pos);
+            if (n <= 0) {
+                file->failed = n < 0;
+                break;
+            }
+            io->bytesRead += static_cast<uint64_t>(n);
+            done += static_cast<uLong>(n);
+            file->pos += static_cast<uint64_t>(n);
+            continue;
+        }
+        // Move on the window this read continues from (the nearest one
+        // starting before it), so that reading through the entries never
+        // pushes out the directory; else the one used least recently.
+        WindowFile::Window* pick = nullptr;
+        for (auto& candidate : file->windows) {
+            if (candidate.length == 0 || candidate.start > file->pos) continue;
+            if (!pick || candidate.start > pick->start) pick = &candidate;
+        }
+        if (!pick) pick = file->windows[0].lastUse <= file->windows[1].lastUse ? &file->windows[0] : &file->windows[1];
+        WindowFile::Window& w = *pick;
+        const ssize_t n = preadAll(file->fd, w.bytes.data(), WindowFile::kWindow, file->pos);
+        if (n <= 0) {
+            file->failed = n < 0;
+            break;
+        }
+        io->bytesRead += static_cast<uint64_t>(n);
+        w.start = file->pos;
+        w.length = static_cast<size_t>(n);
+        w.lastUse = ++file->uses;
+    }
+    return done;
 }
-ZPOS64_T ZCALLBACK countingTell(voidpf opaque, voidpf stream) {
-    auto* io = static_cast<CountingIO*>(opaque);
-    return io->inner.ztell64_file(io->inner.opaque, stream);
+
+uLong ZCALLBACK windowWrite(voidpf, voidpf, const void*, uLong) { return 0; }
+
+ZPOS64_T ZCALLBACK windowTell(voidpf, voidpf stream) { return static_cast<WindowFile*>(stream)->pos; }
+
+long ZCALLBACK windowSeek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* file = static_cast<WindowFile*>(stream);
+    uint64_t base = 0;
+    switch (origin) {
+        case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
+        case ZLIB_FILEFUNC_SEEK_CUR: base = file->pos; break;
+        case ZLIB_FILEFUNC_SEEK_END: base = file->size; break;
+        default: return -1;
+    }
+    file->pos = base + offset;
+    return 0;
 }
-long ZCALLBACK countingSeek(voidpf opaque, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* io = static_cast<CountingIO*>(opaque);
-    return io->inner.zseek64_file(io->inner.opaque, stream, offset, origin);
+
+int ZCALLBACK windowClose(voidpf, voidpf stream) {
+    auto* file = static_cast<WindowFile*>(stream);
+    const int result = ::close(file->fd);
+    delete file;
+    return result;
 }
-int ZCALLBACK countingClose(voidpf opaque, voidpf stream) {
-    auto* io = static_cast<CountingIO*>(opaque);
-    return io->inner.zclose_file(io->inner.opaque, stream);
-}
-int ZCALLBACK countingError(voidpf opaque, voidpf stream) {
-    auto* io = static_cast<CountingIO*>(opaque);
-    return io->inner.zerror_file(io->inner.opaque, stream);
-}
+
+int ZCALLBACK windowError(voidpf, voidpf stream) { return static_cast<WindowFile*>(stream)->failed ? 1 : 0; }
 
 // Unix file type bits of an entry, when the archive was made on Unix
 // (version made by, high byte 3): zip tools store symbolic links as entries
@@ -110,15 +208,14 @@ bool QVWebResourceArchive::unzipFileAtPath(const std::string& zipPath, const std
     s = {};
 
     CountingIO io;
-    fill_fopen64_filefunc(&io.inner);
     zlib_filefunc64_def counting{};
-    counting.zopen64_file = countingOpen;
-    counting.zread_file = countingRead;
-    counting.zwrite_file = countingWrite;
-    counting.ztell64_file = countingTell;
-    counting.zseek64_file = countingSeek;
-    counting.zclose_file = countingClose;
-    counting.zerror_file = countingError;
+    counting.zopen64_file = windowOpen;
+    counting.zread_file = windowRead;
+    counting.zwrite_file = windowWrite;
+    counting.ztell64_file = windowTell;
+    counting.zseek64_file = windowSeek;
+    counting.zclose_file = windowClose;
+    counting.zerror_file = windowError;
     counting.opaque = &io;
 
     struct StatsUpdate {

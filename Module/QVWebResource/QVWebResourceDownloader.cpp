@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -84,7 +85,9 @@ std::string QVWebResourceDownloader::localTemporaryDownloadPath() {
 
 void QVWebResourceDownloader::downloadFileWithUrlStr(const std::string& urlString, Completion complete) {
     auto url = NSURL::URLWithString(urlString);
-    if (!url || (url->scheme() != "http" && url->scheme() != "https")) {
+    std::string scheme = url ? url->scheme() : "";
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme != "http" && scheme != "https") {
         dispatch_async(queue_, [complete, urlString] {
             if (complete) complete(nullptr, std::nullopt, downloadError(NSURLErrorBadURL, "bad package URL: " + urlString));
         });

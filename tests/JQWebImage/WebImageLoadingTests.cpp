@@ -9,6 +9,7 @@
 #include "JQWebImage/JQWebImageProtocolManager.h"
 #include "JQWebImage/Loader/KVImageCoder.h"
 #include "JQWebImage/Loader/KVWebImageManager.h"
+#include "JQWebImage/UIButton+JQWebImage.h"
 #include "JQWebImage/UIImageView+JQWebImage.h"
 #include "LocalServer/KVBrandResourceServer.h"
 #include "support/AppServerEnvironment.h"
@@ -301,4 +302,30 @@ TEST_F(WebImageTest, AFailedURLIsNotAskedAgainUnlessRetryIsAsked) {
     EXPECT_EQ(requestsFor("gone.png"), 2u);
     ASSERT_TRUE(retried->error);
     EXPECT_EQ(retried->error->code, KVWebImageErrorInvalidDownloadStatusCode);
+}
+
+TEST_F(WebImageTest, ButtonsLoadTheImageOfEachStateOnItsOwn) {
+    const std::string normal = publish("normal.png", imagetest::png(12, 12), "image/png");
+    const std::string pressed = publish("pressed.webp", imagetest::webp(14, 14), "image/webp");
+    const std::string background = publish("background.jpg", imagetest::jpeg(16, 8), "image/jpeg");
+    auto button = std::make_shared<UIButton>();
+    const auto placeholder = imageWithColor(UIColor::whiteColor());
+    int done = 0;
+    auto count = [&](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error, KVImageCacheType,
+                     const std::shared_ptr<NSURL>&) {
+        EXPECT_TRUE(image);
+        EXPECT_FALSE(error);
+        ++done;
+    };
+    jq_setImageWithURL(button, normal, UIControlStateNormal, placeholder, count);
+    EXPECT_EQ(button->imageForState(UIControlStateNormal), placeholder) << "the placeholder shows at once";
+    jq_setImageWithURL(button, pressed, UIControlStateHighlighted, count);
+    jq_setBackgroundImageWithURL(button, background, UIControlStateNormal, count);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return done == 3; }, 15));
+    ASSERT_TRUE(button->imageForState(UIControlStateNormal));
+    EXPECT_EQ(button->imageForState(UIControlStateNormal)->pixelWidth(), 12);
+    ASSERT_TRUE(button->imageForState(UIControlStateHighlighted));
+    EXPECT_EQ(button->imageForState(UIControlStateHighlighted)->pixelWidth(), 14);
+    ASSERT_TRUE(button->backgroundImageForState(UIControlStateNormal));
+    EXPECT_EQ(button->backgroundImageForState(UIControlStateNormal)->pixelWidth(), 16);
 }

@@ -133,7 +133,10 @@ TEST_F(WebResourceTest, EveryFailedUpdateKeepsTheInstalledVersionAndLogsWhy) {
         EXPECT_EQ(kvtest::readFile(installed), R"({"shops":"v3"})");
         EXPECT_TRUE(logged(c.logLine)) << ::testing::PrintToString(logLines());
         EXPECT_TRUE(temporaryLeftovers().empty()) << ::testing::PrintToString(temporaryLeftovers());
-        EXPECT_FALSE(fs::exists(fs::path(NSTemporaryDirectory()).parent_path() / "escape.zip"));
+        // The server suggests "../../escape.zip" as the file name.
+        const fs::path tmp = fs::path(NSTemporaryDirectory()).parent_path();
+        EXPECT_FALSE(fs::exists(tmp.parent_path() / "escape.zip"));
+        EXPECT_FALSE(fs::exists(tmp.parent_path().parent_path() / "escape.zip"));
         KVLog::remove(logger);
     }
 }
