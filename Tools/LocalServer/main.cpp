@@ -9,7 +9,8 @@
 // FILE as JSON ({"api": {"https": ..., "http": ...}, ..., "time": {"sntp":
 // "127.0.0.1:PORT"}}) for scripts and the app's KV_SERVER_URLS.
 //
-// The account endpoints (KVBrandAccountServer.h) are installed: each SMS code
+// The offline-resource manifest (KVBrandResourceServer.h, nothing published)
+// and the account endpoints (KVBrandAccountServer.h) are installed: each SMS code
 // handed out is printed as the line "SMS code for <phone>: <code>".
 // --vcode-sign and --verify-secret replace the shared signature constant and
 // verification-service secret (defaults: the app's built-in values, or the
@@ -25,6 +26,7 @@
 #include "LocalServer/KVBrandAccountServer.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandTradeServer.h"
+#include "LocalServer/KVBrandResourceServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
     KVLocalServer server(options);
     account.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandAccount::install(server, account);
+    KVBrandResource::install(server);
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
     KVBrandPay::install(server);
     KVBrandTrade::install(server);

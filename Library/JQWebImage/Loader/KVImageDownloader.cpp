@@ -1,0 +1,141 @@
+#include "JQWebImage/Loader/KVImageDownloader.h"
+
+#include <algorithm>
+
+#include "JQWebImage/Loader/KVImageCoder.h"
+#include "Net/NSHTTPURLResponse.h"
+#include "Net/NSMutableURLRequest.h"
+#include "Net/NSOperationQueue.h"
+#include "Net/NSURLSessionConfiguration.h"
+
+NSErrorPtr KVWebImageMakeError(long code, const std::string& description) {
+    return NSError::errorWithDomain(KVWebImageErrorDomain, code, {{NSLocalizedDescriptionKey, description}});
+}
+
+KVImageDownloadToken::KVImageDownloadToken(std::shared_ptr<NSURL> url, KVImageDownloaderCompletedBlock completed)
+    : url_(std::move(url)), completed_(std::move(completed)) {}
+
+void KVImageDownloadToken::setTask(std::shared_ptr<NSURLSessionDataTask> task) {
+    std::lock_guard lock(mutex_);
+    task_ = std::move(task);
+}
+
+bool KVImageDownloadToken::finish(const std::shared_ptr<UIImage>& image, const std::optional<NSData>& data,
+                                  const NSErrorPtr& error) {
+    KVImageDownloaderCompletedBlock completed;
+    {
+        std::lock_guard lock(mutex_);
+        completed = std::move(completed_);
+        completed_ = nullptr;
+        task_.reset();
+    }
+    if (!completed) return false;
+    dispatch_async(dispatch_get_main_queue(), [completed, image, data, error] { completed(image, data, error, true); });
+    return true;
+}
+
+void KVImageDownloadToken::cancel() {
+    if (cancelled_.exchange(true)) return;
+    std::shared_ptr<NSURLSessionDataTask> task;
+    {
+        std::lock_guard lock(mutex_);
+        task = task_;
+    }
+    finish(nullptr, std::nullopt, KVWebImageMakeError(KVWebImageErrorCancelled, "Operation cancelled by user"));
+    if (task) task->cancel();
+}
+
+std::shared_ptr<KVImageDownloader> KVImageDownloader::sharedDownloader() {
+    static const auto downloader = std::make_shared<KVImageDownloader>();
+    return downloader;
+}
+
+KVImageDownloader::KVImageDownloader() : decodeQueue_(dispatch_queue_create("com.kv.webimage.downloader")) {
+    setPinnedCertificates(std::nullopt);
+}
+
+void KVImageDownloader::setPinnedCertificates(std::optional<std::vector<NSData>> certificates) {
+    auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
+    // The image cache keeps what is worth keeping; the URL cache would keep
+    // the same bytes a second time.
+    configuration->setURLCache(nullptr);
+    configuration->setPinnedCertificates(std::move(certificates));
+    auto session = NSURLSession::sessionWithConfiguration(
+        configuration, nullptr, std::make_shared<NSOperationQueue>(decodeQueue_, "com.kv.webimage.downloader"));
+    std::lock_guard lock(mutex_);
+    if (session_) session_->finishTasksAndInvalidate();
+    session_ = session;
+}
+
+std::shared_ptr<NSURLSession> KVImageDownloader::session() const {
+    std::lock_guard lock(mutex_);
+    return session_;
+}
+
+std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(const std::shared_ptr<NSURL>& url,
+                                                                              KVWebImageDownloaderOptions,
+                                                                              KVImageLoaderProgressBlock progress,
+                                                                              KVImageDownloaderCompletedBlock completed) {
+    auto token = std::make_shared<KVImageDownloadToken>(url, std::move(completed));
+    std::string scheme = url ? url->scheme() : "";
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (scheme != "http" && scheme != "https") {
+        token->finish(nullptr, std::nullopt, KVWebImageMakeError(KVWebImageErrorInvalidURL, "Image url is invalid"));
+        return token;
+    }
+    auto request = NSMutableURLRequest::requestWithURL(url);
+    request.setTimeoutInterval(15);
+    // The task holds its token until it completes (finish lets go of the
+    // task again), so a caller may drop the token it was given.
+    auto task = session()->dataTaskWithRequest(
+        request, [token, progress, url](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
+                                            const NSErrorPtr& error) {
+            if (token->isCancelled()) return;
+            if (error) {
+                token->finish(nullptr, std::nullopt, error);
+                return;
+            }
+            auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+            const long status = http ? http->statusCode() : 0;
+            if (status < 200 || status > 299) {
+                token->finish(nullptr, std::nullopt,
+                              KVWebImageMakeError(KVWebImageErrorInvalidDownloadStatusCode,
+                                                  "Download marked as failed because of invalid response status code " +
+                                                      std::to_string(status)));
+                return;
+            }
+            const NSData bytes = data.value_or(NSData{});
+            if (progress) progress(static_cast<int64_t>(bytes.size()), static_cast<int64_t>(bytes.size()), url);
+            auto image = KVImageCodersManager::sharedManager()->decodedImageWithData(bytes);
+            if (!image) {
+                token->finish(nullptr, bytes,
+                              KVWebImageMakeError(KVWebImageErrorBadImageData, "Downloaded image decode failed"));
+                return;
+            }
+            token->finish(image, bytes, nullptr);
+        });
+    token->setTask(task);
+    {
+        std::lock_guard lock(mutex_);
+        running_.erase(std::remove_if(running_.begin(), running_.end(), [](const auto& w) { return w.expired(); }),
+                       running_.end());
+        running_.push_back(token);
+    }
+    task->resume();
+    return token;
+}
+
+void KVImageDownloader::cancelAllDownloads() {
+    std::vector<std::weak_ptr<KVImageDownloadToken>> running;
+    {
+        std::lock_guard lock(mutex_);
+        running.swap(running_);
+    }
+    for (const auto& w : running)
+        if (auto token = w.lock()) token->cancel();
+}
+
+size_t KVImageDownloader::currentDownloadCount() const {
+    std::lock_guard lock(mutex_);
+    return std::count_if(running_.begin(), running_.end(), [](const auto& w) { return !w.expired(); });
+}

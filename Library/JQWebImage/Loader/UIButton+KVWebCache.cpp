@@ -1,0 +1,58 @@
+#include "JQWebImage/Loader/UIButton+KVWebCache.h"
+
+#include <map>
+
+#include "JQWebImage/Loader/KVWebImageManager.h"
+
+namespace {
+
+const char kImageOperationsKey = 0;
+const char kBackgroundOperationsKey = 0;
+
+using Operations = std::map<UIControlState, std::shared_ptr<KVWebImageCombinedOperation>>;
+
+void load(const std::shared_ptr<UIButton>& button, const std::shared_ptr<NSURL>& url, UIControlState state,
+          const std::shared_ptr<UIImage>& placeholder, KVExternalCompletionBlock completed, bool background) {
+    if (!button) return;
+    const void* key = background ? &kBackgroundOperationsKey : &kImageOperationsKey;
+    auto operations = std::make_shared<Operations>();
+    const std::any stored = button->associatedObject(key);
+    if (auto* existing = std::any_cast<std::shared_ptr<Operations>>(&stored)) operations = *existing;
+    if (auto it = operations->find(state); it != operations->end()) {
+        auto previous = it->second;
+        operations->erase(it);
+        if (previous) previous->cancel();
+    }
+    auto set = [background, state](const std::shared_ptr<UIButton>& b, const std::shared_ptr<UIImage>& image) {
+        if (background) b->setBackgroundImage(image, state);
+        else b->setImage(image, state);
+    };
+    set(button, placeholder);
+    std::weak_ptr<UIButton> weakButton = button;
+    auto op = KVWebImageManager::sharedManager()->loadImageWithURL(
+        url, 0, nullptr,
+        [weakButton, set, completed](const std::shared_ptr<UIImage>& image, const std::optional<NSData>&,
+                                     const NSErrorPtr& error, KVImageCacheType cacheType, bool,
+                                     const std::shared_ptr<NSURL>& imageURL) {
+            auto b = weakButton.lock();
+            if (!b) return;
+            if (image) set(b, image);
+            if (completed) completed(image, error, cacheType, imageURL);
+        });
+    (*operations)[state] = op;
+    button->setAssociatedObject(key, operations);
+}
+
+}  // namespace
+
+void kv_setImageWithURL(const std::shared_ptr<UIButton>& button, const std::shared_ptr<NSURL>& url,
+                        UIControlState state, const std::shared_ptr<UIImage>& placeholder,
+                        KVExternalCompletionBlock completed) {
+    load(button, url, state, placeholder, std::move(completed), false);
+}
+
+void kv_setBackgroundImageWithURL(const std::shared_ptr<UIButton>& button, const std::shared_ptr<NSURL>& url,
+                                  UIControlState state, const std::shared_ptr<UIImage>& placeholder,
+                                  KVExternalCompletionBlock completed) {
+    load(button, url, state, placeholder, std::move(completed), true);
+}

@@ -1,0 +1,64 @@
+#include "JQWebImage/Loader/UIImageView+KVWebCache.h"
+
+#include "JQWebImage/Loader/KVWebImageManager.h"
+
+namespace {
+const char kOperationKey = 0;
+const char kTransitionKey = 0;
+}  // namespace
+
+void kv_setImageTransitionFade(const std::shared_ptr<UIView>& view, double duration) {
+    if (view) view->setAssociatedObject(&kTransitionKey, duration);
+}
+
+double kv_imageTransitionFadeDuration(const std::shared_ptr<UIView>& view) {
+    if (!view) return 0;
+    const std::any value = view->associatedObject(&kTransitionKey);
+    const double* d = std::any_cast<double>(&value);
+    return d ? *d : 0;
+}
+
+void kv_cancelCurrentImageLoad(const std::shared_ptr<UIImageView>& view) {
+    if (!view) return;
+    const std::any value = view->associatedObject(&kOperationKey);
+    if (auto* op = std::any_cast<std::shared_ptr<KVWebImageCombinedOperation>>(&value)) {
+        view->setAssociatedObject(&kOperationKey, std::any());
+        if (*op) (*op)->cancel();
+    }
+}
+
+void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,
+                        const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
+                        KVExternalCompletionBlock completed) {
+    if (!view) return;
+    kv_cancelCurrentImageLoad(view);
+    view->setImage(placeholder);
+    std::weak_ptr<UIImageView> weakView = view;
+    auto operation = std::make_shared<std::weak_ptr<KVWebImageCombinedOperation>>();
+    auto op = KVWebImageManager::sharedManager()->loadImageWithURL(
+        url, options, nullptr,
+        [weakView, completed, options, operation](const std::shared_ptr<UIImage>& image, const std::optional<NSData>&,
+                                                  const NSErrorPtr& error, KVImageCacheType cacheType, bool,
+                                                  const std::shared_ptr<NSURL>& imageURL) {
+            auto view = weakView.lock();
+            if (!view) return;
+            // Let go of the finished load, unless a newer one took its place.
+            const std::any current = view->associatedObject(&kOperationKey);
+            if (auto* op = std::any_cast<std::shared_ptr<KVWebImageCombinedOperation>>(&current);
+                op && *op == operation->lock())
+                view->setAssociatedObject(&kOperationKey, std::any());
+            if (image) {
+                const double fade = kv_imageTransitionFadeDuration(view);
+                if (fade > 0 && (cacheType == KVImageCacheType::None || (options & KVWebImageForceTransition))) {
+                    UIView::transitionWithView(view, fade, UIViewAnimationOptionTransitionCrossDissolve,
+                                               [view, image] { view->setImage(image); });
+                } else {
+                    view->setImage(image);
+                }
+            }
+            if (completed) completed(image, error, cacheType, imageURL);
+        });
+    *operation = op;
+    // A load that already ended (memory hit, bad URL) has nothing to keep.
+    if (!op->isCancelled()) view->setAssociatedObject(&kOperationKey, op);
+}

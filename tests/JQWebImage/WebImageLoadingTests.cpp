@@ -1,0 +1,331 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Foundation/NSBundle.h"
+#include "ImageFixtures.h"
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "JQWebImage/JQLifecycleWebImage.h"
+#include "JQWebImage/JQWebImageProtocolManager.h"
+#include "JQWebImage/Loader/KVImageCoder.h"
+#include "JQWebImage/Loader/KVWebImageManager.h"
+#include "JQWebImage/UIButton+JQWebImage.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
+#include "LocalServer/KVBrandResourceServer.h"
+#include "support/AppServerEnvironment.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Environment : public kvtest::AppServerEnvironment {
+public:
+    static Environment& shared() {
+        static Environment environment;
+        return environment;
+    }
+
+private:
+    Environment() : AppServerEnvironment("kv-webimage") {
+        fs::copy(KV_WEBIMAGE_BUNDLE, root() / "korvane-mall.bundle" / "JQWebImage.bundle",
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        // What the launch module does before the first screen.
+        std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
+        const std::string der = kvtest::readFile(KVTestServerCertificateDER);
+        KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+    }
+};
+
+// Counts the failed loads it is told of.
+class FailureDelegate : public JQWebImageProtocol {
+public:
+    bool respondsToDisposeError() const override { return true; }
+    void disposeError(const NSErrorPtr& error, const std::shared_ptr<NSURL>&) override { codes.push_back(error->code); }
+    std::vector<long> codes;
+};
+
+struct Loaded {
+    bool done = false;
+    std::shared_ptr<UIImage> image;
+    NSErrorPtr error;
+    KVImageCacheType cacheType = KVImageCacheType::None;
+};
+
+class WebImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        env().server().reset();
+        env().wipeContainer();
+        auto manager = KVWebImageManager::sharedManager();
+        manager->imageCache()->clearMemory();
+        manager->removeAllFailedURLs();
+        delegate = std::make_shared<FailureDelegate>();
+        JQWebImageProtocolManager::instance()->registerDelegate(delegate);
+    }
+    void TearDown() override { RunLoop::main().runUntilIdle(10); }
+
+    static Environment& env() { return Environment::shared(); }
+    KVLocalServer& server() { return env().server(); }
+
+    std::shared_ptr<UIImageView> newView() { return std::make_shared<UIImageView>(CGRectMake(0, 0, 100, 100)); }
+
+    std::shared_ptr<Loaded> load(const std::shared_ptr<UIImageView>& view, const JQWebImageURL& url,
+                                 const std::shared_ptr<UIImage>& placeholder = nullptr, KVWebImageOptions options = 1) {
+        auto result = std::make_shared<Loaded>();
+        jq_setImageWithURL(view, url, placeholder, options,
+                           [result](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error, KVImageCacheType type,
+                                    const std::shared_ptr<NSURL>&) {
+                               result->done = true;
+                               result->image = image;
+                               result->error = error;
+                               result->cacheType = type;
+                           });
+        return result;
+    }
+    void wait(const std::shared_ptr<Loaded>& result) {
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return result->done; }, 15));
+    }
+    std::string publish(const std::string& name, const std::string& bytes, const std::string& type) {
+        return KVBrandResource::publishImage(server(), name, bytes, type);
+    }
+    size_t requestsFor(const std::string& name) {
+        return server().requests(KVServerHost::CDN, "/qv-backend/images/" + name).size();
+    }
+
+    std::shared_ptr<FailureDelegate> delegate;
+};
+
+UIColor grey244() { return UIColor::colorWithRed(244 / 255.0, 244 / 255.0, 244 / 255.0, 1); }
+
+}  // namespace
+
+TEST_F(WebImageTest, AViewThatIsGoneWhenItsLoadEndsIsLeftAlone) {
+    const std::string url = publish("orphan.png", imagetest::png(8, 8), "image/png");
+    auto result = load(newView(), url);
+    RunLoop::main().runUntilIdle(10);
+    EXPECT_FALSE(result->done);
+    EXPECT_EQ(requestsFor("orphan.png"), 1u);
+}
+
+TEST_F(WebImageTest, TheFourFormatsLoadFromTheServerIntoAPresetImageView) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* type;
+        size_t frames;
+        bool exactColours;
+    };
+    const std::vector<Case> cases = {
+        {"photo.png", imagetest::png(40, 20), "image/png", 0, true},
+        {"photo.jpg", imagetest::jpeg(40, 20), "image/jpeg", 0, false},
+        {"anim.gif", imagetest::animatedGif(40, 20), "image/gif", 2, false},
+        {"photo.webp", imagetest::webp(40, 20), "image/webp", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto view = newView();
+        jq_setDefault(view);
+        EXPECT_EQ(view->contentMode(), UIViewContentMode::Center) << "no image yet: the placeholder mode";
+        auto result = load(view, publish(c.name, c.bytes, c.type));
+        wait(result);
+        ASSERT_TRUE(result->image);
+        EXPECT_FALSE(result->error);
+        EXPECT_EQ(result->cacheType, KVImageCacheType::None);
+        EXPECT_EQ(view->image(), result->image);
+        EXPECT_EQ(view->image()->pixelWidth(), 40);
+        EXPECT_EQ(view->image()->pixelHeight(), 20);
+        EXPECT_EQ(view->image()->images().size(), c.frames);
+        EXPECT_EQ(view->contentMode(), UIViewContentMode::ScaleAspectFill);
+        EXPECT_TRUE(view->clipsToBounds());
+        EXPECT_EQ(view->backgroundColor(), grey244());
+        if (c.exactColours) {
+            EXPECT_EQ(view->image()->CGImage()->pixelAt(5, 5), (KVRGBA{255, 0, 0, 255}));
+            EXPECT_EQ(view->image()->CGImage()->pixelAt(35, 5), (KVRGBA{0, 0, 255, 255}));
+        }
+    }
+    EXPECT_TRUE(delegate->codes.empty());
+}
+
+TEST_F(WebImageTest, RepeatLoadsComeFromMemoryThenFromDiskWithinTheLaunchLimits) {
+    auto cache = KVWebImageManager::sharedManager()->imageCache();
+    EXPECT_EQ(cache->maxMemoryCost(), 31457280u);
+    EXPECT_EQ(cache->maxDiskSize(), 536870912u);
+
+    const std::string url = publish("cached.png", imagetest::png(30, 30), "image/png");
+    // Views stay alive until their loads end: a view that is gone is left alone.
+    auto firstView = newView(), secondView = newView();
+    auto first = load(firstView, url);
+    wait(first);
+    ASSERT_TRUE(first->image);
+    EXPECT_EQ(first->cacheType, KVImageCacheType::None);
+    EXPECT_EQ(cache->totalMemoryCost(), 30u * 30u * 4u);
+    RunLoop::main().runUntilIdle(5);
+    dispatch_sync(cache->ioQueue(), [] {});
+    EXPECT_TRUE(fs::exists(cache->cachePathForKey(url)));
+
+    auto second = load(secondView, url);
+    wait(second);
+    EXPECT_EQ(second->cacheType, KVImageCacheType::Memory);
+    EXPECT_EQ(second->image, first->image);
+
+    cache->clearMemory();
+    auto view = newView();
+    auto third = load(view, url);
+    wait(third);
+    EXPECT_EQ(third->cacheType, KVImageCacheType::Disk);
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->pixelWidth(), 30);
+    EXPECT_EQ(requestsFor("cached.png"), 1u);
+}
+
+TEST_F(WebImageTest, WebPDecodesOnlyOnceTheLaunchModuleAddedItsCoder) {
+    const std::string url = publish("late.webp", imagetest::webp(10, 10), "image/webp");
+    auto coders = KVImageCodersManager::sharedManager();
+    coders->removeCoder(KVImageWebPCoder::sharedCoder());
+    auto view = newView();
+    jq_setDefault(view);
+    auto result = load(view, url);
+    wait(result);
+    EXPECT_FALSE(result->image);
+    ASSERT_TRUE(result->error);
+    EXPECT_EQ(result->error->code, KVWebImageErrorBadImageData);
+
+    std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
+    result = load(view, url);  // the helpers' default options retry failed URLs
+    wait(result);
+    ASSERT_TRUE(result->image);
+    EXPECT_EQ(view->image(), result->image);
+}
+
+TEST_F(WebImageTest, WhenALoadEndsTheViewShowsWhatItsPresetSays) {
+    const std::string good = publish("good.png", imagetest::png(8, 8), "image/png");
+    const std::string missing = server().baseURL(KVServerHost::CDN) + "/qv-backend/images/missing.png";
+    const auto watermark = UIImage_jq_imageNamed("common_watermark", "JQWebImage");
+    ASSERT_TRUE(watermark);
+    const auto placeholder = imageWithColor(UIColor::colorWithRed(0, 1, 0, 1));
+    const auto custom = imageWithColor(UIColor::colorWithRed(1, 0, 1, 1));
+    struct Case {
+        const char* what;
+        std::function<void(const std::shared_ptr<UIImageView>&)> preset;
+        std::string url;
+        std::shared_ptr<UIImage> placeholder;
+        std::shared_ptr<UIImage> shown;  // nullptr: the loaded image
+        UIViewContentMode mode;
+        bool reported;
+    };
+    auto none = [](const std::shared_ptr<UIImageView>&) {};
+    const std::vector<Case> cases = {
+        {"default, loaded", jq_setDefault, good, nullptr, nullptr, UIViewContentMode::ScaleAspectFill, false},
+        {"default, failed", jq_setDefault, missing, nullptr, watermark, UIViewContentMode::Center, true},
+        {"no preset, loaded", none, good, placeholder, nullptr, UIViewContentMode::ScaleToFill, false},
+        {"no preset, failed", none, missing, placeholder, placeholder, UIViewContentMode::ScaleToFill, true},
+        {"no preset, not a URL", none, "http://[not a url", placeholder, placeholder, UIViewContentMode::ScaleToFill,
+         true},
+        {"own error image, failed", [&](const auto& v) { jq_setDefaultWithErrorImage(v, custom); }, missing, nullptr,
+         custom, UIViewContentMode::ScaleAspectFill, true},
+        {"without error image, failed", jq_setDefaultWithoutErrorImage, missing, placeholder, placeholder,
+         UIViewContentMode::Center, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        delegate->codes.clear();
+        auto view = newView();
+        c.preset(view);
+        auto result = load(view, c.url, c.placeholder);
+        wait(result);
+        if (c.shown) {
+            ASSERT_TRUE(view->image());
+            // Bundle images are read anew each time: the same file is the same image.
+            if (c.shown->path().empty()) EXPECT_EQ(view->image(), c.shown);
+            else EXPECT_EQ(view->image()->path(), c.shown->path());
+            ASSERT_TRUE(result->error);
+            EXPECT_NE(result->error->code, KVWebImageErrorCancelled);
+        } else {
+            ASSERT_TRUE(result->image);
+            EXPECT_EQ(view->image(), result->image);
+        }
+        EXPECT_EQ(view->contentMode(), c.mode);
+        EXPECT_EQ(delegate->codes.size(), c.reported ? 1u : 0u);
+    }
+}
+
+TEST_F(WebImageTest, ALoadCancelledByTheNextOneChangesNothingAndIsNotReported) {
+    const std::string slow = publish("slow.png", imagetest::png(8, 8), "image/png");
+    KVServerFault delay;
+    delay.delayMs = 400;
+    server().setFault(KVServerHost::CDN, "GET", "/qv-backend/images/slow.png", delay);
+    const std::string fast = publish("fast.png", imagetest::png(16, 16), "image/png");
+
+    auto view = newView();
+    jq_setDefault(view);
+    auto first = load(view, slow);
+    auto second = load(view, fast);
+    wait(first);
+    wait(second);
+    ASSERT_TRUE(first->error);
+    EXPECT_EQ(first->error->code, KVWebImageErrorCancelled);
+    EXPECT_FALSE(first->image);
+    ASSERT_TRUE(second->image);
+    EXPECT_EQ(view->image(), second->image);
+    EXPECT_EQ(view->contentMode(), UIViewContentMode::ScaleAspectFill);
+    // Past the slow answer, still the second image.
+    RunLoop::main().runUntil([] { return false; }, 0.6);
+    EXPECT_EQ(view->image(), second->image);
+    EXPECT_TRUE(delegate->codes.empty());
+}
+
+TEST_F(WebImageTest, ColourPlaceholdersShowAtOnce) {
+    auto view = newView();
+    jq_setDefaultWithGrayPlaceHolder(view);
+    ASSERT_TRUE(view->image());
+    EXPECT_EQ(view->image()->size(), CGSizeMake(1, 1));
+    EXPECT_EQ(view->image()->CGImage()->pixelAt(0, 0), (KVRGBA{244, 244, 244, 255}));
+    EXPECT_EQ(view->contentMode(), UIViewContentMode::ScaleAspectFill) << "it shows an image now: the normal mode";
+    EXPECT_EQ(jq_placeholderContentMode(view), 0);
+    EXPECT_EQ(view->backgroundColor(), UIColor::clearColor());
+
+    auto shown = newView();
+    const auto own = imageWithColor(UIColor::whiteColor());
+    shown->setImage(own);
+    jq_setDefaultWithPlaceHolderColor(shown, UIColor::colorWithRed(1, 0, 0, 1));
+    EXPECT_EQ(shown->image(), own) << "a view with an image keeps it";
+    EXPECT_EQ(shown->contentMode(), UIViewContentMode::ScaleAspectFill);
+}
+
+TEST_F(WebImageTest, AFailedURLIsNotAskedAgainUnlessRetryIsAsked) {
+    const std::string missing = server().baseURL(KVServerHost::CDN) + "/qv-backend/images/gone.png";
+    auto view = newView();
+    for (KVWebImageOptions options : {0ul, 0ul}) wait(load(view, missing, nullptr, options));
+    EXPECT_EQ(requestsFor("gone.png"), 1u);
+    auto retried = load(view, missing, nullptr, 1);
+    wait(retried);
+    EXPECT_EQ(requestsFor("gone.png"), 2u);
+    ASSERT_TRUE(retried->error);
+    EXPECT_EQ(retried->error->code, KVWebImageErrorInvalidDownloadStatusCode);
+}
+
+TEST_F(WebImageTest, ButtonsLoadTheImageOfEachStateOnItsOwn) {
+    const std::string normal = publish("normal.png", imagetest::png(12, 12), "image/png");
+    const std::string pressed = publish("pressed.webp", imagetest::webp(14, 14), "image/webp");
+    const std::string background = publish("background.jpg", imagetest::jpeg(16, 8), "image/jpeg");
+    auto button = std::make_shared<UIButton>();
+    const auto placeholder = imageWithColor(UIColor::whiteColor());
+    int done = 0;
+    auto count = [&](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error, KVImageCacheType,
+                     const std::shared_ptr<NSURL>&) {
+        EXPECT_TRUE(image);
+        EXPECT_FALSE(error);
+        ++done;
+    };
+    jq_setImageWithURL(button, normal, UIControlStateNormal, placeholder, count);
+    EXPECT_EQ(button->imageForState(UIControlStateNormal), placeholder) << "the placeholder shows at once";
+    jq_setImageWithURL(button, pressed, UIControlStateHighlighted, count);
+    jq_setBackgroundImageWithURL(button, background, UIControlStateNormal, count);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return done == 3; }, 15));
+    ASSERT_TRUE(button->imageForState(UIControlStateNormal));
+    EXPECT_EQ(button->imageForState(UIControlStateNormal)->pixelWidth(), 12);
+    ASSERT_TRUE(button->imageForState(UIControlStateHighlighted));
+    EXPECT_EQ(button->imageForState(UIControlStateHighlighted)->pixelWidth(), 14);
+    ASSERT_TRUE(button->backgroundImageForState(UIControlStateNormal));
+    EXPECT_EQ(button->backgroundImageForState(UIControlStateNormal)->pixelWidth(), 16);
+}
