@@ -38,7 +38,8 @@ inline const char* kSmallTree = R"({
 // source tree (or a given override table) and, optionally, a region file.
 class RegionBundle {
 public:
-    explicit RegionBundle(const std::string& overrideTable = "") : dir_("kv-region") {
+    explicit RegionBundle(const std::string& overrideTable = "")
+        : dir_("kv-region"), previous_(NSBundle::mainBundle()->bundlePath()) {
         const auto bundle = dir_.path() / "korvane-mall.bundle";
         const auto picker = bundle / "JQAddressPicker.bundle";
         std::filesystem::create_directories(picker);
@@ -52,12 +53,18 @@ public:
         JQAdressPickerItem::resetOverrideTableForTesting();
         path_ = bundle;
     }
-    ~RegionBundle() { JQAdressPickerItem::resetOverrideTableForTesting(); }
+    // The program's own main bundle comes back (other tests of the program
+    // keep their certificate there).
+    ~RegionBundle() {
+        NSBundle::setMainBundlePath(previous_);
+        JQAdressPickerItem::resetOverrideTableForTesting();
+    }
     std::filesystem::path path() const { return path_; }
     void writeRegionFile(const std::string& text) const { kvtest::writeFile(path_ / "address.json", text); }
 
 private:
     kvtest::TempDir dir_;
+    std::string previous_;
     std::filesystem::path path_;
 };
 
