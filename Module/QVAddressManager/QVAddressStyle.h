@@ -10,3 +10,6 @@
 // size when the code names none.
 UIFont QVAddressFont(const std::string& fontCode, CGFloat fallbackSize);
 UIColor QVAddressColor(const char* hex, CGFloat alpha = 1);
+
+// The key window's bottom safe-area inset (0 without a window).
+CGFloat QVAddressBottomSafeArea();

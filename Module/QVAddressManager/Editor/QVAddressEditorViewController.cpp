@@ -31,11 +31,6 @@ constexpr CGFloat kRowHeight = 55;
 constexpr CGFloat kTopGap = 12;
 constexpr CGFloat kMinDetailContent = 33;
 
-CGFloat bottomSafeArea() {
-    auto window = UIApplication::keyWindow();
-    return window ? window->safeAreaInsets().bottom : 0;
-}
-
 bool allDigits(const std::string& text) { return text.find_first_not_of("0123456789") == std::string::npos; }
 
 }  // namespace
@@ -106,7 +101,7 @@ void QVAddressEditorViewController::viewDidLoad() {
     contentView_ = std::make_shared<UIScrollView>(view()->bounds());
     contentView_->setBackgroundColor(QVAddressColor("F8F8F8"));
     contentView_->setAlwaysBounceVertical(true);
-    contentView_->setContentInset(UIEdgeInsetsMake(0, 0, bottomSafeArea() + 10, 0));
+    contentView_->setContentInset(UIEdgeInsetsMake(0, 0, QVAddressBottomSafeArea() + 10, 0));
     contentView_->setKeyboardDismissMode(UIScrollViewKeyboardDismissMode::OnDrag);
     auto tap = std::make_shared<UITapGestureRecognizer>();
     tap->setCancelsTouchesInView(false);
@@ -156,7 +151,7 @@ void QVAddressEditorViewController::viewDidLayoutSubviews() {
     const CGRect bounds = view()->bounds();
     contentView_->setFrame(bounds);
     // 15 points above the bottom, lifted clear of the home-indicator area.
-    saveButton_->setFrame(CGRectMake(15, bounds.size.height - 15 - bottomSafeArea() - 44, bounds.size.width - 30, 44));
+    saveButton_->setFrame(CGRectMake(15, bounds.size.height - 15 - QVAddressBottomSafeArea() - 44, bounds.size.width - 30, 44));
 }
 
 void QVAddressEditorViewController::detailContentHeightChanged(CGFloat height) {
