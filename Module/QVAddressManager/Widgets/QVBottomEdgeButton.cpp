@@ -11,6 +11,13 @@
 
 OBJC_REGISTER(QVBottomEdgeButton);
 
+namespace {
+CGFloat QVBottomEdgeSafeAreaBottom() {
+    auto window = UIApplication::keyWindow();
+    return window ? window->safeAreaInsets().bottom : 0;
+}
+}  // namespace
+
 void QVBottomEdgeButton::redraw() {
     std::optional<UIColor> background, border;
     if (isHighlighted()) {
@@ -54,11 +61,53 @@ void QVBottomEdgeButton::applyGoldWithRoundCornerStyle() {
     setNeedsLayout();
 }
 
+std::vector<KVConstraint*> QVBottomEdgeButton::getAllConstraints() {
+    std::vector<KVConstraint*> found;
+    for (auto& constraint : kvConstraints()) found.push_back(constraint.get());
+    for (UIView* ancestor = kvSuperview(); ancestor; ancestor = ancestor->kvSuperview())
+        for (auto& constraint : ancestor->kvConstraints())
+            if (constraint->hasSecond && constraint->second == this) found.push_back(constraint.get());
+    return found;
+}
+
+void QVBottomEdgeButton::applySafeareaBottomConstraintMargin() {
+    const CGFloat inset = QVBottomEdgeSafeAreaBottom();
+    for (auto* constraint : getAllConstraints())
+        if (constraint->firstAttribute == KVLayoutAttribute::Bottom && constraint->relation == KVLayoutRelation::Equal)
+            constraint->constant -= inset;
+    if (auto parent = superview()) parent->setNeedsLayout();
+}
+
+void QVBottomEdgeButton::applySafeareaBottomConstraintHeight() {
+    adapteSafeAreaBottom = true;
+    const CGFloat inset = QVBottomEdgeSafeAreaBottom();
+    for (auto* constraint : getAllConstraints())
+        if (constraint->firstAttribute == KVLayoutAttribute::Height && constraint->relation == KVLayoutRelation::Equal &&
+            !constraint->hasSecond)
+            constraint->constant += inset;
+    if (auto parent = superview()) parent->setNeedsLayout();
+}
+
+void QVBottomEdgeButton::layoutLeftTitleRightImageWithSpace(long space) {
+    const CGFloat imageWidth = std::trunc(imageView() ? imageView()->frame().size.width : 0);
+    const CGFloat titleWidth = std::trunc(titleLabel() ? titleLabel()->frame().size.width : 0);
+    setTitleEdgeInsets(UIEdgeInsetsMake(0, space - imageWidth, 0, imageWidth));
+    setImageEdgeInsets(UIEdgeInsetsMake(0, titleWidth, 0, -titleWidth));
+}
+
+void QVBottomEdgeButton::layoutTopTitleBottomImageWithSpace(long space) {
+    const CGSize image = imageView() ? imageView()->frame().size : CGSizeZero;
+    const CGSize title = titleLabel() ? titleLabel()->frame().size : CGSizeZero;
+    const CGFloat imageWidth = std::trunc(image.width), imageHeight = std::trunc(image.height);
+    const CGFloat titleWidth = std::trunc(title.width), titleHeight = std::trunc(title.height);
+    setTitleEdgeInsets(UIEdgeInsetsMake(space + imageHeight, -imageWidth, 0, 0));
+    setImageEdgeInsets(UIEdgeInsetsMake(0, titleWidth / 2, space + titleHeight, -std::trunc(titleWidth / 2)));
+}
+
 void QVBottomEdgeButton::layoutSubviews() {
     UIButton::layoutSubviews();
     CGFloat lift = 0;
-    if (adapteSafeAreaBottom)
-        if (auto window = UIApplication::keyWindow()) lift = window->safeAreaInsets().bottom / 2;
+    if (adapteSafeAreaBottom) lift = QVBottomEdgeSafeAreaBottom() / 2;
     const CGFloat width = bounds().size.width;
     auto title = titleLabel();
     auto image = imageView();

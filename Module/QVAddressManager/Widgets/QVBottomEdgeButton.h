@@ -7,7 +7,9 @@
 #include <any>
 #include <optional>
 
+#include "UIKit/KVConstraint.h"
 #include "UIKit/UIButton.h"
+#include <vector>
 
 class QVBottomEdgeButton : public UIButton {
     OBJC_CLASS(QVBottomEdgeButton, UIButton)
@@ -37,6 +39,16 @@ public:
 
     // The brand's gold ("C5A866") with rounded ends.
     void applyGoldWithRoundCornerStyle();
+    // Lifts the button's bottom constraints (those present now) above the
+    // home-indicator area.
+    void applySafeareaBottomConstraintMargin();
+    // Grows the button's constant height into the home-indicator area and
+    // lifts its content by half that inset.
+    void applySafeareaBottomConstraintHeight();
+    // Every constraint held by the button or an ancestor that names it.
+    std::vector<KVConstraint*> getAllConstraints();
+    void layoutLeftTitleRightImageWithSpace(long space);
+    void layoutTopTitleBottomImageWithSpace(long space);
 
     void layoutSubviews() override;
     bool pointInside(CGPoint point, UIEvent* event) const override;
