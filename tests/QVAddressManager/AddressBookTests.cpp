@@ -278,4 +278,47 @@ TEST_F(AddressBookTest, TheFirstAddressMadeFromAnEmptyListIsPicked) {
     EXPECT_EQ(picks[0]["shipAddressId"], 1);
 }
 
+TEST_F(AddressBookTest, DeletingAnyAddressDropsThePickButSavingKeepsIt) {
+    seed();
+    std::vector<nlohmann::json> picks;
+    QVAddressRouteParams params;
+    params["select"] = nlohmann::json(true);
+    params["handler"] = QVAddressPickHandler([&](const nlohmann::json& a) { picks.push_back(a); });
+    params["id"] = nlohmann::json(1);
+    auto weakBook = openBook(params);
+    {
+        auto book = weakBook.lock();
+        ASSERT_EQ(book->tableView()->pickedModel()->shipAddressId, 1);
+
+        // Saving another address keeps the pick, matched again after the reload.
+        size_t before = listRequests();
+        driver.tap(row(book, "王五")->editButton());
+        driver.settle();
+        auto editor = topAs<QVAddressEditorViewController>();
+        ASSERT_TRUE(editor);
+        editor->cells()[1]->valueField()->setText("13700002222");
+        driver.tap(editor->saveButton());
+        waitForReload(book, before + 1);
+        ASSERT_TRUE(book->tableView()->pickedModel());
+        EXPECT_EQ(book->tableView()->pickedModel()->shipAddressId, 1);
+        EXPECT_FALSE(row(book, "张三")->checkButton()->isHidden());
+
+        // Deleting another one drops it.
+        before = listRequests();
+        driver.tap(row(book, "王五")->editButton());
+        driver.settle();
+        editor = topAs<QVAddressEditorViewController>();
+        driver.tap(editor->deleteButton());
+        driver.settle();
+        driver.tapText("确定");
+        waitForReload(book, before + 1);
+        EXPECT_FALSE(book->tableView()->pickedModel());
+        EXPECT_EQ(rows(book, 0), (std::vector<std::string>{"张三", "李四"}));
+    }
+    JQRouter::instance()->popViewControllerAnimated(false);
+    driver.settle();
+    ASSERT_EQ(picks.size(), 1u);
+    EXPECT_TRUE(picks[0].empty());
+}
+
 }  // namespace
