@@ -252,4 +252,21 @@ TEST_F(AddressEditorTest, AnAddressParameterThatIsNoAddressOpensAnEmptyForm) {
     editor->updatedBlock()(1);  // the stand-in does nothing
 }
 
+TEST_F(AddressEditorTest, ALongDetailGrowsItsRowAndMovesTheDefaultRowDown) {
+    auto editor = openEditor(std::nullopt);
+    const auto detail = editor->detailCell();
+    const auto defaultRow = editor->defaultButtonCell();
+    const CGFloat shortBottom = CGRectGetMaxY(defaultRow->frame());
+    driver.tap(detail->valueView()->inputTextView());
+    std::string text;
+    for (int i = 0; i < 99; ++i) text += "楼";
+    driver.pasteText(text);
+    driver.settle();
+    EXPECT_GT(detail->frame().size.height, 55);
+    EXPECT_LE(detail->valueView()->frame().size.height, 133);
+    EXPECT_EQ(detail->frame().size.height, detail->valueView()->frame().size.height + 25);
+    EXPECT_EQ(defaultRow->frame().origin.y, CGRectGetMaxY(detail->frame()) + 12);
+    EXPECT_GT(CGRectGetMaxY(defaultRow->frame()), shortBottom);
+}
+
 }  // namespace
