@@ -16,7 +16,8 @@
 // verification-service secret (defaults: the app's built-in values, or the
 // KV_VCODE_SIGN_CONSTANT / KV_VERIFY_KIT_SECRET settings); --captcha-id makes
 // captcha proofs name that id; --captcha-required answers logins with 4025
-// until they carry a captcha result.
+// until they carry a captcha result. The address book (KVBrandAddressServer.h)
+// keeps one book per member token.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandTradeServer.h"
 #include "LocalServer/KVBrandResourceServer.h"
+#include "LocalServer/KVBrandAddressServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
     KVBrandPay::install(server);
     KVBrandTrade::install(server);
+    KVBrandAddress::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;
