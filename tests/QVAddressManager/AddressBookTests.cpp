@@ -237,7 +237,9 @@ TEST_F(AddressBookTest, RouteParametersDecideTheModeAndTheHandler) {
         EXPECT_TRUE(weakBook.expired());
         ASSERT_EQ(picks.size(), c.picks) << c.select;
         // Left by the back button: the preselected address comes back.
-        if (c.picks) EXPECT_EQ(picks[0]["shipAddressId"], 2);
+        if (c.picks) {
+            EXPECT_EQ(picks[0]["shipAddressId"], 2);
+        }
     }
 
     // A handler that is no closure is a harmless one; nothing preselected without a listed id.
