@@ -23,6 +23,7 @@
 #include <string>
 
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandPagesServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     account.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandAccount::install(server, account);
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
+    KVBrandPages::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;
