@@ -29,6 +29,7 @@
 #include "LocalServer/KVBrandTradeServer.h"
 #include "LocalServer/KVBrandResourceServer.h"
 #include "LocalServer/KVBrandAddressServer.h"
+#include "LocalServer/KVBrandPagesServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     KVBrandPay::install(server);
     KVBrandTrade::install(server);
     KVBrandAddress::install(server);
+    KVBrandPages::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;
