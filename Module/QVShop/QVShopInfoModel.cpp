@@ -29,6 +29,8 @@ std::shared_ptr<QVShopInfoModel> QVShopInfoModel::modelWithJSON(const nlohmann::
     shop->rankValue = static_cast<int32_t>(qvshop::integer(object, "rankValue"));
     shop->items = itemsOf(object);
     shop->localFeedData(object);
+    // The record reader takes text only; a list may send its ids as numbers.
+    shop->shopId = qvshop::textOrNumber(object, "shopId");
     shop->distance = qvshop::real(object, "distance");
     shop->supportOpenMap = qvshop::boolean(object, "supportOpenMap");
     return shop;
