@@ -74,7 +74,7 @@ void QVSelectShopController::viewDidLoad() {
     addressView_->setDelegate(self);
     std::weak_ptr<QVShopAddressView> bar = addressView_;
     addressView_->setPickerOpener([bar](const std::string& province, const std::string& city) {
-        QVShopRegionPicker::open(province, city, [bar](const std::string& p, const std::string& c) {
+        QVShopRegionPicker::open(province, city, [bar](const std::string& p, const std::string& c, int64_t) {
             if (auto b = bar.lock()) b->addressPickerDidSelectProvinceCity(p, c);
         });
     });

@@ -20,8 +20,8 @@ bool QVShopRegionPicker::isOpen() { return pending().open; }
 std::string QVShopRegionPicker::presetProvince() { return pending().province; }
 std::string QVShopRegionPicker::presetCity() { return pending().city; }
 
-void QVShopRegionPicker::confirm(const std::string& provinceName, const std::string& cityName) {
+void QVShopRegionPicker::confirm(const std::string& provinceName, const std::string& cityName, int64_t cityCode) {
     auto picked = std::move(pending().picked);
     pending() = {};
-    if (picked) picked(provinceName, cityName);
+    if (picked) picked(provinceName, cityName, cityCode);
 }
