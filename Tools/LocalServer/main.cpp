@@ -16,7 +16,8 @@
 // verification-service secret (defaults: the app's built-in values, or the
 // KV_VCODE_SIGN_CONSTANT / KV_VERIFY_KIT_SECRET settings); --captcha-id makes
 // captcha proofs name that id; --captcha-required answers logins with 4025
-// until they carry a captcha result.
+// until they carry a captcha result. The address book (KVBrandAddressServer.h)
+// keeps one book per member token.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -24,6 +25,7 @@
 #include <string>
 
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandAddressServer.h"
 #include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVLocalServer.h"
 
@@ -85,6 +87,7 @@ int main(int argc, char** argv) {
     KVBrandAccount::install(server, account);
     KVBrandShop::install(server);
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
+    KVBrandAddress::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;
