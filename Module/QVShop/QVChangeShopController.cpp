@@ -376,5 +376,5 @@ void QVChangeShopController::showCities() {
         self->cityNameLabel_->setText(self->viewModel.curProvinceName + cityName);
         self->cityNameLabel_->sizeToFit();
         self->queryShopList();
-    });
+    }, true);
 }

@@ -1,5 +1,6 @@
 #include "QVShop/QVShopAddressView.h"
 
+#include "JQAddressPicker/JQAdressPickerItem.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQStyle/UILabel+StyleSpec.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
@@ -8,10 +9,7 @@
 
 OBJC_REGISTER(QVShopAddressView);
 
-bool QVShopIsDirectCity(const std::string& name) {
-    return name == "北京市" || name == "上海市" || name == "天津市" || name == "重庆市" || name == "北京" ||
-           name == "上海" || name == "天津" || name == "重庆";
-}
+bool QVShopIsDirectCity(const std::string& name) { return JQAdressPickerItem::isDirectCityForName(name); }
 
 QVShopAddressView::QVShopAddressView(CGRect frame) : UIView(frame) {}
 

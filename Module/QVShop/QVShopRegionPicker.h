@@ -1,5 +1,7 @@
-// Internal to QVShop: opens the region picker (province and city) for the
-// shop screens and hands the confirmed names back.
+// Internal to QVShop: opens the region picker (province and city, over the
+// region tree) for the shop screens and hands the confirmed choice back.
+// The tree is loaded first (under the loading indicator of the top screen)
+// when it has not been yet.
 #pragma once
 
 #include <cstdint>
@@ -9,10 +11,12 @@
 class QVShopRegionPicker {
 public:
     using Picked = std::function<void(const std::string& provinceName, const std::string& cityName, int64_t cityCode)>;
-    // Opens the two-level picker preset to the names ("" for none).
-    static void open(const std::string& provinceName, const std::string& cityName, Picked picked);
-    // The picker that is open: its preset and whether one is open; confirm
-    // answers it as the person would (tests and the tour).
+    // Opens the two-level picker preset to the names ("" for none). With
+    // `onlyProvince`, the picker offers only that province's cities.
+    static void open(const std::string& provinceName, const std::string& cityName, Picked picked,
+                     bool onlyProvince = false);
+    // The picker that is open: whether one is, its preset, and confirm,
+    // which answers it as the person would (tests and the tour).
     static bool isOpen();
     static std::string presetProvince();
     static std::string presetCity();
