@@ -25,16 +25,15 @@ std::string QVNearbyShopItemViewModel::distanceText() const {
 
 namespace {
 
-// Every record of the shops file as a store measured from the member.
+// The records of one province as stores measured from the member. Stores
+// are only listed within a province, so the province index stands in for a
+// walk over every record of the file.
 template <class Keep>
-std::vector<QVShopInfoModelPtr> storesWhere(Keep keep) {
+std::vector<QVShopInfoModelPtr> storesWhere(const std::string& province, Keep keep) {
     std::vector<QVShopInfoModelPtr> stores;
-    const auto map = QVShopsDB::sharedDB()->shopsDataMap();
-    if (!map || !map->is_object()) return stores;
-    for (const auto& [id, record] : map->items()) {
-        if (!record.is_object()) continue;
+    for (const nlohmann::json* record : QVShopsDB::sharedDB()->recordsOfProvince(province)) {
         auto shop = std::make_shared<QVShopInfoModel>();
-        shop->feedData(record);
+        shop->feedData(*record);
         if (keep(*shop)) stores.push_back(std::move(shop));
     }
     return stores;
@@ -48,7 +47,7 @@ void QVNearbyShopViewModel::generateItemViewModelsWithProvinceName(const std::st
         return;
     }
     QVShopInfoModelPtr nearest;
-    for (const auto& shop : storesWhere([&](const QVShopInfoModel& s) { return s.provinceName == province; })) {
+    for (const auto& shop : storesWhere(province, [&](const QVShopInfoModel& s) { return s.provinceName == province; })) {
         if (!nearest || shop->distance < nearest->distance) nearest = shop;
     }
     if (nearest) generateItemViewModelsWithProvinceNameCityNameIsLocationSuccess(province, nearest->cityName, true);
@@ -62,7 +61,7 @@ void QVNearbyShopViewModel::generateItemViewModelsWithProvinceNameCityNameIsLoca
     }
     provinceName = province;
     cityName = city;
-    auto stores = storesWhere([&](const QVShopInfoModel& s) {
+    auto stores = storesWhere(province, [&](const QVShopInfoModel& s) {
         return !s.provinceName.empty() && !s.cityName.empty() && s.provinceName == province && s.cityName == city;
     });
     if (isLocationSuccess) {

@@ -68,6 +68,14 @@ QVShopsDB::QVShopsDB(const std::optional<std::string>& path) {
                                              {{NSLocalizedDescriptionKey, std::string("The shops file is not JSON.")}});
         } else {
             shopsDataMap_ = std::make_shared<const nlohmann::json>(std::move(parsed));
+            if (shopsDataMap_->is_object()) {
+                for (const auto& record : *shopsDataMap_) {
+                    if (!record.is_object()) continue;
+                    auto it = record.find("provinceName");
+                    if (it == record.end() || !it->is_string()) continue;
+                    byProvince_[it->get<std::string>()].push_back(&record);
+                }
+            }
         }
     }
     if (error) {
@@ -82,4 +90,10 @@ const nlohmann::json* QVShopsDB::shopDataWithId(const std::string& shopId) const
     auto it = shopsDataMap_->find(shopId);
     if (it == shopsDataMap_->end() || !it->is_object()) return nullptr;
     return &*it;
+}
+
+const std::vector<const nlohmann::json*>& QVShopsDB::recordsOfProvince(const std::string& provinceName) const {
+    static const std::vector<const nlohmann::json*> none;
+    auto it = byProvince_.find(provinceName);
+    return it == byProvince_.end() ? none : it->second;
 }

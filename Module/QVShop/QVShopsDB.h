@@ -8,9 +8,11 @@
 // map is then nil and every lookup answers nil.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +27,10 @@ public:
     std::shared_ptr<const nlohmann::json> shopsDataMap() const { return shopsDataMap_; }
     // The record of the id, or nullptr (also for an empty id).
     const nlohmann::json* shopDataWithId(const std::string& shopId) const;
+    // The records whose "provinceName" is the name, in the map's order (an
+    // index made at load, so a province's stores are found without walking
+    // the whole file).
+    const std::vector<const nlohmann::json*>& recordsOfProvince(const std::string& provinceName) const;
 
     // Where the current shops file is: the bundle's copy; nullopt when
     // there is none.
@@ -37,4 +43,5 @@ public:
 
 private:
     std::shared_ptr<const nlohmann::json> shopsDataMap_;
+    std::map<std::string, std::vector<const nlohmann::json*>, std::less<>> byProvince_;
 };
