@@ -293,4 +293,32 @@ TEST_F(LocationServicesTest, TheLaunchModuleGivesTheKitTheKeyOfThisBuild) {
     JQEnvironment::instance()->setAppBundleId(std::nullopt);
 }
 
+// What `make run` and test programs preset through KV_LOCATION.
+TEST_F(LocationServicesTest, LocationSettingsPresetTheSimulator) {
+    struct Case {
+        const char* setting;
+        long status;
+        bool fix;
+        const char* province;
+    } cases[] = {
+        {"denied", 2, true, "上海市"},
+        {"off", -1, true, "上海市"},
+        {"nofix", 4, false, "上海市"},
+        {"39.9042,116.4074,北京市,北京市,东城区", 4, true, "北京市"},
+        {"22.5,114.0", 4, true, ""},
+    };
+    for (const auto& c : cases) {
+        ::setenv("KV_LOCATION", c.setting, 1);
+        KVLocationSimulator::reset();
+        EXPECT_EQ(QVLBSServices::locationAuthorizationStatus(), c.status) << c.setting;
+        EXPECT_EQ(KVLocationSimulator::fix().has_value(), c.fix) << c.setting;
+        const auto place = KVLocationSimulator::placemarkFor({0, 0});
+        EXPECT_EQ(place ? place->administrativeArea : "", c.province) << c.setting;
+    }
+    ::unsetenv("KV_LOCATION");
+    for (const char* unreadable : {"91,10", "north", "31.2"}) {
+        EXPECT_FALSE(KVLocationSimulator::configure(unreadable)) << unreadable;
+    }
+}
+
 }  // namespace
