@@ -28,8 +28,20 @@ std::string maskedField(std::string_view field) {
 }  // namespace
 
 bool QVRequestLogger::isSecretName(std::string_view name) {
-    return containsIgnoringCase(name, "token") || containsIgnoringCase(name, "password") ||
-           containsIgnoringCase(name, "cookie");
+    if (containsIgnoringCase(name, "token") || containsIgnoringCase(name, "password") ||
+        containsIgnoringCase(name, "cookie")) {
+        return true;
+    }
+    // The member's position: the location headers every call carries and the
+    // coordinates a request sends.
+    for (std::string_view coordinate : {"qv-lat", "qv-lng", "lat", "lng", "latitude", "longitude"}) {
+        if (name.size() == coordinate.size() &&
+            std::equal(name.begin(), name.end(), coordinate.begin(),
+                       [](unsigned char a, unsigned char b) { return std::tolower(a) == b; })) {
+            return true;
+        }
+    }
+    return false;
 }
 
 nlohmann::json QVRequestLogger::maskedHeaders(const HTTPHeaderFields& headers) {

@@ -23,7 +23,8 @@ public:
     // What a masked value shows.
     static constexpr const char* kMask = "******";
 
-    // Whether a header name, JSON key or query field carries a credential.
+    // Whether a header name, JSON key or query field carries a credential or
+    // the member's coordinates ("QV-Lat", "QV-Lng", "lat", "lng", ...).
     static bool isSecretName(std::string_view name);
 
     // The headers as a JSON object, secret values masked.

@@ -384,7 +384,22 @@ void KVLocalServer::handle(KVServerHost host, bool https, const httplib::Request
         requests_.push_back(request);
         // HEAD is answered by the GET route, without the body.
         std::string method = req.method == "HEAD" ? "GET" : req.method;
-        if (auto it = routes_.find({host, method, req.path}); it != routes_.end()) handler = it->second;
+        if (auto it = routes_.find({host, method, req.path}); it != routes_.end()) {
+            handler = it->second;
+        } else {
+            size_t longest = 0;
+            for (const auto& [key, candidate] : routes_) {
+                const std::string& path = key.path;
+                if (key.host != host || key.method != method || path.size() < 2 || path.size() <= longest ||
+                    path.compare(path.size() - 2, 2, "/*") != 0) {
+                    continue;
+                }
+                if (req.path.compare(0, path.size() - 1, path, 0, path.size() - 1) == 0) {
+                    handler = candidate;
+                    longest = path.size();
+                }
+            }
+        }
         fault = faultFor(host, req.method, req.path);
     }
 

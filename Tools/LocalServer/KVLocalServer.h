@@ -79,7 +79,9 @@ public:
     nlohmann::json urls() const;
 
     // Registers (or replaces) the handler of method + path on one host.
-    // Paths are compared exactly (decoded, without query).
+    // Paths are compared exactly (decoded, without query); a path ending in
+    // "/*" takes every path under it that has no exact route (the longest
+    // such prefix wins), for endpoints whose path carries values.
     void route(KVServerHost host, const std::string& method, const std::string& path, KVServerHandler handler);
     void removeRoute(KVServerHost host, const std::string& method, const std::string& path);
 

@@ -9,7 +9,8 @@
 // FILE as JSON ({"api": {"https": ..., "http": ...}, ..., "time": {"sntp":
 // "127.0.0.1:PORT"}}) for scripts and the app's KV_SERVER_URLS.
 //
-// The offline-resource manifest (KVBrandResourceServer.h, nothing published)
+// The shop endpoints (KVBrandShopServer.h) answer from Resources/qvshops.json
+// (or KV_SHOPS_FILE). The offline-resource manifest (KVBrandResourceServer.h, nothing published)
 // and the account endpoints (KVBrandAccountServer.h) are installed: each SMS code
 // handed out is printed as the line "SMS code for <phone>: <code>".
 // --vcode-sign and --verify-secret replace the shared signature constant and
@@ -30,6 +31,7 @@
 #include "LocalServer/KVBrandResourceServer.h"
 #include "LocalServer/KVBrandAddressServer.h"
 #include "LocalServer/KVBrandPagesServer.h"
+#include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
     account.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandAccount::install(server, account);
     KVBrandResource::install(server);
+    KVBrandShop::install(server);
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
     KVBrandPay::install(server);
     KVBrandTrade::install(server);

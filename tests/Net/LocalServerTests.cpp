@@ -52,3 +52,25 @@ TEST_F(NetTest, LocalServerRoutesFaultsAndState) {
     NSMutableURLRequest again(pay);
     EXPECT_EQ(run(session, again).status(), 404);
 }
+
+// Paths that carry values: a route ending in "/*" takes the paths under it,
+// the longest such prefix first, and never one that has its own route.
+TEST_F(NetTest, LocalServerPrefixRoutesTakeThePathsUnderThem) {
+    auto session = mainQueueSession();
+    auto get = [&](const std::string& path) { return run(session, NSURLRequest(url(KVServerHost::CDN, path))); };
+    auto answer = [](std::string name) {
+        return [name](const KVServerRequest& r) { return KVServerResponse::envelope({{"by", name}, {"path", r.path}}); };
+    };
+    server().route(KVServerHost::CDN, "GET", "/list/*", answer("list"));
+    server().route(KVServerHost::CDN, "GET", "/list/v3/*", answer("v3"));
+    server().route(KVServerHost::CDN, "GET", "/list/v3/fixed", answer("exact"));
+
+    EXPECT_EQ(get("/list/%E4%B8%8A%E6%B5%B7").json()["data"]["path"], "/list/上海");
+    EXPECT_EQ(get("/list/a/b").json()["data"]["by"], "list");
+    EXPECT_EQ(get("/list/v3/1/2").json()["data"]["by"], "v3");
+    EXPECT_EQ(get("/list/v3/fixed").json()["data"]["by"], "exact");
+    EXPECT_EQ(get("/list").status(), 404) << "the prefix itself is not under it";
+    EXPECT_EQ(get("/lists/x").status(), 404);
+    EXPECT_EQ(run(session, NSURLRequest(url(KVServerHost::API, "/list/x"))).status(), 404) << "one host only";
+    server().reset();
+}

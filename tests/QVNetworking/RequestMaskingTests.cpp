@@ -51,6 +51,11 @@ TEST(RequestMaskingTest, ShowsNoCredential) {
         {"headers with nothing to mask", Shown::Headers, R"({"QV-Request-ID":"170000000012","User-Agent":"korvane"})",
          R"({"QV-Request-ID":"170000000012","User-Agent":"korvane"})"},
         {"no headers", Shown::Headers, R"({})", R"({})"},
+        {"the member's position headers", Shown::Headers, R"({"QV-Lat":"31.230400","qv-lng":"121.473700","Accept":"*/*"})",
+         R"({"Accept":"*/*","QV-Lat":"******","qv-lng":"******"})"},
+        {"coordinates in a body, but not names that merely hold them", Shown::JSON,
+         R"({"lat":31.23,"LNG":121.47,"latest":1,"platform":"ios"})",
+         R"({"LNG":"******","lat":"******","latest":1,"platform":"ios"})"},
 
         // JSON bodies.
         {"token member", Shown::JSON, R"({"token":"login-99","page":1})", R"({"page":1,"token":"******"})"},

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include "QVShop/QVChangeShopBridgeDB.h"
+#include "QVShop/QVChangeShopController.h"
+#include "QVShop/QVShopRegionPicker.h"
+#include "ShopTestSupport.h"
+
+namespace {
+
+using shoptest::env;
+
+class ChangeShopTest : public shoptest::ShopScreenTest {
+protected:
+    void TearDown() override {
+        QVChangeShopBridgeDB::sharedInstance()->clearData();
+        ShopScreenTest::TearDown();
+    }
+    // What a product page's call leaves behind before the route opens.
+    void pageCalls(const nlohmann::json& data) {
+        auto bridge = QVChangeShopBridgeDB::sharedInstance();
+        bridge->data = data;
+        bridge->responseCallback = [this](const nlohmann::json& reply, const NSErrorPtr& error) {
+            answers.push_back(reply);
+            EXPECT_FALSE(error);
+        };
+    }
+    std::shared_ptr<QVChangeShopController> open() {
+        JQRouter::instance()->pushViewControllerByUrl("zuderezado://changeshop?shopId=999");
+        driver.settle();
+        return topScreen<QVChangeShopController>();
+    }
+    static std::vector<std::string> listedIds(const QVChangeShopController& screen) {
+        std::vector<std::string> ids;
+        for (const auto& item : screen.viewModel.itemViewModels) ids.push_back(item->model->shopId);
+        return ids;
+    }
+    std::vector<nlohmann::json> answers;
+};
+
+const nlohmann::json kShanghaiPage = {{"shopId", "101"},          {"shopTel", "021-1234"},     {"hasInventory", 0},
+                                      {"provinceName", "上海市"}, {"cityName", "上海市"},      {"districtName", "黄浦区"},
+                                      {"provinceCode", "310000"}, {"cityCode", 310100},        {"districtCode", 310101},
+                                      {"token", "jt-1"},          {"itemCode", "9001"},        {"isHot", "TRUE"}};
+
+TEST_F(ChangeShopTest, ThePageStoreAndTheCitysStoresAreShownAndAPickAnswersThePage) {
+    pageCalls(kShanghaiPage);
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(runUntil([&] { return !screen->viewModel.itemViewModels.empty(); }));
+    EXPECT_EQ(screen->cityNameLabel()->text(), "上海市") << "a municipality shows its name once";
+
+    const auto requests = env().server().requests(KVServerHost::API, "/xhr/front/mall/item/shopList");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].json(), (nlohmann::json{{"province", 310000}, {"city", 310100}, {"district", 310101},
+                                                  {"jt", "jt-1"}, {"itemCode", "9001"}, {"hot", true}}));
+
+    ASSERT_EQ(screen->cellDatas.size(), 2u);
+    EXPECT_EQ(screen->cellDatas[0].sectionTitle, "已选择门店");
+    EXPECT_EQ(screen->cellDatas[1].sectionTitle, "附近门店");
+    auto pageCell = std::dynamic_pointer_cast<QVChangeShopCell>(
+        screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(pageCell);
+    EXPECT_EQ(pageCell->distanceLabel->text(), "021-1234");
+    EXPECT_FALSE(pageCell->hasInventoryIcon->isHidden()) << "the page said it has no stock";
+    EXPECT_TRUE(pageCell->selectedIcon->isHidden());
+    for (const auto& item : screen->viewModel.itemViewModels) {
+        if (item->model->shopId == "101") {
+            EXPECT_TRUE(item->isSelected());
+            EXPECT_EQ(item->model->shopTel, "021-1234") << "the page's store keeps the page's values";
+        }
+    }
+
+    // Picking the page's own store still answers with its id.
+    ASSERT_TRUE(driver.tap(pageCell));
+    driver.settle();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], (nlohmann::json{{"qv_code", 200}, {"qv_msg", ""}, {"shopId", "101"}}));
+    EXPECT_FALSE(topScreen<QVChangeShopController>()) << "the screen closed";
+}
+
+TEST_F(ChangeShopTest, WithoutAPageCallNothingIsAskedAndTheEmptyViewShows) {
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    driver.settle();
+    EXPECT_TRUE(env().server().requests(KVServerHost::API, "/xhr/front/mall/item/shopList").empty());
+    EXPECT_FALSE(screen->noDataErrorView()->isHidden());
+    EXPECT_TRUE(driver.findByText("抱歉，您所在城市暂无可售门店~"));
+    bool reported = false;
+    for (const auto& r : Bugly::recordedReports()) reported |= r.domain.rfind("商详切换门店，前端未提供省市区。", 0) == 0;
+    EXPECT_TRUE(reported);
+
+    screen->onCellSelected(nullptr);
+    driver.settle();
+    EXPECT_TRUE(answers.empty());
+}
+
+TEST_F(ChangeShopTest, UnrankedStoresGoByStockThenThePagesDistrictAndAllSoldOutShowsTheBubble) {
+    const nlohmann::json hangzhouPage = {{"shopId", "201"}, {"hasInventory", 1}, {"provinceName", "浙江省"},
+                                         {"cityName", "杭州市"}, {"provinceCode", 330000}, {"cityCode", 330100},
+                                         {"districtCode", 330102}};
+    // 202 first in the answer, 999/777 unknown to the shops file, 42 not an id.
+    pageCalls(hangzhouPage);
+    KVBrandShop::setChangeShopList(env().server(), nlohmann::json::parse(R"({"isRanked": false, "shops": [
+        {"shopId": "202", "hasInventory": 1}, {"shopId": "777", "hasInventory": 1}, {"shopId": "201", "hasInventory": 0},
+        {"shopId": 42}, "junk"]})"));
+    auto screen = open();
+    ASSERT_TRUE(runUntil([&] { return !screen->viewModel.itemViewModels.empty(); }));
+    // 201 is the page's store: it takes the page's stock (1) and, in the
+    // page's district, goes first among equals in stock.
+    EXPECT_EQ(listedIds(*screen), (std::vector<std::string>{"201", "202"}));
+    EXPECT_TRUE(screen->bubbleView()->isHidden());
+    JQRouter::instance()->popViewControllerAnimated(false);
+    driver.settle();
+
+    pageCalls(kShanghaiPage);
+    KVBrandShop::setChangeShopList(env().server(), nlohmann::json::parse(R"({"isRanked": true, "shops": [
+        {"shopId": "102", "rankValue": 3}, {"shopId": "103", "rankValue": 1}, {"shopId": "104", "rankValue": 2}]})"));
+    screen = open();
+    ASSERT_TRUE(runUntil([&] { return !screen->viewModel.itemViewModels.empty(); }));
+    EXPECT_EQ(listedIds(*screen), (std::vector<std::string>{"103", "104", "102"}));
+    EXPECT_FALSE(screen->bubbleView()->isHidden()) << "no listed store has stock";
+}
+
+TEST_F(ChangeShopTest, AnotherCityOfTheProvinceIsAskedForWithoutThePagesDistrict) {
+    pageCalls({{"shopId", "201"}, {"hasInventory", "1"}, {"provinceName", "浙江省"}, {"cityName", "杭州市"},
+               {"provinceCode", 330000}, {"cityCode", 330100}, {"districtCode", 330102}, {"isHot", true}});
+    auto screen = open();
+    ASSERT_TRUE(runUntil([&] { return !screen->viewModel.itemViewModels.empty(); }));
+    EXPECT_EQ(screen->cityNameLabel()->text(), "浙江省杭州市");
+    EXPECT_EQ(env().server().requests(KVServerHost::API, "/xhr/front/mall/item/shopList")[0].json()["hot"], false)
+        << "only the text \"true\" counts";
+    ASSERT_TRUE(screen->viewModel.selectedItemViewModel);
+    EXPECT_EQ(screen->viewModel.selectedItemViewModel->model->hasInventory, 1);
+
+    screen->showCities();
+    ASSERT_TRUE(QVShopRegionPicker::isOpen());
+    EXPECT_EQ(QVShopRegionPicker::presetProvince(), "浙江省");
+    QVShopRegionPicker::confirm("浙江省", "宁波市", 330200);
+    ASSERT_TRUE(runUntil([&] {
+        return env().server().requests(KVServerHost::API, "/xhr/front/mall/item/shopList").size() == 2 &&
+               listedIds(*screen) == std::vector<std::string>{"301"};
+    }));
+    const auto second = env().server().requests(KVServerHost::API, "/xhr/front/mall/item/shopList")[1].json();
+    EXPECT_EQ(second["city"], 330200);
+    EXPECT_EQ(second["district"], 0);
+    EXPECT_EQ(screen->cityNameLabel()->text(), "浙江省宁波市");
+}
+
+TEST_F(ChangeShopTest, PageParametersOfTheWrongTypeCountAsAbsent) {
+    struct Case {
+        nlohmann::json data;
+        bool usable;
+    } cases[] = {
+        {{{"provinceName", "浙江省"}, {"cityName", "杭州市"}, {"provinceCode", "0"}, {"cityCode", 330100}}, false},
+        {{{"provinceName", "浙江省"}, {"cityName", "杭州市"}, {"cityCode", 330100}}, false},
+        {{{"provinceName", 33}, {"cityName", "杭州市"}, {"provinceCode", 330000}, {"cityCode", 330100}}, false},
+        {{{"provinceName", "浙江省"}, {"cityName", ""}, {"provinceCode", 330000}, {"cityCode", 330100}}, false},
+        {{{"provinceName", "浙江省"}, {"cityName", "杭州市"}, {"provinceCode", "330000"}, {"cityCode", 330100.0}}, true},
+        {"not an object", false},
+    };
+    for (const auto& c : cases) {
+        QVChangeShopViewModel model;
+        EXPECT_EQ(model.generateProvinceCityDistrict(c.data), c.usable) << c.data.dump();
+        EXPECT_EQ(model.selectedCityCode, c.usable ? 330100 : 0);
+    }
+}
+
+}  // namespace
