@@ -15,7 +15,8 @@
 // verification-service secret (defaults: the app's built-in values, or the
 // KV_VCODE_SIGN_CONSTANT / KV_VERIFY_KIT_SECRET settings); --captcha-id makes
 // captcha proofs name that id; --captcha-required answers logins with 4025
-// until they carry a captcha result.
+// until they carry a captcha result. The identity endpoints
+// (KVBrandIdentityServer.h) check the kit's proofs with the same secret.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include <string>
 
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandIdentityServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -82,6 +84,10 @@ int main(int argc, char** argv) {
     account.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandAccount::install(server, account);
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
+    KVBrandIdentityOptions identity;
+    identity.verifyKitSecret = account.verifyKitSecret;
+    identity.log = [](const std::string& line) { std::cout << line << std::endl; };
+    KVBrandIdentity::install(server, identity);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;
