@@ -14,8 +14,7 @@ void QVAuthUtils::judgeCameraLimits() {
     auto alert = JQAlertView::initWithNoticeInfoCancelTitleCanceBlockEnterTitleEnterBlock(
         std::string("为确保您能使用拍照、刷脸等服务，请开启相机权限。建议操作路径：设置-应用-i澜岫"), std::string("取消"),
         nullptr, std::string("去设置"), [](JQAlertView&) {
-            if (auto app = UIApplication::sharedApplication())
-                app->openExternalURL(UIApplicationOpenSettingsURLString);
+            UIApplication::openExternalURL(UIApplicationOpenSettingsURLString);
         });
     if (alert) alert->show();
 }

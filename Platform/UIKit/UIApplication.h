@@ -181,8 +181,9 @@ public:
     bool openURL(const std::shared_ptr<NSURL>& url, const UIApplicationOpenURLOptions& options = {});
     // openURL:options:completionHandler: hands a URL to the system (another
     // app, the settings page). Nothing leaves the process here: the URL is
-    // recorded, in order, in kvOpenedExternalURLs.
-    void openExternalURL(const std::string& url);
+    // recorded, in order, in kvOpenedExternalURLs (static, so that it works
+    // before an application object exists).
+    static void openExternalURL(const std::string& url);
     static std::vector<std::string> kvOpenedExternalURLs();
     static void kvResetOpenedExternalURLs();
     bool continueUserActivity(const std::shared_ptr<NSUserActivity>& activity);
