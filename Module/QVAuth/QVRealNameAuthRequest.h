@@ -20,6 +20,8 @@ public:
     QVDataClass responseDataMapping() const override { return QVDataClass::dictionary(); }
     nlohmann::json modelToJSONObject() const override;
     nlohmann::json requestParams() const override;
+    // Names and ID numbers (and card pictures) stay out of the debug log.
+    bool debugLogsBodies() const override { return false; }
 
     int64_t cardType = 0;
     std::optional<std::string> idCardName;

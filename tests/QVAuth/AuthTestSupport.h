@@ -29,6 +29,7 @@
 #include "QVAuth/QVAuthSettings.h"
 #include "QVAuth/QVIdentityAuthProtocol.h"
 #include "QVNetworking/QVMediator.h"
+#include "QVNetworking/QVNetConfig.h"
 #include "QVNetworking/QVServerCodes.h"
 #include "QVStorage/KVCache.h"
 #include "QVUser/QVUserManager.h"
@@ -97,6 +98,9 @@ protected:
                                                             nlohmann::json{{"scheme", "zuderezado"}});
         env().server().reset();
         env().install();
+        // A debug build (see RealNameTests.cpp): requests are logged; pin the
+        // local server's certificate as the release environment does.
+        QVNetConfig::sharedInstance()->setEnv(0);
         env().clearLog();
         JQKeychainManager::resetSharedInstanceForTesting();
         std::filesystem::remove(env().keychainFile());

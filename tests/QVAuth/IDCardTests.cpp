@@ -158,7 +158,9 @@ TEST_F(IDCardTest, LeavingTheScreenDeletesItsPictures) {
 }
 
 TEST_F(IDCardTest, CaptureScreenEndsOnceOnARepeatedFinish) {
-    OVKSVerifyKitSimulator::setOcrScript(statusScript({3, 3}));
+    auto script = statusScript({3, 3});
+    script.together = true;
+    OVKSVerifyKitSimulator::setOcrScript(script);
     auto capture = std::make_shared<OVKSOcrDetectController>();
     int handed = 0;
     capture->completionHandler = [&handed](const nlohmann::json&) { ++handed; };
@@ -173,6 +175,7 @@ TEST_F(IDCardTest, CaptureScreenEndsOnceOnARepeatedFinish) {
     EXPECT_EQ(handed, 1);
     EXPECT_EQ(navigation->topViewController(), middle);  // popped once, not twice
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
+    EXPECT_EQ(filesOnDisk(), 1u);  // the first picture, handed back; the repeated one is gone
 }
 
 TEST_F(IDCardTest, CaptureStatusReactions) {

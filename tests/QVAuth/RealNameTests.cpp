@@ -6,11 +6,20 @@
 #include "QVAuth/QVIDAuthViewController.h"
 #include "QVAuth/QVRealNameAuthRequest.h"
 #include "QVAuth/QVRealPeopleAuthRequest.h"
+#include "Logging/KVLog.h"
 #include "QVTabBar/QVTabBarController.h"
+#include "support/RecordingLogger.h"
 
 using namespace authtest;
 
+// Only debug builds carry it; its presence makes this program a debug build,
+// whose requests are logged, so the tests see what the log would show.
+class QVSettingCenter : public NSObject {
+    OBJC_CLASS(QVSettingCenter, NSObject)
+};
+
 OBJC_REGISTER(IdentityListener);
+OBJC_REGISTER(QVSettingCenter);
 
 namespace {
 
@@ -113,6 +122,29 @@ TEST_F(RealNameTest, SubmissionPassesWithTheNumberMaskedAndTheBubbleGoes) {
     tabBar->loadViewIfNeeded();
     tabBar->viewWillAppear(false);
     EXPECT_TRUE(tabBar->guideView()->isHidden());
+}
+
+TEST_F(RealNameTest, NamesAndNumbersStayOutOfTheLogs) {
+    auto logger = std::make_shared<kvtest::RecordingLogger>();
+    KVLog::add(logger);
+    QVUserManager::currentUser()->setVerifyStatus(2);  // opening asks the server
+    KVBrandIdentity::decide(server(), kMobile, 2);
+    server().updateState([](nlohmann::json& all) {
+        all["identity"]["members"][kMobile]["idCardName"] = kName;
+        all["identity"]["members"][kMobile]["idCardNo"] = kNumber;
+    });
+    openScreen();
+    EXPECT_EQ(screen->credentialNumView()->rightLabel()->text(), kMasked);
+    KVLog::flushAll();
+    KVLog::remove(logger);
+
+    size_t calls = 0;
+    for (const KVLogMessage& record : logger->records()) {
+        EXPECT_EQ(record.message.find(kNumber), std::string::npos) << record.message;
+        EXPECT_EQ(record.message.find(kName), std::string::npos) << record.message;
+        if (record.message == "QVRealNameAuthQueryRequest") ++calls;
+    }
+    EXPECT_EQ(calls, 1u);  // the call itself is still logged
 }
 
 TEST_F(RealNameTest, ChecksOnTheDeviceComeBeforeAnyRequest) {

@@ -118,6 +118,23 @@ void OVKSOcrSdkManager::startDetectWithBusinessID(const std::string& businessID,
         return;
     }
     double t = 0;
+    if (script.together) {
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(script.stepSeconds * NSEC_PER_SEC)),
+                       dispatch_get_main_queue(), [weakSelf, generation, completionHandler, businessID, cardReverseType,
+                                                   statuses = script.statuses] {
+                           auto self = weakSelf.lock();
+                           if (!self || self->generation_ != generation) return;
+                           for (unsigned status : statuses) {
+                               nlohmann::json dict = nlohmann::json::object();
+                               if (status == 3) {
+                                   dict["imageFilePath"] = self->writeCapture(cardReverseType, businessID);
+                                   dict["token"] = OVKSVerifyProof::make("ocr", businessID);
+                               }
+                               if (completionHandler) completionHandler(status, dict);
+                           }
+                       });
+        return;
+    }
     for (unsigned status : script.statuses) {
         t += script.stepSeconds;
         deliverAt(t, status);

@@ -38,6 +38,9 @@ struct OVKSOcrScript {
     std::string cardNumber = "110101199001011234";
     bool stall = false;              // nothing after the statuses: the kit's timeout ends it with status 6
     double stepSeconds = 0.5;
+    // All statuses in one step, as a kit reporting from its own thread can
+    // before the app has stopped it: a stop then holds back none of them.
+    bool together = false;
 };
 
 class OVKSVerifyKitSimulator {
