@@ -32,6 +32,7 @@
 #include "QVNetworking/QVNetConfig.h"
 #include "QVNetworking/QVServerCodes.h"
 #include "QVStorage/KVCache.h"
+#include "QVTabBar/QVTabBarController.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
@@ -158,6 +159,17 @@ protected:
         driver.runUntilIdle();
         RunLoop::main().runUntilIdle(10);
         driver.runUntilIdle();
+    }
+    // The app's tab bar as the root screen, as after a login.
+    std::shared_ptr<QVTabBarController> useTabBarAsRoot() {
+        auto tabBar = std::make_shared<QVTabBarController>();
+        root = tabBar;
+        navigation = JQHomePageNavigationController::initWithRootViewController(root);
+        navigation->setNavigationBarHidden(true);
+        JQRouter::instance()->setRootNavigationController(navigation);
+        window->setRootViewController(navigation);
+        driver.settle(1);
+        return tabBar;
     }
     // Opens a screen as the router would: pushed on the app's navigation.
     void open(const std::shared_ptr<UIViewController>& screen) {

@@ -49,6 +49,17 @@ TEST_F(FaceTest, ScriptedActionsPassAndTheListenerIsToldAfterLeaving) {
               (std::vector<std::string>{"turn-left.wav", "turn-right.wav", "open-mouth.wav"}));
 }
 
+TEST_F(FaceTest, PassMakesTheMemberVerifiedAndTheBubbleGoes) {
+    OVKSVerifyKitSimulator::setLivenessScript({"01", {}, 1, false, 0.5});
+    auto tabBar = useTabBarAsRoot();
+    EXPECT_FALSE(tabBar->guideView()->isHidden());
+    openScreen();
+    runKit();
+    EXPECT_EQ(navigation->topViewController(), tabBar);
+    EXPECT_EQ(QVUserManager::currentUser()->verifyStatus(), kQVVerifyStatusVerified);
+    EXPECT_TRUE(tabBar->guideView()->isHidden());
+}
+
 TEST_F(FaceTest, KitStatusesGiveTheirReaction) {
     struct Case {
         unsigned status;

@@ -7,7 +7,6 @@
 #include "QVAuth/QVRealNameAuthRequest.h"
 #include "QVAuth/QVRealPeopleAuthRequest.h"
 #include "Logging/KVLog.h"
-#include "QVTabBar/QVTabBarController.h"
 #include "support/RecordingLogger.h"
 
 using namespace authtest;
@@ -117,10 +116,18 @@ TEST_F(RealNameTest, SubmissionPassesWithTheNumberMaskedAndTheBubbleGoes) {
     driver.settle(2);
     EXPECT_EQ(listener->refreshed, std::vector<int64_t>{kQVVerifyStatusInReview});
 
-    // The tab bar reads the member's state: no real-name bubble any more.
-    auto tabBar = std::make_shared<QVTabBarController>();
-    tabBar->loadViewIfNeeded();
-    tabBar->viewWillAppear(false);
+}
+
+TEST_F(RealNameTest, TabBarBubbleGoesAfterASubmission) {
+    auto tabBar = useTabBarAsRoot();
+    EXPECT_FALSE(tabBar->guideView()->isHidden());  // not verified: the bubble asks for it
+    openScreen();
+    agree();
+    fill(kName, kNumber);
+    submitAndConfirm();
+    ASSERT_TRUE(tapText("确认"));
+    driver.settle(2);
+    EXPECT_EQ(navigation->topViewController(), tabBar);
     EXPECT_TRUE(tabBar->guideView()->isHidden());
 }
 
