@@ -3,6 +3,8 @@
 // refuses of the real-person check.
 #include "AuthTestSupport.h"
 
+#include <atomic>
+
 #include "QVAuth/OVKSOcrMainController.h"
 #include "QVAuth/OVKSToastView.h"
 #include "QVAuth/QVAuthPolicyAlertView.h"
@@ -80,10 +82,11 @@ TEST_F(SheetTest, NoticesLieOnTopOfEachOtherAndEachRunsThreeSeconds) {
 TEST_F(SheetTest, FailedCheckOffersDeregistration) {
     QVUserManager::currentUser()->setVerifyStatus(3);
     KVBrandIdentity::decide(server(), kMobile, 3, "证件已过期");
-    std::string answer = "fail";
-    server().route(KVServerHost::API, "POST", "/xhr/front/user/register/cancel", [&answer](const KVServerRequest&) {
-        return answer == "ok" ? KVServerResponse::envelope(nlohmann::json::object())
-                              : KVServerResponse::envelope(nullptr, kQVNetShowMessageCode, "您有未完成的订单");
+    // Read on the server's thread.
+    auto accept = std::make_shared<std::atomic<bool>>(false);
+    server().route(KVServerHost::API, "POST", "/xhr/front/user/register/cancel", [accept](const KVServerRequest&) {
+        return *accept ? KVServerResponse::envelope(nlohmann::json::object())
+                       : KVServerResponse::envelope(nullptr, kQVNetShowMessageCode, "您有未完成的订单");
     });
     auto screen = std::make_shared<QVIDAuthViewController>();
     open(screen);
@@ -96,7 +99,7 @@ TEST_F(SheetTest, FailedCheckOffersDeregistration) {
     ASSERT_TRUE(tapText("确定"));
     EXPECT_TRUE(QVUserManager::isUserLoggedIn());
 
-    answer = "ok";
+    *accept = true;
     driver.settle(1);
     ASSERT_TRUE(driver.tap(screen->authButton()));
     ASSERT_TRUE(tapText("继续注销"));
