@@ -5,6 +5,7 @@
 
 #include "QVAuth/OVKSOcrDetectController.h"
 #include "QVAuth/OVKSOcrMainController.h"
+#include "Graphics/CGContext.h"
 #include "QVAuth/QVAuthUtils.h"
 #include "QVAuth/QVRealPeopleAuthRequest.h"
 
@@ -224,6 +225,51 @@ TEST_F(IDCardTest, DeniedCameraShowsTheSettingsAlert) {
     QVAuthUtils::judgeCameraLimits();
     driver.settle(1);
     EXPECT_TRUE(showsText("摄像头不可用"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IDCardTest, SecondCaptureOfASideReplacesTheFirst) {
+    submitRealName();
+    openScreen();
+    capture(screen->mainView()->frontImageView());
+    const auto first = screen->frontParam();
+    auto script = OVKSVerifyKitSimulator::ocrScript();
+    script.cardName = "李四";
+    OVKSVerifyKitSimulator::setOcrScript(script);
+    capture(screen->mainView()->againUploadButton());
+    ASSERT_TRUE(first && screen->frontParam());
+    EXPECT_NE(*first, *screen->frontParam());
+    EXPECT_EQ(filesOnDisk(), 2u);
+    capture(screen->mainView()->backImageView());
+    start();
+    // The second picture went: its reading names another person.
+    EXPECT_TRUE(showsText("身份证信息与实名信息不一致"));
+}
+
+TEST_F(IDCardTest, CropAndScanRectangleFollowTheScreen) {
+    struct Case {
+        CGSize image, target, crop;
+    };
+    const std::vector<Case> cases = {
+        {{400, 400}, {168, 110}, {400, 400 * 110 / 168.0}},  // wider target: full width kept
+        {{400, 100}, {168, 110}, {100 * 168 / 110.0, 100}},  // taller target: full height kept
+    };
+    for (const auto& c : cases) {
+        UIGraphicsBeginImageContextWithOptions(c.image, true, 1);
+        auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        auto crop = OVKSOcrMainView::cutImage(image, c.target.width, c.target.height);
+        ASSERT_TRUE(crop);
+        // The cut is widened to whole pixels on both edges.
+        EXPECT_NEAR(crop->pixelWidth(), c.crop.width, 2);
+        EXPECT_NEAR(crop->pixelHeight(), c.crop.height, 2);
+    }
+    ASSERT_TRUE(KVDeviceProfile::setCurrent("iPhone8"));
+    EXPECT_EQ(OVKSOcrDetectController::scanRect(), CGRectMake(7.5, 240, 360, 227));
+    KVDeviceProfile::resetCurrent();
 }
 
 }  // namespace
