@@ -75,6 +75,7 @@ struct Call {
     bool useCachedData = false;
     bool judgeTime = false;  // the subclass pipeline feeds the server clock
     bool debugLog = true;
+    bool logBodies = true;  // false: parameters and answers are withheld from the log
     bool org = false;   // http_ORG: the client's own error when the body is no envelope
     bool head = false;  // a HEAD success has no body
     QVRequestSuccessBlock success;
@@ -102,6 +103,12 @@ void deliverFailure(const CallPtr& call, const Task& task, NSErrorPtr error) {
 }
 
 void logCall(const Call& call, long level, const char* label, const std::string& result) {
+    if (!call.logBodies) {
+        static const nlohmann::json withheld = "(withheld)";
+        QVRequestLogger::log(level, {call.className, call.baseURL + call.path, withheld, call.headers}, label,
+                             level >= 5 ? result : "(withheld)");
+        return;
+    }
     QVRequestLogger::log(level, {call.className, call.baseURL + call.path, call.params, call.headers}, label, result);
 }
 
@@ -344,6 +351,7 @@ std::shared_ptr<NSURLSessionDataTask> QVBaseRequest::startWithSuccess(QVRequestS
     auto call = std::make_shared<Call>();
     call->request = self_as<QVBaseRequest>();
     call->className = className();
+    call->logBodies = debugLogsBodies();
 
     call->params = nlohmann::json::object();
     auto addLayer = [&call](const nlohmann::json& layer) {

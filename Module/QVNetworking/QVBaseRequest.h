@@ -142,6 +142,11 @@ public:
     virtual nlohmann::json requestParams() const;
     // Last header layer: request-specific headers.
     virtual HTTPHeaderFields requestHeader() const;
+    // True (default): the debug log shows the call's parameters and answer.
+    // A request that carries identity data (names, ID numbers, card
+    // pictures) answers false: its log lines name the call and its outcome
+    // but show neither.
+    virtual bool debugLogsBodies() const { return true; }
 
     // ------------------------------------------------ calls
 

@@ -16,4 +16,6 @@ public:
     nlohmann::json requestParams() const override { return nlohmann::json::object(); }
     QVRootClass responseRootMapping() const override { return QVRootClass::of<QVNetBaseModel>(); }
     QVDataClass responseDataMapping() const override { return QVDataClass::dictionary(); }
+    // Names and ID numbers (and card pictures) stay out of the debug log.
+    bool debugLogsBodies() const override { return false; }
 };

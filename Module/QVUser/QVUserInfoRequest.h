@@ -16,5 +16,7 @@ public:
     std::optional<std::string> classRequestPath() const override { return "/xhr/front/user/info"; }
     QVRootClass responseRootMapping() const override { return QVRootClass::of<QVNetBaseModel>(); }
     QVDataClass responseDataMapping() const override { return QVDataClass::of<QVUserInfoModel>(); }
+    // Names and ID numbers (and card pictures) stay out of the debug log.
+    bool debugLogsBodies() const override { return false; }
     nlohmann::json requestParams() const override { return nlohmann::json::object(); }
 };

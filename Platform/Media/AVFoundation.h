@@ -1,6 +1,7 @@
 // Stand-in for the platform's media playback: assets whose duration is read
-// from the movie header, player items, a player on KVClock, the player layer
-// and the audio session. This header brings them all in.
+// from the movie header, player items, a player on KVClock, the player layer,
+// the audio session, short sound players and the camera's permission.
+// This header brings them all in.
 #pragma once
 
 #include <cmath>
@@ -15,7 +16,9 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSURL.h"
+#include "Media/AVAudioPlayer.h"
 #include "Media/AVAudioSession.h"
+#include "Media/AVCaptureDevice.h"
 #include "Media/AVError.h"
 #include "Media/AVPlayer.h"
 #include "Media/AVPlayerItem.h"

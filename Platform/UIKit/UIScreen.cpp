@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 
+#include "Foundation/NSNotificationCenter.h"
 #include "UIKit/UIKitInternal.h"
 
 OBJC_REGISTER(UIScreen);
 
 namespace {
 std::atomic<UIInterfaceOrientation> gOrientation{UIInterfaceOrientation::Portrait};
+std::atomic<double> gBrightness{0.5};
 
 bool isLandscape() { return UIInterfaceOrientationIsLandscape(gOrientation.load()); }
 }  // namespace
@@ -66,3 +68,11 @@ UIInterfaceOrientation UIScreen::interfaceOrientation() { return gOrientation.lo
 void UIScreen::setInterfaceOrientation(UIInterfaceOrientation orientation) { gOrientation.store(orientation); }
 
 CGFloat kv::uikit::hairlineWidth() { return 1.0 / std::max<CGFloat>(1, UIScreen::mainScreen()->scale()); }
+
+CGFloat UIScreen::brightness() const { return gBrightness.load(); }
+
+void UIScreen::setBrightness(CGFloat brightness) {
+    const double value = std::clamp<double>(brightness, 0, 1);
+    if (gBrightness.exchange(value) == value) return;
+    NSNotificationCenter::defaultCenter()->postNotificationName(UIScreenBrightnessDidChangeNotification, mainScreen());
+}

@@ -23,6 +23,9 @@ inline bool UIInterfaceOrientationIsPortrait(UIInterfaceOrientation o) {
     return o == UIInterfaceOrientation::Portrait || o == UIInterfaceOrientation::PortraitUpsideDown;
 }
 
+// Posted (object: the main screen) whenever the display's brightness changes.
+inline const char* const UIScreenBrightnessDidChangeNotification = "UIScreenBrightnessDidChangeNotification";
+
 class UIScreen : public NSObject {
     OBJC_CLASS(UIScreen, NSObject)
 public:
@@ -49,4 +52,10 @@ public:
     // test turns the device with setInterfaceOrientation.
     static UIInterfaceOrientation interfaceOrientation();
     static void setInterfaceOrientation(UIInterfaceOrientation orientation);
+
+    // The display's brightness, 0...1 (0.5 at start). A change, by the app or
+    // by the member (tests call setBrightness as the member would), posts
+    // UIScreenBrightnessDidChangeNotification on the calling thread.
+    CGFloat brightness() const;
+    void setBrightness(CGFloat brightness);
 };

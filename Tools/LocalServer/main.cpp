@@ -19,6 +19,7 @@
 // captcha proofs name that id; --captcha-required answers logins with 4025
 // until they carry a captcha result. The address book (KVBrandAddressServer.h)
 // keeps one book per member token.
+// The identity endpoints (KVBrandIdentityServer.h) check the kit's proofs with the same secret.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -32,6 +33,7 @@
 #include "LocalServer/KVBrandAddressServer.h"
 #include "LocalServer/KVBrandPagesServer.h"
 #include "LocalServer/KVBrandShopServer.h"
+#include "LocalServer/KVBrandIdentityServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -97,6 +99,10 @@ int main(int argc, char** argv) {
     KVBrandTrade::install(server);
     KVBrandAddress::install(server);
     KVBrandPages::install(server);
+    KVBrandIdentityOptions identity;
+    identity.verifyKitSecret = account.verifyKitSecret;
+    identity.log = [](const std::string& line) { std::cout << line << std::endl; };
+    KVBrandIdentity::install(server, identity);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;

@@ -1,6 +1,7 @@
 #include "Kits/VerifyKit/OVKSOcrSdkManager.h"
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 
 #include "Graphics/CGContext.h"
@@ -8,6 +9,7 @@
 #include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Kits/VerifyKit/OVKSCardMark.h"
 #include "Kits/VerifyKit/OVKSVerifyKit.h"
 #include "UIKit/UIImage.h"
 
@@ -32,12 +34,13 @@ std::string OVKSOcrSdkManager::captureDirectory() {
     return (std::filesystem::path(NSTemporaryDirectory()) / "OVKSOcr").string();
 }
 
-std::string OVKSOcrSdkManager::writeCapture(int side) const {
+std::string OVKSOcrSdkManager::writeCapture(int side, const std::string& businessID) const {
     // The card as the camera framed it: the scan rectangle's size (a card's
     // proportions when the rectangle is empty), a light card with a photo
     // box on the front and an emblem block on the back.
     CGSize size = scanRect_.size;
     if (size.width < 10 || size.height < 10) size = CGSizeMake(342, 216);
+    size = CGSizeMake(std::floor(size.width), std::floor(size.height));
     UIGraphicsBeginImageContextWithOptions(size, true, 1);
     auto context = UIGraphicsGetCurrentContext();
     CGContextSetRGBFillColor(context, 0.93, 0.94, 0.96, 1);
@@ -55,6 +58,22 @@ std::string OVKSOcrSdkManager::writeCapture(int side) const {
         for (int line = 0; line < 2; ++line)
             CGContextFillRect(context, CGRectMake(size.width * 0.3, size.height * (0.7 + line * 0.12),
                                                   size.width * 0.6, size.height * 0.05));
+    }
+    // The service's reading of the card, signed, in the band along the top.
+    const OVKSOcrScript script = OVKSVerifyKitSimulator::ocrScript();
+    const bool front = side == OVKSCardReverseTypeFront;
+    const std::string subject = businessID + "|" + std::to_string(side) + "|" + (front ? script.cardName : "") + "|" +
+                                (front ? script.cardNumber : "");
+    const auto bits = OVKSCardMarkBits(OVKSVerifyProof::make(kOVKSCardMarkProofKind, subject));
+    const int perRow = OVKSCardMarkCellsPerRow(static_cast<int>(size.width));
+    const int rows = perRow ? static_cast<int>((bits.size() + perRow - 1) / perRow) : 0;
+    CGContextSetRGBFillColor(context, 1, 1, 1, 1);
+    CGContextFillRect(context, CGRectMake(0, 0, size.width, 2 * kOVKSCardMarkMargin + rows * kOVKSCardMarkCell));
+    CGContextSetRGBFillColor(context, 0, 0, 0, 1);
+    for (size_t i = 0; i < bits.size(); ++i) {
+        int x = 0, y = 0;
+        if (bits[i] && OVKSCardMarkCellOrigin(i, static_cast<int>(size.width), &x, &y))
+            CGContextFillRect(context, CGRectMake(x, y, kOVKSCardMarkCell, kOVKSCardMarkCell));
     }
     auto image = UIGraphicsGetImageFromCurrentImageContext();
     UIGraphicsEndImageContext();
@@ -85,7 +104,7 @@ void OVKSOcrSdkManager::startDetectWithBusinessID(const std::string& businessID,
                            if (!self || self->generation_ != generation || !self->detecting_) return;
                            nlohmann::json dict = nlohmann::json::object();
                            if (status == 3) {
-                               dict["imageFilePath"] = self->writeCapture(cardReverseType);
+                               dict["imageFilePath"] = self->writeCapture(cardReverseType, businessID);
                                dict["token"] = OVKSVerifyProof::make("ocr", businessID);
                            }
                            if (isTerminal(status) || status == 2) self->detecting_ = false;
@@ -99,6 +118,23 @@ void OVKSOcrSdkManager::startDetectWithBusinessID(const std::string& businessID,
         return;
     }
     double t = 0;
+    if (script.together) {
+        dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(script.stepSeconds * NSEC_PER_SEC)),
+                       dispatch_get_main_queue(), [weakSelf, generation, completionHandler, businessID, cardReverseType,
+                                                   statuses = script.statuses] {
+                           auto self = weakSelf.lock();
+                           if (!self || self->generation_ != generation) return;
+                           for (unsigned status : statuses) {
+                               nlohmann::json dict = nlohmann::json::object();
+                               if (status == 3) {
+                                   dict["imageFilePath"] = self->writeCapture(cardReverseType, businessID);
+                                   dict["token"] = OVKSVerifyProof::make("ocr", businessID);
+                               }
+                               if (completionHandler) completionHandler(status, dict);
+                           }
+                       });
+        return;
+    }
     for (unsigned status : script.statuses) {
         t += script.stepSeconds;
         deliverAt(t, status);

@@ -7,6 +7,8 @@
 // captured ({"imageFilePath": path of a readable JPEG of the side, "token":
 // a proof}), 4 capture failed, 5 configuration timed out, 6 timed out, 7
 // card side wrong, 8 no network, 9 cancelled, 10 no camera permission.
+// Each written side carries the service's signed reading of the card in a
+// band along its top (OVKSCardMark.h).
 // What happens is the simulator's ID-card script (OVKSVerifyKitSimulator).
 #pragma once
 
@@ -52,7 +54,7 @@ public:
     static std::string captureDirectory();
 
 private:
-    std::string writeCapture(int side) const;
+    std::string writeCapture(int side, const std::string& businessID) const;
 
     std::weak_ptr<UIImageView> imageView_;
     CGRect scanRect_{};

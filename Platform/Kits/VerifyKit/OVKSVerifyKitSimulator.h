@@ -34,6 +34,13 @@ struct OVKSOcrScript {
     std::vector<unsigned> statuses = {3};
     bool stall = false;              // nothing after the statuses: the kit's timeout ends it with status 6
     double stepSeconds = 0.5;
+    // All statuses in one step, as a kit reporting from its own thread can
+    // before the app has stopped it: a stop then holds back none of them.
+    bool together = false;
+    // What the card says, as the service reads it: printed on the portrait
+    // side's picture in its signed band (OVKSCardMark.h).
+    std::string cardName = "张三";
+    std::string cardNumber = "110101199001011234";
 };
 
 class OVKSVerifyKitSimulator {

@@ -1,0 +1,78 @@
+#include "Media/AVCaptureDevice.h"
+
+#include <map>
+#include <mutex>
+
+#include "Dispatch/Dispatch.h"
+
+OBJC_REGISTER(AVCaptureDevice);
+
+namespace {
+
+struct CameraState {
+    std::mutex mutex;
+    std::map<std::string, AVAuthorizationStatus> statuses;
+    bool accessAnswer = true;
+    bool cameraAvailable = true;
+    int requests = 0;
+};
+
+CameraState& state() {
+    static CameraState* s = new CameraState;  // reached by handlers still queued at exit
+    return *s;
+}
+
+}  // namespace
+
+AVAuthorizationStatus AVCaptureDevice::authorizationStatusForMediaType(const std::string& mediaType) {
+    std::lock_guard lk(state().mutex);
+    auto it = state().statuses.find(mediaType);
+    return it == state().statuses.end() ? AVAuthorizationStatus::NotDetermined : it->second;
+}
+
+void AVCaptureDevice::requestAccessForMediaType(const std::string& mediaType, std::function<void(bool)> handler) {
+    bool granted = false;
+    {
+        std::lock_guard lk(state().mutex);
+        ++state().requests;
+        auto& status = state().statuses[mediaType];
+        if (status == AVAuthorizationStatus::NotDetermined)
+            status = state().accessAnswer ? AVAuthorizationStatus::Authorized : AVAuthorizationStatus::Denied;
+        granted = status == AVAuthorizationStatus::Authorized;
+    }
+    if (!handler) return;
+    dispatch_async(dispatch_get_main_queue(), [handler = std::move(handler), granted] { handler(granted); });
+}
+
+bool AVCaptureDevice::isCameraAvailable() {
+    std::lock_guard lk(state().mutex);
+    return state().cameraAvailable;
+}
+
+void AVCaptureDevice::kvSetAuthorizationStatus(const std::string& mediaType, AVAuthorizationStatus status) {
+    std::lock_guard lk(state().mutex);
+    state().statuses[mediaType] = status;
+}
+
+void AVCaptureDevice::kvSetAccessAnswer(bool granted) {
+    std::lock_guard lk(state().mutex);
+    state().accessAnswer = granted;
+}
+
+void AVCaptureDevice::kvSetCameraAvailable(bool available) {
+    std::lock_guard lk(state().mutex);
+    state().cameraAvailable = available;
+}
+
+int AVCaptureDevice::kvAccessRequestCount() {
+    std::lock_guard lk(state().mutex);
+    return state().requests;
+}
+
+void AVCaptureDevice::kvReset() {
+    std::lock_guard lk(state().mutex);
+    state().statuses.clear();
+    state().accessAnswer = true;
+    state().cameraAvailable = true;
+    state().requests = 0;
+}
