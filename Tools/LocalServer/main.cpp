@@ -23,6 +23,7 @@
 #include <string>
 
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandReservationServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     KVLocalServer server(options);
     account.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandAccount::install(server, account);
+    KVBrandReservation::install(server, {account.verifyKitSecret, account.captchaId});
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
