@@ -62,7 +62,8 @@ void QVReservationEntrnaceFooterView::updateUI() {
     auto policy = currentPolicy();
     if (policy) {
         titleLabel_->setText(policy->title.value_or(""));
-        for (const auto& sub : contentTextView_->subviews()) sub->removeFromSuperview();
+        const auto paragraphs = contentTextView_->subviews();
+        for (const auto& sub : paragraphs) sub->removeFromSuperview();
         const CGFloat width = screenWidth() - 75;
         CGFloat y = 0;
         for (const auto& entry : policy->content) {
