@@ -196,6 +196,7 @@ void QVReservationChooseViewController::getUnpayList(const std::vector<std::shar
     tips_ = NSStringFormat("您有%ld笔待支付申购单，请选择1笔或者多笔进行付款", static_cast<long>(records.size()));
     tipsView()->setTips(tips_);
     getData();
+    bottomView()->updateTitle(static_cast<long>(unPayReserveListItems_.size()), true);
     caculatePrice();
 }
 

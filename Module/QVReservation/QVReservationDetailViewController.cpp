@@ -63,6 +63,9 @@ void QVReservationDetailViewController::receiveRoute(const std::shared_ptr<LWCon
     if (!params || !params->is_object()) return;
     if (params->contains("reservationId")) reservationId_ = integerValue((*params)["reservationId"]);
     if (params->contains("isSpecial")) isSpecial_ = static_cast<int>(integerValue((*params)["isSpecial"]));
+    // The router may hand the parameters over after the screen has loaded:
+    // the record it names is loaded then.
+    if (isViewLoaded()) loadData();
 }
 
 void QVReservationDetailViewController::viewDidLoad() {

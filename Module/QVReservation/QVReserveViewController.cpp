@@ -46,6 +46,11 @@ void QVReserveViewController::receiveRoute(const std::shared_ptr<LWControllerRou
     sessionId_ = integerValue(params->value("sessionId", nlohmann::json()));
     shopInfoModel_ = QVReservationShopInfo::fromJSON(params->value("shop", nlohmann::json()));
     itemModel_ = QVItemModel::modelWithJSON(params->value("item", nlohmann::json()));
+    // The router may hand the parameters over after the screen has loaded.
+    if (isViewLoaded()) {
+        selfView()->setIsSpecial(isSpecial_);
+        selfView()->updateWithModel({shopInfoModel_, itemModel_});
+    }
 }
 
 const std::shared_ptr<QVReserveView>& QVReserveViewController::selfView() {

@@ -17,6 +17,8 @@
 #include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Base/JQHomePageNavigationController.h"
+#include "LWRouter/LWNavigationController.h"
+#include "LWRouter/LWContainerViewController.h"
 #include "Kits/Bugly/Bugly.h"
 #include "Kits/VerifyKit/OVKSVerifyKit.h"
 #include "LocalServer/KVBrandAccountServer.h"
@@ -65,7 +67,8 @@ class RecordingRouterDelegate : public JQRouterActionDelegate {
 public:
     bool executeAction(const std::shared_ptr<JQRouteModel>& model) override {
         if (!model) return false;
-        static const std::vector<std::string> own = {"reservationentrance", "reservationdetail", "reservationChoose"};
+        static const std::vector<std::string> own = {"reservationentrance", "reservationdetail", "reservationChoose",
+                                                     "reserve"};
         for (const auto& host : own)
             if (model->host == host) {
                 opened.push_back({model->host, model->query});
@@ -169,13 +172,24 @@ protected:
 
     // A window whose root is the controller, as the app's navigation has it.
     void show(const std::shared_ptr<UIViewController>& root) {
-        navigation = JQHomePageNavigationController::initWithRootViewController(root);
-        navigation->setNavigationBarHidden(true);
+        navigation = std::make_shared<LWNavigationController>(root);
+        navigation->setNavigationBarHidden(true, false);
         JQRouter::instance()->setRootNavigationController(navigation);
         window = std::make_shared<UIWindow>();
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
         settleNetwork();
+        driver.advance(0.6);  // the push slides in
+    }
+
+    // The screen on top of the app's navigation (inside its container).
+    template <class T>
+    std::shared_ptr<T> top() {
+        if (!navigation) return nullptr;
+        auto shown = navigation->topViewController();
+        if (auto container = std::dynamic_pointer_cast<LWContainerViewController>(shown))
+            shown = container->rootNavigationController()->topViewController();
+        return std::dynamic_pointer_cast<T>(shown);
     }
 
     void settleNetwork() {
