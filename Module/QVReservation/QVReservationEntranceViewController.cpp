@@ -159,6 +159,13 @@ void QVReservationEntranceViewController::getShow(int generation) {
         });
 }
 
+void QVReservationEntranceViewController::showDocument(
+    const std::shared_ptr<QVReservationEntranceResourceModel>& document) {
+    ++loadGeneration_;  // an answer still on its way is older than this one
+    model_ = document;
+    handleData();
+}
+
 void QVReservationEntranceViewController::requestFailed(const NSErrorPtr& error) {
     Bugly::reportError(error);
     if (JQNetworkIsNotReachable()) showToastWithText(view(), "未检测到网络信号");

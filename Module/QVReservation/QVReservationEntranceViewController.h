@@ -45,6 +45,8 @@ public:
 
     void fetchData();
     void handleData();
+    // Shows a document as a load's answer does (also what the benchmark times).
+    void showDocument(const std::shared_ptr<QVReservationEntranceResourceModel>& document);
     // The real-name check's callback (QVUserServiceProtocol).
     void refreshUserStatus(const std::shared_ptr<QVUser>& user);
     void goWithUserStatus(int64_t verifyStatus);
