@@ -3,6 +3,8 @@
 // countdown row before 09:00, failures and overlapping loads.
 #include "ReservationTestSupport.h"
 
+#include <atomic>
+
 #include "QVReservation/QVReservationEntranceSessionRequest.h"
 #include "QVReservation/QVReservationEntranceViewController.h"
 #include "QVReservation/QVReservationManager.h"
@@ -234,13 +236,17 @@ TEST_F(EntranceTest, BeforeNineTheEmptyRowCountsDownAndTheOpeningReloads) {
 TEST_F(EntranceTest, AnOlderAnswerArrivingLateNeverReplacesANewerDocument) {
     logIn(1);
     open();
-    // The first reload is held up at the CDN; a second one answers at once with another day's items.
-    server().setFault(KVServerHost::CDN, "GET", kCDNPath, KVServerFault{.delayMs = 600});
-    server().clearRequests();
+    // The first reload's answer is made at once but held up on its way; a
+    // second reload answers at once with the next document's items.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    server().route(KVServerHost::CDN, "GET", kCDNPath, [calls](const KVServerRequest&) {
+        const nlohmann::json document = KVBrandReservation::document(server());
+        if ((*calls)++ == 0) usleep(600 * 1000);
+        return KVServerResponse::envelope(document);
+    });
     screen->fetchData();
-    for (int i = 0; i < 200 && requests(KVServerHost::CDN, kCDNPath).empty(); ++i) usleep(5000);
-    ASSERT_EQ(requests(KVServerHost::CDN, kCDNPath).size(), 1u);
-    server().clearFault(KVServerHost::CDN, "GET", kCDNPath);
+    for (int i = 0; i < 200 && *calls == 0; ++i) usleep(5000);
+    ASSERT_EQ(*calls, 1);
     KVBrandReservation::setItems(server(), {{{"itemCode", "9999"}, {"picture", "p"}}});
     screen->fetchData();
     settleNetwork();
