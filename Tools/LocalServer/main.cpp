@@ -34,6 +34,7 @@
 #include "LocalServer/KVBrandPagesServer.h"
 #include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVBrandIdentityServer.h"
+#include "LocalServer/KVBrandReservationServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -94,6 +95,7 @@ int main(int argc, char** argv) {
     KVBrandAccount::install(server, account);
     KVBrandResource::install(server);
     KVBrandShop::install(server);
+    KVBrandReservation::install(server, {account.verifyKitSecret, account.captchaId});
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
     KVBrandPay::install(server);
     KVBrandTrade::install(server);

@@ -1,0 +1,3 @@
+#include "QVReservation/QVReservationDetailRequest.h"
+
+OBJC_REGISTER(QVReservationDetailRequest);

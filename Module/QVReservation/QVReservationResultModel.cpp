@@ -1,0 +1,26 @@
+#include "QVReservation/QVReservationResultModel.h"
+
+#include "QVReservation/QVReservationJSON.h"
+
+OBJC_REGISTER(QVReservationResultModel);
+
+using namespace qvreservation;
+
+std::shared_ptr<QVReservationResultModel> QVReservationResultModel::modelWithJSON(const nlohmann::json& o) {
+    if (!o.is_object()) return nullptr;
+    auto m = std::make_shared<QVReservationResultModel>();
+    m->itemId = str(o, "itemId");
+    m->reservationId = int64(o, "reservationId");
+    m->sessionId = int64(o, "sessionId");
+    m->shopId = str(o, "shopId");
+    return m;
+}
+
+nlohmann::json QVReservationResultModel::toJSON() const {
+    nlohmann::json o = nlohmann::json::object();
+    put(o, "itemId", itemId);
+    o["reservationId"] = reservationId;
+    o["sessionId"] = sessionId;
+    put(o, "shopId", shopId);
+    return o;
+}

@@ -1,0 +1,18 @@
+// Where the reservation screens' statistics events go: the statistics
+// engine's recordEvent:parameters:, installed with setRecorder. Until a
+// statistics engine installs one, events are dropped; tests install one to
+// see them.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+using QVReservationEventRecorder = std::function<void(const std::string& event, const nlohmann::json& parameters)>;
+
+class QVReservationStatistics {
+public:
+    static void setRecorder(QVReservationEventRecorder recorder);
+    static void recordEvent(const std::string& event, const nlohmann::json& parameters);
+};

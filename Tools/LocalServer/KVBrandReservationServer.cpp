@@ -1,0 +1,371 @@
+#include "LocalServer/KVBrandReservationServer.h"
+
+#include <chrono>
+#include <ctime>
+#include <random>
+
+#include "LocalServer/KVBrandAccountServer.h"
+#include "QVNetworking/QVServerCodes.h"
+
+namespace KVBrandReservation {
+
+namespace {
+
+constexpr const char* kKey = "reservation";
+constexpr int64_t kHourMs = 3600LL * 1000;
+constexpr int64_t kDayMs = 24 * kHourMs;
+constexpr int64_t kResultsHour = 18;
+const std::string kCDNPrefix = "/qv-backend/xhr/front/mall/index/session/get/";
+
+int64_t realNowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string randomHex(int bytes) {
+    static thread_local std::mt19937_64 rng{std::random_device{}()};
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (int i = 0; i < bytes; ++i) {
+        const auto b = static_cast<unsigned>(rng() & 0xFF);
+        out += digits[b >> 4];
+        out += digits[b & 0xF];
+    }
+    return out;
+}
+
+std::string httpDate(int64_t ms) {
+    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+    return buf;
+}
+
+// "yyyyMMdd" of the brand's day: the day's session id.
+std::string sessionIdOfDay(int64_t midnight) {
+    const std::time_t seconds = static_cast<std::time_t>((midnight + kBrandOffsetMs) / 1000);
+    std::tm tm{};
+    gmtime_r(&seconds, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+    return buf;
+}
+
+nlohmann::json defaultItems() {
+    return nlohmann::json::array({
+        {{"itemCode", "2478"}, {"title", "典藏酒 500ml"}, {"picture", "p1"}, {"pictureV2", "/img/2478.png"},
+         {"price", "1499.00"}, {"jumpUrl", "zuderezado://itemdetail?itemCode=2478"}},
+        {{"itemCode", "3311"}, {"title", "生肖纪念酒 375ml"}, {"picture", "p2"}, {"pictureV2", "/img/3311.png"},
+         {"price", "2199.50"}, {"jumpUrl", ""}},
+    });
+}
+
+nlohmann::json initialState() {
+    return {{"nowMs", nullptr},         {"items", defaultItems()}, {"windows", nullptr},
+            {"documentOverride", nullptr}, {"captchaRequired", false}, {"members", nlohmann::json::object()},
+            {"captchaLogIds", nlohmann::json::object()}, {"usedProofs", nlohmann::json::object()},
+            {"reservations", nlohmann::json::array()}, {"results", nlohmann::json::object()},
+            {"defaultResult", "lost"}, {"orders", nlohmann::json::object()}, {"nextId", 880001},
+            {"cdnDay", nullptr}};
+}
+
+int64_t nowOf(const nlohmann::json& s) {
+    return s.contains("nowMs") && s["nowMs"].is_number() ? s["nowMs"].get<int64_t>() : realNowMs();
+}
+
+nlohmann::json dailyWindows(int64_t midnight) {
+    auto w = [&](int64_t fromHour, int64_t toHour, int status) {
+        return nlohmann::json{{"startTime", midnight + fromHour * kHourMs},
+                              {"endTime", midnight + toHour * kHourMs - 1},
+                              {"status", status},
+                              {"timeDescPicUrl", "/img/notice-" + std::to_string(status) + ".png"}};
+    };
+    return nlohmann::json::array({w(0, 9, 2), w(9, 12, 1), w(12, kResultsHour, 3), w(kResultsHour, 24, 4)});
+}
+
+nlohmann::json policy(const std::string& title, std::vector<std::string> lines) {
+    return {{"title", title},
+            {"logo", "/img/policy-logo.png"},
+            {"content", nlohmann::json::array({{{"subtitle", "申购规则"}, {"desc", lines}}})}};
+}
+
+nlohmann::json buildDocument(const nlohmann::json& s) {
+    if (!s["documentOverride"].is_null()) return s["documentOverride"];
+    const int64_t midnight = brandMidnight(nowOf(s));
+    nlohmann::json doc;
+    doc["sessionId"] = sessionIdOfDay(midnight);
+    doc["sessionStatus"] = s["windows"].is_null() ? dailyWindows(midnight) : s["windows"];
+    doc["itemList"] = s["items"];
+    doc["indexShowInfo"] = {
+        {"title", "今日申购"},
+        {"banner", nlohmann::json::array({{{"pictureUrlV2", "/img/banner.png"}, {"jumpUrl", ""}}})},
+        {"backgroundLargerPicList", nlohmann::json::array({"/img/header.png"})},
+        {"itemBackgroundPic", "/img/first-item.png"},
+        {"reservationPolicy", policy("申购须知", {"每人每场每款限预约一次", "18:00 公布结果"})},
+        {"blockchainPolicy", policy("区块链申购", {"申购码链上留存", "公证处公证"})},
+        {"blockchainPolicySpecial", policy("特别申购", {"次日公布结果"})},
+        {"waitReservePicUrl", "/img/wait.png"},
+        {"waitReserveDesc", ""},
+    };
+    return doc;
+}
+
+KVServerResponse answer(const nlohmann::json& envelope, int64_t nowMs) {
+    KVServerResponse response = KVServerResponse::json(envelope);
+    response.headers.emplace_back("Date", httpDate(nowMs));
+    return response;
+}
+
+int64_t integer(const nlohmann::json& v) {
+    if (v.is_number_integer()) return v.get<int64_t>();
+    if (v.is_string()) {
+        try {
+            return std::stoll(v.get<std::string>());
+        } catch (...) {
+        }
+    }
+    return 0;
+}
+
+std::string text(const nlohmann::json& v) {
+    if (v.is_string()) return v.get<std::string>();
+    if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
+    return "";
+}
+
+std::string param(const KVServerRequest& request, const std::string& name) {
+    auto it = request.params.find(name);
+    return it == request.params.end() ? "" : it->second;
+}
+
+// The member a token names, or "" (the account endpoints hand tokens out;
+// a token they do not know is still a member here when it is not empty, so
+// tests may use the reservation routes alone).
+std::string memberOf(const KVServerRequest& request) { return request.header("QV-Token"); }
+
+const nlohmann::json* findItem(const nlohmann::json& s, const std::string& itemId) {
+    for (const auto& item : s["items"])
+        if (text(item.value("itemCode", nlohmann::json())) == itemId) return &item;
+    return nullptr;
+}
+
+nlohmann::json detailOf(const nlohmann::json& s, const nlohmann::json& r, int64_t nowMs, int payMinutes) {
+    const int64_t midnight = brandMidnight(r["time"].get<int64_t>());
+    const int64_t resultsAt = midnight + kResultsHour * kHourMs;
+    const std::string id = std::to_string(r["reservationId"].get<int64_t>());
+    nlohmann::json d;
+    d["reservationId"] = r["reservationId"];
+    d["sessionId"] = integer(r["sessionId"]);
+    d["lotteryTime"] = resultsAt;
+    d["sharePic"] = "";
+    nlohmann::json item = {{"itemId", r["itemId"]}, {"count", r.value("count", 1)}};
+    if (const auto* known = findItem(s, text(r["itemId"]))) {
+        item["title"] = known->value("title", "");
+        item["picUrl"] = known->value("pictureV2", "");
+        item["price"] = known->value("price", "");
+    }
+    d["itemVOList"] = nlohmann::json::array({item});
+    d["shopVO"] = {{"shopId", r["shopId"]}, {"shopName", "门店" + text(r["shopId"])}, {"address", "本地路 1 号"}};
+    d["cacheValidTime"] = nowMs + 60 * 1000;
+    if (nowMs < resultsAt) {
+        d["status"] = 0;
+        d["desc"] = "";
+        return d;
+    }
+    const std::string result = s["results"].value(id, s.value("defaultResult", "lost"));
+    if (result != "won") {
+        d["status"] = 1;
+        d["desc"] = "本次未中签";
+        return d;
+    }
+    if (s["orders"].contains(id)) {
+        d["status"] = 3;
+        d["orderId"] = s["orders"][id];
+        d["desc"] = "已下单";
+        return d;
+    }
+    const int64_t left = resultsAt + static_cast<int64_t>(payMinutes) * 60 * 1000 - nowMs;
+    if (left > 0) {
+        d["status"] = 2;
+        d["countDown"] = left;
+        // A detail about to run out must not be served from a cache past its end.
+        d["cacheValidTime"] = nowMs + std::min<int64_t>(left, 60 * 1000);
+    } else {
+        d["status"] = 4;
+        d["desc"] = "支付时间已过，申购失效";
+    }
+    return d;
+}
+
+void publishCDNDay(KVLocalServer& server, int64_t nowMs) {
+    const int64_t day = brandMidnight(nowMs);
+    nlohmann::json previous;
+    server.updateState([&](nlohmann::json& all) {
+        previous = all[kKey]["cdnDay"];
+        all[kKey]["cdnDay"] = day;
+    });
+    if (previous.is_number() && previous.get<int64_t>() == day) return;
+    if (previous.is_number()) server.removeRoute(KVServerHost::CDN, "GET", kCDNPrefix + std::to_string(previous.get<int64_t>()));
+    server.route(KVServerHost::CDN, "GET", kCDNPrefix + std::to_string(day), [&server](const KVServerRequest&) {
+        const nlohmann::json s = server.state(kKey);
+        const int64_t nowMs = nowOf(s);
+        return answer(KVLocalServer::envelope(buildDocument(s)), nowMs);
+    });
+}
+
+}  // namespace
+
+int64_t brandMidnight(int64_t ms) {
+    const int64_t local = ms + kBrandOffsetMs;
+    const int64_t dayStart = local - ((local % kDayMs) + kDayMs) % kDayMs;
+    return dayStart - kBrandOffsetMs;
+}
+
+void install(KVLocalServer& server, KVBrandReservationOptions options) {
+    server.setState(kKey, initialState());
+    publishCDNDay(server, realNowMs());
+
+    server.route(KVServerHost::API, "GET", "/xhr/front/mall/index/session/get", [&server](const KVServerRequest&) {
+        const nlohmann::json s = server.state(kKey);
+        return answer(KVLocalServer::envelope(buildDocument(s)), nowOf(s));
+    });
+
+    server.route(KVServerHost::API, "POST", "/xhr/front/mall/reservation/add", [&server, options](
+                                                                                     const KVServerRequest& request) {
+        const std::string member = memberOf(request);
+        const nlohmann::json body = request.json();
+        nlohmann::json out;
+        int64_t nowMs = 0;
+        server.updateState([&](nlohmann::json& all) {
+            nlohmann::json& s = all[kKey];
+            nowMs = nowOf(s);
+            auto fail = [&](int code, const std::string& message) {
+                out = KVLocalServer::envelope(nullptr, code, message);
+            };
+            if (member.empty()) return fail(kQVNetForcedLogoutCode, "请重新登录");
+            if (!body.is_object()) return fail(kQVNetShowMessageCode, "参数错误");
+            const std::string shopId = text(body.value("shopId", nlohmann::json()));
+            const nlohmann::json items = body.value("itemInfoList", nlohmann::json::array());
+            if (shopId.empty()) return fail(kQVNetShowMessageCode, "请选择门店");
+            if (!items.is_array() || items.size() != 1 || !items[0].is_object())
+                return fail(kQVNetShowMessageCode, "请选择商品");
+            const std::string itemId = text(items[0].value("itemId", nlohmann::json()));
+            if (!findItem(s, itemId)) return fail(kQVNetShowMessageCode, "商品不存在");
+
+            const nlohmann::json doc = buildDocument(s);
+            const int64_t sessionId = integer(body.value("sessionId", nlohmann::json()));
+            bool open = sessionId != 0 && sessionId == integer(doc.value("sessionId", nlohmann::json()));
+            bool inWindow = false;
+            for (const auto& w : doc.value("sessionStatus", nlohmann::json::array())) {
+                if (!w.is_object()) continue;
+                const double start = w.value("startTime", 0.0), end = w.value("endTime", 0.0);
+                if (start <= nowMs && nowMs <= end) {
+                    inWindow = w.value("status", 0) == 1;
+                    break;
+                }
+            }
+            if (!open || !inWindow) return fail(4021, "本场申购未开始或已结束");
+            for (const auto& r : s["reservations"])
+                if (r["token"] == member && integer(r["sessionId"]) == sessionId && r["itemId"] == itemId)
+                    return fail(4022, "您已预约过该商品");
+
+            nlohmann::json& m = s["members"][member];
+            if (!m.is_object()) m = {{"captchaPassed", false}};
+            if (s.value("captchaRequired", false) && !m.value("captchaPassed", false)) {
+                const std::string token = text(body.value("qmToken", nlohmann::json()));
+                const std::string logId = text(body.value("qmLogId", nlohmann::json()));
+                nlohmann::json& logIds = s["captchaLogIds"];
+                const bool logIdValid = !logId.empty() && logIds.contains(logId) && logIds[logId] == member;
+                const bool proofValid = !token.empty() && !s["usedProofs"].contains(token) &&
+                                        KVBrandAccount::verifyCaptchaProof(token, options.captchaId,
+                                                                           options.verifyKitSecret);
+                if (!logIdValid || !proofValid) {
+                    const std::string newLogId = "qm" + randomHex(12);
+                    logIds[newLogId] = member;
+                    return fail(kQVNetCaptchaRequiredCode, newLogId);
+                }
+                s["usedProofs"][token] = true;
+                logIds.erase(logId);
+                m["captchaPassed"] = true;
+            }
+
+            const int64_t id = s["nextId"].get<int64_t>();
+            s["nextId"] = id + 1;
+            nlohmann::json r = {{"reservationId", id}, {"token", member},  {"sessionId", sessionId},
+                                {"itemId", itemId},    {"shopId", shopId}, {"time", nowMs},
+                                {"count", std::max<int64_t>(1, integer(items[0].value("count", nlohmann::json(1))))}};
+            s["reservations"].push_back(r);
+            nlohmann::json result = {{"itemId", itemId}, {"reservationId", id}, {"sessionId", sessionId},
+                                     {"shopId", shopId}};
+            out = KVLocalServer::envelope({{"reservationList", nlohmann::json::array({result})},
+                                           {"reservationDetail", detailOf(s, r, nowMs, options.payMinutes)},
+                                           {"successDesc", "预约成功，请于18:00后查看申购结果"}});
+        });
+        return answer(out, nowMs);
+    });
+
+    server.route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/record/cache",
+                 [&server](const KVServerRequest& request) {
+                     const nlohmann::json s = server.state(kKey);
+                     const std::string member = memberOf(request);
+                     const int64_t sessionId = integer(nlohmann::json(param(request, "sessionId")));
+                     const std::string itemId = param(request, "itemId");
+                     for (const auto& r : s["reservations"])
+                         if (r["token"] == member && integer(r["sessionId"]) == sessionId && r["itemId"] == itemId)
+                             return answer(KVLocalServer::envelope({{"itemId", itemId},
+                                                                    {"reservationId", r["reservationId"]},
+                                                                    {"sessionId", sessionId},
+                                                                    {"shopId", r["shopId"]}}),
+                                           nowOf(s));
+                     return answer(KVLocalServer::envelope(nullptr, kQVNetNothingFoundCode, "没有预约记录"), nowOf(s));
+                 });
+
+    server.route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/detail/query",
+                 [&server, options](const KVServerRequest& request) {
+                     const nlohmann::json s = server.state(kKey);
+                     const int64_t nowMs = nowOf(s);
+                     const std::string member = memberOf(request);
+                     const int64_t id = integer(nlohmann::json(param(request, "reservationId")));
+                     for (const auto& r : s["reservations"])
+                         if (r["reservationId"] == id && r["token"] == member)
+                             return answer(KVLocalServer::envelope(detailOf(s, r, nowMs, options.payMinutes)), nowMs);
+                     return answer(KVLocalServer::envelope(nullptr, kQVNetNothingFoundCode, "申购单不存在"), nowMs);
+                 });
+}
+
+void setNow(KVLocalServer& server, std::optional<int64_t> nowMs) {
+    server.updateState([&](nlohmann::json& all) {
+        all[kKey]["nowMs"] = nowMs ? nlohmann::json(*nowMs) : nlohmann::json(nullptr);
+    });
+    publishCDNDay(server, nowMs.value_or(realNowMs()));
+}
+
+int64_t now(KVLocalServer& server) { return nowOf(server.state(kKey)); }
+
+void setItems(KVLocalServer& server, const nlohmann::json& items) {
+    server.updateState([&](nlohmann::json& all) { all[kKey]["items"] = items; });
+}
+void setWindows(KVLocalServer& server, const nlohmann::json& windows) {
+    server.updateState([&](nlohmann::json& all) { all[kKey]["windows"] = windows; });
+}
+void setDocumentOverride(KVLocalServer& server, const nlohmann::json& data) {
+    server.updateState([&](nlohmann::json& all) { all[kKey]["documentOverride"] = data; });
+}
+nlohmann::json document(KVLocalServer& server) { return buildDocument(server.state(kKey)); }
+void setCaptchaRequired(KVLocalServer& server, bool required) {
+    server.updateState([&](nlohmann::json& all) { all[kKey]["captchaRequired"] = required; });
+}
+void setResult(KVLocalServer& server, int64_t reservationId, const std::string& result) {
+    server.updateState([&](nlohmann::json& all) { all[kKey]["results"][std::to_string(reservationId)] = result; });
+}
+void setDefaultResult(KVLocalServer& server, const std::string& result) {
+    server.updateState([&](nlohmann::json& all) { all[kKey]["defaultResult"] = result; });
+}
+void setOrdered(KVLocalServer& server, int64_t reservationId, const std::string& orderId) {
+    server.updateState([&](nlohmann::json& all) { all[kKey]["orders"][std::to_string(reservationId)] = orderId; });
+}
+nlohmann::json reservations(KVLocalServer& server) { return server.state(kKey)["reservations"]; }
+
+}  // namespace KVBrandReservation

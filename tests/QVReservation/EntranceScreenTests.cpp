@@ -1,0 +1,258 @@
+// The reservation entrance against the local server: which host answers,
+// the cards and their buttons per window, the road a tap leads on, the
+// countdown row before 09:00, failures and overlapping loads.
+#include "ReservationTestSupport.h"
+
+#include <atomic>
+
+#include "QVReservation/QVReservationEntranceSessionRequest.h"
+#include "QVReservation/QVReservationEntranceViewController.h"
+#include "QVReservation/QVReservationManager.h"
+
+using namespace reservationtest;
+
+namespace {
+
+const std::string kCDNPath = "/qv-backend/xhr/front/mall/index/session/get/" + std::to_string(kDayMidnight);
+const std::string kAPIPath = "/xhr/front/mall/index/session/get";
+
+}  // namespace
+
+class EntranceTest : public ReservationTest {
+protected:
+    void open() {
+        screen = std::make_shared<QVReservationEntranceViewController>();
+        show(screen);
+    }
+    std::vector<std::shared_ptr<QVReservationEntranceCell>> cards() {
+        std::vector<std::shared_ptr<QVReservationEntranceCell>> out;
+        for (const auto& cell : screen->tableView()->visibleCells())
+            if (auto card = std::dynamic_pointer_cast<QVReservationEntranceCell>(cell)) out.push_back(card);
+        return out;
+    }
+    std::shared_ptr<QVReservationEntranceEmptyCell> emptyRow() {
+        for (const auto& cell : screen->tableView()->visibleCells())
+            if (auto row = std::dynamic_pointer_cast<QVReservationEntranceEmptyCell>(cell)) return row;
+        return nullptr;
+    }
+    void tapButton(const std::shared_ptr<QVReservationEntranceCell>& card) {
+        driver.advance(2.5);  // let a toast fade
+        if (auto row = screen->tableView()->indexPathForCell(card.get()))
+            screen->tableView()->scrollToRowAtIndexPath(*row, UITableViewScrollPosition::Middle, false);
+        driver.runUntilIdle();
+        ASSERT_TRUE(driver.tap(card->reserveBtn())) << driver.dumpViewTree();
+        settleNetwork();
+    }
+    std::shared_ptr<QVReservationEntranceViewController> screen;
+};
+
+TEST_F(EntranceTest, OpenWindowLeadsAVerifiedMemberToShopSelection) {
+    logIn(1);
+    open();
+    EXPECT_EQ(requests(KVServerHost::CDN, kCDNPath).size(), 1u);
+    EXPECT_TRUE(requests(KVServerHost::API, kAPIPath).empty());
+    ASSERT_NE(screen->model(), nullptr);
+    auto shown = cards();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->reserveBtn()->currentTitle(), "预约申购");
+    EXPECT_FALSE(shown[0]->reserveBtn()->isHidden());
+    EXPECT_EQ(shown[0]->model()->sequen, 1);
+    EXPECT_EQ(shown[1]->model()->sequen, 2);
+
+    tapButton(shown[1]);
+    ASSERT_EQ(router->routes.size(), 1u);
+    EXPECT_EQ(router->routes[0].first, "selectshop");
+    EXPECT_EQ(router->routes[0].second.value("sessionId", ""), "20261217");
+    EXPECT_EQ(router->routes[0].second.value("itemId", ""), "3311");
+}
+
+TEST_F(EntranceTest, RealNameStatusDecidesTheStepAndTheCheckCallsBack) {
+    logIn(0);
+    open();
+    auto card = cards().at(0);
+    tapButton(card);
+    ASSERT_EQ(router->routes.size(), 1u);
+    EXPECT_EQ(router->routes[0].first, "certification");
+    EXPECT_EQ(router->routes[0].second.value("frompage", ""), "homepage");
+    // The check reaches the screen through the registry and the same item goes on.
+    auto service = QVMediator::sharedInstance()->serviceForProtocol(kQVUserServiceProtocol);
+    ASSERT_EQ(service, screen);
+    auto user = QVUserManager::currentUser();
+    user->setVerifyStatus(2);
+    objc::send<void(const std::shared_ptr<QVUser>&)>(service, "refreshUserStatus:", user);
+    driver.runUntilIdle();
+    EXPECT_TRUE(showsText("实名认证中，请在认证通过后再预约申购。"));
+
+    user->setVerifyStatus(3);
+    tapButton(card);
+    EXPECT_TRUE(showsText("实名认证失败,暂时无法预约"));
+    EXPECT_EQ(router->routes.size(), 1u);
+}
+
+TEST_F(EntranceTest, AReservationAlreadyMadeOpensItsDetailAndTheButtonSaysSo) {
+    logIn(1);
+    KVBrandReservation::setWindows(server(), {{{"startTime", at(9)}, {"endTime", at(12)}, {"status", 1},
+                                               {"changeText", "已预约，查看详情"}}});
+    auto record = std::make_shared<QVReservationResultModel>();
+    record->itemId = "2478";
+    record->reservationId = 880123;
+    record->sessionId = 20261217;
+    record->shopId = "S01";
+    QVReservationCacheManager::sharedManager()->saveReservationRecord(record);
+    open();
+    auto shown = cards();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0]->reserveBtn()->currentTitle(), "已预约，查看详情");
+    EXPECT_EQ(shown[1]->reserveBtn()->currentTitle(), "预约申购");
+    tapButton(shown[0]);
+    ASSERT_FALSE(router->opened.empty());
+    EXPECT_EQ(router->opened.back().first, "reservationdetail");
+    EXPECT_EQ(router->opened.back().second.value("reservationId", ""), "880123");
+}
+
+TEST_F(EntranceTest, ButtonsFollowTheWindowAndResultsOpenTheEncodedResultPage) {
+    KVBrandReservation::setItems(server(), {{{"itemCode", "A&B=1#x"}, {"picture", "p"}, {"pictureV2", "/a.png"}}});
+    struct Case {
+        int64_t now;
+        int verify;
+        const char* title;
+        bool hidden;
+    };
+    const std::vector<Case> cases = {
+        {at(8), 1, "即将申购", false},
+        {at(13), 1, "本场申购已结束", false},
+        {at(19), 0, "申购结果公示", true},
+        {at(19), 1, "申购结果公示", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        setClocks(c.now);
+        QVUserManager::logout();
+        logIn(c.verify);
+        open();
+        auto shown = cards();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0]->reserveBtn()->currentTitle(), c.title);
+        EXPECT_EQ(shown[0]->reserveBtn()->isHidden(), c.hidden);
+    }
+    // The verified member in the results window opens the session's result page.
+    router->routes.clear();
+    tapButton(cards().at(0));
+    ASSERT_EQ(router->routes.size(), 1u);
+    EXPECT_EQ(router->routes[0].first, "webview");
+    EXPECT_EQ(router->routes[0].second.value("url", ""),
+              QVNetConfig::sharedInstance()->getH5Host() +
+                  "/qv/reserve/all?sessionId=20261217&itemCode=A%26B%3D1%23x");
+}
+
+TEST_F(EntranceTest, NoWindowShowsTheDefaultButtonThatDoesNothing) {
+    logIn(1);
+    KVBrandReservation::setWindows(server(), nlohmann::json::array());
+    open();
+    auto card = cards().at(0);
+    EXPECT_EQ(card->reserveBtn()->currentTitle(), "预约申购");
+    tapButton(card);
+    EXPECT_TRUE(router->routes.empty());
+}
+
+TEST_F(EntranceTest, MembersTaggedOneAskTheAPIHostOnlyAndCDNMissesFallBack) {
+    QVUserInfoModel info;
+    info.token = kToken;
+    info.verifyStatus = 1;
+    info.userTag = 1;
+    QVUserManager::loginWithUserInfo(info);
+    open();
+    EXPECT_TRUE(requests(KVServerHost::CDN, kCDNPath).empty());
+    EXPECT_EQ(requests(KVServerHost::API, kAPIPath).size(), 1u);
+    EXPECT_EQ(cards().size(), 2u);
+
+    // Another member, and a CDN page that is no document: the API answers.
+    QVUserManager::logout();
+    logIn(1);
+    server().clearRequests();
+    server().setFault(KVServerHost::CDN, "GET", kCDNPath, KVServerFault{.envelopeCode = 2000});
+    screen->fetchData();
+    settleNetwork();
+    EXPECT_EQ(requests(KVServerHost::CDN, kCDNPath).size(), 1u);
+    EXPECT_EQ(requests(KVServerHost::API, kAPIPath).size(), 1u);
+    EXPECT_EQ(cards().size(), 2u);
+    EXPECT_TRUE(Bugly::recordedReports().empty());
+}
+
+TEST_F(EntranceTest, AFailedLoadShowsTheEmptyRowAndKeepsThePolicyTextsWhole) {
+    logIn(1);
+    open();
+    auto cache = QVReservationCacheManager::sharedManager();
+    ASSERT_EQ(cache->reservationtitle(), "区块链申购");
+    ASSERT_NE(cache->policyModel(), nullptr);
+    const std::string rule = cache->reservationSureRule();
+    EXPECT_EQ(rule, "申购码链上留存\n公证处公证");
+
+    server().setFault(KVServerHost::CDN, "GET", "*", KVServerFault{.httpStatus = 500});
+    server().setFault(KVServerHost::API, "GET", kAPIPath, KVServerFault{.httpStatus = 500});
+    NSURLCache::sharedURLCache()->removeAllCachedResponses();
+    screen->fetchData();
+    settleNetwork();
+    EXPECT_EQ(screen->model(), nullptr);
+    EXPECT_TRUE(cards().empty());
+    EXPECT_NE(emptyRow(), nullptr);
+    EXPECT_EQ(Bugly::recordedReports().size(), 2u);
+    // Rules, titles, logos and the policy stay as the last document left them.
+    EXPECT_EQ(cache->reservationtitle(), "区块链申购");
+    EXPECT_EQ(cache->reservationLogo(), "/img/policy-logo.png");
+    EXPECT_EQ(cache->reservationSureRule(), rule);
+    EXPECT_NE(cache->policyModel(), nullptr);
+}
+
+TEST_F(EntranceTest, BeforeNineTheEmptyRowCountsDownAndTheOpeningReloads) {
+    logIn(1);
+    setClocks(at(8, 59, 50));
+    KVBrandReservation::setItems(server(), nlohmann::json::array());
+    open();
+    auto row = emptyRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->empityView()->isHidden());
+    EXPECT_TRUE(row->titleLab()->isHidden());
+    EXPECT_EQ(row->empityView()->secondLabel()->text(), "10");
+    const int loads = screen->loadsStarted();
+
+    // The session opens with items: the count reaching 0 reloads the screen.
+    KVBrandReservation::setItems(server(), {{{"itemCode", "2478"}, {"picture", "p"}}});
+    for (int i = 0; i < 11; ++i) advance(1);
+    settleNetwork();
+    EXPECT_GT(screen->loadsStarted(), loads);
+    EXPECT_EQ(cards().size(), 1u);
+
+    // After 09:00 a day without items shows the plain state.
+    KVBrandReservation::setItems(server(), nlohmann::json::array());
+    screen->fetchData();
+    settleNetwork();
+    row = emptyRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->empityView()->isHidden());
+    EXPECT_FALSE(row->titleLab()->isHidden());
+}
+
+TEST_F(EntranceTest, AnOlderAnswerArrivingLateNeverReplacesANewerDocument) {
+    logIn(1);
+    open();
+    // The first reload's answer is made at once but held up on its way; a
+    // second reload answers at once with the next document's items.
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    server().route(KVServerHost::CDN, "GET", kCDNPath, [calls](const KVServerRequest&) {
+        const nlohmann::json document = KVBrandReservation::document(server());
+        if ((*calls)++ == 0) usleep(600 * 1000);
+        return KVServerResponse::envelope(document);
+    });
+    screen->fetchData();
+    for (int i = 0; i < 200 && *calls == 0; ++i) usleep(5000);
+    ASSERT_EQ(*calls, 1);
+    KVBrandReservation::setItems(server(), {{{"itemCode", "9999"}, {"picture", "p"}}});
+    screen->fetchData();
+    settleNetwork();
+    usleep(800 * 1000);
+    settleNetwork();
+    ASSERT_NE(screen->model(), nullptr);
+    ASSERT_EQ(screen->model()->itemList.size(), 1u);
+    EXPECT_EQ(screen->model()->itemList[0]->itemCode, "9999");
+}

@@ -1,0 +1,77 @@
+// The reserve screen's submission: one request while one is in flight, the
+// queueing overlay on HTTP 429, the server's refusals, and no item, no submit.
+#include "ReservationTestSupport.h"
+
+#include "JQUI/Feedback/UIView+JQFeedback.h"
+#include "QVReservation/QVReserveViewController.h"
+
+using namespace reservationtest;
+
+class ReserveTest : public ReservationTest {
+protected:
+    std::shared_ptr<QVReserveViewController> open(bool withItem = true) {
+        auto param = std::make_shared<LWControllerRouteParam>();
+        nlohmann::json params = {{"sessionId", "20261217"}, {"shop", {{"shopId", "S-01"}, {"shopName", "一号店"}}}};
+        if (withItem) params["item"] = {{"itemId", "2478"}, {"count", 1}, {"title", "典藏酒"}, {"price", "1499.00"}};
+        param->params = params;
+        auto screen = std::make_shared<QVReserveViewController>();
+        screen->receiveRoute(param);
+        show(screen);
+        return screen;
+    }
+    size_t posts() { return requests(KVServerHost::API, kQVReservePath).size(); }
+};
+
+TEST_F(ReserveTest, ASecondTapWhileTheFirstIsInFlightSendsNothing) {
+    logIn(1);
+    auto screen = open();
+    server().setFault(KVServerHost::API, "POST", kQVReservePath, KVServerFault{.delayMs = 400});
+    screen->reserve();
+    EXPECT_TRUE(screen->isReserving());
+    screen->reserve();
+    screen->reserve();
+    for (int i = 0; i < 100 && screen->isReserving(); ++i) {
+        usleep(10000);
+        settleNetwork();
+    }
+    EXPECT_FALSE(screen->isReserving());
+    EXPECT_EQ(posts(), 1u);
+    EXPECT_EQ(KVBrandReservation::reservations(server()).size(), 1u);
+}
+
+TEST_F(ReserveTest, RefusalsAndOverloadShowTheirAnswers) {
+    logIn(1);
+    // Outside the open window: the server's message with "关闭", no lookup.
+    setClocks(at(13));
+    auto screen = open();
+    screen->reserve();
+    settleNetwork();
+    driver.advance(0.6);
+    EXPECT_TRUE(showsText("本场申购未开始或已结束"));
+    EXPECT_TRUE(requests(KVServerHost::API, kQVReservationIdQueryPath).empty());
+
+    // Overloaded: the queueing overlay for 15 seconds, no toast.
+    setClocks(at(10));
+    server().setFault(KVServerHost::API, "POST", kQVReservePath, KVServerFault{.httpStatus = 429});
+    auto busy = open();
+    busy->reserve();
+    settleNetwork();
+    EXPECT_NE(jq_getQueuingLoadingView(busy->view()), nullptr);
+    auto overlay = jq_getQueuingLoadingView(busy->view());
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(driver.isVisible(*overlay));
+    driver.advance(14);
+    EXPECT_TRUE(driver.isVisible(*overlay));
+    driver.advance(1.5);
+    EXPECT_FALSE(driver.isVisible(*overlay));
+
+    // Without an item the bar is grey and nothing can be sent.
+    server().clearFaults();
+    server().clearRequests();
+    auto empty = open(false);
+    EXPECT_FALSE(empty->selfView()->confirmView()->isEnabled());
+    EXPECT_EQ(empty->selfView()->confirmView()->confirmLabel()->text(), "不可申购");
+    driver.tap(empty->selfView()->confirmView());
+    settleNetwork();
+    EXPECT_EQ(posts(), 0u);
+}
