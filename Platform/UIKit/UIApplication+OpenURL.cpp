@@ -63,6 +63,12 @@ void UIApplication::openURLOptionsCompletionHandler(const std::shared_ptr<NSURL>
     if (completion) dispatch_async(dispatch_get_main_queue(), [completion, taken] { completion(taken); });
 }
 
+void UIApplication::openExternalURL(const std::string& url) {
+    auto& apps = kvOtherAppsState();
+    std::lock_guard lock(apps.mutex);
+    apps.opened.push_back(url);
+}
+
 void UIApplication::kvSetInstalledURLSchemes(std::vector<std::string> schemes) {
     auto& apps = kvOtherAppsState();
     std::lock_guard lock(apps.mutex);

@@ -145,32 +145,6 @@ void UIApplication::significantTimeChange() {
     post(UIApplicationSignificantTimeChangeNotification);
 }
 
-namespace {
-std::mutex& externalURLMutex() {
-    static auto* m = new std::mutex;
-    return *m;
-}
-std::vector<std::string>& externalURLs() {
-    static auto* urls = new std::vector<std::string>;
-    return *urls;
-}
-}  // namespace
-
-void UIApplication::openExternalURL(const std::string& url) {
-    std::lock_guard lk(externalURLMutex());
-    externalURLs().push_back(url);
-}
-
-std::vector<std::string> UIApplication::kvOpenedExternalURLs() {
-    std::lock_guard lk(externalURLMutex());
-    return externalURLs();
-}
-
-void UIApplication::kvResetOpenedExternalURLs() {
-    std::lock_guard lk(externalURLMutex());
-    externalURLs().clear();
-}
-
 bool UIApplication::openURL(const std::shared_ptr<NSURL>& url, const UIApplicationOpenURLOptions& options) {
     return askIfAnswered<UIAppEvent::OpenURLOptions>(delegate_, UIAppEvent::openURLOptions, this, url, options);
 }

@@ -46,9 +46,6 @@ class UIApplication;
 // Selectors and signatures of the delegate events. Every party (the
 // application, the app delegate, the lifecycle manager and its modules) uses
 // these, so a method registered with another signature is caught at the send.
-// The app's own page in the system settings.
-inline const char* const UIApplicationOpenSettingsURLString = "app-settings:";
-
 namespace UIAppEvent {
 using Launch = bool(UIApplication*, const UIApplicationLaunchOptions&);
 using Simple = void(UIApplication*);
@@ -196,13 +193,10 @@ public:
     static std::vector<std::string> kvOpenedURLs();
     static void kvClearOpenedURLs();
 
-    // openURL:options:completionHandler: hands a URL to the system (another
-    // app, the settings page). Nothing leaves the process here: the URL is
-    // recorded, in order, in kvOpenedExternalURLs (static, so that it works
-    // before an application object exists).
+    // Hands a URL to the system (another app, the settings page) when no
+    // completion is wanted; static, so that it works before an application
+    // object exists. Recorded with the others in kvOpenedURLs.
     static void openExternalURL(const std::string& url);
-    static std::vector<std::string> kvOpenedExternalURLs();
-    static void kvResetOpenedExternalURLs();
     bool continueUserActivity(const std::shared_ptr<NSUserActivity>& activity);
     void deliverDeviceToken(const std::vector<uint8_t>& token);
     void deliverRemoteNotification(const nlohmann::json& userInfo);

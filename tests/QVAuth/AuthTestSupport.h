@@ -114,7 +114,7 @@ protected:
         OVKSVerifyKitSimulator::reset();
         AVCaptureDevice::kvReset();
         AVAudioPlayer::kvResetPlayLog();
-        UIApplication::kvResetOpenedExternalURLs();
+        UIApplication::kvClearOpenedURLs();
         UIScreen::mainScreen()->setBrightness(0.5);
 
         // A member logged in on the server and in the app.

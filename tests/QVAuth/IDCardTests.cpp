@@ -217,7 +217,7 @@ TEST_F(IDCardTest, DeniedCameraShowsTheSettingsAlert) {
     driver.runUntilIdle();
     EXPECT_TRUE(driver.findByTextContaining("请开启相机权限")) << driver.dumpViewTree();
     ASSERT_TRUE(tapText("去设置"));
-    EXPECT_EQ(UIApplication::kvOpenedExternalURLs(), std::vector<std::string>{UIApplicationOpenSettingsURLString});
+    EXPECT_EQ(UIApplication::kvOpenedURLs(), std::vector<std::string>{UIApplicationOpenSettingsURLString});
 
     AVCaptureDevice::kvSetCameraAvailable(false);
     navigation->popToRootViewControllerAnimated(false);
