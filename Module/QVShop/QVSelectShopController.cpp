@@ -232,7 +232,7 @@ void QVSelectShopController::requestReservationCount() {
 // ------------------------------------------------------------ rendering
 
 void QVSelectShopController::refreshPage() {
-    QVItemModelPtr listItem = shopListModel ? shopListModel->itemWithId(itemId) : nullptr;
+    std::shared_ptr<QVItemModel> listItem = shopListModel ? shopListModel->itemWithId(itemId) : nullptr;
     const int64_t areaLimit = listItem ? listItem->areaLimit : 0;
     const bool areaLimitTag = listItem ? listItem->areaLimitTag : false;
     std::vector<QVSelectShopInfoViewModelPtr> rows;
@@ -310,13 +310,14 @@ void QVSelectShopController::tableViewDidSelectRowAtIndexPath(UITableView* table
 void QVSelectShopController::reserve(const QVSelectShopInfoViewModelPtr& row) {
     if (!row || !row->shopInfoModel) return;
     const auto shop = row->shopInfoModel;
-    QVItemModelPtr item;
+    std::shared_ptr<QVItemModel> item;
     if (auto own = shop->itemWithId(itemId)) {
-        item = std::make_shared<QVItemModel>(*own);
+        // The shop's own entry (its stock), with the display data of the list.
+        item = QVItemModel::modelWithJSON(own->toJSON());
         const auto listItem = shopListModel ? shopListModel->itemWithId(itemId) : nullptr;
-        item->picUrl = listItem ? listItem->picUrl : "";
-        item->price = listItem ? listItem->price : "";
-        item->title = listItem ? listItem->title : "";
+        item->picUrl = listItem ? listItem->picUrl : std::optional<std::string>("");
+        item->price = listItem ? listItem->price : std::optional<std::string>("");
+        item->title = listItem ? listItem->title : std::optional<std::string>("");
     }
     nlohmann::json params = {{"sessionId", sessionId}, {"isSpecial", isSpecial}, {"shop", shop->toJSON()}};
     if (item) params["item"] = item->toJSON();

@@ -8,8 +8,8 @@
 
 namespace {
 
-std::vector<QVItemModelPtr> itemsOf(const nlohmann::json& object) {
-    std::vector<QVItemModelPtr> items;
+std::vector<std::shared_ptr<QVItemModel>> itemsOf(const nlohmann::json& object) {
+    std::vector<std::shared_ptr<QVItemModel>> items;
     const auto* list = qvshop::member(object, "items");
     if (!list || !list->is_array()) return items;
     for (const auto& element : *list) {
@@ -70,7 +70,7 @@ void QVShopInfoModel::generateRandomRankValue() {
     rankValue = static_cast<int32_t>(engine() % 1000000u);
 }
 
-QVItemModelPtr QVShopInfoModel::itemWithId(const std::string& itemId) const {
+std::shared_ptr<QVItemModel> QVShopInfoModel::itemWithId(const std::string& itemId) const {
     for (const auto& item : items) {
         if (item && item->itemId == itemId) return item;
     }

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QVShop/QVItemModel.h"
+#include "QVReservation/QVItemModel.h"
 
 class QVShopInfoModel {
 public:
@@ -18,7 +18,7 @@ public:
     int32_t hasInventory = 0;
     std::string shopTel;
     int32_t rankValue = 0;
-    std::vector<QVItemModelPtr> items;
+    std::vector<std::shared_ptr<QVItemModel>> items;
     std::string address, tenantName;
     int64_t city = 0;
     std::string cityName;
@@ -46,7 +46,7 @@ public:
     void feedData(const nlohmann::json& record);
     // 0 to 999999.
     void generateRandomRankValue();
-    QVItemModelPtr itemWithId(const std::string& itemId) const;
+    std::shared_ptr<QVItemModel> itemWithId(const std::string& itemId) const;
 
     // The form other screens receive the shop in (record and server fields).
     nlohmann::json toJSON() const;

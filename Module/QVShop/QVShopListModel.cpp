@@ -48,7 +48,7 @@ std::vector<QVShopInfoModelPtr> QVShopListModel::shopsGroupedByCityName(const st
     return result;
 }
 
-QVItemModelPtr QVShopListModel::itemWithId(const std::string& itemId) const {
+std::shared_ptr<QVItemModel> QVShopListModel::itemWithId(const std::string& itemId) const {
     for (const auto& item : items) {
         if (item && item->itemId == itemId) return item;
     }

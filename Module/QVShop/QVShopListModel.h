@@ -26,7 +26,7 @@ public:
     bool isRanked = false;
     int64_t validTime = 0;
     std::vector<QVShopInfoModelPtr> shops;
-    std::vector<QVItemModelPtr> items;
+    std::vector<std::shared_ptr<QVItemModel>> items;
 
     // nullptr unless `object` is an object.
     static std::shared_ptr<QVShopListModel> modelWithJSON(const nlohmann::json& object);
@@ -36,7 +36,7 @@ public:
     void synchShopsData();
     // The shops of that city in list order; empty for an empty name.
     std::vector<QVShopInfoModelPtr> shopsGroupedByCityName(const std::string& cityName) const;
-    QVItemModelPtr itemWithId(const std::string& itemId) const;
+    std::shared_ptr<QVItemModel> itemWithId(const std::string& itemId) const;
     // Computed on first use and kept.
     const std::vector<std::string>& shopIds();
     // City code -> its group, each group's shops nearest first; computed on
