@@ -9,6 +9,7 @@
 #include "QVUser/QVUserManager.h"
 #include "QVWebViewController/QVWebSettings.h"
 #include "UIKit/UIDevice.h"
+#include "WebKit/WKWebView.h"
 
 namespace {
 const std::string kMarkStart = " zuderezado/";
@@ -75,4 +76,14 @@ std::string QVWebHelper::cookieScript(const std::string& cookieText) {
            ".toLowerCase();var h=location.hostname.toLowerCase();"
            "if(h!==d&&h.slice(-(d.length+1))!=='.'+d)return;" +
            statements + "})();";
+}
+
+void QVWebHelper::loadUserAgentOfWebView(const std::shared_ptr<WKWebView>& webView) {
+    if (!webView) return;
+    std::weak_ptr<WKWebView> weakView = webView;
+    webView->evaluateJavaScript("navigator.userAgent", [weakView](const nlohmann::json& result, const NSErrorPtr& error) {
+        auto view = weakView.lock();
+        if (!view || error || !result.is_string()) return;
+        view->setCustomUserAgent(setCustomUserAgent(result.get<std::string>()));
+    });
 }

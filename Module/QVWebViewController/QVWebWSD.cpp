@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Foundation/NSLog.h"
+#include "WebKit/WKWebView.h"
 
 std::shared_ptr<UIImage> QVWebWSD::scaleImage(const std::shared_ptr<UIImage>& image) {
     if (!image) return nullptr;
@@ -33,4 +34,22 @@ bool QVWebWSD::searchEveryPixel(const std::shared_ptr<UIImage>& image) {
     const float ratio = static_cast<float>(white) / static_cast<float>(total);
     NSLog("当前像素点数：%d,白色像素点数:%d , 占比: %f", static_cast<int>(total), static_cast<int>(white), ratio);
     return static_cast<double>(ratio) > 0.95;
+}
+
+void QVWebWSD::judgeWebLoadingStatus(const std::shared_ptr<WKWebView>& webView, float topOffSet,
+                                     std::function<void(QVWebErrorStatus)> block) {
+    if (!webView) return;
+    const CGRect bounds = webView->bounds();
+    auto configuration = std::make_shared<WKSnapshotConfiguration>();
+    configuration->setRect(CGRectMake(0, topOffSet, bounds.size.width, bounds.size.height - topOffSet));
+    webView->takeSnapshotWithConfiguration(
+        configuration, [block = std::move(block)](const std::shared_ptr<UIImage>& image, const NSErrorPtr&) {
+            QVWebErrorStatus status = QVWebErrorStatusNotChecked;
+            if (image) {
+                auto scaled = scaleImage(image);
+                status = !scaled ? QVWebErrorStatusNotWhite
+                                 : (searchEveryPixel(scaled) ? QVWebErrorStatusWhite : QVWebErrorStatusNotWhite);
+            }
+            if (block) block(status);
+        });
 }
