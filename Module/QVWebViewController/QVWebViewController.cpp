@@ -246,7 +246,9 @@ std::string QVWebViewController::jsonString(const nlohmann::json& object) {
 
 void QVWebViewController::injectAppInfoUserScript() {
     const std::string G = kBridgeGlobal;
-    const std::string script = "window." + G + ".appInfo = {};" + G +
+    // The bridge script defines the object first; a page without it still
+    // gets the environment rather than a script error.
+    const std::string script = "window." + G + " = window." + G + " || {};" + "window." + G + ".appInfo = {};" + G +
                                ".appInfo.supportFunc = {'parameterObj':1, 'documentStart':1,'setCustomNav':1, "
                                "'ovjGetPrefetchData':1};; " +
                                G + ".appInfo.env = " + jsonString(appInfo());
