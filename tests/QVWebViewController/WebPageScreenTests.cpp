@@ -7,6 +7,7 @@
 #include "Net/KVReachability.h"
 #include "UIKit/CALayer.h"
 #include "WebKit/WKWebsiteDataStore.h"
+#include "QVWebViewController/QVWebHelper.h"
 #include "WebScreenSupport.h"
 #include "certs/KVTestCertificates.h"
 
@@ -81,6 +82,30 @@ TEST_F(WebPageScreenTest, TheSessionTokenGoesToBrandPagesOnly) {
     ASSERT_EQ(foreignSent.size(), 1u);
     EXPECT_FALSE(contains(foreignSent.front(), "sess-1"));
     EXPECT_FALSE(contains(evaluate(*other->webView(), "document.cookie").get<std::string>(), "sess-1"));
+}
+
+TEST_F(WebPageScreenTest, TheCookieScriptEscapesItsValuesAndRunsOnBrandPagesOnly) {
+    // A value with quotes and a backslash stays one string in the script.
+    const std::string value = "a'b\"c\\d</script>";
+    const std::string script = QVWebHelper::cookieScript("QV-Token-Wap=" + value + ";");
+    struct Case {
+        std::string address;
+        bool brand;
+    };
+    const Case cases[] = {
+        {h5(KVBrandWeb::kBrandPagePath), true},
+        {"http://localhost:" + std::to_string(env().server().port(KVServerHost::H5, false)) + KVBrandWeb::kBrandPagePath, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto webView = JQBaseWebView::webView();
+        webView->setFrame(CGRectMake(0, 0, 375, 600));
+        webView->loadRequest(NSURLRequest(NSURL::URLWithString(c.address)));
+        ASSERT_TRUE(waitFor([&] { return webView->URL() && !webView->isLoading(); }));
+        EXPECT_EQ(evaluate(*webView, "(function(){try{" + script + "return 'ran';}catch(e){return String(e);}})()"), "ran");
+        const std::string cookies = evaluate(*webView, "document.cookie").get<std::string>();
+        EXPECT_EQ(contains(cookies, "QV-Token-Wap=a'b"), c.brand) << cookies;
+    }
 }
 
 TEST_F(WebPageScreenTest, AWhitePageIsReloadedOnceThenAnsweredWithTheRetryView) {
