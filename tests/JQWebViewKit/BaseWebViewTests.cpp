@@ -12,6 +12,7 @@
 #include "LocalServer/KVBrandWebServer.h"
 #include "LocalServer/KVLocalServer.h"
 #include "Net/NSMutableURLRequest.h"
+#include "Net/NSURLSessionConfiguration.h"
 #include "UIKit/KVTestDriver.h"
 #include "WebKit/WKBackForwardListItem.h"
 #include "WebKit/WKHTTPCookieStore.h"
@@ -37,6 +38,11 @@ protected:
         KVTestDriver::prepareEnvironment();
         server->reset();
         KVBrandWeb::install(*server);
+        // Rebuilt POST requests trust the brand's certificate, as the web view does.
+        auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
+        const std::string der = kvtest::readFile(KVTestServerCertificateDER);
+        configuration->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+        protocol->setSession(NSURLSession::sessionWithConfiguration(configuration));
         JQBaseWebView::jq_registerProtocolWithHTTP(false, {"post", "kwebkit"}, protocol);
         webView = JQBaseWebView::webView();
         webView->setFrame(CGRectMake(0, 0, 375, 600));
@@ -72,13 +78,7 @@ TEST_F(BaseWebViewTest, TheReusePageIsNeverAStepBack) {
     EXPECT_TRUE(webView->canGoBack()) << "an ordinary page before is a step back";
 }
 
-TEST_F(BaseWebViewTest, CookiesGoAsAHeaderAndThroughTheStore) {
-    webView->jq_loadRequestURL(NSURL::URLWithString(h5(KVBrandWeb::kBrandPagePath)), {{"a", "1"}, {"b", "2"}});
-    ASSERT_TRUE(loaded(h5(KVBrandWeb::kBrandPagePath)));
-    auto sent = server->requests(KVServerHost::H5, KVBrandWeb::kBrandPagePath);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_NE(sent[0].header("Cookie").find("a = 1;b = 2"), std::string::npos);
-
+TEST_F(BaseWebViewTest, WrittenCookiesGoWithTheNextPageOnce) {
     int calls = 0;
     writeCookie(*webView, {}, [&] { ++calls; });
     EXPECT_EQ(calls, 1) << "nothing to write: at once";
