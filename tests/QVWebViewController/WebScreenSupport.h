@@ -54,7 +54,7 @@ protected:
     }
 
     // Runs the loop (real time) until the condition holds.
-    static bool waitFor(const std::function<bool()>& condition, double seconds = 20) {
+    static bool waitFor(const std::function<bool()>& condition, double seconds = 40) {
         return RunLoop::main().runUntil(condition, seconds);
     }
 

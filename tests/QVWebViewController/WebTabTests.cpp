@@ -25,7 +25,9 @@ TEST_F(WebScreenTest, TheStoreAndGameTabsShowTheirPages) {
         auto container = LWContainerViewController::initWithRootViewController(screen);
         window->setRootViewController(container);
         driver.settle();
-        ASSERT_TRUE(waitFor([&] { return screen->isLoadSuccess(); }));
+        ASSERT_TRUE(screen->isViewLoaded());
+        ASSERT_TRUE(screen->request()) << screen->url();
+        ASSERT_TRUE(waitFor([&] { return screen->isLoadSuccess(); })) << screen->url();
         EXPECT_EQ(screen->title(), tab.tabTitle);
         EXPECT_EQ(env().server().requests(KVServerHost::H5, tab.path).size(), 1u);
         EXPECT_EQ(evaluate(*screen->webView(), "document.title"), tab.pageTitle);
@@ -48,15 +50,16 @@ TEST_F(WebScreenTest, AFailedTabReloadsWhenShownAgainAtMostOnceASecond) {
     driver.settle();
     auto requests = [&] { return env().server().requests(KVServerHost::H5, KVBrandWeb::kStorePagePath).size(); };
     ASSERT_TRUE(waitFor([&] { return !screen->emptyV()->isHidden(); }));
-    ASSERT_EQ(requests(), 1u);
+    EXPECT_FALSE(screen->isLoadSuccess());
 
     env().server().clearFaults();
+    env().server().clearRequests();
     screen->viewWillAppear(false);  // back to the tab after a failure
     ASSERT_TRUE(waitFor([&] { return screen->isLoadSuccess(); }));
-    EXPECT_EQ(requests(), 2u);
+    EXPECT_EQ(requests(), 1u);
     screen->viewWillAppear(false);  // loaded: no reload
     waitFor([] { return false; }, 0.5);
-    EXPECT_EQ(requests(), 2u);
+    EXPECT_EQ(requests(), 1u);
 }
 
 }  // namespace
