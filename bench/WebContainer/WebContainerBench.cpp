@@ -14,6 +14,10 @@ namespace {
 void prepare() {
     static const bool ready = [] {
         KVTestDriver::prepareEnvironment();
+        // The first web view of the process starts the engine (and the
+        // display); that one-time cost is no screen's.
+        JQBaseWebView::webView().reset();
+        RunLoop::main().runUntilIdle();
         return true;
     }();
     (void)ready;
