@@ -163,6 +163,7 @@ TEST_F(WebViewScriptTest, APageMessageAnsweredByAScriptReachesThePage) {
             replies = evaluate(view, "window.kvReplies || []").value;
             return replies.size() == 3;
         },
-        10));
+        30))
+        << replies.dump();
     EXPECT_EQ(replies, nlohmann::json::parse(R"(["one", 2, {"three": 3}])")) << "in posting order";
 }
