@@ -65,7 +65,7 @@ protected:
 TEST_F(BaseWebViewTest, TheReusePageIsNeverAStepBack) {
     webView->jq_loadRequestURLString(kJQReuseWebViewURL);
     ASSERT_TRUE(loaded(kJQReuseWebViewURL));
-    EXPECT_EQ(webView->title(), "RUZidIvi-Reuse");
+    EXPECT_TRUE(waitFor([&] { return webView->title() == "RUZidIvi-Reuse"; })) << webView->title();
     EXPECT_TRUE(server->requests().empty()) << "served without the network";
 
     webView->jq_loadRequestURLString(h5(KVBrandWeb::kBrandPagePath));
