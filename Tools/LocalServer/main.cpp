@@ -12,7 +12,8 @@
 // The shop endpoints (KVBrandShopServer.h) answer from Resources/qvshops.json
 // (or KV_SHOPS_FILE). The offline-resource manifest (KVBrandResourceServer.h, nothing published)
 // and the account endpoints (KVBrandAccountServer.h) are installed: each SMS code
-// handed out is printed as the line "SMS code for <phone>: <code>".
+// handed out is printed as the line "SMS code for <phone>: <code>". The
+// H5 pages of the web page screen and the web tabs (KVBrandWebServer.h) too.
 // --vcode-sign and --verify-secret replace the shared signature constant and
 // verification-service secret (defaults: the app's built-in values, or the
 // KV_VCODE_SIGN_CONSTANT / KV_VERIFY_KIT_SECRET settings); --captcha-id makes
@@ -35,6 +36,7 @@
 #include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVBrandIdentityServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
+#include "LocalServer/KVBrandWebServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
     KVBrandResource::install(server);
     KVBrandShop::install(server);
     KVBrandReservation::install(server, {account.verifyKitSecret, account.captchaId});
+    KVBrandWeb::install(server);
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
     KVBrandPay::install(server);
     KVBrandTrade::install(server);
