@@ -1,48 +1,130 @@
-// A web view that can run scripts. This platform has no page loading; the
-// view only takes scripts and hands them to the process-wide script
-// evaluator, which the web container installs.
+// A web view: loads pages over HTTP(S) or custom schemes, runs their
+// scripts, keeps cookies in its data store and draws the page offscreen so
+// that snapshots have real pixels.
+//
+// The engine runs in this process on the main thread; its events are
+// delivered while the main run loop runs (RunLoop::run, runUntil,
+// runUntilIdle, runFor and the test driver's advance/settle), so code that
+// waits for a page runs the main loop until the delegate has been told, for
+// example RunLoop::main().runUntil([&] { return finished; }, 10). Every
+// delegate call and completion comes on the main thread.
+//
+// Without DISPLAY or WAYLAND_DISPLAY the first web view starts a private
+// X server for the process (Xvfb), removed at exit.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
+#include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
+#include "Foundation/NSURL.h"
+#include "Net/NSURLRequest.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UIView.h"
+#include "WebKit/WKBackForwardList.h"
+#include "WebKit/WKError.h"
+#include "WebKit/WKNavigation.h"
+#include "WebKit/WKNavigationDelegate.h"
+#include "WebKit/WKSnapshotConfiguration.h"
+#include "WebKit/WKUIDelegate.h"
+#include "WebKit/WKWebViewConfiguration.h"
 
-// WebKit's error domain and the codes this platform reports in it.
-inline const std::string WKErrorDomain = "WKErrorDomain";
-inline constexpr long WKErrorUnknown = 1;
-inline constexpr long WKErrorWebViewInvalidated = 3;
-inline constexpr long WKErrorJavaScriptExceptionOccurred = 4;
-
-// A script's result (null when it has none) or the error that stopped it.
+// A script's result as JSON (null when it has none, or for undefined) or the
+// error that stopped it.
 using WKScriptCompletionHandler = std::function<void(const nlohmann::json& result, const NSErrorPtr& error)>;
-
-class WKWebView;
-
-// Runs `script` in `webView` and calls `completion` (which may be empty) on
-// the main thread when done, at once or later.
-using WKScriptEvaluator =
-    std::function<void(WKWebView& webView, const std::string& script, WKScriptCompletionHandler completion)>;
 
 class WKWebView : public UIView {
     OBJC_CLASS(WKWebView, UIView)
 public:
+    // A zero frame and a new default configuration.
     WKWebView();
     explicit WKWebView(CGRect frame);
+    // initWithFrame:configuration: (nullptr: a new default configuration).
+    WKWebView(CGRect frame, const std::shared_ptr<WKWebViewConfiguration>& configuration);
+    ~WKWebView() override;
 
-    // Queues the script on the main run loop and returns at once. When the
-    // loop runs it, the installed evaluator gets it; without one the
-    // completion gets a WKErrorUnknown error saying that no script engine
-    // is available, and for a web view that is gone by then a
-    // WKErrorWebViewInvalidated error. completionHandler may be empty.
+    // The view's copy of its configuration.
+    const std::shared_ptr<WKWebViewConfiguration>& configuration() const { return configuration_; }
+
+    std::shared_ptr<WKNavigationDelegate> navigationDelegate() const { return navigationDelegate_.lock(); }
+    void setNavigationDelegate(const std::shared_ptr<WKNavigationDelegate>& delegate) { navigationDelegate_ = delegate; }
+    std::shared_ptr<WKUIDelegate> UIDelegate() const { return uiDelegate_.lock(); }
+    void setUIDelegate(const std::shared_ptr<WKUIDelegate>& delegate) { uiDelegate_ = delegate; }
+
+    // ------------------------------------------------------------ loading
+    // Each starts a navigation and answers its token (nullptr when nothing
+    // is loaded: no URL, or reload without a page).
+    std::shared_ptr<WKNavigation> loadRequest(const NSURLRequest& request);
+    std::shared_ptr<WKNavigation> loadHTMLString(const std::string& string, const std::shared_ptr<NSURL>& baseURL);
+    std::shared_ptr<WKNavigation> loadData(const NSData& data, const std::string& MIMEType,
+                                           const std::string& characterEncodingName, const std::shared_ptr<NSURL>& baseURL);
+    std::shared_ptr<WKNavigation> reload();
+    std::shared_ptr<WKNavigation> reloadFromOrigin();
+    void stopLoading();
+    std::shared_ptr<WKNavigation> goBack();
+    std::shared_ptr<WKNavigation> goForward();
+    bool canGoBack() const;
+    bool canGoForward() const;
+    std::shared_ptr<WKBackForwardList> backForwardList() const;
+
+    // ------------------------------------------------------------ state
+    // The page's URL (the one being loaded once a navigation starts);
+    // nullptr before any load.
+    std::shared_ptr<NSURL> URL() const;
+    std::string title() const;
+    // 0 to 1 through the current load; 1 when nothing loads.
+    double estimatedProgress() const;
+    bool isLoading() const;
+    // Whether the page was served over HTTPS (or a secure custom scheme)
+    // with a certificate the engine accepted.
+    bool hasOnlySecureContent() const;
+
+    // Replaces the whole user agent of the view's requests and of
+    // navigator.userAgent; an empty text or nullopt goes back to the engine's
+    // own (with the configuration's application name).
+    const std::optional<std::string>& customUserAgent() const { return customUserAgent_; }
+    void setCustomUserAgent(const std::optional<std::string>& userAgent);
+
+    // The scroll view that holds the page's content view (a "WKContentView").
+    std::shared_ptr<UIScrollView> scrollView() const { return scrollView_; }
+
+    // ------------------------------------------------------------ scripts
+    // Runs the script in the page's main frame and returns at once; the
+    // completion (which may be empty) gets the result on the main thread
+    // after the run loop has turned: JSON of the value (null for undefined),
+    // or an error: WKErrorJavaScriptExceptionOccurred with the exception's
+    // text, WKErrorJavaScriptResultTypeIsUnsupported for a value with no
+    // JSON form, WKErrorWebViewInvalidated when the view is gone first.
     void evaluateJavaScript(const std::string& script, WKScriptCompletionHandler completionHandler);
 
-    // The process-wide evaluator every web view hands its scripts to; an
-    // empty one uninstalls it. Scripts already queued go to the evaluator
-    // installed when the run loop reaches them.
-    static void kvSetScriptEvaluator(WKScriptEvaluator evaluator);
-    static WKScriptEvaluator kvScriptEvaluator();
+    // ------------------------------------------------------------ snapshots
+    // The visible page (or the configuration's rect of it) as an image at the
+    // screen scale unless a snapshot width is given; the completion runs on
+    // the main thread with the image, or nullptr and an error when the view
+    // has no size or the engine could not draw.
+    void takeSnapshotWithConfiguration(
+        const std::shared_ptr<WKSnapshotConfiguration>& configuration,
+        std::function<void(const std::shared_ptr<UIImage>& image, const NSErrorPtr& error)> completionHandler);
+
+    // Keeps the engine's offscreen page the size of the view.
+    void setFrame(CGRect frame) override;
+
+    // The engine side (opaque here).
+    struct Engine;
+    Engine& kvEngine() const { return *engine_; }
+
+private:
+    void setUp(const std::shared_ptr<WKWebViewConfiguration>& configuration);
+
+    std::shared_ptr<WKWebViewConfiguration> configuration_;
+    std::weak_ptr<WKNavigationDelegate> navigationDelegate_;
+    std::weak_ptr<WKUIDelegate> uiDelegate_;
+    std::optional<std::string> customUserAgent_;
+    std::shared_ptr<UIScrollView> scrollView_;
+    std::unique_ptr<Engine> engine_;
 };

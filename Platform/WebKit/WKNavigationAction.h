@@ -1,0 +1,34 @@
+// What a navigation is about to do, for the navigation policy decision.
+#pragma once
+
+#include <memory>
+
+#include "Net/NSURLRequest.h"
+#include "Runtime/NSObject.h"
+#include "WebKit/WKFrameInfo.h"
+
+enum class WKNavigationType {
+    LinkActivated = 0,
+    FormSubmitted = 1,
+    BackForward = 2,
+    Reload = 3,
+    FormResubmitted = 4,
+    Other = -1,
+};
+
+class WKNavigationAction : public NSObject {
+    OBJC_CLASS(WKNavigationAction, NSObject)
+public:
+    WKNavigationAction(NSURLRequest request, WKNavigationType navigationType, std::shared_ptr<WKFrameInfo> targetFrame)
+        : request_(std::move(request)), navigationType_(navigationType), targetFrame_(std::move(targetFrame)) {}
+
+    const NSURLRequest& request() const { return request_; }
+    WKNavigationType navigationType() const { return navigationType_; }
+    // The frame that navigates; nullptr when the navigation opens a new window.
+    const std::shared_ptr<WKFrameInfo>& targetFrame() const { return targetFrame_; }
+
+private:
+    NSURLRequest request_;
+    WKNavigationType navigationType_;
+    std::shared_ptr<WKFrameInfo> targetFrame_;
+};

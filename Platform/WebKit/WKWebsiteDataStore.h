@@ -1,0 +1,41 @@
+// Where web views keep cookies and other site data. On this platform every
+// store lives in memory for the life of the process (nothing is written to
+// disk): the default store is shared by every configuration that does not
+// name another; nonPersistentDataStore() makes a separate one.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Foundation/NSData.h"
+#include "Runtime/NSObject.h"
+#include "WebKit/WKHTTPCookieStore.h"
+
+class WKWebsiteDataStore : public NSObject {
+    OBJC_CLASS(WKWebsiteDataStore, NSObject)
+public:
+    static std::shared_ptr<WKWebsiteDataStore> defaultDataStore();
+    static std::shared_ptr<WKWebsiteDataStore> nonPersistentDataStore();
+    ~WKWebsiteDataStore() override;
+
+    bool isPersistent() const { return false; }
+    std::shared_ptr<WKHTTPCookieStore> httpCookieStore();
+
+    // Server certificates this platform trusts for pages of the given hosts
+    // in every store, beside the system's roots: the app's pinned
+    // certificates (DER) for its own hosts. A server of such a host is
+    // accepted when it presents one of them or a chain that one of them
+    // signed; any other certificate error fails the load as before. Hosts are
+    // names or addresses without port; an empty list clears the trust.
+    static void kvSetTrustedCertificates(const std::vector<std::string>& hosts, const std::vector<NSData>& certificates);
+
+    // The engine side (opaque here).
+    struct Engine;
+    Engine& kvEngine();
+    WKWebsiteDataStore();
+
+private:
+    std::unique_ptr<Engine> engine_;
+    std::shared_ptr<WKHTTPCookieStore> cookieStore_;
+};
