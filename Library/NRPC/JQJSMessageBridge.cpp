@@ -24,10 +24,11 @@ std::string JQJSMessageBridge::dispatchScript(const nlohmann::json& message) {
            JQSingleQuotedScriptString(text) + "');";
 }
 
-void JQJSMessageBridge::dispatchMessage(const nlohmann::json& message) {
-    // A page that is gone gets nothing.
-    if (auto view = webView_.lock()) view->evaluateJavaScript(dispatchScript(message), nullptr);
+void JQJSMessageBridge::evaluateInPage(const std::string& script) {
+    if (auto view = webView_.lock()) view->evaluateJavaScript(script, nullptr);
 }
+
+void JQJSMessageBridge::dispatchMessage(const nlohmann::json& message) { evaluateInPage(dispatchScript(message)); }
 
 size_t JQJSMessageBridge::flushMessageQueueString(const std::string& messageQueueString) {
     nlohmann::json messages = nlohmann::json::parse(messageQueueString, nullptr, false);

@@ -43,6 +43,10 @@ public:
     // The script that hands `message` to the page's receive function.
     static std::string dispatchScript(const nlohmann::json& message);
 
+    // Runs a script in the library's web view, ignoring its result; a page
+    // that is gone gets nothing.
+    virtual void evaluateInPage(const std::string& script);
+
 private:
     void dispatchMessage(const nlohmann::json& message);
 

@@ -206,6 +206,8 @@ void JQNativeBridgeJS::nativeBridgeSendMessage(const std::shared_ptr<JQNativeBri
 }
 
 void JQNativeBridgeJS::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+    // The library's object runs scripts in this same web view.
+    if (jsBridge_) return jsBridge_->evaluateInPage(script);
     if (auto view = webview()) view->evaluateJavaScript(script, nullptr);
 }
 
