@@ -34,6 +34,8 @@ using UIApplicationSendActionSig = bool(const SEL& action, const id& target, con
 
 using UIApplicationLaunchOptions = UserInfo;
 using UIApplicationOpenURLOptions = UserInfo;
+// The app's page in the system settings.
+inline const std::string UIApplicationOpenSettingsURLString = "app-settings:";
 
 enum class UIApplicationState { Active, Inactive, Background };
 enum class UIBackgroundFetchResult { NewData, NoData, Failed };
@@ -180,6 +182,20 @@ public:
     void receiveMemoryWarning();
     void significantTimeChange();
     bool openURL(const std::shared_ptr<NSURL>& url, const UIApplicationOpenURLOptions& options = {});
+
+    // --- Other apps (UIApplication+OpenURL.cpp). Apps on this device are the
+    // URL schemes set with kvSetInstalledURLSchemes (or listed, comma
+    // separated, in KV_INSTALLED_URL_SCHEMES); "http", "https" and the
+    // settings page (UIApplicationOpenSettingsURLString) always open.
+    bool canOpenURL(const std::shared_ptr<NSURL>& url) const;
+    // Hands the URL to its app (recorded, see kvOpenedURLs); the completion
+    // (may be empty) gets whether one took it, on the main queue.
+    void openURLOptionsCompletionHandler(const std::shared_ptr<NSURL>& url, const UIApplicationOpenURLOptions& options,
+                                         std::function<void(bool success)> completion);
+    static void kvSetInstalledURLSchemes(std::vector<std::string> schemes);
+    // The URLs handed to other apps so far; kvClearOpenedURLs forgets them.
+    static std::vector<std::string> kvOpenedURLs();
+    static void kvClearOpenedURLs();
     bool continueUserActivity(const std::shared_ptr<NSUserActivity>& activity);
     void deliverDeviceToken(const std::vector<uint8_t>& token);
     void deliverRemoteNotification(const nlohmann::json& userInfo);
