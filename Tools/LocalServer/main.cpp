@@ -10,7 +10,8 @@
 // "127.0.0.1:PORT"}}) for scripts and the app's KV_SERVER_URLS.
 //
 // The account endpoints (KVBrandAccountServer.h) are installed: each SMS code
-// handed out is printed as the line "SMS code for <phone>: <code>".
+// handed out is printed as the line "SMS code for <phone>: <code>". The
+// H5 pages of the web page screen and the web tabs (KVBrandWebServer.h) too.
 // --vcode-sign and --verify-secret replace the shared signature constant and
 // verification-service secret (defaults: the app's built-in values, or the
 // KV_VCODE_SIGN_CONSTANT / KV_VERIFY_KIT_SECRET settings); --captcha-id makes
@@ -23,6 +24,7 @@
 #include <string>
 
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandWebServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
     KVLocalServer server(options);
     account.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandAccount::install(server, account);
+    KVBrandWeb::install(server);
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";

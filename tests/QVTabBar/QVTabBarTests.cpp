@@ -20,6 +20,8 @@
 #include "QVTabBar/QVTabBarStatistics.h"
 #include "QVTabBar/QVTabbarItem.h"
 #include "QVUser/QVUserManager.h"
+#include "QVTabBar/QVGameWebViewController.h"
+#include "QVTabBar/QVStoreViewController.h"
 #include "support/TestSupport.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 
@@ -148,10 +150,11 @@ TEST_F(QVTabBarTest, BuildsFiveTabsFromTheTemplateAndRecordsEachCellShown) {
     // others are empty base screens that keep their route.
     ASSERT_EQ(tab->viewControllers().size(), 5u);
     EXPECT_TRUE(std::dynamic_pointer_cast<QVMineController>(tabRoot(4)));
-    const std::vector<std::string> urls = {"zuderezado://homepage", "zuderezado://mall", "zuderezado://tabstore",
-                                           "zuderezado://tabgame"};
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVStoreViewController>(tabRoot(2)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVGameWebViewController>(tabRoot(3)));
+    const std::vector<std::string> urls = {"zuderezado://homepage", "zuderezado://mall"};
     for (size_t i = 0; i < urls.size(); ++i) EXPECT_EQ(QVTabRootPlaceholderURL(tabRoot(i)), urls[i]);
-    EXPECT_EQ(QVTabRootPlaceholderURL(tabRoot(4)), "");
+    for (size_t i : {2u, 3u, 4u}) EXPECT_EQ(QVTabRootPlaceholderURL(tabRoot(i)), "");
 }
 
 TEST_F(QVTabBarTest, LoggedOutTouchesOpenTheLoginScreenAndNeverSwitch) {

@@ -1,0 +1,44 @@
+// Carries POST requests into a web view and serves the blank page a
+// handed-back web view shows.
+//
+// A web view cannot load a POST request with its body kept, so the request
+// goes in rewritten to the "post" scheme with its body and scheme in the
+// headers "bodyParam" and "oldScheme" (and its "Cookie" header kept); this
+// class turns such a request back into the real POST and loads it with the
+// shared URL session. "kwebkit://reuse-webView" is answered with a fixed
+// empty page without any network access, never cached.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "Net/NSMutableURLRequest.h"
+#include "Net/NSURLSessionDataTask.h"
+#include "WebKit/WKURLSchemeHandler.h"
+
+inline const std::string kJQReuseWebViewURL = "kwebkit://reuse-webView";
+
+class JQWKCustomProtocol : public WKURLSchemeHandler {
+public:
+    // True for the "post" scheme and the reuse page.
+    static bool canInitWithRequest(const NSURLRequest& request);
+    // The rebuilt POST request for a post-scheme request (method POST, body
+    // from "bodyParam", the original scheme back, only the "Cookie" header
+    // kept); nullopt when the request names no http(s) scheme to go back
+    // to. Any other request unchanged.
+    static std::optional<NSURLRequest> canonicalRequestForRequest(const NSURLRequest& request);
+    // The post-scheme form of a POST request: the scheme becomes "post", the
+    // body goes to "bodyParam", the scheme to "oldScheme", the "Cookie"
+    // header is carried over.
+    static NSURLRequest postSchemeRequest(const NSURLRequest& request);
+    // The reuse page's HTML.
+    static const std::string& reusePageHTML();
+
+    void webViewStartURLSchemeTask(WKWebView* webView, const std::shared_ptr<WKURLSchemeTask>& task) override;
+    void webViewStopURLSchemeTask(WKWebView* webView, const std::shared_ptr<WKURLSchemeTask>& task) override;
+
+private:
+    // The network task serving each running scheme task.
+    std::map<const WKURLSchemeTask*, std::shared_ptr<NSURLSessionDataTask>> dataTasks_;
+};

@@ -1,0 +1,3 @@
+#include "JQWebViewKit/JQWeakContainer.h"
+
+OBJC_REGISTER(JQWeakContainer);
