@@ -2,6 +2,7 @@
 
 #include "LWRouter/UIViewController+LWControllerTree.h"
 #include "QVWebBridge/QVWebBridgeReply.h"
+#include "QVWebViewController/QVWebEmptyView.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIViewController.h"
 
@@ -17,13 +18,7 @@ void QVContainerBridge::exitWebView(const nlohmann::json&, const JQNativeBridgeH
 }
 
 void QVContainerBridge::hideLoadingToast(const nlohmann::json&, const JQNativeBridgeHandlerResponse& callback) {
-    if (auto controller = viewController()) {
-        // The page screen's loading view is the one toast it shows while loading.
-        objc::Class* toast = objc::lookUpClass("QVWebToast");
-        if (toast && toast->respondsToSelector("hideLoadingInView:") && controller->isViewLoaded()) {
-            objc::sendClass<void(const std::shared_ptr<UIView>&)>(toast, "hideLoadingInView:", controller->view());
-        }
-    }
+    if (auto controller = viewController()) QVWebToast::hideLoadingInView(controller->view());
     QVBridgeAnswer(callback, QVBridgeReply(200));
 }
 
