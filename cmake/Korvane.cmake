@@ -150,6 +150,10 @@ function(kv_test name)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KV_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  # LSAN_OPTIONS: leaks of the web engine's libraries are not the tree's
+  # (tests/support/lsan.supp); everything else is still reported.
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KV_TEST_BUNDLE=${PROJECT_BINARY_DIR}/bin/korvane-mall.bundle")
+    PROPERTIES ENVIRONMENT "KV_TEST_BUNDLE=${PROJECT_BINARY_DIR}/bin/korvane-mall.bundle"
+               ENVIRONMENT_MODIFICATION
+                 "LSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
 endfunction()

@@ -8,7 +8,7 @@ void MainLoop::post(Job job) {
         jobs.push_back(std::move(job));
         ++wakeups;
     }
-    changed.notify_all();
+    notify();
 }
 
 void MainLoop::wake() {
@@ -16,7 +16,37 @@ void MainLoop::wake() {
         std::lock_guard lock(mutex);
         ++wakeups;
     }
+    notify();
+}
+
+void MainLoop::notify() {
     changed.notify_all();
+    if (auto source = eventSource()) source->wake();
+}
+
+std::shared_ptr<RunLoopEventSource> MainLoop::eventSource() const {
+    std::lock_guard lock(sourceMutex_);
+    return source_;
+}
+
+void MainLoop::setEventSource(std::shared_ptr<RunLoopEventSource> source) {
+    {
+        std::lock_guard lock(sourceMutex_);
+        source_ = std::move(source);
+    }
+    notify();
+}
+
+bool MainLoop::dispatchEventSource() {
+    // A source's handler that runs the loop again (a nested wait) must not
+    // re-enter the source's dispatch.
+    if (dispatching_) return false;
+    auto source = eventSource();
+    if (!source) return false;
+    dispatching_ = true;
+    const bool any = source->dispatchPending();
+    dispatching_ = false;
+    return any;
 }
 
 std::size_t MainLoop::runQueued() {

@@ -1,12 +1,15 @@
 // Internal to the Dispatch library: included by its source files only.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <mutex>
 
+#include "Dispatch/RunLoop.h"
 #include "Dispatch/WorkerPool.h"  // Job
 
 namespace kv::dispatch {
@@ -22,6 +25,39 @@ struct MainLoop {
 
     void post(Job job);
     void wake();
+    // Wakes whatever the loop waits in: the condition and the event source.
+    // Call after changing state under the mutex, without holding it.
+    void notify();
+
+    // Waits (lock held on entry and exit) until pred() or the deadline;
+    // answers pred(). With an event source the wait happens in the source,
+    // in short slices, so its events are delivered meanwhile.
+    template <class Pred>
+    bool waitUntil(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline, Pred pred) {
+        auto source = eventSource();
+        if (!source) return changed.wait_until(lock, deadline, pred);
+        constexpr auto kSlice = std::chrono::milliseconds(50);
+        while (!pred()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) return false;
+            const auto slice = std::min<std::chrono::steady_clock::duration>(deadline - now, kSlice);
+            lock.unlock();
+            source->wait(std::chrono::duration<double>(slice).count());
+            lock.lock();
+        }
+        return true;
+    }
+
+    std::shared_ptr<RunLoopEventSource> eventSource() const;
+    void setEventSource(std::shared_ptr<RunLoopEventSource> source);
+    // Lets the source deliver what is ready; whether anything was.
+    bool dispatchEventSource();
+
+private:
+    mutable std::mutex sourceMutex_;
+    std::shared_ptr<RunLoopEventSource> source_;
+    bool dispatching_ = false;
+public:
     // Runs, one at a time and in order, the jobs queued when called.
     // Returns how many ran.
     std::size_t runQueued();

@@ -22,6 +22,9 @@ SteadyClock::time_point realDeadline(double seconds) {
 bool runDueWork() {
     auto& rt = runtime();
     rt.scheduler.releaseDue();
+    // The event source's handlers run here, directly; what they post to the
+    // main queue runs just after.
+    rt.loop.dispatchEventSource();
     return rt.loop.runQueued() > 0;
 }
 
@@ -54,7 +57,7 @@ bool RunLoop::runUntilIdle(double realTimeoutSeconds) {
         if (quiet()) return true;
         // Background work or an activity is outstanding: it will post back.
         const uint64_t seen = loop.wakeups;
-        if (!loop.changed.wait_until(lock, deadline, [&] { return loop.wakeups != seen || quiet(); })) return false;
+        if (!loop.waitUntil(lock, deadline, [&] { return loop.wakeups != seen || quiet(); })) return false;
     }
 }
 
@@ -82,7 +85,7 @@ void RunLoop::runFor(double seconds) {
         if (SteadyClock::now() >= deadline) return;
         if (!loop.jobs.empty()) continue;
         const uint64_t seen = loop.wakeups;
-        loop.changed.wait_until(lock, deadline, [&] { return loop.wakeups != seen; });
+        loop.waitUntil(lock, deadline, [&] { return loop.wakeups != seen; });
     }
 }
 
@@ -102,7 +105,7 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, double realTimeoutSeco
         std::unique_lock lock(loop.mutex);
         if (!loop.jobs.empty()) continue;
         const uint64_t seen = loop.wakeups;
-        loop.changed.wait_until(lock, std::min(deadline, now + slice), [&] { return loop.wakeups != seen; });
+        loop.waitUntil(lock, std::min(deadline, now + slice), [&] { return loop.wakeups != seen; });
     }
 }
 
@@ -120,7 +123,8 @@ void RunLoop::run() {
         // With the real clock the scheduler thread posts due timers and
         // delayed work; with the manual clock advance() does.
         const uint64_t seen = loop.wakeups;
-        loop.changed.wait(lock, [&] { return loop.wakeups != seen || loop.stopRequested; });
+        loop.waitUntil(lock, SteadyClock::time_point::max(),
+                       [&] { return loop.wakeups != seen || loop.stopRequested; });
     }
 }
 
@@ -131,7 +135,7 @@ void RunLoop::stop() {
         loop.stopRequested = true;
         ++loop.wakeups;
     }
-    loop.changed.notify_all();
+    loop.notify();
 }
 
 void RunLoop::beginActivity() {
@@ -148,9 +152,17 @@ void RunLoop::endActivity() {
         --loop.activities;
         ++loop.wakeups;
     }
-    loop.changed.notify_all();
+    loop.notify();
 }
 
 double RunLoop::nextFireTime() const {
     return runtime().scheduler.nextDeadline();
+}
+
+void RunLoop::setEventSource(std::shared_ptr<RunLoopEventSource> source) {
+    runtime().loop.setEventSource(std::move(source));
+}
+
+std::shared_ptr<RunLoopEventSource> RunLoop::eventSource() const {
+    return runtime().loop.eventSource();
 }

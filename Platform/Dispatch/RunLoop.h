@@ -1,6 +1,26 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+
+// Another event loop whose events the main run loop delivers, so that code
+// on the main thread needs to turn one loop only (the web engine's main
+// context is one). The run loop asks it to deliver what is ready each time
+// it runs due work, and, while it has nothing of its own to do, waits in the
+// source instead of sleeping, so the source's events arrive at once.
+class RunLoopEventSource {
+public:
+    virtual ~RunLoopEventSource() = default;
+    // Delivers the events that are ready now, without blocking; answers
+    // whether any was delivered.
+    virtual bool dispatchPending() = 0;
+    // Blocks until one of its own events is ready and delivers it, until
+    // wake() is called (also when called just before), or until `seconds`
+    // pass, whichever comes first. Called on the main thread.
+    virtual void wait(double seconds) = 0;
+    // Ends a wait() in progress, or the next one, at once. Any thread.
+    virtual void wake() = 0;
+};
 
 // The main thread's run loop. Blocks sent to the main queue, timers and
 // delayed work run here, one at a time, on the thread that runs the loop.
@@ -51,4 +71,9 @@ public:
     // Earliest pending timer / delayed-work time (monotonic seconds), or a
     // negative value when none is pending.
     double nextFireTime() const;
+
+    // Installs the event source the loop drives (nullptr removes it). One
+    // source at a time; install it on the main thread.
+    void setEventSource(std::shared_ptr<RunLoopEventSource> source);
+    std::shared_ptr<RunLoopEventSource> eventSource() const;
 };

@@ -381,6 +381,10 @@ void KVTestDriver::advance(double seconds) { RunLoop::main().runFor(seconds); }
 
 void KVTestDriver::runUntilIdle() { RunLoop::main().runUntilIdle(); }
 
+bool KVTestDriver::runUntil(const std::function<bool()>& predicate, double realSeconds) {
+    return RunLoop::main().runUntil(predicate, realSeconds);
+}
+
 void KVTestDriver::settle(double maxSeconds) {
     runUntilIdle();
     if (!KVClock::isManual()) return;

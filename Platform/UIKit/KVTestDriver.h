@@ -114,6 +114,11 @@ public:
     // Moves the clock from timer to timer until no animation, transition or
     // timer is pending (at most maxSeconds of clock time).
     void settle(double maxSeconds = 10);
+    // Runs the main run loop (and with it the web engine's events) until
+    // predicate() holds or realSeconds of real time pass, without moving the
+    // clock: how a test waits for a page to load or a script to answer.
+    // Answers predicate()'s final value.
+    static bool runUntil(const std::function<bool()>& predicate, double realSeconds = 10);
 
     // ------------------------------------------------------------ the tree
     // One line per view, indented by depth: class name, frame in its

@@ -103,16 +103,17 @@ public:
     void evaluateJavaScript(const std::string& script, WKScriptCompletionHandler completionHandler);
 
     // ------------------------------------------------------------ snapshots
-    // The visible page (or the configuration's rect of it) as an image at the
-    // screen scale unless a snapshot width is given; the completion runs on
-    // the main thread with the image, or nullptr and an error when the view
-    // has no size or the engine could not draw.
+    // The visible page (or the configuration's rect of it) as an image, one
+    // pixel a point (scaled to the snapshot width when one is given); the
+    // completion runs on the main thread with the image, or nullptr and an
+    // error when the view has no size or the engine could not draw.
     void takeSnapshotWithConfiguration(
         const std::shared_ptr<WKSnapshotConfiguration>& configuration,
         std::function<void(const std::shared_ptr<UIImage>& image, const NSErrorPtr& error)> completionHandler);
 
-    // Keeps the engine's offscreen page the size of the view.
+    // Keep the engine's offscreen page the size of the view.
     void setFrame(CGRect frame) override;
+    void setBounds(CGRect bounds) override;
 
     // The engine side (opaque here).
     struct Engine;

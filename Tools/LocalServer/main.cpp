@@ -24,6 +24,7 @@
 #include <string>
 
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandPagesServer.h"
 #include "LocalServer/KVBrandWebServer.h"
 #include "LocalServer/KVLocalServer.h"
 
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     KVBrandAccount::install(server, account);
     KVBrandWeb::install(server);
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
+    KVBrandPages::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;

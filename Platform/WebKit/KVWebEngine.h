@@ -1,0 +1,116 @@
+// Internal to the WebKit library: the in-process WebKitGTK engine behind the
+// WK classes. Everything here runs on the main thread.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Foundation/NSError.h"
+#include "WebKit/WKHTTPCookieStore.h"
+#include "WebKit/WKURLSchemeTask.h"
+#include "WebKit/WKUserContentController.h"
+#include "WebKit/WKWebView.h"
+#include "WebKit/WKSecurityOrigin.h"
+#include "WebKit/WKWebsiteDataStore.h"
+
+namespace kv::webkit {
+
+// Gives the process a display (a private X server when it has none),
+// initialises GTK and makes the main run loop deliver the engine's events.
+// Idempotent; aborts with a message when no display can be had.
+void ensureStarted();
+
+// The JSON form of a script value; nullopt for a value that has none
+// (a function, a symbol). undefined is null.
+std::optional<nlohmann::json> jsonFromValue(JSCValue* value);
+
+// An engine error as the platform reports it: network failures in
+// NSURLErrorDomain with the platform's codes, policy interruptions in
+// "WebKitErrorDomain", the failing URL under NSURLErrorFailingURLStringErrorKey.
+NSErrorPtr errorFromGError(const GError* error, const std::string& failingURL);
+
+// The trust of kvSetTrustedCertificates: whether `certificate` (the server's,
+// with its issuers) is trusted for `host`; applies it to a context.
+bool isTrustedCertificate(const std::string& host, GTlsCertificate* certificate);
+void applyTrust(WebKitWebContext* context);
+
+WKWebView* webViewFor(WebKitWebView* view);
+
+// The origin of a document at `url` (an opaque one for none).
+std::shared_ptr<WKSecurityOrigin> securityOriginOf(const std::shared_ptr<NSURL>& url);
+
+// Contexts made by data stores: they get the trust now and when it changes.
+void registerContext(WebKitWebContext* context);
+void unregisterContext(WebKitWebContext* context);
+
+// A heap-held callback for the engine's asynchronous calls.
+template <class F>
+struct Callback {
+    F function;
+    static gpointer make(F f) { return new Callback{std::move(f)}; }
+    static F take(gpointer data) {
+        auto* c = static_cast<Callback*>(data);
+        F f = std::move(c->function);
+        delete c;
+        return f;
+    }
+};
+
+}  // namespace kv::webkit
+
+struct WKWebsiteDataStore::Engine {
+    WebKitWebContext* context = nullptr;
+    std::set<std::string> schemes;  // registered with the context
+    ~Engine();
+    void registerScheme(const std::string& scheme);
+};
+
+struct WKUserContentController::Engine {
+    WKUserContentController* owner = nullptr;
+    // The engine's managers of the views made with this controller, one a
+    // view: a message then names the view that posted it.
+    std::set<WebKitUserContentManager*> managers;
+    void attach(WebKitUserContentManager* manager);
+    void detach(WebKitUserContentManager* manager);
+    void syncScripts(WebKitUserContentManager* manager) const;
+    void registerHandler(WebKitUserContentManager* manager, const std::string& name) const;
+};
+
+struct WKURLSchemeTask::Engine {
+    WebKitURISchemeRequest* request = nullptr;  // referenced until the task ends
+    std::weak_ptr<WKWebView> webView;
+    std::shared_ptr<NSURLResponse> response;
+    std::string body;
+    bool ended = false;
+    ~Engine();
+    void end();
+};
+
+struct WKWebView::Engine {
+    WKWebView* owner = nullptr;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    WebKitUserContentManager* manager = nullptr;
+    WebKitSettings* settings = nullptr;
+    std::shared_ptr<WKUserContentController> controller;
+    std::shared_ptr<WKWebsiteDataStore> dataStore;
+
+    // The navigation the engine is on (from load start to finish or failure)
+    // and the one a load call made before the engine started it.
+    std::shared_ptr<WKNavigation> current;
+    std::shared_ptr<WKNavigation> requested;
+    bool failed = false;
+    bool tlsRetry = false;
+    bool tlsRefused = false;  // the failure that follows is the refused certificate
+    std::string title;
+    std::vector<std::shared_ptr<WKURLSchemeTask>> tasks;
+    std::vector<gulong> handlers;
+
+    void stopTasks();
+};

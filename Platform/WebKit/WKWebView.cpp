@@ -1,0 +1,648 @@
+#include "WebKit/WKWebView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Dispatch/Dispatch.h"
+#include "Net/NSHTTPURLResponse.h"
+#include "Net/NSMutableURLRequest.h"
+#include "WebKit/KVWebEngine.h"
+#include "WebKit/WKNavigationAction.h"
+#include "WebKit/WKNavigationResponse.h"
+
+using kv::webkit::Callback;
+using kv::webkit::securityOriginOf;
+
+// The view inside the scroll view that the page is drawn in.
+class WKContentView : public UIView {
+    OBJC_CLASS(WKContentView, UIView)
+public:
+    WKContentView() = default;
+};
+
+OBJC_REGISTER(WKWebView);
+OBJC_REGISTER(WKContentView);
+
+namespace {
+
+NSErrorPtr webKitError(long code, const std::string& description) {
+    return NSError::errorWithDomain(WKErrorDomain, code, {{NSLocalizedDescriptionKey, description}});
+}
+
+std::shared_ptr<WKWebView> strongOf(WKWebView* view) {
+    return view ? std::static_pointer_cast<WKWebView>(view->shared_from_this()) : nullptr;
+}
+
+NSMutableURLRequest requestOf(WebKitURIRequest* request) {
+    NSMutableURLRequest result(NSURL::URLWithString(webkit_uri_request_get_uri(request)));
+    if (const char* method = webkit_uri_request_get_http_method(request)) result.setHTTPMethod(method);
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+        soup_message_headers_foreach(
+            headers,
+            [](const char* name, const char* value, gpointer data) {
+                static_cast<NSMutableURLRequest*>(data)->setValue(std::string(value), name);
+            },
+            &result);
+    }
+    return result;
+}
+
+WKNavigationType navigationTypeOf(WebKitNavigationType type) {
+    switch (type) {
+        case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED: return WKNavigationType::LinkActivated;
+        case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED: return WKNavigationType::FormSubmitted;
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD: return WKNavigationType::BackForward;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD: return WKNavigationType::Reload;
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return WKNavigationType::FormResubmitted;
+        default: return WKNavigationType::Other;
+    }
+}
+
+std::shared_ptr<WKFrameInfo> mainFrameOf(WKWebView* view, bool reported) {
+    auto url = view->URL();
+    return std::make_shared<WKFrameInfo>(true, NSURLRequest(url), securityOriginOf(url), strongOf(view), reported);
+}
+
+// A policy decision answered exactly once: by the delegate's handler, or
+// with "use" when the handler is dropped uncalled.
+class PendingDecision {
+public:
+    explicit PendingDecision(WebKitPolicyDecision* decision)
+        : decision_(WEBKIT_POLICY_DECISION(g_object_ref(decision))) {}
+    ~PendingDecision() { answer(true); }
+    void answer(bool allow) {
+        if (!decision_) return;
+        if (allow) {
+            webkit_policy_decision_use(decision_);
+        } else {
+            webkit_policy_decision_ignore(decision_);
+        }
+        g_object_unref(decision_);
+        decision_ = nullptr;
+    }
+
+private:
+    WebKitPolicyDecision* decision_;
+};
+
+std::shared_ptr<WKUIDelegate> defaultUIDelegate() {
+    static auto* delegate = new std::shared_ptr<WKUIDelegate>(std::make_shared<WKUIDelegate>());
+    return *delegate;
+}
+
+// ------------------------------------------------------------ signal handlers
+
+using Engine = WKWebView::Engine;
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    WKWebView* view = engine->owner;
+    auto keep = strongOf(view);
+    auto delegate = view->navigationDelegate();
+    switch (event) {
+        case WEBKIT_LOAD_STARTED: {
+            if (engine->tlsRetry && engine->current) {
+                // The same navigation again, now that its server is trusted.
+                engine->tlsRetry = false;
+                return;
+            }
+            engine->current = engine->requested ? engine->requested : std::make_shared<WKNavigation>();
+            engine->requested = nullptr;
+            engine->failed = false;
+            engine->tlsRefused = false;
+            engine->title.clear();
+            if (delegate) delegate->webViewDidStartProvisionalNavigation(view, engine->current);
+            break;
+        }
+        case WEBKIT_LOAD_REDIRECTED:
+            if (delegate) delegate->webViewDidReceiveServerRedirectForProvisionalNavigation(view, engine->current);
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            if (delegate) delegate->webViewDidCommitNavigation(view, engine->current);
+            break;
+        case WEBKIT_LOAD_FINISHED: {
+            auto navigation = std::move(engine->current);
+            engine->current = nullptr;
+            if (engine->failed || engine->tlsRetry) return;
+            const gchar* title = webkit_web_view_get_title(engine->view);
+            if (title && *title) {
+                if (delegate) delegate->webViewDidFinishNavigation(view, navigation);
+                return;
+            }
+            // The engine may tell the page's title after the load's end; the
+            // delegate reads it at didFinish, so it is asked for first.
+            using Finish = std::function<void(JSCValue*)>;
+            std::weak_ptr<WKWebView> weak = keep;
+            Finish finish = [weak, navigation](JSCValue* value) {
+                auto self = weak.lock();
+                if (!self) return;
+                if (value && jsc_value_is_string(value)) {
+                    char* text = jsc_value_to_string(value);
+                    self->kvEngine().title = text;
+                    g_free(text);
+                }
+                if (auto d = self->navigationDelegate()) d->webViewDidFinishNavigation(self.get(), navigation);
+            };
+            webkit_web_view_evaluate_javascript(
+                engine->view, "document.title", -1, nullptr, nullptr, nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer data) {
+                    Finish f = Callback<Finish>::take(data);
+                    JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+                    f(value);
+                    if (value) g_object_unref(value);
+                },
+                Callback<Finish>::make(std::move(finish)));
+            break;
+        }
+    }
+}
+
+gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent event, gchar* uri, GError* error, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    WKWebView* view = engine->owner;
+    auto keep = strongOf(view);
+    if (engine->tlsRetry) return TRUE;
+    engine->failed = true;
+    auto navigation = engine->current ? engine->current : std::make_shared<WKNavigation>();
+    auto nsError = kv::webkit::errorFromGError(error, uri ? uri : "");
+    if (engine->tlsRefused) {
+        engine->tlsRefused = false;
+        UserInfo info = nsError->userInfo;
+        info[NSLocalizedDescriptionKey] = std::string("The certificate for this server is invalid.");
+        nsError = NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorServerCertificateUntrusted, std::move(info));
+    }
+    if (auto delegate = view->navigationDelegate()) {
+        if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED) {
+            delegate->webViewDidFailProvisionalNavigation(view, navigation, nsError);
+        } else {
+            delegate->webViewDidFailNavigation(view, navigation, nsError);
+        }
+    }
+    return TRUE;  // no engine error page: the app shows its own
+}
+
+gboolean onTLSErrors(WebKitWebView* webView, gchar* uri, GTlsCertificate* certificate, GTlsCertificateFlags, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    auto url = NSURL::URLWithString(uri ? uri : "");
+    const std::string host = url ? url->host() : "";
+    if (!kv::webkit::isTrustedCertificate(host, certificate)) {
+        engine->tlsRefused = true;
+        return FALSE;  // load-failed follows
+    }
+    WebKitWebContext* context = webkit_web_view_get_context(webView);
+    webkit_web_context_allow_tls_certificate_for_host(context, certificate, host.c_str());
+    engine->tlsRetry = true;
+    webkit_web_view_load_uri(webView, uri);
+    return TRUE;
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    WKWebView* view = engine->owner;
+    auto keep = strongOf(view);
+    auto delegate = view->navigationDelegate();
+    if (!delegate) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        auto* responseDecision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(responseDecision)) return FALSE;
+        WebKitURIResponse* response = webkit_response_policy_decision_get_response(responseDecision);
+        auto url = NSURL::URLWithString(webkit_uri_response_get_uri(response));
+        HTTPHeaderFields fields;
+        std::shared_ptr<NSURLResponse> nsResponse;
+        if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response)) {
+            soup_message_headers_foreach(
+                headers,
+                [](const char* name, const char* value, gpointer out) {
+                    auto& f = *static_cast<HTTPHeaderFields*>(out);
+                    auto existing = f.find(name);
+                    if (existing != f.end()) {
+                        existing->second += ", " + std::string(value);
+                    } else {
+                        f[name] = value;
+                    }
+                },
+                &fields);
+            nsResponse = NSHTTPURLResponse::create(url, webkit_uri_response_get_status_code(response), "HTTP/1.1", fields);
+        } else {
+            const char* mime = webkit_uri_response_get_mime_type(response);
+            nsResponse = std::make_shared<NSURLResponse>(
+                url, mime ? mime : "", static_cast<int64_t>(webkit_uri_response_get_content_length(response)), "");
+        }
+        auto navigationResponse = std::make_shared<WKNavigationResponse>(
+            nsResponse, true, webkit_response_policy_decision_is_mime_type_supported(responseDecision));
+        auto pending = std::make_shared<PendingDecision>(decision);
+        delegate->webViewDecidePolicyForNavigationResponse(view, navigationResponse,
+                                                           [pending](WKNavigationResponsePolicy policy) {
+                                                               pending->answer(policy == WKNavigationResponsePolicy::Allow);
+                                                           });
+        return TRUE;
+    }
+    auto* navigationDecision = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigationDecision);
+    auto request = requestOf(webkit_navigation_action_get_request(action));
+    std::shared_ptr<WKFrameInfo> target;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        // The engine names the target frame only when it has a name; an
+        // unnamed target is the main frame as far as can be told.
+        const bool main = webkit_navigation_action_get_frame_name(action) == nullptr;
+        target = std::make_shared<WKFrameInfo>(main, request, securityOriginOf(request.URL()), keep, true);
+    }
+    auto navigationAction = std::make_shared<WKNavigationAction>(
+        request, navigationTypeOf(webkit_navigation_action_get_navigation_type(action)), target);
+    auto pending = std::make_shared<PendingDecision>(decision);
+    delegate->webViewDecidePolicyForNavigationAction(view, navigationAction, [pending](WKNavigationActionPolicy policy) {
+        pending->answer(policy == WKNavigationActionPolicy::Allow);
+    });
+    return TRUE;
+}
+
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    WKWebView* view = engine->owner;
+    auto keep = strongOf(view);
+    auto delegate = view->UIDelegate();
+    if (!delegate) delegate = defaultUIDelegate();
+    // Answered at most once, and the dialog closed, whenever the delegate
+    // calls back; a completion dropped uncalled answers negatively.
+    struct Pending {
+        WebKitScriptDialog* dialog;
+        explicit Pending(WebKitScriptDialog* d) : dialog(webkit_script_dialog_ref(d)) {}
+        ~Pending() { close(); }
+        void close() {
+            if (!dialog) return;
+            webkit_script_dialog_close(dialog);
+            webkit_script_dialog_unref(dialog);
+            dialog = nullptr;
+        }
+    };
+    auto pending = std::make_shared<Pending>(dialog);
+    const std::string message = webkit_script_dialog_get_message(dialog) ? webkit_script_dialog_get_message(dialog) : "";
+    auto frame = mainFrameOf(view, false);
+    switch (webkit_script_dialog_get_dialog_type(dialog)) {
+        case WEBKIT_SCRIPT_DIALOG_ALERT:
+            delegate->webViewRunJavaScriptAlertPanelWithMessage(view, message, frame, [pending] { pending->close(); });
+            break;
+        case WEBKIT_SCRIPT_DIALOG_CONFIRM:
+            delegate->webViewRunJavaScriptConfirmPanelWithMessage(view, message, frame, [pending](bool result) {
+                if (!pending->dialog) return;
+                webkit_script_dialog_confirm_set_confirmed(pending->dialog, result);
+                pending->close();
+            });
+            break;
+        case WEBKIT_SCRIPT_DIALOG_PROMPT: {
+            const char* defaultText = webkit_script_dialog_prompt_get_default_text(dialog);
+            delegate->webViewRunJavaScriptTextInputPanelWithPrompt(
+                view, message, defaultText ? defaultText : "", frame, [pending](const std::optional<std::string>& result) {
+                    if (!pending->dialog) return;
+                    // A prompt without text answers null in the page.
+                    if (result) webkit_script_dialog_prompt_set_text(pending->dialog, result->c_str());
+                    pending->close();
+                });
+            break;
+        }
+        case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+            pending->close();
+            break;
+    }
+    return TRUE;
+}
+
+void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    auto keep = strongOf(engine->owner);
+    engine->current = nullptr;
+    if (auto delegate = engine->owner->navigationDelegate()) delegate->webViewWebContentProcessDidTerminate(engine->owner);
+}
+
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    WKWebView* view = engine->owner;
+    auto keep = strongOf(view);
+    auto delegate = view->UIDelegate();
+    if (!delegate) return nullptr;
+    auto request = requestOf(webkit_navigation_action_get_request(action));
+    auto navigationAction = std::make_shared<WKNavigationAction>(
+        request, navigationTypeOf(webkit_navigation_action_get_navigation_type(action)), nullptr);
+    // The new window's page is loaded in the delegate's view; the engine's
+    // own window is not made.
+    if (auto created = delegate->webViewCreateWebViewWithConfiguration(view, view->configuration()->copy(), navigationAction)) {
+        if (request.URL()) created->loadRequest(request);
+    }
+    return nullptr;
+}
+
+void onClose(WebKitWebView*, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    auto keep = strongOf(engine->owner);
+    if (auto delegate = engine->owner->UIDelegate()) delegate->webViewDidClose(engine->owner);
+}
+
+void applyUserAgent(WebKitSettings* settings, const std::optional<std::string>& custom, const std::string& applicationName) {
+    if (custom && !custom->empty()) {
+        webkit_settings_set_user_agent(settings, custom->c_str());
+    } else {
+        webkit_settings_set_user_agent_with_application_details(
+            settings, applicationName.empty() ? nullptr : applicationName.c_str(), nullptr);
+    }
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ life
+
+WKWebView::WKWebView() : WKWebView(CGRectZero, nullptr) {}
+
+WKWebView::WKWebView(CGRect frame) : WKWebView(frame, nullptr) {}
+
+WKWebView::WKWebView(CGRect frame, const std::shared_ptr<WKWebViewConfiguration>& configuration) : UIView(frame) {
+    setUp(configuration);
+}
+
+void WKWebView::setUp(const std::shared_ptr<WKWebViewConfiguration>& configuration) {
+    kv::webkit::ensureStarted();
+    configuration_ = configuration ? configuration->copy() : std::make_shared<WKWebViewConfiguration>();
+    engine_ = std::make_unique<Engine>();
+    Engine& e = *engine_;
+    e.owner = this;
+    e.controller = configuration_->userContentController();
+    e.dataStore = configuration_->websiteDataStore();
+    for (const auto& [scheme, handler] : configuration_->kvURLSchemeHandlers()) e.dataStore->kvEngine().registerScheme(scheme);
+
+    e.settings = webkit_settings_new();
+    const auto& preferences = *configuration_->preferences();
+    webkit_settings_set_enable_javascript(e.settings, preferences.javaScriptEnabled());
+    webkit_settings_set_javascript_can_open_windows_automatically(e.settings,
+                                                                  preferences.javaScriptCanOpenWindowsAutomatically());
+    webkit_settings_set_minimum_font_size(e.settings, static_cast<guint32>(preferences.minimumFontSize()));
+    webkit_settings_set_media_playback_requires_user_gesture(
+        e.settings, configuration_->mediaTypesRequiringUserActionForPlayback() != WKAudiovisualMediaTypeNone);
+    webkit_settings_set_enable_developer_extras(e.settings, FALSE);
+    applyUserAgent(e.settings, customUserAgent_, configuration_->applicationNameForUserAgent());
+
+    e.manager = webkit_user_content_manager_new();
+    g_object_set_data(G_OBJECT(e.manager), "kv-web-view", this);
+    e.controller->kvEngine().attach(e.manager);
+
+    e.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.dataStore->kvEngine().context,
+                                          "user-content-manager", e.manager, "settings", e.settings, nullptr));
+    g_object_ref_sink(e.view);
+    g_object_set_data(G_OBJECT(e.view), "kv-web-view", this);
+
+    e.window = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(e.window), GTK_WIDGET(e.view));
+    const CGRect b = bounds();
+    const int w = std::max(1, static_cast<int>(std::lround(b.size.width)));
+    const int h = std::max(1, static_cast<int>(std::lround(b.size.height)));
+    gtk_widget_set_size_request(GTK_WIDGET(e.view), w, h);
+    gtk_window_resize(GTK_WINDOW(e.window), w, h);
+    gtk_widget_show_all(e.window);
+
+    auto connect = [&](const char* signal, GCallback callback) {
+        e.handlers.push_back(g_signal_connect(e.view, signal, callback, &e));
+    };
+    connect("load-changed", G_CALLBACK(onLoadChanged));
+    connect("load-failed", G_CALLBACK(onLoadFailed));
+    connect("load-failed-with-tls-errors", G_CALLBACK(onTLSErrors));
+    connect("decide-policy", G_CALLBACK(onDecidePolicy));
+    connect("script-dialog", G_CALLBACK(onScriptDialog));
+    connect("web-process-terminated", G_CALLBACK(onProcessTerminated));
+    connect("create", G_CALLBACK(onCreate));
+    connect("close", G_CALLBACK(onClose));
+
+    scrollView_ = std::make_shared<UIScrollView>();
+    scrollView_->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
+    auto content = std::make_shared<WKContentView>();
+    content->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
+    scrollView_->addSubview(content);
+    addSubview(scrollView_);
+}
+
+WKWebView::~WKWebView() {
+    if (!engine_) return;
+    Engine& e = *engine_;
+    e.stopTasks();
+    for (gulong id : e.handlers) g_signal_handler_disconnect(e.view, id);
+    g_object_set_data(G_OBJECT(e.view), "kv-web-view", nullptr);
+    g_object_set_data(G_OBJECT(e.manager), "kv-web-view", nullptr);
+    e.controller->kvEngine().detach(e.manager);
+    webkit_web_view_stop_loading(e.view);
+    gtk_widget_destroy(e.window);
+    g_object_unref(e.view);
+    g_object_unref(e.manager);
+    g_object_unref(e.settings);
+}
+
+void WKWebView::Engine::stopTasks() {
+    auto stopping = std::move(tasks);
+    tasks.clear();
+    for (const auto& task : stopping) {
+        if (!task->kvIsActive()) continue;
+        auto handler = owner->configuration()->urlSchemeHandlerForURLScheme(
+            task->request().URL() ? task->request().URL()->scheme() : "");
+        task->kvEngine().webView.reset();
+        task->didFailWithError(KVURLError(NSURLErrorCancelled, task->request().URL()));
+        if (handler) handler->webViewStopURLSchemeTask(owner, task);
+    }
+}
+
+void WKWebView::setFrame(CGRect frame) {
+    UIView::setFrame(frame);
+    setBounds(bounds());
+}
+
+void WKWebView::setBounds(CGRect newBounds) {
+    UIView::setBounds(newBounds);
+    if (!engine_) return;
+    const int w = std::max(1, static_cast<int>(std::lround(newBounds.size.width)));
+    const int h = std::max(1, static_cast<int>(std::lround(newBounds.size.height)));
+    gtk_widget_set_size_request(GTK_WIDGET(engine_->view), w, h);
+    gtk_window_resize(GTK_WINDOW(engine_->window), w, h);
+    if (scrollView_) {
+        scrollView_->setFrame(CGRectMake(0, 0, newBounds.size.width, newBounds.size.height));
+        for (const auto& sub : scrollView_->subviews()) {
+            sub->setFrame(CGRectMake(0, 0, newBounds.size.width, newBounds.size.height));
+        }
+    }
+}
+
+// ------------------------------------------------------------ loading
+
+std::shared_ptr<WKNavigation> WKWebView::loadRequest(const NSURLRequest& request) {
+    if (!request.URL()) return nullptr;
+    WebKitURIRequest* r = webkit_uri_request_new(request.URL()->absoluteString().c_str());
+    if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(r)) {
+        for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+            soup_message_headers_replace(headers, name.c_str(), value.c_str());
+        }
+    }
+    engine_->requested = std::make_shared<WKNavigation>();
+    auto navigation = engine_->requested;
+    webkit_web_view_load_request(engine_->view, r);
+    g_object_unref(r);
+    return navigation;
+}
+
+std::shared_ptr<WKNavigation> WKWebView::loadHTMLString(const std::string& string, const std::shared_ptr<NSURL>& baseURL) {
+    engine_->requested = std::make_shared<WKNavigation>();
+    auto navigation = engine_->requested;
+    webkit_web_view_load_html(engine_->view, string.c_str(),
+                              baseURL ? baseURL->absoluteString().c_str() : "about:blank");
+    return navigation;
+}
+
+std::shared_ptr<WKNavigation> WKWebView::loadData(const NSData& data, const std::string& MIMEType,
+                                                  const std::string& characterEncodingName,
+                                                  const std::shared_ptr<NSURL>& baseURL) {
+    engine_->requested = std::make_shared<WKNavigation>();
+    auto navigation = engine_->requested;
+    GBytes* bytes = g_bytes_new(data.data(), data.size());
+    webkit_web_view_load_bytes(engine_->view, bytes, MIMEType.empty() ? nullptr : MIMEType.c_str(),
+                               characterEncodingName.empty() ? nullptr : characterEncodingName.c_str(),
+                               baseURL ? baseURL->absoluteString().c_str() : nullptr);
+    g_bytes_unref(bytes);
+    return navigation;
+}
+
+std::shared_ptr<WKNavigation> WKWebView::reload() {
+    if (!webkit_web_view_get_uri(engine_->view)) return nullptr;
+    engine_->requested = std::make_shared<WKNavigation>();
+    auto navigation = engine_->requested;
+    webkit_web_view_reload(engine_->view);
+    return navigation;
+}
+
+std::shared_ptr<WKNavigation> WKWebView::reloadFromOrigin() {
+    if (!webkit_web_view_get_uri(engine_->view)) return nullptr;
+    engine_->requested = std::make_shared<WKNavigation>();
+    auto navigation = engine_->requested;
+    webkit_web_view_reload_bypass_cache(engine_->view);
+    return navigation;
+}
+
+void WKWebView::stopLoading() {
+    webkit_web_view_stop_loading(engine_->view);
+    engine_->stopTasks();
+}
+
+std::shared_ptr<WKNavigation> WKWebView::goBack() {
+    if (!canGoBack()) return nullptr;
+    engine_->requested = std::make_shared<WKNavigation>();
+    auto navigation = engine_->requested;
+    webkit_web_view_go_back(engine_->view);
+    return navigation;
+}
+
+std::shared_ptr<WKNavigation> WKWebView::goForward() {
+    if (!canGoForward()) return nullptr;
+    engine_->requested = std::make_shared<WKNavigation>();
+    auto navigation = engine_->requested;
+    webkit_web_view_go_forward(engine_->view);
+    return navigation;
+}
+
+bool WKWebView::canGoBack() const { return webkit_web_view_can_go_back(engine_->view); }
+
+bool WKWebView::canGoForward() const { return webkit_web_view_can_go_forward(engine_->view); }
+
+std::shared_ptr<WKBackForwardList> WKWebView::backForwardList() const {
+    return std::make_shared<WKBackForwardList>(
+        std::static_pointer_cast<WKWebView>(const_cast<WKWebView*>(this)->shared_from_this()));
+}
+
+// ------------------------------------------------------------ state
+
+std::shared_ptr<NSURL> WKWebView::URL() const {
+    const gchar* uri = webkit_web_view_get_uri(engine_->view);
+    return uri && *uri ? NSURL::URLWithString(uri) : nullptr;
+}
+
+std::string WKWebView::title() const {
+    const gchar* t = webkit_web_view_get_title(engine_->view);
+    return t && *t ? std::string(t) : engine_->title;
+}
+
+double WKWebView::estimatedProgress() const { return webkit_web_view_get_estimated_load_progress(engine_->view); }
+
+bool WKWebView::isLoading() const { return webkit_web_view_is_loading(engine_->view); }
+
+bool WKWebView::hasOnlySecureContent() const {
+    GTlsCertificate* certificate = nullptr;
+    GTlsCertificateFlags errors{};
+    return webkit_web_view_get_tls_info(engine_->view, &certificate, &errors) && certificate;
+}
+
+void WKWebView::setCustomUserAgent(const std::optional<std::string>& userAgent) {
+    customUserAgent_ = userAgent;
+    applyUserAgent(engine_->settings, customUserAgent_, configuration_->applicationNameForUserAgent());
+}
+
+// ------------------------------------------------------------ scripts
+
+void WKWebView::evaluateJavaScript(const std::string& script, WKScriptCompletionHandler completionHandler) {
+    using Done = std::function<void(JSCValue*, GError*)>;
+    std::weak_ptr<WKWebView> weak = std::static_pointer_cast<WKWebView>(shared_from_this());
+    Done done = [weak, completion = std::move(completionHandler)](JSCValue* value, GError* error) {
+        if (!completion) return;
+        if (!weak.lock()) return completion(nullptr, webKitError(WKErrorWebViewInvalidated, "The web view was invalidated"));
+        if (error) {
+            const long code = error->domain == WEBKIT_JAVASCRIPT_ERROR && error->code == WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT
+                                  ? WKErrorJavaScriptResultTypeIsUnsupported
+                                  : WKErrorJavaScriptExceptionOccurred;
+            return completion(nullptr, webKitError(code, error->message ? error->message : "A JavaScript exception occurred"));
+        }
+        auto json = kv::webkit::jsonFromValue(value);
+        if (!json) return completion(nullptr, webKitError(WKErrorJavaScriptResultTypeIsUnsupported,
+                                                          "JavaScript execution returned a result of an unsupported type"));
+        completion(*json, nullptr);
+    };
+    webkit_web_view_evaluate_javascript(
+        engine_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            Done d = Callback<Done>::take(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            d(value, error);
+            if (value) g_object_unref(value);
+            if (error) g_error_free(error);
+        },
+        Callback<Done>::make(std::move(done)));
+}
+
+// ------------------------------------------------------------ snapshots
+
+void WKWebView::takeSnapshotWithConfiguration(
+    const std::shared_ptr<WKSnapshotConfiguration>& configuration,
+    std::function<void(const std::shared_ptr<UIImage>& image, const NSErrorPtr& error)> completionHandler) {
+    using Completion = std::function<void(const std::shared_ptr<UIImage>&, const NSErrorPtr&)>;
+    auto config = configuration ? configuration : std::make_shared<WKSnapshotConfiguration>();
+    const CGRect b = bounds();
+    if (b.size.width < 1 || b.size.height < 1) {
+        dispatch_async(dispatch_get_main_queue(), [completionHandler] {
+            if (completionHandler) completionHandler(nullptr, webKitError(WKErrorUnknown, "The web view has no size"));
+        });
+        return;
+    }
+    using Done = std::function<void(cairo_surface_t*)>;
+    Done done = [config, completion = Completion(std::move(completionHandler))](cairo_surface_t* surface) {
+        if (!completion) return;
+        CGImageRef image = surface ? CGImage::createWithSurfaceCopy(surface) : nullptr;
+        if (image && !CGRectIsNull(config->rect())) image = CGImageCreateWithImageInRect(image, config->rect());
+        if (image && config->snapshotWidth() && *config->snapshotWidth() >= 1) {
+            const double factor = *config->snapshotWidth() / static_cast<double>(CGImageGetWidth(image));
+            image = KVImageCreateScaled(image, static_cast<size_t>(std::lround(*config->snapshotWidth())),
+                                        std::max<size_t>(1, static_cast<size_t>(std::lround(CGImageGetHeight(image) * factor))));
+        }
+        if (!image) return completion(nullptr, webKitError(WKErrorUnknown, "The page could not be drawn"));
+        completion(UIImage::imageWithCGImage(image, 1), nullptr);
+    };
+    webkit_web_view_get_snapshot(
+        engine_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            Done d = Callback<Done>::take(data);
+            cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+            d(surface);
+            if (surface) cairo_surface_destroy(surface);
+        },
+        Callback<Done>::make(std::move(done)));
+}

@@ -1,0 +1,148 @@
+// Pages load over HTTPS from the local server, and the navigation delegate
+// hears each step of it, successes and failures alike.
+#include "WebKitTestSupport.h"
+
+using namespace kvtest;
+
+namespace {
+
+class WebViewLoadingTest : public WebViewTest {};
+
+}  // namespace
+
+TEST_F(WebViewLoadingTest, APageFromTheServerFinishesWithItsTitle) {
+    auto view = makeWebView();
+    EXPECT_EQ(view->URL(), nullptr);
+    auto navigation = view->loadRequest(NSURLRequest(NSURL::URLWithString(page("title.html"))));
+    ASSERT_NE(navigation, nullptr);
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return navigation_->ended(); }, 20));
+
+    EXPECT_EQ(navigation_->events, (std::vector<std::string>{"start", "commit", "finish"}));
+    ASSERT_EQ(navigation_->titlesAtFinish.size(), 1u);
+    EXPECT_EQ(navigation_->titlesAtFinish[0], "Korvane Pages");
+    for (const auto& n : navigation_->navigations) EXPECT_EQ(n, navigation) << "one navigation from start to finish";
+    EXPECT_EQ(view->URL()->absoluteString(), page("title.html"));
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_DOUBLE_EQ(view->estimatedProgress(), 1.0);
+    EXPECT_TRUE(view->hasOnlySecureContent());
+    EXPECT_EQ(KVBrandPages::visits(server(), "title.html"), 1);
+    ASSERT_EQ(navigation_->actions.size(), 1u);
+    EXPECT_EQ(navigation_->actions[0]->request().URL()->absoluteString(), page("title.html"));
+    ASSERT_NE(navigation_->actions[0]->targetFrame(), nullptr);
+    EXPECT_TRUE(navigation_->actions[0]->targetFrame()->isMainFrame());
+}
+
+TEST_F(WebViewLoadingTest, HTTPErrorPagesFinishAndTheResponseCarriesTheirStatus) {
+    auto view = makeWebView();
+    for (const auto& [name, status, title] : std::vector<std::tuple<std::string, long, std::string>>{
+             {"missing.html", 404, "Not Found"}, {"error.html", 500, "Server Error"}}) {
+        ASSERT_TRUE(load(view, page(name))) << name;
+        EXPECT_EQ(navigation_->events, (std::vector<std::string>{"start", "commit", "finish"})) << name;
+        EXPECT_EQ(view->title(), title);
+        ASSERT_EQ(navigation_->responses.size(), 1u) << name;
+        auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(navigation_->responses[0]->response());
+        ASSERT_NE(http, nullptr);
+        EXPECT_EQ(http->statusCode(), status);
+        EXPECT_TRUE(navigation_->responses[0]->isForMainFrame());
+        EXPECT_EQ(http->valueForHTTPHeaderField("content-type").value_or(""), "text/html;charset=UTF-8");
+    }
+}
+
+TEST_F(WebViewLoadingTest, ARefusedConnectionFailsProvisionally) {
+    auto view = makeWebView();
+    const std::string url = "https://127.0.0.1:" + std::to_string(closedLoopbackPort()) + "/h5/pages/title.html";
+    ASSERT_TRUE(load(view, url));
+    EXPECT_EQ(navigation_->events,
+              (std::vector<std::string>{"start", "failProvisional NSURLErrorDomain " + std::to_string(NSURLErrorCannotConnectToHost)}));
+    EXPECT_EQ(std::any_cast<std::string>(navigation_->errors[0]->userInfo.at(NSURLErrorFailingURLStringErrorKey)), url);
+}
+
+TEST_F(WebViewLoadingTest, AServerWithAnotherCertificateIsRefused) {
+    KVLocalServer::Options options;
+    options.certificatePath = KVTestOtherCertificatePEM;
+    options.privateKeyPath = KVTestOtherPrivateKey;
+    KVLocalServer other(options);
+    ASSERT_TRUE(other.start());
+    KVBrandPages::install(other);
+    auto view = makeWebView();
+    ASSERT_TRUE(load(view, KVBrandPages::pageURL(other, "title.html")));
+    ASSERT_EQ(navigation_->errors.size(), 1u);
+    EXPECT_EQ(navigation_->events.front(), "start");
+    EXPECT_EQ(navigation_->errors[0]->domain, NSURLErrorDomain);
+    EXPECT_EQ(navigation_->errors[0]->code, NSURLErrorServerCertificateUntrusted);
+    EXPECT_EQ(KVBrandPages::visits(other, "title.html"), 0) << "no request reaches an untrusted server";
+
+    // Without the app's trust the local server's own certificate is refused too.
+    WKWebsiteDataStore::kvSetTrustedCertificates({}, {});
+    auto separate = std::make_shared<WKWebViewConfiguration>();
+    separate->setWebsiteDataStore(WKWebsiteDataStore::nonPersistentDataStore());
+    auto untrusting = makeWebView(separate);
+    ASSERT_TRUE(load(untrusting, page("title.html")));
+    ASSERT_EQ(navigation_->errors.size(), 1u);
+    EXPECT_EQ(navigation_->errors[0]->code, NSURLErrorServerCertificateUntrusted);
+}
+
+TEST_F(WebViewLoadingTest, PolicyAnswersStopLoads) {
+    auto view = makeWebView();
+    // A cancelled action: nothing is asked of the server and nothing starts.
+    navigation_->actionPolicy = [](const WKNavigationAction& action) {
+        return action.request().URL()->absoluteString().find("title") != std::string::npos ? WKNavigationActionPolicy::Cancel
+                                                                                          : WKNavigationActionPolicy::Allow;
+    };
+    navigation_->reset();
+    view->loadRequest(NSURLRequest(NSURL::URLWithString(page("title.html"))));
+    KVTestDriver::runUntil([&] { return !navigation_->actions.empty(); }, 20);
+    RunLoop::main().runFor(0.5);
+    EXPECT_EQ(navigation_->actions.size(), 1u);
+    EXPECT_TRUE(navigation_->events.empty()) << ::testing::PrintToString(navigation_->events);
+    EXPECT_EQ(KVBrandPages::visits(server(), "title.html"), 0);
+
+    // A cancelled response: the request went out, the page never shows.
+    navigation_->actionPolicy = nullptr;
+    navigation_->responsePolicy = [](const WKNavigationResponse&) { return WKNavigationResponsePolicy::Cancel; };
+    ASSERT_TRUE(load(view, page("blank.html")));
+    EXPECT_EQ(navigation_->events, (std::vector<std::string>{"start", "failProvisional WebKitErrorDomain 102"}));
+    EXPECT_EQ(KVBrandPages::visits(server(), "blank.html"), 1);
+}
+
+TEST_F(WebViewLoadingTest, AnEndlessPageLoadsUntilStopped) {
+    auto view = makeWebView();
+    navigation_->reset();
+    view->loadRequest(NSURLRequest(NSURL::URLWithString(page("endless.html"))));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return !navigation_->events.empty() && navigation_->events.back() == "commit"; }, 20))
+        << ::testing::PrintToString(navigation_->events);
+    RunLoop::main().runFor(0.3);
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_LT(view->estimatedProgress(), 1.0);
+    EXPECT_FALSE(navigation_->ended());
+
+    view->stopLoading();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return navigation_->ended(); }, 20));
+    EXPECT_EQ(navigation_->events.back(), "fail NSURLErrorDomain " + std::to_string(NSURLErrorCancelled));
+    EXPECT_TRUE(KVTestDriver::runUntil([&] { return !view->isLoading(); }, 5));
+}
+
+TEST_F(WebViewLoadingTest, HistoryGoesBackAndForward) {
+    auto view = makeWebView();
+    EXPECT_FALSE(view->canGoBack());
+    EXPECT_EQ(view->goBack(), nullptr);
+    ASSERT_TRUE(load(view, page("title.html")));
+    ASSERT_TRUE(load(view, page("blank.html")));
+    EXPECT_TRUE(view->canGoBack());
+    EXPECT_FALSE(view->canGoForward());
+    auto list = view->backForwardList();
+    ASSERT_NE(list->backItem(), nullptr);
+    EXPECT_EQ(list->backItem()->URL()->absoluteString(), page("title.html"));
+    EXPECT_EQ(list->backItem()->title(), "Korvane Pages");
+    EXPECT_EQ(list->currentItem()->URL()->absoluteString(), page("blank.html"));
+    EXPECT_EQ(list->backList().size(), 1u);
+
+    navigation_->reset();
+    ASSERT_NE(view->goBack(), nullptr);
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return navigation_->ended(); }, 20));
+    EXPECT_EQ(view->URL()->absoluteString(), page("title.html"));
+    EXPECT_TRUE(view->canGoForward());
+    EXPECT_EQ(list->forwardItem()->URL()->absoluteString(), page("blank.html"));
+    ASSERT_FALSE(navigation_->actions.empty());
+    EXPECT_EQ(navigation_->actions[0]->navigationType(), WKNavigationType::BackForward);
+}
