@@ -24,6 +24,7 @@
 #include <string>
 
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandBridgePages.h"
 #include "LocalServer/KVBrandPagesServer.h"
 #include "LocalServer/KVBrandWebServer.h"
 #include "LocalServer/KVLocalServer.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
     KVBrandWeb::install(server);
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
     KVBrandPages::install(server);
+    KVBrandBridgePages::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;
