@@ -14,6 +14,8 @@
 #include "NRPC/BridgeHarness.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVRouter/JQRouterConfig.h"
+#include "LWRouter/LWControllerRouter.h"
+#include "QVWebBridge/QVChangeShopBridge.h"
 #include "QVWebBridge/QVWebBridgeInstaller.h"
 #include "QVWebViewController/QVWebEmptyView.h"
 #include "QVWebViewController/QVWebViewController.h"
@@ -27,6 +29,34 @@ using bridgetest::plainCall;
 using nlohmann::json;
 
 namespace {
+
+// The one pending shop change, kept as the shops module keeps it: a new call
+// replaces the previous one.
+struct PendingShopChange {
+    std::optional<json> data;
+    QVChangeShopBridge::Reply reply;
+    static PendingShopChange& shared() {
+        static PendingShopChange pending;
+        return pending;
+    }
+};
+
+// Stands in for the shop-change screen: answers the pending page with the
+// shop the member picks.
+class ShopChangeStandIn : public UIViewController, public LWRouteTargetProtocol {
+    OBJC_CLASS(ShopChangeStandIn, UIViewController)
+public:
+    static std::string urlPath() { return "zuderezado://changeshop"; }
+    static std::shared_ptr<LWControllerRouterConfig> configureRouter() {
+        return LWControllerRouterConfig::initWithUrlPath(urlPath());
+    }
+    void receiveRoute(const std::shared_ptr<LWControllerRouteParam>&) override {}
+    void pick(const std::string& shopId) {
+        auto& pending = PendingShopChange::shared();
+        if (pending.reply) pending.reply({{"qv_code", 200}, {"qv_msg", ""}, {"shopId", shopId}});
+        pending = PendingShopChange();
+    }
+};
 
 class PageScreenBridgeTest : public ::testing::Test {
 protected:
@@ -86,6 +116,8 @@ protected:
 
 }  // namespace
 
+LW_EXPORT_ROUTE(ShopChangeStandIn);
+
 TEST_F(PageScreenBridgeTest, TheBridgeKnowsItsScreenAndWebView) {
     auto context = bridge_->nativeBridgeContext();
     EXPECT_EQ(context->bridgeType(), 2);
@@ -134,6 +166,41 @@ TEST_F(PageScreenBridgeTest, ThePageCanCloseItsScreen) {
     EXPECT_EQ(call("exitWebView", nullptr), (json{{"qv_code", 200}}));
     driver_.settle();
     EXPECT_EQ(nav_->viewControllers().size(), depth - 1);
+}
+
+TEST_F(PageScreenBridgeTest, ShopChangeOpensTheShopScreenWhichAnswersTheLastCall) {
+    QVChangeShopBridge::setPendingChangeKeeper([](const json& data, QVChangeShopBridge::Reply reply) {
+        PendingShopChange::shared() = {data, std::move(reply)};
+    });
+    auto shopScreens = [this] {
+        int count = 0;
+        for (const auto& controller : nav_->viewControllers()) {
+            auto container = std::dynamic_pointer_cast<LWContainerViewController>(controller);
+            if (container && std::dynamic_pointer_cast<ShopChangeStandIn>(container->rootNavigationController()->topViewController()))
+                ++count;
+        }
+        return count;
+    };
+    for (const json& none : {json(), json("上海市"), json::array()}) {
+        EXPECT_EQ(call("changeShop", none), (json{{"qv_code", 500}, {"qv_msg", "没有入参！"}})) << none.dump();
+    }
+    EXPECT_EQ(shopScreens(), 0) << "no screen without the page's data";
+
+    EXPECT_EQ(call("changeShop", {{"provinceName", "四川省"}, {"cityName", "成都市"}}), nullptr) << "answered later";
+    bridge_->receiveScriptMessageBody(plainCall("changeShop", {{"provinceName", "上海市"}}, "cb_second"));
+    driver_.settle();
+    ASSERT_GE(shopScreens(), 1);
+    EXPECT_EQ(PendingShopChange::shared().data, (json{{"provinceName", "上海市"}}));
+
+    auto top = std::dynamic_pointer_cast<LWContainerViewController>(nav_->topViewController());
+    auto shop = std::dynamic_pointer_cast<ShopChangeStandIn>(top->rootNavigationController()->topViewController());
+    ASSERT_TRUE(shop);
+    const size_t before = page_->scripts.size();
+    shop->pick("S-2001");
+    ASSERT_EQ(page_->scripts.size(), before + 1) << "only the last call is answered";
+    EXPECT_EQ(json::parse(*bridgetest::quotedArgument(page_->scripts.back(), "_handleMessageFromNative")),
+              (json{{"responseId", "cb_second"}, {"responseData", {{"qv_code", 200}, {"qv_msg", ""}, {"shopId", "S-2001"}}}}));
+    QVChangeShopBridge::setPendingChangeKeeper(nullptr);
 }
 
 TEST(WebBridgeTrust, OnlyTheBrandsOriginsAreTrusted) {
