@@ -12,7 +12,9 @@
 #include "QVStorage/QVUserStorage.h"
 #include "QVUser/QVUserInfoModel.h"
 #include "QVUser/QVUserManager.h"
+#include "QVWebBridge/QVMessageCenterBridge.h"
 #include "QVWebBridge/QVReservationBridge.h"
+#include "QVWebBridge/QVStatisticBridge.h"
 #include "UIKit/UIApplication.h"
 #include "support/AppServerEnvironment.h"
 #include "support/TestSupport.h"
@@ -176,4 +178,26 @@ TEST_F(BridgeModuleTest, StatusBarStyleFollowsThePage) {
         EXPECT_EQ(call("setStatusBarStyle", c.data), c.reply) << c.data.dump();
         EXPECT_EQ(UIApplication::kvApplicationStatusBarStyle(), c.style) << c.data.dump();
     }
+}
+
+TEST_F(BridgeModuleTest, StatisticsEventsAndUnreadCountsReachTheirReceivers) {
+    std::vector<std::string> events;
+    QVStatisticBridge::setRecorder([&events](const std::string& event) { events.push_back(event); });
+    const json event = {{"event_name", "click"}, {"page_name", "活动页"}, {"is_return", 1}, {"parameters", {{"a", "b"}}}};
+    EXPECT_EQ(call("JQStatisticRecordEvent", event), (json{{"qv_code", 200}}));
+    EXPECT_EQ(call("JQStatisticRecordEvent", "not an object"), (json{{"qv_code", 200}})) << "answered, nothing recorded";
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(json::parse(events[0]), event);
+    QVStatisticBridge::setRecorder(nullptr);
+
+    std::vector<bool> allRead;
+    EXPECT_EQ(call("syncMessageCount", {{"unreadCount", 2}}), (json{{"qv_code", 200}})) << "no receiver yet";
+    QVMessageCenterBridge::setAllReadStatusCallBack([&allRead](bool read) { allRead.push_back(read); });
+    for (const json& data : {json{{"unreadCount", "0"}}, json{{"unreadCount", 3}}, json{{"unreadCount", "-1"}},
+                             json{{"unreadCount", "x"}}, json::object()}) {
+        EXPECT_EQ(call("syncMessageCount", data), (json{{"qv_code", 200}}));
+    }
+    EXPECT_EQ(call("syncMessageCount", "3"), (json{{"qv_code", 200}}));
+    EXPECT_EQ(allRead, (std::vector<bool>{true, false, true, true, true}));
+    QVMessageCenterBridge::setAllReadStatusCallBack(nullptr);
 }
