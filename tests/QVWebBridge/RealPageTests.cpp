@@ -21,6 +21,7 @@
 #include "QVTabBar/QVTabBarController.h"
 #include "QVUser/QVUserInfoModel.h"
 #include "QVUser/QVUserManager.h"
+#include "QVWebBridge/QVWebBridgeInstaller.h"
 #include "QVWebViewController/QVWebViewController.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIWindow.h"
@@ -252,4 +253,20 @@ TEST_F(RealPageBridgeTest, AnAliasLinkInAPageSelectsItsTab) {
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return tab->selectedIndex() == 4u; }, 20));
     driver_.settle();
     EXPECT_EQ(nav_->viewControllers().size(), 1u) << "the tab switch closes the page";
+}
+
+TEST_F(RealPageBridgeTest, AWebViewGivenANewBridgeIsAnsweredByIt) {
+    open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));
+    ASSERT_EQ(result("status")["qv_code"], 200);
+    // A web view handed to a new owner gets a new bridge; the earlier
+    // bridge's token script stays in its configuration.
+    auto content = screen_->webView()->configuration()->userContentController();
+    content->removeScriptMessageHandlerForName(kJQScriptHandlerName);
+    auto second = std::dynamic_pointer_cast<JQNativeBridgeJS>(QVWebBridgeInstaller::installBridge(*screen_));
+    ASSERT_TRUE(second);
+    ASSERT_NE(second.get(), screen_->bridge().get());
+    screen_->webView()->reload();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return evaluate("window.bridgeResults ? 1 : 0") == 1; }, 20));
+    EXPECT_EQ(result("status"), (json{{"qv_code", 200}, {"qv_msg", ""}, {"verifyStatus", 0}}))
+        << "the reloaded page speaks to the new bridge";
 }

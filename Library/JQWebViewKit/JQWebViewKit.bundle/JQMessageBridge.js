@@ -43,8 +43,10 @@
         // For pages that build the message themselves.
         postRawMessage: function (message) { return post(message); },
         registerHandler: function (name, handler) { pageHandlers[name] = handler; },
-        // Set once, by the native side, in the main frame only.
-        _setToken: function (value) { if (token === null) { token = String(value); } },
+        // Set by the native side, in the main frame only. A reused web view
+        // carries the scripts of earlier bridges too; the last one is the
+        // bridge now attached.
+        _setToken: function (value) { token = String(value); },
         _handleMessageFromNative: function (text) {
             var message;
             try { message = JSON.parse(text); } catch (e) { return; }
