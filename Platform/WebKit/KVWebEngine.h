@@ -111,6 +111,18 @@ struct WKWebView::Engine {
     std::string title;
     std::vector<std::shared_ptr<WKURLSchemeTask>> tasks;
     std::vector<gulong> handlers;
+    // Cancelled when the view goes: script and snapshot answers still
+    // pending then end with the view.
+    GCancellable* cancellable = nullptr;
+    // Answers the engine owes (scripts, snapshots): the engine drops them
+    // when its view goes, so the view answers them itself then.
+    struct Pending {
+        bool done = false;
+        std::function<void()> invalidate;
+    };
+    std::vector<std::shared_ptr<Pending>> pending;
+    std::shared_ptr<Pending> expect(std::function<void()> invalidate);
+    void settle(const std::shared_ptr<Pending>& answer);
 
     void stopTasks();
 };

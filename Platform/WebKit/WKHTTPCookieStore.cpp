@@ -107,17 +107,47 @@ void WKHTTPCookieStore::setCookie(const NSHTTPCookie& cookie, std::function<void
 void WKHTTPCookieStore::deleteCookie(const NSHTTPCookie& cookie, std::function<void()> completionHandler) {
     auto store = dataStore_.lock();
     if (!store) return finish(store, std::move(completionHandler));
-    SoupCookie* c = soupCookieOf(cookie);
-    Done done = [store, completionHandler = std::move(completionHandler)] {
-        if (completionHandler) completionHandler();
+    // The engine deletes only a cookie equal in value too; the platform
+    // deletes the cookie of that name, domain and path whatever its value,
+    // so the stored ones are looked up first.
+    struct Deletion {
+        std::shared_ptr<WKWebsiteDataStore> store;
+        std::function<void()> completion;
+        int outstanding = 0;
     };
-    webkit_cookie_manager_delete_cookie(
-        managerOf(store), c, nullptr,
+    auto deletion = std::make_shared<Deletion>(Deletion{store, std::move(completionHandler)});
+    using Getter = std::function<void(GList*)>;
+    Getter getter = [deletion, name = cookie.name(), domain = cookie.domain(), path = cookie.path()](GList* list) {
+        using Done = std::function<void()>;
+        auto finishOne = [deletion] {
+            if (--deletion->outstanding == 0 && deletion->completion) deletion->completion();
+        };
+        ++deletion->outstanding;  // held until every deletion is under way
+        for (GList* l = list; l; l = l->next) {
+            auto* c = static_cast<SoupCookie*>(l->data);
+            if (name != soup_cookie_get_name(c) || domain != (soup_cookie_get_domain(c) ? soup_cookie_get_domain(c) : "") ||
+                path != (soup_cookie_get_path(c) ? soup_cookie_get_path(c) : "")) {
+                continue;
+            }
+            ++deletion->outstanding;
+            webkit_cookie_manager_delete_cookie(
+                managerOf(deletion->store), c, nullptr,
+                [](GObject* source, GAsyncResult* result, gpointer data) {
+                    Done d = Callback<Done>::take(data);
+                    webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+                    d();
+                },
+                Callback<Done>::make(finishOne));
+        }
+        finishOne();
+    };
+    webkit_cookie_manager_get_all_cookies(
+        managerOf(store), nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            Done d = Callback<Done>::take(data);
-            webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
-            d();
+            Getter g = Callback<Getter>::take(data);
+            GList* list = webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            g(list);
+            g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
         },
-        Callback<Done>::make(std::move(done)));
-    soup_cookie_free(c);
+        Callback<Getter>::make(std::move(getter)));
 }

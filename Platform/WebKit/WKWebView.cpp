@@ -144,7 +144,7 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                 if (auto d = self->navigationDelegate()) d->webViewDidFinishNavigation(self.get(), navigation);
             };
             webkit_web_view_evaluate_javascript(
-                engine->view, "document.title", -1, nullptr, nullptr, nullptr,
+                engine->view, "document.title", -1, nullptr, nullptr, engine->cancellable,
                 [](GObject* source, GAsyncResult* result, gpointer data) {
                     Finish f = Callback<Finish>::take(data);
                     JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
@@ -256,26 +256,24 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return TRUE;
 }
 
-gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-    auto* engine = static_cast<Engine*>(data);
-    WKWebView* view = engine->owner;
-    auto keep = strongOf(view);
+// Answered at most once, and the dialog closed, whenever the delegate
+// calls back; a completion dropped uncalled answers negatively.
+struct PendingDialog {
+    WebKitScriptDialog* dialog;
+    explicit PendingDialog(WebKitScriptDialog* d) : dialog(webkit_script_dialog_ref(d)) {}
+    ~PendingDialog() { close(); }
+    void close() {
+        if (!dialog) return;
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+        dialog = nullptr;
+    }
+};
+
+void runScriptDialog(WKWebView* view, const std::shared_ptr<PendingDialog>& pending) {
     auto delegate = view->UIDelegate();
     if (!delegate) delegate = defaultUIDelegate();
-    // Answered at most once, and the dialog closed, whenever the delegate
-    // calls back; a completion dropped uncalled answers negatively.
-    struct Pending {
-        WebKitScriptDialog* dialog;
-        explicit Pending(WebKitScriptDialog* d) : dialog(webkit_script_dialog_ref(d)) {}
-        ~Pending() { close(); }
-        void close() {
-            if (!dialog) return;
-            webkit_script_dialog_close(dialog);
-            webkit_script_dialog_unref(dialog);
-            dialog = nullptr;
-        }
-    };
-    auto pending = std::make_shared<Pending>(dialog);
+    WebKitScriptDialog* dialog = pending->dialog;
     const std::string message = webkit_script_dialog_get_message(dialog) ? webkit_script_dialog_get_message(dialog) : "";
     auto frame = mainFrameOf(view, false);
     switch (webkit_script_dialog_get_dialog_type(dialog)) {
@@ -305,6 +303,17 @@ gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer dat
             pending->close();
             break;
     }
+}
+
+gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    // The engine must see the dialog kept before it is answered: the
+    // delegate is asked once the signal is over.
+    auto pending = std::make_shared<PendingDialog>(dialog);
+    std::weak_ptr<WKWebView> weak = strongOf(engine->owner);
+    dispatch_async(dispatch_get_main_queue(), [weak, pending] {
+        if (auto view = weak.lock()) runScriptDialog(view.get(), pending);
+    });
     return TRUE;
 }
 
@@ -369,6 +378,7 @@ void WKWebView::setUp(const std::shared_ptr<WKWebViewConfiguration>& configurati
     e.dataStore = configuration_->websiteDataStore();
     for (const auto& [scheme, handler] : configuration_->kvURLSchemeHandlers()) e.dataStore->kvEngine().registerScheme(scheme);
 
+    e.cancellable = g_cancellable_new();
     e.settings = webkit_settings_new();
     const auto& preferences = *configuration_->preferences();
     webkit_settings_set_enable_javascript(e.settings, preferences.javaScriptEnabled());
@@ -422,6 +432,14 @@ WKWebView::~WKWebView() {
     if (!engine_) return;
     Engine& e = *engine_;
     e.stopTasks();
+    for (const auto& answer : e.pending) {
+        if (answer->done) continue;
+        answer->done = true;
+        dispatch_async(dispatch_get_main_queue(), std::move(answer->invalidate));
+    }
+    e.pending.clear();
+    g_cancellable_cancel(e.cancellable);
+    g_object_unref(e.cancellable);
     for (gulong id : e.handlers) g_signal_handler_disconnect(e.view, id);
     g_object_set_data(G_OBJECT(e.view), "kv-web-view", nullptr);
     g_object_set_data(G_OBJECT(e.manager), "kv-web-view", nullptr);
@@ -431,6 +449,19 @@ WKWebView::~WKWebView() {
     g_object_unref(e.view);
     g_object_unref(e.manager);
     g_object_unref(e.settings);
+}
+
+std::shared_ptr<WKWebView::Engine::Pending> WKWebView::Engine::expect(std::function<void()> invalidate) {
+    auto answer = std::make_shared<Pending>();
+    answer->invalidate = std::move(invalidate);
+    pending.push_back(answer);
+    return answer;
+}
+
+void WKWebView::Engine::settle(const std::shared_ptr<Pending>& answer) {
+    answer->done = true;
+    answer->invalidate = nullptr;
+    pending.erase(std::remove(pending.begin(), pending.end(), answer), pending.end());
 }
 
 void WKWebView::Engine::stopTasks() {
@@ -581,23 +612,30 @@ void WKWebView::setCustomUserAgent(const std::optional<std::string>& userAgent) 
 
 void WKWebView::evaluateJavaScript(const std::string& script, WKScriptCompletionHandler completionHandler) {
     using Done = std::function<void(JSCValue*, GError*)>;
+    auto completion = std::make_shared<WKScriptCompletionHandler>(std::move(completionHandler));
+    auto answer = engine_->expect([completion] {
+        if (*completion) (*completion)(nullptr, webKitError(WKErrorWebViewInvalidated, "The web view was invalidated"));
+    });
     std::weak_ptr<WKWebView> weak = std::static_pointer_cast<WKWebView>(shared_from_this());
-    Done done = [weak, completion = std::move(completionHandler)](JSCValue* value, GError* error) {
-        if (!completion) return;
-        if (!weak.lock()) return completion(nullptr, webKitError(WKErrorWebViewInvalidated, "The web view was invalidated"));
+    Done done = [weak, answer, completion](JSCValue* value, GError* error) {
+        auto self = weak.lock();
+        if (answer->done || !self) return;
+        self->kvEngine().settle(answer);
+        const auto& reply = *completion;
+        if (!reply) return;
         if (error) {
             const long code = error->domain == WEBKIT_JAVASCRIPT_ERROR && error->code == WEBKIT_JAVASCRIPT_ERROR_INVALID_RESULT
                                   ? WKErrorJavaScriptResultTypeIsUnsupported
                                   : WKErrorJavaScriptExceptionOccurred;
-            return completion(nullptr, webKitError(code, error->message ? error->message : "A JavaScript exception occurred"));
+            return reply(nullptr, webKitError(code, error->message ? error->message : "A JavaScript exception occurred"));
         }
         auto json = kv::webkit::jsonFromValue(value);
-        if (!json) return completion(nullptr, webKitError(WKErrorJavaScriptResultTypeIsUnsupported,
-                                                          "JavaScript execution returned a result of an unsupported type"));
-        completion(*json, nullptr);
+        if (!json) return reply(nullptr, webKitError(WKErrorJavaScriptResultTypeIsUnsupported,
+                                                     "JavaScript execution returned a result of an unsupported type"));
+        reply(*json, nullptr);
     };
     webkit_web_view_evaluate_javascript(
-        engine_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        engine_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, engine_->cancellable,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             Done d = Callback<Done>::take(data);
             GError* error = nullptr;
@@ -624,7 +662,16 @@ void WKWebView::takeSnapshotWithConfiguration(
         return;
     }
     using Done = std::function<void(cairo_surface_t*)>;
-    Done done = [config, completion = Completion(std::move(completionHandler))](cairo_surface_t* surface) {
+    auto reply = std::make_shared<Completion>(std::move(completionHandler));
+    auto answer = engine_->expect([reply] {
+        if (*reply) (*reply)(nullptr, webKitError(WKErrorWebViewInvalidated, "The web view was invalidated"));
+    });
+    std::weak_ptr<WKWebView> weak = std::static_pointer_cast<WKWebView>(shared_from_this());
+    Done done = [config, reply, answer, weak](cairo_surface_t* surface) {
+        auto self = weak.lock();
+        if (answer->done || !self) return;
+        self->kvEngine().settle(answer);
+        const auto& completion = *reply;
         if (!completion) return;
         CGImageRef image = surface ? CGImage::createWithSurfaceCopy(surface) : nullptr;
         if (image && !CGRectIsNull(config->rect())) image = CGImageCreateWithImageInRect(image, config->rect());
@@ -637,7 +684,7 @@ void WKWebView::takeSnapshotWithConfiguration(
         completion(UIImage::imageWithCGImage(image, 1), nullptr);
     };
     webkit_web_view_get_snapshot(
-        engine_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        engine_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, engine_->cancellable,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             Done d = Callback<Done>::take(data);
             cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);

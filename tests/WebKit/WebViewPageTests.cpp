@@ -1,0 +1,261 @@
+// What a page shares with the app: cookies and the user agent on its
+// requests, its pixels, pages the app serves itself, and its script panels.
+#include "WebKitTestSupport.h"
+
+#include "Net/NSURLResponse.h"
+#include "WebKit/WKURLSchemeTask.h"
+
+using namespace kvtest;
+
+namespace {
+
+class WebViewPageTest : public WebViewTest {
+protected:
+    std::string lastHeader(const std::string& page, const std::string& name) {
+        auto requests = server().requests(KVServerHost::H5, "/h5/pages/" + page);
+        return requests.empty() ? "<no request>" : requests.back().header(name);
+    }
+};
+
+NSHTTPCookie cookie(const std::string& name, const std::string& value, const std::string& domain) {
+    return *NSHTTPCookie::cookieWithProperties(
+        {{NSHTTPCookieName, name}, {NSHTTPCookieValue, value}, {NSHTTPCookieDomain, domain}, {NSHTTPCookiePath, "/"}});
+}
+
+void waitFor(const std::function<void(std::function<void()>)>& call) {
+    bool done = false;
+    call([&] { done = true; });
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return done; }, 10));
+}
+
+std::vector<NSHTTPCookie> allCookies(const std::shared_ptr<WKHTTPCookieStore>& store) {
+    std::vector<NSHTTPCookie> result;
+    bool done = false;
+    store->getAllCookies([&](const std::vector<NSHTTPCookie>& cookies) {
+        result = cookies;
+        done = true;
+    });
+    EXPECT_TRUE(KVTestDriver::runUntil([&] { return done; }, 10));
+    return result;
+}
+
+}  // namespace
+
+TEST_F(WebViewPageTest, StoreCookiesGoOnlyToTheirHost) {
+    auto configuration = std::make_shared<WKWebViewConfiguration>();
+    configuration->setWebsiteDataStore(WKWebsiteDataStore::nonPersistentDataStore());
+    auto store = configuration->websiteDataStore()->httpCookieStore();
+    bool answered = false;
+    store->setCookie(cookie("QV-Token-Wap", "token-1", "127.0.0.1"), [&] { answered = true; });
+    EXPECT_FALSE(answered) << "the store answers later, never inside the call";
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return answered; }, 10));
+    waitFor([&](std::function<void()> done) { store->setCookie(cookie("elsewhere", "x", "localhost"), done); });
+
+    auto view = makeWebView(configuration);
+    ASSERT_TRUE(load(view, page("title.html")));
+    EXPECT_EQ(lastHeader("title.html", "Cookie"), "QV-Token-Wap=token-1");
+    // The same server under another name gets only that name's cookie.
+    const std::string other = "https://localhost:" + std::to_string(server().port(KVServerHost::H5)) + "/h5/pages/blank.html";
+    ASSERT_TRUE(load(view, other));
+    ASSERT_EQ(navigation_->events.back(), "finish");
+    EXPECT_EQ(lastHeader("blank.html", "Cookie"), "elsewhere=x");
+
+    // Cookies the page sets are in the store; deleted ones are gone from
+    // the store and from the next request.
+    ASSERT_TRUE(load(view, page("title.html")));
+    evaluate(view, "document.cookie = 'fromPage=1; path=/'");
+    auto cookies = allCookies(store);
+    std::set<std::string> names;
+    for (const auto& c : cookies) names.insert(c.name() + "@" + c.domain());
+    EXPECT_EQ(names, (std::set<std::string>{"QV-Token-Wap@127.0.0.1", "elsewhere@localhost", "fromPage@127.0.0.1"}));
+    waitFor([&](std::function<void()> done) { store->deleteCookie(cookie("QV-Token-Wap", "", "127.0.0.1"), done); });
+    ASSERT_TRUE(load(view, page("title.html")));
+    EXPECT_EQ(lastHeader("title.html", "Cookie"), "fromPage=1");
+
+    // Another store shares nothing with this one.
+    auto separate = std::make_shared<WKWebViewConfiguration>();
+    separate->setWebsiteDataStore(WKWebsiteDataStore::nonPersistentDataStore());
+    EXPECT_TRUE(allCookies(separate->websiteDataStore()->httpCookieStore()).empty());
+}
+
+TEST_F(WebViewPageTest, TheUserAgentReachesTheServerAndThePage) {
+    auto configuration = std::make_shared<WKWebViewConfiguration>();
+    configuration->setApplicationNameForUserAgent("KorvaneApp");
+    auto view = makeWebView(configuration);
+    ASSERT_TRUE(load(view, page("title.html")));
+    const std::string standard = lastHeader("title.html", "User-Agent");
+    EXPECT_NE(standard.find("Mozilla/5.0"), std::string::npos) << standard;
+    EXPECT_NE(standard.find("KorvaneApp"), std::string::npos) << standard;
+
+    view->setCustomUserAgent("KorvaneTest/1.0 zuderezado/3.2.1");
+    ASSERT_TRUE(load(view, page("title.html")));
+    EXPECT_EQ(lastHeader("title.html", "User-Agent"), "KorvaneTest/1.0 zuderezado/3.2.1");
+    EXPECT_EQ(evaluate(view, "navigator.userAgent").value, "KorvaneTest/1.0 zuderezado/3.2.1");
+
+    view->setCustomUserAgent(std::nullopt);
+    ASSERT_TRUE(load(view, page("title.html")));
+    EXPECT_EQ(lastHeader("title.html", "User-Agent"), standard);
+}
+
+TEST_F(WebViewPageTest, ASnapshotHasThePagesPixels) {
+    auto view = makeWebView();
+    auto snapshot = [&](const std::shared_ptr<WKSnapshotConfiguration>& configuration) {
+        std::shared_ptr<UIImage> image;
+        NSErrorPtr error;
+        bool done = false;
+        view->takeSnapshotWithConfiguration(configuration, [&](const std::shared_ptr<UIImage>& i, const NSErrorPtr& e) {
+            image = i;
+            error = e;
+            done = true;
+        });
+        EXPECT_TRUE(KVTestDriver::runUntil([&] { return done; }, 20));
+        EXPECT_EQ(error, nullptr);
+        return image;
+    };
+    ASSERT_TRUE(load(view, page("red.html")));
+    auto red = snapshot(nullptr);
+    ASSERT_NE(red, nullptr);
+    EXPECT_EQ(red->pixelWidth(), 320);
+    EXPECT_EQ(red->pixelHeight(), 480);
+    for (auto [x, y] : std::vector<std::pair<size_t, size_t>>{{0, 0}, {160, 240}, {319, 479}}) {
+        const KVRGBA p = red->CGImage()->pixelAt(x, y);
+        EXPECT_EQ(std::make_tuple(int(p.r), int(p.g), int(p.b), int(p.a)), std::make_tuple(255, 0, 0, 255)) << x << "," << y;
+    }
+
+    ASSERT_TRUE(load(view, page("blank.html")));
+    auto config = std::make_shared<WKSnapshotConfiguration>();
+    config->setRect(CGRectMake(10, 20, 100, 50));
+    config->setSnapshotWidth(50);
+    auto white = snapshot(config);
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(white->pixelWidth(), 50);
+    EXPECT_EQ(white->pixelHeight(), 25);
+    const KVRGBA p = white->CGImage()->pixelAt(25, 12);
+    EXPECT_EQ(std::make_tuple(int(p.r), int(p.g), int(p.b)), std::make_tuple(255, 255, 255));
+
+    // A view with no size draws nothing and says so.
+    auto empty = std::make_shared<WKWebView>();
+    bool done = false;
+    NSErrorPtr error;
+    empty->takeSnapshotWithConfiguration(nullptr, [&](const std::shared_ptr<UIImage>& i, const NSErrorPtr& e) {
+        EXPECT_EQ(i, nullptr);
+        error = e;
+        done = true;
+    });
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return done; }, 10));
+    EXPECT_NE(error, nullptr);
+}
+
+namespace {
+
+// Serves "kvapp://" pages from a table; a page named "hold" is kept
+// unanswered until the test answers it or the view stops it.
+class PageSchemeHandler : public WKURLSchemeHandler {
+public:
+    std::map<std::string, std::string> pages;
+    std::vector<std::string> started;
+    std::vector<std::shared_ptr<WKURLSchemeTask>> held, stopped;
+
+    void webViewStartURLSchemeTask(WKWebView*, const std::shared_ptr<WKURLSchemeTask>& task) override {
+        const auto url = task->request().URL();
+        started.push_back(url->absoluteString());
+        const std::string name = url->host() + url->path();
+        if (name == "pages/hold") {
+            held.push_back(task);
+            return;
+        }
+        auto it = pages.find(name);
+        if (it == pages.end()) {
+            task->didFailWithError(KVURLError(NSURLErrorResourceUnavailable, url));
+            return;
+        }
+        task->didReceiveResponse(std::make_shared<NSURLResponse>(url, "text/html", it->second.size(), "utf-8"));
+        task->didReceiveData(NSData(it->second.begin(), it->second.end()));
+        task->didFinish();
+        task->didFinish();  // a second end is ignored
+    }
+    void webViewStopURLSchemeTask(WKWebView*, const std::shared_ptr<WKURLSchemeTask>& task) override {
+        stopped.push_back(task);
+    }
+};
+
+}  // namespace
+
+TEST_F(WebViewPageTest, ACustomSchemeHandlerServesPages) {
+    auto handler = std::make_shared<PageSchemeHandler>();
+    handler->pages["pages/index"] = "<html><head><title>App Page</title></head><body>"
+                                    "<script>document.title += ' ' + location.protocol;</script></body></html>";
+    auto configuration = std::make_shared<WKWebViewConfiguration>();
+    EXPECT_FALSE(configuration->setURLSchemeHandler(handler, "https")) << "the engine's own schemes stay its own";
+    ASSERT_TRUE(configuration->setURLSchemeHandler(handler, "kvapp"));
+    auto view = makeWebView(configuration);
+
+    ASSERT_TRUE(load(view, "kvapp://pages/index"));
+    EXPECT_EQ(navigation_->events, (std::vector<std::string>{"start", "commit", "finish"}));
+    EXPECT_EQ(view->title(), "App Page kvapp:");
+    EXPECT_EQ(handler->started, (std::vector<std::string>{"kvapp://pages/index"}));
+
+    ASSERT_TRUE(load(view, "kvapp://pages/none"));
+    EXPECT_EQ(navigation_->events.front(), "start");
+    EXPECT_EQ(navigation_->events.back().rfind("failProvisional", 0), 0u) << navigation_->events.back();
+
+    // A load the handler holds: stopping the view stops the task, and an
+    // answer after that goes nowhere.
+    navigation_->reset();
+    view->loadRequest(NSURLRequest(NSURL::URLWithString("kvapp://pages/hold")));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return !handler->held.empty(); }, 10));
+    EXPECT_TRUE(view->isLoading());
+    view->stopLoading();
+    ASSERT_EQ(handler->stopped.size(), 1u);
+    EXPECT_EQ(handler->stopped[0], handler->held[0]);
+    EXPECT_FALSE(handler->held[0]->kvIsActive());
+    handler->held[0]->didFinish();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return navigation_->ended(); }, 10));
+    EXPECT_NE(navigation_->events.back(), "finish");
+}
+
+namespace {
+
+class RecordingUIDelegate : public WKUIDelegate {
+public:
+    std::vector<std::string> panels;
+    bool confirmAnswer = true;
+    void webViewRunJavaScriptAlertPanelWithMessage(WKWebView*, const std::string& message,
+                                                   const std::shared_ptr<WKFrameInfo>& frame,
+                                                   std::function<void()> completion) override {
+        panels.push_back("alert " + message + " from " + frame->securityOrigin()->host());
+        completion();
+    }
+    void webViewRunJavaScriptConfirmPanelWithMessage(WKWebView*, const std::string& message,
+                                                     const std::shared_ptr<WKFrameInfo>&,
+                                                     std::function<void(bool)> completion) override {
+        panels.push_back("confirm " + message);
+        // Answered later, from the run loop, as a panel the user taps would be.
+        dispatch_async(dispatch_get_main_queue(), [completion, answer = confirmAnswer] { completion(answer); });
+    }
+    void webViewRunJavaScriptTextInputPanelWithPrompt(WKWebView*, const std::string& prompt, const std::string& defaultText,
+                                                      const std::shared_ptr<WKFrameInfo>&,
+                                                      std::function<void(const std::optional<std::string>&)> completion) override {
+        panels.push_back("prompt " + prompt + " [" + defaultText + "]");
+        completion("typed");
+    }
+};
+
+}  // namespace
+
+TEST_F(WebViewPageTest, ScriptPanelsReachTheUIDelegate) {
+    auto ui = std::make_shared<RecordingUIDelegate>();
+    auto view = makeWebView();
+    view->setUIDelegate(ui);
+    ASSERT_TRUE(load(view, page("alert.html")));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return view->title() == "confirmed:true"; }, 10)) << view->title();
+    EXPECT_EQ(ui->panels, (std::vector<std::string>{"alert Hello from the page from 127.0.0.1", "confirm Go on?"}));
+    EXPECT_EQ(evaluate(view, "prompt('Name?', 'Li')").value, "typed");
+    EXPECT_EQ(ui->panels.back(), "prompt Name? [Li]");
+
+    // Without a UI delegate the page's panels answer as dismissed at once.
+    auto quiet = makeWebView();
+    ASSERT_TRUE(load(quiet, page("alert.html")));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return quiet->title() == "confirmed:false"; }, 10)) << quiet->title();
+    EXPECT_EQ(evaluate(quiet, "prompt('Name?')").value, nullptr);
+}
