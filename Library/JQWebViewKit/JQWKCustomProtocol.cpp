@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <mutex>
 
 #include "Dispatch/Dispatch.h"
 #include "Net/NSURLError.h"
@@ -20,6 +22,29 @@ std::string replaceFirst(const std::string& text, const std::string& from, const
     const size_t at = from.empty() ? std::string::npos : text.find(from);
     if (at == std::string::npos) return text;
     return text.substr(0, at) + to + text.substr(at + from.size());
+}
+
+// What the rewriting moved into the headers, by post-scheme address. The
+// web engine hands a custom-scheme handler only its own headers, so the
+// rewritten request's body, scheme and cookie are also kept here until its
+// load takes them (once).
+struct PendingPost {
+    std::string body, scheme;
+    std::optional<std::string> cookie;
+};
+std::mutex pendingMutex;
+std::multimap<std::string, PendingPost>& pendingPosts() {
+    static std::multimap<std::string, PendingPost> pending;
+    return pending;
+}
+
+std::optional<PendingPost> takePendingPost(const std::string& url) {
+    std::lock_guard guard(pendingMutex);
+    auto it = pendingPosts().find(url);
+    if (it == pendingPosts().end()) return std::nullopt;
+    PendingPost post = it->second;
+    pendingPosts().erase(it);
+    return post;
 }
 
 bool isReusePage(const NSURLRequest& request) {
@@ -64,12 +89,32 @@ NSURLRequest JQWKCustomProtocol::postSchemeRequest(const NSURLRequest& request) 
     const NSData body = request.HTTPBody().value_or(NSData());
     rewritten.setValue(std::string(body.begin(), body.end()), "bodyParam");
     rewritten.setValue(scheme, "oldScheme");
-    if (auto cookie = request.valueForHTTPHeaderField("Cookie")) rewritten.setValue(*cookie, "Cookie");
+    const auto cookie = request.valueForHTTPHeaderField("Cookie");
+    if (cookie) rewritten.setValue(*cookie, "Cookie");
+    if (rewritten.URL()) {
+        std::lock_guard guard(pendingMutex);
+        pendingPosts().emplace(rewritten.URL()->absoluteString(),
+                               PendingPost{std::string(body.begin(), body.end()), scheme, cookie});
+    }
     return NSURLRequest(rewritten);
 }
 
+std::shared_ptr<NSURLSession> JQWKCustomProtocol::session() const {
+    return session_ ? session_ : NSURLSession::sharedSession();
+}
+
 void JQWKCustomProtocol::webViewStartURLSchemeTask(WKWebView*, const std::shared_ptr<WKURLSchemeTask>& task) {
-    const auto canonical = canonicalRequestForRequest(task->request());
+    NSURLRequest request = task->request();
+    if (request.URL() && request.URL()->scheme() == "post" && !request.valueForHTTPHeaderField("oldScheme")) {
+        if (auto pending = takePendingPost(request.URL()->absoluteString())) {
+            NSMutableURLRequest restored{request};
+            restored.setValue(pending->body, "bodyParam");
+            restored.setValue(pending->scheme, "oldScheme");
+            if (pending->cookie) restored.setValue(*pending->cookie, "Cookie");
+            request = NSURLRequest(restored);
+        }
+    }
+    const auto canonical = canonicalRequestForRequest(request);
     if (!canonical) {
         task->didFailWithError(NSError::errorWithDomain(NSURLErrorDomain, NSURLErrorUnsupportedURL, {}));
         return;
@@ -84,7 +129,7 @@ void JQWKCustomProtocol::webViewStartURLSchemeTask(WKWebView*, const std::shared
     }
     std::weak_ptr<WKURLSchemeTask> weakTask = task;
     const WKURLSchemeTask* key = task.get();
-    auto dataTask = NSURLSession::sharedSession()->dataTaskWithRequest(
+    auto dataTask = session()->dataTaskWithRequest(
         *canonical, [weakTask, key, this](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
                                           const NSErrorPtr& error) {
             // The web view takes answers on the main thread only.

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "Net/NSMutableURLRequest.h"
+#include "Net/NSURLSession.h"
 #include "Net/NSURLSessionDataTask.h"
 #include "WebKit/WKURLSchemeHandler.h"
 
@@ -35,10 +36,16 @@ public:
     // The reuse page's HTML.
     static const std::string& reusePageHTML();
 
+    // The session that loads rebuilt POST requests: the shared session
+    // unless the owner gives one (with the server trust its hosts need).
+    std::shared_ptr<NSURLSession> session() const;
+    void setSession(std::shared_ptr<NSURLSession> session) { session_ = std::move(session); }
+
     void webViewStartURLSchemeTask(WKWebView* webView, const std::shared_ptr<WKURLSchemeTask>& task) override;
     void webViewStopURLSchemeTask(WKWebView* webView, const std::shared_ptr<WKURLSchemeTask>& task) override;
 
 private:
+    std::shared_ptr<NSURLSession> session_;
     // The network task serving each running scheme task.
     std::map<const WKURLSchemeTask*, std::shared_ptr<NSURLSessionDataTask>> dataTasks_;
 };

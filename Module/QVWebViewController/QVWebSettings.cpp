@@ -1,10 +1,13 @@
 #include "QVWebViewController/QVWebSettings.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 #include "Foundation/NSURL.h"
 #include <cctype>
 #include "QVNetworking/QVNetConfig.h"
+#include "WebKit/WKWebsiteDataStore.h"
 
 namespace {
 std::mutex settingsMutex;
@@ -45,6 +48,18 @@ std::string appStorePrefix() {
 void setAppStorePrefix(std::string prefix) {
     std::lock_guard guard(settingsMutex);
     appStorePrefixSetting = std::move(prefix);
+}
+
+void trustBrandCertificates() {
+    const auto pinned = QVNetConfig::sharedInstance()->certSet();
+    if (!pinned || pinned->empty()) return;
+    const auto hosts = QVNetConfig::hosts();
+    std::vector<std::string> names;
+    for (const auto& base : {hosts.h5, hosts.api}) {
+        const std::string host = hostOf(base);
+        if (!host.empty() && std::find(names.begin(), names.end(), host) == names.end()) names.push_back(host);
+    }
+    WKWebsiteDataStore::kvSetTrustedCertificates(names, *pinned);
 }
 
 bool isBrandHost(const std::string& rawHost) {

@@ -21,4 +21,9 @@ void setAppStorePrefix(std::string prefix);  // "" returns to the default
 // session token (cookie, Cookie header, cookie script).
 bool isBrandHost(const std::string& host);
 
+// Lets web views accept the certificates the app pins for its requests
+// (the network configuration's set) from the H5 and API hosts, as the
+// requests do; nothing when nothing is pinned.
+void trustBrandCertificates();
+
 }  // namespace QVWebSettings

@@ -98,9 +98,11 @@ void QVWebViewController::receiveRoute(const std::shared_ptr<LWControllerRoutePa
     if (address.is_string()) {
         const std::string text = address.get<std::string>();
         webConfig_ = configFromUrl(text);
-        // A text that is not a URL leaves the screen without a request: it
-        // loads nothing rather than a guess.
-        if (auto parsed = NSURL::URLWithString(text)) request_ = NSURLRequest(parsed);
+        // A text that is not an absolute URL leaves the screen without a
+        // request: it loads nothing rather than a guess.
+        if (auto parsed = NSURL::URLWithString(text); parsed && !parsed->scheme().empty()) {
+            request_ = NSURLRequest(parsed);
+        }
         url_ = text;
     }
 }
@@ -246,7 +248,9 @@ std::string QVWebViewController::jsonString(const nlohmann::json& object) {
 
 void QVWebViewController::injectAppInfoUserScript() {
     const std::string G = kBridgeGlobal;
-    const std::string script = "window." + G + ".appInfo = {};" + G +
+    // The bridge script defines the object first; a page without it still
+    // gets the environment rather than a script error.
+    const std::string script = "window." + G + " = window." + G + " || {};" + "window." + G + ".appInfo = {};" + G +
                                ".appInfo.supportFunc = {'parameterObj':1, 'documentStart':1,'setCustomNav':1, "
                                "'ovjGetPrefetchData':1};; " +
                                G + ".appInfo.env = " + jsonString(appInfo());
@@ -256,6 +260,7 @@ void QVWebViewController::injectAppInfoUserScript() {
 
 void QVWebViewController::setupWebView() {
     webDebugLog(true, "setupWebView");
+    QVWebSettings::trustBrandCertificates();
     injectAppInfoUserScript();
     if (const auto& installer = bridgeInstaller()) bridge_ = installer(*this);
     // The session cookie goes with the first request and into the page's

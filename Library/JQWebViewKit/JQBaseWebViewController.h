@@ -1,0 +1,102 @@
+// The kit's own web page controller, independent of the app: a URL
+// request, an HTML text or a local file in a pooled JQBaseWebView, with
+// back and close buttons, the page's script panels answered as dismissed,
+// a navigation policy for outside schemes and a delegate that hears about
+// loading. The web view goes back to the pool when the controller goes,
+// unless its content process ended.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "JQWebViewKit/JQBaseWebView.h"
+#include "UIKit/UIBarButtonItem.h"
+#include "UIKit/UIViewController.h"
+#include "WebKit/WKNavigationDelegate.h"
+#include "WebKit/WKUIDelegate.h"
+
+class JQBaseWebViewController;
+
+class JQBaseWebViewControllerDelegate {
+public:
+    virtual ~JQBaseWebViewControllerDelegate() = default;
+    virtual void webViewControllerWillGoBack(JQBaseWebViewController&) {}
+    virtual void webViewControllerWillGoForward(JQBaseWebViewController&) {}
+    virtual void webViewControllerWillReload(JQBaseWebViewController&) {}
+    virtual void webViewControllerWillStop(JQBaseWebViewController&) {}
+    virtual void webViewControllerDidStartLoad(JQBaseWebViewController&) {}
+    virtual void webViewControllerDidFinishLoad(JQBaseWebViewController&) {}
+    virtual void webViewControllerDidFailLoadWithError(JQBaseWebViewController&, const NSErrorPtr&) {}
+};
+
+class JQBaseWebViewController : public UIViewController, public WKNavigationDelegate, public WKUIDelegate {
+    OBJC_CLASS(JQBaseWebViewController, UIViewController)
+public:
+    enum LoadType : unsigned long { LoadTypeRequest = 0, LoadTypeHTML = 1, LoadTypeFile = 2 };
+
+    // The controllers are made in two steps: the web view is taken from the
+    // pool with the controller as holder.
+    static std::shared_ptr<JQBaseWebViewController> create();
+    static std::shared_ptr<JQBaseWebViewController> initWithURLString(const std::string& url);
+    static std::shared_ptr<JQBaseWebViewController> initWithURLRequest(const NSURLRequest& request);
+    static std::shared_ptr<JQBaseWebViewController> initWithHTMLString(const std::optional<std::string>& html,
+                                                                       const std::shared_ptr<NSURL>& baseURL);
+    static std::shared_ptr<JQBaseWebViewController> initWithFileURL(const std::shared_ptr<NSURL>& fileURL);
+
+    JQBaseWebViewController() = default;
+    ~JQBaseWebViewController() override;
+
+    const std::shared_ptr<JQBaseWebView>& webView() const { return webView_; }
+    std::shared_ptr<JQBaseWebViewControllerDelegate> delegate() const { return delegate_.lock(); }
+    void setDelegate(const std::shared_ptr<JQBaseWebViewControllerDelegate>& d) { delegate_ = d; }
+
+    std::vector<NSHTTPCookie> cookies;
+    std::optional<NSURLRequest> request;
+    std::optional<std::string> htmlString;
+    std::shared_ptr<NSURL> baseURL;
+    std::shared_ptr<NSURL> fileURL;
+    unsigned long loadType = LoadTypeRequest;
+    bool isRootController = false;
+    bool checkUrlCanOpen = false;
+    bool terminate = false;
+    std::shared_ptr<NSObject> bridge;
+
+    const std::shared_ptr<UIBarButtonItem>& backItem();
+    const std::shared_ptr<UIBarButtonItem>& closeItem();
+
+    void goBack();
+    void reload();
+    void forward();
+    void stopLoading();
+    bool isLoading() const { return webView_->isLoading(); }
+    bool canGoBack() const { return webView_->canGoBack(); }
+    bool canGoForward() const { return webView_->canGoForward(); }
+    void loadRequest(const NSURLRequest& request);
+    void updateNavigationItems();
+    // Leaves the page: dismissed when it is alone in a presented stack, else popped.
+    void close();
+
+    void viewDidLoad() override;
+
+    void webViewDecidePolicyForNavigationAction(WKWebView* webView, const std::shared_ptr<WKNavigationAction>& action,
+                                                std::function<void(WKNavigationActionPolicy)> decisionHandler) override;
+    void webViewDidStartProvisionalNavigation(WKWebView* webView, const std::shared_ptr<WKNavigation>& navigation) override;
+    void webViewDidFinishNavigation(WKWebView* webView, const std::shared_ptr<WKNavigation>& navigation) override;
+    void webViewDidFailProvisionalNavigation(WKWebView* webView, const std::shared_ptr<WKNavigation>& navigation,
+                                             const NSErrorPtr& error) override;
+    void webViewDidFailNavigation(WKWebView* webView, const std::shared_ptr<WKNavigation>& navigation,
+                                  const NSErrorPtr& error) override;
+    void webViewWebContentProcessDidTerminate(WKWebView* webView) override;
+
+private:
+    void takeWebView();
+    void fetchData();
+    void loadFailed(const NSErrorPtr& error);
+    void updateTitle();
+    std::shared_ptr<JQBaseWebView> webView_;
+    std::weak_ptr<JQBaseWebViewControllerDelegate> delegate_;
+    std::shared_ptr<UIBarButtonItem> backItem_, closeItem_;
+};

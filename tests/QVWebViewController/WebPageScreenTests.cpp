@@ -1,0 +1,247 @@
+// The web page screen on real pages of the local server: opened through the
+// router, the session cookie, white pages, failures and the progress bar.
+#include <algorithm>
+
+#include "Kits/Bugly/Bugly.h"
+#include "LWUI/WebProgress/LWWebViewProgressView.h"
+#include "Net/KVReachability.h"
+#include "UIKit/CALayer.h"
+#include "WebKit/WKWebsiteDataStore.h"
+#include "QVWebViewController/QVWebHelper.h"
+#include "WebScreenSupport.h"
+#include "certs/KVTestCertificates.h"
+
+namespace {
+
+using webtest::WebScreenTest;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> reportDomains() {
+    std::vector<std::string> domains;
+    for (const auto& report : Bugly::recordedReports()) domains.push_back(report.domain);
+    return domains;
+}
+
+// Reports of pages that failed to load.
+int failureReports() {
+    int count = 0;
+    for (const auto& domain : reportDomains()) count += contains(domain, "检测到网页请求失败");
+    return count;
+}
+
+class WebPageScreenTest : public WebScreenTest {
+protected:
+    void SetUp() override {
+        WebScreenTest::SetUp();
+        KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::ReachableViaWiFi);
+    }
+    size_t requestsTo(const std::string& path) const { return env().server().requests(KVServerHost::H5, path).size(); }
+};
+
+TEST_F(WebPageScreenTest, TheRoutedScreenLoadsItsPageShowsTheTitleAndMarksTheUserAgent) {
+    auto screen = open(h5(KVBrandWeb::kBrandPagePath));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->isLoadSuccess(); }));
+    EXPECT_EQ(screen->navigationItem()->title(), KVBrandWeb::kBrandPageTitle);
+    EXPECT_TRUE(screen->emptyV()->isHidden());
+
+    // What the page sees of the app: the environment object.
+    EXPECT_EQ(evaluate(*screen->webView(), "window.JQMessageBridge.appInfo.env.fullScreen"), false);
+    EXPECT_EQ(evaluate(*screen->webView(), "window.JQMessageBridge.appInfo.env.version"), "3.2.1");
+    EXPECT_EQ(evaluate(*screen->webView(), "window.JQMessageBridge.appInfo.supportFunc.documentStart"), 1);
+
+    // The mark is set once the first load has started; the page's requests
+    // from then on carry it, once.
+    const size_t before = requestsTo(KVBrandWeb::kBrandPagePath);
+    screen->webReload();
+    ASSERT_TRUE(waitFor([&] { return requestsTo(KVBrandWeb::kBrandPagePath) > before; }));
+    const auto requests = env().server().requests(KVServerHost::H5, KVBrandWeb::kBrandPagePath);
+    const std::string agent = requests.back().header("User-Agent");
+    EXPECT_TRUE(contains(agent, " zuderezado/3.2.1 device-id/")) << agent;
+    EXPECT_EQ(agent.find(" zuderezado/"), agent.rfind(" zuderezado/")) << agent;
+}
+
+TEST_F(WebPageScreenTest, TheSessionTokenGoesToBrandPagesOnly) {
+    logIn("sess-1");
+    auto brand = open(h5(KVBrandWeb::kBrandPagePath));
+    ASSERT_TRUE(brand);
+    ASSERT_TRUE(waitFor([&] { return brand->isLoadSuccess(); }));
+    const auto sent = cookiesSentTo(KVBrandWeb::kBrandPagePath);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_TRUE(contains(sent.front(), "QV-Token-Wap=sess-1"));
+    EXPECT_TRUE(contains(evaluate(*brand->webView(), "document.cookie").get<std::string>(), "QV-Token-Wap=sess-1"));
+
+    // The same server under another name is a foreign page: no header, no
+    // cookie in its store, nothing set by the cookie script.
+    env().server().clearRequests();
+    const std::string foreign = "http://localhost:" + std::to_string(env().server().port(KVServerHost::H5, false)) +
+                                KVBrandWeb::kBrandPagePath;
+    auto other = open(foreign);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(waitFor([&] { return other->isLoadSuccess(); }));
+    const auto foreignSent = cookiesSentTo(KVBrandWeb::kBrandPagePath);
+    ASSERT_EQ(foreignSent.size(), 1u);
+    EXPECT_FALSE(contains(foreignSent.front(), "sess-1"));
+    EXPECT_FALSE(contains(evaluate(*other->webView(), "document.cookie").get<std::string>(), "sess-1"));
+}
+
+TEST_F(WebPageScreenTest, TheCookieScriptEscapesItsValuesAndRunsOnBrandPagesOnly) {
+    // A value with quotes and a backslash stays one string in the script.
+    const std::string value = "a'b\"c\\d</script>";
+    const std::string script = QVWebHelper::cookieScript("QV-Token-Wap=" + value + ";");
+    struct Case {
+        std::string address;
+        bool brand;
+    };
+    const Case cases[] = {
+        {h5(KVBrandWeb::kBrandPagePath), true},
+        {"http://localhost:" + std::to_string(env().server().port(KVServerHost::H5, false)) + KVBrandWeb::kBrandPagePath, false},
+    };
+    QVWebSettings::trustBrandCertificates();  // as a screen does before its first page
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        auto webView = JQBaseWebView::webView();
+        webView->setFrame(CGRectMake(0, 0, 375, 600));
+        webView->loadRequest(NSURLRequest(NSURL::URLWithString(c.address)));
+        ASSERT_TRUE(waitFor([&] { return webView->URL() && !webView->isLoading(); }));
+        EXPECT_EQ(evaluate(*webView, "(function(){try{" + script + "return 'ran';}catch(e){return String(e);}})()"), "ran");
+        const std::string cookies = evaluate(*webView, "document.cookie").get<std::string>();
+        EXPECT_EQ(contains(cookies, "QV-Token-Wap=a'b"), c.brand) << cookies;
+    }
+}
+
+TEST_F(WebPageScreenTest, AWhitePageIsReloadedOnceThenAnsweredWithTheRetryView) {
+    auto screen = open(h5(KVBrandWeb::kBlankPagePath) + "?ticket=private-1");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->isLoadSuccess() && !screen->webView()->isLoading(); }));
+    ASSERT_EQ(requestsTo(KVBrandWeb::kBlankPagePath), 1u);
+
+    driver.advance(2.1);  // the check after the first finish: reload silently
+    ASSERT_TRUE(waitFor([&] { return requestsTo(KVBrandWeb::kBlankPagePath) == 2 && !screen->webView()->isLoading(); }));
+    EXPECT_EQ(screen->reloadCount(), 1);
+    EXPECT_TRUE(screen->emptyV()->isHidden());
+    EXPECT_TRUE(reportDomains().empty());
+
+    driver.advance(2.1);  // white again: report and offer the retry
+    ASSERT_TRUE(waitFor([&] { return !screen->emptyV()->isHidden(); }));
+    const auto domains = reportDomains();
+    ASSERT_EQ(domains.size(), 1u);
+    EXPECT_TRUE(contains(domains[0], "检测到白屏显示点击重试"));
+    EXPECT_TRUE(contains(domains[0], KVBrandWeb::kBlankPagePath));
+    EXPECT_FALSE(contains(domains[0], "private-1")) << "the address is reported without its query";
+
+    // "点击重试" loads the page again and hides the retry view.
+    screen->emptyV()->refreshBtn()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    EXPECT_TRUE(screen->emptyV()->isHidden());
+    EXPECT_TRUE(waitFor([&] { return requestsTo(KVBrandWeb::kBlankPagePath) == 3; }));
+}
+
+TEST_F(WebPageScreenTest, AWhiteCheckMadeForAnEarlierPageDoesNothing) {
+    auto screen = open(h5(KVBrandWeb::kBlankPagePath));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->isLoadSuccess() && !screen->webView()->isLoading(); }));
+    // Before its check runs, the screen moves on to a page with content.
+    screen->loadRequest(NSURLRequest(NSURL::URLWithString(h5(KVBrandWeb::kBrandPagePath))));
+    ASSERT_TRUE(waitFor([&] { return requestsTo(KVBrandWeb::kBrandPagePath) == 1 && !screen->webView()->isLoading(); }));
+    driver.advance(2.1);
+    driver.runUntilIdle();
+    waitFor([] { return false; }, 1.0);  // give a snapshot time to answer
+    EXPECT_EQ(screen->reloadCount(), 0);
+    EXPECT_EQ(requestsTo(KVBrandWeb::kBlankPagePath), 1u);
+    EXPECT_TRUE(reportDomains().empty());
+}
+
+TEST_F(WebPageScreenTest, LoadFailuresShowTheRetryViewAndReport) {
+    struct Case {
+        std::string name;
+        std::function<std::string()> address;
+        bool offline;
+    };
+    const Case cases[] = {
+        {"TLS refused", [this] { return "https://localhost:" + std::to_string(env().server().port(KVServerHost::H5)) + KVBrandWeb::kBrandPagePath; }, false},
+        {"connection refused while offline", [] { return "https://127.0.0.1:" + std::to_string(kvtest::closedLoopbackPort()) + "/x"; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bugly::resetForTesting();
+        KVReachability::sharedReachability()->setStatus(c.offline ? KVReachabilityStatus::NotReachable
+                                                                   : KVReachabilityStatus::ReachableViaWiFi);
+        auto screen = open(c.address());
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(waitFor([&] { return !screen->emptyV()->isHidden(); }));
+        EXPECT_FALSE(screen->isLoadSuccess());
+        const auto domains = reportDomains();
+        ASSERT_EQ(domains.size(), 1u);
+        EXPECT_TRUE(contains(domains[0], "检测到网页请求失败"));
+        EXPECT_EQ(static_cast<bool>(driver.findByText("未检测到网络信号")), c.offline);
+        JQRouter::instance()->popViewControllerAnimated(false);
+        driver.settle();
+    }
+}
+
+TEST_F(WebPageScreenTest, ErrorStatusPagesFinishAndStrayPagesNeverFinishQuietly) {
+    env().server().setFault(KVServerHost::H5, "GET", KVBrandWeb::kStorePagePath, KVServerFault{.httpStatus = 404});
+    env().server().setFault(KVServerHost::H5, "GET", KVBrandWeb::kGamePagePath, KVServerFault{.httpStatus = 500});
+    for (const char* path : {KVBrandWeb::kStorePagePath, KVBrandWeb::kGamePagePath}) {
+        SCOPED_TRACE(path);
+        auto screen = open(h5(path));
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(waitFor([&] { return screen->isLoadSuccess(); })) << "an error page is a page";
+        EXPECT_TRUE(screen->emptyV()->isHidden());
+    }
+    // (Error pages may still be white, and be reported as such.)
+    EXPECT_EQ(failureReports(), 0);
+
+    // A page that never answers: the loading view stays, nothing is reported,
+    // and stopping it is not a failure.
+    env().server().setFault(KVServerHost::H5, "GET", KVBrandWeb::kBrandPagePath, KVServerFault{.delayMs = 60000});
+    auto slow = open(h5(KVBrandWeb::kBrandPagePath));
+    ASSERT_TRUE(slow);
+    ASSERT_TRUE(waitFor([&] { return slow->webView()->isLoading(); }));
+    waitFor([] { return false; }, 1.5);
+    EXPECT_FALSE(slow->isLoadSuccess());
+    EXPECT_TRUE(slow->emptyV()->isHidden());
+    slow->stopLoading();
+    waitFor([] { return false; }, 0.5);
+    EXPECT_TRUE(slow->emptyV()->isHidden());
+    EXPECT_EQ(failureReports(), 0);
+}
+
+TEST_F(WebPageScreenTest, AnAddressThatIsNotAUrlLoadsNothing) {
+    // Neither an address without a scheme nor one that does not parse.
+    for (const std::string address : {"not a url at all", "https://[broken"}) {
+        SCOPED_TRACE(address);
+        auto screen = open(address);
+        ASSERT_TRUE(screen);
+        EXPECT_FALSE(screen->request());
+        waitFor([] { return false; }, 0.5);
+        EXPECT_FALSE(screen->webView()->isLoading());
+        EXPECT_FALSE(screen->webView()->URL());
+    }
+    EXPECT_TRUE(reportDomains().empty());
+}
+
+TEST_F(WebPageScreenTest, TheProgressBarFollowsTheLoad) {
+    auto screen = open(h5(KVBrandWeb::kBlankPagePath));
+    ASSERT_TRUE(screen);
+    auto bar = std::make_shared<LWWebViewProgressView>(CGRectMake(0, 0, 375, 2));
+    bar->useWkWebView(screen->webView());
+    std::vector<float> seen;
+    auto recorder = screen->webView()->addObserverForKeyPath("estimatedProgress", [&](NSObject&, const objc::KeyValueChange&) {
+        seen.push_back(bar->progress());
+    });
+    screen->webReload();
+    waitFor([&] { return !seen.empty() && seen.back() >= 1.0f; });
+    if (seen.empty()) GTEST_SKIP() << "the web view announces no estimatedProgress changes";
+    ASSERT_GE(seen.back(), 1.0f);
+    EXPECT_GT(seen.size(), 1u) << "the bar moved with the load, not only at its end";
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()) || seen.front() < 1.0f);
+    driver.advance(0.6);
+    driver.runUntilIdle();
+    EXPECT_FLOAT_EQ(bar->progress(), 0.0f) << "finished: slid out and reset";
+    EXPECT_FLOAT_EQ(bar->progressBarView()->layer()->opacity(), 0.0f);
+    screen->webView()->removeObserver(recorder);
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The store and game tabs: fixed brand pages, full screen above the tab bar.
+#include "JQFoundation/JQLayout.h"
+#include "LocalServer/KVBrandWebServer.h"
+#include "QVTabBar/QVGameWebViewController.h"
+#include "QVTabBar/QVStoreViewController.h"
+#include "UIKit/UIScreen.h"
+#include "WebScreenSupport.h"
+
+namespace {
+
+using webtest::WebScreenTest;
+
+TEST_F(WebScreenTest, TheStoreAndGameTabsShowTheirPages) {
+    struct Tab {
+        objc::Class* cls;
+        const char* path;
+        const char* pageTitle;
+        const char* tabTitle;
+    };
+    for (const Tab& tab : {Tab{QVStoreViewController::class_(), KVBrandWeb::kStorePagePath, KVBrandWeb::kStorePageTitle, "发现"},
+                           Tab{QVGameWebViewController::class_(), KVBrandWeb::kGamePagePath, KVBrandWeb::kGamePageTitle, "小岫运"}}) {
+        SCOPED_TRACE(tab.path);
+        auto screen = std::dynamic_pointer_cast<QVWebViewController>(tab.cls->createInstance());
+        ASSERT_TRUE(screen);
+        auto container = LWContainerViewController::initWithRootViewController(screen);
+        window->setRootViewController(container);
+        driver.settle();
+        ASSERT_TRUE(screen->isViewLoaded());
+        ASSERT_TRUE(screen->request()) << screen->url();
+        ASSERT_TRUE(waitFor([&] { return screen->isLoadSuccess(); })) << screen->url();
+        EXPECT_EQ(screen->title(), tab.tabTitle);
+        EXPECT_EQ(env().server().requests(KVServerHost::H5, tab.path).size(), 1u);
+        EXPECT_EQ(evaluate(*screen->webView(), "document.title"), tab.pageTitle);
+        // Full screen whatever the address says, no back button, above the bar.
+        EXPECT_TRUE(screen->webConfig()->hideNavBar && screen->webConfig()->hideNavBarBackBtn);
+        EXPECT_FALSE(screen->kvFloatingBackHolder());
+        EXPECT_TRUE(screen->navigationController()->isNavigationBarHidden());
+        screen->view()->layoutIfNeeded();
+        const CGFloat height = UIScreen::mainScreen()->bounds().size.height;
+        EXPECT_DOUBLE_EQ(screen->webView()->frame().size.height, height - 49 - JQSafeAreaBottomHeight());
+        EXPECT_EQ(evaluate(*screen->webView(), "window.JQMessageBridge.appInfo.env.fullScreen"), true);
+    }
+}
+
+TEST_F(WebScreenTest, AFailedTabReloadsWhenShownAgainAtMostOnceASecond) {
+    env().server().setFault(KVServerHost::H5, "GET", KVBrandWeb::kStorePagePath, KVServerFault{.closeConnection = true});
+    auto screen = std::make_shared<QVStoreViewController>();
+    auto container = LWContainerViewController::initWithRootViewController(screen);
+    window->setRootViewController(container);
+    driver.settle();
+    auto requests = [&] { return env().server().requests(KVServerHost::H5, KVBrandWeb::kStorePagePath).size(); };
+    ASSERT_TRUE(waitFor([&] { return !screen->emptyV()->isHidden(); }));
+    EXPECT_FALSE(screen->isLoadSuccess());
+
+    env().server().clearFaults();
+    env().server().clearRequests();
+    screen->viewWillAppear(false);  // back to the tab after a failure
+    ASSERT_TRUE(waitFor([&] { return screen->isLoadSuccess(); }));
+    EXPECT_EQ(requests(), 1u);
+    screen->viewWillAppear(false);  // loaded: no reload
+    waitFor([] { return false; }, 0.5);
+    EXPECT_EQ(requests(), 1u);
+}
+
+}  // namespace
