@@ -73,6 +73,14 @@ void registerProtocol(const std::string& protocol, std::vector<std::string> pare
     for (auto& p : parents) list.push_back(std::move(p));
 }
 
+std::vector<SEL> Class::instanceMethodList() const {
+    std::shared_lock lock(mutex_);
+    std::vector<SEL> out;
+    out.reserve(instanceMethods_.size());
+    for (const auto& [sel, _] : instanceMethods_) out.push_back(sel);
+    return out;
+}
+
 bool Class::isSubclassOfClass(const Class* other) const {
     for (const Class* c = this; c; c = c->superclass_) {
         if (c == other) return true;

@@ -45,6 +45,9 @@ public:
     IMP classMethod(const SEL& sel) const;
     // The class in the chain whose own table holds sel, or nullptr.
     Class* instanceMethodOwner(const SEL& sel) const;
+    // The selectors of the instance methods this class itself defines (not
+    // its superclasses'), as class_copyMethodList; in no particular order.
+    std::vector<SEL> instanceMethodList() const;
     Class* classMethodOwner(const SEL& sel) const;
     // Replaces the implementation in `owner`'s own table; answers the old one.
     IMP replaceInstanceMethodInOwnTable(const SEL& sel, IMP imp);

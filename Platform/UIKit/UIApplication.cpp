@@ -231,3 +231,24 @@ void UIApplication::expireBackgroundTasks(uint64_t generation) {
         if (node.mapped()) node.mapped()();
     }
 }
+
+namespace {
+std::mutex& applicationStatusBarMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::optional<UIStatusBarStyle>& applicationStatusBarStyle() {
+    static std::optional<UIStatusBarStyle> style;
+    return style;
+}
+}  // namespace
+
+void UIApplication::setStatusBarStyle(UIStatusBarStyle style) {
+    std::lock_guard lock(applicationStatusBarMutex());
+    applicationStatusBarStyle() = style;
+}
+
+std::optional<UIStatusBarStyle> UIApplication::kvApplicationStatusBarStyle() {
+    std::lock_guard lock(applicationStatusBarMutex());
+    return applicationStatusBarStyle();
+}

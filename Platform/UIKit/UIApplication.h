@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +124,10 @@ public:
     // The preferred style of the controller on top of the key window
     // (following childViewControllerForStatusBarStyle).
     static UIStatusBarStyle statusBarStyle();
+    // The application-wide style set with setStatusBarStyle (the old,
+    // application-level setting), or none while nobody has set it.
+    static void setStatusBarStyle(UIStatusBarStyle style);
+    static std::optional<UIStatusBarStyle> kvApplicationStatusBarStyle();
 
     // Delivers an action message of a control (target-action): sent through
     // the method table ("sendAction:to:from:forEvent:"), so it can be

@@ -32,6 +32,7 @@
 #include "LocalServer/KVBrandTradeServer.h"
 #include "LocalServer/KVBrandResourceServer.h"
 #include "LocalServer/KVBrandAddressServer.h"
+#include "LocalServer/KVBrandBridgePages.h"
 #include "LocalServer/KVBrandPagesServer.h"
 #include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVBrandIdentityServer.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
     identity.verifyKitSecret = account.verifyKitSecret;
     identity.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandIdentity::install(server, identity);
+    KVBrandBridgePages::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;

@@ -1,0 +1,60 @@
+#include "QVWebBridge/QVReservationBridge.h"
+
+#include "QVStorage/QVUserStorage.h"
+#include "QVWebBridge/QVWebBridgeReply.h"
+
+OBJC_REGISTER(QVReservationBridge, [](objc::Class* cls) { JQ_NATIVE_HANDLER(cls, QVReservationBridge, getUserHasReservated); });
+
+namespace {
+
+// A value read as a 32-bit integer the way the platform's intValue does.
+std::optional<int32_t> int32Of(const nlohmann::json& value) {
+    auto read = QVBridgeInteger(nlohmann::json{{"v", value}}, "v");
+    if (!read) return std::nullopt;
+    return static_cast<int32_t>(*read);
+}
+
+std::optional<std::string> textOf(const nlohmann::json& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number_integer()) return std::to_string(value.get<int64_t>());
+    if (value.is_number()) return value.dump();
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> QVReservationBridge::getReservationInfoWithSessionId(const nlohmann::json& sessionId,
+                                                                                   const nlohmann::json& code) {
+    auto stored = QVUserStorage::objectForKey(kQVReservationRecordsListKey);
+    if (!stored || !stored->is_string()) return std::nullopt;
+    nlohmann::json records = nlohmann::json::parse(stored->get<std::string>(), nullptr, false);
+    if (!records.is_array() || records.empty()) return std::nullopt;
+    auto wantedSession = int32Of(sessionId);
+    auto wantedCode = textOf(code);
+    for (const auto& record : records) {
+        if (!record.is_object()) continue;
+        auto item = record.find("itemId");
+        auto session = record.find("sessionId");
+        if (item == record.end() || session == record.end()) continue;
+        if (!wantedCode || textOf(*item) != wantedCode) continue;
+        if (int32Of(*session) != wantedSession || !wantedSession) continue;
+        return record;
+    }
+    return std::nullopt;
+}
+
+void QVReservationBridge::getUserHasReservated(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback) {
+    std::optional<nlohmann::json> record;
+    if (data.is_object()) {
+        record = getReservationInfoWithSessionId(data.value("sessionId", nlohmann::json()),
+                                                 data.value("itemCode", nlohmann::json()));
+    }
+    nlohmann::json reply = QVBridgeReply(200, "");
+    reply["reservationId"] = "";
+    reply["shopId"] = "";
+    if (record) {
+        if (auto id = QVBridgeInteger(*record, "reservationId")) reply["reservationId"] = std::to_string(*id);
+        if (auto shop = record->find("shopId"); shop != record->end() && !shop->is_null()) reply["shopId"] = *shop;
+    }
+    QVBridgeAnswer(callback, reply);
+}

@@ -1,0 +1,95 @@
+#include "QVWebBridge/QVWebBridgeInstaller.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <tuple>
+
+#include "Foundation/NSURL.h"
+#include "NRPC/JQNativeBridgeJS.h"
+#include "QVNetworking/QVNetConfig.h"
+#include "QVWebViewController/QVWebViewController.h"
+#include "UIKit/UINavigationController.h"
+#include "WebKit/WKUserContentController.h"
+#include "WebKit/WKWebViewConfiguration.h"
+
+namespace {
+
+using Origin = std::tuple<std::string, std::string, long>;
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+long effectivePort(const std::string& scheme, long port) {
+    if (port != 0) return port;
+    if (scheme == "https") return 443;
+    if (scheme == "http") return 80;
+    return 0;
+}
+
+std::optional<Origin> originOf(const std::string& address) {
+    auto url = NSURL::URLWithString(address);
+    if (!url || url->scheme().empty() || url->host().empty()) return std::nullopt;
+    const std::string scheme = lower(url->scheme());
+    return Origin{scheme, lower(url->host()), effectivePort(scheme, url->port().value_or(0))};
+}
+
+std::mutex& addedMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::set<Origin>& added() {
+    static std::set<Origin>* origins = new std::set<Origin>;
+    return *origins;
+}
+
+const bool kInstalled = [] {
+    QVWebViewController::setBridgeInstaller(&QVWebBridgeInstaller::installBridge);
+    JQNativeBridgeJS::setTrustedOriginPolicy(&QVWebBridgeInstaller::isTrustedOrigin);
+    return true;
+}();
+
+}  // namespace
+
+namespace QVWebBridgeInstaller {
+
+bool isTrustedOrigin(const std::string& scheme, const std::string& host, long port) {
+    const std::string s = lower(scheme);
+    const Origin origin{s, lower(host), effectivePort(s, port)};
+    if (std::get<1>(origin).empty()) return false;
+    const auto hosts = QVNetConfig::hosts();
+    for (const std::string& address : {hosts.h5, hosts.api}) {
+        if (originOf(address) == origin) return true;
+    }
+    std::lock_guard lock(addedMutex());
+    return added().count(origin) > 0;
+}
+
+void addTrustedOrigin(const std::string& address) {
+    if (auto origin = originOf(address)) {
+        std::lock_guard lock(addedMutex());
+        added().insert(*origin);
+    }
+}
+
+void removeAllAddedOrigins() {
+    std::lock_guard lock(addedMutex());
+    added().clear();
+}
+
+std::shared_ptr<NSObject> installBridge(QVWebViewController& screen) {
+    (void)kInstalled;
+    auto webView = screen.webView();
+    if (!webView) return nullptr;
+    auto controller = std::static_pointer_cast<UIViewController>(screen.shared_from_this());
+    auto context = JQNativeBridgeContext::contextWithBridgeType(2, "", controller, webView, screen.navigationController());
+    auto bridge = JQNativeBridgeJS::bridgeForContext(context);
+    bridge->setJsBridge(JQJSMessageBridge::bridgeForWebView(webView));
+    webView->configuration()->userContentController()->addScriptMessageHandler(bridge, kJQScriptHandlerName);
+    return bridge;
+}
+
+}  // namespace QVWebBridgeInstaller

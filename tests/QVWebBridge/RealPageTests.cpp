@@ -1,0 +1,272 @@
+// Real pages from the local server in the web page screen, calling the
+// bridge through the app's page scripts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "CoreLocation/KVLocationSimulator.h"
+#include "Dispatch/KVClock.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSPathUtilities.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "JQRouter/JQLifecycleRouterScheme.h"
+#include "JQRouter/JQRouter.h"
+#include "LWRouter/LWContainerViewController.h"
+#include "LWRouter/LWNavigationController.h"
+#include "LocalServer/KVBrandBridgePages.h"
+#include "NRPC/JQNativeBridgeJS.h"
+#include "QVRouter/JQRouterConfig.h"
+#include "QVStorage/KVCache.h"
+#include "QVTabBar/QVTabBarController.h"
+#include "QVUser/QVUserInfoModel.h"
+#include "QVUser/QVUserManager.h"
+#include "QVWebBridge/QVWebBridgeInstaller.h"
+#include "QVWebViewController/QVWebViewController.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UIWindow.h"
+#include "WebKit/WKWebsiteDataStore.h"
+#include "certs/KVTestCertificates.h"
+#include "support/AppServerEnvironment.h"
+#include "support/TestSupport.h"
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+NSData fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return NSData(std::istreambuf_iterator<char>(in), {});
+}
+
+class Environment : public kvtest::AppServerEnvironment {
+public:
+    static Environment& shared() {
+        static Environment environment;
+        return environment;
+    }
+
+private:
+    Environment() : AppServerEnvironment("kv-bridge-pages") {
+        // The web view kit's page scripts, as the app bundle carries them.
+        const fs::path kit = fs::path(NSBundle::mainBundle()->bundlePath()) / "JQWebViewKit.bundle";
+        for (const char* name : {"JQMessageBridge.js", "OVJsbridge.js"}) {
+            kvtest::writeFile(kit / name,
+                              kvtest::readFile(fs::path(KV_SOURCE_DIR) / "Library/JQWebViewKit/JQWebViewKit.bundle" / name));
+        }
+        KVBrandBridgePages::install(server());
+        WKWebsiteDataStore::kvSetTrustedCertificates({"127.0.0.1", "localhost"}, {fileBytes(KVTestServerCertificateDER)});
+    }
+};
+
+class RealPageBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVTestDriver::prepareEnvironment();
+        env();
+        KVCache::resetSharedCacheForTesting();
+        QVUserManager::resetSharedInstanceForTesting();
+        QVUserManager::logout();
+        fs::remove_all(fs::path(NSHomeDirectory()) / "Documents" / "QVWebLocal");
+        JQLifecycleManager::instance()->registerModuleClass(JQLifecycleRouterScheme::class_(), "RouterScheme",
+                                                            {{"scheme", "zuderezado"}, {"web_target", "jqwebview"}});
+        JQRouterConfig::apply();
+        window_ = std::make_shared<UIWindow>();
+        window_->makeKeyAndVisible();
+    }
+    void TearDown() override {
+        JQRouter::instance()->setRootNavigationController(nullptr);
+        JQRouter::instance()->registerDelegate(nullptr);
+        screen_.reset();
+        KVLocationSimulator::reset();
+        KVTestDriver::resetUIState();
+        driver_.settle(5);
+    }
+
+    static Environment& env() { return Environment::shared(); }
+
+    void showRoot(const std::shared_ptr<UIViewController>& first) {
+        nav_ = std::make_shared<LWNavigationController>(first);
+        nav_->setNavigationBarHidden(true, false);
+        window_->setRootViewController(nav_);
+        JQRouter::instance()->setRootNavigationController(nav_);
+        driver_.settle();
+    }
+
+    // Opens the page in the web page screen through the router and waits
+    // until it has finished loading.
+    void open(const std::string& url) {
+        if (!nav_) showRoot(std::make_shared<UIViewController>());
+        JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + urlEncode(url));
+        driver_.settle();
+        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav_->topViewController());
+        ASSERT_TRUE(container);
+        screen_ = std::dynamic_pointer_cast<QVWebViewController>(container->rootNavigationController()->topViewController());
+        ASSERT_TRUE(screen_);
+        ASSERT_TRUE(KVTestDriver::runUntil([&] { return screen_->isLoadSuccess(); }, 30)) << url;
+    }
+
+    json evaluate(const std::string& script) {
+        bool done = false;
+        json value;
+        screen_->webView()->evaluateJavaScript(script, [&](const json& result, const NSErrorPtr& error) {
+            done = true;
+            value = error ? json("error: " + error->localizedDescription()) : result;
+        });
+        EXPECT_TRUE(KVTestDriver::runUntil([&] { return done; }, 20)) << script;
+        return value;
+    }
+
+    // What the page recorded under key, waiting up to `seconds` for it;
+    // null when nothing came. The test clock moves on meanwhile, so answers
+    // timed on it (a fix, a location time-out) arrive.
+    json result(const std::string& key, double seconds = 10) {
+        json value;
+        KVTestDriver::runUntil(
+            [&] {
+                value = evaluate("JSON.stringify(window.bridgeResults && window.bridgeResults['" + key + "'])");
+                if (!value.is_string()) KVClock::advance(0.5);
+                return value.is_string();
+            },
+            seconds);
+        return value.is_string() ? json::parse(value.get<std::string>()) : json();
+    }
+
+    json call(const std::string& key, const std::string& handler, const json& data, const std::string& kind = "plain") {
+        evaluate("bridgeCall('" + key + "', '" + handler + "', " + data.dump() + ", '" + kind + "')");
+        return result(key);
+    }
+
+    static std::string urlEncode(const std::string& text) {
+        std::string out;
+        static const char hex[] = "0123456789ABCDEF";
+        for (unsigned char c : text) {
+            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
+            else out += std::string("%") + hex[c >> 4] + hex[c & 15];
+        }
+        return out;
+    }
+
+    static fs::path storeFile() { return fs::path(NSHomeDirectory()) / "Documents" / "QVWebLocal" / "QVWebInfo"; }
+
+    std::shared_ptr<UIWindow> window_;
+    std::shared_ptr<LWNavigationController> nav_;
+    std::shared_ptr<QVWebViewController> screen_;
+    KVTestDriver driver_;
+};
+
+}  // namespace
+
+TEST_F(RealPageBridgeTest, ABrandPageCallsModulesAndGetsReplies) {
+    QVUserInfoModel member;
+    member.userId = "8812";
+    member.token = "tok-8812";
+    member.verifyStatus = 1;
+    QVUserManager::loginWithUserInfo(member);
+    ASSERT_TRUE(KVLocationSimulator::configure("30.5728,104.0668,四川省,成都市,锦江区"));
+
+    open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));
+    EXPECT_EQ(result("status"), (json{{"qv_code", 200}, {"qv_msg", ""}, {"verifyStatus", 1}})) << "called on load";
+    EXPECT_EQ(result("stored"), (json{{"qv_code", 200}}));
+    EXPECT_EQ(call("get", "getStorage", {{"key", "page"}}), (json{{"qv_code", 200}, {"qv_msg", ""}, {"value", "loaded"}}));
+    EXPECT_EQ(json::parse(kvtest::readFile(storeFile())), (json{{"page", "loaded"}}));
+
+    // Text that would break out of the reply's script string unless escaped.
+    const std::string tricky = "it's \\ \"q\"\n\xE2\x80\xA8</script>";
+    EXPECT_EQ(call("set2", "setStorage", {{"key", "t"}, {"value", tricky}}), (json{{"qv_code", 200}}));
+    EXPECT_EQ(call("get2", "getStorage", {{"key", "t"}}), (json{{"qv_code", 200}, {"qv_msg", ""}, {"value", tricky}}));
+
+    json nrpc = call("nrpc", "getVerifyStatus", nullptr, "nrpc");
+    EXPECT_EQ(nrpc, (json{{"code", 200},
+                          {"data", {{"qv_code", 200}, {"qv_msg", ""}, {"verifyStatus", 1}}},
+                          {"_header", {{"protocol", "call"}}}}));
+    EXPECT_EQ(call("supported", "getLocation", nullptr, "support"), true);
+    EXPECT_EQ(call("unsupported", "noSuchHandler", nullptr, "support"), false);
+
+    json location = call("where", "getLocation", nullptr);
+    EXPECT_EQ(location["qv_code"], 200);
+    EXPECT_NEAR(location["lat"].get<double>(), 30.5728, 1e-6);
+    EXPECT_EQ(location["city"], "成都市");
+}
+
+TEST_F(RealPageBridgeTest, LocationWithARefusedPermissionOrNoFix) {
+    ASSERT_TRUE(KVLocationSimulator::configure("denied"));
+    open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));
+    EXPECT_EQ(call("denied", "getLocation", nullptr), (json{{"qv_code", 500}, {"qv_msg", "获取定位失败"}}));
+    ASSERT_TRUE(KVLocationSimulator::configure("nofix"));
+    evaluate("bridgeCall('nofix', 'getLocation', null, 'plain')");
+    EXPECT_EQ(result("nofix", 40), (json{{"qv_code", 500}, {"qv_msg", "获取定位失败"}}));
+}
+
+TEST_F(RealPageBridgeTest, MalformedMessagesFromAPageAreAnsweredWithAnError) {
+    open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));
+    const json badParams = {{"code", 400}, {"message", "参数错误"}};
+    struct Case {
+        const char* key;
+        json message;
+        json reply;
+    };
+    const std::vector<Case> cases = {
+        {"unknown", {{"handlerName", "noSuchHandler"}}, {{"code", 404}, {"message", "method not support"}}},
+        {"notText", {{"handlerName", 42}}, badParams},
+        {"nrpcText", {{"handlerName", "jqNRPCMessage"}, {"data", "getVerifyStatus"}}, badParams},
+        {"nrpcUnknown", {{"handlerName", "jqNRPCMessage"}, {"data", {{"handlerName", "nope"}}}},
+         {{"code", 404}, {"message", "method not support"}}},
+    };
+    for (const auto& c : cases) {
+        evaluate("bridgeRaw('" + std::string(c.key) + "', " + c.message.dump() + ")");
+        EXPECT_EQ(result(c.key), c.reply) << c.key;
+    }
+    // A message the page's script cannot even post as an object: the page
+    // keeps working and its next call is answered.
+    evaluate("window.webkit.messageHandlers.kJQScriptHandlerName.postMessage('not json {')");
+    EXPECT_EQ(call("after", "getVerifyStatus", nullptr)["qv_code"], 200);
+}
+
+TEST_F(RealPageBridgeTest, AForeignPageAndAForeignFrameGetNoBridge) {
+    // The CDN host serves the same page but is no page origin of the app.
+    open(KVBrandBridgePages::pageURL(env().server(), "calls.html", KVServerHost::CDN));
+    EXPECT_EQ(result("status", 3), nullptr) << "no reply to a foreign page";
+    EXPECT_FALSE(fs::exists(storeFile())) << "its setStorage did not run";
+
+    const std::string frame = KVBrandBridgePages::pageURL(env().server(), "calls.html", KVServerHost::CDN);
+    open(KVBrandBridgePages::pageURL(env().server(), "frame.html") + "?frame=" + urlEncode(frame));
+    json report;
+    ASSERT_TRUE(KVTestDriver::runUntil(
+        [&] {
+            report = evaluate("window.frameReport ? JSON.stringify(window.frameReport) : null");
+            return report.is_string();
+        },
+        20));
+    EXPECT_EQ(json::parse(report.get<std::string>())["answered"], false) << "the foreign frame got no reply";
+    EXPECT_FALSE(fs::exists(storeFile())) << "nor did its call run";
+    EXPECT_EQ(call("main", "getVerifyStatus", nullptr)["qv_code"], 200) << "the brand page itself still has its bridge";
+}
+
+TEST_F(RealPageBridgeTest, AnAliasLinkInAPageSelectsItsTab) {
+    auto tab = QVTabBarController::create();
+    showRoot(tab);
+    open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));
+    ASSERT_EQ(nav_->viewControllers().size(), 2u);
+    evaluate("goAlias('zuderezado://qvwebmy')");
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return tab->selectedIndex() == 4u; }, 20));
+    driver_.settle();
+    EXPECT_EQ(nav_->viewControllers().size(), 1u) << "the tab switch closes the page";
+}
+
+TEST_F(RealPageBridgeTest, AWebViewGivenANewBridgeIsAnsweredByIt) {
+    open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));
+    ASSERT_EQ(result("status")["qv_code"], 200);
+    // A web view handed to a new owner gets a new bridge; the earlier
+    // bridge's token script stays in its configuration.
+    auto content = screen_->webView()->configuration()->userContentController();
+    content->removeScriptMessageHandlerForName(kJQScriptHandlerName);
+    auto second = std::dynamic_pointer_cast<JQNativeBridgeJS>(QVWebBridgeInstaller::installBridge(*screen_));
+    ASSERT_TRUE(second);
+    ASSERT_NE(second.get(), screen_->bridge().get());
+    screen_->webView()->reload();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return evaluate("window.bridgeResults ? 1 : 0") == 1; }, 20));
+    EXPECT_EQ(result("status"), (json{{"qv_code", 200}, {"qv_msg", ""}, {"verifyStatus", 0}}))
+        << "the reloaded page speaks to the new bridge";
+}
