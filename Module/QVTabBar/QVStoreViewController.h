@@ -1,15 +1,13 @@
-// The store web tab ("发现"): a fixed H5 page of the brand shown full screen
-// above the tab bar, reloaded when the tab comes back after a failed load
-// (at most once a second).
+// The store web tab ("发现"), over the tabs' shared web page.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "QVWebViewController/QVWebViewController.h"
+#include "QVTabBar/QVTabWebPageController.h"
 
-class QVStoreViewController : public QVWebViewController {
-    OBJC_CLASS(QVStoreViewController, QVWebViewController)
+class QVStoreViewController : public QVTabWebPageController {
+    OBJC_CLASS(QVStoreViewController, QVTabWebPageController)
 public:
     static constexpr const char* kURLPath = "zuderezado://tabstore";
     static constexpr const char* kPagePath = "/qv/culture/detail?appConfig=1_1_2";
@@ -19,17 +17,7 @@ public:
 
     QVStoreViewController() = default;
 
-    // The tab always hides the navigation bar and its back button, whatever
-    // the address says.
-    std::shared_ptr<QVWebConfig> configFromUrl(const std::string& url) override;
-    void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void viewWillLayoutSubviews() override;
-
-    bool needReload() const { return needReload_; }
-    double systemUpTime() const { return systemUpTime_; }
-
-private:
-    bool needReload_ = false;
-    double systemUpTime_ = 0;
+protected:
+    std::string tabPagePath() const override { return kPagePath; }
+    std::string tabTitle() const override { return kTitle; }
 };
