@@ -12,12 +12,14 @@ std::string page(const std::string& title, const std::string& body) {
            title + "</title></head><body style=\"margin:0\">" + body + "</body></html>";
 }
 
-// Content that covers the page, so it is never taken for a white page.
+// Content that covers the page, so it is never taken for a white page; it
+// names the cookies the page sees, never their values (the session token).
 std::string content(const std::string& title) {
     return page(title,
                 "<div style=\"position:fixed;inset:0;background:#2a6f4e;color:#fff;font-size:32px\">" + title +
                     "<p id=\"cookies\"></p></div>"
-                    "<script>document.getElementById('cookies').textContent=document.cookie;</script>");
+                    "<script>document.getElementById('cookies').textContent="
+                    "document.cookie.split('; ').map(function(c){return c.split('=')[0];}).join(', ');</script>");
 }
 
 KVServerResponse html(const std::string& body) {

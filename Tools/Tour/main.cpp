@@ -2,8 +2,9 @@
 // KV_CONTAINER, against the servers of KV_SERVER_URLS, and walks through the
 // first screens as a person would: the start-up screen, the privacy
 // agreement on a first launch, the SMS-code login with the code the local
-// server hands out, and the tab bar. Each step is printed and each screen
-// written as a PNG into the folder given with --out.
+// server hands out, the tab bar, and the store tab's page in the web view.
+// Each step is printed and each screen written as a PNG into the folder
+// given with --out.
 //
 //   korvane-tour --out DIR [--phone 11-DIGITS]
 #include <cstdlib>
@@ -23,7 +24,9 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UITextField.h"
+#include "UIKit/UIImage.h"
 #include "UIKit/UIWindow.h"
+#include "WebKit/WKWebView.h"
 
 // The launch configuration's password, as in the app's own executable.
 JQ_LIFECYCLE_PASSWORD(KV_LAUNCH_CONFIG_PASSWORD);
@@ -106,6 +109,44 @@ std::optional<std::string> smsCode(Tour& tour, const std::string& mobile) {
     return code;
 }
 
+// The web view on screen, if any.
+std::shared_ptr<WKWebView> shownWebView(Tour& tour) { return tour.driver.findFirst<WKWebView>(); }
+
+// The store tab: the brand's H5 page in the real web engine. The screen's
+// picture shows the app's views; the page itself is drawn by the engine, so
+// it is written from the web view's own snapshot beside it.
+void storeTab(Tour& tour) {
+    if (!tour.visible("发现")) return;
+    tour.step("the store tab: the brand's page in the web view");
+    tour.driver.tapText("发现");
+    tour.driver.runUntilIdle();
+    auto webView = shownWebView(tour);
+    const bool loaded = webView && KVTestDriver::runUntil([&] { return webView->URL() && !webView->isLoading(); }, 20);
+    tour.screen("store-tab");
+    if (!loaded) {
+        tour.step("the page did not finish loading");
+        return;
+    }
+    tour.step("page \"" + webView->title() + "\" at " + webView->URL()->absoluteString());
+    std::shared_ptr<UIImage> snapshot;
+    bool done = false;
+    webView->takeSnapshotWithConfiguration(nullptr, [&](const std::shared_ptr<UIImage>& image, const NSErrorPtr&) {
+        snapshot = image;
+        done = true;
+    });
+    KVTestDriver::runUntil([&] { return done; }, 10);
+    const auto png = snapshot ? UIImagePNGRepresentation(snapshot) : std::nullopt;
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%02d-", ++tour.shot);
+    const std::string path = tour.out + "/" + prefix + "store-page.png";
+    if (png && std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png->data()),
+                                                          static_cast<std::streamsize>(png->size()))) {
+        std::cout << "tour:   page " << path << std::endl;
+    } else {
+        std::cout << "tour:   (the page could not be drawn)" << std::endl;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,6 +224,7 @@ int main(int argc, char** argv) {
     if (tour.visible("首页")) {
         tour.step("the tab bar");
         tour.screen("tab-bar");
+        storeTab(tour);
     } else {
         tour.step("the tab bar did not show; the screen is:");
         std::cout << tour.driver.dumpViewTree() << std::endl;
