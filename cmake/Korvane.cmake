@@ -179,3 +179,23 @@ function(kv_test name)
                ENVIRONMENT_MODIFICATION
                  "LSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
 endfunction()
+
+# kv_bundle_copy(OUT SUBDIR FILE...): copies each FILE, as it is, into the
+# app bundle (build/bin/korvane-mall.bundle), in its folder SUBDIR ("" for
+# the bundle's top), when the build runs; appends the copies to the list OUT
+# for a custom target to depend on.
+function(kv_bundle_copy out subdir)
+  set(copies ${${out}})
+  set(dir ${PROJECT_BINARY_DIR}/bin/korvane-mall.bundle)
+  if(subdir)
+    set(dir ${dir}/${subdir})
+  endif()
+  foreach(path ${ARGN})
+    get_filename_component(name ${path} NAME)
+    add_custom_command(OUTPUT ${dir}/${name}
+      COMMAND ${CMAKE_COMMAND} -E copy ${path} ${dir}/${name}
+      DEPENDS ${path} VERBATIM)
+    list(APPEND copies ${dir}/${name})
+  endforeach()
+  set(${out} ${copies} PARENT_SCOPE)
+endfunction()

@@ -44,7 +44,7 @@ public:
         const auto picker = bundle / "JQAddressPicker.bundle";
         std::filesystem::create_directories(picker);
         if (overrideTable.empty())
-            std::filesystem::copy(sourceRoot() / "Module/JQAddressPicker/JQAddressPicker.bundle", picker,
+            std::filesystem::copy(sourceRoot() / "Resources/JQAddressPicker.bundle", picker,
                                   std::filesystem::copy_options::recursive);
         else
             kvtest::writeFile(picker / "polyphonic_region.json", overrideTable);

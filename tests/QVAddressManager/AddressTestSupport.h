@@ -37,7 +37,7 @@ public:
 private:
     Environment() : AppServerEnvironment("kv-address") {
         const auto bundle = root() / "korvane-mall.bundle";
-        std::filesystem::copy(sourceRoot() / "Module/JQAddressPicker/JQAddressPicker.bundle",
+        std::filesystem::copy(sourceRoot() / "Resources/JQAddressPicker.bundle",
                               bundle / "JQAddressPicker.bundle", std::filesystem::copy_options::recursive);
         std::filesystem::copy_file(sourceRoot() / "Resources/address.json", bundle / "address.json");
     }
