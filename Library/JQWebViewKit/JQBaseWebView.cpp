@@ -1,12 +1,12 @@
 #include "JQWebViewKit/JQBaseWebView.h"
 
 #include <any>
-#include <fstream>
+#include <map>
 #include <mutex>
-#include <sstream>
 
 #include "Dispatch/KVClock.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
 #include "JQWebViewKit/JQWKCallNativeMethodMessageHandler.h"
 #include "JQWebViewKit/JQWKCustomProtocol.h"
 #include "JQWebViewKit/JQWKNavigationDispatcher.h"
@@ -61,12 +61,18 @@ const std::shared_ptr<SchemeRouter>& schemeRouter() {
     return router;
 }
 
-std::optional<std::string> readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// The bundle's page scripts, read once per file: every web view gets them.
+std::optional<std::string> bundleScript(const std::string& path) {
+    static std::mutex mutex;
+    static auto* scripts = new std::map<std::string, std::optional<std::string>>;
+    std::lock_guard lock(mutex);
+    auto it = scripts->find(path);
+    if (it == scripts->end()) {
+        std::optional<std::string> text;
+        if (auto data = NSFileManager::defaultManager()->contentsAtPath(path)) text = std::string(data->begin(), data->end());
+        it = scripts->emplace(path, std::move(text)).first;
+    }
+    return it->second;
 }
 
 bool isReuseURL(const std::shared_ptr<NSURL>& url, bool ignoreCase) {
@@ -85,7 +91,7 @@ std::shared_ptr<WKWebViewConfiguration> JQBaseWebView::defaultConfiguration() {
     const std::string bundle = resourceBundlePath();
     for (const char* name : {kBridgeLibraryScript, kPageBridgeScript}) {
         if (bundle.empty()) break;
-        if (auto source = readText(bundle + "/" + name)) {
+        if (auto source = bundleScript(bundle + "/" + name)) {
             configuration->userContentController()->addUserScript(
                 std::make_shared<WKUserScript>(*source, WKUserScriptInjectionTime::AtDocumentStart, false));
         }

@@ -3,6 +3,7 @@
 #include "Foundation/NSLog.h"
 #include "NRPC/JQScriptString.h"
 #include "WebKit/WKWebView.h"
+#include "Foundation/KVJSONReading.h"
 
 OBJC_REGISTER(JQJSMessageBridge);
 
@@ -31,7 +32,7 @@ void JQJSMessageBridge::evaluateInPage(const std::string& script) {
 void JQJSMessageBridge::dispatchMessage(const nlohmann::json& message) { evaluateInPage(dispatchScript(message)); }
 
 size_t JQJSMessageBridge::flushMessageQueueString(const std::string& messageQueueString) {
-    nlohmann::json messages = nlohmann::json::parse(messageQueueString, nullptr, false);
+    nlohmann::json messages = KVJSONParse(messageQueueString);
     if (!messages.is_array()) {
         NSLog("JQJSMessageBridge: message queue is not a JSON array, dropped");
         return 0;

@@ -14,6 +14,7 @@
 #include "WebKit/WKUserScript.h"
 #include "WebKit/WKWebView.h"
 #include "WebKit/WKWebViewConfiguration.h"
+#include "Foundation/KVJSONReading.h"
 
 OBJC_REGISTER(JQNativeBridgeJS);
 
@@ -109,7 +110,7 @@ void JQNativeBridgeJS::userContentControllerDidReceiveScriptMessage(WKUserConten
 void JQNativeBridgeJS::receiveScriptMessageBody(nlohmann::json body) {
     if (!body.is_object()) return;
     if (auto data = body.find("data"); data != body.end() && data->is_string()) {
-        nlohmann::json parsed = nlohmann::json::parse(data->get<std::string>(), nullptr, false);
+        nlohmann::json parsed = KVJSONParse(data->get<std::string>());
         nlohmann::json rebuilt = nlohmann::json::object();
         rebuilt["handlerName"] = textOr(body, "handlerName", "");
         if (auto callbackId = body.find("callbackId"); callbackId != body.end()) rebuilt["callbackId"] = *callbackId;

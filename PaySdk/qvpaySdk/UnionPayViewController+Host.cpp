@@ -47,12 +47,6 @@ namespace {
 
 using qvpay_cashier::escapeFormValue;
 
-struct Signed {
-    std::string stamp;
-    std::string securityID;
-    std::string cipherText;
-};
-
 std::string timeStamp() {
     char text[32];
     std::snprintf(text, sizeof text, "%" PRIu64, static_cast<uint64_t>(qvpay_cashier::now() * 1000));
@@ -109,15 +103,6 @@ std::optional<std::string> UnionPayViewController::md5String(const std::optional
     }
     return hex;
 }
-
-namespace {
-
-// The four fields every request carries, for one TN, signed now.
-struct Fields {
-    std::string appId, inJson, securityID, cipherText;
-};
-
-}  // namespace
 
 void UnionPayViewController::reqPay(const std::string& tn, const std::string& payType) {
     const std::string stamp = timeStamp();

@@ -26,11 +26,14 @@ const char* const kChannelIcons[] = {"qvpaySdk.bundle/云闪付", nullptr, "qvpa
 
 std::shared_ptr<UIImage> bundleImage(const std::string& name) { return UIImage::imageNamed(name); }
 
-// The bars' empty shadow: a transparent image, which draws no line.
+// The bars' empty shadow: a transparent image, which draws no line; made once.
 std::shared_ptr<UIImage> emptyImage() {
-    UIGraphicsBeginImageContextWithOptions(CGSizeMake(1, 1), false, 1);
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
+    static const auto image = [] {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(1, 1), false, 1);
+        auto made = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        return made;
+    }();
     return image;
 }
 

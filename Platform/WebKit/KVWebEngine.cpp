@@ -15,6 +15,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Net/NSURLError.h"
+#include "Foundation/KVJSONReading.h"
 
 namespace kv::webkit {
 
@@ -127,7 +128,7 @@ std::optional<nlohmann::json> jsonFromValue(JSCValue* value) {
     if (jsc_value_is_function(value)) return std::nullopt;
     char* text = jsc_value_to_json(value, 0);
     if (!text) return std::nullopt;
-    auto parsed = nlohmann::json::parse(text, nullptr, false);
+    auto parsed = KVJSONParse(text);
     g_free(text);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
@@ -178,6 +179,7 @@ namespace {
 struct Trust {
     std::vector<std::string> hosts;
     std::vector<GTlsCertificate*> certificates;
+    std::vector<NSData> der;  // as given, to tell an unchanged list
 };
 
 Trust& trust() {
@@ -247,11 +249,15 @@ void unregisterContext(WebKitWebContext* context) {
 void WKWebsiteDataStore::kvSetTrustedCertificates(const std::vector<std::string>& hosts,
                                                   const std::vector<NSData>& certificates) {
     auto& t = kv::webkit::trust();
+    // Screens set the same list each time they open: nothing to decode again.
+    if (t.hosts == hosts && t.der == certificates) return;
     for (GTlsCertificate* c : t.certificates) g_object_unref(c);
     t.certificates.clear();
     t.hosts.clear();
+    t.der.clear();
     if (hosts.empty()) return;
     t.hosts = hosts;
+    t.der = certificates;
     for (const auto& der : certificates) {
         if (GTlsCertificate* c = kv::webkit::certificateFromDER(der)) t.certificates.push_back(c);
     }

@@ -21,18 +21,6 @@ const char* channelName(KVPayChannel channel) {
 
 }  // namespace
 
-const char* KVPayChannelOutcomeName(KVPayChannelOutcome outcome) {
-    switch (outcome) {
-        case KVPayChannelOutcome::Success: return "success";
-        case KVPayChannelOutcome::Failure: return "failure";
-        case KVPayChannelOutcome::Cancel: return "cancel";
-        case KVPayChannelOutcome::Processing: return "processing";
-        case KVPayChannelOutcome::NetworkError: return "network-error";
-        case KVPayChannelOutcome::NoAnswer: return "no-answer";
-    }
-    return "unknown";
-}
-
 KVPayChannelSimulator& KVPayChannelSimulator::shared() {
     static auto* simulator = new KVPayChannelSimulator;
     return *simulator;

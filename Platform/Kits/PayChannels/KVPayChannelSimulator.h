@@ -76,6 +76,3 @@ private:
     std::vector<KVPayChannelHandOff> handOffs_;
     uint64_t generation_ = 0;
 };
-
-// The text of an outcome in the stand-ins' logs and test messages.
-const char* KVPayChannelOutcomeName(KVPayChannelOutcome outcome);
