@@ -1,0 +1,137 @@
+#include "Tour.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "Foundation/NSURL.h"
+#include "Net/NSMutableURLRequest.h"
+#include "Net/NSURLSession.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIImage.h"
+#include "UIKit/UINavigationController.h"
+#include "UIKit/UITabBarController.h"
+#include "UIKit/UIWindow.h"
+#include "WebKit/WKWebView.h"
+
+std::vector<KVTourStep>& KVTourSteps() {
+    static std::vector<KVTourStep> steps;
+    return steps;
+}
+
+void Tour::step(const std::string& text) { std::cout << "tour: " << text << std::endl; }
+
+void Tour::screen(const std::string& name) {
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%02d-", ++shot);
+    const std::string path = out + "/" + prefix + name + ".png";
+    if (driver.renderScreenToPNG(path)) {
+        std::cout << "tour:   screen " << path << std::endl;
+    } else {
+        std::cout << "tour:   (no screen to draw for " << name << ")" << std::endl;
+    }
+}
+
+void Tour::webSnapshot(const std::shared_ptr<WKWebView>& webView, const std::string& name) {
+    if (!webView) return;
+    std::shared_ptr<UIImage> snapshot;
+    bool done = false;
+    webView->takeSnapshotWithConfiguration(nullptr, [&](const std::shared_ptr<UIImage>& image, const NSErrorPtr&) {
+        snapshot = image;
+        done = true;
+    });
+    KVTestDriver::runUntil([&] { return done; }, 10);
+    const auto png = snapshot ? UIImagePNGRepresentation(snapshot) : std::nullopt;
+    char prefix[8];
+    std::snprintf(prefix, sizeof prefix, "%02d-", ++shot);
+    const std::string path = out + "/" + prefix + name + ".png";
+    if (png && std::ofstream(path, std::ios::binary)
+                   .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()))) {
+        std::cout << "tour:   page " << path << std::endl;
+    } else {
+        std::cout << "tour:   (the page could not be drawn)" << std::endl;
+    }
+}
+
+bool Tour::visible(const std::string& text) { return driver.findByText(text) != nullptr; }
+
+void Tour::wait(double seconds) {
+    const double slice = 0.1;
+    for (double t = 0; t < seconds; t += slice) driver.advance(slice);
+    driver.runUntilIdle();
+}
+
+bool Tour::waitFor(const std::function<bool()>& done, double seconds) {
+    for (double t = 0; t < seconds; t += 0.1) {
+        if (done()) return true;
+        driver.advance(0.1);
+        driver.runUntilIdle();
+    }
+    return done();
+}
+
+void Tour::backToTabBar(const std::string& tab) {
+    auto window = driver.window();
+    auto root = window ? window->rootViewController() : nullptr;
+    if (!root) return;
+    // Presented screens first, the top-most one at a time.
+    for (int guard = 0; guard < 10; ++guard) {
+        auto top = root;
+        while (top->presentedViewController()) top = top->presentedViewController();
+        if (top == root) break;
+        top->presentingViewController() ? top->presentingViewController()->dismissViewControllerAnimated(false)
+                                        : top->dismissViewControllerAnimated(false);
+        driver.settle(2);
+    }
+    if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(root)) {
+        for (const auto& child : tabs->viewControllers()) {
+            if (auto nav = std::dynamic_pointer_cast<UINavigationController>(child)) {
+                if (nav->viewControllers().size() > 1) nav->popToRootViewControllerAnimated(false);
+            }
+        }
+    } else if (auto nav = std::dynamic_pointer_cast<UINavigationController>(root)) {
+        if (nav->viewControllers().size() > 1) nav->popToRootViewControllerAnimated(false);
+    }
+    driver.settle(2);
+    if (!tab.empty() && visible(tab)) {
+        driver.tapText(tab);
+        driver.settle(2);
+    }
+}
+
+std::optional<std::string> Tour::serverBase(const std::string& host) {
+    const char* file = std::getenv("KV_SERVER_URLS");
+    if (!file || !*file) return std::nullopt;
+    std::ifstream in(file);
+    auto urls = nlohmann::json::parse(in, nullptr, false);
+    if (!urls.is_object() || !urls.contains(host) || !urls[host].is_object()) return std::nullopt;
+    auto base = urls[host].value("http", std::string());
+    if (base.empty()) return std::nullopt;
+    return base;
+}
+
+std::optional<nlohmann::json> Tour::server(const std::string& method, const std::string& path,
+                                           const nlohmann::json& body, const std::string& host) {
+    auto base = serverBase(host);
+    if (!base) return std::nullopt;
+    NSMutableURLRequest request(NSURL::URLWithString(*base + path));
+    request.setHTTPMethod(method);
+    if (!body.is_null()) {
+        const std::string text = body.dump();
+        request.setHTTPBody(NSData(text.begin(), text.end()));
+        request.setValue(std::string("application/json"), "Content-Type");
+    }
+    std::optional<nlohmann::json> answer;
+    bool done = false;
+    auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
+        request, [&](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>&, const NSErrorPtr& error) {
+            done = true;
+            if (error || !data) return;
+            auto parsed = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
+            if (!parsed.is_discarded()) answer = std::move(parsed);
+        });
+    task->resume();
+    waitFor([&] { return done; }, 10);
+    return answer;
+}

@@ -1,0 +1,69 @@
+// The tour's shared pieces: the driver around the launched app, the helpers
+// every step uses, and the list of steps. A step is a function that starts on
+// the tab bar, walks one road of the app as a person would, and leaves the app
+// on the tab bar again; steps register themselves with KV_TOUR_STEP and run in
+// the order of their numbers once the member is logged in.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "UIKit/KVTestDriver.h"
+
+class WKWebView;
+
+struct Tour {
+    std::string out;
+    int shot = 0;
+    KVTestDriver driver;
+    // Lines printed once the tour ends (what arrived where, totals).
+    std::vector<std::string> summary;
+
+    void step(const std::string& text);
+    // Writes the screen as DIR/NN-name.png.
+    void screen(const std::string& name);
+    // Writes a web view's own pixels (the engine draws the page) beside the screens.
+    void webSnapshot(const std::shared_ptr<WKWebView>& webView, const std::string& name);
+    bool visible(const std::string& text);
+    // Lets the app work for `seconds` of its clock, answering what comes due.
+    void wait(double seconds);
+    bool waitFor(const std::function<bool()>& done, double seconds);
+    // Dismisses what is presented, pops every navigation stack to its root and
+    // selects the tab titled `tab` (the home tab when empty).
+    void backToTabBar(const std::string& tab = "首页");
+
+    // Calls the local server over HTTP: `method` "GET" or "POST", `path` on
+    // the host named `host` in the server's URL file ("api", "h5", "cdn", ...).
+    // Returns the parsed JSON body, or nothing when the call failed.
+    std::optional<nlohmann::json> server(const std::string& method, const std::string& path,
+                                         const nlohmann::json& body = nullptr,
+                                         const std::string& host = "api");
+    // The base URL (http) of a host in the server's URL file.
+    std::optional<std::string> serverBase(const std::string& host = "api");
+};
+
+using KVTourStepFunction = void (*)(Tour&);
+
+struct KVTourStep {
+    int order;
+    const char* name;
+    KVTourStepFunction run;
+};
+
+std::vector<KVTourStep>& KVTourSteps();
+
+struct KVTourStepRegistration {
+    KVTourStepRegistration(int order, const char* name, KVTourStepFunction run) {
+        KVTourSteps().push_back({order, name, run});
+    }
+};
+
+// Numbers leave room between the roads: 100 store tab, 200 identity and
+// stores, 300 reservation, 400 paying, 500 orders, 600 cart, 900 statistics.
+#define KV_TOUR_STEP(order, name, function) \
+    static const KVTourStepRegistration kvTourStep_##function{order, name, function}
