@@ -32,6 +32,7 @@
 #include "LocalServer/KVBrandTradeServer.h"
 #include "LocalServer/KVBrandResourceServer.h"
 #include "LocalServer/KVBrandAddressServer.h"
+#include "LocalServer/KVBrandCartServer.h"
 #include "LocalServer/KVBrandBridgePages.h"
 #include "LocalServer/KVBrandPagesServer.h"
 #include "LocalServer/KVBrandShopServer.h"
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     KVBrandPay::install(server);
     KVBrandTrade::install(server);
     KVBrandAddress::install(server);
+    KVBrandCart::install(server);
     KVBrandPages::install(server);
     KVBrandIdentityOptions identity;
     identity.verifyKitSecret = account.verifyKitSecret;

@@ -1,0 +1,181 @@
+#include "QVCommodity/QVCommodityListDataManager.h"
+
+#include <algorithm>
+
+#include "Kits/Bugly/Bugly.h"
+#include "LWUI/Refresh/MSPullToRefreshDelegate.h"
+#include "QVCommodity/QVCommodityCell.h"
+#include "QVCommodity/QVCommodityQueryRequest.h"
+#include "QVCommodity/QVCommodityReusableView.h"
+#include "QVNetworking/QVRequestError.h"
+#include "UIKit/UIScreen.h"
+
+namespace {
+constexpr const char* kPlainCell = "UICollectionViewCell";
+constexpr const char* kPlainView = "UICollectionReusableView";
+constexpr const char* kHeaderKind = "UICollectionElementKindSectionHeader";
+constexpr long kBottomEdge = 2;
+CGFloat feedScreenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
+}  // namespace
+
+std::shared_ptr<QVCommodityListDataManager> QVCommodityListDataManager::initWithCollectionView(
+    const std::shared_ptr<UICollectionView>& collectionView) {
+    auto manager = std::make_shared<QVCommodityListDataManager>();
+    manager->collectionView_ = collectionView;
+    collectionView->registerClassForCellWithReuseIdentifier(QVCommodityCell::class_(), "QVCommodityCell");
+    collectionView->registerClassForSupplementaryViewOfKindWithReuseIdentifier(
+        QVCommodityReusableView::class_(), kHeaderKind, "QVCommodityReusableView");
+    collectionView->registerClassForCellWithReuseIdentifier(UICollectionViewCell::class_(), kPlainCell);
+    collectionView->registerClassForSupplementaryViewOfKindWithReuseIdentifier(UICollectionReusableView::class_(),
+                                                                              kHeaderKind, kPlainView);
+    manager->footer_ = JQLoadMoreView::create(collectionView, kBottomEdge, true);
+    std::weak_ptr<QVCommodityListDataManager> weak = manager;
+    manager->footer_->addRefreshingHandler([weak](const std::shared_ptr<LWRefreshView>&) {
+        if (auto self = weak.lock()) self->loadCartRecommendData();
+    });
+    manager->loadMoreViewRefreshEnabled(false);
+    return manager;
+}
+
+void QVCommodityListDataManager::loadMoreViewRefreshEnabled(bool enabled) {
+    if (!footer_) return;
+    footer_->setRefreshEnabled(enabled);
+    footer_->setHiddenRefresh(!enabled);
+}
+
+void QVCommodityListDataManager::refreshCommodityList() {
+    itemList_.clear();
+    cellDatas_.clear();
+    allItemCodeList_.clear();
+    lastItemCode_.reset();
+    ++generation_;  // an answer still on its way belongs to the old list
+    loading_ = false;
+    loadCartRecommendData();
+}
+
+void QVCommodityListDataManager::loadCartRecommendData() {
+    if (loading_) return;
+    loading_ = true;
+    failed_ = false;
+    auto request = std::make_shared<QVCommodityQueryRequest>();
+    if (!allItemCodeList_.empty()) request->allItemCodeList = allItemCodeList_;
+    request->lastItemCode = lastItemCode_;
+    const uint64_t generation = generation_;
+    std::weak_ptr<QVCommodityListDataManager> weak = weak_from_this();
+    request->startWithSuccess(
+        [weak, generation](const auto&, const auto&, const std::any& data) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto model = QVDataObject<QVCommodityQueryListModel>(data);
+            if (!model && generation == self->generation_)
+                Bugly::reportError(NSError::errorWithDomain(
+                    "错误信息：data error \n url =" + kQVCommodityQueryPath, 200));
+            self->handleReply(generation, model, false);
+        },
+        [weak, generation](const auto&, const NSErrorPtr& error) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (generation == self->generation_ && error)
+                Bugly::reportError(NSError::errorWithDomain(
+                    "requestPath=" + kQVCommodityQueryPath + "; error.domain=" + error->domain, error->code,
+                    error->userInfo));
+            self->handleReply(generation, nullptr, true);
+        });
+}
+
+void QVCommodityListDataManager::handleReply(uint64_t generation, const QVCommodityQueryListModelPtr& model,
+                                             bool failed) {
+    if (generation != generation_) return;  // a restart came after this load
+    loading_ = false;
+    model_ = model;
+    failed_ = failed;
+    if (footer_) footer_->endRefresh(false);
+    if (failed) {
+        // Reaching the end tries the same page again; an empty feed shows a
+        // retry in its header.
+        hasMore_ = true;
+        loadMoreViewRefreshEnabled(true);
+        if (cellDatas_.empty() && collectionView_) collectionView_->reloadData();
+        return;
+    }
+    hasMore_ = model && model->hasMore;
+    loadMoreViewRefreshEnabled(hasMore_);
+    if (!model) return;
+    if (!model->allItemCodeList.empty()) allItemCodeList_ = model->allItemCodeList;
+    if (!model->itemList) return;
+    const auto previousCursor = lastItemCode_;
+    for (const auto& item : *model->itemList) itemList_.push_back(item);
+    if (!itemList_.empty()) {
+        if (!itemList_.back()->itemCode.empty()) lastItemCode_ = itemList_.back()->itemCode;
+        rebuildRows();
+    }
+    if (hasMore_ && lastItemCode_ == previousCursor) {
+        // No new cursor: asking again would bring the same page.
+        hasMore_ = false;
+        loadMoreViewRefreshEnabled(false);
+    }
+    if (collectionView_) collectionView_->reloadData();
+}
+
+void QVCommodityListDataManager::rebuildRows() {
+    cellDatas_.clear();
+    const CGFloat width = feedScreenWidth() / 2;
+    for (size_t i = 0; i < itemList_.size(); i += 2) {
+        const auto& first = itemList_[i];
+        const QVCommodityItemModelPtr second = i + 1 < itemList_.size() ? itemList_[i + 1] : nullptr;
+        const CGFloat height =
+            std::max(QVCommodityCell::cellHeightWithModel(first),
+                     QVCommodityCell::cellHeightWithModel(second ? second : std::make_shared<QVCommodityItemModel>()));
+        first->isLeft = true;
+        QVStaticCollectionViewCellData data;
+        data.cellClass = QVCommodityCell::class_();
+        data.cellIdentifier = "QVCommodityCell";
+        data.cellSize = CGSizeMake(width, height);
+        data.model = first;
+        cellDatas_.push_back(data);
+        if (second) {
+            second->isLeft = false;
+            data.model = second;
+            cellDatas_.push_back(data);
+        }
+    }
+}
+
+std::shared_ptr<UICollectionViewCell> QVCommodityListDataManager::collectionViewCellForItemAtIndexPath(
+    UICollectionView* collectionView, const NSIndexPath& indexPath) {
+    const long row = indexPath.item();
+    if (row >= 0 && row < static_cast<long>(cellDatas_.size()) && cellDatas_[row].cellClass == QVCommodityCell::class_()) {
+        auto cell = std::dynamic_pointer_cast<QVCommodityCell>(
+            collectionView->dequeueReusableCellWithReuseIdentifier("QVCommodityCell", indexPath));
+        if (cell) {
+            cell->setModel(cellDatas_[row].model);
+            return cell;
+        }
+    }
+    return collectionView->dequeueReusableCellWithReuseIdentifier(kPlainCell, indexPath);
+}
+
+std::shared_ptr<UICollectionReusableView> QVCommodityListDataManager::collectionViewViewForSupplementaryElementOfKindAtIndexPath(
+    UICollectionView* collectionView, const std::string&, const NSIndexPath& indexPath) {
+    auto view = collectionView->dequeueReusableSupplementaryViewOfKind(kHeaderKind, "QVCommodityReusableView", indexPath);
+    if (auto header = std::dynamic_pointer_cast<QVCommodityReusableView>(view)) {
+        std::weak_ptr<QVCommodityListDataManager> weak = weak_from_this();
+        if (failed_ && cellDatas_.empty())
+            header->setRetryAction([weak] {
+                if (auto self = weak.lock()) self->loadCartRecommendData();
+            });
+        else
+            header->setRetryAction(nullptr);
+    }
+    return view;
+}
+
+CGSize QVCommodityListDataManager::sizeForItemAtIndex(long row) const {
+    if (row < 0 || row >= static_cast<long>(cellDatas_.size())) return CGSizeMake(0, 0);
+    return cellDatas_[row].cellSize;
+}
+
+CGSize QVCommodityListDataManager::referenceSizeForHeaderInSection() const {
+    const bool shown = !cellDatas_.empty() || (failed_ && cellDatas_.empty());
+    return CGSizeMake(feedScreenWidth(), shown ? 54 : 0.01);
+}
