@@ -202,8 +202,11 @@ void QVShoppingCartController::startRequest() {
             auto s = weak.lock();
             if (!s) return;
             jq_hideLoading(s->view());
+            if (!s->applyReply(data, kQVCartPath)) {
+                if (!s->firstSucceed_) s->showErrorView();
+                return;
+            }
             s->firstSucceed_ = true;
-            s->applyReply(data, kQVCartPath);
             s->commodityListDataManager_->refreshCommodityList();
         },
         [weak](const auto&, const NSErrorPtr& error) {
@@ -222,15 +225,19 @@ void QVShoppingCartController::retryClicked() {
     startRequest();
 }
 
-void QVShoppingCartController::applyReply(const std::any& data, const std::string& path) {
-    if (auto cart = QVDataObject<QVCartModel>(data)) {
-        onlineModel_ = cart;
-        if (!cart->toastMessage.empty()) showToastWithText(view(), cart->toastMessage);
-    } else {
-        onlineModel_ = nullptr;
+bool QVShoppingCartController::applyReply(const std::any& data, const std::string& path) {
+    auto cart = QVDataObject<QVCartModel>(data);
+    if (!cart) {
+        // A success without a cart is a failure of the call, not an empty
+        // cart: what is shown stays, and the member is told to try again.
         QVCartReport::reportMessage(kMalformedMessage, path);
+        showToastWithText(view(), kTryLaterMessage);
+        return false;
     }
+    onlineModel_ = cart;
+    if (!cart->toastMessage.empty()) showToastWithText(view(), cart->toastMessage);
     handleData();
+    return true;
 }
 
 void QVShoppingCartController::requestFailureShowToast(const NSErrorPtr& error, const std::string& path) {
@@ -339,8 +346,7 @@ void QVShoppingCartController::sendCountChange(CountChange change) {
     };
     request->startWithSuccess(
         [weak, settle](const auto&, const auto&, const std::any& data) {
-            if (auto s = weak.lock()) {
-                s->applyReply(data, kQVCartUpdateCountPath);
+            if (auto s = weak.lock(); s && s->applyReply(data, kQVCartUpdateCountPath)) {
                 if (s->isRepicking_) {
                     s->leaveEditMode();
                     s->enterEditMode();
@@ -383,14 +389,12 @@ void QVShoppingCartController::deleteByIds(const std::vector<int64_t>& list, boo
             jq_hideLoading(s->view());
             if (isRepicking) s->leaveEditMode();
             const bool stillEditing = s->isRepicking_;
-            s->applyReply(data, kQVCartDeletePath);
+            if (!s->applyReply(data, kQVCartDeletePath)) return;
             // A delete from an invalid group's header while editing: the
             // copy is made again, so deleted lines do not linger in it.
-            if (stillEditing && s->onlineModel_ && !s->onlineModel_->cartGroupList.empty() && !s->isEmpty_) {
+            if (stillEditing) {
                 s->leaveEditMode();
-                s->enterEditMode();
-            } else if (stillEditing) {
-                s->leaveEditMode();
+                if (!s->isEmpty_) s->enterEditMode();
             }
         },
         [weak, isRepicking](const auto&, const NSErrorPtr& error) {
@@ -453,12 +457,12 @@ void QVShoppingCartController::optionClicked() {
         return;
     }
     if (!onlineModel_ || isEmpty_) return;
-    QVCartStatistics::recordEvent("click_shoppingcart_edit");
     enterEditMode();
 }
 
 void QVShoppingCartController::enterEditMode() {
     if (!onlineModel_) return;
+    QVCartStatistics::recordEvent("click_shoppingcart_edit");
     editButton_->setTitle("完成", UIControlStateNormal);
     repickModel_ = onlineModel_->copyThroughJSON();
     repickModel_->totalCnt = 0;

@@ -8,8 +8,9 @@
 // Count changes are never lost: while one is on its way (and for 0.3 s
 // after its answer) further changes wait in line and go one after another,
 // a step (plus or minus) counted from the cart the previous answer brought;
-// a line too long to be useful is refused with a message. The cart is
-// fetched again whenever the screen reappears.
+// a line too long to be useful is refused with a message. A success whose
+// data is not a cart is handled as a failed call (the shown cart stays).
+// The cart is fetched again whenever the screen reappears.
 #pragma once
 
 #include <cstdint>
@@ -111,7 +112,9 @@ private:
     void constractViews();
     void makeBottomPannel();
     void handleData();
-    void applyReply(const std::any& data, const std::string& path);
+    // Applies an answer's cart; false (reported, toasted, nothing changed)
+    // when the answer carries no cart.
+    bool applyReply(const std::any& data, const std::string& path);
     void actionBtnTitle();
     void requestFailureShowToast(const NSErrorPtr& error, const std::string& path);
     void sendCountChange(CountChange change);

@@ -1,0 +1,158 @@
+// The recommendation feed under the cart: paging by cursor, serialised
+// loads, retry after a failure, and the card's sizes and price text.
+#include "CartTestSupport.h"
+
+#include "LWRouter/LWControllerRouter.h"
+#include "QVCommodity/QVCommodityCell.h"
+#include "QVCommodity/QVCommodityController.h"
+#include "QVCommodity/QVCommodityReusableView.h"
+
+namespace carttest {
+namespace {
+
+class CommodityTest : public CartTest {
+protected:
+    void SetUp() override {
+        CartTest::SetUp();
+        screen = std::make_shared<QVCommodityController>();
+        nav->pushViewController(screen, false);
+        settle();
+        feed = screen->dataManager();
+    }
+    void TearDown() override {
+        feed.reset();
+        screen.reset();
+        CartTest::TearDown();
+    }
+    std::vector<nlohmann::json> bodies() const {
+        std::vector<nlohmann::json> out;
+        for (const auto& r : calls("/xhr/front/mall/item/popular")) out.push_back(r.json());
+        return out;
+    }
+    void loadUntilIdle() {
+        runUntil([&] { return !feed->isLoading(); });
+        settle();
+    }
+    std::shared_ptr<QVCommodityController> screen;
+    std::shared_ptr<QVCommodityListDataManager> feed;
+};
+
+TEST_F(CommodityTest, PagesCarryTheCursorAndTheFirstPagesCodeList) {
+    KVBrandCart::setRecommendations(server(), 9);
+    EXPECT_TRUE(calls("/xhr/front/mall/item/popular").empty());  // nothing loads before a restart
+    screen->refreshButton()->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    loadUntilIdle();
+    feed->loadCartRecommendData();
+    loadUntilIdle();
+    feed->loadCartRecommendData();
+    loadUntilIdle();
+    const auto sent = bodies();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0], nlohmann::json::object());
+    EXPECT_EQ(sent[1]["lastItemCode"], "rec-1003");
+    EXPECT_EQ(sent[1]["allItemCodeList"].size(), 9u);  // kept from the first page, though later pages send none
+    EXPECT_EQ(sent[2]["lastItemCode"], "rec-1007");
+    EXPECT_EQ(sent[2]["allItemCodeList"].size(), 9u);
+    EXPECT_EQ(feed->itemList().size(), 9u);
+    EXPECT_FALSE(feed->hasMorePages());
+    // Odd count: the last item stands alone in the left column, a row as
+    // tall as its own card plus 10.
+    const auto& last = feed->cellDatas().back();
+    EXPECT_EQ(feed->cellDatas().size(), 9u);
+    EXPECT_TRUE(feed->itemList().back()->isLeft);
+    EXPECT_DOUBLE_EQ(last.cellSize.height, QVCommodityCell::cellHeightWithModel(feed->itemList().back()));
+    EXPECT_EQ(feed->referenceSizeForHeaderInSection().height, 54);
+}
+
+TEST_F(CommodityTest, RowsOfAPairShareTheTallerHeight) {
+    KVBrandCart::setRecommendations(server(), 3);  // item 3 has a two-line name
+    feed->refreshCommodityList();
+    loadUntilIdle();
+    ASSERT_EQ(feed->cellDatas().size(), 3u);
+    EXPECT_EQ(feed->cellDatas()[0].cellSize.height, feed->cellDatas()[1].cellSize.height);
+    EXPECT_GT(QVCommodityCell::nameLabelHeightWithModel(feed->itemList()[2]),
+              QVCommodityCell::nameLabelHeightWithModel(feed->itemList()[0]));
+}
+
+TEST_F(CommodityTest, ARestartMakesTheAnswerOfAnEarlierLoadStale) {
+    KVBrandCart::setRecommendations(server(), 9);
+    server().setFault(KVServerHost::API, "POST", "/xhr/front/mall/item/popular", {.delayMs = 300});
+    feed->refreshCommodityList();
+    feed->loadCartRecommendData();  // the footer firing while a page is on its way: ignored
+    feed->refreshCommodityList();   // a restart: the first answer no longer counts
+    loadUntilIdle();
+    runUntil([&] { return calls("/xhr/front/mall/item/popular").size() >= 2; });
+    driver.advance(1);
+    settle();
+    EXPECT_EQ(calls("/xhr/front/mall/item/popular").size(), 2u);
+    EXPECT_EQ(feed->itemList().size(), static_cast<size_t>(KVBrandCart::kRecommendPageSize));  // one page, not two
+}
+
+TEST_F(CommodityTest, AFailedPageOffersRetryAndKeepsWhatIsShown) {
+    KVBrandCart::failNext(server(), "/xhr/front/mall/item/popular", 5000, "down");
+    feed->refreshCommodityList();
+    loadUntilIdle();
+    EXPECT_TRUE(feed->loadFailed());
+    EXPECT_EQ(feed->referenceSizeForHeaderInSection().height, 54);  // the header stays to offer the retry
+    screen->collectionView()->layoutIfNeeded();
+    ASSERT_TRUE(driver.tapText(QVCommodityReusableView::kRetryTitle));
+    loadUntilIdle();
+    EXPECT_FALSE(feed->loadFailed());
+    EXPECT_EQ(feed->itemList().size(), static_cast<size_t>(KVBrandCart::kRecommendPageSize));
+    bool reported = false;
+    for (const auto& e : Bugly::recordedReports())
+        reported = reported || e.domain == "requestPath=/xhr/front/mall/item/popular; error.domain=down";
+    EXPECT_TRUE(reported);
+}
+
+TEST_F(CommodityTest, APageWithoutCursorEndsThePagingInsteadOfRepeatingIt) {
+    KVBrandCart::setRecommendations(server(), 9, /*withoutCodes=*/true);
+    feed->refreshCommodityList();
+    loadUntilIdle();
+    EXPECT_EQ(feed->itemList().size(), static_cast<size_t>(KVBrandCart::kRecommendPageSize));
+    EXPECT_FALSE(feed->lastItemCode().has_value());
+    EXPECT_FALSE(feed->hasMorePages());
+}
+
+TEST_F(CommodityTest, EmptyAndMalformedPagesCollapseTheSection) {
+    KVBrandCart::answerNextWithData(server(), "/xhr/front/mall/item/popular",
+                                    {{"itemList", nlohmann::json::array()}, {"hasMore", false}, {"odd", 1}});
+    feed->refreshCommodityList();
+    loadUntilIdle();
+    EXPECT_EQ(feed->numberOfRowForCommodityItems(), 0);
+    EXPECT_LT(feed->referenceSizeForHeaderInSection().height, 1);
+    KVBrandCart::answerNextWithData(server(), "/xhr/front/mall/item/popular", {1, 2, 3});
+    feed->refreshCommodityList();
+    loadUntilIdle();
+    EXPECT_EQ(feed->model(), nullptr);
+    EXPECT_EQ(feed->numberOfRowForCommodityItems(), 0);
+}
+
+TEST(CommodityCellTest, PriceSplitsTheSignFromTheAmountAndUnit) {
+    struct Case {
+        const char* price;
+        const char* unit;
+        const char* sign;
+        const char* amount;
+    };
+    for (const auto& c : {Case{"¥12.50", "瓶", "¥", "12.50/瓶"}, Case{"¥9", "", "¥", "9/"}, Case{"¥", "件", "", ""},
+                          Case{"", "件", "", ""}}) {
+        auto item = std::make_shared<QVCommodityItemModel>();
+        item->priceStringWithYuan = c.price;
+        item->unitName = c.unit;
+        auto cell = std::make_shared<QVCommodityCell>();
+        cell->setModel(std::any(item));
+        EXPECT_EQ(cell->currencyLabel()->text(), c.sign) << c.price;
+        EXPECT_EQ(cell->priceLabel()->text(), c.amount) << c.price;
+    }
+    auto nameless = std::make_shared<QVCommodityItemModel>();
+    EXPECT_EQ(QVCommodityCell::nameLabelHeightWithModel(nameless), 0);
+}
+
+TEST(CommodityRouteTest, TheDebugScreenIsNoRouteOfTheApp) {
+    for (auto* cls : LWExportedControllerClasses())
+        EXPECT_NE(LWClassURLPath(cls).value_or(""), QVCommodityController::kURLPath);
+}
+
+}  // namespace
+}  // namespace carttest
