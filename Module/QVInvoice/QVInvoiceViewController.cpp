@@ -65,6 +65,26 @@ void QVInvoiceViewController::receiveRoute(const std::shared_ptr<LWControllerRou
             if (auto it = params->find("invoiceIntiInfo"); params->is_object() && it != params->end() && it->is_string())
                 text = it->get<std::string>();
     readInvoiceIntiInfo(text);
+    routeReceived_ = true;
+    // The router may hand the route over after the view has loaded: the
+    // form is built again from it then.
+    if (isViewLoaded()) {
+        buildFormOfSubmitType();
+        recordShowEvents();
+    }
+}
+
+void QVInvoiceViewController::buildFormOfSubmitType() {
+    if (submitType_ == 0) buildPersonalForm();
+    else if (submitType_ == 1) buildCompanyForm();
+    else buildTaxForm();
+}
+
+void QVInvoiceViewController::recordShowEvents() {
+    if (showRecorded_) return;
+    showRecorded_ = true;
+    QVInvoiceStatistics::recordEvent("show_invoice_title", orderParameters());
+    QVInvoiceStatistics::recordEvent("show_invoice_submit", orderParameters());
 }
 
 void QVInvoiceViewController::readInvoiceIntiInfo(const std::string& text) {
@@ -119,15 +139,12 @@ void QVInvoiceViewController::viewDidLoad() {
     setTitle("发票信息");
     jq_applyWhiteBgBlackTitleStyle(*this);
     view()->addSubview(tableView());
-    if (submitType_ == 0) buildPersonalForm();
-    else if (submitType_ == 1) buildCompanyForm();
-    else buildTaxForm();
+    buildFormOfSubmitType();
     submitButton_ = jq_addRightItemWithTitle(*this, "提交");
     std::weak_ptr<QVInvoiceViewController> weak = std::dynamic_pointer_cast<QVInvoiceViewController>(shared_from_this());
     submitButton_->addActionForControlEvents([weak](UIControl&) { if (auto s = weak.lock()) s->submitClicked(); },
                                              UIControlEventTouchUpInside);
-    QVInvoiceStatistics::recordEvent("show_invoice_title", orderParameters());
-    QVInvoiceStatistics::recordEvent("show_invoice_submit", orderParameters());
+    if (routeReceived_) recordShowEvents();
 }
 
 // ------------------------------------------------------------ forms

@@ -85,6 +85,8 @@ private:
                     const std::string& placeholder, bool needFlag = false);
     void addShowRow(const nlohmann::json* dict, const std::string& title, const std::string& key, bool needFlag);
     void addGap();
+    void buildFormOfSubmitType();
+    void recordShowEvents();
     void finishForm(int32_t kind);
 
     nlohmann::json invoiceInit_ = nlohmann::json::object();
@@ -96,6 +98,8 @@ private:
     bool editEnable_ = false;
     bool emailEnable_ = false;
     bool submitting_ = false;
+    bool routeReceived_ = false;
+    bool showRecorded_ = false;
     std::vector<QVInvoiceBaseModelPtr> cellDataList_;
     std::shared_ptr<UITableView> tableView_;
     std::shared_ptr<UIButton> submitButton_;
