@@ -5,16 +5,16 @@
 #include <mutex>
 
 #include "Graphics/CGContext.h"
+#include "JQFoundation/JQImageContext.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 
 namespace {
 
 std::shared_ptr<UIImage> drawn(CGSize size, const std::function<void(const CGContextRef&)>& draw) {
-    UIGraphicsBeginImageContextWithOptions(size, false, 0);
-    draw(UIGraphicsGetCurrentContext());
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image;
+    jqf::ImageContext context(size, false, 0);
+    if (!context) return nullptr;
+    draw(context.context());
+    return context.image();
 }
 
 void red(const CGContextRef& c) { CGContextSetRGBFillColor(c, 207 / 255.0, 45 / 255.0, 38 / 255.0, 1); }

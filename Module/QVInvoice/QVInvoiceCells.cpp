@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Graphics/CGContext.h"
+#include "JQFoundation/JQImageContext.h"
 #include "JQFoundation/UIColor+JQHex.h"
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStyleSpec.h"
@@ -24,17 +25,15 @@ UIColor code(const char* hex) { return UIColor_colorWithHexString(hex, 1); }
 std::shared_ptr<UIImage> tipImage() {
     if (auto image = JQStyleSpec::getImageWithName("Invoice_tips_icon")) return image;
     static const std::shared_ptr<UIImage> drawn = [] {
-        UIGraphicsBeginImageContextWithOptions(CGSizeMake(14, 14), false, 0);
-        auto c = UIGraphicsGetCurrentContext();
+        jqf::ImageContext context(CGSizeMake(14, 14), false, 0);
+        const auto& c = context.context();
         CGContextSetRGBStrokeColor(c, 0.6, 0.6, 0.6, 1);
         CGContextSetLineWidth(c, 1);
         CGContextStrokeEllipseInRect(c, CGRectMake(0.5, 0.5, 13, 13));
         CGContextSetRGBFillColor(c, 0.6, 0.6, 0.6, 1);
         CGContextFillRect(c, CGRectMake(6.25, 6, 1.5, 5));
         CGContextFillRect(c, CGRectMake(6.25, 3, 1.5, 1.5));
-        auto image = UIGraphicsGetImageFromCurrentImageContext();
-        UIGraphicsEndImageContext();
-        return image;
+        return context.image();
     }();
     return drawn;
 }

@@ -32,7 +32,6 @@
 
 class QVInvoiceViewController : public JQBaseController,
                                 public LWRouteTargetProtocol,
-                                public LWContainerViewControllerProtocol,
                                 public QVInvoiceCellDelegate,
                                 public UITableViewDataSource,
                                 public UITableViewDelegate {

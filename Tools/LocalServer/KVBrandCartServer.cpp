@@ -378,6 +378,23 @@ KVServerResponse saveInvoice(KVLocalServer& server, const std::string& token, co
 }  // namespace
 
 void install(KVLocalServer& server) {
+    // Steering for scripts and demo runs: fills a member's cart.
+    server.route(KVServerHost::API, "POST", "/xhr/local/cart/seed", [&server](const KVServerRequest& request) {
+        const nlohmann::json body = request.json();
+        auto token = body.is_object() ? body.find("token") : body.end();
+        auto lines = body.is_object() ? body.find("lines") : body.end();
+        if (token == body.end() || !token->is_string() || token->get<std::string>().empty() || lines == body.end() ||
+            !lines->is_array())
+            return fail(kQVNetShowMessageCode, "参数错误");
+        nlohmann::json ids = nlohmann::json::array();
+        for (const auto& line : *lines) {
+            if (!line.is_object()) continue;
+            LineSeed seed{line.value("skuId", ""), wholeNumber(line, "count").value_or(1), line.value("checked", false),
+                          line.value("invalid", false)};
+            ids.push_back(seedLine(server, token->get<std::string>(), seed));
+        }
+        return KVServerResponse::envelope({{"ids", ids}});
+    });
     serve(server, "/xhr/front/trade/cart/getCarts", [](KVLocalServer& s, const KVServerRequest&, const std::string& token,
                                                         const nlohmann::json&) {
         return change(s, token, [](nlohmann::json&) { return std::optional<KVServerResponse>(); });

@@ -22,6 +22,8 @@
 //        4010 with the form's messages for a missing title, tax number,
 //        mobile and so on; supply without a whole positive "orderId" is 4010
 //        "订单号不正确". Stored per member and readable back.
+//   POST /xhr/local/cart/seed {"token", "lines": [{"skuId", "count", "checked", "invalid"}]}
+//        fills a member's cart (for scripts and the tour); answers the line ids.
 //
 // Cart money is kept in hundredths of a yuan, so totals are exact.
 // State lives under "cart"; reset() forgets it (install the routes again).
