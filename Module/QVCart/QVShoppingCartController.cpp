@@ -548,6 +548,13 @@ void QVShoppingCartController::actionBtnTitle() {
 
 // ------------------------------------------------------------ the list
 
+void QVShoppingCartController::scrollViewDidEndDragging(UIScrollView* scrollView, bool decelerate) {
+    UICollectionViewDelegateFlowLayout::scrollViewDidEndDragging(scrollView, decelerate);
+    if (isRepicking_ || !firstSucceed_ || scrollView != collection_.get()) return;
+    const CGFloat pulled = -(scrollView->contentOffset().y + scrollView->contentInset().top);
+    if (pulled >= kPullToRefreshDistance) startRequest();
+}
+
 long QVShoppingCartController::numberOfSectionsInCollectionView(UICollectionView*) {
     const auto shown = model();
     return (shown ? static_cast<long>(shown->cartGroupList.size()) : 0) + 1;

@@ -104,6 +104,10 @@ public:
                                                                          long section) override;
     CGSize collectionViewLayoutReferenceSizeForHeaderInSection(UICollectionView*, UICollectionViewLayout*,
                                                                long section) override;
+    // A pull past the top (kPullToRefreshDistance) fetches the cart again,
+    // outside edit mode.
+    void scrollViewDidEndDragging(UIScrollView* scrollView, bool decelerate) override;
+    static constexpr CGFloat kPullToRefreshDistance = 60;
 
 private:
     struct CountChange {

@@ -72,12 +72,13 @@ void cart(Tour& tour) {
     }
 
     tour.step("the invoice form, as the checkout opens it");
-    const nlohmann::json proposal = {
-        {"submitType", 1},
-        {"editEnable", true},
-        {"emailEnable", true},
-        {"normalInvoiceVO", {{"content", "商品明细"}, {"price", screen->totalPrice()->text()}}},
-        {"addTaxInvoiceVO", {{"content", "商品明细"}, {"price", screen->totalPrice()->text()}}}};
+    std::string price = screen->totalPrice()->text();
+    if (auto yuan = price.find("¥"); yuan != std::string::npos) price = price.substr(yuan);
+    const nlohmann::json proposal = {{"submitType", 1},
+                                     {"editEnable", true},
+                                     {"emailEnable", true},
+                                     {"normalInvoiceVO", {{"content", "商品明细"}, {"price", price}}},
+                                     {"addTaxInvoiceVO", {{"content", "商品明细"}, {"price", price}}}};
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://invoice", {{"invoiceIntiInfo", proposal.dump()}});
     tour.waitFor([&] { return tour.visible("发票信息") && tour.visible("*纳税人识别号"); }, 10);
     tour.wait(1);

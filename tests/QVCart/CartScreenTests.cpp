@@ -307,6 +307,21 @@ TEST_F(CartScreenTest, TheCartIsFetchedAgainWhenItReappears) {
     EXPECT_EQ(calls("/xhr/front/trade/cart/getCarts").size(), fetches + 1);
 }
 
+TEST_F(CartScreenTest, PullingDownFetchesAgainExceptInEditMode) {
+    seed("sku-1001");
+    auto cart = openCart();
+    const size_t fetches = calls("/xhr/front/trade/cart/getCarts").size();
+    const CGRect frame = cart->collection()->frame();
+    const CGPoint top = CGPointMake(frame.size.width / 2, frame.origin.y + 400);
+    driver.pan(CGPointMake(top.x, top.y - 200), CGPointMake(top.x, top.y + 100), 0.3, 10);
+    ASSERT_TRUE(runUntil([&] { return calls("/xhr/front/trade/cart/getCarts").size() == fetches + 1; }));
+    settle();
+    cart->optionClicked();
+    driver.pan(CGPointMake(top.x, top.y - 200), CGPointMake(top.x, top.y + 100), 0.3, 10);
+    settle();
+    EXPECT_EQ(calls("/xhr/front/trade/cart/getCarts").size(), fetches + 1);
+}
+
 TEST_F(CartScreenTest, EmptyOddAndUnknownAnswersGiveASaneScreen) {
     struct Case {
         const char* name;
