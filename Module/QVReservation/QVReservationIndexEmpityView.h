@@ -4,7 +4,11 @@
 //
 // The first tick at 30 minutes or less after each start posts
 // "KReservationUpdateNotifation" 15 seconds later, and the count reaching 0
-// posts it again, so the entrance reloads as the session opens.
+// posts it again, so the list screens reload as the session opens.
+//
+// The countdown runs only while the panel is in a window: a screen that goes
+// away (popped, or its row scrolled off and kept for reuse) stops the timer,
+// so a panel nobody sees never posts reloads.
 #pragma once
 
 #include <memory>
@@ -27,7 +31,8 @@ public:
     void configUrl(const std::optional<std::string>& url, const std::optional<std::string>& content);
     // Restarts the countdown from the corrected current time.
     void countDown();
-    void stop();
+    void stopTimer();
+    void stop() { stopTimer(); }
 
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UILabel>& contentLabel() const { return contentLabel_; }
@@ -38,6 +43,7 @@ public:
     bool isCounting() const { return timer_ != nullptr && !finished_; }
 
     void layoutSubviews() override;
+    void didMoveToWindow() override;
 
 private:
     bool tick();
