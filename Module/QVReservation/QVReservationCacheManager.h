@@ -43,6 +43,10 @@ public:
     void saveReservationRecord(const std::shared_ptr<QVReservationResultModel>& record);
     // nullopt when nothing (or something that is not a list) is stored.
     std::optional<std::vector<std::shared_ptr<QVReservationResultModel>>> reservationRecordsList() const;
+    // The kept record of that session and item, or nullptr.
+    std::shared_ptr<QVReservationResultModel> reservationRecord(int64_t sessionId, const std::string& itemCode) const {
+        return firstRecord(sessionId, itemCode);
+    }
     int64_t getReservationIdWithSessionId(int64_t sessionId, const std::optional<std::string>& itemCode) const;
     std::optional<std::string> getShopIdWithSessionId(int64_t sessionId,
                                                       const std::optional<std::string>& itemCode) const;

@@ -61,7 +61,11 @@ QVReservationIndexEmpityView::~QVReservationIndexEmpityView() { stopTimer(); }
 
 void QVReservationIndexEmpityView::didMoveToWindow() {
     UIView::didMoveToWindow();
-    if (!window()) stopTimer();
+    if (!window()) {
+        stopTimer();
+        return;
+    }
+    if (wanted_ && !timer_) startTimer();
 }
 
 void QVReservationIndexEmpityView::configUrl(const std::optional<std::string>& url,
@@ -80,10 +84,19 @@ void QVReservationIndexEmpityView::stopTimer() {
 
 void QVReservationIndexEmpityView::countDown() {
     stopTimer();
+    wanted_ = true;
+    // A panel outside a window (a row being configured before it is shown)
+    // starts counting once it is on screen.
+    if (window()) startTimer();
+}
+
+void QVReservationIndexEmpityView::startTimer() {
+    stopTimer();
     const double now = QVReservationNow();
     target_ = QVBrandTimeOfDay(now, kOpeningHour);
     warned_ = false;
     finished_ = false;
+    counted_ = false;
     if (target_ - now < 0) return;
     std::weak_ptr<QVReservationIndexEmpityView> weakSelf = self_as<QVReservationIndexEmpityView>();
     timer_ = OVJQRACTimer::rac_timerOnMainThreadWithInterval(1.0, [weakSelf](double) {
@@ -101,15 +114,24 @@ bool QVReservationIndexEmpityView::tick() {
     secondLabel_->setText(NSStringFormat("%ld", seconds % 60));
     if (!warned_ && left <= kWarnSeconds) {
         warned_ = true;
+        // The delayed reload belongs to the panel on screen: gone or off
+        // screen by then, it posts nothing.
+        std::weak_ptr<QVReservationIndexEmpityView> weakSelf = self_as<QVReservationIndexEmpityView>();
         dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(kWarnDelaySeconds * NSEC_PER_SEC)),
-                       dispatch_get_main_queue(), [] { postUpdate(); });
+                       dispatch_get_main_queue(), [weakSelf] {
+                           auto self = weakSelf.lock();
+                           if (self && self->window()) postUpdate();
+                       });
     }
     if (seconds == 0) {
         // The timer stops on this answer; it is not released from inside its own tick.
         finished_ = true;
-        postUpdate();
+        // Only a count that ran down posts: a countdown started at 09:00 itself
+        // (the reload this post causes) must not post again and reload forever.
+        if (counted_) postUpdate();
         return true;
     }
+    counted_ = true;
     return false;
 }
 

@@ -32,7 +32,11 @@ public:
     // Restarts the countdown from the corrected current time.
     void countDown();
     void stopTimer();
-    void stop() { stopTimer(); }
+    // Stops and forgets the countdown (the row shows its plain state).
+    void stop() {
+        wanted_ = false;
+        stopTimer();
+    }
 
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UILabel>& contentLabel() const { return contentLabel_; }
@@ -46,6 +50,7 @@ public:
     void didMoveToWindow() override;
 
 private:
+    void startTimer();
     bool tick();
 
     std::shared_ptr<UIImageView> imageView_;
@@ -56,4 +61,6 @@ private:
     double target_ = 0;
     bool warned_ = false;
     bool finished_ = false;
+    bool counted_ = false;
+    bool wanted_ = false;  // a countdown was asked for; it runs while in a window
 };

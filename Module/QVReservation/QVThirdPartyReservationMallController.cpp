@@ -288,7 +288,7 @@ void QVThirdPartyReservationMallController::openPlatform(
     const std::string link = model.iosSchemeUrl.value_or("");
     auto url = isOutsideAppLink(link) ? NSURL::URLWithString(link) : nullptr;
     auto application = UIApplication::sharedApplication();
-    if (!url || !application->canOpenURL(url)) {
+    if (!url || !application || !application->canOpenURL(url)) {
         finished(false);
         return;
     }
