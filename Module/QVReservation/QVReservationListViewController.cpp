@@ -15,6 +15,7 @@
 #include "QVNetworking/QVRequestError.h"
 #include "QVReservation/QVReservationAlertView.h"
 #include "QVReservation/QVReservationDetailViewController.h"
+#include "QVReservation/QVReservationPayRoad.h"
 #include "QVReservation/QVReservationUI.h"
 
 OBJC_REGISTER(QVReservationListViewController, [](objc::Class* c) {
@@ -295,33 +296,13 @@ void QVReservationListViewController::tableViewDidSelectRowAtIndexPath(UITableVi
 
 void QVReservationListViewController::payItem() {
     if (bottomPopupView_ && bottomPopupView_->superview()) return;
-    auto sheet = QVReservationAlertView::create();
-    auto popup = QVBottomPopupView::initWithView(sheet, false);
-    auto host = navigationController() ? navigationController()->view() : view();
-    host->addSubview(popup);
-    popup->show();
-    bottomPopupView_ = popup;
     std::weak_ptr<QVReservationListViewController> weakSelf = self_as<QVReservationListViewController>();
-    sheet->subscribeConfirmTapped([weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (self->bottomPopupView_) self->bottomPopupView_->hide();
-        self->showAuthAlert();
+    bottomPopupView_ = showUserNotice(*this, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->showAuthAlert();
     });
 }
 
-void QVReservationListViewController::showAuthAlert() {
-    auto sheet = JQActionSheetAlertView::actionSheetAlertWithTitleConfirmBtnTitleConfirmBtnTappedBlock(
-        "支付前请做实名认证", "关闭", [] {});
-    sheet->addActions({
-        JQAlertAction::actionWithTitleHandler(
-            "人脸识别认证", [](JQAlertAction&) { JQRouter::instance()->pushViewControllerByUrl("zuderezado://faceauth"); }),
-        JQAlertAction::actionWithTitleHandler(
-            "身份证拍照认证",
-            [](JQAlertAction&) { JQRouter::instance()->pushViewControllerByUrl("zuderezado://idcardauth"); }),
-    });
-    sheet->show();
-}
+void QVReservationListViewController::showAuthAlert() { showIdentityChoice(); }
 
 void QVReservationListViewController::onIdentityAuthResult(bool success) {
     if (!success) return;

@@ -356,8 +356,8 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
                 nlohmann::json& logIds = s["captchaLogIds"];
                 const bool logIdValid = !logId.empty() && logIds.contains(logId) && logIds[logId] == member;
                 const bool proofValid = !token.empty() && !s["usedProofs"].contains(token) &&
-                                        KVBrandAccount::verifyCaptchaProof(token, options.captchaId,
-                                                                           options.verifyKitSecret);
+                                        KVBrandAccount::verifyCaptchaProof(
+                                            token, s.value("captchaId", options.captchaId), options.verifyKitSecret);
                 if (!logIdValid || !proofValid) {
                     const std::string newLogId = "qm" + randomHex(12);
                     logIds[newLogId] = member;
@@ -435,11 +435,18 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
     // Steering for the tour and manual runs (the server listens on loopback only):
     //   POST /xhr/local/reservation/clock   {nowMs} (null: the real clock); answers {nowMs}
     //   POST /xhr/local/reservation/result  {reservationId, result: "won"|"lost"} or {default: ...}
-    //   POST /xhr/local/reservation/captcha {required}
+    //   POST /xhr/local/reservation/captcha {required, captchaId}
+    //   POST /xhr/local/reservation/list    the list options (setListOptions)
     server.route(KVServerHost::API, "POST", "/xhr/local/reservation/clock", [&server](const KVServerRequest& request) {
         const nlohmann::json body = request.json();
-        if (body.is_object() && body.contains("nowMs"))
-            setNow(server, body["nowMs"].is_number() ? std::optional<int64_t>(integer(body["nowMs"])) : std::nullopt);
+        if (body.is_object() && body.contains("nowMs")) {
+            const std::optional<int64_t> nowMs =
+                body["nowMs"].is_number() ? std::optional<int64_t>(integer(body["nowMs"])) : std::nullopt;
+            setNow(server, nowMs);
+            // The network-time answers follow, so an app correcting its clock
+            // against either source lands on the same time.
+            server.timeServer().setSkew(nowMs ? static_cast<double>(*nowMs - realNowMs()) / 1000.0 : 0.0);
+        }
         return KVServerResponse::json(KVLocalServer::envelope({{"nowMs", now(server)}}));
     });
     server.route(KVServerHost::API, "POST", "/xhr/local/reservation/result", [&server](const KVServerRequest& request) {
@@ -450,9 +457,16 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
             setResult(server, integer(body["reservationId"]), text(body.value("result", nlohmann::json("won"))));
         return KVServerResponse::json(KVLocalServer::envelope(nlohmann::json::object()));
     });
+    server.route(KVServerHost::API, "POST", "/xhr/local/reservation/list", [&server](const KVServerRequest& request) {
+        setListOptions(server, request.json());
+        return KVServerResponse::json(KVLocalServer::envelope(nlohmann::json::object()));
+    });
     server.route(KVServerHost::API, "POST", "/xhr/local/reservation/captcha", [&server](const KVServerRequest& request) {
         const nlohmann::json body = request.json();
         setCaptchaRequired(server, body.is_object() && body.value("required", false));
+        // A run whose app was launched without a captcha id names the one it configured.
+        if (body.is_object() && body.contains("captchaId") && body["captchaId"].is_string())
+            server.updateState([&](nlohmann::json& all) { all[kKey]["captchaId"] = body["captchaId"]; });
         return KVServerResponse::json(KVLocalServer::envelope(nlohmann::json::object()));
     });
 }

@@ -30,7 +30,9 @@
 //        empty page. Records are made from the member's reservations unless
 //        a test set them; duplicates and unknown fields can be switched on.
 //   GET /xhr/front/mall/reservation/third/party/page   the outside platforms.
-//   POST /xhr/local/reservation/{clock,result,captcha}  steering (below).
+//   POST /xhr/local/reservation/{clock,result,captcha,list}  steering: the
+//        server's clock {nowMs}, a draw result {reservationId, result} or
+//        {default}, the captcha {required}, the list options.
 //
 // The server's clock is steerable (setNow); every answer of these routes
 // carries it as its Date header, so the app corrects its time against it.
