@@ -4,6 +4,7 @@
 #include "ReservationTestSupport.h"
 
 #include "JQFoundation/UIColor+JQHex.h"
+#include "QVReservation/QVReservationAlertView.h"
 #include "QVReservation/QVReservationDetailViewController.h"
 #include "QVReservation/QVReservationListManager.h"
 #include "QVReservation/QVReservationListViewController.h"
@@ -291,6 +292,9 @@ TEST_F(RecordsScreenTest, RecordsShowTheirStatesAndUnpaidWonOnesLeadToPayment) {
     ASSERT_EQ(screen->unPayReserveListItems().size(), 1u);
     ASSERT_NE(screen->payButton(), nullptr);
     EXPECT_EQ(screen->payButton()->currentTitle(), "一键付款");
+    screen->payItem();
+    driver.advance(0.5);
+    EXPECT_NE(driver.findFirst<QVReservationAlertView>(), nullptr) << "the user notice comes first";
     screen->viewWillAppear(false);
     auto service = QVMediator::sharedInstance()->serviceForProtocol(kQVIdentityAuthProtocol);
     ASSERT_EQ(service, screen);
