@@ -1,5 +1,6 @@
 #include "QVReservation/QVReservationCacheManager.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "Foundation/NSString.h"
@@ -27,6 +28,8 @@ std::optional<std::string> storedText(const std::string& key) {
     if (value && value->is_string()) return value->get<std::string>();
     return std::nullopt;
 }
+
+std::atomic<size_t> gRecordsReads{0};
 
 std::string idKey(int64_t id) { return NSStringFormat("%ld", static_cast<long>(id)); }
 
@@ -106,6 +109,7 @@ void QVReservationCacheManager::saveReservationModel(const std::shared_ptr<Reser
 
 std::optional<std::vector<std::shared_ptr<QVReservationResultModel>>>
 QVReservationCacheManager::reservationRecordsList() const {
+    ++gRecordsReads;
     auto text = QVUserStorage::objectForKey(kQVReservationRecordsListKey);
     if (!text || !text->is_string()) return std::nullopt;
     const auto json = nlohmann::json::parse(text->get<std::string>(), nullptr, false);
@@ -128,14 +132,22 @@ void QVReservationCacheManager::saveReservationRecord(const std::shared_ptr<QVRe
     QVUserStorage::setObjectForKey(nlohmann::json(json.dump()), kQVReservationRecordsListKey);
 }
 
+size_t QVReservationCacheManager::recordsListReads() { return gRecordsReads.load(); }
+
+std::shared_ptr<QVReservationResultModel> QVReservationCacheManager::findRecord(
+    const std::vector<std::shared_ptr<QVReservationResultModel>>& records, int64_t sessionId,
+    const std::optional<std::string>& itemCode) {
+    if (!itemCode) return nullptr;
+    for (const auto& r : records)
+        if (r->itemId == itemCode && r->sessionId == sessionId) return r;
+    return nullptr;
+}
+
 std::shared_ptr<QVReservationResultModel> QVReservationCacheManager::firstRecord(
     int64_t sessionId, const std::optional<std::string>& itemCode) const {
     if (!itemCode) return nullptr;
     auto list = reservationRecordsList();
-    if (!list) return nullptr;
-    for (const auto& r : *list)
-        if (r->itemId == itemCode && r->sessionId == sessionId) return r;
-    return nullptr;
+    return list ? findRecord(*list, sessionId, itemCode) : nullptr;
 }
 
 int64_t QVReservationCacheManager::getReservationIdWithSessionId(int64_t sessionId,

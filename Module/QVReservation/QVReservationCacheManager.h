@@ -43,9 +43,21 @@ public:
     void saveReservationRecord(const std::shared_ptr<QVReservationResultModel>& record);
     // nullopt when nothing (or something that is not a list) is stored.
     std::optional<std::vector<std::shared_ptr<QVReservationResultModel>>> reservationRecordsList() const;
+    // The kept record of that session and item, or nullptr.
+    std::shared_ptr<QVReservationResultModel> reservationRecord(int64_t sessionId, const std::string& itemCode) const {
+        return firstRecord(sessionId, itemCode);
+    }
     int64_t getReservationIdWithSessionId(int64_t sessionId, const std::optional<std::string>& itemCode) const;
     std::optional<std::string> getShopIdWithSessionId(int64_t sessionId,
                                                       const std::optional<std::string>& itemCode) const;
+
+    // The stored records list is read and parsed on every call; screens that
+    // look many cards up take one snapshot per load instead.
+    static size_t recordsListReads();
+    // The record of that session and item in a snapshot of the list.
+    static std::shared_ptr<QVReservationResultModel> findRecord(
+        const std::vector<std::shared_ptr<QVReservationResultModel>>& records, int64_t sessionId,
+        const std::optional<std::string>& itemCode);
 
     void saveReservationDetailModel(const std::shared_ptr<QVReservationDetailModel>& model, int64_t reservationId);
     std::shared_ptr<QVReservationDetailModel> reservationDetailModelForReservation(int64_t reservationId) const;

@@ -7,6 +7,7 @@
 #include "JQStyle/JQStyleSpec.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "QVFoundation/NSString+QVTools.h"
+#include "QVLog/QVLogger.h"
 #include "QVReservation/QVReservationUI.h"
 #include "QVUser/QVUserManager.h"
 
@@ -264,7 +265,9 @@ void QVReserveUserInfoCell::layoutSubviews() {
 }
 
 QVReservationShareCell::QVReservationShareCell() {
-    imageView_ = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("reservation_share_ic"));
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
+    imageView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, 126, 92));
+    imageView_->setImage(JQStyleSpec::getImageWithName("reservation_share_ic"));
     imageView_->setUserInteractionEnabled(true);
     contentView()->addSubview(imageView_);
 }
@@ -283,7 +286,12 @@ void QVReservationShareCell::setDelegate(std::weak_ptr<QVReservationShareCellDel
     });
 }
 
+QVReservationShareCell::~QVReservationShareCell() {
+    QVLog(2, "QVReservation", "%s: dealloced.", className().c_str());
+}
+
 void QVReservationShareCell::layoutSubviews() {
     UICollectionViewCell::layoutSubviews();
-    imageView_->setFrame(CGRectMake(bounds().size.width / 2 - 63, 48, 126, 92));
+    // Centred across the card, its top 48 points down.
+    imageView_->setFrame(CGRectMake(contentView()->bounds().size.width / 2 - 63, 48, 126, 92));
 }

@@ -127,6 +127,8 @@ class QVReservationShareCell : public UICollectionViewCell {
     OBJC_CLASS(QVReservationShareCell, UICollectionViewCell)
 public:
     QVReservationShareCell();
+    ~QVReservationShareCell() override;
+    // (screen width - 30, 140).
     static CGSize cellSize();
     void setDelegate(std::weak_ptr<QVReservationShareCellDelegate> d);
     const std::shared_ptr<UIImageView>& imageView() const { return imageView_; }

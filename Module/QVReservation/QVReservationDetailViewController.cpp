@@ -21,6 +21,7 @@
 #include "QVReservation/QVReservationCacheManager.h"
 #include "QVReservation/QVReservationDetailRequest.h"
 #include "QVReservation/QVReservationManager.h"
+#include "QVReservation/QVReservationPayRoad.h"
 #include "QVReservation/QVReservationUI.h"
 #include "QVUser/QVUserManager.h"
 
@@ -252,34 +253,13 @@ void QVReservationDetailViewController::toOrder() {
 void QVReservationDetailViewController::toPay() {
     // One notice at a time: a second tap while it is up starts nothing.
     if (bottomPopupView_ && bottomPopupView_->superview()) return;
-    auto sheet = QVReservationAlertView::create();
-    auto popup = QVBottomPopupView::initWithView(sheet, false);
-    auto host = navigationController() ? navigationController()->view() : view();
-    host->addSubview(popup);
-    popup->show();
-    bottomPopupView_ = popup;
     std::weak_ptr<QVReservationDetailViewController> weakSelf = self_as<QVReservationDetailViewController>();
-    sheet->subscribeConfirmTapped([weakSelf] {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        if (self->bottomPopupView_) self->bottomPopupView_->hide();
-        self->showAuthAlert();
+    bottomPopupView_ = showUserNotice(*this, [weakSelf] {
+        if (auto self = weakSelf.lock()) self->showAuthAlert();
     });
 }
 
-void QVReservationDetailViewController::showAuthAlert() {
-    auto sheet = JQActionSheetAlertView::actionSheetAlertWithTitleConfirmBtnTitleConfirmBtnTappedBlock(
-        "支付前请做实名认证", "关闭", [] {});
-    sheet->addActions({
-        JQAlertAction::actionWithTitleHandler(
-            "人脸识别认证", [](JQAlertAction&) { JQRouter::instance()->pushViewControllerByUrl("zuderezado://faceauth"); }),
-        JQAlertAction::actionWithTitleHandler("身份证拍照认证",
-                                              [](JQAlertAction&) {
-                                                  JQRouter::instance()->pushViewControllerByUrl("zuderezado://idcardauth");
-                                              }),
-    });
-    sheet->show();
-}
+void QVReservationDetailViewController::showAuthAlert() { showIdentityChoice(); }
 
 void QVReservationDetailViewController::onIdentityAuthResult(bool success) {
     if (!success || !detailModel_) return;

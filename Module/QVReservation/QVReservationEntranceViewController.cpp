@@ -173,7 +173,9 @@ void QVReservationEntranceViewController::requestFailed(const NSErrorPtr& error)
 
 void QVReservationEntranceViewController::handleData() {
     jq_hideLoading(view());
-    headerV()->update(model_);
+    updateHeader();
+    records_ = QVReservationCacheManager::sharedManager()->reservationRecordsList().value_or(
+        std::vector<std::shared_ptr<QVReservationResultModel>>{});
 
     std::vector<std::shared_ptr<JQStaticTableViewCellData>> rows;
     if (model_ && !model_->itemList.empty()) {
@@ -233,8 +235,12 @@ CGFloat QVReservationEntranceViewController::tableViewHeightForRowAtIndexPath(UI
     return staticData_[row]->cellHeight();
 }
 
+void QVReservationEntranceViewController::updateHeader() { headerV()->update(model_); }
+CGFloat QVReservationEntranceViewController::headerHeight() { return QVReservationEntranceHeaderView::viewHeight(model_); }
+std::shared_ptr<UIView> QVReservationEntranceViewController::headerView() { return headerV(); }
+
 CGFloat QVReservationEntranceViewController::tableViewHeightForHeaderInSection(UITableView*, long section) {
-    return section == 0 ? QVReservationEntranceHeaderView::viewHeight(model_) : DBL_MIN;
+    return section == 0 ? headerHeight() : DBL_MIN;
 }
 
 CGFloat QVReservationEntranceViewController::tableViewHeightForFooterInSection(UITableView*, long section) {
@@ -243,7 +249,7 @@ CGFloat QVReservationEntranceViewController::tableViewHeightForFooterInSection(U
 
 std::shared_ptr<UIView> QVReservationEntranceViewController::tableViewViewForHeaderInSection(UITableView*,
                                                                                           long section) {
-    return section == 0 ? std::static_pointer_cast<UIView>(headerV()) : nullptr;
+    return section == 0 ? headerView() : nullptr;
 }
 
 std::shared_ptr<UIView> QVReservationEntranceViewController::tableViewViewForFooterInSection(UITableView*,
@@ -281,10 +287,9 @@ void QVReservationEntranceViewController::customCell(const std::shared_ptr<QVRes
     cell->update(item);
     auto window = model_ ? model_->getSession() : nullptr;
     if (window) {
-        window->isReserve = window->status == kQVSessionStatusOpen && item &&
-                            QVReservationManager::getReservationIdWithSessionId(model_->sessionIdValue(),
-                                                                                item->itemCode)
-                                .has_value();
+        auto record = item ? QVReservationCacheManager::findRecord(records_, model_->sessionIdValue(), item->itemCode)
+                           : nullptr;
+        window->isReserve = window->status == kQVSessionStatusOpen && record && record->reservationId > 0;
     }
     cell->setupBtn(window);
     const auto& info = model_ ? model_->indexShowInfo : nullptr;

@@ -22,6 +22,7 @@
 #include "QVReservation/QVReservationEntranceEmptyCell.h"
 #include "QVReservation/QVReservationEntranceHeaderView.h"
 #include "QVReservation/QVReservationEntranceResourceModel.h"
+#include "QVReservation/QVReservationResultModel.h"
 #include "QVReservation/QVReservationEntrnaceFooterView.h"
 #include "QVUser/QVUser.h"
 
@@ -74,6 +75,12 @@ public:
     std::shared_ptr<UIView> tableViewViewForFooterInSection(UITableView* tableView, long section) override;
     void tableViewDidSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) override;
 
+protected:
+    // The section header: the entrance's own; the index list shows another.
+    virtual void updateHeader();
+    virtual CGFloat headerHeight();
+    virtual std::shared_ptr<UIView> headerView();
+
 private:
     void getCDNShow(int generation);
     void getShow(int generation);
@@ -89,4 +96,6 @@ private:
     bool first_ = false;
     int loadGeneration_ = 0;
     std::vector<id> observers_;
+    // The member's reservations, read once per shown document.
+    std::vector<std::shared_ptr<QVReservationResultModel>> records_;
 };

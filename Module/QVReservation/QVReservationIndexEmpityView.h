@@ -4,7 +4,11 @@
 //
 // The first tick at 30 minutes or less after each start posts
 // "KReservationUpdateNotifation" 15 seconds later, and the count reaching 0
-// posts it again, so the entrance reloads as the session opens.
+// posts it again, so the list screens reload as the session opens.
+//
+// The countdown runs only while the panel is in a window: a screen that goes
+// away (popped, or its row scrolled off and kept for reuse) stops the timer,
+// so a panel nobody sees never posts reloads.
 #pragma once
 
 #include <memory>
@@ -27,7 +31,12 @@ public:
     void configUrl(const std::optional<std::string>& url, const std::optional<std::string>& content);
     // Restarts the countdown from the corrected current time.
     void countDown();
-    void stop();
+    void stopTimer();
+    // Stops and forgets the countdown (the row shows its plain state).
+    void stop() {
+        wanted_ = false;
+        stopTimer();
+    }
 
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UILabel>& contentLabel() const { return contentLabel_; }
@@ -38,8 +47,10 @@ public:
     bool isCounting() const { return timer_ != nullptr && !finished_; }
 
     void layoutSubviews() override;
+    void didMoveToWindow() override;
 
 private:
+    void startTimer();
     bool tick();
 
     std::shared_ptr<UIImageView> imageView_;
@@ -50,4 +61,6 @@ private:
     double target_ = 0;
     bool warned_ = false;
     bool finished_ = false;
+    bool counted_ = false;
+    bool wanted_ = false;  // a countdown was asked for; it runs while in a window
 };

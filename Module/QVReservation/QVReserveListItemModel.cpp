@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSString.h"
 #include "QVReservation/QVReservationJSON.h"
 
@@ -14,19 +15,90 @@ std::shared_ptr<QVReserveListItemModel> QVReserveListItemModel::modelWithJSON(co
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVReserveListItemModel>();
     m->reservationId = int64(o, "reservationId");
+    m->itemId = str(o, "itemId");
     m->shopId = str(o, "shopId");
     m->shopName = str(o, "shopName");
     m->itemName = str(o, "itemName");
     m->itemPicUrl = str(o, "itemPicUrl");
     m->price = str(o, "price");
     if (!m->price) {
-        if (auto it = o.find("price"); it != o.end() && it->is_number()) m->price = it->dump();
+        // A price sent as a number is written in exact hundredths, never
+        // through the binary float the number was parsed into.
+        if (auto it = o.find("price"); it != o.end() && it->is_number())
+            m->price = QVReservationFormatCents(QVReservationPriceCents(it->dump()));
     }
     m->count = int64(o, "count");
     m->reservationTime = int64(o, "reservationTime");
     m->status = int64(o, "status");
     m->orderEndTimeCountDown = number(o, "orderEndTimeCountDown");
+    m->reserveStartTime = int64(o, "reserveStartTime");
+    m->sessionName = str(o, "sessionName");
+    m->sessionType = int64(o, "sessionType");
+    if (auto it = o.find("sessionId"); it != o.end() && (it->is_number() || it->is_string()))
+        m->sessionId = int64(o, "sessionId");
+    m->isChoosed = boolean(o, "isChoosed");
+    m->isHead = boolean(o, "isHead");
+    m->isTail = boolean(o, "isTail");
     return m;
+}
+
+nlohmann::json QVReserveListItemModel::toJSON() const {
+    nlohmann::json o = nlohmann::json::object();
+    o["reservationId"] = reservationId;
+    put(o, "itemId", itemId);
+    put(o, "shopId", shopId);
+    put(o, "shopName", shopName);
+    put(o, "itemName", itemName);
+    put(o, "itemPicUrl", itemPicUrl);
+    put(o, "price", price);
+    o["count"] = count;
+    o["status"] = status;
+    o["reservationTime"] = reservationTime;
+    o["reserveStartTime"] = reserveStartTime;
+    put(o, "sessionName", sessionName);
+    o["sessionType"] = sessionType;
+    if (sessionId) o["sessionId"] = *sessionId;
+    o["orderEndTimeCountDown"] = orderEndTimeCountDown;
+    o["isChoosed"] = isChoosed;
+    o["isHead"] = isHead;
+    o["isTail"] = isTail;
+    return o;
+}
+
+std::string QVReserveListItemModel::getTimeFromTimestamp(int64_t ms) {
+    NSDateFormatter formatter;
+    formatter.setDateFormat("yyyy-MM-dd");
+    return formatter.stringFromDate(static_cast<double>(ms / 1000));
+}
+
+std::string QVReserveListItemModel::timeText() const {
+    return "预约时间：" + getTimeFromTimestamp(reserveStartTime);
+}
+
+std::string QVReserveListItemModel::statusText() const {
+    switch (status) {
+        case 0: return "静候申购结果";
+        case 1: return "申购失败";
+        case 2:
+        case 3:
+        case 4: return "申购成功";
+        default: return "";
+    }
+}
+
+std::string QVReserveListItemModel::tagSessionName() const {
+    return sessionType == 2 ? sessionName.value_or("") : std::string();
+}
+
+std::string QVReserveListItemModel::getTimeName() const {
+    if (sessionType != 2) return "";
+    if (sessionName && !sessionName->empty()) return *sessionName;
+    if (reserveStartTime == 0) return "";
+    // The hour and minute of the session's start, read from the date
+    // itself rather than cut out of a text formatted for the device's clock.
+    NSDateFormatter formatter;
+    formatter.setDateFormat("HH:mm");
+    return formatter.stringFromDate(static_cast<double>(reserveStartTime / 1000)) + "场";
 }
 
 void QVReservationChooseModel::setIsChoosed(bool chosen) {

@@ -1,5 +1,10 @@
-// One record row of the reservation records, as the choose screen reads it,
-// and a shop group of the choose screen. Both flip their chosen state on a tap.
+// One reservation record ("申购单") as the records screen shows it and the
+// choose screen reads it, with the texts derived from it, and a shop group of
+// the choose screen. Both flip their chosen state on a tap.
+//
+// Status: 0 waiting for the draw, 1 not won, 2 won (unpaid while
+// orderEndTimeCountDown > 0), 3 and 4 won. Records are mapped and written
+// back under their property names; fields the app does not know are ignored.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +27,7 @@ class QVReserveListItemModel : public NSObject, public QVReserveListChooseModelP
     OBJC_CLASS(QVReserveListItemModel, NSObject)
 public:
     int64_t reservationId = 0;
+    std::optional<std::string> itemId;
     std::optional<std::string> shopId;
     std::optional<std::string> shopName;
     std::optional<std::string> itemName;
@@ -31,6 +37,11 @@ public:
     int64_t reservationTime = 0;  // ms
     int64_t status = 0;
     double orderEndTimeCountDown = 0;
+    int64_t reserveStartTime = 0;  // ms, start of the record's session
+    std::optional<std::string> sessionName;
+    int64_t sessionType = 0;       // 2: the session's name is shown as a tag
+    // The session the record belongs to, when the server names it.
+    std::optional<int64_t> sessionId;
     bool isChoosed = false;
     bool isHead = false;
     bool isTail = false;
@@ -39,7 +50,21 @@ public:
     std::string priceText() const { return "￥" + price.value_or(""); }
     void chooseStateChange() override { isChoosed = !isChoosed; }
 
+    // "预约时间：" and the session's day.
+    std::string timeText() const;
+    // "yyyy-MM-dd" of ms / 1000 in the device's time zone.
+    static std::string getTimeFromTimestamp(int64_t ms);
+    std::string statusText() const;
+    std::string tagSessionName() const;
+    // The session label of a tagged session: its name, else "HH:mm场".
+    std::string getTimeName() const;
+    bool isUnpaidWon() const { return status == 2 && orderEndTimeCountDown > 0; }
+    // What identifies the record's session: the server's session id, else
+    // the session's start time.
+    int64_t sessionKey() const { return sessionId.value_or(reserveStartTime); }
+
     static std::shared_ptr<QVReserveListItemModel> modelWithJSON(const nlohmann::json& object);
+    nlohmann::json toJSON() const;
 };
 
 class QVReservationChooseModel : public NSObject, public QVReserveListChooseModelProtocol {

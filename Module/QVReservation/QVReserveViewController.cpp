@@ -12,6 +12,7 @@
 #include "QVNetworking/QVRequestError.h"
 #include "QVNetworking/QVServerCodes.h"
 #include "QVReservation/QVReservationCacheManager.h"
+#include "QVReservation/QVReservationListManager.h"
 #include "QVReservation/QVReservationStatistics.h"
 #include "QVVerifyCode/QVVerifyCodeMnager.h"
 
@@ -148,6 +149,7 @@ void QVReserveViewController::reserveSucceeded(const std::shared_ptr<QVReserveMo
         cache->saveReservationDetailModel(detail, reservationId);
     }
     cache->saveReservationRecord(result);
+    QVReservationListManager::clearLocalStorage();  // the records screen asks the server again
     NSNotificationCenter::defaultCenter()->postNotificationName(kQVReservationSuccessNotification);
 }
 
@@ -200,6 +202,7 @@ void QVReserveViewController::queryReservationId() {
         [](const auto&, const auto&, const std::any& data) {
             if (auto record = QVDataObject<QVReservationResultModel>(data)) {
                 QVReservationCacheManager::sharedManager()->saveReservationRecord(record);
+                QVReservationListManager::clearLocalStorage();
                 NSNotificationCenter::defaultCenter()->postNotificationName(kQVReservationSuccessNotification);
             }
         },

@@ -1,6 +1,5 @@
 #include "QVWebBridge/QVReservationBridge.h"
 
-#include "QVStorage/QVUserStorage.h"
 #include "QVWebBridge/QVWebBridgeReply.h"
 
 OBJC_REGISTER(QVReservationBridge, [](objc::Class* cls) { JQ_NATIVE_HANDLER(cls, QVReservationBridge, getUserHasReservated); });
@@ -25,22 +24,12 @@ std::optional<std::string> textOf(const nlohmann::json& value) {
 
 std::optional<nlohmann::json> QVReservationBridge::getReservationInfoWithSessionId(const nlohmann::json& sessionId,
                                                                                    const nlohmann::json& code) {
-    auto stored = QVUserStorage::objectForKey(kQVReservationRecordsListKey);
-    if (!stored || !stored->is_string()) return std::nullopt;
-    nlohmann::json records = nlohmann::json::parse(stored->get<std::string>(), nullptr, false);
-    if (!records.is_array() || records.empty()) return std::nullopt;
     auto wantedSession = int32Of(sessionId);
     auto wantedCode = textOf(code);
-    for (const auto& record : records) {
-        if (!record.is_object()) continue;
-        auto item = record.find("itemId");
-        auto session = record.find("sessionId");
-        if (item == record.end() || session == record.end()) continue;
-        if (!wantedCode || textOf(*item) != wantedCode) continue;
-        if (int32Of(*session) != wantedSession || !wantedSession) continue;
-        return record;
-    }
-    return std::nullopt;
+    if (!wantedSession || !wantedCode) return std::nullopt;
+    auto record = QVReservationCacheManager::sharedManager()->reservationRecord(*wantedSession, *wantedCode);
+    if (!record) return std::nullopt;
+    return record->toJSON();
 }
 
 void QVReservationBridge::getUserHasReservated(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback) {
@@ -53,7 +42,8 @@ void QVReservationBridge::getUserHasReservated(const nlohmann::json& data, const
     reply["reservationId"] = "";
     reply["shopId"] = "";
     if (record) {
-        if (auto id = QVBridgeInteger(*record, "reservationId")) reply["reservationId"] = std::to_string(*id);
+        // A record without an id (0) names no reservation the page could open.
+        if (auto id = QVBridgeInteger(*record, "reservationId"); id && *id > 0) reply["reservationId"] = std::to_string(*id);
         if (auto shop = record->find("shopId"); shop != record->end() && !shop->is_null()) reply["shopId"] = *shop;
     }
     QVBridgeAnswer(callback, reply);

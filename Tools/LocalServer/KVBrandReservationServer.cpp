@@ -1,5 +1,6 @@
 #include "LocalServer/KVBrandReservationServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <random>
@@ -62,13 +63,30 @@ nlohmann::json defaultItems() {
     });
 }
 
+nlohmann::json defaultThirdParty() {
+    return {{"announcement", "以下平台同步开放预约申购，请以各平台公告为准"},
+            {"disclaimer", "第三方平台的预约服务由对应平台提供，本应用不承担相关责任。"},
+            {"failureUrl", "zuderezado://reservationentrance"},
+            {"reservationPlatformList",
+             nlohmann::json::array({
+                 {{"type", 1}, {"iconUrl", "/img/platform-a.png"}, {"name", "云岫商城"},
+                  {"desc", {"官方授权", "每日 10:00 开放"}}, {"iosSchemeUrl", "yunxiumall://reserve"}},
+                 {{"type", 2}, {"iconUrl", "/img/platform-b.png"}, {"name", "澜岫小程序"},
+                  {"desc", nlohmann::json::array()}, {"miniProgramId", "gh_local01"},
+                  {"miniProgramPath", "pages/reserve/index"}},
+             })}};
+}
+
 nlohmann::json initialState() {
     return {{"nowMs", nullptr},         {"items", defaultItems()}, {"windows", nullptr},
             {"documentOverride", nullptr}, {"captchaRequired", false}, {"members", nlohmann::json::object()},
             {"captchaLogIds", nlohmann::json::object()}, {"usedProofs", nlohmann::json::object()},
             {"reservations", nlohmann::json::array()}, {"results", nlohmann::json::object()},
             {"defaultResult", "lost"}, {"orders", nlohmann::json::object()}, {"nextId", 880001},
-            {"cdnDay", nullptr}};
+            {"cdnDay", nullptr}, {"listRecords", nlohmann::json::object()},
+            {"list", {{"pageSize", 10}, {"validMs", 60000}, {"showAfterTime", 0}, {"duplicates", false},
+                      {"unknownFields", false}}},
+            {"thirdParty", defaultThirdParty()}};
 }
 
 int64_t nowOf(const nlohmann::json& s) {
@@ -199,6 +217,65 @@ nlohmann::json detailOf(const nlohmann::json& s, const nlohmann::json& r, int64_
     return d;
 }
 
+// The member's records, newest first: the ones a test set, else one per
+// reservation made, with its draw state as the detail would answer it.
+nlohmann::json recordsOf(const nlohmann::json& s, const std::string& member, int64_t nowMs, int payMinutes) {
+    if (s["listRecords"].contains(member)) return s["listRecords"][member];
+    nlohmann::json records = nlohmann::json::array();
+    for (const auto& r : s["reservations"]) {
+        if (r["token"] != member) continue;
+        const nlohmann::json d = detailOf(s, r, nowMs, payMinutes);
+        const nlohmann::json& item = d["itemVOList"][0];
+        const int64_t time = r["time"].get<int64_t>();
+        records.push_back({{"reservationId", r["reservationId"]},
+                           {"itemId", r["itemId"]},
+                           {"itemName", item.value("title", "")},
+                           {"itemPicUrl", item.value("picUrl", "")},
+                           {"price", item.value("price", "")},
+                           {"count", item.value("count", 1)},
+                           {"status", d["status"]},
+                           {"reservationTime", time},
+                           {"reserveStartTime", brandMidnight(time) + 9 * kHourMs},
+                           {"sessionId", r["sessionId"]},
+                           {"sessionName", ""},
+                           {"sessionType", 1},
+                           {"shopId", r["shopId"]},
+                           {"orderEndTimeCountDown", d.value("countDown", 0)}});
+    }
+    std::stable_sort(records.begin(), records.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
+        return a["reservationTime"].get<int64_t>() > b["reservationTime"].get<int64_t>();
+    });
+    return records;
+}
+
+// One page of records after the record `after` (empty: from the start).
+nlohmann::json recordsPage(const nlohmann::json& s, const nlohmann::json& records, const std::string& after,
+                           int64_t nowMs, bool firstPage) {
+    const nlohmann::json& list = s["list"];
+    const size_t pageSize = static_cast<size_t>(std::max<int64_t>(1, list.value("pageSize", int64_t{10})));
+    size_t start = 0;
+    if (!after.empty()) {
+        start = records.size();
+        for (size_t i = 0; i < records.size(); ++i)
+            if (text(records[i].value("reservationId", nlohmann::json())) == after) {
+                start = i + 1;
+                break;
+            }
+    }
+    nlohmann::json page = nlohmann::json::array();
+    for (size_t i = start; i < records.size() && page.size() < pageSize; ++i) page.push_back(records[i]);
+    const bool hasMore = start + page.size() < records.size();
+    if (list.value("unknownFields", false))
+        for (auto& r : page) r["extraInfo"] = {{"campaign", "local"}, {"tags", {1, 2}}};
+    if (list.value("duplicates", false) && !page.empty()) page.push_back(page.front());
+    nlohmann::json data = {{"hasMore", hasMore}, {"reservationItemVOS", page}};
+    if (firstPage) {
+        data["validTime"] = nowMs + list.value("validMs", int64_t{60000});
+        data["showAfterTime"] = list.value("showAfterTime", int64_t{0});
+    }
+    return data;
+}
+
 void publishCDNDay(KVLocalServer& server, int64_t nowMs) {
     const int64_t day = brandMidnight(nowMs);
     nlohmann::json previous;
@@ -279,8 +356,8 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
                 nlohmann::json& logIds = s["captchaLogIds"];
                 const bool logIdValid = !logId.empty() && logIds.contains(logId) && logIds[logId] == member;
                 const bool proofValid = !token.empty() && !s["usedProofs"].contains(token) &&
-                                        KVBrandAccount::verifyCaptchaProof(token, options.captchaId,
-                                                                           options.verifyKitSecret);
+                                        KVBrandAccount::verifyCaptchaProof(
+                                            token, s.value("captchaId", options.captchaId), options.verifyKitSecret);
                 if (!logIdValid || !proofValid) {
                     const std::string newLogId = "qm" + randomHex(12);
                     logIds[newLogId] = member;
@@ -333,6 +410,65 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
                              return answer(KVLocalServer::envelope(detailOf(s, r, nowMs, options.payMinutes)), nowMs);
                      return answer(KVLocalServer::envelope(nullptr, kQVNetNothingFoundCode, "申购单不存在"), nowMs);
                  });
+
+    auto listRoute = [&server, options](bool firstPage) {
+        return [&server, options, firstPage](const KVServerRequest& request) {
+            const nlohmann::json s = server.state(kKey);
+            const int64_t nowMs = nowOf(s);
+            const std::string member = memberOf(request);
+            if (member.empty())
+                return answer(KVLocalServer::envelope(nullptr, kQVNetForcedLogoutCode, "请重新登录"), nowMs);
+            const nlohmann::json records = recordsOf(s, member, nowMs, options.payMinutes);
+            const std::string after = firstPage ? std::string() : param(request, "reservationId");
+            return answer(KVLocalServer::envelope(recordsPage(s, records, after, nowMs, firstPage)), nowMs);
+        };
+    };
+    server.route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/list/pageOne/query", listRoute(true));
+    server.route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/list/more/query", listRoute(false));
+
+    server.route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/third/party/page",
+                 [&server](const KVServerRequest&) {
+                     const nlohmann::json s = server.state(kKey);
+                     return answer(KVLocalServer::envelope(s["thirdParty"]), nowOf(s));
+                 });
+
+    // Steering for the tour and manual runs (the server listens on loopback only):
+    //   POST /xhr/local/reservation/clock   {nowMs} (null: the real clock); answers {nowMs}
+    //   POST /xhr/local/reservation/result  {reservationId, result: "won"|"lost"} or {default: ...}
+    //   POST /xhr/local/reservation/captcha {required, captchaId}
+    //   POST /xhr/local/reservation/list    the list options (setListOptions)
+    server.route(KVServerHost::API, "POST", "/xhr/local/reservation/clock", [&server](const KVServerRequest& request) {
+        const nlohmann::json body = request.json();
+        if (body.is_object() && body.contains("nowMs")) {
+            const std::optional<int64_t> nowMs =
+                body["nowMs"].is_number() ? std::optional<int64_t>(integer(body["nowMs"])) : std::nullopt;
+            setNow(server, nowMs);
+            // The network-time answers follow, so an app correcting its clock
+            // against either source lands on the same time.
+            server.timeServer().setSkew(nowMs ? static_cast<double>(*nowMs - realNowMs()) / 1000.0 : 0.0);
+        }
+        return KVServerResponse::json(KVLocalServer::envelope({{"nowMs", now(server)}}));
+    });
+    server.route(KVServerHost::API, "POST", "/xhr/local/reservation/result", [&server](const KVServerRequest& request) {
+        const nlohmann::json body = request.json();
+        if (!body.is_object()) return KVServerResponse::json(KVLocalServer::envelope(nullptr, 4000, "参数错误"));
+        if (body.contains("default")) setDefaultResult(server, text(body["default"]));
+        if (body.contains("reservationId"))
+            setResult(server, integer(body["reservationId"]), text(body.value("result", nlohmann::json("won"))));
+        return KVServerResponse::json(KVLocalServer::envelope(nlohmann::json::object()));
+    });
+    server.route(KVServerHost::API, "POST", "/xhr/local/reservation/list", [&server](const KVServerRequest& request) {
+        setListOptions(server, request.json());
+        return KVServerResponse::json(KVLocalServer::envelope(nlohmann::json::object()));
+    });
+    server.route(KVServerHost::API, "POST", "/xhr/local/reservation/captcha", [&server](const KVServerRequest& request) {
+        const nlohmann::json body = request.json();
+        setCaptchaRequired(server, body.is_object() && body.value("required", false));
+        // A run whose app was launched without a captcha id names the one it configured.
+        if (body.is_object() && body.contains("captchaId") && body["captchaId"].is_string())
+            server.updateState([&](nlohmann::json& all) { all[kKey]["captchaId"] = body["captchaId"]; });
+        return KVServerResponse::json(KVLocalServer::envelope(nlohmann::json::object()));
+    });
 }
 
 void setNow(KVLocalServer& server, std::optional<int64_t> nowMs) {
@@ -367,5 +503,21 @@ void setOrdered(KVLocalServer& server, int64_t reservationId, const std::string&
     server.updateState([&](nlohmann::json& all) { all[kKey]["orders"][std::to_string(reservationId)] = orderId; });
 }
 nlohmann::json reservations(KVLocalServer& server) { return server.state(kKey)["reservations"]; }
+
+void setListRecords(KVLocalServer& server, const std::string& token, const nlohmann::json& records) {
+    server.updateState([&](nlohmann::json& all) {
+        if (records.is_null()) all[kKey]["listRecords"].erase(token);
+        else all[kKey]["listRecords"][token] = records;
+    });
+}
+void setListOptions(KVLocalServer& server, const nlohmann::json& options) {
+    server.updateState([&](nlohmann::json& all) {
+        if (options.is_object())
+            for (const auto& [key, value] : options.items()) all[kKey]["list"][key] = value;
+    });
+}
+void setThirdPartyPage(KVLocalServer& server, const nlohmann::json& page) {
+    server.updateState([&](nlohmann::json& all) { all[kKey]["thirdParty"] = page.is_null() ? defaultThirdParty() : page; });
+}
 
 }  // namespace KVBrandReservation

@@ -22,6 +22,18 @@
 //        results time of its day; then 1 (lost) or, when won, 2 with the pay
 //        time left in `countDown`, 3 once ordered, 4 once the pay time ran out.
 //
+//   GET /xhr/front/mall/reservation/list/pageOne/query
+//        the member's records, newest first, one page (pageSize) with
+//        hasMore, validTime (now + validMs) and showAfterTime.
+//   GET /xhr/front/mall/reservation/list/more/query?reservationId
+//        the page after that record (the cursor); an unknown one answers an
+//        empty page. Records are made from the member's reservations unless
+//        a test set them; duplicates and unknown fields can be switched on.
+//   GET /xhr/front/mall/reservation/third/party/page   the outside platforms.
+//   POST /xhr/local/reservation/{clock,result,captcha,list}  steering: the
+//        server's clock {nowMs}, a draw result {reservationId, result} or
+//        {default}, the captcha {required}, the list options.
+//
 // The server's clock is steerable (setNow); every answer of these routes
 // carries it as its Date header, so the app corrects its time against it.
 // A day has four windows in the brand's zone: upcoming 00:00-09:00, open
@@ -79,5 +91,14 @@ void setDefaultResult(KVLocalServer& server, const std::string& result);
 void setOrdered(KVLocalServer& server, int64_t reservationId, const std::string& orderId);
 // Every reservation made, in order ({reservationId, token, sessionId, itemId, shopId, time}).
 nlohmann::json reservations(KVLocalServer& server);
+
+// The records list of one member as given (null: made from the reservations).
+void setListRecords(KVLocalServer& server, const std::string& token, const nlohmann::json& records);
+// Merged into the list options: pageSize, validMs, showAfterTime, and the
+// quirks duplicates (each page repeats its first record at its end) and
+// unknownFields (each record carries fields the app does not know).
+void setListOptions(KVLocalServer& server, const nlohmann::json& options);
+// The outside-platform page (null: the built-in one).
+void setThirdPartyPage(KVLocalServer& server, const nlohmann::json& page);
 
 }  // namespace KVBrandReservation

@@ -5,6 +5,10 @@
 //                               screen, from the answer to the laid-out table
 //                               (ms): rows built, the cache's policy texts
 //                               refreshed, the table reloaded and laid out
+//   RecordsListParseAndMap      a records page of 1,000 reservations parsed
+//                               and mapped onto the page and record models,
+//                               one row per session and item kept (µs)
+//   RecordsListParseOnly        the same text parsed alone: the reference
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -14,6 +18,7 @@
 
 #include "QVReservation/QVReservationEntranceResourceModel.h"
 #include "QVReservation/QVReservationEntranceViewController.h"
+#include "QVReservation/QVReservationListVO.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 
@@ -82,5 +87,48 @@ void EntranceAnswerToLayout(benchmark::State& state) {
     }
 }
 BENCHMARK(EntranceAnswerToLayout)->Unit(benchmark::kMillisecond);
+
+std::string recordsText(int records) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < records; ++i)
+        list.push_back({{"reservationId", 880001 + i},
+                        {"itemId", std::to_string(2400 + i % 50)},
+                        {"itemName", "典藏酒 500ml 第" + std::to_string(i % 50) + "款"},
+                        {"itemPicUrl", "https://cdn.example/item/" + std::to_string(i % 50) + ".png"},
+                        {"price", "1499.00"},
+                        {"count", 1},
+                        {"status", i % 5},
+                        {"reservationTime", 1797476400000LL - i * 86400000LL},
+                        {"reserveStartTime", 1797469200000LL - (i / 50) * 86400000LL},
+                        {"sessionId", 20261217 - i / 50},
+                        {"sessionName", ""},
+                        {"sessionType", 1},
+                        {"shopId", "S-" + std::to_string(i % 7)},
+                        {"orderEndTimeCountDown", i % 5 == 2 ? 1800000 : 0}});
+    const nlohmann::json data = {{"hasMore", false}, {"reservationItemVOS", list}, {"validTime", 0}, {"showAfterTime", 0}};
+    return nlohmann::json{{"code", 2000}, {"message", "success"}, {"data", data}}.dump();
+}
+
+void RecordsListParseAndMap(benchmark::State& state) {
+    const std::string text = recordsText(1000);
+    size_t rows = 0;
+    for (auto _ : state) {
+        const auto envelope = nlohmann::json::parse(text);
+        auto page = QVReservationListVO::modelWithJSON(envelope["data"]);
+        rows = page->reservationItemVOS.size();
+        benchmark::DoNotOptimize(page);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(RecordsListParseAndMap)->Unit(benchmark::kMicrosecond);
+
+void RecordsListParseOnly(benchmark::State& state) {
+    const std::string text = recordsText(1000);
+    for (auto _ : state) {
+        auto envelope = nlohmann::json::parse(text);
+        benchmark::DoNotOptimize(envelope);
+    }
+}
+BENCHMARK(RecordsListParseOnly)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,8 @@
 // choosing several records to pay, a lost record and an ended session.
 #include "ReservationTestSupport.h"
 
+#include "QVReservation/QVReservationListManager.h"
+
 #include "JQUI/Popup/JQActionSheetAlertView.h"
 #include "Kits/VerifyKit/OVKSVerifyProof.h"
 #include "QVFoundation/NSString+QVTools.h"
@@ -64,6 +66,9 @@ TEST_F(RoadTest, ReserveWithTheCaptchaThenWinAndPay) {
     ASSERT_NE(reserve, nullptr) << driver.dumpViewTree();
     ASSERT_TRUE(reserve->selfView()->confirmView()->isEnabled());
 
+    // A records page cached before the reservation must not outlive it.
+    QVReservationListManager::saveReservationListToLocal(std::make_shared<QVReservationListVO>());
+
     // The first submission meets the captcha; the second carries its result.
     tap(reserve->selfView()->confirmView());
     const auto posts = [&] { return requests(KVServerHost::API, "/xhr/front/mall/reservation/add"); };
@@ -82,6 +87,7 @@ TEST_F(RoadTest, ReserveWithTheCaptchaThenWinAndPay) {
     ASSERT_EQ(KVBrandReservation::reservations(server()).size(), 1u);
     const int64_t id = KVBrandReservation::reservations(server())[0]["reservationId"].get<int64_t>();
     EXPECT_EQ(QVReservationCacheManager::sharedManager()->getReservationIdWithSessionId(20261217, "2478"), id);
+    EXPECT_EQ(QVReservationListManager::loadReservationListFromLocal(), nullptr);
 
     // A second tap on the same item in the same session: the server refuses, once per member.
     EXPECT_TRUE(showsText("预约成功，请于18:00后查看申购结果"));

@@ -1,0 +1,171 @@
+// The reservation road, on the server's clock steered through the local
+// server's loopback steering routes: at 10:00 of the brand's day the session
+// is open; the member (verified by the identity road) picks the first item,
+// selects a store, reserves and answers the captcha once; the records show
+// the reservation; at 18:00 the results are published and the member won;
+// the won detail shows its pay countdown.
+//
+// State left for the paying road (order 400): the member holds one won,
+// unpaid reservation (status 2) of today's session at the first shop listed,
+// and the server's clock stands at 18:00:05 of the brand's day, inside the
+// 30-minute pay window (until 18:30). Draws default to "won" from here on.
+#include "Tour.h"
+
+#include <chrono>
+#include <iostream>
+
+#include "JQRouter/JQRouter.h"
+#include "LWRouter/LWContainerViewController.h"
+#include "QVNetworking/QVNetTimeManager.h"
+#include "QVReservation/QVReservationDetailViewController.h"
+#include "QVReservation/QVReservationEntranceViewController.h"
+#include "QVReservation/QVReservationListViewController.h"
+#include "QVReservation/QVReserveViewController.h"
+#include "QVShop/QVSelectShopController.h"
+#include "QVVerifyCode/QVVerifyCodeMnager.h"
+#include "UIKit/UITabBarController.h"
+#include "UIKit/UIWindow.h"
+
+namespace {
+
+constexpr int64_t kHourMs = 3600LL * 1000;
+constexpr const char* kTourCaptchaId = "kv-tour-reserve-captcha";
+constexpr int64_t kBrandOffsetMs = 8 * kHourMs;
+
+int64_t brandMidnightToday() {
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const int64_t local = now + kBrandOffsetMs;
+    return local - local % (24 * kHourMs) - kBrandOffsetMs;
+}
+
+// The screen on top of the app: the selected tab's stack, inside its container.
+template <class T>
+std::shared_ptr<T> topScreen(Tour& tour) {
+    auto window = tour.driver.window();
+    std::shared_ptr<UIViewController> top = window ? window->rootViewController() : nullptr;
+    for (int guard = 0; top && guard < 8; ++guard) {
+        if (auto found = std::dynamic_pointer_cast<T>(top)) return found;
+        if (top->presentedViewController()) top = top->presentedViewController();
+        else if (auto tabs = std::dynamic_pointer_cast<UITabBarController>(top)) top = tabs->selectedViewController();
+        else if (auto nav = std::dynamic_pointer_cast<UINavigationController>(top)) top = nav->topViewController();
+        else if (auto container = std::dynamic_pointer_cast<LWContainerViewController>(top))
+            top = container->rootNavigationController() ? container->rootNavigationController()->topViewController()
+                                                        : nullptr;
+        else break;
+    }
+    return nullptr;
+}
+
+// Moves the server's clock (and its network-time answers); the app judges its
+// clock again against the next answer, as after a return to the foreground.
+bool steerClock(Tour& tour, int64_t nowMs) {
+    auto answer = tour.server("POST", "/xhr/local/reservation/clock", {{"nowMs", nowMs}});
+    auto time = QVNetTimeManager::shareManager();
+    time->setNeedJudgeTime(true);
+    time->setTimeIsRight(true);
+    return answer && answer->value("code", 0) == 2000;
+}
+
+void reservation(Tour& tour) {
+    const int64_t midnight = brandMidnightToday();
+    tour.step("reservation: the server's clock at 10:00 of the brand's day, the session open");
+    if (!steerClock(tour, midnight + 10 * kHourMs)) {
+        tour.step("the local server's steering routes did not answer; skipping the reservation road");
+        return;
+    }
+    // The launch configuration names no captcha id; the tour gives the app's
+    // captcha kit one and tells the server to check proofs against it.
+    QVVerifyCodeMnager::manager()->configureVerifyCode(std::string(kTourCaptchaId));
+    tour.server("POST", "/xhr/local/reservation/captcha", {{"required", true}, {"captchaId", kTourCaptchaId}});
+    tour.server("POST", "/xhr/local/reservation/result", {{"default", "won"}});
+    tour.server("POST", "/xhr/local/reservation/list", {{"validMs", 0}});
+
+    JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationentrance");
+    tour.waitFor([&] { return tour.visible("预约申购"); }, 10);
+    tour.screen("reservation-entrance");
+    if (!tour.visible("预约申购")) {
+        tour.step("no open session shows; the screen is:");
+        std::cout << tour.driver.dumpViewTree() << std::endl;
+        tour.backToTabBar();
+        return;
+    }
+    tour.step("tapping the first item's \"预约申购\"");
+    tour.driver.tapText("预约申购");
+    tour.waitFor([&] {
+        auto select = topScreen<QVSelectShopController>(tour);
+        return select && !select->rows().empty();
+    }, 15);
+    auto select = topScreen<QVSelectShopController>(tour);
+    tour.screen("reservation-select-shop");
+    if (!select || select->rows().empty()) {
+        tour.step("no shop to select");
+        tour.backToTabBar();
+        return;
+    }
+    tour.step("selecting the first shop");
+    select->reserve(select->rows().front());
+    tour.waitFor([&] { return topScreen<QVReserveViewController>(tour) != nullptr; }, 5);
+    auto reserve = topScreen<QVReserveViewController>(tour);
+    if (!reserve) {
+        tour.step("the reserve screen did not open");
+        tour.backToTabBar();
+        return;
+    }
+    tour.wait(1);
+    tour.screen("reservation-reserve");
+    tour.step("reserving; the captcha is answered once by the verification stand-in");
+    tour.wait(1);
+    if (!tour.driver.tap(reserve->selfView()->confirmView())) tour.step("the confirm button did not take the tap");
+    tour.wait(0.5);
+    tour.screen("reservation-captcha");
+    if (!tour.waitFor([&] { return tour.visible("查看详情"); }, 15)) {
+        tour.step("no reservation result shows; the screen is:");
+        std::cout << tour.driver.dumpViewTree() << std::endl;
+    }
+    tour.screen("reservation-reserved");
+    tour.driver.tapText("查看详情");
+    tour.waitFor([&] { return tour.visible("静候申购结果"); }, 10);
+    tour.screen("reservation-detail-waiting");
+    tour.backToTabBar();
+
+    tour.step("the records");
+    JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationlist");
+    tour.waitFor([&] {
+        auto list = topScreen<QVReservationListViewController>(tour);
+        return list && !list->reserveListItems().empty();
+    }, 10);
+    tour.screen("reservation-records");
+    tour.backToTabBar();
+
+    tour.step("18:00: the results are published; the member won");
+    steerClock(tour, midnight + 18 * kHourMs + 5000);
+    JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationlist");
+    tour.waitFor([&] {
+        auto list = topScreen<QVReservationListViewController>(tour);
+        return list && !list->unPayReserveListItems().empty();
+    }, 10);
+    auto list = topScreen<QVReservationListViewController>(tour);
+    tour.screen("reservation-records-won");
+    if (!list || list->unPayReserveListItems().empty()) {
+        tour.step("no won record shows");
+        tour.backToTabBar();
+        return;
+    }
+    const int64_t id = list->unPayReserveListItems().front()->reservationId;
+    tour.step("opening the won reservation " + std::to_string(id));
+    JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationdetail?reservationId=" + std::to_string(id));
+    tour.waitFor([&] {
+        auto detail = topScreen<QVReservationDetailViewController>(tour);
+        return detail && detail->detailModel() && detail->detailModel()->status == 2;
+    }, 10);
+    tour.wait(1);
+    tour.screen("reservation-detail-won");
+    tour.summary.push_back("reservation: won reservation " + std::to_string(id) + " left unpaid for the paying road");
+    tour.backToTabBar();
+}
+
+}  // namespace
+
+KV_TOUR_STEP(300, "reservation", reservation);

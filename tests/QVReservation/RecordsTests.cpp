@@ -1,0 +1,377 @@
+// The reservation records against the local server: the store's cache and
+// its fallbacks, one row per session and item whatever the server repeats,
+// overlapping loads, and the records screen's states and pay road.
+#include "ReservationTestSupport.h"
+
+#include "JQFoundation/UIColor+JQHex.h"
+#include "QVReservation/QVReservationAlertView.h"
+#include "QVReservation/QVReservationDetailViewController.h"
+#include "QVReservation/QVReservationListManager.h"
+#include "QVReservation/QVReservationListViewController.h"
+#include "QVReservation/QVReserveListRequest.h"
+#include "QVStorage/QVUserStorage.h"
+
+using namespace reservationtest;
+
+namespace {
+
+const std::string kPageOnePath = "/xhr/front/mall/reservation/list/pageOne/query";
+const std::string kMorePath = "/xhr/front/mall/reservation/list/more/query";
+
+nlohmann::json record(int64_t id, const std::string& item, int64_t session, int status, double payLeft = 0,
+                      int64_t startTime = at(9)) {
+    return {{"reservationId", id},       {"itemId", item},          {"itemName", "典藏酒 " + item},
+            {"price", "1499.00"},        {"count", 1},              {"status", status},
+            {"reservationTime", at(10) + id},
+            {"reserveStartTime", startTime},
+            {"sessionId", session},      {"sessionType", 1},        {"shopId", "S-01"},
+            {"orderEndTimeCountDown", payLeft}};
+}
+
+std::string paramOf(const KVServerRequest& request, const std::string& name) {
+    auto it = request.params.find(name);
+    return it == request.params.end() ? "<none>" : it->second;
+}
+
+struct Outcome {
+    int successes = 0, failures = 0;
+    std::shared_ptr<QVReservationListVO> page;
+    bool isLocal = false, isStale = false;
+    NSErrorPtr error;
+};
+
+}  // namespace
+
+class RecordsTest : public ReservationTest {
+protected:
+    void SetUp() override {
+        ReservationTest::SetUp();
+        logIn(1);
+    }
+    void records(const nlohmann::json& list) { KVBrandReservation::setListRecords(server(), kToken, list); }
+
+    void loadFirst(QVReservationListManager& manager, Outcome& out) {
+        manager.loadReservationListWithSuccessBlock(
+            [&out](const auto& page, bool isLocal, bool isStale) {
+                ++out.successes;
+                out.page = page;
+                out.isLocal = isLocal;
+                out.isStale = isStale;
+            },
+            [&out](const auto& page, const NSErrorPtr& error) {
+                ++out.failures;
+                out.page = page;
+                out.error = error;
+            });
+    }
+    std::shared_ptr<QVReservationListManager> manager = std::make_shared<QVReservationListManager>();
+};
+
+TEST_F(RecordsTest, TheFirstPageIsCachedUntilItsValidTimeAndFailuresFallBackToTheCopyMarkedStale) {
+    records(nlohmann::json::array({record(1, "2478", 20261217, 0), record(2, "3311", 20261217, 1)}));
+    KVBrandReservation::setListOptions(server(), {{"validMs", 60000}});
+
+    // No cache and a failing server: the failure, nothing to show.
+    server().setFault(KVServerHost::API, "GET", kPageOnePath, {.httpStatus = 500});
+    Outcome none;
+    loadFirst(*manager, none);
+    settleNetwork();
+    EXPECT_EQ(none.failures, 1);
+    EXPECT_EQ(none.page, nullptr);
+    EXPECT_FALSE(manager->hasMoreItems());
+    server().clearFaults();
+
+    Outcome fresh;
+    loadFirst(*manager, fresh);
+    settleNetwork();
+    ASSERT_EQ(fresh.successes, 1);
+    EXPECT_FALSE(fresh.isLocal);
+    ASSERT_EQ(fresh.page->reservationItemVOS.size(), 2u);
+    EXPECT_EQ(fresh.page->validTime, at(10) + 60000);
+    ASSERT_NE(QVReservationListManager::loadReservationListFromLocal(), nullptr);
+
+    // Within its validity (the device clock, to the millisecond) the cache answers alone.
+    driver.advance(60);
+    Outcome cached;
+    loadFirst(*manager, cached);
+    EXPECT_EQ(cached.successes, 1);
+    EXPECT_TRUE(cached.isLocal);
+    EXPECT_FALSE(cached.isStale);
+    EXPECT_EQ(requests(KVServerHost::API, kPageOnePath).size(), 2u);
+
+    // Past it, a failure of any kind but 4023 hands out the old copy, marked stale.
+    driver.advance(1);
+    struct Case {
+        KVServerFault fault;
+        bool stale;
+    };
+    for (const Case& c : {Case{{.httpStatus = 502}, true}, Case{{.envelopeCode = 5000}, true},
+                          Case{{.envelopeCode = 4023, .envelopeMessage = "申购单维护中"}, false}}) {
+        server().setFault(KVServerHost::API, "GET", kPageOnePath, c.fault);
+        Outcome out;
+        loadFirst(*manager, out);
+        settleNetwork();
+        if (c.stale) {
+            EXPECT_EQ(out.successes, 1);
+            EXPECT_TRUE(out.isLocal && out.isStale);
+            EXPECT_EQ(out.page->reservationItemVOS.size(), 2u);
+        } else {
+            ASSERT_EQ(out.failures, 1);
+            EXPECT_EQ(out.error->code, 4023);
+            EXPECT_NE(out.page, nullptr) << "the failed block still gets the cached copy";
+        }
+    }
+
+    // A stored value that is not a page reads as no cache.
+    QVUserStorage::setObjectForKey(nlohmann::json("not a page"), kUserLastestReservationListStorageKey);
+    EXPECT_EQ(QVReservationListManager::loadReservationListFromLocal(), nullptr);
+    QVReservationListManager::clearLocalStorage();
+    EXPECT_FALSE(QVUserStorage::containsObjectForKey(kUserLastestReservationListStorageKey));
+}
+
+TEST_F(RecordsTest, RepeatedRecordsAndUnknownFieldsGiveOneRowPerSessionAndItemNewestWinning) {
+    auto older = record(5, "2478", 20261217, 0);
+    auto newer = record(9, "2478", 20261217, 2, 600);
+    records(nlohmann::json::array({older, record(6, "3311", 20261217, 1), newer, record(7, "2478", 20261216, 3)}));
+    KVBrandReservation::setListOptions(server(), {{"duplicates", true}, {"unknownFields", true}});
+    Outcome out;
+    loadFirst(*manager, out);
+    settleNetwork();
+    ASSERT_EQ(out.successes, 1);
+    const auto& rows = out.page->reservationItemVOS;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]->reservationId, 9) << "the newer record takes the pair's place";
+    EXPECT_EQ(rows[0]->status, 2);
+    EXPECT_EQ(rows[1]->reservationId, 6);
+    EXPECT_EQ(rows[2]->reservationId, 7) << "another session of the same item is its own row";
+
+    // Pages appended later merge the same way.
+    QVReserveListItems shown = rows;
+    auto again = QVReserveListItemModel::modelWithJSON(older);
+    auto other = QVReserveListItemModel::modelWithJSON(record(8, "9999", 20261217, 0));
+    QVReservationMergeRecords(shown, {again, other});
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0]->reservationId, 9);
+    EXPECT_EQ(shown[3]->reservationId, 8);
+
+    // The list is bounded.
+    QVReserveListItems many;
+    for (int i = 0; i < 1200; ++i)
+        many.push_back(QVReserveListItemModel::modelWithJSON(record(100 + i, "I" + std::to_string(i), 1, 0)));
+    QVReserveListItems bounded;
+    QVReservationMergeRecords(bounded, many);
+    EXPECT_EQ(bounded.size(), kQVReservationListRecordsLimit);
+}
+
+TEST_F(RecordsTest, OverlappingLoadsDropTheAnswersOfAnOlderRound) {
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < 25; ++i) list.push_back(record(100 + i, "I" + std::to_string(i), 20261217, 0));
+    records(list);
+    KVBrandReservation::setListOptions(server(), {{"validMs", 0}});
+
+    // Two first-page loads under way: the older answer arrives first and is dropped.
+    server().setFault(KVServerHost::API, "GET", kPageOnePath, {.delayMs = 300});
+    Outcome slow, quick;
+    loadFirst(*manager, slow);
+    loadFirst(*manager, quick);
+    KVTestDriver::runUntil([&] { return quick.successes > 0; }, 5);
+    settleNetwork();
+    server().clearFaults();
+    EXPECT_EQ(requests(KVServerHost::API, kPageOnePath).size(), 2u);
+    EXPECT_EQ(slow.successes + slow.failures, 0);
+    EXPECT_EQ(quick.successes, 1);
+    EXPECT_TRUE(manager->hasMoreItems());
+
+    // A further page asked before a reload is dropped too; one further page at a time.
+    server().setFault(KVServerHost::API, "GET", kMorePath, {.delayMs = 300});
+    int moreAnswers = 0;
+    auto counting = [&](const auto&, bool, bool) { ++moreAnswers; };
+    ASSERT_TRUE(manager->loadMoreReservationListWithLastReservationId("109", counting, nullptr));
+    EXPECT_FALSE(manager->loadMoreReservationListWithLastReservationId("109", counting, nullptr));
+    Outcome reload;
+    loadFirst(*manager, reload);
+    KVTestDriver::runUntil([&] { return reload.successes > 0 && requests(KVServerHost::API, kMorePath).size() == 1; }, 5);
+    usleep(400 * 1000);
+    settleNetwork();
+    EXPECT_EQ(moreAnswers, 0);
+    EXPECT_EQ(reload.successes, 1);
+    server().clearFaults();
+
+    // The cursor: the page after a record, with both parameter names; none without an id.
+    Outcome next;
+    ASSERT_TRUE(manager->loadMoreReservationListWithLastReservationId(
+        "109", [&](const auto& page, bool, bool) { next.page = page; }, nullptr));
+    settleNetwork();
+    ASSERT_NE(next.page, nullptr);
+    ASSERT_FALSE(next.page->reservationItemVOS.empty());
+    EXPECT_EQ(next.page->reservationItemVOS.front()->reservationId, 110);
+    const auto sent = requests(KVServerHost::API, kMorePath).back();
+    EXPECT_EQ(paramOf(sent, "reservationId"), "109");
+    EXPECT_EQ(paramOf(sent, "lastReserveId"), "109");
+    EXPECT_EQ(QVReserveListMoreRequest(std::nullopt).modelToJSONObject(), nlohmann::json::object());
+    EXPECT_EQ(QVReserveListMoreRequest("").modelToJSONObject()["reservationId"], "");
+}
+
+TEST(ReserveListItemModelTest, DerivedTextsAndTheFirstPageSplit) {
+    struct Case {
+        int64_t status;
+        double payLeft;
+        const char* text;
+        bool unpaid;
+    };
+    for (const Case& c : {Case{0, 0, "静候申购结果", false}, Case{1, 0, "申购失败", false},
+                          Case{2, 10, "申购成功", true}, Case{2, 0, "申购成功", false},
+                          Case{4, 10, "申购成功", false}, Case{7, 0, "", false}}) {
+        auto m = QVReserveListItemModel::modelWithJSON({{"status", c.status}, {"orderEndTimeCountDown", c.payLeft}});
+        EXPECT_EQ(m->statusText(), c.text) << c.status;
+        EXPECT_EQ(m->isUnpaidWon(), c.unpaid) << c.status << " " << c.payLeft;
+    }
+    auto tagged = QVReserveListItemModel::modelWithJSON({{"sessionType", 2}, {"sessionName", ""},
+                                                        {"reserveStartTime", 1797469200000LL}, {"price", 0.1}});
+    EXPECT_EQ(tagged->priceText(), "￥0.10") << "a number price is written in exact hundredths";
+    EXPECT_FALSE(tagged->getTimeName().empty());
+    EXPECT_EQ(tagged->getTimeName().substr(tagged->getTimeName().size() - 3), "场");
+    auto plain = QVReserveListItemModel::modelWithJSON({{"sessionType", 1}, {"sessionName", "夜场"}});
+    EXPECT_EQ(plain->tagSessionName(), "");
+    EXPECT_EQ(plain->getTimeName(), "");
+
+    // showAfterTime T: records after T first, the rest (T included) revealed on demand.
+    QVReservationListManager manager;
+    nlohmann::json page = {{"showAfterTime", 500},
+                           {"reservationItemVOS",
+                            {{{"reservationId", 1}, {"itemId", "a"}, {"reserveStartTime", 900}},
+                             {{"reservationId", 2}, {"itemId", "b"}, {"reserveStartTime", 500}},
+                             {{"reservationId", 3}, {"itemId", "c"}, {"reserveStartTime", 700}}}}};
+    auto vo = QVReservationListVO::modelWithJSON(page);
+    auto first = manager.handelFirstLocalPage(vo);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]->reservationId, 1);
+    auto second = manager.handelSecondLocalPage();
+    ASSERT_TRUE(second.has_value());
+    ASSERT_EQ(second->size(), 1u);
+    EXPECT_EQ((*second)[0]->reservationId, 2);
+    vo->showAfterTime = 0;
+    EXPECT_EQ(manager.handelFirstLocalPage(vo).size(), 3u);
+    EXPECT_FALSE(manager.handelSecondLocalPage().has_value());
+}
+
+// ---------------------------------------------------------------- the screen
+
+class RecordsScreenTest : public RecordsTest {
+protected:
+    void open() {
+        screen = std::make_shared<QVReservationListViewController>();
+        screen->receiveRoute(std::make_shared<LWControllerRouteParam>());
+        show(screen);
+    }
+    std::vector<std::shared_ptr<QVReservationTableViewCell>> cards() {
+        std::vector<std::shared_ptr<QVReservationTableViewCell>> out;
+        for (const auto& cell : screen->tableView()->visibleCells())
+            if (auto card = std::dynamic_pointer_cast<QVReservationTableViewCell>(cell)) out.push_back(card);
+        return out;
+    }
+    std::shared_ptr<QVReservationListViewController> screen;
+};
+
+TEST_F(RecordsScreenTest, RecordsShowTheirStatesAndUnpaidWonOnesLeadToPayment) {
+    records(nlohmann::json::array({record(11, "2478", 20261217, 2, 900), record(12, "3311", 20261217, 4, 900),
+                                   record(13, "5555", 20261216, 0)}));
+    open();
+    auto shown = cards();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0]->statusLabel()->text(), "申购成功");
+    EXPECT_EQ(shown[0]->statusLabel()->textColor(), QVReservationTableViewCell::statusLabelColorWithStatus(2));
+    EXPECT_EQ(shown[1]->statusLabel()->text(), "申购成功");
+    EXPECT_EQ(shown[1]->statusLabel()->textColor(), UIColor_colorWithHexAlphaColor("999999"));
+    EXPECT_EQ(shown[2]->statusLabel()->text(), "静候申购结果");
+    EXPECT_EQ(shown[0]->priceLabel()->text(), "￥1499.00");
+    EXPECT_TRUE(shown[0]->descLabel()->isHidden());
+    EXPECT_FALSE(screen->isShowingStaleCopy());
+
+    // Only status 2 with time left to pay counts: one record goes straight to apply-pay.
+    ASSERT_EQ(screen->unPayReserveListItems().size(), 1u);
+    ASSERT_NE(screen->payButton(), nullptr);
+    EXPECT_EQ(screen->payButton()->currentTitle(), "一键付款");
+    screen->payItem();
+    driver.advance(0.5);
+    EXPECT_NE(driver.findFirst<QVReservationAlertView>(), nullptr) << "the user notice comes first";
+    screen->viewWillAppear(false);
+    auto service = QVMediator::sharedInstance()->serviceForProtocol(kQVIdentityAuthProtocol);
+    ASSERT_EQ(service, screen);
+    objc::send<void(bool)>(service, "onIdentityAuthResult:", false);
+    EXPECT_TRUE(router->routes.empty());
+    objc::send<void(bool)>(service, "onIdentityAuthResult:", true);
+    ASSERT_EQ(router->routes.size(), 1u);
+    EXPECT_EQ(router->routes[0].first, "placeorder");
+    EXPECT_EQ(router->routes[0].second.value("orderIdList", ""), "[\n  \"11\"\n]");
+
+    // A row opens its detail.
+    screen->tableViewDidSelectRowAtIndexPath(screen->tableView().get(), NSIndexPath::indexPathForRow(1, 0));
+    settleNetwork();
+    ASSERT_FALSE(router->opened.empty());
+    EXPECT_EQ(router->opened.back().first, "reservationdetail");
+    EXPECT_EQ(router->opened.back().second.value("reservationId", nlohmann::json()), "12");
+}
+
+TEST_F(RecordsScreenTest, AFailedRefreshShowsTheCachedCopyMarkedStaleAndAFreshOneClearsTheMark) {
+    records(nlohmann::json::array({record(21, "2478", 20261217, 1), record(21, "2478", 20261217, 1)}));
+    KVBrandReservation::setListOptions(server(), {{"validMs", 0}});
+    open();
+    ASSERT_EQ(cards().size(), 1u) << "a repeated record is one row";
+    EXPECT_FALSE(showsText(QVReservationListViewController::kStaleText));
+
+    server().setFault(KVServerHost::API, "GET", kPageOnePath, {.httpStatus = 503});
+    screen->loadFirstPageReservationList();
+    settleNetwork();
+    EXPECT_EQ(cards().size(), 1u);
+    EXPECT_TRUE(screen->isShowingStaleCopy());
+    EXPECT_TRUE(showsText(QVReservationListViewController::kStaleText));
+
+    server().clearFaults();
+    NSNotificationCenter::defaultCenter()->postNotificationName(kQVCreateOrderNotification);
+    settleNetwork();
+    EXPECT_FALSE(screen->isShowingStaleCopy());
+    EXPECT_FALSE(showsText(QVReservationListViewController::kStaleText));
+
+    // Without any cached copy a failure shows the failure state; 4023 shows the server's message.
+    QVReservationListManager::clearLocalStorage();
+    server().setFault(KVServerHost::API, "GET", kPageOnePath, {.httpStatus = 500});
+    screen->loadFirstPageReservationList();
+    settleNetwork();
+    EXPECT_TRUE(cards().empty());
+    EXPECT_NE(screen->networkErrorView(), nullptr);
+    EXPECT_TRUE(showsText("暂无申购单"));
+    server().setFault(KVServerHost::API, "GET", kPageOnePath, {.envelopeCode = 4023, .envelopeMessage = "系统维护中"});
+    screen->loadFirstPageReservationList();
+    settleNetwork();
+    EXPECT_EQ(screen->networkErrorView(), nullptr);
+    EXPECT_TRUE(showsText("系统维护中"));
+}
+
+TEST_F(RecordsScreenTest, HeldBackRecordsAreRevealedThenFurtherPagesComeFromTheServer) {
+    // Every record's session started at or before the cut-off: the first part is empty.
+    nlohmann::json list = nlohmann::json::array();
+    for (int i = 0; i < 4; ++i) list.push_back(record(40 + i, "I" + std::to_string(i), 20261217, 1, 0, at(9)));
+    records(list);
+    KVBrandReservation::setListOptions(server(), {{"pageSize", 2}, {"showAfterTime", at(9)}});
+    open();
+    EXPECT_TRUE(cards().empty());
+    ASSERT_NE(screen->emptyView(), nullptr);
+    EXPECT_TRUE(showsText("您今天没有预约申购哦"));
+    ASSERT_NE(screen->emptyView()->loadMoreButton(), nullptr) << "the server holds more";
+
+    ASSERT_TRUE(driver.tap(screen->emptyView()->loadMoreButton()));
+    settleNetwork();
+    EXPECT_EQ(screen->emptyView(), nullptr);
+    EXPECT_EQ(screen->reserveListItems().size(), 2u);
+    EXPECT_EQ(screen->page(), 1);
+
+    // The load-more row now asks the server for the page after the last shown record.
+    screen->loadMore(false);
+    settleNetwork();
+    const auto sent = requests(KVServerHost::API, kMorePath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(paramOf(sent[0], "reservationId"), "41");
+    EXPECT_EQ(screen->reserveListItems().size(), 4u);
+    EXPECT_FALSE(screen->manager()->hasMoreItems());
+}
