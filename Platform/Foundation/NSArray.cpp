@@ -62,29 +62,22 @@ std::string NSArray::description() const {
     return "<" + className() + ": " + address(this) + "; count = " + std::to_string(objects_.size()) + ">";
 }
 
-std::vector<id> NSArray::literalElements(const objc::Class* cls, const id* objects, size_t count) {
-    std::vector<id> kept;
-    kept.reserve(count);
-    bool refused = false;
-    for (size_t i = 0; i < count; ++i) {
-        if (objects[i]) {
-            kept.push_back(objects[i]);
-            continue;
-        }
-        if (refused) continue;  // one report for the whole literal
-        if (!objc::reportMisuse(misuseOf(objc::MisuseFamily::Array, nullptr, cls, "arrayWithObjects:count:",
-                                         "初始化参数错误"))) {
-            throw objc::NSException(objc::NSInvalidArgumentException,
-                                    "*** -[__NSPlaceholderArray initWithObjects:count:]: attempt to insert nil object "
-                                    "from objects[" + std::to_string(i) + "]");
-        }
-        refused = true;
+std::vector<id> NSArray::withoutNils(const objc::Class* cls, std::vector<id>&& objects) {
+    size_t firstNil = 0;
+    while (firstNil < objects.size() && objects[firstNil]) ++firstNil;
+    // One report for the whole literal, however many elements are nil.
+    if (!objc::reportMisuse(misuseOf(objc::MisuseFamily::Array, nullptr, cls, "arrayWithObjects:count:",
+                                     "初始化参数错误"))) {
+        throw objc::NSException(objc::NSInvalidArgumentException,
+                                "*** -[__NSPlaceholderArray initWithObjects:count:]: attempt to insert nil object "
+                                "from objects[" + std::to_string(firstNil) + "]");
     }
-    return kept;
+    std::erase(objects, nullptr);
+    return std::move(objects);
 }
 
 std::shared_ptr<NSArray> NSArray::arrayWithObjectsCount(const id* objects, size_t count) {
-    return std::make_shared<NSArray>(literalElements(class_(), objects, count));
+    return std::make_shared<NSArray>(literalElements(class_(), std::vector<id>(objects, objects + count)));
 }
 
 id NSArray::outOfRange(size_t index, const char* selector, const char* detail) const {
@@ -97,7 +90,7 @@ id NSArray::outOfRange(size_t index, const char* selector, const char* detail) c
 // ------------------------------------------------------------------ NSMutableArray
 
 std::shared_ptr<NSMutableArray> NSMutableArray::arrayWithObjectsCount(const id* objects, size_t count) {
-    return std::make_shared<NSMutableArray>(literalElements(class_(), objects, count));
+    return std::make_shared<NSMutableArray>(literalElements(class_(), std::vector<id>(objects, objects + count)));
 }
 
 id NSMutableArray::outOfRange(size_t index, const char* selector) const {

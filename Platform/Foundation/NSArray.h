@@ -20,8 +20,9 @@ public:
 
     // arrayWithObjects:count: (array literals are built through it).
     static std::shared_ptr<NSArray> arrayWithObjectsCount(const id* objects, size_t count);
-    static std::shared_ptr<NSArray> arrayWithObjects(std::initializer_list<id> objects) {
-        return arrayWithObjectsCount(objects.begin(), objects.size());
+    // The literal's own elements, moved in when none is nil.
+    static std::shared_ptr<NSArray> arrayWithObjects(std::vector<id> objects) {
+        return std::make_shared<NSArray>(literalElements(class_(), std::move(objects)));
     }
 
     size_t count() const { return objects_.size(); }
@@ -42,7 +43,13 @@ public:
 protected:
     // The non-nil elements of a literal, or a raise for its first nil one
     // when no guard takes the misuse over.
-    static std::vector<id> literalElements(const objc::Class* cls, const id* objects, size_t count);
+    static std::vector<id> literalElements(const objc::Class* cls, std::vector<id>&& objects) {
+        for (const id& object : objects) {
+            if (!object) return withoutNils(cls, std::move(objects));
+        }
+        return std::move(objects);
+    }
+    static std::vector<id> withoutNils(const objc::Class* cls, std::vector<id>&& objects);
     std::vector<id> objects_;
 
 private:

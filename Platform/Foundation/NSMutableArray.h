@@ -14,8 +14,8 @@ public:
     using NSArray::NSArray;
 
     static std::shared_ptr<NSMutableArray> arrayWithObjectsCount(const id* objects, size_t count);
-    static std::shared_ptr<NSMutableArray> arrayWithObjects(std::initializer_list<id> objects) {
-        return arrayWithObjectsCount(objects.begin(), objects.size());
+    static std::shared_ptr<NSMutableArray> arrayWithObjects(std::vector<id> objects) {
+        return std::make_shared<NSMutableArray>(literalElements(class_(), std::move(objects)));
     }
 
     id objectAtIndex(size_t index) const {

@@ -37,6 +37,7 @@
 #include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVBrandIdentityServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
+#include "LocalServer/KVBrandServicesServer.h"
 #include "LocalServer/KVBrandWebServer.h"
 #include "LocalServer/KVLocalServer.h"
 
@@ -110,6 +111,7 @@ int main(int argc, char** argv) {
     identity.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandIdentity::install(server, identity);
     KVBrandBridgePages::install(server);
+    KVBrandServices::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;

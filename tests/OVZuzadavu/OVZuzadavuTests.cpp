@@ -193,7 +193,9 @@ TEST_F(GuardedOperations, EachMisuseIsReportedOnceAndAnsweredWithItsSubstitute) 
         EXPECT_NE(crash->crashClass(), nullptr);
         EXPECT_TRUE(crash->reason().starts_with("errorClass = " + crash->crashClass()->name() + "\n errorMethod = " +
                                                 c.selector + "\n errorInstance = "));
-        if (!c.detail.empty()) EXPECT_TRUE(onlyDetail().starts_with(c.detail)) << onlyDetail();
+        if (!c.detail.empty()) {
+            EXPECT_TRUE(onlyDetail().starts_with(c.detail)) << onlyDetail();
+        }
     }
 }
 
