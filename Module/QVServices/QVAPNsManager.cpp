@@ -3,9 +3,9 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
-#include "Foundation/NSCharacterSet.h"
 #include "JQRouter/JQRouter.h"
 #include "QVLog/QVLogger.h"
+#include "QVServices/QVPercentEncoding.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UNNotification.h"
@@ -107,10 +107,7 @@ void QVAPNsManager::openUrl(const std::string& url) {
     if (NSStringHasPrefix(url, "http")) {
         // Encoded, so that the address stays one parameter: its own "&" and
         // "#" cannot add parameters to the route or cut the address short.
-        static const NSCharacterSet unreserved = NSCharacterSet::characterSetWithCharactersInString(
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~");
-        JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" +
-                                                      stringByAddingPercentEncodingWithAllowedCharacters(url, unreserved));
+        JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + QVPercentEncodedComponent(url));
         return;
     }
     JQRouter::instance()->pushViewControllerByUrl(url);

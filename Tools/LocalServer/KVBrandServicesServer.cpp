@@ -151,17 +151,53 @@ void setAppConfigUndecryptable(KVLocalServer& server, bool undecryptable) {
 }
 
 std::string appConfigFile(KVLocalServer& server) {
-    const KVBrandServicesOptions options = extrasOf(server)->options;
-    if (options.appConfigPublicKeyPEM.empty()) return "";
     const nlohmann::json state = server.state(kStateKey);
-    const bool broken = state.is_object() && state.value("undecryptable", false);
+    return makeAppConfigFile(extrasOf(server)->options, state.is_object() && state.value("undecryptable", false));
+}
+
+std::string makeAppConfigFile(const KVBrandServicesOptions& options, bool broken) {
+    if (options.appConfigPublicKeyPEM.empty()) return "";
+    const std::string key = rsaEncrypt(options.appConfigPublicKeyPEM, options.appConfigKeyText);
+    if (key.empty()) return "";
     const std::string aesKey = options.appConfigKeyText + options.appConfigKeyTail;
     const nlohmann::json file = {
         {"config",
-         {{"key", rsaEncrypt(options.appConfigPublicKeyPEM, options.appConfigKeyText)},
+         {{"key", key},
           {"common", aesEncrypt(options.appConfigCommon.dump(), aesKey, options.appConfigIV, broken)},
           {"ios", aesEncrypt(options.appConfigIOS.dump(), aesKey, options.appConfigIV, broken)}}}};
     return file.dump();
+}
+
+std::string publicKeyOfPrivateKey(const std::string& privateKeyText) {
+    auto readKey = [](const std::string& pem) {
+        BIO* in = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+        EVP_PKEY* key = in ? PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr) : nullptr;
+        BIO_free(in);
+        return key;
+    };
+    EVP_PKEY* key = nullptr;
+    if (privateKeyText.find("-----BEGIN") != std::string::npos) {
+        key = readKey(privateKeyText);
+    } else {
+        // Base64 of the DER key without armour: try PKCS#8, then PKCS#1.
+        for (const char* label : {"PRIVATE KEY", "RSA PRIVATE KEY"}) {
+            std::string pem = std::string("-----BEGIN ") + label + "-----\n";
+            for (size_t i = 0; i < privateKeyText.size(); i += 64) pem += privateKeyText.substr(i, 64) + "\n";
+            pem += std::string("-----END ") + label + "-----\n";
+            if ((key = readKey(pem))) break;
+        }
+    }
+    if (!key) return "";
+    BIO* out = BIO_new(BIO_s_mem());
+    std::string pem;
+    if (PEM_write_bio_PUBKEY(out, key) > 0) {
+        char* data = nullptr;
+        const long length = BIO_get_mem_data(out, &data);
+        pem.assign(data, static_cast<size_t>(length));
+    }
+    BIO_free(out);
+    EVP_PKEY_free(key);
+    return pem;
 }
 
 }  // namespace KVBrandServices

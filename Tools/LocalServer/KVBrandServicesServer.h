@@ -62,5 +62,11 @@ void deliverPush(KVLocalServer& server, const nlohmann::json& userInfo, bool tap
 void setAppConfigUndecryptable(KVLocalServer& server, bool undecryptable);
 // The file the route serves now ("" without a public key).
 std::string appConfigFile(KVLocalServer& server);
+// The same file made from options alone ("" when the key is unusable).
+std::string makeAppConfigFile(const KVBrandServicesOptions& options, bool undecryptable = false);
+// The public key (PEM) of an RSA private key given as PEM or as the Base64
+// of its DER form (PKCS#8 or PKCS#1), as the app keeps its keys; "" when
+// the text is no such key.
+std::string publicKeyOfPrivateKey(const std::string& privateKeyText);
 
 }  // namespace KVBrandServices

@@ -1,12 +1,10 @@
 // The encrypted app configuration: made by the local server for the app's own
 // RSA key and AES settings, fetched over HTTP, decrypted with real OpenSSL.
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
-
-#include <openssl/bio.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
 
 #include "Logging/KVLog.h"
 #include "Net/NSHTTPURLResponse.h"
@@ -23,32 +21,7 @@ using namespace servicestest;
 
 // The public half of the app's RSA key for configuration keys.
 std::string appPublicKeyPEM() {
-    const QVSecret privateKey = QVSafeSettings::sharedInstance().stringPrivateKey();
-    std::string text = privateKey.str();
-    if (text.find("-----BEGIN") == std::string::npos) {
-        std::string wrapped = "-----BEGIN PRIVATE KEY-----\n";
-        for (size_t i = 0; i < text.size(); i += 64) wrapped += text.substr(i, 64) + "\n";
-        text = wrapped + "-----END PRIVATE KEY-----\n";
-    }
-    BIO* in = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
-    EVP_PKEY* key = PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr);
-    if (!key) {  // PKCS#1 armour
-        BIO_free(in);
-        text.replace(text.find("PRIVATE KEY"), 11, "RSA PRIVATE KEY");
-        text.replace(text.rfind("PRIVATE KEY"), 11, "RSA PRIVATE KEY");
-        in = BIO_new_mem_buf(text.data(), static_cast<int>(text.size()));
-        key = PEM_read_bio_PrivateKey(in, nullptr, nullptr, nullptr);
-    }
-    BIO_free(in);
-    if (!key) return "";
-    BIO* out = BIO_new(BIO_s_mem());
-    PEM_write_bio_PUBKEY(out, key);
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(out, &data);
-    std::string pem(data, static_cast<size_t>(length));
-    BIO_free(out);
-    EVP_PKEY_free(key);
-    return pem;
+    return KVBrandServices::publicKeyOfPrivateKey(QVSafeSettings::sharedInstance().stringPrivateKey().str());
 }
 
 class AppConfigTest : public ServicesTest {
@@ -172,6 +145,17 @@ TEST_F(AppConfigTest, AFileWithoutAUsableConfigLoadsNothingAndDecryptsNothing) {
         EXPECT_FALSE(config->theDecryptedMap());
     }
     EXPECT_TRUE(Bugly::recordedReports().empty());
+}
+
+TEST_F(AppConfigTest, TheCopyTheAppShipsLoadsWithTheBuiltInKeys) {
+    const char* bundle = std::getenv("KV_TEST_BUNDLE");
+    const std::filesystem::path shipped =
+        std::filesystem::path(bundle ? bundle : "") / "QVWebResource.bundle" / "qvappconfig.json";
+    if (!bundle || !std::filesystem::exists(shipped)) GTEST_SKIP() << "the app bundle is not built";
+    QVAppConfig::setResourcePathProvider([path = shipped.string()] { return std::optional<std::string>(path); });
+    load();
+    EXPECT_EQ(config->getCommonByGroupNameKeyDefaultValue("common", "customerServiceEntrance", 0), 1);
+    EXPECT_EQ(config->theSpecificData(), (nlohmann::json{{"reviewMode", false}}));
 }
 
 TEST(AppConfigSettings, KeySettingsKeepTheirDefaultsUnlessReplacedWithTheRightLength) {
