@@ -4,7 +4,8 @@
 // plain container it wraps, and prints nanoseconds per call for both and
 // their ratio (1 is no overhead; the aim is under 1.10).
 //
-//   index      element access by index of a 64-element array
+//   index      element access by index of a 64-element array (reference: the
+//              same array's storage indexed directly)
 //   insert     a mutable array filled to 64 and emptied from the front
 //   set        setting 64 keys of a mutable dictionary
 //   literal    an array literal of four objects
@@ -86,7 +87,9 @@ void BM_Index(benchmark::State& state) {
             for (size_t i = 0; i < kRound; ++i) benchmark::DoNotOptimize(array->objectAtIndex(i));
         },
         [&] {
-            for (size_t i = 0; i < kRound; ++i) benchmark::DoNotOptimize(id(values[i]));
+            // The same array's storage read without the check.
+            const std::vector<id>& storage = array->kvObjects();
+            for (size_t i = 0; i < kRound; ++i) benchmark::DoNotOptimize(id(storage[i]));
         });
 }
 BENCHMARK(BM_Index);
