@@ -12,8 +12,9 @@ OBJC_REGISTER(OVSafeguardProxy);
 OBJC_REGISTER(OVSafeguard);
 
 std::shared_ptr<OVSafeguard> OVSafeguard::sharedInstance() {
-    static const auto instance = std::make_shared<OVSafeguard>();
-    return instance;
+    // Never destroyed: misuse may be reported from static destructors too.
+    static const auto* instance = new std::shared_ptr<OVSafeguard>(std::make_shared<OVSafeguard>());
+    return *instance;
 }
 
 std::vector<objc::Class*> OVSafeguard::whiteLists() {

@@ -79,8 +79,9 @@ std::string objectText(const NSObject* receiver, const objc::Class* cls) {
 
 std::shared_ptr<OVZuzadavu> OVZuzadavu::sharedInstance() {
     (void)kInstalled;
-    static const auto instance = std::make_shared<OVZuzadavu>();
-    return instance;
+    // Never destroyed: misuse may be reported from static destructors too.
+    static const auto* instance = new std::shared_ptr<OVZuzadavu>(std::make_shared<OVZuzadavu>());
+    return *instance;
 }
 
 std::shared_ptr<OVZuzadavuDelegate> OVZuzadavu::delegate() const {
