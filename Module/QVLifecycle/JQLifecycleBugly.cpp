@@ -4,6 +4,8 @@
 #include "Foundation/NSNotificationCenter.h"
 #include "JQDeviceKit/UIDevice+JQDevice.h"
 #include "Kits/Bugly/Bugly.h"
+#include "OVZuzadavu/OVZuzadavu.h"
+#include "QVServices/QVOVZuzadavuManager.h"
 #include "QVUser/QVUserManager.h"
 
 OBJC_REGISTER(JQLifecycleBugly, [](objc::Class* c) {
@@ -30,6 +32,7 @@ bool JQLifecycleBugly::applicationDidFinishLaunchingWithOptions(UIApplication*, 
     config.setChannel("appstore");
     config.setUnexpectedTerminatingDetectionEnable(true);
     Bugly::startWithAppIdConfig(appId_, config);
+    OVZuzadavu::sharedInstance()->setDelegate(QVOVZuzadavuManager::sharedInstance());
     login();
 
     auto center = NSNotificationCenter::defaultCenter();

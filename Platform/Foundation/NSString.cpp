@@ -1,5 +1,9 @@
 #include "Foundation/NSString.h"
 
+#include "Runtime/KVMisuse.h"
+#include "Runtime/NSException.h"
+#include "Runtime/NSObject.h"
+
 #include <cstdio>
 
 #include "Foundation/KVUnicode.h"
@@ -102,10 +106,40 @@ bool NSStringIsValidUTF8(std::string_view s) {
     return true;
 }
 
-std::optional<std::string> NSStringSubstringWithRangeChecked(std::string_view s, size_t loc, size_t len) {
-    const std::u16string units = NSStringToUTF16(s);
+namespace {
+
+// The misuse path of the string operations that raise: a guard may take the
+// misuse over (the operation then answers its substitute), else the caller
+// sees the platform's refusal. Kept out of line so that the checked path
+// stays a comparison and a branch.
+[[gnu::noinline, gnu::cold]] bool guardTakesStringMisuse(std::string_view s, const char* selector,
+                                                          std::string detail) {
+    objc::Misuse misuse{objc::MisuseFamily::String};
+    misuse.cls = NSStringClass();
+    misuse.selector = selector;
+    misuse.receiverSummary = "length = " + std::to_string(NSStringLength(s));
+    misuse.detail = std::move(detail);
+    return objc::reportMisuse(misuse);
+}
+
+std::optional<std::string> unitsInRange(const std::u16string& units, size_t loc, size_t len) {
     if (loc > units.size() || len > units.size() - loc) return std::nullopt;
     return NSStringFromUTF16(std::u16string_view(units).substr(loc, len));
+}
+
+}  // namespace
+
+objc::Class* NSStringClass() {
+    static objc::Class* const cls = objc::Class::named("NSString", NSObject::class_());
+    return cls;
+}
+
+std::optional<std::string> NSStringSubstringWithRangeChecked(std::string_view s, size_t loc, size_t len) {
+    const std::u16string units = NSStringToUTF16(s);
+    if (auto text = unitsInRange(units, loc, len)) return text;
+    if (guardTakesStringMisuse(s, "substringWithRange:", "越界 range = " + NSStringFromRange(NSMakeRange(loc, len))))
+        return std::string();
+    return std::nullopt;
 }
 
 std::string NSStringSubstringWithRange(std::string_view s, size_t loc, size_t len) {
@@ -121,13 +155,45 @@ std::string NSStringSubstringFromIndex(std::string_view s, size_t from) {
 }
 
 std::optional<std::string> NSStringSubstringToIndexChecked(std::string_view s, size_t to) {
-    return NSStringSubstringWithRangeChecked(s, 0, to);
+    const std::u16string units = NSStringToUTF16(s);
+    if (to <= units.size()) return unitsInRange(units, 0, to);
+    if (guardTakesStringMisuse(s, "substringToIndex:", "越界 toIndex = " + std::to_string(to))) return std::string();
+    return std::nullopt;
 }
 
 std::optional<std::string> NSStringSubstringFromIndexChecked(std::string_view s, size_t from) {
-    const size_t length = NSStringLength(s);
-    if (from > length) return std::nullopt;
-    return NSStringSubstringWithRangeChecked(s, from, length - from);
+    const std::u16string units = NSStringToUTF16(s);
+    if (from <= units.size()) return unitsInRange(units, from, units.size() - from);
+    if (guardTakesStringMisuse(s, "substringFromIndex:", "越界 fromIndex = " + std::to_string(from)))
+        return std::string();
+    return std::nullopt;
+}
+
+NSRange NSStringRangeOfString(std::string_view s, std::optional<std::string_view> search) {
+    if (!search) {
+        // Nothing was searched for, so nothing was found: the guard's
+        // substitute must not read as a match at the start.
+        if (guardTakesStringMisuse(s, "rangeOfString:options:range:locale:", "参数错误 string 不能为空"))
+            return NSMakeRange(NSNotFound, 0);
+        throw objc::NSException(objc::NSInvalidArgumentException, "-[NSString rangeOfString:options:range:locale:]: nil argument");
+    }
+    if (search->empty() || s.empty()) return NSMakeRange(NSNotFound, 0);
+    const std::u16string units = NSStringToUTF16(s);
+    const std::u16string wanted = NSStringToUTF16(*search);
+    const size_t at = units.find(wanted);
+    if (at == std::u16string::npos) return NSMakeRange(NSNotFound, 0);
+    return NSMakeRange(at, wanted.size());
+}
+
+std::string NSStringByAppendingString(std::string_view s, std::optional<std::string_view> other) {
+    if (other) {
+        std::string result;
+        result.reserve(s.size() + other->size());
+        result.append(s).append(*other);
+        return result;
+    }
+    if (guardTakesStringMisuse(s, "stringByAppendingString:", "参数错误 string 不能为空")) return std::string(s);
+    throw objc::NSException(objc::NSInvalidArgumentException, "-[NSString stringByAppendingString:]: nil argument");
 }
 
 std::string NSStringTrimWhitespace(std::string_view s) { return trim(s, isWhitespace); }

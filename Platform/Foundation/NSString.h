@@ -8,7 +8,8 @@
 //  - A cut that falls between the two halves of a surrogate pair yields
 //    U+FFFD in place of the orphaned half (UTF-8 cannot carry a lone
 //    surrogate), so the result keeps the length the caller asked for.
-//  - Nothing here throws.
+//  - Nothing here throws, except where a nil argument is refused as the
+//    platform refuses it (range search and appending, below).
 #pragma once
 
 #include <cstdarg>
@@ -17,6 +18,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "Foundation/NSRange.h"
+
+namespace objc {
+class Class;
+}
 
 // The platform's "not found" index.
 inline constexpr size_t NSNotFound = static_cast<size_t>(-1) >> 1;
@@ -36,9 +43,25 @@ std::string NSStringSubstringToIndex(std::string_view s, size_t to);
 std::string NSStringSubstringFromIndex(std::string_view s, size_t from);
 // Checked forms: nullopt exactly where the platform would raise an
 // out-of-range exception (loc + len > length, to > length, from > length).
+// An installed guard (Runtime/KVMisuse.h) is told of such a misuse first;
+// when it takes it over the answer is "" instead of nullopt.
 std::optional<std::string> NSStringSubstringWithRangeChecked(std::string_view s, size_t loc, size_t len);
 std::optional<std::string> NSStringSubstringToIndexChecked(std::string_view s, size_t to);
 std::optional<std::string> NSStringSubstringFromIndexChecked(std::string_view s, size_t from);
+
+// rangeOfString: the first occurrence of search, in UTF-16 units;
+// {NSNotFound, 0} when it does not occur or is empty. A nil search string
+// raises NSInvalidArgumentException, unless a guard takes the misuse over:
+// then {NSNotFound, 0}.
+NSRange NSStringRangeOfString(std::string_view s, std::optional<std::string_view> search);
+
+// stringByAppendingString: a nil argument raises NSInvalidArgumentException,
+// unless a guard takes the misuse over: then the receiver unchanged.
+std::string NSStringByAppendingString(std::string_view s, std::optional<std::string_view> other);
+
+// The runtime class that stands for strings (which are std::string here), so
+// that reports and class checks can name it.
+objc::Class* NSStringClass();
 
 // Conversions. NSStringFromUTF16 turns lone surrogates into U+FFFD.
 std::u16string NSStringToUTF16(std::string_view s);

@@ -1,11 +1,40 @@
 #include "Graphics/NSAttributedString.h"
 
 #include "Foundation/NSString.h"
+#include "Runtime/KVMisuse.h"
 #include "Runtime/Runtime.h"
 
 NSAttributedString::NSAttributedString(std::string_view string, const NSAttributes& attributes)
     : text_(NSStringToUTF16(string)) {
     if (!text_.empty()) runs_.push_back({text_.size(), attributes});
+}
+
+namespace {
+objc::Class* attributedStringClass() {
+    static objc::Class* const cls = objc::Class::named("NSAttributedString", NSObject::class_());
+    return cls;
+}
+
+std::optional<NSAttributedString> nilString(const char* selector) {
+    objc::Misuse misuse{objc::MisuseFamily::AttributedString};
+    misuse.cls = attributedStringClass();
+    misuse.selector = selector;
+    misuse.detail = "初始化参数错误 string 不能为空";
+    if (objc::reportMisuse(misuse)) return std::nullopt;
+    throw objc::NSException(objc::NSInvalidArgumentException,
+                            std::string("*** -[NSConcreteAttributedString ") + selector + "]: nil value");
+}
+}  // namespace
+
+std::optional<NSAttributedString> NSAttributedString::initWithString(std::optional<std::string_view> string) {
+    if (string) return NSAttributedString(*string);
+    return nilString("initWithString:");
+}
+
+std::optional<NSAttributedString> NSAttributedString::initWithStringAttributes(std::optional<std::string_view> string,
+                                                                               const NSAttributes& attributes) {
+    if (string) return NSAttributedString(*string, attributes);
+    return nilString("initWithString:attributes:");
 }
 
 std::string NSAttributedString::string() const { return NSStringFromUTF16(text_); }

@@ -24,6 +24,13 @@ class NSAttributedString {
 public:
     NSAttributedString() = default;
     explicit NSAttributedString(std::string_view string, const NSAttributes& attributes = {});
+    // initWithString: and initWithString:attributes: with a string that may
+    // be nil: nil raises NSInvalidArgumentException as the platform's does,
+    // unless an installed guard (Runtime/KVMisuse.h) takes the misuse over,
+    // then the answer is nil.
+    static std::optional<NSAttributedString> initWithString(std::optional<std::string_view> string);
+    static std::optional<NSAttributedString> initWithStringAttributes(std::optional<std::string_view> string,
+                                                                      const NSAttributes& attributes);
     virtual ~NSAttributedString() = default;
     NSAttributedString(const NSAttributedString&) = default;
     NSAttributedString& operator=(const NSAttributedString&) = default;

@@ -1,5 +1,9 @@
 #include "Runtime/NSObject.h"
 
+#include "Runtime/KVMisuse.h"
+#include "Runtime/MessageSend.h"
+#include "Runtime/NSException.h"
+
 #include <atomic>
 #include <cstdio>
 #include <unordered_map>
@@ -127,4 +131,68 @@ void NSObject::didChangeValueForKey(const std::string& key, const std::any& oldV
     // Observers run outside the lock so they may add or remove observations.
     objc::KeyValueChange change{key, oldValue, newValue};
     for (const auto& t : targets) (*t)(*this, change);
+}
+
+// ------------------------------------------------------------ key-value coding
+
+namespace {
+
+std::string setterName(const std::string& key) {
+    std::string name = "set" + key + ":";
+    if (key.size() && key[0] >= 'a' && key[0] <= 'z') name[3] = static_cast<char>(key[0] - 'a' + 'A');
+    return name;
+}
+
+// The root forwards what it cannot answer itself; a class that defines this
+// method on its own forwards messages its own way.
+const bool kRootForwards = [] {
+    NSObject::class_()->addInstanceMethod("forwardInvocation:", objc::IMP::of<void(const id&)>([](NSObject* self, const id&) {
+        objc::doesNotRecognizeSelector(self, "forwardInvocation:");
+    }));
+    return true;
+}();
+
+[[gnu::cold]] bool guardTakesKeyMisuse(const NSObject* self, const char* selector, std::string detail) {
+    objc::Misuse misuse{objc::MisuseFamily::KeyValueCoding};
+    misuse.cls = self->isa();
+    misuse.receiver = self;
+    misuse.selector = selector;
+    misuse.detail = std::move(detail);
+    return objc::reportMisuse(misuse);
+}
+
+}  // namespace
+
+std::any NSObject::valueForKey(const std::string& key) {
+    objc::IMP imp = isa()->instanceMethod(key);
+    if (auto* getter = imp.target<std::any()>()) return (*getter)(this);
+    return valueForUndefinedKey(key);
+}
+
+void NSObject::setValueForKey(const std::any& value, const std::string& key) {
+    objc::IMP imp = isa()->instanceMethod(setterName(key));
+    if (auto* setter = imp.target<void(const std::any&)>()) return (*setter)(this, value);
+    const bool scalar = imp.target<void(double)>() || imp.target<void(long long)>() || imp.target<void(bool)>();
+    if (!scalar) return setValueForUndefinedKey(value, key);
+    if (!value.has_value()) return setNilValueForKey(key);
+    if (auto* d = imp.target<void(double)>(); d && value.type() == typeid(double)) return (*d)(this, std::any_cast<double>(value));
+    if (auto* l = imp.target<void(long long)>(); l && value.type() == typeid(long long))
+        return (*l)(this, std::any_cast<long long>(value));
+    if (auto* b = imp.target<void(bool)>(); b && value.type() == typeid(bool)) return (*b)(this, std::any_cast<bool>(value));
+    throw objc::NSException(objc::NSInvalidArgumentException, "[<" + className() + "> setValue:forKey:]: value of another type for key " + key);
+}
+
+std::any NSObject::valueForUndefinedKey(const std::string& key) {
+    if (guardTakesKeyMisuse(this, "valueForUndefinedKey:", "KVC key 不存在 key = " + key)) return {};
+    throw objc::NSException(objc::NSUndefinedKeyException, "[<" + className() + "> valueForUndefinedKey:]: this class is not key value coding-compliant for the key " + key + ".");
+}
+
+void NSObject::setValueForUndefinedKey(const std::any&, const std::string& key) {
+    if (guardTakesKeyMisuse(this, "setValue:forUndefinedKey:", "KVC key 不存在 key = " + key)) return;
+    throw objc::NSException(objc::NSUndefinedKeyException, "[<" + className() + "> setValue:forUndefinedKey:]: this class is not key value coding-compliant for the key " + key + ".");
+}
+
+void NSObject::setNilValueForKey(const std::string& key) {
+    if (guardTakesKeyMisuse(this, "setNilValueForKey:", "KVC 类型为标量或者结构体 但是传入的值为 nil key = " + key)) return;
+    throw objc::NSException(objc::NSInvalidArgumentException, "[<" + className() + "> setNilValueForKey]: could not set nil as the value for the key " + key + ".");
 }

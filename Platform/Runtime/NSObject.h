@@ -68,6 +68,20 @@ public:
     size_t observerCount(const std::string& keyPath) const;
     void didChangeValueForKey(const std::string& key, const std::any& oldValue, const std::any& newValue);
 
+    // --- key-value coding. valueForKey reads through the dynamic method the
+    // key names (signature std::any()); setValueForKey writes through
+    // "set<Key>:" (signature void(const std::any&), or a scalar one:
+    // void(double), void(long long), void(bool)). A key with no such method
+    // goes to the undefined-key operations, and nil for a scalar setter to
+    // setNilValueForKey; these raise NSUnknownKeyException and
+    // NSInvalidArgumentException, unless an installed guard takes the misuse
+    // over (then nil, nothing set). Classes override them to answer otherwise.
+    std::any valueForKey(const std::string& key);
+    void setValueForKey(const std::any& value, const std::string& key);
+    virtual std::any valueForUndefinedKey(const std::string& key);
+    virtual void setValueForUndefinedKey(const std::any& value, const std::string& key);
+    virtual void setNilValueForKey(const std::string& key);
+
     template <class T>
     std::shared_ptr<T> self_as() { return std::dynamic_pointer_cast<T>(shared_from_this()); }
 

@@ -93,4 +93,5 @@
 #include "UIKit/UIWindow.h"
 #include "UIKit/UNNotification.h"
 #include "UIKit/UNNotificationResponse.h"
+#include "UIKit/KVPushSimulator.h"
 #include "UIKit/UNUserNotificationCenter.h"

@@ -1,5 +1,7 @@
 #include "UIKit/UIView.h"
 
+#include "Runtime/KVMisuse.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -324,7 +326,21 @@ void UIView::moveSubview(const std::shared_ptr<UIView>& view, size_t index) {
     ++displayGeneration_;
 }
 
-void UIView::addSubview(const std::shared_ptr<UIView>& view) { moveSubview(view, subviews_.size()); }
+void UIView::addSubview(const std::shared_ptr<UIView>& view) {
+    if (view.get() == this) return refuseAddingSelf();
+    moveSubview(view, subviews_.size());
+}
+
+void UIView::refuseAddingSelf() {
+    // The platform refuses it; so does moveSubview, silently. A guard may
+    // want to hear of it.
+    objc::Misuse misuse{objc::MisuseFamily::View};
+    misuse.cls = isa();
+    misuse.receiver = this;
+    misuse.selector = "addSubview:";
+    misuse.detail = "Can't add self as subview";
+    objc::reportMisuse(misuse);
+}
 
 void UIView::insertSubviewAtIndex(const std::shared_ptr<UIView>& view, size_t index) { moveSubview(view, index); }
 

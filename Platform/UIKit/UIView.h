@@ -113,6 +113,7 @@ public:
     // Adding a view that has another superview moves it; adding one that is
     // already a subview brings it to the front. A view cannot become its own
     // descendant: such requests are ignored.
+    // Adding a view to itself changes nothing (an installed guard hears of it).
     void addSubview(const std::shared_ptr<UIView>& view);
     void insertSubviewAtIndex(const std::shared_ptr<UIView>& view, size_t index);
     void insertSubviewAboveSubview(const std::shared_ptr<UIView>& view, const std::shared_ptr<UIView>& sibling);
@@ -280,6 +281,7 @@ protected:
     void resizeSubviewsWithOldSize(CGSize oldSize);
 
 private:
+    void refuseAddingSelf();
     void moveSubview(const std::shared_ptr<UIView>& view, size_t index);
     void frameDidChange(CGSize oldSize);
     static void notifyWillMoveToWindow(UIView* view, const std::shared_ptr<UIWindow>& window);

@@ -38,6 +38,7 @@
 #include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVBrandIdentityServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
+#include "LocalServer/KVBrandServicesServer.h"
 #include "LocalServer/KVBrandWebServer.h"
 #include "LocalServer/KVLocalServer.h"
 
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     identity.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandIdentity::install(server, identity);
     KVBrandBridgePages::install(server);
+    KVBrandServices::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;

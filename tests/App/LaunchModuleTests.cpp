@@ -5,6 +5,9 @@
 #include "JQStyle/JQStyleSpec.h"
 #include "QVUtils/QVInstallUtils.h"
 #include "QVNetworking/QVNetConfig.h"
+#include "OVZuzadavu/OVZuzadavu.h"
+#include "QVServices/QVCustomerServiceManager.h"
+#include "QVServices/QVOVZuzadavuManager.h"
 
 namespace {
 
@@ -87,6 +90,22 @@ TEST_F(LaunchModules, TheCrashReporterStartsTwiceAndTracksTheMember) {
     QVUserManager::logout();
     RunLoop::main().runUntilIdle();
     EXPECT_EQ(Bugly::userIdentifier(), "");
+}
+
+TEST_F(LaunchModules, TheShellServicesStartFromTheLaunchList) {
+    OVZuzadavu::sharedInstance()->setDelegate(nullptr);
+    writeBundle("- Bugly:\n- AppConfig:\n- CustomerService:\n    testKey: t-key\n    onlineKey: o-key\n"
+                "- PushNotification:\n");
+    launch();
+    std::vector<std::string> names;
+    for (const id& module : JQLifecycleManager::instance()->allModules()) names.push_back(module->className());
+    EXPECT_EQ(names, (std::vector<std::string>{"JQLifecycleBugly", "JQLifecycleAppConfig", "JQLifecycleCustomerService",
+                                               "JQLifecyclePushNotification"}));
+    EXPECT_EQ(QVCustomerServiceManager::sharedInstance()->appkey(),
+              QVNetConfig::sharedInstance()->env() != 0 ? "t-key" : "o-key");
+    // The crash reporter's module makes the crash guard report to the crash kit.
+    EXPECT_EQ(std::dynamic_pointer_cast<QVOVZuzadavuManager>(OVZuzadavu::sharedInstance()->delegate()),
+              QVOVZuzadavuManager::sharedInstance());
 }
 
 TEST_F(LaunchModules, FoundationAndStyleSettingsAreFilledAtLaunch) {

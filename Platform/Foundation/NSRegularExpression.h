@@ -1,0 +1,43 @@
+// Regular expressions (PCRE2, UTF mode). Creating one from a nil pattern
+// raises NSInvalidArgumentException as the platform's does, unless an
+// installed guard (Runtime/KVMisuse.h) takes the misuse over: then nil. A
+// pattern that does not compile is not a misuse: nil and an error.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Foundation/NSError.h"
+#include "Foundation/NSRange.h"
+#include "Runtime/Runtime.h"
+
+enum NSRegularExpressionOptions : unsigned { NSRegularExpressionCaseInsensitive = 1u << 0 };
+
+class NSRegularExpression : public NSObject {
+    OBJC_CLASS(NSRegularExpression, NSObject)
+public:
+    NSRegularExpression() = default;
+    ~NSRegularExpression() override;
+
+    // initWithPattern:options:error:
+    static std::shared_ptr<NSRegularExpression> initWithPattern(const std::optional<std::string>& pattern,
+                                                                unsigned options = 0, NSErrorPtr* error = nullptr);
+    // regularExpressionWithPattern:options:error:
+    static std::shared_ptr<NSRegularExpression> regularExpressionWithPattern(const std::optional<std::string>& pattern,
+                                                                             unsigned options = 0,
+                                                                             NSErrorPtr* error = nullptr);
+
+    const std::string& pattern() const { return pattern_; }
+    size_t numberOfMatchesInString(std::string_view text) const;
+    // The first match, in UTF-16 units; {NSNotFound, 0} when none.
+    NSRange rangeOfFirstMatchInString(std::string_view text) const;
+
+private:
+    static std::shared_ptr<NSRegularExpression> make(const std::optional<std::string>& pattern, unsigned options,
+                                                     NSErrorPtr* error, bool classOperation);
+    std::string pattern_;
+    void* code_ = nullptr;  // pcre2_code_8
+};
