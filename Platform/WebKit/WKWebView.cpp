@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Dispatch/Dispatch.h"
 #include "Net/NSHTTPURLResponse.h"
 #include "Net/NSMutableURLRequest.h"
+#include "Net/NSHTTPCookie.h"
+#include "Net/KVHTTPHeaders.h"
 #include "WebKit/KVWebEngine.h"
 #include "WebKit/WKNavigationAction.h"
 #include "WebKit/WKNavigationResponse.h"
@@ -56,6 +59,28 @@ WKNavigationType navigationTypeOf(WebKitNavigationType type) {
         case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return WKNavigationType::FormResubmitted;
         default: return WKNavigationType::Other;
     }
+}
+
+// "a=1; b = 2" as its pairs, names and values trimmed; pieces without a
+// name are dropped.
+std::vector<std::pair<std::string, std::string>> cookiePairsOf(const std::string& header) {
+    auto trim = [](std::string text) {
+        const auto first = text.find_first_not_of(" \t");
+        if (first == std::string::npos) return std::string();
+        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    };
+    std::vector<std::pair<std::string, std::string>> pairs;
+    size_t start = 0;
+    while (start <= header.size()) {
+        size_t end = header.find(';', start);
+        if (end == std::string::npos) end = header.size();
+        const std::string piece = header.substr(start, end - start);
+        const size_t equals = piece.find('=');
+        const std::string name = trim(piece.substr(0, equals));
+        if (!name.empty()) pairs.emplace_back(name, equals == std::string::npos ? std::string() : trim(piece.substr(equals + 1)));
+        start = end + 1;
+    }
+    return pairs;
 }
 
 std::shared_ptr<WKFrameInfo> mainFrameOf(WKWebView* view, bool reported) {
@@ -140,6 +165,7 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                     char* text = jsc_value_to_string(value);
                     self->kvEngine().title = text;
                     g_free(text);
+                    self->kvEngine().announceChanges();
                 }
                 if (auto d = self->navigationDelegate()) d->webViewDidFinishNavigation(self.get(), navigation);
             };
@@ -347,6 +373,20 @@ void onClose(WebKitWebView*, gpointer data) {
     if (auto delegate = engine->owner->UIDelegate()) delegate->webViewDidClose(engine->owner);
 }
 
+// The engine tells property changes one at a time; each is announced to
+// the view's observers under the platform's key with old and new values.
+void onPropertyChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    auto keep = strongOf(engine->owner);
+    engine->announceChanges();
+}
+
+void onHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    auto keep = strongOf(engine->owner);
+    engine->announceChanges();
+}
+
 void applyUserAgent(WebKitSettings* settings, const std::optional<std::string>& custom, const std::string& applicationName) {
     if (custom && !custom->empty()) {
         webkit_settings_set_user_agent(settings, custom->c_str());
@@ -419,6 +459,12 @@ void WKWebView::setUp(const std::shared_ptr<WKWebViewConfiguration>& configurati
     connect("web-process-terminated", G_CALLBACK(onProcessTerminated));
     connect("create", G_CALLBACK(onCreate));
     connect("close", G_CALLBACK(onClose));
+    for (const char* property : {"notify::estimated-load-progress", "notify::title", "notify::is-loading", "notify::uri"}) {
+        connect(property, G_CALLBACK(onPropertyChanged));
+    }
+    e.historyHandler = g_signal_connect(webkit_web_view_get_back_forward_list(e.view), "changed",
+                                        G_CALLBACK(onHistoryChanged), &e);
+    e.observed.progress = estimatedProgress();
 
     scrollView_ = std::make_shared<UIScrollView>();
     scrollView_->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
@@ -441,6 +487,7 @@ WKWebView::~WKWebView() {
     g_cancellable_cancel(e.cancellable);
     g_object_unref(e.cancellable);
     for (gulong id : e.handlers) g_signal_handler_disconnect(e.view, id);
+    g_signal_handler_disconnect(webkit_web_view_get_back_forward_list(e.view), e.historyHandler);
     g_object_set_data(G_OBJECT(e.view), "kv-web-view", nullptr);
     g_object_set_data(G_OBJECT(e.manager), "kv-web-view", nullptr);
     e.controller->kvEngine().detach(e.manager);
@@ -462,6 +509,27 @@ void WKWebView::Engine::settle(const std::shared_ptr<Pending>& answer) {
     answer->done = true;
     answer->invalidate = nullptr;
     pending.erase(std::remove(pending.begin(), pending.end(), answer), pending.end());
+}
+
+void WKWebView::Engine::announceChanges() {
+    WKWebView& view = *owner;
+    auto announce = [&view](const char* key, auto& last, auto now) {
+        if (last == now) return;
+        auto old = std::exchange(last, now);
+        view.didChangeValueForKey(key, old, now);
+    };
+    const Observed before = observed;
+    const auto url = view.URL();
+    if (before.url != (url ? url->absoluteString() : std::string())) {
+        observed.url = url ? url->absoluteString() : std::string();
+        auto oldURL = before.url.empty() ? nullptr : NSURL::URLWithString(before.url);
+        view.didChangeValueForKey("URL", oldURL, url);
+    }
+    announce("title", observed.title, view.title());
+    announce("loading", observed.loading, view.isLoading());
+    announce("estimatedProgress", observed.progress, view.estimatedProgress());
+    announce("canGoBack", observed.canGoBack, view.canGoBack());
+    announce("canGoForward", observed.canGoForward, view.canGoForward());
 }
 
 void WKWebView::Engine::stopTasks() {
@@ -502,21 +570,56 @@ void WKWebView::setBounds(CGRect newBounds) {
 std::shared_ptr<WKNavigation> WKWebView::loadRequest(const NSURLRequest& request) {
     if (!request.URL()) return nullptr;
     WebKitURIRequest* r = webkit_uri_request_new(request.URL()->absoluteString().c_str());
+    std::vector<std::pair<std::string, std::string>> cookiePairs;
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(r)) {
         for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+            if (KVEqualsIgnoringCase(name, "Cookie")) {
+                cookiePairs = cookiePairsOf(value);
+                continue;
+            }
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
         }
     }
     engine_->requested = std::make_shared<WKNavigation>();
     auto navigation = engine_->requested;
-    webkit_web_view_load_request(engine_->view, r);
-    g_object_unref(r);
+    const uint64_t load = ++engine_->loads;
+    const std::string host = request.URL()->host();
+    if (cookiePairs.empty() || host.empty()) {
+        webkit_web_view_load_request(engine_->view, r);
+        g_object_unref(r);
+        return navigation;
+    }
+    // The engine's cookie jar writes the Cookie header of every request
+    // itself, over any the request carries; the request's cookies go into
+    // the view's store for its host first, so that they are sent with the
+    // store's own.
+    auto left = std::make_shared<size_t>(cookiePairs.size());
+    std::weak_ptr<WKWebView> weak = std::static_pointer_cast<WKWebView>(shared_from_this());
+    auto shared = std::shared_ptr<WebKitURIRequest>(r, [](WebKitURIRequest* p) { g_object_unref(p); });
+    auto cookieStore = engine_->dataStore->httpCookieStore();
+    for (const auto& [name, value] : cookiePairs) {
+        auto cookie = NSHTTPCookie::cookieWithProperties(
+            {{NSHTTPCookieName, name}, {NSHTTPCookieValue, value}, {NSHTTPCookieDomain, host}, {NSHTTPCookiePath, std::string("/")}});
+        auto written = [weak, left, shared, load] {
+            if (--*left != 0) return;
+            auto self = weak.lock();
+            // A later load call replaces this one, as the engine would.
+            if (!self || self->kvEngine().loads != load) return;
+            webkit_web_view_load_request(self->kvEngine().view, shared.get());
+        };
+        if (cookie) {
+            cookieStore->setCookie(*cookie, written);
+        } else {
+            dispatch_async(dispatch_get_main_queue(), written);
+        }
+    }
     return navigation;
 }
 
 std::shared_ptr<WKNavigation> WKWebView::loadHTMLString(const std::string& string, const std::shared_ptr<NSURL>& baseURL) {
     engine_->requested = std::make_shared<WKNavigation>();
     auto navigation = engine_->requested;
+    ++engine_->loads;
     webkit_web_view_load_html(engine_->view, string.c_str(),
                               baseURL ? baseURL->absoluteString().c_str() : "about:blank");
     return navigation;
@@ -527,6 +630,7 @@ std::shared_ptr<WKNavigation> WKWebView::loadData(const NSData& data, const std:
                                                   const std::shared_ptr<NSURL>& baseURL) {
     engine_->requested = std::make_shared<WKNavigation>();
     auto navigation = engine_->requested;
+    ++engine_->loads;
     GBytes* bytes = g_bytes_new(data.data(), data.size());
     webkit_web_view_load_bytes(engine_->view, bytes, MIMEType.empty() ? nullptr : MIMEType.c_str(),
                                characterEncodingName.empty() ? nullptr : characterEncodingName.c_str(),

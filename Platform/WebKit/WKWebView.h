@@ -57,6 +57,13 @@ public:
     void setUIDelegate(const std::shared_ptr<WKUIDelegate>& delegate) { uiDelegate_ = delegate; }
 
     // ------------------------------------------------------------ loading
+    // loadRequest sends the request's header fields. Its method and body are
+    // not the engine's to take: pages are fetched with GET (the kit turns a
+    // POST into its post scheme). The engine's cookie jar writes the Cookie
+    // header of every request itself, so the cookies a request's Cookie
+    // header names are first added to the view's store for the request's
+    // host (the load starts once the store has them) and then go with the
+    // store's own.
     // Each starts a navigation and answers its token (nullptr when nothing
     // is loaded: no URL, or reload without a page).
     std::shared_ptr<WKNavigation> loadRequest(const NSURLRequest& request);
@@ -73,6 +80,10 @@ public:
     std::shared_ptr<WKBackForwardList> backForwardList() const;
 
     // ------------------------------------------------------------ state
+    // Observable (addObserverForKeyPath) as on the platform, each change
+    // announced once on the main thread as the engine reports it:
+    // "estimatedProgress" (double), "title" (std::string), "loading" (bool),
+    // "URL" (std::shared_ptr<NSURL>), "canGoBack" and "canGoForward" (bool).
     // The page's URL (the one being loaded once a navigation starts);
     // nullptr before any load.
     std::shared_ptr<NSURL> URL() const;
