@@ -25,6 +25,7 @@ namespace kv::webkit {
 // initialises GTK and makes the main run loop deliver the engine's events.
 // Idempotent; aborts with a message when no display can be had.
 void ensureStarted();
+bool isStarted();
 
 // The JSON form of a script value; nullopt for a value that has none
 // (a function, a symbol). undefined is null.

@@ -9,8 +9,9 @@
 // example RunLoop::main().runUntil([&] { return finished; }, 10). Every
 // delegate call and completion comes on the main thread.
 //
-// Without DISPLAY or WAYLAND_DISPLAY the first web view starts a private
-// X server for the process (Xvfb), removed at exit.
+// The engine starts with a view's first page, script or snapshot, not when
+// the view is made. Without DISPLAY or WAYLAND_DISPLAY the first start
+// brings up a private X server for the process (Xvfb), removed at exit.
 #pragma once
 
 #include <functional>
@@ -126,12 +127,18 @@ public:
     void setFrame(CGRect frame) override;
     void setBounds(CGRect bounds) override;
 
-    // The engine side (opaque here).
+    // The engine side (opaque here); asking for it starts it.
     struct Engine;
-    Engine& kvEngine() const { return *engine_; }
+    Engine& kvEngine() const { return startedEngine(); }
+    bool kvHasEngine() const { return engine_ != nullptr; }
+    // Whether any web view of the process has started the engine (and, on a
+    // machine without a display, the private X server).
+    static bool kvIsEngineStarted();
 
 private:
     void setUp(const std::shared_ptr<WKWebViewConfiguration>& configuration);
+    Engine& startedEngine() const;
+    void startEngine();
 
     std::shared_ptr<WKWebViewConfiguration> configuration_;
     std::weak_ptr<WKNavigationDelegate> navigationDelegate_;

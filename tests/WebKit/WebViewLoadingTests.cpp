@@ -208,3 +208,44 @@ TEST_F(WebViewLoadingTest, ObserversHearEachStateChangeWithItsOldAndNewValue) {
     ASSERT_TRUE(load(view, page("blank.html")));
     EXPECT_TRUE(changes.empty()) << "removed observers hear nothing";
 }
+
+namespace {
+
+// Counts how often the main loop sleeps in the engine's event loop.
+class CountingEventSource : public RunLoopEventSource {
+public:
+    explicit CountingEventSource(std::shared_ptr<RunLoopEventSource> inner) : inner_(std::move(inner)) {}
+    bool dispatchPending() override { return inner_->dispatchPending(); }
+    void wait(double seconds) override {
+        ++waits;
+        inner_->wait(seconds);
+    }
+    void wake() override { inner_->wake(); }
+    int waits = 0;
+
+private:
+    std::shared_ptr<RunLoopEventSource> inner_;
+};
+
+}  // namespace
+
+TEST_F(WebViewLoadingTest, AnIdleMainLoopSleepsUntilATimerOrTheEngineHasWork) {
+    auto view = makeWebView();
+    ASSERT_TRUE(load(view, page("title.html")));
+    KVClock::useRealClock();
+    auto engine = RunLoop::main().eventSource();
+    ASSERT_TRUE(engine) << "the engine drives its events through the main loop";
+    auto counting = std::make_shared<CountingEventSource>(engine);
+    RunLoop::main().setEventSource(counting);
+    double firedAfter = -1;
+    const double start = KVClock::monotonicNow();
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 400'000'000), dispatch_get_main_queue(),
+                   [&] { firedAfter = KVClock::monotonicNow() - start; });
+    RunLoop::main().runFor(1.0);
+    RunLoop::main().setEventSource(engine);
+    EXPECT_GE(firedAfter, 0.39) << "timers still fire, on time";
+    EXPECT_LT(firedAfter, 0.6);
+    // Slices of 50 ms would be 20 waits in the second; an idle loop waits
+    // for the timer, then for the end.
+    EXPECT_LT(counting->waits, 8);
+}
