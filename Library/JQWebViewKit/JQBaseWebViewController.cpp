@@ -1,6 +1,9 @@
 #include "JQWebViewKit/JQBaseWebViewController.h"
 
+#include <any>
 #include <cctype>
+#include <mutex>
+#include <utility>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSURLComponents.h"
@@ -9,11 +12,16 @@
 #include "JQWebViewKit/JQWKWebViewPool.h"
 #include "JQWebViewKit/JQWebViewInterceptor.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UINavigationBar.h"
 #include "UIKit/UINavigationController.h"
+#include "UIKit/UIScreen.h"
 #include "UIKit/UINavigationItem.h"
 #include "WebKit/WKNavigationAction.h"
 
-OBJC_REGISTER(JQBaseWebViewController);
+OBJC_REGISTER(JQBaseWebViewController, [](objc::Class* c) {
+    c->addMethod("backAction", &JQBaseWebViewController::backAction);
+    c->addMethod("closeAction", &JQBaseWebViewController::closeAction);
+});
 
 namespace {
 std::string asciiLowerCase(std::string text) {
@@ -23,6 +31,23 @@ std::string asciiLowerCase(std::string text) {
 
 bool hasPrefixIgnoringCase(const std::string& text, const std::string& prefix) {
     return text.size() >= prefix.size() && asciiLowerCase(text.substr(0, prefix.size())) == asciiLowerCase(prefix);
+}
+
+std::mutex presenterMutex;
+JQWebPanelPresenter& installedPresenter() {
+    static JQWebPanelPresenter presenter;
+    return presenter;
+}
+
+// A panel's answer reaches the page once, whatever the presenter does.
+template <class F>
+F once(F answer) {
+    auto pending = std::make_shared<F>(std::move(answer));
+    return [pending](auto&&... args) {
+        if (!*pending) return;
+        auto f = std::exchange(*pending, nullptr);
+        f(std::forward<decltype(args)>(args)...);
+    };
 }
 
 std::shared_ptr<UIImage> kitImage(const char* name) {
@@ -73,6 +98,7 @@ void JQBaseWebViewController::takeWebView() {
 
 JQBaseWebViewController::~JQBaseWebViewController() {
     if (!webView_) return;
+    for (auto token : observations_) webView_->removeObserver(token);
     JQWKNavigationDispatcher::remove(*webView_);
     webView_->setUIDelegate(nullptr);
     if (!terminate) JQWKWebViewPool::sharedInstance()->recycleReusedWebView(webView_);
@@ -80,17 +106,50 @@ JQBaseWebViewController::~JQBaseWebViewController() {
 
 const std::shared_ptr<UIBarButtonItem>& JQBaseWebViewController::backItem() {
     if (!backItem_) {
-        backItem_ = std::make_shared<UIBarButtonItem>(kitImage("webView_back"), UIBarButtonItemStyle::Plain, nullptr, SEL());
+        backItem_ = std::make_shared<UIBarButtonItem>(kitImage("webView_back"), UIBarButtonItemStyle::Plain,
+                                                      shared_from_this(), SEL("backAction"));
+        backItem_->setAccessibilityLabel("back");
     }
     return backItem_;
 }
 
 const std::shared_ptr<UIBarButtonItem>& JQBaseWebViewController::closeItem() {
     if (!closeItem_) {
-        closeItem_ = std::make_shared<UIBarButtonItem>(kitImage("webView_close"), UIBarButtonItemStyle::Plain, nullptr, SEL());
+        closeItem_ = std::make_shared<UIBarButtonItem>(kitImage("webView_close"), UIBarButtonItemStyle::Plain,
+                                                       shared_from_this(), SEL("closeAction"));
+        closeItem_->setAccessibilityLabel("close");
     }
     return closeItem_;
 }
+
+const std::shared_ptr<UIProgressView>& JQBaseWebViewController::progressView() {
+    if (!progressView_) {
+        CGRect bar = CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, 44);
+        if (auto navigation = navigationController()) bar = navigation->navigationBar()->bounds();
+        progressView_ = std::make_shared<UIProgressView>(CGRectMake(0, bar.size.height - 2, bar.size.width, 2));
+        progressView_->setTrackTintColor(UIColor::clearColor());
+        progressView_->setProgressTintColor(progressTintColor ? *progressTintColor : UIColor::orangeColor());
+        progressView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
+    }
+    return progressView_;
+}
+
+void JQBaseWebViewController::setPanelPresenter(JQWebPanelPresenter presenter) {
+    std::lock_guard lock(presenterMutex);
+    installedPresenter() = std::move(presenter);
+}
+
+void JQBaseWebViewController::backAction() {
+    // The kit's view answers no for the blank page a pooled view was parked
+    // on, so a page whose history went away is left rather than walked back.
+    if (webView_->canGoBack()) {
+        goBack();
+    } else {
+        close();
+    }
+}
+
+void JQBaseWebViewController::closeAction() { close(); }
 
 void JQBaseWebViewController::goBack() {
     if (auto d = delegate()) d->webViewControllerWillGoBack(*this);
@@ -120,6 +179,22 @@ void JQBaseWebViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
     navigationItem()->setLeftBarButtonItems(isRootController ? std::vector<UIBarButtonItemPtr>{}
                                                              : std::vector<UIBarButtonItemPtr>{backItem()});
+    std::weak_ptr<JQBaseWebViewController> weakSelf =
+        std::dynamic_pointer_cast<JQBaseWebViewController>(shared_from_this());
+    if (showProgressView) {
+        observations_.push_back(webView_->addObserverForKeyPath(
+            "estimatedProgress", [weakSelf](NSObject&, const objc::KeyValueChange& change) {
+                auto self = weakSelf.lock();
+                const auto* value = std::any_cast<double>(&change.newValue);
+                if (self && value) self->progressChanged(*value);
+            }));
+    }
+    observations_.push_back(webView_->addObserverForKeyPath("title", [weakSelf](NSObject&, const objc::KeyValueChange&) {
+        if (auto self = weakSelf.lock()) {
+            self->updateTitle();
+            self->updateNavigationItems();
+        }
+    }));
     view()->setBackgroundColor(UIColor::whiteColor());
     webView_->setFrame(view()->bounds());
     webView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
@@ -129,6 +204,65 @@ void JQBaseWebViewController::viewDidLoad() {
         return protocol;
     }());
     fetchData();
+}
+
+void JQBaseWebViewController::viewWillDisappear(bool animated) {
+    UIViewController::viewWillDisappear(animated);
+    if (navigationController() && progressView_) progressView_->removeFromSuperview();
+}
+
+void JQBaseWebViewController::progressChanged(double progress) {
+    auto navigation = navigationController();
+    const auto& bar = progressView();
+    if (navigation && bar->superview() != navigation->navigationBar() && showProgressView) {
+        const auto& navigationBar = navigation->navigationBar();
+        const CGFloat width = navigationBar->bounds().size.width;
+        if (navigation->isNavigationBarHidden()) {
+            const CGFloat screenHeight = UIScreen::mainScreen()->bounds().size.height;
+            const CGFloat y = (screenHeight == 812 || screenHeight == 896) ? 44 : 0;
+            bar->setFrame(CGRectMake(0, y, width, 2));
+            webView_->addSubview(bar);
+        } else {
+            bar->setFrame(CGRectMake(0, navigationBar->bounds().size.height, width, 2));
+            navigationBar->addSubview(bar);
+        }
+    }
+    const auto value = static_cast<float>(progress);
+    bar->setProgressAnimated(value, value >= bar->progress());
+    checkHiddenWhenWebDidLoad();
+}
+
+void JQBaseWebViewController::checkHiddenWhenWebDidLoad() {
+    const auto& bar = progressView();
+    if (bar->progress() < 1) {
+        if (bar->isHidden()) bar->setHidden(false);
+        return;
+    }
+    fadeOutProgress();
+}
+
+// The bar fades out once a load has ended, then waits empty for the next.
+void JQBaseWebViewController::fadeOutProgress() {
+    if (progressFading_) return;
+    progressFading_ = true;
+    std::weak_ptr<JQBaseWebViewController> weakSelf =
+        std::dynamic_pointer_cast<JQBaseWebViewController>(shared_from_this());
+    auto bar = progressView();
+    UIView::animateWithDuration(
+        0.35, 0.15,
+        UIViewAnimationOptionLayoutSubviews | UIViewAnimationOptionAllowUserInteraction |
+            UIViewAnimationOptionBeginFromCurrentState,
+        [bar] { bar->setAlpha(0); },
+        [weakSelf, bar](bool finished) {
+            auto self = weakSelf.lock();
+            if (self) self->progressFading_ = false;
+            if (!finished) return;
+            bar->setHidden(true);
+            bar->setProgress(0);
+            bar->setHidden(false);
+            bar->setAlpha(1);
+            if (self) self->updateNavigationItems();
+        });
 }
 
 void JQBaseWebViewController::fetchData() {
@@ -188,7 +322,7 @@ void JQBaseWebViewController::webViewDecidePolicyForNavigationAction(
     }
     if (parses && (hasPrefixIgnoringCase(address, "mailto:") || hasPrefixIgnoringCase(address, "tel:") ||
                    hasPrefixIgnoringCase(address, "telprompt:"))) {
-        UIApplication::sharedApplication()->openURL(url);
+        if (auto application = UIApplication::sharedApplication()) application->openURL(url);
         return decisionHandler(WKNavigationActionPolicy::Cancel);
     }
     const std::string scheme = url ? asciiLowerCase(url->scheme()) : std::string();
@@ -200,7 +334,7 @@ void JQBaseWebViewController::webViewDecidePolicyForNavigationAction(
     }
     // Other schemes belong to other apps. The platform opens only what it
     // can, so asking first and opening outright come to the same here.
-    if (url) UIApplication::sharedApplication()->openURL(url);
+    if (auto application = UIApplication::sharedApplication(); url && application) application->openURL(url);
     decisionHandler(WKNavigationActionPolicy::Cancel);
 }
 
@@ -219,6 +353,61 @@ void JQBaseWebViewController::loadFailed(const NSErrorPtr& error) {
     updateTitle();
     updateNavigationItems();
     if (auto d = delegate()) d->webViewControllerDidFailLoadWithError(*this, error);
+    if (!showProgressView) return;
+    // The bar shows that the load got most of the way, then goes: a failed
+    // page never reaches 1, so nothing else would take it away.
+    progressView()->setProgressAnimated(0.9f, true);
+    fadeOutProgress();
+}
+
+std::shared_ptr<UIViewController> JQBaseWebViewController::panelPresenter() const {
+    if (!webView_->superview()) return nullptr;
+    for (auto view = webView_->superview(); view; view = view->superview()) {
+        if (auto controller = view->kvViewController()) return controller->isViewLoaded() ? controller : nullptr;
+    }
+    return nullptr;
+}
+
+void JQBaseWebViewController::webViewRunJavaScriptAlertPanelWithMessage(WKWebView*, const std::string& message,
+                                                                        const std::shared_ptr<WKFrameInfo>&,
+                                                                        std::function<void()> completionHandler) {
+    auto done = once(std::move(completionHandler));
+    JQWebPanelPresenter presenter;
+    {
+        std::lock_guard lock(presenterMutex);
+        presenter = installedPresenter();
+    }
+    auto controller = panelPresenter();
+    if (!controller || !presenter.alert) return done();
+    presenter.alert(*controller, message, done);
+}
+
+void JQBaseWebViewController::webViewRunJavaScriptConfirmPanelWithMessage(WKWebView*, const std::string& message,
+                                                                          const std::shared_ptr<WKFrameInfo>&,
+                                                                          std::function<void(bool)> completionHandler) {
+    auto answer = once(std::move(completionHandler));
+    JQWebPanelPresenter presenter;
+    {
+        std::lock_guard lock(presenterMutex);
+        presenter = installedPresenter();
+    }
+    auto controller = panelPresenter();
+    if (!controller || !presenter.confirm) return answer(false);
+    presenter.confirm(*controller, message, answer);
+}
+
+void JQBaseWebViewController::webViewRunJavaScriptTextInputPanelWithPrompt(
+    WKWebView*, const std::string& prompt, const std::string& defaultText, const std::shared_ptr<WKFrameInfo>&,
+    std::function<void(const std::optional<std::string>&)> completionHandler) {
+    auto answer = once(std::move(completionHandler));
+    JQWebPanelPresenter presenter;
+    {
+        std::lock_guard lock(presenterMutex);
+        presenter = installedPresenter();
+    }
+    auto controller = panelPresenter();
+    if (!controller || !presenter.prompt) return answer(std::nullopt);
+    presenter.prompt(*controller, prompt, defaultText, answer);
 }
 
 void JQBaseWebViewController::webViewDidFailProvisionalNavigation(WKWebView*, const std::shared_ptr<WKNavigation>&,

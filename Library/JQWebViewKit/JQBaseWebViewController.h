@@ -1,7 +1,8 @@
 // The kit's own web page controller, independent of the app: a URL
-// request, an HTML text or a local file in a pooled JQBaseWebView, with
-// back and close buttons, the page's script panels answered as dismissed,
-// a navigation policy for outside schemes and a delegate that hears about
+// request, an HTML text or a local file in a pooled JQBaseWebView, with a
+// progress bar following the page's load, back and close buttons, the
+// page's script panels shown by the installed panel presenter, a
+// navigation policy for outside schemes and a delegate that hears about
 // loading. The web view goes back to the pool when the controller goes,
 // unless its content process ended.
 #pragma once
@@ -14,6 +15,7 @@
 
 #include "JQWebViewKit/JQBaseWebView.h"
 #include "UIKit/UIBarButtonItem.h"
+#include "UIKit/UIProgressView.h"
 #include "UIKit/UIViewController.h"
 #include "WebKit/WKNavigationDelegate.h"
 #include "WebKit/WKUIDelegate.h"
@@ -30,6 +32,17 @@ public:
     virtual void webViewControllerDidStartLoad(JQBaseWebViewController&) {}
     virtual void webViewControllerDidFinishLoad(JQBaseWebViewController&) {}
     virtual void webViewControllerDidFailLoadWithError(JQBaseWebViewController&, const NSErrorPtr&) {}
+};
+
+// How a page's script panels are shown: the kit has no alert view of its
+// own, so the app installs one (JQBaseWebViewController::setPanelPresenter).
+// Each function shows its panel over `presenter` and calls the answer once.
+struct JQWebPanelPresenter {
+    std::function<void(UIViewController& presenter, const std::string& message, std::function<void()> done)> alert;
+    std::function<void(UIViewController& presenter, const std::string& message, std::function<void(bool)> answer)> confirm;
+    std::function<void(UIViewController& presenter, const std::string& message, const std::string& defaultText,
+                       std::function<void(const std::optional<std::string>&)> answer)>
+        prompt;
 };
 
 class JQBaseWebViewController : public UIViewController, public WKNavigationDelegate, public WKUIDelegate {
@@ -60,12 +73,27 @@ public:
     std::shared_ptr<NSURL> fileURL;
     unsigned long loadType = LoadTypeRequest;
     bool isRootController = false;
+    bool showProgressView = true;
+    std::optional<UIColor> progressTintColor;  // orange when unset
+    bool allowsBFNavigationGesture() const { return allowsBFNavigationGesture_; }
+    void setAllowsBFNavigationGesture(bool allows) { allowsBFNavigationGesture_ = allows; }
     bool checkUrlCanOpen = false;
     bool terminate = false;
     std::shared_ptr<NSObject> bridge;
 
     const std::shared_ptr<UIBarButtonItem>& backItem();
     const std::shared_ptr<UIBarButtonItem>& closeItem();
+    // Made on first use; fades out once a load has ended.
+    const std::shared_ptr<UIProgressView>& progressView();
+
+    // The panels of every controller's pages; without one a panel gets the
+    // negative answer at once.
+    static void setPanelPresenter(JQWebPanelPresenter presenter);
+
+    // The bar buttons' actions: back walks the page's history first, then
+    // leaves; close leaves.
+    void backAction();
+    void closeAction();
 
     void goBack();
     void reload();
@@ -80,6 +108,7 @@ public:
     void close();
 
     void viewDidLoad() override;
+    void viewWillDisappear(bool animated) override;
 
     void webViewDecidePolicyForNavigationAction(WKWebView* webView, const std::shared_ptr<WKNavigationAction>& action,
                                                 std::function<void(WKNavigationActionPolicy)> decisionHandler) override;
@@ -91,12 +120,31 @@ public:
                                   const NSErrorPtr& error) override;
     void webViewWebContentProcessDidTerminate(WKWebView* webView) override;
 
+    void webViewRunJavaScriptAlertPanelWithMessage(WKWebView* webView, const std::string& message,
+                                                   const std::shared_ptr<WKFrameInfo>& frame,
+                                                   std::function<void()> completionHandler) override;
+    void webViewRunJavaScriptConfirmPanelWithMessage(WKWebView* webView, const std::string& message,
+                                                     const std::shared_ptr<WKFrameInfo>& frame,
+                                                     std::function<void(bool)> completionHandler) override;
+    void webViewRunJavaScriptTextInputPanelWithPrompt(
+        WKWebView* webView, const std::string& prompt, const std::string& defaultText,
+        const std::shared_ptr<WKFrameInfo>& frame,
+        std::function<void(const std::optional<std::string>&)> completionHandler) override;
+
 private:
     void takeWebView();
     void fetchData();
     void loadFailed(const NSErrorPtr& error);
     void updateTitle();
+    void progressChanged(double progress);
+    void checkHiddenWhenWebDidLoad();
+    void fadeOutProgress();
+    std::shared_ptr<UIViewController> panelPresenter() const;
     std::shared_ptr<JQBaseWebView> webView_;
+    std::shared_ptr<UIProgressView> progressView_;
+    bool progressFading_ = false;
+    bool allowsBFNavigationGesture_ = false;
+    std::vector<NSObject::ObservationToken> observations_;
     std::weak_ptr<JQBaseWebViewControllerDelegate> delegate_;
     std::shared_ptr<UIBarButtonItem> backItem_, closeItem_;
 };

@@ -27,6 +27,13 @@ inline constexpr double qvpaySdkVersionNumber = 1.0;
 // The URL scheme the channels return through (and the bank page's script handler).
 inline constexpr const char* kQVPayURLScheme = "qvpay";
 
+// The user name and password the bank page's server asks for (HTTP
+// authentication).
+struct QVPayBankPageCredential {
+    std::string user;
+    std::string password;
+};
+
 struct QVPAY_EXPORT QVPaySettings {
     // Development default: the local payment host stand-in.
     std::string paymentHost = "https://127.0.0.1:18448";
@@ -39,6 +46,11 @@ struct QVPAY_EXPORT QVPaySettings {
     // The payment host's trust: nullopt, the system's trust store; else the
     // only certificates its chain may lead to (the host app's pins).
     std::optional<std::vector<NSData>> pinnedCertificates;
+
+    // Given only to the bank page's own host, for that one challenge, never
+    // stored. Development default: the local payment host's; nullopt sends
+    // none.
+    std::optional<QVPayBankPageCredential> bankPageCredential = QVPayBankPageCredential{"kvbank", "kvbank-dev"};
 
     std::string universalLinkPrefix() const { return "https://" + appLinkHost + "/appawake/"; }
     static QVPaySettings& shared();

@@ -1,5 +1,7 @@
 #include "qvpaySdk/WebController.h"
 
+#include <algorithm>
+
 #include "Foundation/NSLog.h"
 #include "Foundation/NSURL.h"
 #include "Net/NSURLRequest.h"
@@ -11,6 +13,7 @@
 #include "WebKit/WKUserContentController.h"
 #include "WebKit/WKWebView.h"
 #include "WebKit/WKWebViewConfiguration.h"
+#include "WebKit/WKWebsiteDataStore.h"
 #include "qvpaySdk/CashierResultCode.h"
 #include "qvpaySdk/CustomAlertContentView.h"
 #include "qvpaySdk/ZKAlertView.h"
@@ -59,6 +62,19 @@ void WebController::viewDidLoad() {
     proxy->delegate = std::dynamic_pointer_cast<WKDelegate>(shared_from_this());
     userContentController_->addScriptMessageHandler(proxy, kQVPayURLScheme);
 
+    // The payment host's pins stand beside the app's own list.
+    const auto& settings = QVPaySettings::shared();
+    if (settings.pinnedCertificates) {
+        std::vector<std::string> hosts;
+        for (const std::string& address : {settings.paymentHost, pageUrl}) {
+            auto url = NSURL::URLWithString(address);
+            if (url && !url->host().empty() && std::find(hosts.begin(), hosts.end(), url->host()) == hosts.end()) {
+                hosts.push_back(url->host());
+            }
+        }
+        WKWebsiteDataStore::kvSetTrustedCertificates(hosts, *settings.pinnedCertificates, "qvpay");
+    }
+
     view()->addSubview(webView_);
     auto self = shared_from_this();
     webView_->setUIDelegate(std::dynamic_pointer_cast<WKUIDelegate>(self));
@@ -93,6 +109,25 @@ void WebController::userContentControllerDidReceiveScriptMessage(WKUserContentCo
     const CashierResult result{memberText(body, "code"), memberText(body, "message")};
     if (auto target = delegate()) target->sendValue(result.text());
     if (auto navigation = navigationController()) navigation->popViewControllerAnimated(true);
+}
+
+void WebController::webViewDidReceiveAuthenticationChallenge(
+    WKWebView*, const std::shared_ptr<NSURLAuthenticationChallenge>& challenge,
+    std::function<void(NSURLSessionAuthChallengeDisposition, const NSURLCredential*)> completionHandler) {
+    const auto& space = challenge->protectionSpace();
+    const auto page = NSURL::URLWithString(pageUrl);
+    const bool http = space.authenticationMethod == NSURLAuthenticationMethodHTTPBasic ||
+                      space.authenticationMethod == NSURLAuthenticationMethodHTTPDigest ||
+                      space.authenticationMethod == NSURLAuthenticationMethodDefault;
+    const auto& credential = QVPaySettings::shared().bankPageCredential;
+    // A refused credential is not offered again: the server's refusal shows.
+    if (!http || space.isProxy || !page || space.host != page->host() || !credential ||
+        challenge->previousFailureCount() > 0) {
+        return completionHandler(NSURLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    }
+    const auto answer = NSURLCredential::credentialWithUserPasswordPersistence(credential->user, credential->password,
+                                                                               NSURLCredentialPersistence::None);
+    completionHandler(NSURLSessionAuthChallengeDisposition::UseCredential, &answer);
 }
 
 void WebController::webViewDidFailProvisionalNavigation(WKWebView*, const std::shared_ptr<WKNavigation>&,

@@ -2,7 +2,9 @@
 // reports its outcome by posting {"code", "message"} to the script handler
 // "qvpay"; the controller turns it into the cashier's result text for its
 // delegate and leaves. Only the page's own host may post it. A page that
-// does not load asks whether to go back and pay again (a ZKAlertView).
+// does not load asks whether to go back and pay again (a ZKAlertView). The
+// page's server may ask for the bank page credential of the settings; it
+// is given to that host only.
 #pragma once
 
 #include <memory>
@@ -54,6 +56,9 @@ public:
 
     void userContentControllerDidReceiveScriptMessage(WKUserContentController* userContentController,
                                                       const std::shared_ptr<WKScriptMessage>& message) override;
+    void webViewDidReceiveAuthenticationChallenge(
+        WKWebView* webView, const std::shared_ptr<NSURLAuthenticationChallenge>& challenge,
+        std::function<void(NSURLSessionAuthChallengeDisposition, const NSURLCredential*)> completionHandler) override;
     void webViewDidFailProvisionalNavigation(WKWebView* webView, const std::shared_ptr<WKNavigation>& navigation,
                                              const NSErrorPtr& error) override;
 

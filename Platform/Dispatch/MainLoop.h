@@ -31,18 +31,19 @@ struct MainLoop {
 
     // Waits (lock held on entry and exit) until pred() or the deadline;
     // answers pred(). With an event source the wait happens in the source,
-    // in short slices, so its events are delivered meanwhile.
+    // which returns for its own events and for notify()'s wake (remembered
+    // when it comes before the wait), so an idle loop sleeps until something
+    // happens instead of waking in slices.
     template <class Pred>
     bool waitUntil(std::unique_lock<std::mutex>& lock, std::chrono::steady_clock::time_point deadline, Pred pred) {
         auto source = eventSource();
         if (!source) return changed.wait_until(lock, deadline, pred);
-        constexpr auto kSlice = std::chrono::milliseconds(50);
         while (!pred()) {
             const auto now = std::chrono::steady_clock::now();
             if (now >= deadline) return false;
-            const auto slice = std::min<std::chrono::steady_clock::duration>(deadline - now, kSlice);
+            const double seconds = std::chrono::duration<double>(deadline - now).count();
             lock.unlock();
-            source->wait(std::chrono::duration<double>(slice).count());
+            source->wait(seconds);
             lock.lock();
         }
         return true;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,8 @@ void startXServer() {
 // Delivers the engine's events (GLib's default main context) from the main
 // run loop.
 class GLibEventSource final : public RunLoopEventSource {
+    static constexpr double kLongestTimedWait = 24 * 3600.0;
+
 public:
     bool dispatchPending() override {
         int n = 0;
@@ -96,7 +99,13 @@ public:
         return n > 0;
     }
     void wait(double seconds) override {
-        const guint ms = static_cast<guint>(std::max(0.0, seconds) * 1000.0);
+        // No deadline worth a timer (the application's loop waits without
+        // one): the engine's own sources and the loop's wake end the wait.
+        if (!(seconds < kLongestTimedWait)) {
+            g_main_context_iteration(nullptr, TRUE);
+            return;
+        }
+        const guint ms = static_cast<guint>(std::ceil(std::max(0.0, seconds) * 1000.0));
         GSource* timeout = g_timeout_source_new(ms);
         g_source_set_callback(timeout, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
         g_source_attach(timeout, nullptr);
@@ -109,8 +118,13 @@ public:
 
 }  // namespace
 
+namespace {
+bool started = false;
+}  // namespace
+
+bool isStarted() { return started; }
+
 void ensureStarted() {
-    static bool started = false;
     if (started) return;
     if (!KVIsMainThread()) die("web views must be made on the main thread");
     started = true;
@@ -176,14 +190,15 @@ NSErrorPtr errorFromGError(const GError* error, const std::string& failingURL) {
 
 namespace {
 
-struct Trust {
+struct TrustList {
     std::vector<std::string> hosts;
     std::vector<GTlsCertificate*> certificates;
     std::vector<NSData> der;  // as given, to tell an unchanged list
 };
 
-Trust& trust() {
-    static Trust* t = new Trust;  // used until exit, by contexts that outlive statics
+// The lists by owner.
+std::map<std::string, TrustList>& trust() {
+    static auto* t = new std::map<std::string, TrustList>;  // used until exit, by contexts that outlive statics
     return *t;
 }
 
@@ -202,11 +217,7 @@ std::vector<WebKitWebContext*>& contexts() {
     return *list;
 }
 
-}  // namespace
-
-bool isTrustedCertificate(const std::string& host, GTlsCertificate* certificate) {
-    const Trust& t = trust();
-    if (!certificate || std::find(t.hosts.begin(), t.hosts.end(), host) == t.hosts.end()) return false;
+bool isTrustedBy(const TrustList& t, const std::string& host, GTlsCertificate* certificate) {
     for (GTlsCertificate* pinned : t.certificates) {
         if (g_tls_certificate_is_same(pinned, certificate)) return true;
         // A chain the pinned certificate signed: checked against it alone,
@@ -221,11 +232,23 @@ bool isTrustedCertificate(const std::string& host, GTlsCertificate* certificate)
     return false;
 }
 
+}  // namespace
+
+bool isTrustedCertificate(const std::string& host, GTlsCertificate* certificate) {
+    if (!certificate) return false;
+    for (const auto& [owner, t] : trust()) {
+        if (std::find(t.hosts.begin(), t.hosts.end(), host) == t.hosts.end()) continue;
+        if (isTrustedBy(t, host, certificate)) return true;
+    }
+    return false;
+}
+
 void applyTrust(WebKitWebContext* context) {
-    const Trust& t = trust();
-    for (const auto& host : t.hosts) {
-        for (GTlsCertificate* certificate : t.certificates) {
-            webkit_web_context_allow_tls_certificate_for_host(context, certificate, host.c_str());
+    for (const auto& [owner, t] : trust()) {
+        for (const auto& host : t.hosts) {
+            for (GTlsCertificate* certificate : t.certificates) {
+                webkit_web_context_allow_tls_certificate_for_host(context, certificate, host.c_str());
+            }
         }
     }
 }
@@ -247,15 +270,22 @@ void unregisterContext(WebKitWebContext* context) {
 }  // namespace kv::webkit
 
 void WKWebsiteDataStore::kvSetTrustedCertificates(const std::vector<std::string>& hosts,
-                                                  const std::vector<NSData>& certificates) {
-    auto& t = kv::webkit::trust();
+                                                  const std::vector<NSData>& certificates, const std::string& owner) {
+    auto& lists = kv::webkit::trust();
+    auto& t = lists[owner];
     // Screens set the same list each time they open: nothing to decode again.
-    if (t.hosts == hosts && t.der == certificates) return;
+    if (t.hosts == hosts && t.der == certificates) {
+        if (hosts.empty()) lists.erase(owner);
+        return;
+    }
     for (GTlsCertificate* c : t.certificates) g_object_unref(c);
     t.certificates.clear();
     t.hosts.clear();
     t.der.clear();
-    if (hosts.empty()) return;
+    if (hosts.empty()) {
+        lists.erase(owner);
+        return;
+    }
     t.hosts = hosts;
     t.der = certificates;
     for (const auto& der : certificates) {

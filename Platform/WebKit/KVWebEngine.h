@@ -25,6 +25,7 @@ namespace kv::webkit {
 // initialises GTK and makes the main run loop deliver the engine's events.
 // Idempotent; aborts with a message when no display can be had.
 void ensureStarted();
+bool isStarted();
 
 // The JSON form of a script value; nullopt for a value that has none
 // (a function, a symbol). undefined is null.
@@ -105,12 +106,26 @@ struct WKWebView::Engine {
     // and the one a load call made before the engine started it.
     std::shared_ptr<WKNavigation> current;
     std::shared_ptr<WKNavigation> requested;
+    uint64_t loads = 0;  // load calls made, so a deferred one knows it was replaced
     bool failed = false;
     bool tlsRetry = false;
     bool tlsRefused = false;  // the failure that follows is the refused certificate
     std::string title;
     std::vector<std::shared_ptr<WKURLSchemeTask>> tasks;
     std::vector<gulong> handlers;
+    gulong historyHandler = 0;  // on the engine's back-forward list
+    // What observers were last told, so that each change is announced once
+    // with its old value.
+    struct Observed {
+        double progress = 0;
+        std::string title;
+        bool loading = false;
+        std::string url;
+        bool canGoBack = false;
+        bool canGoForward = false;
+    } observed;
+    // Announces the observable properties that differ from `observed`.
+    void announceChanges();
     // Cancelled when the view goes: script and snapshot answers still
     // pending then end with the view.
     GCancellable* cancellable = nullptr;

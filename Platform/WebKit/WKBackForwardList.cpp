@@ -21,7 +21,7 @@ std::vector<std::shared_ptr<WKBackForwardListItem>> itemsOf(GList* list) {
 
 WebKitBackForwardList* listOf(const std::weak_ptr<WKWebView>& view) {
     auto v = view.lock();
-    return v ? webkit_web_view_get_back_forward_list(v->kvEngine().view) : nullptr;
+    return v && v->kvHasEngine() ? webkit_web_view_get_back_forward_list(v->kvEngine().view) : nullptr;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Foundation/NSError.h"
+#include "WebKit/NSURLAuthenticationChallenge.h"
 
 class WKWebView;
 class WKNavigation;
@@ -52,6 +53,15 @@ public:
     // After commit: the rest of the load failed or was stopped.
     virtual void webViewDidFailNavigation(WKWebView* webView, const std::shared_ptr<WKNavigation>& navigation,
                                           const NSErrorPtr& error) {}
+    // A server asks for credentials (HTTP authentication). The handler is
+    // called once, now or later; a handler dropped uncalled is the default
+    // handling: the load goes on without a credential (the server's answer
+    // to that is the page).
+    virtual void webViewDidReceiveAuthenticationChallenge(
+        WKWebView* webView, const std::shared_ptr<NSURLAuthenticationChallenge>& challenge,
+        std::function<void(NSURLSessionAuthChallengeDisposition, const NSURLCredential* credential)> completionHandler) {
+        completionHandler(NSURLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
+    }
     // The page's process went away (crashed or was killed); the view shows
     // nothing until it loads again.
     virtual void webViewWebContentProcessDidTerminate(WKWebView* webView) {}

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "Dispatch/Dispatch.h"
 #include "Net/NSHTTPURLResponse.h"
 #include "Net/NSMutableURLRequest.h"
+#include "Net/NSHTTPCookie.h"
+#include "Net/KVHTTPHeaders.h"
 #include "WebKit/KVWebEngine.h"
 #include "WebKit/WKNavigationAction.h"
 #include "WebKit/WKNavigationResponse.h"
@@ -56,6 +59,28 @@ WKNavigationType navigationTypeOf(WebKitNavigationType type) {
         case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED: return WKNavigationType::FormResubmitted;
         default: return WKNavigationType::Other;
     }
+}
+
+// "a=1; b = 2" as its pairs, names and values trimmed; pieces without a
+// name are dropped.
+std::vector<std::pair<std::string, std::string>> cookiePairsOf(const std::string& header) {
+    auto trim = [](std::string text) {
+        const auto first = text.find_first_not_of(" \t");
+        if (first == std::string::npos) return std::string();
+        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    };
+    std::vector<std::pair<std::string, std::string>> pairs;
+    size_t start = 0;
+    while (start <= header.size()) {
+        size_t end = header.find(';', start);
+        if (end == std::string::npos) end = header.size();
+        const std::string piece = header.substr(start, end - start);
+        const size_t equals = piece.find('=');
+        const std::string name = trim(piece.substr(0, equals));
+        if (!name.empty()) pairs.emplace_back(name, equals == std::string::npos ? std::string() : trim(piece.substr(equals + 1)));
+        start = end + 1;
+    }
+    return pairs;
 }
 
 std::shared_ptr<WKFrameInfo> mainFrameOf(WKWebView* view, bool reported) {
@@ -140,6 +165,7 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                     char* text = jsc_value_to_string(value);
                     self->kvEngine().title = text;
                     g_free(text);
+                    self->kvEngine().announceChanges();
                 }
                 if (auto d = self->navigationDelegate()) d->webViewDidFinishNavigation(self.get(), navigation);
             };
@@ -317,6 +343,84 @@ gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer dat
     return TRUE;
 }
 
+// Answered exactly once: by the delegate, or as the default handling when
+// its handler is dropped uncalled.
+class PendingAuthentication {
+public:
+    explicit PendingAuthentication(WebKitAuthenticationRequest* request)
+        : request_(WEBKIT_AUTHENTICATION_REQUEST(g_object_ref(request))) {}
+    ~PendingAuthentication() { answer(NSURLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr); }
+    void answer(NSURLSessionAuthChallengeDisposition disposition, const NSURLCredential* credential) {
+        if (!request_) return;
+        switch (disposition) {
+            case NSURLSessionAuthChallengeDisposition::UseCredential:
+                if (credential) {
+                    WebKitCredential* c = webkit_credential_new(
+                        credential->user.c_str(), credential->password.c_str(),
+                        credential->persistence == NSURLCredentialPersistence::None ? WEBKIT_CREDENTIAL_PERSISTENCE_NONE
+                                                                                    : WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+                    webkit_authentication_request_authenticate(request_, c);
+                    webkit_credential_free(c);
+                    break;
+                }
+                webkit_authentication_request_authenticate(request_, nullptr);
+                break;
+            case NSURLSessionAuthChallengeDisposition::CancelAuthenticationChallenge:
+                webkit_authentication_request_cancel(request_);
+                break;
+            default:
+                // Without a credential the server's refusal is the page.
+                webkit_authentication_request_authenticate(request_, nullptr);
+                break;
+        }
+        g_object_unref(request_);
+        request_ = nullptr;
+    }
+
+private:
+    WebKitAuthenticationRequest* request_;
+};
+
+const char* authenticationMethodOf(WebKitAuthenticationScheme scheme) {
+    switch (scheme) {
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC: return NSURLAuthenticationMethodHTTPBasic;
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST: return NSURLAuthenticationMethodHTTPDigest;
+        case WEBKIT_AUTHENTICATION_SCHEME_NTLM: return NSURLAuthenticationMethodNTLM;
+        case WEBKIT_AUTHENTICATION_SCHEME_NEGOTIATE: return NSURLAuthenticationMethodNegotiate;
+        case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_REQUESTED:
+        case WEBKIT_AUTHENTICATION_SCHEME_CLIENT_CERTIFICATE_PIN_REQUESTED:
+            return NSURLAuthenticationMethodClientCertificate;
+        case WEBKIT_AUTHENTICATION_SCHEME_SERVER_TRUST_EVALUATION_REQUESTED: return NSURLAuthenticationMethodServerTrust;
+        default: return NSURLAuthenticationMethodDefault;
+    }
+}
+
+gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    WKWebView* view = engine->owner;
+    auto keep = strongOf(view);
+    NSURLProtectionSpace space;
+    space.host = webkit_authentication_request_get_host(request) ? webkit_authentication_request_get_host(request) : "";
+    space.port = static_cast<int>(webkit_authentication_request_get_port(request));
+    space.realm = webkit_authentication_request_get_realm(request) ? webkit_authentication_request_get_realm(request) : "";
+    space.authenticationMethod = authenticationMethodOf(webkit_authentication_request_get_scheme(request));
+    space.isProxy = webkit_authentication_request_is_for_proxy(request);
+    if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
+        if (const char* protocol = webkit_security_origin_get_protocol(origin)) space.protocol = protocol;
+        webkit_security_origin_unref(origin);
+    }
+    auto challenge = std::make_shared<NSURLAuthenticationChallenge>(std::move(space),
+                                                                    webkit_authentication_request_is_retry(request) ? 1 : 0);
+    auto pending = std::make_shared<PendingAuthentication>(request);
+    auto delegate = view->navigationDelegate();
+    if (!delegate) return TRUE;  // the default handling, as the pending answer goes
+    delegate->webViewDidReceiveAuthenticationChallenge(
+        view, challenge, [pending](NSURLSessionAuthChallengeDisposition disposition, const NSURLCredential* credential) {
+            pending->answer(disposition, credential);
+        });
+    return TRUE;
+}
+
 void onProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
     auto* engine = static_cast<Engine*>(data);
     auto keep = strongOf(engine->owner);
@@ -347,6 +451,20 @@ void onClose(WebKitWebView*, gpointer data) {
     if (auto delegate = engine->owner->UIDelegate()) delegate->webViewDidClose(engine->owner);
 }
 
+// The engine tells property changes one at a time; each is announced to
+// the view's observers under the platform's key with old and new values.
+void onPropertyChanged(GObject*, GParamSpec*, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    auto keep = strongOf(engine->owner);
+    engine->announceChanges();
+}
+
+void onHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer, gpointer data) {
+    auto* engine = static_cast<Engine*>(data);
+    auto keep = strongOf(engine->owner);
+    engine->announceChanges();
+}
+
 void applyUserAgent(WebKitSettings* settings, const std::optional<std::string>& custom, const std::string& applicationName) {
     if (custom && !custom->empty()) {
         webkit_settings_set_user_agent(settings, custom->c_str());
@@ -369,8 +487,28 @@ WKWebView::WKWebView(CGRect frame, const std::shared_ptr<WKWebViewConfiguration>
 }
 
 void WKWebView::setUp(const std::shared_ptr<WKWebViewConfiguration>& configuration) {
-    kv::webkit::ensureStarted();
     configuration_ = configuration ? configuration->copy() : std::make_shared<WKWebViewConfiguration>();
+    const CGRect b = bounds();
+    scrollView_ = std::make_shared<UIScrollView>();
+    scrollView_->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
+    auto content = std::make_shared<WKContentView>();
+    content->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
+    scrollView_->addSubview(content);
+    addSubview(scrollView_);
+}
+
+bool WKWebView::kvIsEngineStarted() { return kv::webkit::isStarted(); }
+
+// The engine (and with the first one the display and the engine's
+// processes) starts with the first page, script or snapshot: views made
+// ahead of need, as the pool makes them at launch, cost nothing until used.
+WKWebView::Engine& WKWebView::startedEngine() const {
+    if (!engine_) const_cast<WKWebView*>(this)->startEngine();
+    return *engine_;
+}
+
+void WKWebView::startEngine() {
+    kv::webkit::ensureStarted();
     engine_ = std::make_unique<Engine>();
     Engine& e = *engine_;
     e.owner = this;
@@ -419,13 +557,13 @@ void WKWebView::setUp(const std::shared_ptr<WKWebViewConfiguration>& configurati
     connect("web-process-terminated", G_CALLBACK(onProcessTerminated));
     connect("create", G_CALLBACK(onCreate));
     connect("close", G_CALLBACK(onClose));
-
-    scrollView_ = std::make_shared<UIScrollView>();
-    scrollView_->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
-    auto content = std::make_shared<WKContentView>();
-    content->setFrame(CGRectMake(0, 0, b.size.width, b.size.height));
-    scrollView_->addSubview(content);
-    addSubview(scrollView_);
+    connect("authenticate", G_CALLBACK(onAuthenticate));
+    for (const char* property : {"notify::estimated-load-progress", "notify::title", "notify::is-loading", "notify::uri"}) {
+        connect(property, G_CALLBACK(onPropertyChanged));
+    }
+    e.historyHandler = g_signal_connect(webkit_web_view_get_back_forward_list(e.view), "changed",
+                                        G_CALLBACK(onHistoryChanged), &e);
+    e.observed.progress = webkit_web_view_get_estimated_load_progress(e.view);
 }
 
 WKWebView::~WKWebView() {
@@ -441,6 +579,7 @@ WKWebView::~WKWebView() {
     g_cancellable_cancel(e.cancellable);
     g_object_unref(e.cancellable);
     for (gulong id : e.handlers) g_signal_handler_disconnect(e.view, id);
+    g_signal_handler_disconnect(webkit_web_view_get_back_forward_list(e.view), e.historyHandler);
     g_object_set_data(G_OBJECT(e.view), "kv-web-view", nullptr);
     g_object_set_data(G_OBJECT(e.manager), "kv-web-view", nullptr);
     e.controller->kvEngine().detach(e.manager);
@@ -464,6 +603,27 @@ void WKWebView::Engine::settle(const std::shared_ptr<Pending>& answer) {
     pending.erase(std::remove(pending.begin(), pending.end(), answer), pending.end());
 }
 
+void WKWebView::Engine::announceChanges() {
+    WKWebView& view = *owner;
+    auto announce = [&view](const char* key, auto& last, auto now) {
+        if (last == now) return;
+        auto old = std::exchange(last, now);
+        view.didChangeValueForKey(key, old, now);
+    };
+    const Observed before = observed;
+    const auto url = view.URL();
+    if (before.url != (url ? url->absoluteString() : std::string())) {
+        observed.url = url ? url->absoluteString() : std::string();
+        auto oldURL = before.url.empty() ? nullptr : NSURL::URLWithString(before.url);
+        view.didChangeValueForKey("URL", oldURL, url);
+    }
+    announce("title", observed.title, view.title());
+    announce("loading", observed.loading, view.isLoading());
+    announce("estimatedProgress", observed.progress, view.estimatedProgress());
+    announce("canGoBack", observed.canGoBack, view.canGoBack());
+    announce("canGoForward", observed.canGoForward, view.canGoForward());
+}
+
 void WKWebView::Engine::stopTasks() {
     auto stopping = std::move(tasks);
     tasks.clear();
@@ -484,39 +644,76 @@ void WKWebView::setFrame(CGRect frame) {
 
 void WKWebView::setBounds(CGRect newBounds) {
     UIView::setBounds(newBounds);
-    if (!engine_) return;
-    const int w = std::max(1, static_cast<int>(std::lround(newBounds.size.width)));
-    const int h = std::max(1, static_cast<int>(std::lround(newBounds.size.height)));
-    gtk_widget_set_size_request(GTK_WIDGET(engine_->view), w, h);
-    gtk_window_resize(GTK_WINDOW(engine_->window), w, h);
     if (scrollView_) {
         scrollView_->setFrame(CGRectMake(0, 0, newBounds.size.width, newBounds.size.height));
         for (const auto& sub : scrollView_->subviews()) {
             sub->setFrame(CGRectMake(0, 0, newBounds.size.width, newBounds.size.height));
         }
     }
+    if (!engine_) return;
+    const int w = std::max(1, static_cast<int>(std::lround(newBounds.size.width)));
+    const int h = std::max(1, static_cast<int>(std::lround(newBounds.size.height)));
+    gtk_widget_set_size_request(GTK_WIDGET(engine_->view), w, h);
+    gtk_window_resize(GTK_WINDOW(engine_->window), w, h);
 }
 
 // ------------------------------------------------------------ loading
 
 std::shared_ptr<WKNavigation> WKWebView::loadRequest(const NSURLRequest& request) {
     if (!request.URL()) return nullptr;
+    startedEngine();
     WebKitURIRequest* r = webkit_uri_request_new(request.URL()->absoluteString().c_str());
+    std::vector<std::pair<std::string, std::string>> cookiePairs;
     if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(r)) {
         for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+            if (KVEqualsIgnoringCase(name, "Cookie")) {
+                cookiePairs = cookiePairsOf(value);
+                continue;
+            }
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
         }
     }
     engine_->requested = std::make_shared<WKNavigation>();
     auto navigation = engine_->requested;
-    webkit_web_view_load_request(engine_->view, r);
-    g_object_unref(r);
+    const uint64_t load = ++engine_->loads;
+    const std::string host = request.URL()->host();
+    if (cookiePairs.empty() || host.empty()) {
+        webkit_web_view_load_request(engine_->view, r);
+        g_object_unref(r);
+        return navigation;
+    }
+    // The engine's cookie jar writes the Cookie header of every request
+    // itself, over any the request carries; the request's cookies go into
+    // the view's store for its host first, so that they are sent with the
+    // store's own.
+    auto left = std::make_shared<size_t>(cookiePairs.size());
+    std::weak_ptr<WKWebView> weak = std::static_pointer_cast<WKWebView>(shared_from_this());
+    auto shared = std::shared_ptr<WebKitURIRequest>(r, [](WebKitURIRequest* p) { g_object_unref(p); });
+    auto cookieStore = engine_->dataStore->httpCookieStore();
+    for (const auto& [name, value] : cookiePairs) {
+        auto cookie = NSHTTPCookie::cookieWithProperties(
+            {{NSHTTPCookieName, name}, {NSHTTPCookieValue, value}, {NSHTTPCookieDomain, host}, {NSHTTPCookiePath, std::string("/")}});
+        auto written = [weak, left, shared, load] {
+            if (--*left != 0) return;
+            auto self = weak.lock();
+            // A later load call replaces this one, as the engine would.
+            if (!self || self->kvEngine().loads != load) return;
+            webkit_web_view_load_request(self->kvEngine().view, shared.get());
+        };
+        if (cookie) {
+            cookieStore->setCookie(*cookie, written);
+        } else {
+            dispatch_async(dispatch_get_main_queue(), written);
+        }
+    }
     return navigation;
 }
 
 std::shared_ptr<WKNavigation> WKWebView::loadHTMLString(const std::string& string, const std::shared_ptr<NSURL>& baseURL) {
+    startedEngine();
     engine_->requested = std::make_shared<WKNavigation>();
     auto navigation = engine_->requested;
+    ++engine_->loads;
     webkit_web_view_load_html(engine_->view, string.c_str(),
                               baseURL ? baseURL->absoluteString().c_str() : "about:blank");
     return navigation;
@@ -525,8 +722,10 @@ std::shared_ptr<WKNavigation> WKWebView::loadHTMLString(const std::string& strin
 std::shared_ptr<WKNavigation> WKWebView::loadData(const NSData& data, const std::string& MIMEType,
                                                   const std::string& characterEncodingName,
                                                   const std::shared_ptr<NSURL>& baseURL) {
+    startedEngine();
     engine_->requested = std::make_shared<WKNavigation>();
     auto navigation = engine_->requested;
+    ++engine_->loads;
     GBytes* bytes = g_bytes_new(data.data(), data.size());
     webkit_web_view_load_bytes(engine_->view, bytes, MIMEType.empty() ? nullptr : MIMEType.c_str(),
                                characterEncodingName.empty() ? nullptr : characterEncodingName.c_str(),
@@ -536,7 +735,7 @@ std::shared_ptr<WKNavigation> WKWebView::loadData(const NSData& data, const std:
 }
 
 std::shared_ptr<WKNavigation> WKWebView::reload() {
-    if (!webkit_web_view_get_uri(engine_->view)) return nullptr;
+    if (!engine_ || !webkit_web_view_get_uri(engine_->view)) return nullptr;
     engine_->requested = std::make_shared<WKNavigation>();
     auto navigation = engine_->requested;
     webkit_web_view_reload(engine_->view);
@@ -544,7 +743,7 @@ std::shared_ptr<WKNavigation> WKWebView::reload() {
 }
 
 std::shared_ptr<WKNavigation> WKWebView::reloadFromOrigin() {
-    if (!webkit_web_view_get_uri(engine_->view)) return nullptr;
+    if (!engine_ || !webkit_web_view_get_uri(engine_->view)) return nullptr;
     engine_->requested = std::make_shared<WKNavigation>();
     auto navigation = engine_->requested;
     webkit_web_view_reload_bypass_cache(engine_->view);
@@ -552,6 +751,7 @@ std::shared_ptr<WKNavigation> WKWebView::reloadFromOrigin() {
 }
 
 void WKWebView::stopLoading() {
+    if (!engine_) return;
     webkit_web_view_stop_loading(engine_->view);
     engine_->stopTasks();
 }
@@ -572,9 +772,9 @@ std::shared_ptr<WKNavigation> WKWebView::goForward() {
     return navigation;
 }
 
-bool WKWebView::canGoBack() const { return webkit_web_view_can_go_back(engine_->view); }
+bool WKWebView::canGoBack() const { return engine_ && webkit_web_view_can_go_back(engine_->view); }
 
-bool WKWebView::canGoForward() const { return webkit_web_view_can_go_forward(engine_->view); }
+bool WKWebView::canGoForward() const { return engine_ && webkit_web_view_can_go_forward(engine_->view); }
 
 std::shared_ptr<WKBackForwardList> WKWebView::backForwardList() const {
     return std::make_shared<WKBackForwardList>(
@@ -584,20 +784,25 @@ std::shared_ptr<WKBackForwardList> WKWebView::backForwardList() const {
 // ------------------------------------------------------------ state
 
 std::shared_ptr<NSURL> WKWebView::URL() const {
+    if (!engine_) return nullptr;
     const gchar* uri = webkit_web_view_get_uri(engine_->view);
     return uri && *uri ? NSURL::URLWithString(uri) : nullptr;
 }
 
 std::string WKWebView::title() const {
+    if (!engine_) return {};
     const gchar* t = webkit_web_view_get_title(engine_->view);
     return t && *t ? std::string(t) : engine_->title;
 }
 
-double WKWebView::estimatedProgress() const { return webkit_web_view_get_estimated_load_progress(engine_->view); }
+double WKWebView::estimatedProgress() const {
+    return engine_ ? webkit_web_view_get_estimated_load_progress(engine_->view) : 0.0;
+}
 
-bool WKWebView::isLoading() const { return webkit_web_view_is_loading(engine_->view); }
+bool WKWebView::isLoading() const { return engine_ && webkit_web_view_is_loading(engine_->view); }
 
 bool WKWebView::hasOnlySecureContent() const {
+    if (!engine_) return false;
     GTlsCertificate* certificate = nullptr;
     GTlsCertificateFlags errors{};
     return webkit_web_view_get_tls_info(engine_->view, &certificate, &errors) && certificate;
@@ -605,12 +810,13 @@ bool WKWebView::hasOnlySecureContent() const {
 
 void WKWebView::setCustomUserAgent(const std::optional<std::string>& userAgent) {
     customUserAgent_ = userAgent;
-    applyUserAgent(engine_->settings, customUserAgent_, configuration_->applicationNameForUserAgent());
+    if (engine_) applyUserAgent(engine_->settings, customUserAgent_, configuration_->applicationNameForUserAgent());
 }
 
 // ------------------------------------------------------------ scripts
 
 void WKWebView::evaluateJavaScript(const std::string& script, WKScriptCompletionHandler completionHandler) {
+    startedEngine();
     using Done = std::function<void(JSCValue*, GError*)>;
     auto completion = std::make_shared<WKScriptCompletionHandler>(std::move(completionHandler));
     auto answer = engine_->expect([completion] {
@@ -661,6 +867,7 @@ void WKWebView::takeSnapshotWithConfiguration(
         });
         return;
     }
+    startedEngine();
     using Done = std::function<void(cairo_surface_t*)>;
     auto reply = std::make_shared<Completion>(std::move(completionHandler));
     auto answer = engine_->expect([reply] {

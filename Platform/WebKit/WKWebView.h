@@ -9,8 +9,9 @@
 // example RunLoop::main().runUntil([&] { return finished; }, 10). Every
 // delegate call and completion comes on the main thread.
 //
-// Without DISPLAY or WAYLAND_DISPLAY the first web view starts a private
-// X server for the process (Xvfb), removed at exit.
+// The engine starts with a view's first page, script or snapshot, not when
+// the view is made. Without DISPLAY or WAYLAND_DISPLAY the first start
+// brings up a private X server for the process (Xvfb), removed at exit.
 #pragma once
 
 #include <functional>
@@ -57,6 +58,13 @@ public:
     void setUIDelegate(const std::shared_ptr<WKUIDelegate>& delegate) { uiDelegate_ = delegate; }
 
     // ------------------------------------------------------------ loading
+    // loadRequest sends the request's header fields. Its method and body are
+    // not the engine's to take: pages are fetched with GET (the kit turns a
+    // POST into its post scheme). The engine's cookie jar writes the Cookie
+    // header of every request itself, so the cookies a request's Cookie
+    // header names are first added to the view's store for the request's
+    // host (the load starts once the store has them) and then go with the
+    // store's own.
     // Each starts a navigation and answers its token (nullptr when nothing
     // is loaded: no URL, or reload without a page).
     std::shared_ptr<WKNavigation> loadRequest(const NSURLRequest& request);
@@ -73,6 +81,10 @@ public:
     std::shared_ptr<WKBackForwardList> backForwardList() const;
 
     // ------------------------------------------------------------ state
+    // Observable (addObserverForKeyPath) as on the platform, each change
+    // announced once on the main thread as the engine reports it:
+    // "estimatedProgress" (double), "title" (std::string), "loading" (bool),
+    // "URL" (std::shared_ptr<NSURL>), "canGoBack" and "canGoForward" (bool).
     // The page's URL (the one being loaded once a navigation starts);
     // nullptr before any load.
     std::shared_ptr<NSURL> URL() const;
@@ -115,12 +127,18 @@ public:
     void setFrame(CGRect frame) override;
     void setBounds(CGRect bounds) override;
 
-    // The engine side (opaque here).
+    // The engine side (opaque here); asking for it starts it.
     struct Engine;
-    Engine& kvEngine() const { return *engine_; }
+    Engine& kvEngine() const { return startedEngine(); }
+    bool kvHasEngine() const { return engine_ != nullptr; }
+    // Whether any web view of the process has started the engine (and, on a
+    // machine without a display, the private X server).
+    static bool kvIsEngineStarted();
 
 private:
     void setUp(const std::shared_ptr<WKWebViewConfiguration>& configuration);
+    Engine& startedEngine() const;
+    void startEngine();
 
     std::shared_ptr<WKWebViewConfiguration> configuration_;
     std::weak_ptr<WKNavigationDelegate> navigationDelegate_;

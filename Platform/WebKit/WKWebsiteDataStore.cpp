@@ -11,7 +11,12 @@ OBJC_REGISTER(WKURLSchemeTask);
 
 using kv::webkit::webViewFor;
 
-WKWebsiteDataStore::WKWebsiteDataStore() : engine_(std::make_unique<Engine>()) {
+WKWebsiteDataStore::WKWebsiteDataStore() : engine_(std::make_unique<Engine>()) {}
+
+// The engine's context is made when a view or the cookie store first needs
+// it: a store made with a configuration starts nothing.
+WKWebsiteDataStore::Engine& WKWebsiteDataStore::kvEngine() {
+    if (engine_->context) return *engine_;
     kv::webkit::ensureStarted();
     engine_->context = webkit_web_context_new_ephemeral();
     // Pages are always asked of their server again: what a test server
@@ -20,6 +25,7 @@ WKWebsiteDataStore::WKWebsiteDataStore() : engine_(std::make_unique<Engine>()) {
     webkit_website_data_manager_set_tls_errors_policy(webkit_web_context_get_website_data_manager(engine_->context),
                                                       WEBKIT_TLS_ERRORS_POLICY_FAIL);
     kv::webkit::registerContext(engine_->context);
+    return *engine_;
 }
 
 WKWebsiteDataStore::~WKWebsiteDataStore() = default;
@@ -46,7 +52,6 @@ std::shared_ptr<WKHTTPCookieStore> WKWebsiteDataStore::httpCookieStore() {
     return cookieStore_;
 }
 
-WKWebsiteDataStore::Engine& WKWebsiteDataStore::kvEngine() { return *engine_; }
 
 // ------------------------------------------------------------ custom schemes
 

@@ -28,7 +28,12 @@ public:
     // accepted when it presents one of them or a chain that one of them
     // signed; any other certificate error fails the load as before. Hosts are
     // names or addresses without port; an empty list clears the trust.
-    static void kvSetTrustedCertificates(const std::vector<std::string>& hosts, const std::vector<NSData>& certificates);
+    // Lists are kept per `owner` and add up: the app's list for its own hosts
+    // and the payment framework's for its host stand side by side, each
+    // certificate trusted only for the hosts of its own list; a call
+    // replaces (or clears) only its owner's list.
+    static void kvSetTrustedCertificates(const std::vector<std::string>& hosts, const std::vector<NSData>& certificates,
+                                         const std::string& owner = "");
 
     // The engine side (opaque here).
     struct Engine;

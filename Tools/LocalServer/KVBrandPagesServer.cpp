@@ -73,6 +73,23 @@ void install(KVLocalServer& server) {
             "</script>";
         return KVServerResponse::text(document("Alert", script), kHTML);
     });
+    page(server, "links.html", [](const KVServerRequest&) {
+        return KVServerResponse::text(
+            document("Links", "<a id=\"first\" href=\"title.html\">first</a> <a id=\"second\" href=\"blank.html\">second</a>"),
+            kHTML);
+    });
+    page(server, "panels.html", [](const KVServerRequest&) {
+        const std::string script =
+            "<script>"
+            "window.addEventListener('load', function () {"
+            "  alert('Hello from the page');"
+            "  var ok = confirm('Go on?');"
+            "  var name = prompt('Your name?', 'Korvane');"
+            "  document.title = 'answers:' + ok + ':' + name;"
+            "});"
+            "</script>";
+        return KVServerResponse::text(document("Panels", script), kHTML);
+    });
     page(server, "missing.html", [](const KVServerRequest&) {
         return KVServerResponse::text(document("Not Found", "<h1>404</h1>"), kHTML, 404);
     });

@@ -9,6 +9,11 @@
 //   GET /h5/pages/alert.html    alert("Hello from the page"), then
 //        confirm("Go on?"); the title becomes "confirmed:true" or
 //        "confirmed:false" after the answer
+//   GET /h5/pages/links.html    title "Links", two links: #first to
+//        title.html and #second to blank.html
+//   GET /h5/pages/panels.html   alert("Hello from the page"), confirm("Go on?"),
+//        prompt("Your name?", "Korvane"); the title then becomes
+//        "answers:<confirmed>:<prompt answer>"
 //   GET /h5/pages/missing.html  404 with an HTML page titled "Not Found"
 //   GET /h5/pages/error.html    500 with an HTML page titled "Server Error"
 //   GET /h5/pages/endless.html  a page whose load never finishes: it shows

@@ -46,6 +46,14 @@ std::string hex(const unsigned char* bytes, unsigned length) {
     return out;
 }
 
+std::string base64(const std::string& text) {
+    std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
+    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
 std::string md5Hex(const std::string& text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned length = 0;
@@ -263,7 +271,14 @@ void install(KVLocalServer& server, KVBrandPayOptions options) {
         });
         return known ? answer("200", "成功") : answer("15094", "订单不存在");
     });
-    server.route(KVServerHost::Pay, "GET", kBankPagePath, [](const KVServerRequest& request) {
+    server.route(KVServerHost::Pay, "GET", kBankPagePath, [options](const KVServerRequest& request) {
+        if (!options.bankPageUser.empty() &&
+            request.header("Authorization") != "Basic " + base64(options.bankPageUser + ":" + options.bankPagePassword)) {
+            auto refused = KVServerResponse::text(
+                "<!doctype html><html><head><title>401</title></head><body>401</body></html>", "text/html;charset=UTF-8", 401);
+            refused.headers.emplace_back("WWW-Authenticate", "Basic realm=\"bank\"");
+            return refused;
+        }
         const std::string tn = param(request, "tn");
         const std::string outcome = param(request, "outcome").empty() ? "success" : param(request, "outcome");
         const nlohmann::json result = outcome == "success" ? nlohmann::json{{"code", "200"}, {"message", "支付成功"}}

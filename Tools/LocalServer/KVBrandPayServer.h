@@ -24,7 +24,8 @@
 //     back end settling a payment (the channel stand-ins call it); "200".
 //   GET  /settle-api-server/bank/page?tn=&outcome=   the bank's cashier page:
 //     it settles (outcome "success", the default) and posts {"code","message"}
-//     to the page's "qvpay" script handler.
+//     to the page's "qvpay" script handler. It asks for HTTP basic
+//     authentication (401 with a "bank" realm) unless the options name no user.
 // State lives under "pay" in the server's state object.
 #pragma once
 
@@ -50,6 +51,10 @@ struct KVBrandPayOptions {
         {"QV804IOS", {"6B764465765265C5A1B2C3D4E5F60718", "4B76446576536563"}},
     };
     int requestsPerSecond = 5;
+    // The bank page asks for HTTP basic authentication with these (the
+    // framework's development default); an empty user asks for none.
+    std::string bankPageUser = "kvbank";
+    std::string bankPagePassword = "kvbank-dev";
 };
 
 namespace KVBrandPay {

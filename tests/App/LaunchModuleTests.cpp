@@ -1,8 +1,15 @@
 #include "AppTestSupport.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 #include "JQFoundation/JQFAdditionalLogger.h"
 #include "JQFoundation/JQFConfig.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQWebViewKit/JQWKWebViewPool.h"
+#include "WebKit/WKWebView.h"
 #include "QVUtils/QVInstallUtils.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "OVZuzadavu/OVZuzadavu.h"
@@ -12,6 +19,19 @@
 namespace {
 
 using apptest::AppTest;
+
+// Children of this process running the named program.
+int childProcessesNamed(const std::string& name) {
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        long parent = 0;
+        if (!(stat >> pid >> comm >> state >> parent)) continue;
+        found += parent == ::getpid() && comm == "(" + name + ")";
+    }
+    return found;
+}
 
 class LaunchModules : public AppTest {
 protected:
@@ -121,6 +141,14 @@ TEST_F(LaunchModules, FoundationAndStyleSettingsAreFilledAtLaunch) {
     EXPECT_EQ(JQFConfig::sharedInstance().regular_15().pointSize(),
               JQStyleSpec::fontWithFontCode("15_regular")->pointSize());
     JQFAdditionalLogger::setBlock(nullptr);
+}
+
+TEST_F(LaunchModules, TheWebViewMadeReadyAtLaunchStartsNoEngineAndNoDisplay) {
+    launch();
+    driver_.runUntilIdle();
+    EXPECT_FALSE(JQWKWebViewPool::sharedInstance()->reusableWebViewSet().empty()) << "a view waits for the first page";
+    EXPECT_FALSE(WKWebView::kvIsEngineStarted());
+    EXPECT_EQ(childProcessesNamed("Xvfb"), 0);
 }
 
 }  // namespace

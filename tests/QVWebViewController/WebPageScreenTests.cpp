@@ -233,7 +233,7 @@ TEST_F(WebPageScreenTest, TheProgressBarFollowsTheLoad) {
     });
     screen->webReload();
     waitFor([&] { return !seen.empty() && seen.back() >= 1.0f; });
-    if (seen.empty()) GTEST_SKIP() << "the web view announces no estimatedProgress changes";
+    ASSERT_FALSE(seen.empty()) << "the web view announces its progress";
     ASSERT_GE(seen.back(), 1.0f);
     EXPECT_GT(seen.size(), 1u) << "the bar moved with the load, not only at its end";
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()) || seen.front() < 1.0f);

@@ -2,6 +2,8 @@
 // hears each step of it, successes and failures alike.
 #include "WebKitTestSupport.h"
 
+#include <any>
+
 using namespace kvtest;
 
 namespace {
@@ -145,4 +147,105 @@ TEST_F(WebViewLoadingTest, HistoryGoesBackAndForward) {
     EXPECT_EQ(list->forwardItem()->URL()->absoluteString(), page("blank.html"));
     ASSERT_FALSE(navigation_->actions.empty());
     EXPECT_EQ(navigation_->actions[0]->navigationType(), WKNavigationType::BackForward);
+}
+
+TEST_F(WebViewLoadingTest, ObserversHearEachStateChangeWithItsOldAndNewValue) {
+    auto view = makeWebView();
+    struct Change {
+        std::string key;
+        std::any oldValue, newValue;
+    };
+    std::vector<Change> changes;
+    std::vector<NSObject::ObservationToken> tokens;
+    for (const char* key : {"estimatedProgress", "title", "loading", "URL", "canGoBack", "canGoForward"}) {
+        tokens.push_back(view->addObserverForKeyPath(key, [&changes](NSObject&, const objc::KeyValueChange& change) {
+            changes.push_back({change.keyPath, change.oldValue, change.newValue});
+        }));
+    }
+    auto of = [&](const std::string& key) {
+        std::vector<Change> picked;
+        for (const auto& c : changes) {
+            if (c.key == key) picked.push_back(c);
+        }
+        return picked;
+    };
+
+    ASSERT_TRUE(load(view, page("title.html")));
+    // Whatever the engine still tells after the finish.
+    KVTestDriver::runUntil([&] { return !of("loading").empty() && !std::any_cast<bool>(of("loading").back().newValue); }, 5);
+    const auto progress = of("estimatedProgress");
+    ASSERT_GE(progress.size(), 2u) << "progress moves during the load, not only at its end";
+    for (const auto& c : progress) {
+        EXPECT_NE(std::any_cast<double>(c.oldValue), std::any_cast<double>(c.newValue)) << "only real changes";
+    }
+    EXPECT_DOUBLE_EQ(std::any_cast<double>(progress.back().newValue), 1.0);
+    const auto titles = of("title");
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(std::any_cast<std::string>(titles.back().newValue), "Korvane Pages");
+    const auto urls = of("URL");
+    ASSERT_EQ(urls.size(), 1u);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<NSURL>>(urls[0].oldValue), nullptr);
+    EXPECT_EQ(std::any_cast<std::shared_ptr<NSURL>>(urls[0].newValue)->absoluteString(), page("title.html"));
+    const auto loading = of("loading");
+    ASSERT_EQ(loading.size(), 2u);
+    EXPECT_TRUE(std::any_cast<bool>(loading[0].newValue));
+    EXPECT_FALSE(std::any_cast<bool>(loading[1].newValue));
+    EXPECT_TRUE(of("canGoBack").empty()) << "one page has no history";
+
+    // A second page makes history; going back offers forward.
+    ASSERT_TRUE(load(view, page("blank.html")));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return !of("canGoBack").empty(); }, 5));
+    EXPECT_TRUE(std::any_cast<bool>(of("canGoBack").back().newValue));
+    navigation_->reset();
+    view->goBack();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return navigation_->ended() && !of("canGoForward").empty(); }, 20));
+    EXPECT_FALSE(std::any_cast<bool>(of("canGoForward").back().oldValue));
+    EXPECT_TRUE(std::any_cast<bool>(of("canGoForward").back().newValue));
+    EXPECT_EQ(std::any_cast<std::shared_ptr<NSURL>>(of("URL").back().newValue)->absoluteString(), page("title.html"));
+
+    for (auto token : tokens) view->removeObserver(token);
+    changes.clear();
+    ASSERT_TRUE(load(view, page("blank.html")));
+    EXPECT_TRUE(changes.empty()) << "removed observers hear nothing";
+}
+
+namespace {
+
+// Counts how often the main loop sleeps in the engine's event loop.
+class CountingEventSource : public RunLoopEventSource {
+public:
+    explicit CountingEventSource(std::shared_ptr<RunLoopEventSource> inner) : inner_(std::move(inner)) {}
+    bool dispatchPending() override { return inner_->dispatchPending(); }
+    void wait(double seconds) override {
+        ++waits;
+        inner_->wait(seconds);
+    }
+    void wake() override { inner_->wake(); }
+    int waits = 0;
+
+private:
+    std::shared_ptr<RunLoopEventSource> inner_;
+};
+
+}  // namespace
+
+TEST_F(WebViewLoadingTest, AnIdleMainLoopSleepsUntilATimerOrTheEngineHasWork) {
+    auto view = makeWebView();
+    ASSERT_TRUE(load(view, page("title.html")));
+    KVClock::useRealClock();
+    auto engine = RunLoop::main().eventSource();
+    ASSERT_TRUE(engine) << "the engine drives its events through the main loop";
+    auto counting = std::make_shared<CountingEventSource>(engine);
+    RunLoop::main().setEventSource(counting);
+    double firedAfter = -1;
+    const double start = KVClock::monotonicNow();
+    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 400'000'000), dispatch_get_main_queue(),
+                   [&] { firedAfter = KVClock::monotonicNow() - start; });
+    RunLoop::main().runFor(1.0);
+    RunLoop::main().setEventSource(engine);
+    EXPECT_GE(firedAfter, 0.39) << "timers still fire, on time";
+    EXPECT_LT(firedAfter, 0.6);
+    // Slices of 50 ms would be 20 waits in the second; an idle loop waits
+    // for the timer, then for the end.
+    EXPECT_LT(counting->waits, 8);
 }

@@ -97,6 +97,27 @@ TEST_F(WebViewPageTest, TheUserAgentReachesTheServerAndThePage) {
     EXPECT_EQ(lastHeader("title.html", "User-Agent"), standard);
 }
 
+TEST_F(WebViewPageTest, ARequestsHeaderFieldsReachTheServerBesideTheStoresCookies) {
+    auto configuration = std::make_shared<WKWebViewConfiguration>();
+    configuration->setWebsiteDataStore(WKWebsiteDataStore::nonPersistentDataStore());
+    waitFor([&](std::function<void()> done) {
+        configuration->websiteDataStore()->httpCookieStore()->setCookie(cookie("stored", "1", "127.0.0.1"), done);
+    });
+    auto view = makeWebView(configuration);
+    NSMutableURLRequest request(NSURL::URLWithString(page("title.html")));
+    request.setValue("QV-Token-Wap=t-1;QV-Device-ID-Wap=d-1", "Cookie");
+    request.setValue("korvane", "X-Korvane-Test");
+    navigation_->reset();
+    view->loadRequest(request);
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return navigation_->ended(); }, 20));
+    ASSERT_EQ(navigation_->events.back(), "finish");
+    EXPECT_EQ(lastHeader("title.html", "X-Korvane-Test"), "korvane");
+    const std::string sent = lastHeader("title.html", "Cookie");
+    EXPECT_NE(sent.find("QV-Token-Wap=t-1"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("QV-Device-ID-Wap=d-1"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("stored=1"), std::string::npos) << sent;
+}
+
 TEST_F(WebViewPageTest, ASnapshotHasThePagesPixels) {
     auto view = makeWebView();
     auto snapshot = [&](const std::shared_ptr<WKSnapshotConfiguration>& configuration) {

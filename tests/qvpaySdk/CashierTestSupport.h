@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,19 @@ protected:
     std::shared_ptr<UIViewController> home;
     std::shared_ptr<UINavigationController> navigation;
 };
+
+// An order number no earlier run has used.
+inline std::string tnOf(const std::string& tag) { return "KV" + std::to_string(static_cast<long long>(realNow())) + tag; }
+
+inline Order payable(const std::string& tn, const std::string& amount = "1288.00",
+              const std::optional<std::string>& extInfo = std::string(R"({"COUNTDOWN_SECOND":900,"MSG_429":"当前支付人数较多，请稍后再试"})")) {
+    Order order;
+    order.tn = tn;
+    order.salesId = "SO-" + tn;
+    order.amount = amount;
+    order.extInfo = extInfo;
+    return order;
+}
 
 inline std::string resultText(const char* code, const char* message) { return CashierResult{code, message}.text(); }
 

@@ -17,18 +17,6 @@ OBJC_REGISTER(HostCashier);
 
 namespace {
 
-std::string tnOf(const std::string& tag) { return "KV" + std::to_string(static_cast<long long>(realNow())) + tag; }
-
-Order payable(const std::string& tn, const std::string& amount = "1288.00",
-              const std::optional<std::string>& extInfo = std::string(R"({"COUNTDOWN_SECOND":900,"MSG_429":"当前支付人数较多，请稍后再试"})")) {
-    Order order;
-    order.tn = tn;
-    order.salesId = "SO-" + tn;
-    order.amount = amount;
-    order.extInfo = extInfo;
-    return order;
-}
-
 TEST(CashierAmount, ShowsTheDecimalTextExactly) {
     const std::pair<const char*, const char*> cases[] = {
         {"199999.99", "199999.99"}, {"1288", "1288.00"}, {"0.005", "0.01"}, {"9.995", "10.00"},
