@@ -61,6 +61,18 @@ std::shared_ptr<LWControllerRouterConfig> QVApplyPayViewController::configureRou
 QVApplyPayViewController::~QVApplyPayViewController() { cancelTimer(); }
 
 void QVApplyPayViewController::receiveRoute(const std::shared_ptr<LWControllerRouteParam>& param) {
+    readRoute(param);
+    routeReceived_ = true;
+    loadWhenReady();
+}
+
+void QVApplyPayViewController::loadWhenReady() {
+    if (loadStarted_ || !routeReceived_ || !isViewLoaded()) return;
+    loadStarted_ = true;
+    refreshStaticData();
+}
+
+void QVApplyPayViewController::readRoute(const std::shared_ptr<LWControllerRouteParam>& param) {
     if (!param) return;
     const auto* params = std::any_cast<nlohmann::json>(&param->params);
     if (!params || !params->is_object()) return;
@@ -98,7 +110,9 @@ void QVApplyPayViewController::viewDidLoad() {
     table->registerClassForCellReuseIdentifier<QVApplyPayFootCell>("QVApplyPayFootCell");
     table->registerClassForCellReuseIdentifier<QVApplyPayHeadCell>("QVApplyPayHeadCell");
     table->registerClassForCellReuseIdentifier<QVApplyPayPickupRulesCell>("QVApplyPayPickupRulesCell");
-    refreshStaticData();
+    // The router may show the screen before it hands over the route: the
+    // batch is asked for once both have happened.
+    loadWhenReady();
     selfView()->qvOnLineBtn()->addTarget(self, "onLineAct:", UIControlEventTouchUpInside);
     selfView()->qvOffLineBtn()->addTarget(self, "offLineAct", UIControlEventTouchUpInside);
 }

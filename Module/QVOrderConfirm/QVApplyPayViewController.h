@@ -81,6 +81,8 @@ public:
     void tableViewDidSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) override;
 
 private:
+    void readRoute(const std::shared_ptr<LWControllerRouteParam>& param);
+    void loadWhenReady();
     void appendRows(const std::shared_ptr<QVApplyPayModel>& model);
     void cancelTimer();
     void showConfirm(const std::string& message, const std::optional<NSAttributedString>& tip, int64_t payChannel);
@@ -91,6 +93,8 @@ private:
     std::shared_ptr<QVApplyPayModel> model_;
     dispatch_source_t timer_;
     std::shared_ptr<JQAlertView> alert_;
+    bool routeReceived_ = false;
+    bool loadStarted_ = false;
     bool creating_ = false;
     bool created_ = false;
     bool onLineLocked_ = false;

@@ -109,6 +109,8 @@ using KVBrandTrade::centsOf;
 constexpr int64_t kPayMinutes = 30;
 constexpr int64_t kResultsHourMs = 18LL * 3600 * 1000;
 constexpr int kSoldOutCode = 4031;
+// Refusals the order screens show with the server's message.
+constexpr int kRefusedCode = 4030;
 
 int64_t nowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -135,7 +137,7 @@ std::optional<int64_t> integer(const nlohmann::json& v) {
     return std::nullopt;
 }
 
-KVServerResponse refuse(const std::string& message, int code = kQVNetShowMessageCode) {
+KVServerResponse refuse(const std::string& message, int code = kRefusedCode) {
     return KVServerResponse::envelope(nullptr, code, message);
 }
 

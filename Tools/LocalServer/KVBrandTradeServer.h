@@ -15,23 +15,23 @@
 //        the batch that the member's won, unpaid reservation records would
 //        become: one group per pickup store, prices from the day's items,
 //        the pay channels, the time left to pay and a new transactionId.
-//        4010 for an empty list, a record of another member (or unknown), a
+//        4030 (shown to the member) for an empty list, a record of another member (or unknown), a
 //        record not won, already ordered or past its pay time.
 //   POST .../place/batch/create  {"reservationRecordIdList", "transactionId",
-//        "deliverMethod", "payChannel"}: 2000 {"orderId"}; 4010 for a
+//        "deliverMethod", "payChannel"}: 2000 {"orderId"}; 4030 for a
 //        transaction that is unknown, of another member or for other records,
 //        and for records that became orders already (a record becomes an order
-//        once), 4010 for a pay channel not offered.
+//        once), and for a pay channel not offered.
 //   POST /xhr/front/trade/order/standard/compose  {"itemList", "deliverMethod",
 //        "addressInfo": {"shipAddressId"}, "selfPickUpSite", "bizId"}: the
 //        order the cart's lines would become, priced from the server's own
 //        item table (checkoutItems), with delivery methods, prices per method,
 //        the member's address (the one named, else the default) and a new
-//        transactionId. 4010 for no lines, an unknown sku, a count below 1, an
+//        transactionId. 4030 for no lines, an unknown sku, a count below 1, an
 //        address the member does not have.
 //   POST .../standard/submit  {"itemList", "transactionId", "payChannel",
 //        "deliverMethod", "addressInfo", "selfPickUpSite", "invoiceSubmitDTO"}:
-//        2000 {"orderId", "orderIdList"}; 4010 for an unknown, another member's
+//        2000 {"orderId", "orderIdList"}; 4030 for an unknown, another member's
 //        or an already submitted transaction, a method not offered, delivery
 //        without an address of the member, pickup without a city; 4031
 //        "门店已售罄" while the store is sold out (setSoldOut).
