@@ -11,6 +11,7 @@
 #include "JQStyle/UIButton+StyleSpec.h"
 #include "JQStyle/UILabel+StyleSpec.h"
 #include "JQWebImage/UIImageView+JQWebImage.h"
+#include "QVOrderConfirm/QVOrderCellStyle.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "UIKit/UIScreen.h"
 
@@ -21,36 +22,9 @@ void registerFill(objc::Class* c) {
     c->addMethod(kQVCustomCellSEL, &Cell::customCell);
 }
 
-void styleCell(JQTableViewCell& cell) {
-    cell.setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background1));
-    cell.setSelectionStyle(UITableViewCellSelectionStyle::None);
-    cell.setClipsToBounds(true);
-}
-
-std::shared_ptr<UIView> makeCard() {
-    auto card = std::make_shared<UIView>();
-    card->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::white));
-    return card;
-}
-
-std::shared_ptr<UILabel> headLabel(NSTextAlignment alignment) {
-    auto label = std::make_shared<UILabel>();
-    label->setNumberOfLines(1);
-    label->setTextColor(JQStylePaletteColor(&JQStyleConfiguration::black));
-    const CGFloat width = std::min<CGFloat>(UIScreen::mainScreen()->bounds().size.width, 375);
-    label->setFont(UIFont::boldSystemFontOfSize(16 * width / 375));
-    label->setBackgroundColor(UIColor::clearColor());
-    label->setTextAlignment(alignment);
-    return label;
-}
-
-std::shared_ptr<UILabel> styled(const char* code) {
-    auto label = std::make_shared<UILabel>();
-    setStyleCode(label, code);
-    return label;
-}
-
 }  // namespace
+
+using namespace qvordercell;
 
 OBJC_REGISTER(QVOrderTextModel);
 OBJC_REGISTER(QVApplyPayHeadCell, registerFill<QVApplyPayHeadCell>);

@@ -1,5 +1,7 @@
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 
+#include <mutex>
+
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "Kits/Bugly/Bugly.h"
@@ -94,6 +96,31 @@ bool QVOrderShowCustomError(const std::shared_ptr<UIView>& view, const NSErrorPt
     }
     Bugly::reportError(error);
     return true;
+}
+
+namespace {
+std::mutex& statisticsMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+QVOrderConfirmStatistics::Recorder& statisticsRecorder() {
+    static auto* r = new QVOrderConfirmStatistics::Recorder;
+    return *r;
+}
+}  // namespace
+
+void QVOrderConfirmStatistics::recordEvent(const std::string& event, const nlohmann::json& parameters) {
+    Recorder recorder;
+    {
+        std::lock_guard lock(statisticsMutex());
+        recorder = statisticsRecorder();
+    }
+    if (recorder) recorder(event, parameters);
+}
+
+void QVOrderConfirmStatistics::setRecorder(Recorder recorder) {
+    std::lock_guard lock(statisticsMutex());
+    statisticsRecorder() = std::move(recorder);
 }
 
 std::string QVOrderQueryValue(const std::string& value) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,16 @@ bool QVOrderShowCustomError(const std::shared_ptr<UIView>& view, const NSErrorPt
                             const std::shared_ptr<NSURLSessionDataTask>& task, bool showsSoldOutMessage);
 // Toast "未检测到网络信号" when the network is not reachable.
 void QVOrderNetOffLineCheck(const std::shared_ptr<UIView>& view);
+
+// Ordinary statistics events of the confirm screens ("show_…", "click_…").
+// They go to the recorder installed with setRecorder (the statistics
+// engine's recordEvent:parameters: once it exists); without one they are dropped.
+class QVOrderConfirmStatistics {
+public:
+    using Recorder = std::function<void(const std::string& event, const nlohmann::json& parameters)>;
+    static void recordEvent(const std::string& event, const nlohmann::json& parameters = nullptr);
+    static void setRecorder(Recorder recorder);
+};
 
 // Percent-encodes a server id for a page address's query value.
 std::string QVOrderQueryValue(const std::string& value);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <map>
 #include <set>
 #include <variant>
@@ -561,6 +562,43 @@ void installOrderMaking(KVLocalServer& server) {
             });
         }
         return KVServerResponse::envelope({{"orderId", orderId}, {"orderIdList", {orderId}}});
+    });
+
+    // Steering for a run of the app over HTTP (the tour): the member's won,
+    // unpaid reservation records; a reservation of the member that has no
+    // result yet is made won and the reservation clock moved just past its
+    // results; without any, the clock moves into today's open window and the
+    // answer names the session to reserve in.
+    server.route(KVServerHost::API, "POST", "/kv-steer/trade/won-reservation", [&server](const KVServerRequest& request) {
+        const std::string member = memberOf(request);
+        if (member.empty()) return refuse("请先登录", kQVNetForcedLogoutCode);
+        const nlohmann::json reservation = server.state("reservation");
+        nlohmann::json trade;
+        server.updateState([&](nlohmann::json& all) { trade = tradeState(all); });
+        const int64_t now = KVBrandReservation::now(server);
+        nlohmann::json ids = nlohmann::json::array();
+        std::optional<nlohmann::json> latest;
+        for (const auto& r : reservation.value("reservations", nlohmann::json::array())) {
+            if (r.value("token", std::string()) != member) continue;
+            const std::string id = text(r.value("reservationId", nlohmann::json()));
+            if (std::holds_alternative<WonRecord>(payableRecord(reservation, trade, member, id, now))) ids.push_back(id);
+            else if (!trade["placed"].contains(id) && !reservation.value("orders", nlohmann::json::object()).contains(id)) latest = r;
+        }
+        if (!ids.empty()) return KVServerResponse::envelope({{"ids", ids}});
+        if (latest) {
+            const int64_t id = latest->value("reservationId", int64_t(0));
+            KVBrandReservation::setResult(server, id, "won");
+            KVBrandReservation::setNow(server, KVBrandReservation::brandMidnight(latest->value("time", int64_t(0))) + kResultsHourMs + 60 * 1000);
+            return KVServerResponse::envelope({{"ids", {std::to_string(id)}}});
+        }
+        const int64_t midnight = KVBrandReservation::brandMidnight(now);
+        KVBrandReservation::setNow(server, midnight + 10LL * 3600 * 1000);
+        const std::time_t seconds = static_cast<std::time_t>((midnight + KVBrandReservation::kBrandOffsetMs) / 1000);
+        std::tm tm{};
+        gmtime_r(&seconds, &tm);
+        char day[16];
+        std::strftime(day, sizeof day, "%Y%m%d", &tm);
+        return KVServerResponse::envelope({{"ids", nlohmann::json::array()}, {"sessionId", std::stoll(day)}});
     });
 
     server.route(KVServerHost::API, "GET", "/xhr/front/mall/shop/selfPickUp/getAllCity", [&server](const KVServerRequest&) {

@@ -36,6 +36,10 @@
 //        without an address of the member, pickup without a city; 4031
 //        "门店已售罄" while the store is sold out (setSoldOut).
 //   GET  /xhr/front/mall/shop/selfPickUp/getAllCity  2000 {"cityList"}.
+//   POST /kv-steer/trade/won-reservation  steering for runs over HTTP: 2000
+//        {"ids"} of the member's won, unpaid records (a reservation without a
+//        result becomes won, the reservation clock just past its results), or
+//        {"ids": [], "sessionId"} after moving the clock into today's window.
 // Amounts are exact hundredths: texts "1499.00" are read into whole cents.
 // State lives under "trade" in the server's state object.
 #pragma once
