@@ -330,7 +330,7 @@ void QVApplyPayViewController::toCreateOrderAct(int64_t payChannel) {
             jq_hideLoading(self->view());
             self->setCreating(false);
             self->showCustomError(error, task);
-            QVOrderTrack::trackSubmitWithType(0, false, std::nullopt, task, error);
+            QVOrderTrack::trackSubmitWithType(0, false, QVOrderTrackDetail(task, error), task, error);
         });
 }
 
@@ -358,7 +358,7 @@ void QVApplyPayViewController::toPayOrder(const std::string& orderId) {
             jq_hideLoading(self->view());
             self->setCreating(false);
             self->showCustomError(error, task);
-            QVOrderTrack::trackWithEvent("special_placeorder_payorder", false, std::nullopt, task, error);
+            QVOrderTrack::trackWithEvent("special_placeorder_payorder", false, QVOrderTrackDetail(task, error), task, error);
             self->popToOrderList();
             JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview", {{"url", QVOrderListPageURL("-1")}});
         });

@@ -9,6 +9,7 @@
 #include "Net/NSHTTPURLResponse.h"
 #include "Net/NSURLSessionTask.h"
 #include "QVNetworking/QVNetConfig.h"
+#include "QVOrder/QVOrderTrack.h"
 #include "UIKit/UIView.h"
 
 std::string QVOrderText(const nlohmann::json& object, const char* key) {
@@ -121,6 +122,13 @@ void QVOrderConfirmStatistics::recordEvent(const std::string& event, const nlohm
 void QVOrderConfirmStatistics::setRecorder(Recorder recorder) {
     std::lock_guard lock(statisticsMutex());
     statisticsRecorder() = std::move(recorder);
+}
+
+std::optional<std::string> QVOrderTrackDetail(const std::shared_ptr<NSURLSessionDataTask>& task, const NSErrorPtr& error) {
+    if (!error) return std::nullopt;
+    const std::string code = std::to_string(error->code);
+    if (QVOrderTrack::errorMsgOfTask(task, error).find("code = " + code) != std::string::npos) return std::nullopt;
+    return "code = " + code;
 }
 
 std::string QVOrderQueryValue(const std::string& value) {

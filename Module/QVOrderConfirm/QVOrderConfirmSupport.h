@@ -40,6 +40,11 @@ inline constexpr const char* kQVOrderOfflineText = "未检测到网络信号";
 // Answers whether the error was handled.
 bool QVOrderShowCustomError(const std::shared_ptr<UIView>& view, const NSErrorPtr& error,
                             const std::shared_ptr<NSURLSessionDataTask>& task, bool showsSoldOutMessage);
+// The caller's part of a failure event: the server's own code when the
+// event's error part does not carry it (a business code outside the tracked
+// list shows only the HTTP status), so every failure is recorded with it.
+std::optional<std::string> QVOrderTrackDetail(const std::shared_ptr<NSURLSessionDataTask>& task, const NSErrorPtr& error);
+
 // Toast "未检测到网络信号" when the network is not reachable.
 void QVOrderNetOffLineCheck(const std::shared_ptr<UIView>& view);
 

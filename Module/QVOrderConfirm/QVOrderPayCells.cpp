@@ -257,19 +257,19 @@ void QVOrderPayHeadCell::layoutSubviews() {
     switch (cellType_) {
         case 1:
             layerRound(*qvBackgrondV_, kTop);
-            setCornerType(1);
+            if (cornerType() != 1) JQTableViewCell::setCornerType(1);
             break;
         case 2:
             layerRound(*qvBackgrondV_, cornerType() == 1 ? kTop : UIRectCornerAllCorners);
             break;
         case 4:
             layerRound(*qvBackgrondV_, kBottom);
-            JQTableViewCell::setCornerType(3);
+            if (cornerType() != 3) JQTableViewCell::setCornerType(3);
             break;
         case 5:
         case 6:
             layerRound(*qvBackgrondV_, UIRectCornerAllCorners);
-            JQTableViewCell::setCornerType(4);
+            if (cornerType() != 4) JQTableViewCell::setCornerType(4);
             break;
         default:
             break;
