@@ -123,17 +123,7 @@ void QVApplyPayCell::prepareForReuse() {
 
 void QVApplyPayCell::layoutSubviews() {
     JQTableViewCell::layoutSubviews();
-    const CGRect b = contentView()->bounds();
-    qvBackgrondV_->setFrame(CGRectMake(10, 0, b.size.width - 20, b.size.height));
-    const CGFloat cw = qvBackgrondV_->bounds().size.width;
-    qvGoodIconIV_->setFrame(CGRectMake(12.5, 11, 90, 90));
-    const CGFloat textX = CGRectGetMaxX(qvGoodIconIV_->frame()) + 20;
-    const CGSize name = qvGoodL_->sizeThatFits(CGSizeMake(cw - 20 - textX, 1000));
-    qvGoodL_->setFrame(CGRectMake(textX, 8, cw - 20 - textX, std::min<CGFloat>(name.height, 44)));
-    qvPriceL_->setFrame(CGRectMake(textX, CGRectGetMaxY(qvGoodIconIV_->frame()) - 6 - 17, cw - 100 - textX, 17));
-    const CGSize num = qvGoodNumL_->sizeThatFits(CGSizeMake(100, 17));
-    qvGoodNumL_->setFrame(CGRectMake(cw - 20 - num.width, qvPriceL_->frame().origin.y, num.width, 17));
-    qvGoodNumIconIV_->setFrame(CGRectMake(qvGoodNumL_->frame().origin.x - 2 - 6, CGRectGetMaxY(qvGoodNumL_->frame()) - 3 - 6, 6, 6));
+    layoutGoods(*contentView(), *qvBackgrondV_, *qvGoodIconIV_, *qvGoodL_, *qvPriceL_, *qvGoodNumL_, *qvGoodNumIconIV_, 10);
     QVOrderMaskRoundCard(*qvBackgrondV_, cornerType());
 }
 
@@ -167,10 +157,7 @@ void QVApplyPayFootCell::customCell(const id&, const id& model) {
     qvTagL_->layer()->setBorderColor(JQStylePaletteColor(&JQStyleConfiguration::red).CGColor());
     qvTagL_->layer()->setCornerRadius(2);
     qvTagL_->setClipsToBounds(true);
-    const CGFloat screenW = UIScreen::mainScreen()->bounds().size.width;
-    const CGRect measured = NSAttributedString(store->deliveryTag, {.font = qvTagL_->font()})
-                                .boundingRectWithSize(CGSizeMake(screenW - 60, 0), 1 | 2 | 32);
-    tagWidth_ = std::ceil(measured.size.width) + 10;
+    tagWidth_ = qvordercell::tagWidth(store->deliveryTag, qvTagL_->font());
     setNeedsLayout();
 }
 
@@ -186,13 +173,7 @@ void QVApplyPayFootCell::openMapAct(const id&) {
 
 void QVApplyPayFootCell::layoutSubviews() {
     JQTableViewCell::layoutSubviews();
-    const CGRect b = contentView()->bounds();
-    qvBackgrondV_->setFrame(CGRectMake(10, 0, b.size.width - 20, b.size.height));
-    const CGRect card = qvBackgrondV_->bounds();
-    qvTagL_->setFrame(CGRectMake(20, (card.size.height - 14) / 2, tagWidth_, 14));
-    qvAddressIconIV_->setFrame(CGRectMake(CGRectGetMaxX(qvTagL_->frame()) + 5, (card.size.height - 10) / 2, 9, 10));
-    const CGFloat x = CGRectGetMaxX(qvAddressIconIV_->frame()) + 5;
-    qvAddressBtn_->setFrame(CGRectMake(x, (card.size.height - 14) / 2, std::max<CGFloat>(0, card.size.width - 15 - x), 14));
+    layoutFoot(*contentView(), *qvBackgrondV_, *qvTagL_, tagWidth_, *qvAddressIconIV_, *qvAddressBtn_, 10);
     QVOrderMaskRoundCard(*qvBackgrondV_, cornerType());
 }
 

@@ -18,6 +18,7 @@
 #include "QVFoundation/QVTime.h"
 #include "QVLBS/QVLBSServices.h"
 #include "QVOrder/QVOrderTrack.h"
+#include "QVOrderConfirm/QVOrderCellStyle.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVPaymentCollection/QVOrderPayRequest.h"
 #include "Runtime/MessageSend.h"
@@ -385,17 +386,13 @@ void QVApplyPayViewController::showCustomError(const NSErrorPtr& error, const st
 }
 
 std::shared_ptr<QVStaticTableCellData> QVApplyPayViewController::rowAt(long section, long index) const {
-    if (section < 0 || section >= static_cast<long>(staticDataList.size())) return nullptr;
-    const auto& rows = staticDataList[static_cast<size_t>(section)];
-    if (index < 0 || index >= static_cast<long>(rows.size())) return nullptr;
-    return rows[static_cast<size_t>(index)];
+    return qvordercell::rowAt(staticDataList, section, index);
 }
 
 long QVApplyPayViewController::numberOfSectionsInTableView(UITableView*) { return static_cast<long>(staticDataList.size()); }
 
 long QVApplyPayViewController::tableViewNumberOfRowsInSection(UITableView*, long section) {
-    if (section < 0 || section >= static_cast<long>(staticDataList.size())) return 0;
-    return static_cast<long>(staticDataList[static_cast<size_t>(section)].size());
+    return qvordercell::rowCount(staticDataList, section);
 }
 
 std::shared_ptr<UITableViewCell> QVApplyPayViewController::tableViewCellForRowAtIndexPath(UITableView* tableView,
@@ -423,25 +420,15 @@ CGFloat QVApplyPayViewController::tableViewHeightForHeaderInSection(UITableView*
 }
 
 CGFloat QVApplyPayViewController::tableViewHeightForFooterInSection(UITableView*, long section) {
-    if (section >= static_cast<long>(staticDataList.size()) - 1) return 10;
-    const auto& rows = staticDataList[static_cast<size_t>(section)];
-    if (rows.empty()) return DBL_MIN;
-    const double h = rows.back()->sectionFooterHeight();
-    return h > 0 ? h : DBL_MIN;
+    return qvordercell::footerHeight(staticDataList, section);
 }
 
 std::shared_ptr<UIView> QVApplyPayViewController::tableViewViewForHeaderInSection(UITableView* tableView, long section) {
-    auto v = std::make_shared<UIView>(
-        CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, tableViewHeightForHeaderInSection(tableView, section)));
-    v->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background1));
-    return v;
+    return qvordercell::sectionBand(tableViewHeightForHeaderInSection(tableView, section));
 }
 
 std::shared_ptr<UIView> QVApplyPayViewController::tableViewViewForFooterInSection(UITableView* tableView, long section) {
-    auto v = std::make_shared<UIView>(
-        CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, tableViewHeightForFooterInSection(tableView, section)));
-    v->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background1));
-    return v;
+    return qvordercell::sectionBand(tableViewHeightForFooterInSection(tableView, section));
 }
 
 std::optional<NSIndexPath> QVApplyPayViewController::tableViewWillSelectRowAtIndexPath(UITableView*, const NSIndexPath& indexPath) {

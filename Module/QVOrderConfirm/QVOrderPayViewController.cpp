@@ -464,17 +464,13 @@ void QVOrderPayViewController::open3rdPartyMap(const std::shared_ptr<QVOrderPayB
 }
 
 std::shared_ptr<QVStaticTableCellData> QVOrderPayViewController::rowAt(long section, long index) const {
-    if (section < 0 || section >= static_cast<long>(staticDataList.size())) return nullptr;
-    const auto& rows = staticDataList[static_cast<size_t>(section)];
-    if (index < 0 || index >= static_cast<long>(rows.size())) return nullptr;
-    return rows[static_cast<size_t>(index)];
+    return qvordercell::rowAt(staticDataList, section, index);
 }
 
 long QVOrderPayViewController::numberOfSectionsInTableView(UITableView*) { return static_cast<long>(staticDataList.size()); }
 
 long QVOrderPayViewController::tableViewNumberOfRowsInSection(UITableView*, long section) {
-    if (section < 0 || section >= static_cast<long>(staticDataList.size())) return 0;
-    return static_cast<long>(staticDataList[static_cast<size_t>(section)].size());
+    return qvordercell::rowCount(staticDataList, section);
 }
 
 std::shared_ptr<UITableViewCell> QVOrderPayViewController::tableViewCellForRowAtIndexPath(UITableView* tableView,
@@ -509,25 +505,15 @@ CGFloat QVOrderPayViewController::tableViewHeightForHeaderInSection(UITableView*
 }
 
 CGFloat QVOrderPayViewController::tableViewHeightForFooterInSection(UITableView*, long section) {
-    if (section >= static_cast<long>(staticDataList.size()) - 1) return 10;
-    const auto& rows = staticDataList[static_cast<size_t>(section)];
-    if (rows.empty()) return DBL_MIN;
-    const double h = rows.back()->sectionFooterHeight();
-    return h > 0 ? h : DBL_MIN;
+    return qvordercell::footerHeight(staticDataList, section);
 }
 
 std::shared_ptr<UIView> QVOrderPayViewController::tableViewViewForHeaderInSection(UITableView* tableView, long section) {
-    auto v = std::make_shared<UIView>(
-        CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, tableViewHeightForHeaderInSection(tableView, section)));
-    v->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background1));
-    return v;
+    return qvordercell::sectionBand(tableViewHeightForHeaderInSection(tableView, section));
 }
 
 std::shared_ptr<UIView> QVOrderPayViewController::tableViewViewForFooterInSection(UITableView* tableView, long section) {
-    auto v = std::make_shared<UIView>(
-        CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, tableViewHeightForFooterInSection(tableView, section)));
-    v->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background1));
-    return v;
+    return qvordercell::sectionBand(tableViewHeightForFooterInSection(tableView, section));
 }
 
 std::optional<NSIndexPath> QVOrderPayViewController::tableViewWillSelectRowAtIndexPath(UITableView*, const NSIndexPath& indexPath) {

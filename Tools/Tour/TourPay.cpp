@@ -9,37 +9,39 @@
 #include "JQRouter/JQRouter.h"
 #include "Kits/PayChannels/KVPayChannelSimulator.h"
 #include "LWRouter/LWContainerViewController.h"
-#include "Net/NSMutableURLRequest.h"
-#include "Net/NSURLSession.h"
+#include "QVNetworking/QVBaseRequest.h"
 #include "QVOrderConfirm/QVApplyPayViewController.h"
 #include "QVPaymentCollection/QVPaySDKViewController.h"
-#include "QVUser/QVUserManager.h"
 #include "WebKit/WKWebView.h"
 #include "qvpaySdk/UnionPayViewController.h"
 
 namespace {
 
-// The local server's API over HTTP as the member (its "QV-Token").
+// A call to the local server's API as the app makes it (the member's token included).
+class TourMemberRequest : public QVBaseRequest {
+    OBJC_CLASS(TourMemberRequest, QVBaseRequest)
+public:
+    std::string path;
+    nlohmann::json body = nlohmann::json::object();
+    std::optional<std::string> requestType() const override { return "POST"; }
+    std::optional<std::string> classRequestPath() const override { return path; }
+    nlohmann::json requestParams() const override { return body; }
+};
+
+// The answer's data, or nothing when the call failed.
 std::optional<nlohmann::json> memberCall(Tour& tour, const std::string& path, const nlohmann::json& body) {
-    auto base = tour.serverBase("api");
-    auto user = QVUserManager::currentUser();
-    if (!base || !user || !user->token()) return std::nullopt;
-    NSMutableURLRequest request(NSURL::URLWithString(*base + path));
-    request.setHTTPMethod("POST");
-    const std::string text = body.dump();
-    request.setHTTPBody(NSData(text.begin(), text.end()));
-    request.setValue(std::string("application/json"), "Content-Type");
-    request.setValue(*user->token(), "QV-Token");
+    auto request = std::make_shared<TourMemberRequest>();
+    request->path = path;
+    request->body = body;
     std::optional<nlohmann::json> answer;
     bool done = false;
-    auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
-        request, [&](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>&, const NSErrorPtr& error) {
+    request->startWithSuccess(
+        [&](const auto&, const auto&, const std::any& data) {
+            const auto* raw = QVRawData(data);
+            answer = raw ? *raw : nlohmann::json::object();
             done = true;
-            if (error || !data) return;
-            auto parsed = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
-            if (!parsed.is_discarded()) answer = std::move(parsed);
-        });
-    task->resume();
+        },
+        [&](const auto&, const auto&) { done = true; });
     tour.waitFor([&] { return done; }, 10);
     return answer;
 }
@@ -47,13 +49,12 @@ std::optional<nlohmann::json> memberCall(Tour& tour, const std::string& path, co
 // The member's won, unpaid reservation ids, seeding one when there is none.
 nlohmann::json wonReservations(Tour& tour) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        auto answer = memberCall(tour, "/kv-steer/trade/won-reservation", nlohmann::json::object());
-        if (!answer || answer->value("code", 0) != 2000) return nlohmann::json::array();
-        const nlohmann::json data = answer->value("data", nlohmann::json::object());
-        if (!data.value("ids", nlohmann::json::array()).empty()) return data["ids"];
+        auto data = memberCall(tour, "/kv-steer/trade/won-reservation", nlohmann::json::object());
+        if (!data || !data->is_object()) return nlohmann::json::array();
+        if (!data->value("ids", nlohmann::json::array()).empty()) return (*data)["ids"];
         tour.step("no won reservation: reserving one in today's window");
         memberCall(tour, "/xhr/front/mall/reservation/add",
-                   {{"sessionId", data.value("sessionId", 0LL)},
+                   {{"sessionId", data->value("sessionId", 0LL)},
                     {"shopId", "S100"},
                     {"itemInfoList", nlohmann::json::array({{{"itemId", "2478"}, {"count", 1}}})}});
     }
@@ -129,4 +130,5 @@ void pay(Tour& tour) {
 
 }  // namespace
 
+OBJC_REGISTER(TourMemberRequest);
 KV_TOUR_STEP(400, "paying", pay);
