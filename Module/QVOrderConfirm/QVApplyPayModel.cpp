@@ -1,6 +1,7 @@
 #include "QVOrderConfirm/QVApplyPayModel.h"
 
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
+#include "QVOrderConfirm/QVOrderModelFill.h"
 
 OBJC_REGISTER(QVApplyPayOrderCartItemModel);
 OBJC_REGISTER(QVApplyPayStoreInfoModel);
@@ -16,32 +17,16 @@ OBJC_REGISTER(QVApplyPayCreateRequest);
 std::shared_ptr<QVApplyPayOrderCartItemModel> QVApplyPayOrderCartItemModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVApplyPayOrderCartItemModel>();
-    m->count = QVOrderInteger(d, "count");
-    m->showActualPrice = QVOrderText(d, "showActualPrice");
-    m->skuId = QVOrderText(d, "skuId");
-    m->skuPicUrl = QVOrderText(d, "skuPicUrl");
-    m->spuId = QVOrderText(d, "spuId");
-    m->spuName = QVOrderText(d, "spuName");
+    qvordermodel::fillCartLine(*m, d);
     m->status = QVOrderText(d, "status");
-    m->storeId = QVOrderText(d, "storeId");
-    m->unitName = QVOrderText(d, "unitName");
-    m->specValueList = QVOrderArray(d, "specValueList").value_or(nlohmann::json());
     return m;
 }
 
 std::shared_ptr<QVApplyPayStoreInfoModel> QVApplyPayStoreInfoModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVApplyPayStoreInfoModel>();
-    m->lat = QVOrderDouble(d, "lat");
-    m->lng = QVOrderDouble(d, "lng");
+    qvordermodel::fillStore(*m, d);
     m->orderCartItemList = QVOrderArray(d, "orderCartItemList").value_or(nlohmann::json());
-    m->deliveryTag = QVOrderText(d, "deliveryTag");
-    m->phone = QVOrderText(d, "phone");
-    m->storeAddress = QVOrderText(d, "storeAddress");
-    m->tenantName = QVOrderText(d, "tenantName");
-    m->storeId = QVOrderText(d, "storeId");
-    m->storeName = QVOrderText(d, "storeName");
-    m->storeOpenTimeDesc = QVOrderText(d, "storeOpenTimeDesc");
     return m;
 }
 

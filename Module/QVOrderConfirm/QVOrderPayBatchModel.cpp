@@ -1,6 +1,7 @@
 #include "QVOrderConfirm/QVOrderPayBatchModel.h"
 
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
+#include "QVOrderConfirm/QVOrderModelFill.h"
 
 OBJC_REGISTER(QVOrderPayBatchCartItemModel);
 OBJC_REGISTER(QVOrderPayBatchStoreInfoModel);
@@ -43,15 +44,7 @@ std::vector<int64_t> numbers(const nlohmann::json& d, const char* key) {
 std::shared_ptr<QVOrderPayBatchCartItemModel> QVOrderPayBatchCartItemModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderPayBatchCartItemModel>();
-    m->storeId = QVOrderText(d, "storeId");
-    m->unitName = QVOrderText(d, "unitName");
-    m->showActualPrice = QVOrderText(d, "showActualPrice");
-    m->skuId = QVOrderText(d, "skuId");
-    m->spuId = QVOrderText(d, "spuId");
-    m->spuName = QVOrderText(d, "spuName");
-    m->skuPicUrl = QVOrderText(d, "skuPicUrl");
-    m->specValueList = QVOrderArray(d, "specValueList").value_or(nlohmann::json());
-    m->count = QVOrderInteger(d, "count");
+    qvordermodel::fillCartLine(*m, d);
     m->status = QVOrderInteger(d, "status");
     return m;
 }
@@ -59,18 +52,10 @@ std::shared_ptr<QVOrderPayBatchCartItemModel> QVOrderPayBatchCartItemModel::mode
 std::shared_ptr<QVOrderPayBatchStoreInfoModel> QVOrderPayBatchStoreInfoModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderPayBatchStoreInfoModel>();
-    m->lat = QVOrderDouble(d, "lat");
-    m->lng = QVOrderDouble(d, "lng");
+    qvordermodel::fillStore(*m, d);
     if (auto list = QVOrderArray(d, "orderCartItemList"))
         for (const auto& e : *list)
             if (auto item = QVOrderPayBatchCartItemModel::modelWithJSON(e)) m->orderCartItemList.push_back(item);
-    m->deliveryTag = QVOrderText(d, "deliveryTag");
-    m->phone = QVOrderText(d, "phone");
-    m->storeAddress = QVOrderText(d, "storeAddress");
-    m->tenantName = QVOrderText(d, "tenantName");
-    m->storeId = QVOrderText(d, "storeId");
-    m->storeName = QVOrderText(d, "storeName");
-    m->storeOpenTimeDesc = QVOrderText(d, "storeOpenTimeDesc");
     m->provinceId = optionalText(d, "provinceId");
     return m;
 }
