@@ -340,5 +340,34 @@ TEST_F(CheckoutTest, RowsShowTheirModelsTheTolerantWay) {
     EXPECT_EQ(QVOrderPickupCityName(empty), "");
 }
 
+TEST_F(CheckoutTest, AmountsAreExactHundredthsAndCityListsWithoutNamesStillShow) {
+    // Money texts are read into whole cents and written back exactly.
+    const std::pair<const char*, std::optional<int64_t>> texts[] = {
+        {"0.10", 10}, {"2199.5", 219950}, {"1499", 149900}, {"1e3", std::nullopt}, {"-1.00", std::nullopt},
+        {"1.234", std::nullopt}, {"", std::nullopt}, {"0x10", std::nullopt}};
+    for (const auto& [text, cents] : texts) EXPECT_EQ(KVBrandTrade::centsOf(text), cents) << text;
+    EXPECT_EQ(KVBrandTrade::centsText(519750), "5197.50");
+    EXPECT_EQ(KVBrandTrade::centsText(5), "0.05");
+
+    // Three lines of 0.10 (a sum binary floating point gets wrong) plus freight.
+    auto screen = open({{"items", nlohmann::json::array({{{"skuId", "5001"}, {"count", 3}}}).dump()}, {"delivery", 1}});
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->selfView()->qvPayPriceL()->text(), "应付金额：¥10.30");
+    EXPECT_TRUE(showsText("¥0.30")) << screenText();
+    JQRouter::instance()->popToRootViewControllerAnimated(false);
+    driver.settle(1);
+
+    // Cities without names show empty, nothing is marked, nothing fails.
+    KVBrandTrade::setPickupCities(server(), nlohmann::json::array({{{"provinceId", "1"}}, {{"cityName", 5}, {"provinceId", 2}}}));
+    JQRouter::instance()->pushViewControllerByUrl("zuderezado://pickupcity", {{"pickupCity", nlohmann::json::object()}});
+    driver.advance(0.6);
+    auto chooser = topScreen<QVOrderCityViewController>();
+    ASSERT_TRUE(chooser);
+    ASSERT_TRUE(waitFor([&] { return chooser->cityListModel != nullptr; }));
+    ASSERT_EQ(chooser->cityListModel->cityList.size(), 2u);
+    EXPECT_EQ(chooser->bitArray, (std::vector<int>{0, 0}));
+    EXPECT_EQ(QVOrderPickupCityName(*chooser->cityListModel->cityList[1]), "");
+}
+
 }  // namespace
 }  // namespace confirmtest
