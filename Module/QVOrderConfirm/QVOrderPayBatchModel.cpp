@@ -1,0 +1,208 @@
+#include "QVOrderConfirm/QVOrderPayBatchModel.h"
+
+#include "QVOrderConfirm/QVOrderConfirmSupport.h"
+#include "QVOrderConfirm/QVOrderModelFill.h"
+
+OBJC_REGISTER(QVOrderPayBatchCartItemModel);
+OBJC_REGISTER(QVOrderPayBatchStoreInfoModel);
+OBJC_REGISTER(QVOrderPayBatchPriceModel);
+OBJC_REGISTER(QVOrderPayBatchAddressModel);
+OBJC_REGISTER(QVOrderPayBatchInvioceModel);
+OBJC_REGISTER(QVOrderPayChannelModel);
+OBJC_REGISTER(QVOrderDeliverMethodModel);
+OBJC_REGISTER(QVPickUpAdrressModel);
+OBJC_REGISTER(QVComposeControllerModel);
+OBJC_REGISTER(QVOrderPayBatchModel);
+OBJC_REGISTER(QVOrderPayResultModel);
+OBJC_REGISTER(QVOrderPayBaseRequest);
+OBJC_REGISTER(QVOrderPayBatchRequest);
+OBJC_REGISTER(QVOrderPayCreateRequest);
+
+namespace {
+
+std::optional<std::string> optionalText(const nlohmann::json& d, const char* key) {
+    auto it = d.find(key);
+    if (it == d.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+nlohmann::json objectOrNull(const nlohmann::json& d, const char* key) {
+    auto it = d.find(key);
+    return it != d.end() && it->is_object() ? *it : nlohmann::json();
+}
+
+std::vector<int64_t> numbers(const nlohmann::json& d, const char* key) {
+    std::vector<int64_t> out;
+    if (auto list = QVOrderArray(d, key))
+        for (const auto& v : *list)
+            if (v.is_number()) out.push_back(v.is_number_integer() ? v.get<int64_t>() : static_cast<int64_t>(v.get<double>()));
+    return out;
+}
+
+}  // namespace
+
+std::shared_ptr<QVOrderPayBatchCartItemModel> QVOrderPayBatchCartItemModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVOrderPayBatchCartItemModel>();
+    qvordermodel::fillCartLine(*m, d);
+    m->status = QVOrderInteger(d, "status");
+    return m;
+}
+
+std::shared_ptr<QVOrderPayBatchStoreInfoModel> QVOrderPayBatchStoreInfoModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVOrderPayBatchStoreInfoModel>();
+    qvordermodel::fillStore(*m, d);
+    if (auto list = QVOrderArray(d, "orderCartItemList"))
+        for (const auto& e : *list)
+            if (auto item = QVOrderPayBatchCartItemModel::modelWithJSON(e)) m->orderCartItemList.push_back(item);
+    m->provinceId = optionalText(d, "provinceId");
+    return m;
+}
+
+std::shared_ptr<QVOrderPayBatchPriceModel> QVOrderPayBatchPriceModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVOrderPayBatchPriceModel>();
+    m->showActualPrice = optionalText(d, "showActualPrice");
+    m->itemPrice = QVOrderText(d, "itemPrice");
+    m->freightPrice = QVOrderText(d, "freightPrice");
+    m->deductFreightPrice = QVOrderText(d, "deductFreightPrice");
+    return m;
+}
+
+std::shared_ptr<QVOrderPayBatchAddressModel> QVOrderPayBatchAddressModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVOrderPayBatchAddressModel>();
+    if (auto it = d.find("shipAddressId"); it != d.end() && it->is_number_integer()) m->shipAddressId = it->get<int64_t>();
+    m->fullAddress = QVOrderText(d, "fullAddress");
+    m->name = QVOrderText(d, "name");
+    m->mobile = QVOrderText(d, "mobile");
+    return m;
+}
+
+std::shared_ptr<QVOrderPayBatchInvioceModel> QVOrderPayBatchInvioceModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVOrderPayBatchInvioceModel>();
+    m->invoiceEnable = QVOrderBool(d, "invoiceEnable");
+    m->editEnable = QVOrderBool(d, "editEnable");
+    m->emailEnable = QVOrderBool(d, "emailEnable");
+    m->normalInvoiceVO = objectOrNull(d, "normalInvoiceVO");
+    m->addTaxInvoiceVO = objectOrNull(d, "addTaxInvoiceVO");
+    return m;
+}
+
+nlohmann::json QVOrderPayBatchInvioceModel::toJSON() const {
+    nlohmann::json out = {{"invoiceEnable", invoiceEnable}, {"editEnable", editEnable}, {"emailEnable", emailEnable}};
+    if (!normalInvoiceVO.is_null()) out["normalInvoiceVO"] = normalInvoiceVO;
+    if (!addTaxInvoiceVO.is_null()) out["addTaxInvoiceVO"] = addTaxInvoiceVO;
+    return out;
+}
+
+std::shared_ptr<QVOrderPayChannelModel> QVOrderPayChannelModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVOrderPayChannelModel>();
+    m->desc = optionalText(d, "desc");
+    m->type = QVOrderInteger(d, "type");
+    return m;
+}
+
+std::shared_ptr<QVOrderDeliverMethodModel> QVOrderDeliverMethodModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVOrderDeliverMethodModel>();
+    m->desc = optionalText(d, "desc");
+    m->type = QVOrderInteger(d, "type");
+    return m;
+}
+
+std::shared_ptr<QVPickUpAdrressModel> QVPickUpAdrressModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVPickUpAdrressModel>();
+    m->provinceId = QVOrderText(d, "provinceId");
+    m->cityId = QVOrderText(d, "cityId");
+    m->provinceName = QVOrderText(d, "provinceName");
+    m->cityName = QVOrderText(d, "cityName");
+    return m;
+}
+
+nlohmann::json QVPickUpAdrressModel::toJSON() const {
+    return {{"provinceId", provinceId}, {"cityId", cityId}, {"provinceName", provinceName}, {"cityName", cityName}};
+}
+
+std::shared_ptr<QVComposeControllerModel> QVComposeControllerModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVComposeControllerModel>();
+    m->addressList = numbers(d, "addressList");
+    m->cityList = numbers(d, "cityList");
+    m->selectAddressFlag = QVOrderInteger(d, "selectAddressFlag");
+    return m;
+}
+
+std::shared_ptr<QVOrderPayBatchModel> QVOrderPayBatchModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVOrderPayBatchModel>();
+    m->orderCartItemList = QVOrderArray(d, "orderCartItemList").value_or(nlohmann::json());
+    if (auto list = QVOrderArray(d, "storeList")) {
+        m->storeList.emplace();
+        for (const auto& e : *list)
+            if (auto store = QVOrderPayBatchStoreInfoModel::modelWithJSON(e)) m->storeList->push_back(store);
+    }
+    m->orderPrice = QVOrderPayBatchPriceModel::modelWithJSON(objectOrNull(d, "orderPrice"));
+    m->remainTime = QVOrderDouble(d, "remainTime");
+    m->deliverMethod = QVOrderInteger(d, "deliverMethod");
+    m->transactionId = QVOrderText(d, "transactionId");
+    m->userAddress = QVOrderPayBatchAddressModel::modelWithJSON(objectOrNull(d, "userAddress"));
+    m->invoiceInitVO = QVOrderPayBatchInvioceModel::modelWithJSON(objectOrNull(d, "invoiceInitVO"));
+    if (auto list = QVOrderArray(d, "payChannelList")) {
+        m->payChannelList.emplace();
+        for (const auto& e : *list)
+            if (auto channel = QVOrderPayChannelModel::modelWithJSON(e)) m->payChannelList->push_back(channel);
+    }
+    if (auto list = QVOrderArray(d, "deliverMethodList")) {
+        m->deliverMethodList.emplace();
+        for (const auto& e : *list)
+            if (auto method = QVOrderDeliverMethodModel::modelWithJSON(e)) m->deliverMethodList->push_back(method);
+    }
+    const nlohmann::json prices = objectOrNull(d, "orderPriceMap");
+    if (prices.is_object())
+        for (auto it = prices.begin(); it != prices.end(); ++it)
+            if (auto price = QVOrderPayBatchPriceModel::modelWithJSON(it.value())) m->orderPriceMap[it.key()] = price;
+    m->selfPickUpSite = QVPickUpAdrressModel::modelWithJSON(objectOrNull(d, "selfPickUpSite"));
+    m->composeController = QVComposeControllerModel::modelWithJSON(objectOrNull(d, "composeController"));
+    return m;
+}
+
+std::shared_ptr<QVOrderPayResultModel> QVOrderPayResultModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVOrderPayResultModel>();
+    m->orderId = optionalText(d, "orderId");
+    m->orderIdList = QVOrderArray(d, "orderIdList").value_or(nlohmann::json());
+    return m;
+}
+
+HTTPHeaderFields QVOrderPayBaseRequest::requestHeader() const {
+    HTTPHeaderFields headers;
+    if (bizId) headers["QV-BIZID"] = *bizId;
+    return headers;
+}
+
+nlohmann::json QVOrderPayBaseRequest::requestParams() const {
+    nlohmann::json body = nlohmann::json::object();
+    if (itemList) body["itemList"] = *itemList;
+    if (bizId) body["bizId"] = *bizId;
+    if (selfPickUpSite) body["selfPickUpSite"] = *selfPickUpSite;
+    body["deliverMethod"] = deliverMethod;
+    if (addressInfo) body["addressInfo"] = *addressInfo;
+    return body;
+}
+
+void QVOrderPayBatchRequest::updateAddressId(const nlohmann::json& value) {
+    if (value.is_string()) addressInfo = nlohmann::json{{"shipAddressId", value}};
+}
+
+nlohmann::json QVOrderPayCreateRequest::requestParams() const {
+    nlohmann::json body = QVOrderPayBaseRequest::requestParams();
+    if (transactionId) body["transactionId"] = *transactionId;
+    if (invoiceSubmitDTO) body["invoiceSubmitDTO"] = *invoiceSubmitDTO;
+    body["payChannel"] = payChannel;
+    return body;
+}

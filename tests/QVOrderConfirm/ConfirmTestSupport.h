@@ -1,0 +1,160 @@
+// The fixture of the confirm-screen tests: the local server with the
+// reservation, address, trade and payment families, a logged-in member, the
+// app's navigation with the router, the "Pay" module taking callbacks, a
+// stand-in for the H5 page screen, and the order tracking events recorded.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Dispatch/RunLoop.h"
+#include "Foundation/NSURL.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "JQRouter/JQLifecycleRouterScheme.h"
+#include "JQRouter/JQRouter.h"
+#include "Kits/Bugly/Bugly.h"
+#include "Kits/PayChannels/KVPayChannelSimulator.h"
+#include "LWRouter/LWContainerViewController.h"
+#include "LWRouter/LWControllerRouter.h"
+#include "LWRouter/LWNavigationController.h"
+#include "LocalServer/KVBrandAddressServer.h"
+#include "LocalServer/KVBrandOrderBook.h"
+#include "LocalServer/KVBrandPayServer.h"
+#include "LocalServer/KVBrandReservationServer.h"
+#include "LocalServer/KVBrandTradeServer.h"
+#include "LocalServer/KVServerFault.h"
+#include "QVNetworking/QVBaseRequest.h"
+#include "QVOrder/QVOrderTrack.h"
+#include "QVPaymentCollection/JQLifecyclePay.h"
+#include "QVUser/QVUserManager.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIWindow.h"
+#include "support/AppServerEnvironment.h"
+
+// The H5 page screen: keeps the parameters it was opened with.
+class ConfirmWebPage : public UIViewController, public LWRouteTargetProtocol, public LWContainerViewControllerProtocol {
+    OBJC_CLASS(ConfirmWebPage, UIViewController)
+public:
+    static std::shared_ptr<LWControllerRouterConfig> configureRouter() {
+        return LWControllerRouterConfig::initWithUrlPath("zuderezado://webview");
+    }
+    void receiveRoute(const std::shared_ptr<LWControllerRouteParam>& param) override {
+        if (const auto* json = std::any_cast<nlohmann::json>(&param->params)) query = *json;
+    }
+    nlohmann::json query;
+};
+
+// The app delegate's part that matters: callbacks go to the "Pay" module.
+class ConfirmAppDelegate : public UIResponder {
+    OBJC_CLASS(ConfirmAppDelegate, UIResponder)
+public:
+    static std::shared_ptr<JQLifecyclePay>& module() {
+        static auto* m = new std::shared_ptr<JQLifecyclePay>;
+        return *m;
+    }
+    bool openURL(UIApplication* app, const std::shared_ptr<NSURL>& url, const UIApplicationOpenURLOptions& options) {
+        return module()->applicationOpenURLOptions(app, url, options);
+    }
+};
+
+namespace confirmtest {
+
+inline constexpr const char* kToken = "confirm-member-1";
+
+inline double realNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Reserving as the reserve screen does, to seed a reservation over HTTP.
+class SeedReserveRequest : public QVBaseRequest {
+    OBJC_CLASS(SeedReserveRequest, QVBaseRequest)
+public:
+    nlohmann::json body;
+    std::optional<std::string> requestType() const override { return "POST"; }
+    std::optional<std::string> classRequestPath() const override { return "/xhr/front/mall/reservation/add"; }
+    nlohmann::json requestParams() const override { return body; }
+};
+
+class Environment : public kvtest::AppServerEnvironment {
+public:
+    static Environment& shared() {
+        static Environment environment;
+        return environment;
+    }
+
+private:
+    Environment() : AppServerEnvironment("kv-confirm") {}
+};
+
+struct TrackedEvent {
+    std::string name;
+    nlohmann::json parameters;
+};
+
+class ConfirmTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    static KVLocalServer& server() { return Environment::shared().server(); }
+
+    void logIn(const std::string& token = kToken);
+    // A reservation of the member, made in today's open window and won at
+    // the results time; the server's clock is left just after the results.
+    int64_t seedWonReservation(const std::string& itemId = "2478", const std::string& shopId = "S100",
+                               const std::string& result = "won");
+
+    template <class T>
+    std::shared_ptr<T> topScreen() const {
+        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
+        if (!container) return nullptr;
+        return std::dynamic_pointer_cast<T>(container->rootNavigationController()->viewControllers().front());
+    }
+    // Waits (real time) for the network while the run loop turns.
+    bool waitFor(const std::function<bool()>& done, double seconds = 10) {
+        return RunLoop::main().runUntil(
+            [&] {
+                driver.runUntilIdle();
+                return done();
+            },
+            seconds);
+    }
+    void settleNetwork() {
+        for (int i = 0; i < 3; ++i) {
+            RunLoop::main().runUntil([] { return false; }, 0.15);
+            driver.runUntilIdle();
+        }
+    }
+    bool showsText(const std::string& text) const { return driver.findByTextContaining(text) != nullptr; }
+    // Every text on screen, for failure messages.
+    std::string screenText() const {
+        std::string all;
+        for (const auto& v : driver.findAll([](const UIView& v) { return !KVTestDriver::visibleText(v).empty(); }))
+            all += KVTestDriver::visibleText(*v) + " | ";
+        return all;
+    }
+    std::vector<KVServerRequest> requests(const std::string& path) const {
+        return server().requests(KVServerHost::API, path);
+    }
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : events) names.push_back(e.name);
+        return names;
+    }
+
+    KVTestDriver driver;
+    std::shared_ptr<UIApplication> app;
+    std::shared_ptr<UIViewController> root;
+    std::shared_ptr<LWNavigationController> nav;
+    std::shared_ptr<UIWindow> window;
+    std::vector<TrackedEvent> events;
+};
+
+}  // namespace confirmtest
