@@ -54,6 +54,10 @@ void QVOrderDetailViewController::receiveRoute(const std::shared_ptr<LWControlle
     if (!param) return;
     const auto* params = std::any_cast<nlohmann::json>(&param->params);
     if (params && params->is_object()) orderId_ = qvorder::text(*params, "orderId");
+    // The router may hand the route over after the screen has appeared.
+    const bool first = !routeReceived_;
+    routeReceived_ = true;
+    if (first && isViewLoaded()) refreshStaticData();
 }
 
 const std::shared_ptr<QVOrderDetailView>& QVOrderDetailViewController::selfView() {
@@ -88,7 +92,7 @@ void QVOrderDetailViewController::viewDidLoad() {
 
 void QVOrderDetailViewController::viewWillAppear(bool animated) {
     JQBaseController::viewWillAppear(animated);
-    refreshStaticData();
+    if (routeReceived_) refreshStaticData();
 }
 
 void QVOrderDetailViewController::refreshStaticData() {

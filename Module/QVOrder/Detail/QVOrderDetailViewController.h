@@ -87,5 +87,6 @@ private:
     // The bar was hidden because an answer held no detail (not by the order's state).
     bool barHiddenForEmpty_ = false;
     bool barHiddenByState_ = false;
+    bool routeReceived_ = false;
     id activeObserver_;
 };

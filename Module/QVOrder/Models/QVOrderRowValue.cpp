@@ -28,7 +28,7 @@ std::string QVOrderMaskedIdNumber(const std::string& idNumber) {
     std::u16string units = NSStringToUTF16(idNumber);
     const size_t n = units.size();
     const size_t keepFront = n > 8 ? 3 : 0;
-    const size_t keepBack = n > 8 ? 4 : (n > 1 ? 1 : 0);
+    const size_t keepBack = n > 8 ? 4 : 1;
     for (size_t i = keepFront; i + keepBack < n; ++i) units[i] = u'*';
     return NSStringFromUTF16(units);
 }

@@ -139,11 +139,24 @@ std::shared_ptr<LWControllerRouterConfig> QVQRCodeViewController::configureRoute
 QVQRCodeViewController::~QVQRCodeViewController() { cancelTimer(); }
 
 void QVQRCodeViewController::receiveRoute(const std::shared_ptr<LWControllerRouteParam>& param) {
-    if (!param) return;
-    const auto* params = std::any_cast<nlohmann::json>(&param->params);
-    if (!params || !params->is_object()) return;
+    const auto* params = param ? std::any_cast<nlohmann::json>(&param->params) : nullptr;
+    if (!params || !params->is_object()) {
+        routeReceived_ = true;
+        startWhenReady();
+        return;
+    }
     orderId_ = qvorder::text(*params, "orderId");
     pickUpCode_ = qvorder::text(*params, "pickUpCode");
+    routeReceived_ = true;
+    startWhenReady();
+}
+
+void QVQRCodeViewController::startWhenReady() {
+    // The router may hand the route over after the screen has loaded: the
+    // two minutes start once both have happened.
+    if (started_ || !routeReceived_ || !isViewLoaded()) return;
+    started_ = true;
+    gcdTimerUpdateQrcodeString();
 }
 
 const std::shared_ptr<QVQRCodeView>& QVQRCodeViewController::selfView() {
@@ -161,7 +174,8 @@ void QVQRCodeViewController::viewDidLoad() {
     JQBaseController::viewDidLoad();
     setTitle("提货二维码");
     view()->addSubview(selfView());
-    gcdTimerUpdateQrcodeString();
+    selfView()->setQrcodeStyleValid(true);
+    startWhenReady();
 }
 
 void QVQRCodeViewController::gcdTimerUpdateQrcodeString() {
@@ -177,7 +191,9 @@ void QVQRCodeViewController::gcdTimerUpdateQrcodeString() {
     auto lastRenewal = std::make_shared<int64_t>(-1);
     std::weak_ptr<DispatchSource> weakTimer = timer_;
     dispatch_source_set_event_handler(timer_, [weak, start, lastRenewal, weakTimer] {
-        const int64_t elapsed = qvorder::clampToInt64(std::trunc(QVTime::systemUptime() * 10 - start * 10));
+        // Clock readings carry rounding of the wall clock's size: a tenth that
+        // has passed must not read as 0.9999 of one.
+        const int64_t elapsed = qvorder::clampToInt64(std::trunc((QVTime::systemUptime() - start) * 10 + 1e-6));
         const int64_t remaining = kShowTenths - elapsed;
         if (elapsed >= kShowTenths) {
             if (auto t = weakTimer.lock()) dispatch_source_cancel(t);

@@ -51,6 +51,9 @@ public:
 private:
     void gcdTimerUpdateQrcodeString();
     void codeStep();
+    void startWhenReady();
+    bool routeReceived_ = false;
+    bool started_ = false;
 
     std::shared_ptr<QVQRCodeView> selfView_;
     std::string orderId_;
