@@ -352,6 +352,21 @@ void install(KVLocalServer& server) {
         });
         return KVServerResponse::envelope({{"opResult", true}, {"successDesc", "取消申请已提交"}});
     });
+    server.route(KVServerHost::API, "POST", "/xhr/local/orders/seed", [&server](const KVServerRequest& request) {
+        const nlohmann::json body = request.json();
+        if (!body.is_object() || !body.contains("member") || !body["member"].is_string() || body["member"].get<std::string>().empty())
+            return KVServerResponse::envelope(nullptr, kQVNetShowMessageCode, "member required");
+        const std::string who = body["member"].get<std::string>();
+        const bool paid = body.value("paid", false);
+        if (body.value("ifNoPaid", false)) {
+            for (const auto& order : KVBrandOrderBook::list(server, who))
+                if (present(server, order)["status"] == 1) return KVServerResponse::envelope({{"orderId", order["orderId"]}, {"seeded", false}});
+        }
+        const nlohmann::json fields = body.contains("fields") && body["fields"].is_object() ? body["fields"] : nlohmann::json::object();
+        const std::string orderId = seedOrder(server, who, fields);
+        if (paid) markPaid(server, orderId);
+        return KVServerResponse::envelope({{"orderId", orderId}, {"seeded", true}});
+    });
     server.route(KVServerHost::API, "GET", "/xhr/front/trade/pickupCode/get", [&server](const KVServerRequest& request) {
         const std::string who = member(request);
         if (who.empty()) return loggedOut();

@@ -20,6 +20,10 @@
 //        server's clock; 4010 unless the order awaits pickup (status 1) or is
 //        to be paid at the store (status 0, payChannel 1).
 // Every route answers 4011 without a "QV-Token" header.
+//   POST /xhr/local/orders/seed  {member, paid, ifNoPaid, fields}: for scripts,
+//        seeds an order (paid at the payment host when asked) for the member,
+//        or with ifNoPaid answers the member's first order awaiting pickup when
+//        there is one; 2000 {orderId, seeded}.
 //
 // An order as answered now: status 0 becomes 1 ("待提货") once the payment
 // host says paid, and 7 ("已关闭") once its pay deadline has passed unpaid.

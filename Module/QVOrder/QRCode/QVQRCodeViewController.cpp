@@ -48,8 +48,11 @@ std::shared_ptr<UILabel> label(const std::string& style, NSTextAlignment alignme
     return l;
 }
 
+// The 280-pixel symbol shown in the 228-point button: its scale makes it
+// that many points, so every pixel of the symbol stays.
 std::shared_ptr<UIImage> qrImage(const std::string& text) {
-    return UIImage_qrImageForString(text, 280, QVOrderPalette(&C::black));
+    auto image = UIImage_qrImageForString(text, 280, QVOrderPalette(&C::black));
+    return image ? UIImage::imageWithCGImage(image->CGImage(), 280.0 / 228.0) : nullptr;
 }
 
 }  // namespace
@@ -76,6 +79,7 @@ QVQRCodeView::QVQRCodeView(CGRect frame) : UIView(frame) {
     time_ = std::make_shared<UILabel>();
     time_->setFont(UIFont::systemFontOfSize(48));
     time_->setTextColor(UIColor::whiteColor());
+    time_->setAdjustsFontSizeToFitWidth(true);
     card_->addSubview(time_);
     tenths_ = std::make_shared<UILabel>();
     tenths_->setBackgroundColor(UIColor::whiteColor());
@@ -122,7 +126,8 @@ void QVQRCodeView::layoutSubviews() {
     titleBackground_->setFrame(CGRectMake(0, 0, w, 120));
     title_->setFrame(CGRectMake(15, 12, std::max<CGFloat>(0, w - 30), 96));
     date_->setFrame(CGRectMake(15, 15, std::max<CGFloat>(0, w - 30), 32));
-    time_->setFrame(CGRectMake(w / 2 - 25 - 102.5, CGRectGetMaxY(date_->frame()) + 2, 205, 58));
+    // Wider than the 205 points designed for the brand's digits: the system font's are wider.
+    time_->setFrame(CGRectMake(w / 2 - 25 - 120, CGRectGetMaxY(date_->frame()) + 2, 240, 58));
     tenths_->setFrame(CGRectMake(CGRectGetMaxX(time_->frame()), time_->center().y - 20, 40, 40));
     qr_->setFrame(CGRectMake(w / 2 - 114, 120 + 20, 228, 228));
     notice_->setFrame(CGRectMake(10, CGRectGetMaxY(qr_->frame()) + 8, std::max<CGFloat>(0, w - 20), 19));
