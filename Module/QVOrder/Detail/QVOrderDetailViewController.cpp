@@ -19,6 +19,7 @@
 #include "QVOrder/Models/QVOrderJSON.h"
 #include "QVOrder/Models/QVOrderPayRoute.h"
 #include "QVOrder/Models/QVOrderRowValue.h"
+#include "QVOrder/Models/QVOrderStaticTable.h"
 #include "UIKit/UIApplication.h"
 
 OBJC_REGISTER(QVOrderDetailViewController);
@@ -29,13 +30,8 @@ namespace {
 
 std::shared_ptr<QVStaticTableCellData> rowData(objc::Class* cls, double height, double header, unsigned long long corner,
                                                const id& model) {
-    auto data = std::make_shared<QVStaticTableCellData>();
-    data->setCellClass(cls);
-    data->setCellHeight(height);
+    auto data = QVOrderRowData(cls, height, corner, model);
     if (header >= 0) data->setSectionHeaderHeight(header);
-    data->setCornerType(corner);
-    data->setModel(model);
-    data->setCellCustomSEL("customCell:withData:");
     return data;
 }
 
@@ -341,29 +337,12 @@ void QVOrderDetailViewController::toShowQRcode(const std::string& orderId) {
         });
 }
 
-const QVStaticTableCellData* QVOrderDetailViewController::row(const NSIndexPath& path) const {
-    if (path.section() < 0 || static_cast<size_t>(path.section()) >= staticDataList_.size()) return nullptr;
-    const auto& section = staticDataList_[path.section()];
-    if (path.row() < 0 || static_cast<size_t>(path.row()) >= section.size()) return nullptr;
-    return section[path.row()].get();
-}
+const QVStaticTableCellData* QVOrderDetailViewController::row(const NSIndexPath& path) const { return QVOrderRowAt(staticDataList_, path); }
 
-long QVOrderDetailViewController::tableViewNumberOfRowsInSection(UITableView*, long section) {
-    if (section < 0 || static_cast<size_t>(section) >= staticDataList_.size()) return 0;
-    return static_cast<long>(staticDataList_[section].size());
-}
+long QVOrderDetailViewController::tableViewNumberOfRowsInSection(UITableView*, long section) { return QVOrderRowCount(staticDataList_, section); }
 
 std::shared_ptr<UITableViewCell> QVOrderDetailViewController::tableViewCellForRowAtIndexPath(UITableView* tableView, const NSIndexPath& path) {
-    const auto* data = row(path);
-    if (!data || !data->cellClass()) return std::make_shared<UITableViewCell>();
-    auto cell = tableView->dequeueReusableCellWithIdentifier(data->cellReuseIdentifier());
-    if (!cell) {
-        cell = std::dynamic_pointer_cast<UITableViewCell>(data->cellClass()->createInstance());
-        if (!cell) return std::make_shared<UITableViewCell>();
-        cell->kvSetReuseIdentifier(data->cellReuseIdentifier());
-    }
-    if (auto* binding = dynamic_cast<QVOrderCellBinding*>(cell.get())) binding->customCellWithData(cell, data->model());
-    if (auto jq = std::dynamic_pointer_cast<JQTableViewCell>(cell)) jq->setCornerType(data->cornerType());
+    auto cell = QVOrderCellForRow(tableView, row(path));
     auto self = self_as<QVOrderDetailViewController>();
     if (auto c = std::dynamic_pointer_cast<QVOrderDetailAddressCell>(cell)) c->setDelegate(self);
     if (auto c = std::dynamic_pointer_cast<QVOrderDetailPickTimeCell>(cell)) c->setDelegate(self);
@@ -372,33 +351,23 @@ std::shared_ptr<UITableViewCell> QVOrderDetailViewController::tableViewCellForRo
 }
 
 CGFloat QVOrderDetailViewController::tableViewHeightForRowAtIndexPath(UITableView*, const NSIndexPath& path) {
-    const auto* data = row(path);
-    return data && data->cellHeight() > 0 ? data->cellHeight() : 10;
+    return QVOrderRowHeight(staticDataList_, path);
 }
 
 CGFloat QVOrderDetailViewController::tableViewHeightForHeaderInSection(UITableView*, long section) {
-    if (section < 0 || static_cast<size_t>(section) >= staticDataList_.size()) return 60;
-    const auto& rows = staticDataList_[section];
-    return rows.empty() ? DBL_MIN : rows.front()->sectionHeaderHeight();
+    return QVOrderHeaderHeight(staticDataList_, section, 60);
 }
 
 CGFloat QVOrderDetailViewController::tableViewHeightForFooterInSection(UITableView*, long section) {
-    if (section >= 0 && static_cast<size_t>(section) + 1 == staticDataList_.size()) return 10;
-    if (section < 0 || static_cast<size_t>(section) >= staticDataList_.size()) return DBL_MIN;
-    const auto& rows = staticDataList_[section];
-    return !rows.empty() && rows.back()->sectionFooterHeight() > 0 ? rows.back()->sectionFooterHeight() : DBL_MIN;
+    return QVOrderFooterHeight(staticDataList_, section);
 }
 
 std::shared_ptr<UIView> QVOrderDetailViewController::tableViewViewForHeaderInSection(UITableView* t, long section) {
-    auto v = std::make_shared<UIView>(CGRectMake(0, 0, t->bounds().size.width, tableViewHeightForHeaderInSection(t, section)));
-    v->setBackgroundColor(QVOrderPalette(&JQStyleConfiguration::background1));
-    return v;
+    return QVOrderSpacerView(t, tableViewHeightForHeaderInSection(t, section));
 }
 
 std::shared_ptr<UIView> QVOrderDetailViewController::tableViewViewForFooterInSection(UITableView* t, long section) {
-    auto v = std::make_shared<UIView>(CGRectMake(0, 0, t->bounds().size.width, tableViewHeightForFooterInSection(t, section)));
-    v->setBackgroundColor(QVOrderPalette(&JQStyleConfiguration::background1));
-    return v;
+    return QVOrderSpacerView(t, tableViewHeightForFooterInSection(t, section));
 }
 
 void QVOrderDetailViewController::tableViewDidSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& path) {

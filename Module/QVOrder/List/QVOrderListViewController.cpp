@@ -16,6 +16,7 @@
 #include "QVOrder/Models/QVOrderCardSupport.h"
 #include "QVOrder/Models/QVOrderPayRoute.h"
 #include "QVOrder/Models/QVOrderRowValue.h"
+#include "QVOrder/Models/QVOrderStaticTable.h"
 
 OBJC_REGISTER(QVOrderListView);
 OBJC_REGISTER(QVOrderListViewController);
@@ -29,13 +30,8 @@ constexpr int kPageSize = 20;
 
 std::shared_ptr<QVStaticTableCellData> rowData(objc::Class* cls, double height, unsigned long long corner, const id& model,
                                                const id& order) {
-    auto data = std::make_shared<QVStaticTableCellData>();
-    data->setCellClass(cls);
-    data->setCellHeight(height);
-    data->setCornerType(corner);
-    data->setModel(model);
+    auto data = QVOrderRowData(cls, height, corner, model);
     data->setDidSelModel(order);
-    data->setCellCustomSEL("customCell:withData:");
     return data;
 }
 
@@ -218,63 +214,36 @@ void QVOrderListViewController::orderStatus(const std::shared_ptr<QVOrderListIte
     }
 }
 
-const QVStaticTableCellData* QVOrderListViewController::row(const NSIndexPath& path) const {
-    if (path.section() < 0 || static_cast<size_t>(path.section()) >= staticDataList_.size()) return nullptr;
-    const auto& section = staticDataList_[path.section()];
-    if (path.row() < 0 || static_cast<size_t>(path.row()) >= section.size()) return nullptr;
-    return section[path.row()].get();
-}
+const QVStaticTableCellData* QVOrderListViewController::row(const NSIndexPath& path) const { return QVOrderRowAt(staticDataList_, path); }
 
 long QVOrderListViewController::numberOfSectionsInTableView(UITableView*) { return static_cast<long>(staticDataList_.size()); }
 
-long QVOrderListViewController::tableViewNumberOfRowsInSection(UITableView*, long section) {
-    if (section < 0 || static_cast<size_t>(section) >= staticDataList_.size()) return 0;
-    return static_cast<long>(staticDataList_[section].size());
-}
+long QVOrderListViewController::tableViewNumberOfRowsInSection(UITableView*, long section) { return QVOrderRowCount(staticDataList_, section); }
 
 std::shared_ptr<UITableViewCell> QVOrderListViewController::tableViewCellForRowAtIndexPath(UITableView* tableView, const NSIndexPath& path) {
-    const auto* data = row(path);
-    if (!data || !data->cellClass()) return std::make_shared<UITableViewCell>();
-    auto cell = tableView->dequeueReusableCellWithIdentifier(data->cellReuseIdentifier());
-    if (!cell) {
-        cell = std::dynamic_pointer_cast<UITableViewCell>(data->cellClass()->createInstance());
-        if (!cell) return std::make_shared<UITableViewCell>();
-        cell->kvSetReuseIdentifier(data->cellReuseIdentifier());
-    }
-    if (!data->cellCustomSEL().empty())
-        if (auto* binding = dynamic_cast<QVOrderCellBinding*>(cell.get())) binding->customCellWithData(cell, data->model());
-    if (auto jq = std::dynamic_pointer_cast<JQTableViewCell>(cell)) jq->setCornerType(data->cornerType());
+    auto cell = QVOrderCellForRow(tableView, row(path));
     if (auto foot = std::dynamic_pointer_cast<QVOrderListOrderFootCell>(cell)) foot->setDelegate(self_as<QVOrderListViewController>());
     return cell;
 }
 
 CGFloat QVOrderListViewController::tableViewHeightForRowAtIndexPath(UITableView*, const NSIndexPath& path) {
-    const auto* data = row(path);
-    return data && data->cellHeight() > 0 ? data->cellHeight() : 10;
+    return QVOrderRowHeight(staticDataList_, path);
 }
 
 CGFloat QVOrderListViewController::tableViewHeightForHeaderInSection(UITableView*, long section) {
-    if (section < 0 || static_cast<size_t>(section) >= staticDataList_.size() || staticDataList_[section].empty()) return DBL_MIN;
-    return staticDataList_[section].front()->sectionHeaderHeight();
+    return QVOrderHeaderHeight(staticDataList_, section, DBL_MIN);
 }
 
 CGFloat QVOrderListViewController::tableViewHeightForFooterInSection(UITableView*, long section) {
-    if (section < 0 || static_cast<size_t>(section) >= staticDataList_.size()) return DBL_MIN;
-    if (static_cast<size_t>(section) + 1 == staticDataList_.size()) return 10;
-    const auto& rows = staticDataList_[section];
-    return !rows.empty() && rows.back()->sectionFooterHeight() > 0 ? rows.back()->sectionFooterHeight() : DBL_MIN;
+    return QVOrderFooterHeight(staticDataList_, section);
 }
 
 std::shared_ptr<UIView> QVOrderListViewController::tableViewViewForHeaderInSection(UITableView* tableView, long section) {
-    auto v = std::make_shared<UIView>(CGRectMake(0, 0, tableView->bounds().size.width, tableViewHeightForHeaderInSection(tableView, section)));
-    v->setBackgroundColor(QVOrderPalette(&JQStyleConfiguration::background1));
-    return v;
+    return QVOrderSpacerView(tableView, tableViewHeightForHeaderInSection(tableView, section));
 }
 
 std::shared_ptr<UIView> QVOrderListViewController::tableViewViewForFooterInSection(UITableView* tableView, long section) {
-    auto v = std::make_shared<UIView>(CGRectMake(0, 0, tableView->bounds().size.width, tableViewHeightForFooterInSection(tableView, section)));
-    v->setBackgroundColor(QVOrderPalette(&JQStyleConfiguration::background1));
-    return v;
+    return QVOrderSpacerView(tableView, tableViewHeightForFooterInSection(tableView, section));
 }
 
 void QVOrderListViewController::tableViewDidSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& path) {
