@@ -168,4 +168,40 @@ TEST_F(OrderListTest, ButtonsLeadToDetailAndCancelProgress) {
     EXPECT_EQ(progress->orderCancelStepList()[0]->detailMsg, "取消申请已提交");
 }
 
+TEST_F(OrderListTest, EmptyOfflineAndServerMessageStates) {
+    auto list = openList();
+    const auto& empty = list->selfView()->qvEmptyV();
+    ASSERT_TRUE(waitFor([&] { return !empty->isHidden(); }));
+    EXPECT_EQ(empty->qvTipsL()->text(), "暂无订单");
+    EXPECT_TRUE(list->refreshFooter()->isHidden());
+
+    // No answer at all: the offline state; the server's own message: a toast.
+    KVServerFault hangUp;
+    hangUp.closeConnection = true;
+    server().setFault(KVServerHost::API, "GET", kListPath, hangUp);
+    list->refreshStaticData();
+    ASSERT_TRUE(waitFor([&] { return empty->qvTipsL()->text() == "请您返回重试"; })) << empty->qvTipsL()->text();
+    KVServerFault refused;
+    refused.envelopeCode = 4030;
+    refused.envelopeMessage = "当前访问人数较多";
+    server().setFault(KVServerHost::API, "GET", kListPath, refused);
+    list->refreshStaticData();
+    ASSERT_TRUE(waitFor([&] { return driver.findByText("当前访问人数较多") != nullptr; }));
+    EXPECT_EQ(empty->qvTipsL()->text(), "暂无订单");
+
+    // Once cards are shown, a failed reload leaves them.
+    server().clearFaults();
+    KVBrandOrder::seedOrder(server(), kToken, {{"orderId", "KEEP1"}});
+    list->refreshStaticData();
+    ASSERT_TRUE(waitFor([&] { return list->staticDataList().size() == 1; }));
+    EXPECT_TRUE(empty->isHidden());
+    server().setFault(KVServerHost::API, "GET", kListPath, hangUp);
+    list->refreshStaticData();
+    ASSERT_TRUE(waitFor([&] { return requestsTo(kListPath) >= 5; }));
+    RunLoop::main().runUntil([] { return false; }, 0.5);
+    driver.runUntilIdle();
+    EXPECT_EQ(list->staticDataList().size(), 1u);
+    EXPECT_TRUE(empty->isHidden());
+}
+
 }  // namespace
