@@ -12,6 +12,7 @@
 #include "QVOrder/List/QVOrderListOrderCell.h"
 #include "QVOrder/List/QVOrderListOrderHeadCell.h"
 #include "QVOrder/List/QVOrderListViewController.h"
+#include "QVPaymentCollection/QVPaySDKViewController.h"
 
 using namespace ordertest;
 
@@ -166,6 +167,21 @@ TEST_F(OrderListTest, ButtonsLeadToDetailAndCancelProgress) {
     ASSERT_TRUE(progress);
     ASSERT_EQ(progress->orderCancelStepList().size(), 1u);
     EXPECT_EQ(progress->orderCancelStepList()[0]->detailMsg, "取消申请已提交");
+}
+
+TEST_F(OrderListTest, PayingAgainOpensTheCashierBridgeWithThePayData) {
+    const std::string id = KVBrandOrder::seedOrder(server(), kToken, {{"orderId", "PAYME1"}});
+    auto list = openList();
+    ASSERT_TRUE(waitFor([&] { return list->staticDataList().size() == 1; }));
+    ASSERT_TRUE(driver.tapText("去支付"));
+    ASSERT_TRUE(waitFor([&] { return top<QVPaySDKViewController>() != nullptr; }));
+    auto bridge = top<QVPaySDKViewController>();
+    EXPECT_EQ(bridge->orderId, id);
+    EXPECT_EQ(bridge->channelTradeSn, KVBrandTrade::tradeNumber(server(), id));
+    EXPECT_EQ(bridge->totalPrice, "1499.00");
+    EXPECT_EQ(requestsTo("/xhr/front/trade/order/pay"), 1u);
+    JQRouter::instance()->popViewControllerAnimated(false);
+    driver.runUntilIdle();
 }
 
 TEST_F(OrderListTest, EmptyOfflineAndServerMessageStates) {
