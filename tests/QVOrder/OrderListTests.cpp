@@ -184,6 +184,18 @@ TEST_F(OrderListTest, PayingAgainOpensTheCashierBridgeWithThePayData) {
     driver.runUntilIdle();
 }
 
+TEST_F(OrderListTest, TotalsAddedUpByTheServerAreExactCents) {
+    KVBrandOrder::seedOrder(server(), kToken,
+                            {{"orderId", "CENTS1"},
+                             {"orderPriceInfo", nullptr},
+                             {"orderCartItemList",
+                              {{{"spuName", "茶包"}, {"showActualPrice", "\u00A50.10"}, {"count", 3}},
+                               {{"spuName", "茶杯"}, {"showActualPrice", "0.20"}, {"count", 1}}}}});
+    auto list = openList();
+    ASSERT_TRUE(waitFor([&] { return list->staticDataList().size() == 1; }));
+    EXPECT_TRUE(driver.findByText("应付合计：\u00A50.50"));
+}
+
 TEST_F(OrderListTest, EmptyOfflineAndServerMessageStates) {
     auto list = openList();
     const auto& empty = list->selfView()->qvEmptyV();
