@@ -28,6 +28,7 @@
 #include <string>
 
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandOrderServer.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandTradeServer.h"
 #include "LocalServer/KVBrandResourceServer.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     KVBrandAccount::setCaptchaRequired(server, captchaRequired);
     KVBrandPay::install(server);
     KVBrandTrade::install(server);
+    KVBrandOrder::install(server);
     KVBrandAddress::install(server);
     KVBrandCart::install(server);
     KVBrandPages::install(server);
