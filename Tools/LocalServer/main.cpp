@@ -21,6 +21,7 @@
 // until they carry a captcha result. The address book (KVBrandAddressServer.h)
 // keeps one book per member token.
 // The identity endpoints (KVBrandIdentityServer.h) check the kit's proofs with the same secret.
+// The tracking host (KVBrandTrackServer.h) keeps the statistics batches it takes.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -38,6 +39,7 @@
 #include "LocalServer/KVBrandIdentityServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
 #include "LocalServer/KVBrandWebServer.h"
+#include "LocalServer/KVBrandTrackServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     identity.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandIdentity::install(server, identity);
     KVBrandBridgePages::install(server);
+    KVBrandTrack::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;
