@@ -107,3 +107,10 @@ void OVSConnectionManager::proceedOnQueueSuccess(const std::vector<OVSEventModel
                        });
                    });
 }
+
+void OVSConnectionManager::resetForTesting() {
+    uploading_ = false;
+    ++token_;
+    failures_ = 0;
+    retryNotBefore_ = 0;
+}

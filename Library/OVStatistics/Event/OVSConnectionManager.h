@@ -28,6 +28,8 @@ public:
     bool uploading() const { return uploading_; }
     // Failures in a row since the last accepted batch.
     unsigned consecutiveFailures() const { return failures_; }
+    // Forgets the batch in flight and the back-off (tests: a fresh start).
+    void resetForTesting();
 
 private:
     bool uploading_ = false;
