@@ -140,6 +140,12 @@ size_t OVSEventPersistency::queueCount() const {
     return queuedRequests_.size();
 }
 
+size_t OVSEventPersistency::pendingCount() const {
+    size_t count = recordedEvents_.count();
+    std::lock_guard lock(mutex_);
+    return count + queuedRequests_.size() + inFlight_.size();
+}
+
 void OVSEventPersistency::setInFlight(std::vector<OVSEventModelPtr> batch) {
     std::lock_guard lock(mutex_);
     inFlight_ = std::move(batch);

@@ -42,6 +42,8 @@ public:
     void refreshIndex();
     std::vector<OVSEventModelPtr> queuedRequests() const;
     size_t queueCount() const;
+    // Events stored and not yet accepted by the host (recorded, queued, in flight).
+    size_t pendingCount() const;
 
     // Rewrites the queue file with every event not yet accepted.
     void saveToFile();
