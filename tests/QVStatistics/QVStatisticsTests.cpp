@@ -95,6 +95,7 @@ protected:
     bool uploadUntil(size_t count) {
         return KVTestDriver::runUntil(
             [&] {
+                KVClock::advance(1);  // lets a retry that waits out a refusal come due
                 OVSConnectionManager::sharedInstance().sendEvents();
                 OVStatistics::sharedInstance()->flush();
                 return KVBrandTrack::events(Environment::shared().server()).size() >= count;
@@ -124,7 +125,6 @@ TEST_F(AppStatistics, PagesAndTapsReachTheTrackingHostInOrderOnceThePrivacyAgree
 
     NSNotificationCenter::defaultCenter()->postNotificationName(kPrivacyCloudyAgreementAlertDidAgreed, nullptr);
     driver.runUntilIdle();
-    OVSConnectionManager::sharedInstance().resetForTesting();  // no back-off left from the refusals
     ASSERT_TRUE(uploadUntil(5));
     std::vector<std::string> names;
     std::vector<nlohmann::json> events;

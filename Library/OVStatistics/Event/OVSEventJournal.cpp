@@ -159,17 +159,23 @@ bool OVSEventJournal::openForAppend() {
     return true;
 }
 
-void OVSEventJournal::appendRecord(const nlohmann::json& payload) {
-    std::string line = encodeRecord(payload);
+void OVSEventJournal::appendRecord(nlohmann::json payload) {
+    bool first;
     {
         std::lock_guard lock(mutex_);
-        pending_ += line;
+        first = pending_.empty();
+        pending_.push_back(std::move(payload));
         ++appendedSeq_;
     }
-    wake_.notify_one();
+    if (first) wake_.notify_one();
 }
 
-void OVSEventJournal::appendEvent(const nlohmann::json& archive) { appendRecord({{"t", "E"}, {"e", archive}}); }
+void OVSEventJournal::appendEvent(nlohmann::json archive) {
+    nlohmann::json record = nlohmann::json::object();
+    record["t"] = "E";
+    record["e"] = std::move(archive);
+    appendRecord(std::move(record));
+}
 
 void OVSEventJournal::appendAccepted(const std::vector<std::string>& ids) {
     if (!ids.empty()) appendRecord({{"t", "A"}, {"ids", ids}});
@@ -225,28 +231,33 @@ uint64_t OVSEventJournal::failedWrites() const {
 
 void OVSEventJournal::writerLoop() {
     double backoff = 0;
+    std::string batch;
     while (true) {
-        std::string batch;
         uint64_t seq = 0, generation = 0;
+        std::vector<nlohmann::json> records;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || !pending_.empty(); });
-            if (pending_.empty() && stop_) return;
+            wake_.wait(lock, [&] { return stop_ || !pending_.empty() || !batch.empty(); });
+            if (pending_.empty() && batch.empty() && stop_) return;
             // Gather what else comes within the window (or until a flush asks).
             const double wait = backoff > 0 ? backoff : commitWindow_;
             wake_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return stop_ || flushRequested_; });
             flushRequested_ = false;
-            batch.swap(pending_);
+            records.swap(pending_);
             seq = appendedSeq_;
             generation = generation_;
         }
+        for (const auto& record : records) batch += encodeRecord(record);
         if (batch.empty()) continue;
         bool ok = false;
         int error = 0;
         {
             std::lock_guard io(ioMutex_);
             std::unique_lock lock(mutex_);
-            if (generation != generation_) continue;  // a rewrite superseded these records
+            if (generation != generation_) {  // a rewrite superseded these records
+                batch.clear();
+                continue;
+            }
             lock.unlock();
             if (openForAppend() && journalWriteAll(fd_, batch) && ::fdatasync(fd_) == 0) {
                 committed_ += batch.size();
@@ -263,6 +274,7 @@ void OVSEventJournal::writerLoop() {
         }
         std::lock_guard lock(mutex_);
         if (ok) {
+            batch.clear();
             backoff = 0;
             if (generation == generation_) writtenSeq_ = std::max(writtenSeq_, seq);
             written_.notify_all();
@@ -271,7 +283,7 @@ void OVSEventJournal::writerLoop() {
                 OVSLog(5, "[OVStatistics] queue file %s could not be written (%s); kept in memory and tried again",
                        path_.c_str(), std::strerror(error));
             }
-            pending_.insert(0, batch);
+            // The encoded records wait in `batch`; later ones join them.
             backoff = backoff == 0 ? 0.1 : std::min(backoff * 2, 2.0);
             if (stop_) return;
         }

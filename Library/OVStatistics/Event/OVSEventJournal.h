@@ -39,7 +39,7 @@ public:
     // Reads the file and rewrites it holding only the queued events.
     Contents open();
 
-    void appendEvent(const nlohmann::json& archive);
+    void appendEvent(nlohmann::json archive);
     void appendAccepted(const std::vector<std::string>& ids);
     void appendRequeued(const std::vector<std::string>& ids);
     // Replaces the file with exactly these events (records not yet written
@@ -58,7 +58,7 @@ public:
     static std::string encodeRecord(const nlohmann::json& payload);
 
 private:
-    void appendRecord(const nlohmann::json& payload);
+    void appendRecord(nlohmann::json payload);
     void writerLoop();
     bool openForAppend();
 
@@ -66,7 +66,9 @@ private:
     mutable std::mutex mutex_;  // state below
     std::condition_variable wake_;
     std::condition_variable written_;
-    std::string pending_;
+    // Records not yet written: encoded by the writer thread, so that the
+    // appender pays only for a move.
+    std::vector<nlohmann::json> pending_;
     uint64_t appendedSeq_ = 0;
     uint64_t writtenSeq_ = 0;
     uint64_t generation_ = 0;

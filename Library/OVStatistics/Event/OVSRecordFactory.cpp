@@ -1,5 +1,8 @@
 #include "OVStatistics/Event/OVSRecordFactory.h"
 
+#include <mutex>
+#include <vector>
+
 #include "Dispatch/Dispatch.h"
 #include "OVStatistics/Event/OVSEventPersistency.h"
 #include "OVStatistics/KVC/OVSPathPersistency.h"
@@ -25,9 +28,49 @@ OVSText factoryNamePart(const OVSText& name, int index) {
 
 }  // namespace
 
+namespace {
+
+// Factories waiting for the statistics queue, in recording order. One barrier
+// block completes every factory queued before it runs (and those queued while
+// it runs), so a burst of events costs one hand-over to the queue instead of
+// one per event; a block submitted to the queue after a record still runs
+// after that record's completion.
+struct FactoryBacklog {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<OVSRecordFactory>> pending;
+    bool scheduled = false;
+};
+
+FactoryBacklog& factoryBacklog() {
+    static FactoryBacklog* const backlog = new FactoryBacklog;
+    return *backlog;
+}
+
+void completeBacklog() {
+    auto& backlog = factoryBacklog();
+    while (true) {
+        std::vector<std::shared_ptr<OVSRecordFactory>> batch;
+        {
+            std::lock_guard lock(backlog.mutex);
+            if (backlog.pending.empty()) {
+                backlog.scheduled = false;
+                return;
+            }
+            batch.swap(backlog.pending);
+        }
+        for (const auto& factory : batch) factory->calculate();
+    }
+}
+
+}  // namespace
+
 void OVSRecordFactory::async() {
-    auto self = shared_from_this();
-    dispatch_barrier_async(OVStatistics::ovsConcurrentQueue(), [self] { self->calculate(); });
+    auto& backlog = factoryBacklog();
+    std::lock_guard lock(backlog.mutex);
+    backlog.pending.push_back(shared_from_this());
+    if (backlog.scheduled) return;
+    backlog.scheduled = true;
+    dispatch_barrier_async(OVStatistics::ovsConcurrentQueue(), [] { completeBacklog(); });
 }
 
 OVSEventModelPtr OVSRecordFactory::calculate() {
