@@ -23,12 +23,6 @@ std::string recSequenceText(char kind, int64_t count, double timestamp) {
     return text;
 }
 
-OVSText recStringMember(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 }  // namespace
 
 std::shared_ptr<OVStatistics> OVStatistics::sharedInstance() {
@@ -357,12 +351,12 @@ void OVStatistics::recordH5EventJson(const nlohmann::json& event) {
     OVSRecordValues values;
     nlohmann::json parameters = dictionary.contains("parameters") ? obj2Dic(dictionary["parameters"]) : nullptr;
     values.parameters = parameters.is_object() ? parameters : nlohmann::json::object();
-    values.event_name = recStringMember(dictionary, "event_name");
-    values.fromview = recStringMember(dictionary, "fromview");
-    values.frompage = recStringMember(dictionary, "frompage");
-    values.event_action = recStringMember(dictionary, "event_action");
-    values.page_name = recStringMember(dictionary, "page_name");
-    values.topage = recStringMember(dictionary, "topage");
+    values.event_name = ovs_stringMember(dictionary, "event_name");
+    values.fromview = ovs_stringMember(dictionary, "fromview");
+    values.frompage = ovs_stringMember(dictionary, "frompage");
+    values.event_action = ovs_stringMember(dictionary, "event_action");
+    values.page_name = ovs_stringMember(dictionary, "page_name");
+    values.topage = ovs_stringMember(dictionary, "topage");
     long long isReturn = 0;
     if (auto it = dictionary.find("is_return"); it != dictionary.end()) {
         if (it->is_number()) isReturn = it->get<long long>();
@@ -370,9 +364,9 @@ void OVStatistics::recordH5EventJson(const nlohmann::json& event) {
         if (it->is_boolean()) isReturn = it->get<bool>();
     }
     values.is_return = std::to_string(isReturn);
-    values.log_source = recStringMember(dictionary, "log_source").value_or("");
-    values.abtest_dis = recStringMember(dictionary, "abtest_dis").value_or("");
-    values.mi = recStringMember(dictionary, "mi").value_or("");
+    values.log_source = ovs_stringMember(dictionary, "log_source").value_or("");
+    values.abtest_dis = ovs_stringMember(dictionary, "abtest_dis").value_or("");
+    values.mi = ovs_stringMember(dictionary, "mi").value_or("");
     if (auto it = dictionary.find("realTime"); it != dictionary.end()) {
         values.realtime = it->is_boolean() ? it->get<bool>() : (it->is_number() && it->get<double>() != 0);
     }

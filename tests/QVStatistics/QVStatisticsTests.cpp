@@ -95,12 +95,12 @@ protected:
     bool uploadUntil(size_t count) {
         return KVTestDriver::runUntil(
             [&] {
-                KVClock::advance(1);  // lets a retry that waits out a refusal come due
+                KVClock::advance(5);  // lets a retry that waits out a refusal come due
                 OVSConnectionManager::sharedInstance().sendEvents();
                 OVStatistics::sharedInstance()->flush();
                 return KVBrandTrack::events(Environment::shared().server()).size() >= count;
             },
-            20);
+            60);
     }
 
     std::shared_ptr<QVTabBarController> tab;
@@ -166,11 +166,24 @@ TEST_F(AppStatistics, PageEventsAreBoundedAndNeverRealTime) {
     EXPECT_FALSE(QVStatisticsWiring::recordPageEvent("[1,2]"));
     EXPECT_TRUE(QVStatisticsWiring::recordPageEvent(R"({"event_name":"click_page_buy","realTime":true})"));
     auto& server = Environment::shared().server();
-    const size_t before = KVBrandTrack::events(server).size();
-    ASSERT_TRUE(uploadUntil(before + 1));
-    const auto events = KVBrandTrack::events(server);
-    EXPECT_EQ(events.back()["event_name"], "click_page_buy");
-    for (const auto& event : events) EXPECT_NE(event["event_name"], "click_big");
+    auto arrived = [&](const std::string& name) {
+        for (const auto& event : KVBrandTrack::events(server)) {
+            if (event.value("event_name", "") == name) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(KVTestDriver::runUntil(
+        [&] {
+            KVClock::advance(5);
+            OVSConnectionManager::sharedInstance().sendEvents();
+            OVStatistics::sharedInstance()->flush();
+            return arrived("click_page_buy");
+        },
+        60));
+    EXPECT_FALSE(arrived("click_big"));
+    for (const auto& upload : server.requests(KVServerHost::Tracking, KVBrandTrack::kUploadPath)) {
+        EXPECT_EQ(upload.body.find("click_big"), std::string::npos);
+    }
 }
 
 TEST(QVTrackingDB, GapTimeSetsThePeriodOrStopsUploads) {

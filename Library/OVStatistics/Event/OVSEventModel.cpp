@@ -10,12 +10,6 @@ namespace {
 nlohmann::json eventValidOrEmpty(const OVSText& text) { return ovs_isValidString(text) ? *text : std::string(); }
 nlohmann::json eventOrEmpty(const OVSText& text) { return text ? *text : std::string(); }
 
-OVSText eventTextAt(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
-
 void eventPutText(nlohmann::json& out, const char* key, const OVSText& text) {
     if (text) out[key] = *text;
 }
@@ -104,23 +98,23 @@ std::shared_ptr<OVSEventModel> OVSEventModel::fromArchive(const nlohmann::json& 
     event->decoded_ = true;
     if (auto it = archive.find("parameters"); it != archive.end() && it->is_object()) event->parameters = *it;
     if (auto it = archive.find("timestamp_a"); it != archive.end() && it->is_number()) event->timestamp_a = it->get<double>();
-    event->frompage = eventTextAt(archive, "frompage");
-    event->fromview = eventTextAt(archive, "fromview");
-    event->locpage = eventTextAt(archive, "locpage");
-    event->event_name = eventTextAt(archive, "event_name");
-    event->event_action = eventTextAt(archive, "event_action");
-    event->page_name = eventTextAt(archive, "page_name");
-    event->sequence = eventTextAt(archive, "sequence");
-    event->is_return = eventTextAt(archive, "is_return");
-    event->click_type = eventTextAt(archive, "click_type");
-    event->topage = eventTextAt(archive, "topage");
-    event->log_source = eventTextAt(archive, "log_source");
-    event->sessionid = eventTextAt(archive, "sessionid");
-    event->app_v = eventTextAt(archive, "app_v");
-    event->abtest_info = eventTextAt(archive, "abtest_info");
-    event->abtest_dis = eventTextAt(archive, "abtest_dis");
-    event->mi = eventTextAt(archive, "mi");
+    event->frompage = ovs_stringMember(archive, "frompage");
+    event->fromview = ovs_stringMember(archive, "fromview");
+    event->locpage = ovs_stringMember(archive, "locpage");
+    event->event_name = ovs_stringMember(archive, "event_name");
+    event->event_action = ovs_stringMember(archive, "event_action");
+    event->page_name = ovs_stringMember(archive, "page_name");
+    event->sequence = ovs_stringMember(archive, "sequence");
+    event->is_return = ovs_stringMember(archive, "is_return");
+    event->click_type = ovs_stringMember(archive, "click_type");
+    event->topage = ovs_stringMember(archive, "topage");
+    event->log_source = ovs_stringMember(archive, "log_source");
+    event->sessionid = ovs_stringMember(archive, "sessionid");
+    event->app_v = ovs_stringMember(archive, "app_v");
+    event->abtest_info = ovs_stringMember(archive, "abtest_info");
+    event->abtest_dis = ovs_stringMember(archive, "abtest_dis");
+    event->mi = ovs_stringMember(archive, "mi");
     if (auto it = archive.find("mark"); it != archive.end()) event->mark = OVSMark::fromArchive(*it);
-    event->event_id = eventTextAt(archive, "event_id").value_or(makeEventId());
+    event->event_id = ovs_stringMember(archive, "event_id").value_or(makeEventId());
     return event;
 }

@@ -52,8 +52,6 @@ public:
     static std::string makeEventId();
 
 private:
-    nlohmann::json decodedJpm_;
-    nlohmann::json decodedJpmList_;
     bool decoded_ = false;
 };
 using OVSEventModelPtr = std::shared_ptr<OVSEventModel>;

@@ -3,14 +3,9 @@
 #include "Foundation/KVJSONReading.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
+#include "OVStatistics/Util/NSString+OVS.h"
 
 namespace {
-
-std::optional<std::string> propStringAt(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
 
 long long propIntegerAt(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
@@ -37,13 +32,13 @@ std::map<std::string, OVSEventPropertyPtr> OVSEventPropertyPersistency::tableFro
     if (!list.is_array()) return table;
     for (const auto& element : list) {
         if (!element.is_object()) continue;
-        auto name = propStringAt(element, "event_name");
+        auto name = ovs_stringMember(element, "event_name");
         if (!name) continue;
         auto property = std::make_shared<OVSEventProperty>();
         property->event_name = name;
-        property->event_action = propStringAt(element, "event_action");
-        property->page_name = propStringAt(element, "page_name");
-        property->locpage = propStringAt(element, "locpage");
+        property->event_action = ovs_stringMember(element, "event_action");
+        property->page_name = ovs_stringMember(element, "page_name");
+        property->locpage = ovs_stringMember(element, "locpage");
         property->recordtopage = propIntegerAt(element, "recordtopage") != 0;
         property->ignorefrompage = propIntegerAt(element, "ignorefrompage") != 0;
         property->parameterstype = static_cast<unsigned long>(propIntegerAt(element, "parameterstype"));

@@ -1,14 +1,10 @@
 #include "OVStatistics/Event/OVSMark.h"
 
+#include "OVStatistics/Util/NSString+OVS.h"
+
 namespace {
 
 nlohmann::json markTextOrEmpty(const std::optional<std::string>& text) { return text ? *text : std::string(); }
-
-std::optional<std::string> markStringAt(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
-}
 
 void markPutIfSet(nlohmann::json& out, const char* key, const std::optional<std::string>& value) {
     if (value) out[key] = *value;
@@ -36,11 +32,11 @@ nlohmann::json OVSMarkModule::archive() const {
 std::shared_ptr<OVSMarkModule> OVSMarkModule::fromArchive(const nlohmann::json& value) {
     if (!value.is_object()) return nullptr;
     auto module = std::make_shared<OVSMarkModule>();
-    module->sequence = markStringAt(value, "sequence");
-    module->name = markStringAt(value, "name");
+    module->sequence = ovs_stringMember(value, "sequence");
+    module->name = ovs_stringMember(value, "name");
     if (auto it = value.find("parameters"); it != value.end() && it->is_object()) module->parameters = *it;
-    module->abtest_dis = markStringAt(value, "abtest_dis");
-    module->mi = markStringAt(value, "mi");
+    module->abtest_dis = ovs_stringMember(value, "abtest_dis");
+    module->mi = ovs_stringMember(value, "mi");
     return module;
 }
 
@@ -64,7 +60,7 @@ nlohmann::json OVSMark::archive() const {
 
 std::shared_ptr<OVSMark> OVSMark::fromArchive(const nlohmann::json& value) {
     if (!value.is_object()) return nullptr;
-    auto mark = std::make_shared<OVSMark>(markStringAt(value, "page"));
+    auto mark = std::make_shared<OVSMark>(ovs_stringMember(value, "page"));
     if (auto it = value.find("module"); it != value.end()) mark->module = OVSMarkModule::fromArchive(*it);
     return mark;
 }

@@ -27,6 +27,13 @@ std::vector<std::string> ovsSplitAmp(std::string_view text) {
 bool ovs_isValidString(const std::optional<std::string>& value) { return value && !value->empty(); }
 bool ovs_isValidString(const nlohmann::json& value) { return value.is_string() && !value.get_ref<const std::string&>().empty(); }
 
+std::optional<std::string> ovs_stringMember(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) return std::nullopt;
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
 std::string jsonStringWithString(std::string_view text) {
     std::string out;
     out.reserve(text.size());

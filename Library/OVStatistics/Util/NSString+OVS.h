@@ -13,6 +13,9 @@
 bool ovs_isValidString(const std::optional<std::string>& value);
 bool ovs_isValidString(const nlohmann::json& value);
 
+// The member `key` of an object when it is a string, else nullopt.
+std::optional<std::string> ovs_stringMember(const nlohmann::json& object, const char* key);
+
 // Text form for logs: strings escaped without quotes, objects as pretty JSON,
 // arrays as "[" elements joined by "," "]".
 std::string obj2UTF8JsonString(const nlohmann::json& value);
