@@ -31,9 +31,13 @@ std::string OVSCommon::sessionid() {
     std::lock_guard lock(mutex_);
     const double now = KVClock::wallNow();
     if (now - sessionStart_ >= 1800) sessionStart_ = now;
-    char millis[32];
-    std::snprintf(millis, sizeof millis, "%.0f", sessionStart_ * 1000);
-    return OVSConfig::sharedInstance().uuid().value_or("") + millis;
+    // "%.0f" of the start in milliseconds, made once per session.
+    if (sessionStartText_.first != sessionStart_) {
+        char millis[32];
+        std::snprintf(millis, sizeof millis, "%.0f", sessionStart_ * 1000);
+        sessionStartText_ = {sessionStart_, millis};
+    }
+    return OVSConfig::sharedInstance().uuid().value_or("") + sessionStartText_.second;
 }
 
 void OVSCommon::setLocpage(const OVSPageSchemePtr& page) {

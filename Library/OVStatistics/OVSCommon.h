@@ -59,6 +59,7 @@ public:
 private:
     mutable std::mutex mutex_;
     double sessionStart_;
+    std::pair<double, std::string> sessionStartText_{-1, {}};
     int64_t lastTimestamp_ = 0;
     int64_t eventSequence_ = 1;
     OVSPageSchemePtr frompage_;

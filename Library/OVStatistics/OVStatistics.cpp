@@ -1,5 +1,6 @@
 #include "OVStatistics/OVStatistics.h"
 
+#include <cmath>
 #include <cstdio>
 #include <future>
 
@@ -17,9 +18,13 @@ namespace {
 
 bool recHasPrefix(const OVSText& name, const char* prefix) { return name && name->rfind(prefix, 0) == 0; }
 
+// "%c_%lld_%.0f": the timestamp is a whole number of milliseconds.
 std::string recSequenceText(char kind, int64_t count, double timestamp) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%c_%lld_%.0f", kind, static_cast<long long>(count), timestamp);
+    std::string text(1, kind);
+    text += '_';
+    text += std::to_string(count);
+    text += '_';
+    text += std::to_string(std::llround(timestamp));
     return text;
 }
 
