@@ -3,9 +3,9 @@
 // "errorMsg": …} under "special_<type>_<step>".
 //
 // Events go to the recorder installed with setRecorder (the statistics
-// engine's recordEvent:parameters:). No statistics engine exists in the app
-// yet, so nothing installs one and every event is dropped; tests install a
-// recorder to see them.
+// engine's recordEvent:parameters:, installed by the "Statistics" launch
+// module). Without one every event is dropped; tests install a recorder to
+// see them.
 #pragma once
 
 #include <functional>

@@ -1,7 +1,7 @@
 // Where the reservation screens' statistics events go: the statistics
-// engine's recordEvent:parameters:, installed with setRecorder. Until a
-// statistics engine installs one, events are dropped; tests install one to
-// see them.
+// engine's recordEvent:parameters:, installed with setRecorder by the
+// "Statistics" launch module. Without one, events are dropped; tests install
+// one to see them.
 #pragma once
 
 #include <functional>

@@ -2,10 +2,9 @@
 // recordNTK:params: (an event name and a dictionary), installed with
 // setRecordNTK.
 //
-// Nothing in the app installs a recorder yet: there is no statistics engine,
-// and none will be installed until one exists. Until then every event the
-// tab bar records ("click_homepage_tab", "show_homepage_tab") is dropped;
-// only tests install a recorder to see them.
+// The "Statistics" launch module installs the engine's recordNTK:params:.
+// Without a recorder every event the tab bar records ("click_homepage_tab",
+// "show_homepage_tab") is dropped; tests install their own to see them.
 #pragma once
 
 #include <functional>

@@ -1,6 +1,6 @@
-// Statistics events sent by pages. The statistics engine is not part of the
-// app yet: its page-event entry (recordH5EventJson) is handed over with
-// setRecorder, and until then the events are dropped.
+// Statistics events sent by pages. The statistics engine's page-event entry
+// is handed over with setRecorder (the "Statistics" launch module installs
+// it); without one the events are dropped.
 #pragma once
 
 #include <functional>

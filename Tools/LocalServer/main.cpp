@@ -21,6 +21,7 @@
 // until they carry a captcha result. The address book (KVBrandAddressServer.h)
 // keeps one book per member token.
 // The identity endpoints (KVBrandIdentityServer.h) check the kit's proofs with the same secret.
+// The tracking host (KVBrandTrackServer.h) keeps the statistics batches it takes.
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -41,6 +42,7 @@
 #include "LocalServer/KVBrandReservationServer.h"
 #include "LocalServer/KVBrandServicesServer.h"
 #include "LocalServer/KVBrandWebServer.h"
+#include "LocalServer/KVBrandTrackServer.h"
 #include "LocalServer/KVLocalServer.h"
 
 namespace {
@@ -116,6 +118,7 @@ int main(int argc, char** argv) {
     KVBrandIdentity::install(server, identity);
     KVBrandBridgePages::install(server);
     KVBrandServices::install(server);
+    KVBrandTrack::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;

@@ -1,0 +1,291 @@
+#include "OVStatistics/Event/OVSEventJournal.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <list>
+#include <sstream>
+#include <unordered_map>
+
+#include "Foundation/KVJSONReading.h"
+#include "Foundation/KVPrivateFiles.h"
+#include "Foundation/NSPathUtilities.h"
+#include "OVStatistics/OVSAdditionalLogger.h"
+
+namespace {
+
+uint32_t journalChecksum(std::string_view text) {
+    return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+}
+
+bool journalWriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string journalEventId(const nlohmann::json& archive) {
+    auto it = archive.find("event_id");
+    return it != archive.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Writes the whole file beside the target, syncs it and renames it over.
+bool journalReplaceFile(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".tmp";
+    int fd = kvOpenPrivateFile(temporary, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd < 0) return false;
+    bool ok = journalWriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ::close(fd);
+    if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    int dir = ::open(NSStringByDeletingLastPathComponent(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string OVSEventJournal::encodeRecord(const nlohmann::json& payload) {
+    const std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    char head[10];
+    std::snprintf(head, sizeof head, "%08x ", journalChecksum(text));
+    return head + text + "\n";
+}
+
+OVSEventJournal::OVSEventJournal(std::string path) : path_(std::move(path)) {
+    writer_ = std::thread([this] { writerLoop(); });
+}
+
+OVSEventJournal::~OVSEventJournal() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+OVSEventJournal::Contents OVSEventJournal::open() {
+    Contents contents;
+    std::list<nlohmann::json> queue;
+    std::unordered_map<std::string, std::list<nlohmann::json>::iterator> byId;
+    std::ifstream in(path_, std::ios::binary);
+    if (in) {
+        std::stringstream buffer;
+        buffer << in.rdbuf();
+        const std::string all = buffer.str();
+        size_t start = 0;
+        while (start < all.size()) {
+            size_t end = all.find('\n', start);
+            if (end == std::string::npos) {
+                contents.tornTail = true;
+                break;
+            }
+            std::string_view line(all.data() + start, end - start);
+            start = end + 1;
+            nlohmann::json record;
+            if (line.size() > 9 && line[8] == ' ') {
+                std::string_view text = line.substr(9);
+                char head[9] = {};
+                std::memcpy(head, line.data(), 8);
+                if (std::strtoul(head, nullptr, 16) == journalChecksum(text)) record = KVJSONParse(text);
+            }
+            if (!record.is_object() || !record.contains("t") || !record["t"].is_string()) {
+                ++contents.damagedRecords;
+                continue;
+            }
+            const std::string type = record["t"];
+            if (type == "E" && record.contains("e") && record["e"].is_object()) {
+                const std::string id = journalEventId(record["e"]);
+                if (id.empty()) continue;
+                if (auto it = byId.find(id); it != byId.end()) {
+                    *it->second = record["e"];
+                } else {
+                    byId[id] = queue.insert(queue.end(), record["e"]);
+                }
+            } else if ((type == "A" || type == "R") && record.contains("ids") && record["ids"].is_array()) {
+                for (const auto& id : record["ids"]) {
+                    if (!id.is_string()) continue;
+                    auto it = byId.find(id.get<std::string>());
+                    if (it == byId.end()) continue;
+                    if (type == "A") {
+                        queue.erase(it->second);
+                        byId.erase(it);
+                    } else {
+                        queue.splice(queue.end(), queue, it->second);
+                    }
+                }
+            } else {
+                ++contents.damagedRecords;
+            }
+        }
+    }
+    if (contents.damagedRecords > 0 || contents.tornTail) {
+        OVSLog(5, "[OVStatistics] queue file %s: %zu damaged record(s)%s skipped", path_.c_str(),
+               contents.damagedRecords, contents.tornTail ? " and a cut-off last record" : "");
+    }
+    contents.events.assign(queue.begin(), queue.end());
+    rewrite(contents.events);
+    return contents;
+}
+
+bool OVSEventJournal::openForAppend() {
+    if (fd_ >= 0) return true;
+    kvCreatePrivateDirectories(NSStringByDeletingLastPathComponent(path_));
+    fd_ = kvOpenPrivateFile(path_, O_WRONLY | O_CREAT | O_APPEND);
+    if (fd_ < 0) return false;
+    struct stat info {};
+    committed_ = ::fstat(fd_, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    return true;
+}
+
+void OVSEventJournal::appendRecord(nlohmann::json payload) {
+    bool first;
+    {
+        std::lock_guard lock(mutex_);
+        first = pending_.empty();
+        pending_.push_back(std::move(payload));
+        ++appendedSeq_;
+    }
+    if (first) wake_.notify_one();
+}
+
+void OVSEventJournal::appendEvent(nlohmann::json archive) {
+    nlohmann::json record = nlohmann::json::object();
+    record["t"] = "E";
+    record["e"] = std::move(archive);
+    appendRecord(std::move(record));
+}
+
+void OVSEventJournal::appendAccepted(const std::vector<std::string>& ids) {
+    if (!ids.empty()) appendRecord({{"t", "A"}, {"ids", ids}});
+}
+
+void OVSEventJournal::appendRequeued(const std::vector<std::string>& ids) {
+    if (!ids.empty()) appendRecord({{"t", "R"}, {"ids", ids}});
+}
+
+bool OVSEventJournal::rewrite(const std::vector<nlohmann::json>& archives) {
+    std::string bytes;
+    for (const auto& archive : archives) bytes += encodeRecord({{"t", "E"}, {"e", archive}});
+    std::lock_guard io(ioMutex_);
+    kvCreatePrivateDirectories(NSStringByDeletingLastPathComponent(path_));
+    if (!journalReplaceFile(path_, bytes)) {
+        OVSLog(5, "[OVStatistics] queue file %s could not be rewritten: %s", path_.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    openForAppend();
+    std::lock_guard lock(mutex_);
+    pending_.clear();
+    ++generation_;
+    writtenSeq_ = appendedSeq_;
+    written_.notify_all();
+    return true;
+}
+
+bool OVSEventJournal::flush(double timeoutSeconds) {
+    std::unique_lock lock(mutex_);
+    const uint64_t target = appendedSeq_;
+    flushRequested_ = true;
+    wake_.notify_one();
+    return written_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                             [&] { return writtenSeq_ >= target; });
+}
+
+void OVSEventJournal::setCommitWindow(double seconds) {
+    std::lock_guard lock(mutex_);
+    commitWindow_ = seconds;
+}
+
+uint64_t OVSEventJournal::bytesOnDisk() const {
+    std::lock_guard io(const_cast<std::mutex&>(ioMutex_));
+    return committed_;
+}
+
+uint64_t OVSEventJournal::failedWrites() const {
+    std::lock_guard lock(mutex_);
+    return failedWrites_;
+}
+
+void OVSEventJournal::writerLoop() {
+    double backoff = 0;
+    std::string batch;
+    while (true) {
+        uint64_t seq = 0, generation = 0;
+        std::vector<nlohmann::json> records;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return stop_ || !pending_.empty() || !batch.empty(); });
+            if (pending_.empty() && batch.empty() && stop_) return;
+            // Gather what else comes within the window (or until a flush asks).
+            const double wait = backoff > 0 ? backoff : commitWindow_;
+            wake_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return stop_ || flushRequested_; });
+            flushRequested_ = false;
+            records.swap(pending_);
+            seq = appendedSeq_;
+            generation = generation_;
+        }
+        for (const auto& record : records) batch += encodeRecord(record);
+        if (batch.empty()) continue;
+        bool ok = false;
+        int error = 0;
+        {
+            std::lock_guard io(ioMutex_);
+            std::unique_lock lock(mutex_);
+            if (generation != generation_) {  // a rewrite superseded these records
+                batch.clear();
+                continue;
+            }
+            lock.unlock();
+            if (openForAppend() && journalWriteAll(fd_, batch) && ::fdatasync(fd_) == 0) {
+                committed_ += batch.size();
+                ok = true;
+            } else {
+                error = errno;
+                // Cut a partly written record off, so the next write starts a
+                // whole line.
+                if (fd_ >= 0 && ::ftruncate(fd_, static_cast<off_t>(committed_)) != 0) {
+                    ::close(fd_);
+                    fd_ = -1;
+                }
+            }
+        }
+        std::lock_guard lock(mutex_);
+        if (ok) {
+            batch.clear();
+            backoff = 0;
+            if (generation == generation_) writtenSeq_ = std::max(writtenSeq_, seq);
+            written_.notify_all();
+        } else {
+            if (failedWrites_++ == 0 || backoff == 0) {
+                OVSLog(5, "[OVStatistics] queue file %s could not be written (%s); kept in memory and tried again",
+                       path_.c_str(), std::strerror(error));
+            }
+            // The encoded records wait in `batch`; later ones join them.
+            backoff = backoff == 0 ? 0.1 : std::min(backoff * 2, 2.0);
+            if (stop_) return;
+        }
+    }
+}

@@ -1,0 +1,83 @@
+// The queue file: an append-only journal of checksummed records, one a line
+// ("%08x <json>\n", the CRC-32 of the JSON text first):
+//
+//   {"t":"E","e":{archive}}   an event joins the queue (or is updated in place)
+//   {"t":"A","ids":[...]}     the tracking host accepted these events
+//   {"t":"R","ids":[...]}     these events go back to the tail of the queue
+//
+// Appends are group-committed by a writer thread: a record reaches the file
+// (write and fdatasync) at most commitWindow seconds after it was appended,
+// without blocking the appender. A line that fails its checksum is skipped;
+// a last line cut short by a crash is dropped. open() and rewrite() replace
+// the file through a temporary file and a rename, so a crash in the middle
+// leaves the old file whole. A write that fails (a full disk) is undone
+// (the file is cut back to its last whole record), logged once per run of
+// failures and tried again with back-off; nothing appended is dropped.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class OVSEventJournal {
+public:
+    explicit OVSEventJournal(std::string path);
+    ~OVSEventJournal();
+    OVSEventJournal(const OVSEventJournal&) = delete;
+    OVSEventJournal& operator=(const OVSEventJournal&) = delete;
+
+    struct Contents {
+        std::vector<nlohmann::json> events;  // archives of the queued events, queue order
+        size_t damagedRecords = 0;           // lines that failed their checksum or did not parse
+        bool tornTail = false;               // the last line was cut short
+    };
+    // Reads the file and rewrites it holding only the queued events.
+    Contents open();
+
+    void appendEvent(nlohmann::json archive);
+    void appendAccepted(const std::vector<std::string>& ids);
+    void appendRequeued(const std::vector<std::string>& ids);
+    // Replaces the file with exactly these events (records not yet written
+    // are superseded). False, leaving the file and the pending records as
+    // they were, when the new file cannot be written.
+    bool rewrite(const std::vector<nlohmann::json>& archives);
+    // Waits (real time, up to timeoutSeconds) until every record appended
+    // before the call is on disk. False on time-out (writes failing).
+    bool flush(double timeoutSeconds = 5);
+
+    void setCommitWindow(double seconds);
+    const std::string& path() const { return path_; }
+    uint64_t bytesOnDisk() const;
+    uint64_t failedWrites() const;
+
+    static std::string encodeRecord(const nlohmann::json& payload);
+
+private:
+    void appendRecord(nlohmann::json payload);
+    void writerLoop();
+    bool openForAppend();
+
+    const std::string path_;
+    mutable std::mutex mutex_;  // state below
+    std::condition_variable wake_;
+    std::condition_variable written_;
+    // Records not yet written: encoded by the writer thread, so that the
+    // appender pays only for a move.
+    std::vector<nlohmann::json> pending_;
+    uint64_t appendedSeq_ = 0;
+    uint64_t writtenSeq_ = 0;
+    uint64_t generation_ = 0;
+    uint64_t failedWrites_ = 0;
+    bool flushRequested_ = false;
+    bool stop_ = false;
+    double commitWindow_ = 0.01;
+    std::mutex ioMutex_;  // the descriptor and the file
+    int fd_ = -1;
+    uint64_t committed_ = 0;
+    std::thread writer_;
+};

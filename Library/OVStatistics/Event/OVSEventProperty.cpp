@@ -1,0 +1,73 @@
+#include "OVStatistics/Event/OVSEventProperty.h"
+
+#include "Foundation/KVJSONReading.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "OVStatistics/Util/NSString+OVS.h"
+
+namespace {
+
+long long propIntegerAt(const nlohmann::json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end()) return 0;
+    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
+    if (it->is_number()) return it->get<long long>();
+    if (it->is_string()) return std::atoll(it->get<std::string>().c_str());
+    return 0;
+}
+
+}  // namespace
+
+OVSEventPropertyPersistency& OVSEventPropertyPersistency::sharedInstance() {
+    static OVSEventPropertyPersistency* const instance = [] {
+        auto* made = new OVSEventPropertyPersistency();
+        made->eventDic();
+        return made;
+    }();
+    return *instance;
+}
+
+std::map<std::string, OVSEventPropertyPtr> OVSEventPropertyPersistency::tableFromList(const nlohmann::json& list) {
+    std::map<std::string, OVSEventPropertyPtr> table;
+    if (!list.is_array()) return table;
+    for (const auto& element : list) {
+        if (!element.is_object()) continue;
+        auto name = ovs_stringMember(element, "event_name");
+        if (!name) continue;
+        auto property = std::make_shared<OVSEventProperty>();
+        property->event_name = name;
+        property->event_action = ovs_stringMember(element, "event_action");
+        property->page_name = ovs_stringMember(element, "page_name");
+        property->locpage = ovs_stringMember(element, "locpage");
+        property->recordtopage = propIntegerAt(element, "recordtopage") != 0;
+        property->ignorefrompage = propIntegerAt(element, "ignorefrompage") != 0;
+        property->parameterstype = static_cast<unsigned long>(propIntegerAt(element, "parameterstype"));
+        table[*name] = std::move(property);
+    }
+    return table;
+}
+
+const std::map<std::string, OVSEventPropertyPtr>& OVSEventPropertyPersistency::eventDic() {
+    std::lock_guard lock(mutex_);
+    if (!loaded_) {
+        loaded_ = true;
+        if (auto path = NSBundle::mainBundle()->pathForResource("OVSEventProperties", "plist")) {
+            if (auto data = NSFileManager::defaultManager()->contentsAtPath(*path)) eventDic_ = tableFromList(KVJSONParse(*data));
+        }
+    }
+    return eventDic_;
+}
+
+OVSEventPropertyPtr OVSEventPropertyPersistency::eventPropertyByName(const std::string& name) {
+    if (name.empty()) return nullptr;
+    const auto& table = eventDic();
+    std::lock_guard lock(mutex_);
+    auto it = table.find(name);
+    return it == table.end() ? nullptr : it->second;
+}
+
+void OVSEventPropertyPersistency::setEventDic(std::map<std::string, OVSEventPropertyPtr> table) {
+    std::lock_guard lock(mutex_);
+    loaded_ = true;
+    eventDic_ = std::move(table);
+}

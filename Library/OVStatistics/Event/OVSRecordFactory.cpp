@@ -1,0 +1,139 @@
+#include "OVStatistics/Event/OVSRecordFactory.h"
+
+#include <mutex>
+#include <vector>
+
+#include "Dispatch/Dispatch.h"
+#include "OVStatistics/Event/OVSEventPersistency.h"
+#include "OVStatistics/KVC/OVSPathPersistency.h"
+#include "OVStatistics/OVSCommon.h"
+#include "OVStatistics/OVSConfig.h"
+#include "OVStatistics/OVStatistics.h"
+#include "OVStatistics/Util/NSString+OVS.h"
+
+namespace {
+
+OVSText factoryNamePart(const OVSText& name, int index) {
+    if (!name) return std::nullopt;
+    size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        size_t at = name->find('_', start);
+        if (at == std::string::npos) return std::nullopt;
+        start = at + 1;
+    }
+    size_t end = name->find('_', start);
+    if (index == 1 && name->find('_') == std::string::npos) return std::nullopt;
+    return name->substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+}  // namespace
+
+namespace {
+
+// Factories waiting for the statistics queue, in recording order. One barrier
+// block completes every factory queued before it runs (and those queued while
+// it runs), so a burst of events costs one hand-over to the queue instead of
+// one per event; a block submitted to the queue after a record still runs
+// after that record's completion.
+struct FactoryBacklog {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<OVSRecordFactory>> pending;
+    bool scheduled = false;
+};
+
+FactoryBacklog& factoryBacklog() {
+    static FactoryBacklog* const backlog = new FactoryBacklog;
+    return *backlog;
+}
+
+void completeBacklog() {
+    auto& backlog = factoryBacklog();
+    while (true) {
+        std::vector<std::shared_ptr<OVSRecordFactory>> batch;
+        {
+            std::lock_guard lock(backlog.mutex);
+            if (backlog.pending.empty()) {
+                backlog.scheduled = false;
+                return;
+            }
+            batch.swap(backlog.pending);
+        }
+        for (const auto& factory : batch) factory->calculate();
+    }
+}
+
+}  // namespace
+
+void OVSRecordFactory::async() {
+    auto& backlog = factoryBacklog();
+    std::lock_guard lock(backlog.mutex);
+    backlog.pending.push_back(shared_from_this());
+    if (backlog.scheduled) return;
+    backlog.scheduled = true;
+    dispatch_barrier_async(OVStatistics::ovsConcurrentQueue(), [] { completeBacklog(); });
+}
+
+OVSEventModelPtr OVSRecordFactory::calculate() {
+    const OVSConfig& config = OVSConfig::sharedInstance();
+    OVSCommon& session = OVSCommon::sharedInstance();
+    const auto& raw = *eventModel;
+    if (eventSeq && eventSeq->event_name && config.awakeAnchor() && *eventSeq->event_name == *config.awakeAnchor()) {
+        eventSeq->type = OVSPositionAwake;
+        session.startHandleAwakeWithEvent(eventSeq);
+    }
+    auto delegate = OVStatistics::sharedInstance()->delegate();
+    if (delegate) delegate->ovsLiveUpdateData();
+
+    auto event = std::make_shared<OVSEventModel>();
+    event->event_id = raw.event_id.empty() ? OVSEventModel::makeEventId() : raw.event_id;
+    event->event_name = raw.event_name;
+    event->timestamp_a = raw.timestamp_a;
+    event->sequence = raw.sequence;
+
+    OVSText action = raw.event_action;
+    if (!action && raw.eventProperty) action = raw.eventProperty->event_action;
+    if (!action) action = factoryNamePart(raw.event_name, 0);
+    OVSText pageName = raw.page_name;
+    if (!pageName && raw.eventProperty) pageName = raw.eventProperty->page_name;
+    if (!pageName) pageName = factoryNamePart(raw.event_name, 1);
+
+    event->event_action = action;
+    if (action == "view" && !(eventSeq && eventSeq->event_name && config.isAwakeEndAnchor(*eventSeq->event_name))) {
+        session.endHandleAwake();
+    }
+    if (pageName == "default" && raw.pageScheme && ovs_isValidString(raw.pageScheme->pagename())) {
+        pageName = raw.pageScheme->pagename();
+    }
+    event->page_name = pageName;
+    if (ovs_isValidString(raw.fromview)) event->fromview = raw.fromview;
+    event->frompage = raw.frompage;
+    event->locpage = raw.locpage;
+    event->is_return = raw.is_return;
+    event->log_source = ovs_isValidString(raw.log_source) ? raw.log_source : OVSText("qvapp");
+    event->parameters = raw.parameters;
+    event->topage = raw.topage;
+    event->sessionid = raw.sessionid;
+    event->jpmTmp = raw.jpmTmp;
+    const bool chainAction = action == "view" || action == "click" || action == "add" || action == "collect";
+    if (raw.viewAndClicktopage || (!OVSPathPersistency::sharedInstance().jpmListDegrade() && chainAction)) {
+        event->jpm_listTmp = raw.jpm_listTmp;
+    }
+    event->app_v = config.app_v().value_or("");
+    event->abtest_info = config.abtest_info();
+    if (ovs_isValidString(raw.abtest_dis)) {
+        event->abtest_dis = raw.abtest_dis;
+    } else if (delegate && event->event_name) {
+        if (auto answer = delegate->ovsABTInfoWithEventName(*event->event_name)) event->abtest_dis = *answer;
+    }
+    event->mark = raw.mark;
+    event->pageScheme = raw.pageScheme;
+    event->mi = raw.mi;
+    event->realtime = raw.realtime && event->jpm_listTmp != nullptr;
+
+    if (raw.recordtopagetype != 0) {
+        OVSEventPersistency::sharedInstance().recordTopageSpecialEvent(event);
+    } else {
+        OVSEventPersistency::sharedInstance().recordEvent(event);
+    }
+    return event;
+}

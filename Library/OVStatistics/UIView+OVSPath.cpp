@@ -1,0 +1,132 @@
+#include "OVStatistics/UIView+OVSPath.h"
+
+#include <cstdio>
+
+#include "UIKit/UIButton.h"
+#include "UIKit/UICollectionView.h"
+#include "UIKit/UICollectionViewCell.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UINavigationBar.h"
+#include "UIKit/UISwitch.h"
+#include "UIKit/UITableView.h"
+#include "UIKit/UITableViewCell.h"
+#include "UIKit/UIView.h"
+#include "UIKit/UIViewController.h"
+
+namespace {
+
+char ovsNodeKey;
+
+std::shared_ptr<UIViewController> pathScreenOf(const UIView& view) {
+    return std::dynamic_pointer_cast<UIViewController>(view.nextResponder());
+}
+
+template <class Container>
+std::shared_ptr<Container> pathNearest(const UIView& view) {
+    for (auto parent = view.superview(); parent; parent = parent->superview()) {
+        if (auto found = std::dynamic_pointer_cast<Container>(parent)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::string OVSNodeModel::description() const {
+    return "事件名称:" + pageName + "_" + moduleName + " topage:" + (topage ? "YES" : "NO") +
+           " 实时解析:" + (realtime ? "是" : "不是") + " abt:" + abtest_dis + "\n参数:" + parameters.dump();
+}
+
+OVSNodeModel& ovs_node(UIResponder& responder) {
+    std::any stored = responder.associatedObject(&ovsNodeKey);
+    if (auto* node = std::any_cast<std::shared_ptr<OVSNodeModel>>(&stored)) return **node;
+    auto node = std::make_shared<OVSNodeModel>();
+    responder.setAssociatedObject(&ovsNodeKey, node);
+    return *node;
+}
+
+int ovs_depth(const UIView& view) {
+    auto parent = view.superview();
+    return parent ? ovs_depth(*parent) + 1 : 0;
+}
+
+std::string ovs_superLeaf(const UIView& view) {
+    auto parent = view.superview();
+    if (!parent) return view.className();
+    if (auto screen = pathScreenOf(view)) return screen->className() + "_" + view.className();
+    return ovs_superLeaf(*parent) + "_" + view.className();
+}
+
+std::string ovs_superDeep(const UIView& view) {
+    auto parent = view.superview();
+    if (!parent) return ovs_slibDeep(view);
+    if (pathScreenOf(view)) return "0_" + ovs_slibDeep(view);
+    return ovs_superDeep(*parent) + "_" + ovs_slibDeep(view);
+}
+
+std::string ovs_superHierarchy(const UIView& view) { return ovs_superLeaf(view) + "&" + ovs_superDeep(view); }
+
+std::string ovs_slibDeep(const UIView& view) {
+    auto parent = view.superview();
+    if (!parent) return "0";
+    long count = 0;
+    for (const auto& sibling : parent->subviews()) {
+        if (sibling.get() == &view) break;
+        if (sibling->className() == view.className()) ++count;
+    }
+    return ovs_analysisName(view, count);
+}
+
+std::string ovs_analysisName(const UIView& view, long count) {
+    char text[160];
+    if (auto* cell = dynamic_cast<const UITableViewCell*>(&view)) {
+        auto table = pathNearest<UITableView>(view);
+        auto path = table ? table->indexPathForCell(cell) : std::nullopt;
+        std::snprintf(text, sizeof text, "%ld:%ld", path ? path->section() : 0L, path ? path->row() : 0L);
+        return text;
+    }
+    if (auto* cell = dynamic_cast<const UICollectionViewCell*>(&view)) {
+        auto collection = pathNearest<UICollectionView>(view);
+        auto path = collection ? collection->indexPathForCell(cell) : std::nullopt;
+        std::snprintf(text, sizeof text, "%ld:%ld", path ? path->section() : 0L, path ? path->item() : 0L);
+        return text;
+    }
+    if (std::dynamic_pointer_cast<UINavigationBar>(view.superview())) return "0";
+    if (auto* button = dynamic_cast<const UIButton*>(&view)) {
+        const auto& label = button->titleLabel();
+        return std::to_string(count) + "(" + (label ? label->text() : std::string()) + ")";
+    }
+    if (auto* toggle = dynamic_cast<const UISwitch*>(&view)) {
+        return std::to_string(count) + "(" + (toggle->isOn() ? "ON" : "OFF") + ")";
+    }
+    return std::to_string(count);
+}
+
+namespace {
+
+void pathAppendNode(OVSNodeModel& node, UIView& view) {
+    if (auto parent = view.superview()) {
+        if (auto screen = pathScreenOf(view)) {
+            const OVSNodeModel& screenNode = ovs_node(*screen);
+            if (!screenNode.pageName.empty()) node.pageName = screenNode.pageName;
+            if (screenNode.parameters.is_object() && !screenNode.parameters.empty()) {
+                node.parameters.update(screenNode.parameters);
+            }
+        } else {
+            pathAppendNode(node, *parent);
+        }
+    }
+    const OVSNodeModel& own = ovs_node(view);
+    if (!own.moduleName.empty()) {
+        node.moduleName = own.moduleName;
+        node.topage = own.topage;
+    }
+    if (own.parameters.is_object() && !own.parameters.empty()) node.parameters = own.parameters;
+}
+
+}  // namespace
+
+OVSNodeModel ovs_superNode(UIView& view) {
+    OVSNodeModel node;
+    pathAppendNode(node, view);
+    return node;
+}

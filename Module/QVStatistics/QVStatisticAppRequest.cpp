@@ -1,0 +1,20 @@
+#include "QVStatistics/QVStatisticAppRequest.h"
+
+#include "QVNetworking/QVNetConfig.h"
+#include "QVUser/QVUserManager.h"
+#include "UIKit/UIDevice.h"
+
+OBJC_REGISTER(QVStatisticAppRequest);
+
+std::string QVStatisticAppRequest::baseURLString() const { return QVNetConfig::sharedInstance()->getTrackingHost(); }
+
+HTTPHeaderFields QVStatisticAppRequest::requestHeader() const {
+    HTTPHeaderFields headers;
+    headers["level"] = "INFO";
+    headers["deviceId"] = QVNetConfig::deviceIdentifier();
+    headers["mobileOs"] = "iOS";
+    headers["osVersion"] = UIDevice::currentDevice()->systemVersion();
+    auto user = QVUserManager::currentUser();
+    headers["username"] = user && user->userId() ? *user->userId() : std::string();
+    return headers;
+}

@@ -1,0 +1,39 @@
+#include "QVStatistics/QVStatisticsWiring.h"
+
+#include "Foundation/KVJSONReading.h"
+#include "OVStatistics/OVSConfig.h"
+#include "OVStatistics/OVStatistics.h"
+#include "QVLog/QVLogger.h"
+#include "QVOrder/QVOrderTrack.h"
+#include "QVReservation/QVReservationStatistics.h"
+#include "QVTabBar/QVTabBarStatistics.h"
+#include "QVWebBridge/QVStatisticBridge.h"
+
+bool QVStatisticsWiring::recordPageEvent(const std::string& eventJson) {
+    const unsigned long limit = OVSConfig::sharedInstance().h5EventMaxBytes();
+    if (eventJson.size() > limit) {
+        QVLog(4, "QVStatistics", "Page event of %zu bytes refused (limit %lu)", eventJson.size(), limit);
+        return false;
+    }
+    nlohmann::json event = KVJSONParse(eventJson);
+    if (!event.is_object()) {
+        QVLog(4, "QVStatistics", "Page event refused: not a JSON object");
+        return false;
+    }
+    event["realTime"] = false;
+    OVStatistics::sharedInstance()->recordH5EventJson(event);
+    return true;
+}
+
+void QVStatisticsWiring::installRecorders() {
+    QVOrderTrack::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
+        OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
+    QVReservationStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
+        OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
+    QVTabBarStatistics::setRecordNTK([](const std::string& event, const nlohmann::json& params) {
+        OVStatistics::sharedInstance()->recordNTK(event, params);
+    });
+    QVStatisticBridge::setRecorder([](const std::string& eventJson) { recordPageEvent(eventJson); });
+}

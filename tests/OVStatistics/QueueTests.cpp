@@ -1,0 +1,188 @@
+// The event queue: batching, real-time events, refused and unanswered
+// batches, and what the queue file keeps across a restart.
+#include <sys/mount.h>
+
+#include "StatisticsTestSupport.h"
+
+using ovstest::StatisticsTest;
+using Answer = ovstest::TestDelegate::Answer;
+
+namespace {
+
+class ManualClockTest : public StatisticsTest {
+protected:
+    void SetUp() override {
+        KVClock::useManualClock(1.7e9);
+        StatisticsTest::SetUp();
+    }
+    void TearDown() override {
+        StatisticsTest::TearDown();
+        KVClock::useRealClock();
+    }
+};
+
+std::vector<size_t> batchSizes(ovstest::TestDelegate& delegate) {
+    std::vector<size_t> sizes;
+    for (const auto& upload : delegate.uploads()) sizes.push_back(upload.envelope["events"].size());
+    return sizes;
+}
+
+}  // namespace
+
+TEST_F(StatisticsTest, BacklogDrainsBatchAfterBatchAndRealTimeEventsTravelAlone) {
+    auto engine = OVStatistics::sharedInstance();
+    showPage("zuderezado://home");
+    for (int i = 0; i < 250; ++i) engine->recordEvent("o_" + std::to_string(i));
+    sendAndSettle();
+    EXPECT_EQ(batchSizes(*delegate), (std::vector<size_t>{100, 100, 50}));
+    auto names = delegate->uploadedNames();
+    for (int i = 0; i < 250; ++i) EXPECT_EQ(names[i], "o_" + std::to_string(i));
+
+    engine->recordEvent("before");
+    engine->recordRNTK("click_now");  // a click keeps its chain list, so it stays real-time
+    engine->recordRNTK("show_now");   // without a chain list it is an ordinary event
+    engine->recordEvent("after");
+    sendAndSettle();
+    const auto uploads = delegate->uploads();
+    ASSERT_EQ(uploads.size(), 6u);
+    EXPECT_EQ(uploads[3].envelope["events"].size(), 1u);
+    EXPECT_EQ(uploads[3].envelope["events"][0]["event_name"], "before");
+    EXPECT_EQ(uploads[4].tag, "click_now");
+    EXPECT_EQ(uploads[4].envelope["events"].size(), 1u);
+    EXPECT_EQ(uploads[5].tag, "");
+    EXPECT_EQ(uploads[5].envelope["events"].size(), 2u);
+}
+
+TEST_F(ManualClockTest, RefusedBatchIsRetriedWithBackOffWithoutANewEvent) {
+    auto engine = OVStatistics::sharedInstance();
+    showPage("zuderezado://home");
+    engine->recordEvent("first");
+    delegate->answer = Answer::Refuse;
+    sendAndSettle();
+    engine->recordEvent("second");
+    ASSERT_TRUE(engine->flush());
+    OVSConnectionManager::sharedInstance().sendEvents();  // during the back-off: nothing goes out
+    settle();
+    EXPECT_EQ(delegate->uploads().size(), 1u);
+    delegate->answer = Answer::Accept;
+    KVClock::advance(1.0);
+    settle();
+    // The retry took the queue as it stood, without waiting for a send.
+    EXPECT_EQ(delegate->uploadedNames(), (std::vector<std::string>{"first", "first", "second"}));
+    EXPECT_TRUE(eventsInFile().empty());
+
+    delegate->answer = Answer::Refuse;
+    engine->recordEvent("third");
+    sendAndSettle();
+    KVClock::advance(1.0);
+    settle();
+    EXPECT_EQ(delegate->uploads().size(), 4u);
+    KVClock::advance(1.9);  // the second failure waits 2 s
+    settle();
+    EXPECT_EQ(delegate->uploads().size(), 4u);
+    KVClock::advance(0.2);
+    settle();
+    EXPECT_EQ(delegate->uploads().size(), 5u);
+    EXPECT_EQ(OVSConnectionManager::sharedInstance().consecutiveFailures(), 3u);
+    EXPECT_EQ(eventsInFile().size(), 1u);
+}
+
+TEST_F(ManualClockTest, UnansweredBatchTimesOutAndALateAcceptanceIsNotSentAgain) {
+    OVSConfig::sharedInstance().setUploadTimeout(30);
+    auto engine = OVStatistics::sharedInstance();
+    showPage("zuderezado://home");
+    engine->recordEvent("slow");
+    delegate->answer = Answer::Hold;
+    sendAndSettle();
+    ASSERT_EQ(delegate->uploads().size(), 1u);
+    KVClock::advance(30);
+    settle();
+    EXPECT_GE(logsContaining("unanswered"), 1u);
+    // The host accepts the first attempt after all: the requeued event is
+    // dropped instead of going out again.
+    ASSERT_TRUE(delegate->answerHeld(true));
+    settle();
+    delegate->answer = Answer::Accept;
+    KVClock::advance(5);
+    engine->recordEvent("next");
+    sendAndSettle();
+    EXPECT_EQ(delegate->uploadedNames(), (std::vector<std::string>{"slow", "next"}));
+    EXPECT_TRUE(eventsInFile().empty());
+}
+
+TEST_F(StatisticsTest, StoredEventsAreInTheFileBeforeAnySendAndBatchesInFlightStayThere) {
+    auto engine = OVStatistics::sharedInstance();
+    showPage("zuderezado://home");
+    for (int i = 0; i < 5; ++i) engine->recordEvent("e_" + std::to_string(i));
+    EXPECT_EQ(eventsInFile().size(), 5u);
+    delegate->answer = Answer::Hold;
+    sendAndSettle();
+    EXPECT_EQ(eventsInFile().size(), 5u);  // handed out, not yet accepted
+    ASSERT_TRUE(delegate->answerHeld(false));
+    settle();
+    EXPECT_EQ(eventsInFile().size(), 5u);
+    // A restart reads them back as ordinary events, in queue order.
+    OVSConnectionManager::sharedInstance().resetForTesting();
+    OVSEventPersistency::reopenSharedInstance(queuePath());
+    EXPECT_EQ(OVSEventPersistency::sharedInstance().queueCount(), 5u);
+    delegate->answer = Answer::Accept;
+    sendAndSettle();
+    EXPECT_EQ(delegate->uploads().back().envelope["events"].size(), 5u);
+    EXPECT_TRUE(eventsInFile().empty());
+}
+
+TEST_F(StatisticsTest, DamagedQueueFileKeepsEveryWholeRecord) {
+    std::string lines;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 4; ++i) {
+        OVSEventModel event;
+        event.event_id = OVSEventModel::makeEventId();
+        event.event_name = "kept_" + std::to_string(i);
+        ids.push_back(event.event_id);
+        lines += OVSEventJournal::encodeRecord({{"t", "E"}, {"e", event.archive()}});
+    }
+    lines += OVSEventJournal::encodeRecord({{"t", "A"}, {"ids", {ids[0]}}});
+    // A flipped byte in one record, garbage, and a record cut short by a crash.
+    std::string damaged = lines;
+    damaged[damaged.find("kept_2") + 5] = 'X';
+    damaged += "not a record\n";
+    damaged += OVSEventJournal::encodeRecord({{"t", "E"}, {"e", {{"event_id", "torn"}}}}).substr(0, 20);
+    kvtest::writeFile(queuePath(), damaged);
+    auto& queue = OVSEventPersistency::reopenSharedInstance(queuePath());
+    EXPECT_EQ(queue.damagedRecordsAtLoad(), 3u);
+    EXPECT_EQ(logsContaining("damaged record"), 1u);
+    std::vector<std::string> names;
+    for (const auto& event : queue.queuedRequests()) names.push_back(*event->event_name);
+    EXPECT_EQ(names, (std::vector<std::string>{"kept_1", "kept_3"}));
+    // The file was rewritten whole: reading it again finds no damage.
+    EXPECT_EQ(OVSEventPersistency::reopenSharedInstance(queuePath()).damagedRecordsAtLoad(), 0u);
+    kvtest::writeFile(queuePath(), std::string("\x00\x01garbage", 9));
+    EXPECT_EQ(OVSEventPersistency::reopenSharedInstance(queuePath()).queueCount(), 0u);
+}
+
+TEST_F(StatisticsTest, FullDiskKeepsEventsInMemoryAndWritesThemOnceThereIsRoom) {
+    kvtest::TempDir mountPoint("ovs-tmpfs");
+    if (::mount("tmpfs", mountPoint.str().c_str(), "tmpfs", 0, "size=256k") != 0) {
+        GTEST_SKIP() << "no tmpfs mount here";
+    }
+    const std::string path = (mountPoint.path() / "OVStatistics.dat").string();
+    const std::string filler = (mountPoint.path() / "filler").string();
+    kvtest::writeFile(filler, std::string(250 * 1024, 'x'));
+    {
+        auto& queue = OVSEventPersistency::reopenSharedInstance(path);
+        auto engine = OVStatistics::sharedInstance();
+        showPage("zuderezado://home");
+        for (int i = 0; i < 200; ++i) engine->recordEvent("d_" + std::to_string(i), {{"pad", std::string(40, 'p')}});
+        ASSERT_TRUE(engine->flush(2) == false || queue.journal().failedWrites() > 0);
+        EXPECT_GT(queue.journal().failedWrites(), 0u);
+        EXPECT_EQ(logsContaining("could not be written"), 1u);
+        std::filesystem::remove(filler);
+        EXPECT_TRUE(queue.flush(10));
+        OVSEventPersistency::reopenSharedInstance(queuePath());
+    }
+    {
+        OVSEventJournal reader(path);
+        EXPECT_EQ(reader.open().events.size(), 200u);
+    }
+    ::umount(mountPoint.str().c_str());
+}

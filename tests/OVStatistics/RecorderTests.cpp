@@ -1,0 +1,146 @@
+// The recorder: page context, sequences, waiting clicks, early events, web
+// page events and the page hook, observed through what the delegate is
+// handed.
+#include "StatisticsTestSupport.h"
+
+using ovstest::StatisticsTest;
+
+namespace {
+
+std::vector<nlohmann::json> uploadedEvents(ovstest::TestDelegate& delegate) {
+    std::vector<nlohmann::json> events;
+    for (const auto& upload : delegate.uploads()) {
+        for (const auto& event : upload.envelope["events"]) events.push_back(event);
+    }
+    return events;
+}
+
+}  // namespace
+
+TEST_F(StatisticsTest, EventsCarryPageContextIncreasingSequencesAndDerivedNames) {
+    auto engine = OVStatistics::sharedInstance();
+    showPage("zuderezado://home");
+    showPage("zuderezado://mall?tab=1");
+    engine->recordEvent("click_shoppingcart_settlement", {{"n", 1}});
+    engine->recordEvent("plain");
+    engine->recordEventPageName("show_default_banner", "default");
+    sendAndSettle();
+    const auto events = uploadedEvents(*delegate);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]["event_action"], "click");
+    EXPECT_EQ(events[0]["page_name"], "shoppingcart");
+    EXPECT_EQ(events[0]["frompage"], "zuderezado://home");
+    EXPECT_EQ(events[0]["locpage"], "zuderezado://mall?tab=1");
+    EXPECT_EQ(events[0]["log_source"], "qvapp");
+    EXPECT_EQ(events[0]["parameters"], (nlohmann::json{{"n", 1}}));
+    EXPECT_EQ(events[1]["event_action"], "plain");
+    EXPECT_FALSE(events[1].contains("page_name"));
+    EXPECT_EQ(events[2]["page_name"], "default");
+    // "c_1_<t>", "o_2_<t+>": counts n, n+1 and strictly increasing timestamps.
+    EXPECT_EQ(events[0]["sequence"].get<std::string>().rfind("c_1_", 0), 0u);
+    EXPECT_EQ(events[1]["sequence"].get<std::string>().rfind("o_2_", 0), 0u);
+    EXPECT_LT(events[0]["timestamp_a"].get<double>(), events[1]["timestamp_a"].get<double>());
+    EXPECT_LT(events[1]["timestamp_a"].get<double>(), events[2]["timestamp_a"].get<double>());
+    EXPECT_EQ(events[0]["sessionid"].get<std::string>().rfind("device-1", 0), 0u);
+    std::set<std::string> ids;
+    for (const auto& event : events) ids.insert(event["event_id"].get<std::string>());
+    EXPECT_EQ(ids.size(), 3u);
+}
+
+TEST_F(StatisticsTest, WaitingClickTakesTheNextPageAsTopageUnlessRecordedNeverToWait) {
+    auto property = std::make_shared<OVSEventProperty>();
+    property->event_name = "click_shoppingcart_settlement";
+    property->recordtopage = true;
+    OVSEventPropertyPersistency::sharedInstance().setEventDic({{"click_shoppingcart_settlement", property}});
+    auto engine = OVStatistics::sharedInstance();
+    showPage("zuderezado://cart");
+    engine->recordEvent("click_shoppingcart_settlement");
+    engine->recordNTK("click_shoppingcart_settlement");
+    sendAndSettle();
+    // Only the one that never waits has gone out.
+    ASSERT_EQ(uploadedEvents(*delegate).size(), 1u);
+    EXPECT_FALSE(uploadedEvents(*delegate)[0].contains("topage"));
+    showPage("zuderezado://checkout");
+    sendAndSettle();
+    const auto events = uploadedEvents(*delegate);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1]["topage"], "zuderezado://checkout");
+    EXPECT_EQ(events[1]["locpage"], "zuderezado://cart");
+}
+
+TEST_F(StatisticsTest, EarlyEventsReplayOnTheFirstPageAndTheirListIsBounded) {
+    OVSConfig::sharedInstance().setEarlyEventsMax(3);
+    auto engine = OVStatistics::sharedInstance();
+    for (int i = 0; i < 5; ++i) engine->recordRTK("early_" + std::to_string(i));
+    EXPECT_EQ(OVSEventPersistency::sharedInstance().earlyEventCount(), 3u);
+    EXPECT_EQ(logsContaining("wait for a first page"), 1u);
+    showPage("zuderezado://home");
+    sendAndSettle();
+    const auto events = uploadedEvents(*delegate);
+    ASSERT_EQ(events.size(), 3u);
+    for (const auto& event : events) EXPECT_EQ(event["locpage"], "zuderezado://home");
+    for (const auto& upload : delegate->uploads()) EXPECT_EQ(upload.tag, "");  // none real-time
+}
+
+TEST_F(StatisticsTest, WebPageEventsAreReadTolerantly) {
+    auto engine = OVStatistics::sharedInstance();
+    showPage("zuderezado://webview?url=https://h5.example/a");
+    engine->recordH5EventJson(R"({"event_name":"view_act","is_return":1,"realTime":true,"mi":5,
+                                   "parameters":"{\"k\":\"v\"}"})");
+    engine->recordH5EventJson("not json");
+    engine->recordH5EventJson(nlohmann::json::array({1}));
+    sendAndSettle();
+    const auto uploads = delegate->uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].tag, "view_act");  // real-time: a view event keeps its chain
+    const auto& event = uploads[0].envelope["events"][0];
+    EXPECT_EQ(event["is_return"], "1");
+    EXPECT_EQ(event["mi"], "");
+    EXPECT_EQ(event["parameters"], (nlohmann::json{{"k", "v"}}));
+}
+
+TEST_F(StatisticsTest, PageHookRecordsViewsWithReturnFlagAndHonoursOwnViewEvents) {
+    auto engine = OVStatistics::sharedInstance();
+    auto plain = std::make_shared<UIViewController>();
+    auto screen = std::make_shared<ovstest::SchemeScreen>();
+    screen->scheme = "zuderezado://webview?";
+    auto own = std::make_shared<ovstest::LaunchingScreen>();
+    own->scheme = "zuderezado://custom";
+    auto appear = [&](const std::shared_ptr<UIViewController>& controller) {
+        delegate->top = ovs_pageScheme(*controller);
+        objc::send<UIViewControllerAppearanceSig>(controller.get(), "viewDidAppear:", false);
+    };
+    appear(plain);
+    appear(screen);
+    appear(own);
+    appear(screen);
+    sendAndSettle();
+    const auto events = uploadedEvents(*delegate);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0]["event_name"], "view_webview");
+    EXPECT_EQ(events[0]["is_return"], "0");
+    EXPECT_EQ(events[0]["sequence"].get<std::string>().rfind("v_", 0), 0u);
+    EXPECT_EQ(events[1]["event_name"], "show_custom");
+    EXPECT_EQ(events[1]["locpage"], "zuderezado://custom");
+    EXPECT_EQ(events[2]["event_name"], "view_webview");
+    EXPECT_EQ(events[2]["is_return"], "1");
+    EXPECT_EQ(events[2]["frompage"], "zuderezado://custom");
+}
+
+TEST_F(StatisticsTest, NextPageChainCarriesThePreviousViewAndClick) {
+    auto engine = OVStatistics::sharedInstance();
+    auto a = showPage("zuderezado://a");
+    engine->recordEvent("view_a");
+    engine->flush();
+    auto b = showPage("zuderezado://b");
+    ASSERT_TRUE(b->jpm_list);
+    ASSERT_EQ(b->jpm_list->size(), 2u);
+    EXPECT_EQ((*b->jpm_list)[0]->event_name, "view_a");
+    EXPECT_EQ((*b->jpm_list)[1]->type, OVSPositionPlaceholder);
+    EXPECT_EQ((*b->jpm_list)[1]->sequence, "-1");
+    // The same page again changes nothing.
+    auto before = b->jpm_list;
+    OVStatistics::sharedInstance()->refreshToPage(b);
+    EXPECT_EQ(b->jpm_list, before);
+    EXPECT_EQ(OVStatistics::sharedInstance()->refreshToHTTPPage("ftp://x"), nullptr);
+}

@@ -1,0 +1,204 @@
+// The app's statistics end to end: the tab bar's pages and taps, shown and
+// tapped as a member would, reach the local tracking host in order inside
+// the app's envelope; uploads wait for the privacy agreement; page events and
+// the tracking resource are read defensively.
+#include <gtest/gtest.h>
+
+#include "Foundation/NSNotificationCenter.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "JQRouter/JQLifecycleRouterScheme.h"
+#include "JQRouter/JQRouter.h"
+#include "JQUI/Base/JQBaseController.h"
+#include "LocalServer/KVBrandTrackServer.h"
+#include "OVStatistics/Event/OVSConnectionManager.h"
+#include "OVStatistics/OVSConfig.h"
+#include "OVStatistics/OVStatistics.h"
+#include "QVCommon/JQPrivacyCheck.h"
+#include "QVStatistics/JQLifecycleStatistics.h"
+#include "QVStatistics/QVStatisticsConfig.h"
+#include "QVStatistics/QVStatisticsWiring.h"
+#include "QVStatistics/QVTrackingDB.h"
+#include "QVTabBar/QVTabBarController.h"
+#include "QVTabBar/QVTabbarItem.h"
+#include "QVUser/QVUserManager.h"
+#include "UIKit/KVTestDriver.h"
+#include "support/AppServerEnvironment.h"
+
+// The tab roots present in this program, made by the tab bar by class name.
+#define KV_TAB_SCREEN(Name, Path)                                 \
+    class Name : public JQBaseController {                        \
+        OBJC_CLASS(Name, JQBaseController)                        \
+    public:                                                       \
+        static std::string urlPath() { return Path; }            \
+    };
+KV_TAB_SCREEN(QVHomePageViewController, "zuderezado://homepage")
+KV_TAB_SCREEN(QVMallController, "zuderezado://mall")
+KV_TAB_SCREEN(QVMineController, "zuderezado://mine")
+OBJC_REGISTER(QVHomePageViewController);
+OBJC_REGISTER(QVMallController);
+OBJC_REGISTER(QVMineController);
+JQ_EXPORT_URL_PATH(QVHomePageViewController);
+JQ_EXPORT_URL_PATH(QVMallController);
+JQ_EXPORT_URL_PATH(QVMineController);
+
+namespace {
+
+class Environment : public kvtest::AppServerEnvironment {
+public:
+    static Environment& shared() {
+        static Environment* environment = new Environment();
+        return *environment;
+    }
+
+private:
+    Environment() : AppServerEnvironment("kv-qvstatistics") { KVBrandTrack::install(server()); }
+};
+
+class AppStatistics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto& env = Environment::shared();
+        KVTestDriver::prepareEnvironment();
+        auto user = QVUserManager::currentUser();
+        user->setUserId("8812");
+        user->setToken("tok-8812");
+        user->setMobile("13812345678");
+        JQLifecycleManager::instance()->registerModuleClass(JQLifecycleRouterScheme::class_(), "RouterScheme",
+                                                            {{"scheme", "zuderezado"}, {"web_target", "webview"}});
+        static std::shared_ptr<JQLifecycleStatistics> module = [] {
+            auto made = std::make_shared<JQLifecycleStatistics>();
+            made->applicationDidFinishLaunchingWithOptions(nullptr, {});
+            return made;
+        }();
+        OVStatistics::sharedInstance()->flush();
+        tab = QVTabBarController::create();
+        nav = std::make_shared<LWNavigationController>(tab);
+        nav->setNavigationBarHidden(true, false);
+        JQRouter::instance()->setRootNavigationController(nav);
+        window = std::make_shared<UIWindow>();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        driver.settle();
+        env.server().clearRequests();
+    }
+    void TearDown() override {
+        JQRouter::instance()->setRootNavigationController(nullptr);
+        KVTestDriver::resetUIState();
+        driver.settle(30);
+    }
+
+    void tapTab(size_t i) {
+        driver.tap(tab->segmentsTabbar()->segmentCells().at(i));
+        driver.settle();
+    }
+    // Sends what is queued and waits until the host holds `count` events.
+    bool uploadUntil(size_t count) {
+        return KVTestDriver::runUntil(
+            [&] {
+                KVClock::advance(5);  // lets a retry that waits out a refusal come due
+                OVSConnectionManager::sharedInstance().sendEvents();
+                OVStatistics::sharedInstance()->flush();
+                return KVBrandTrack::events(Environment::shared().server()).size() >= count;
+            },
+            60);
+    }
+
+    std::shared_ptr<QVTabBarController> tab;
+    std::shared_ptr<LWNavigationController> nav;
+    std::shared_ptr<UIWindow> window;
+    KVTestDriver driver;
+};
+
+}  // namespace
+
+TEST_F(AppStatistics, PagesAndTapsReachTheTrackingHostInOrderOnceThePrivacyAgreementIsStored) {
+    auto& server = Environment::shared().server();
+    tapTab(1);
+    tapTab(4);
+    // Suspended until the agreement: every batch is refused and kept.
+    ASSERT_TRUE(QVStatisticsConfig::instance()->isSuspending());
+    OVSConnectionManager::sharedInstance().sendEvents();
+    OVStatistics::sharedInstance()->flush();
+    KVTestDriver::runUntil([] { return false; }, 0.3);
+    EXPECT_TRUE(KVBrandTrack::events(server).empty());
+    EXPECT_EQ(KVBrandTrack::attempts(server), 0);
+
+    NSNotificationCenter::defaultCenter()->postNotificationName(kPrivacyCloudyAgreementAlertDidAgreed, nullptr);
+    driver.runUntilIdle();
+    ASSERT_TRUE(uploadUntil(5));
+    std::vector<std::string> names;
+    std::vector<nlohmann::json> events;
+    for (const auto& event : KVBrandTrack::events(server)) {
+        if (event.value("event_name", "") == "special_newdevice") continue;  // a new device's one-time event
+        names.push_back(event.value("event_name", ""));
+        events.push_back(event);
+    }
+    // The tab bar records a tap once the tab has switched.
+    const std::vector<std::string> expected = {"view_homepage", "view_mall", "click_homepage_tab", "view_mine",
+                                               "click_homepage_tab"};
+    ASSERT_GE(names.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(names.end() - 5, names.end()), expected);
+    const auto& mall = events[events.size() - 4];
+    EXPECT_EQ(mall["locpage"], "zuderezado://mall");
+    EXPECT_EQ(mall["frompage"], "zuderezado://homepage");
+    EXPECT_EQ(events[events.size() - 3].value("parameters", nlohmann::json::object()).value("name", ""), "云购");
+    EXPECT_EQ(events[events.size() - 3]["locpage"], "zuderezado://mall");
+
+    const auto batch = KVBrandTrack::batches(server).back();
+    EXPECT_EQ(batch["account"], "8812");  // the user id, never the mobile number
+    EXPECT_EQ(batch["uid"], "8812");
+    EXPECT_EQ(batch["OS_V"].get<std::string>().rfind("iOS ", 0), 0u);
+    EXPECT_FALSE(batch.contains("app_v"));  // the version goes with each event
+    EXPECT_EQ(events.back()["app_v"], "QV 3.2.1/");
+    EXPECT_EQ(batch["frequency"], "30");
+    EXPECT_FALSE(batch["uuid"].get<std::string>().empty());
+    for (const auto& request : server.requests(KVServerHost::Tracking, KVBrandTrack::kUploadPath)) {
+        EXPECT_EQ(request.header("username"), "8812");
+        EXPECT_EQ(request.header("level"), "INFO");
+        EXPECT_EQ(request.body.find("13812345678"), std::string::npos);
+    }
+}
+
+TEST_F(AppStatistics, PageEventsAreBoundedAndNeverRealTime) {
+    QVStatisticsConfig::instance()->resume();
+    const std::string big = R"({"event_name":"click_big","pad":")" + std::string(20000, 'x') + "\"}";
+    EXPECT_FALSE(QVStatisticsWiring::recordPageEvent(big));
+    EXPECT_FALSE(QVStatisticsWiring::recordPageEvent("[1,2]"));
+    EXPECT_TRUE(QVStatisticsWiring::recordPageEvent(R"({"event_name":"click_page_buy","realTime":true})"));
+    auto& server = Environment::shared().server();
+    auto arrived = [&](const std::string& name) {
+        for (const auto& event : KVBrandTrack::events(server)) {
+            if (event.value("event_name", "") == name) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(KVTestDriver::runUntil(
+        [&] {
+            KVClock::advance(5);
+            OVSConnectionManager::sharedInstance().sendEvents();
+            OVStatistics::sharedInstance()->flush();
+            return arrived("click_page_buy");
+        },
+        60));
+    EXPECT_FALSE(arrived("click_big"));
+    for (const auto& upload : server.requests(KVServerHost::Tracking, KVBrandTrack::kUploadPath)) {
+        EXPECT_EQ(upload.body.find("click_big"), std::string::npos);
+    }
+}
+
+TEST(QVTrackingDB, GapTimeSetsThePeriodOrStopsUploads) {
+    struct Case {
+        nlohmann::json config;
+        double seconds;
+        bool stop;
+    } cases[] = {
+        {{{"gapTime", 5000}}, 5, false}, {{{"gapTime", 1500}}, 1, false}, {{{"gapTime", 999}}, 0, false},
+        {{{"gapTime", -1}}, 30, true},   {{{"gapTime", -7}}, 30, false},  {{{"gapTime", "5000"}}, 30, false},
+        {nullptr, 30, false},
+    };
+    for (const auto& test : cases) {
+        const auto period = QVTrackingDB::periodFromConfig(test.config);
+        EXPECT_EQ(period.seconds, test.seconds) << test.config.dump();
+        EXPECT_EQ(period.serverCallStop, test.stop) << test.config.dump();
+    }
+}
