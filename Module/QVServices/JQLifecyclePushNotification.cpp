@@ -78,7 +78,8 @@ void JQLifecyclePushNotification::applicationDidRegisterForRemoteNotificationsWi
     UIApplication*, const std::vector<uint8_t>& token) {
     deviceToken_ = token;
     if (token.empty()) return;
-    QVLog(3, kModuleLogPrefix, "register success, devicetoken: %s", getHexStringForData(token).c_str());
+    // The token addresses this device's pushes: it stays out of the log.
+    QVLog(3, kModuleLogPrefix, "register success, devicetoken: %zu bytes", token.size());
     const std::string uid = currentUserId();
     bind(uid.empty() ? kQVPushAnonymousUid : uid);
 }
@@ -121,8 +122,7 @@ std::string JQLifecyclePushNotification::deviceIdForBinding() {
 void JQLifecyclePushNotification::bind(const std::string& uid) {
     const std::string hex = getHexStringForData(deviceToken_);
     if (alreadyBound(uid, hex)) {
-        QVLog(5, kModuleLogPrefix, "bind remote notification token failed, error: last token is same the token = %s",
-              hex.c_str());
+        QVLog(5, kModuleLogPrefix, "bind remote notification token failed, error: last token is same the token");
         return;
     }
     auto request = bindingRequest(uid, hex, "adduser");

@@ -3,8 +3,11 @@
 #include "Foundation/KVJSONReading.h"
 #include "OVStatistics/OVSConfig.h"
 #include "OVStatistics/OVStatistics.h"
+#include "QVCart/QVCartStatistics.h"
+#include "QVInvoice/QVInvoiceStatistics.h"
 #include "QVLog/QVLogger.h"
 #include "QVOrder/QVOrderTrack.h"
+#include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVReservation/QVReservationStatistics.h"
 #include "QVTabBar/QVTabBarStatistics.h"
 #include "QVWebBridge/QVStatisticBridge.h"
@@ -36,4 +39,13 @@ void QVStatisticsWiring::installRecorders() {
         OVStatistics::sharedInstance()->recordNTK(event, params);
     });
     QVStatisticBridge::setRecorder([](const std::string& eventJson) { recordPageEvent(eventJson); });
+    QVCartStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
+        OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
+    QVInvoiceStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
+        OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
+    QVOrderConfirmStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
+        OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
 }

@@ -1,9 +1,12 @@
 #include "qvpaySdk/WebController.h"
 
+#include "Net/KVHTTPHeaders.h"
+
 #include <algorithm>
 
 #include "Foundation/NSLog.h"
 #include "Foundation/NSURL.h"
+#include "Net/KVHTTPHeaders.h"
 #include "Net/NSURLRequest.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UIScreen.h"
@@ -120,9 +123,14 @@ void WebController::webViewDidReceiveAuthenticationChallenge(
                       space.authenticationMethod == NSURLAuthenticationMethodHTTPDigest ||
                       space.authenticationMethod == NSURLAuthenticationMethodDefault;
     const auto& credential = QVPaySettings::shared().bankPageCredential;
-    // A refused credential is not offered again: the server's refusal shows.
-    if (!http || space.isProxy || !page || space.host != page->host() || !credential ||
-        challenge->previousFailureCount() > 0) {
+    // The credential goes only to the bank page's own origin, over https (a
+    // plain-http page or another port on the host would get it in clear or
+    // unasked); a refused credential is not offered again: the server's
+    // refusal shows.
+    const bool ownOrigin = page && KVEqualsIgnoringCase(space.protocol, "https") &&
+                           KVEqualsIgnoringCase(page->scheme(), "https") && KVEqualsIgnoringCase(space.host, page->host()) &&
+                           space.port == page->port().value_or(443);
+    if (!http || space.isProxy || !ownOrigin || !credential || challenge->previousFailureCount() > 0) {
         return completionHandler(NSURLSessionAuthChallengeDisposition::PerformDefaultHandling, nullptr);
     }
     const auto answer = NSURLCredential::credentialWithUserPasswordPersistence(credential->user, credential->password,

@@ -82,7 +82,8 @@ void KVPushSimulator::deliverRemoteNotification(const nlohmann::json& userInfo) 
             delegate, UIAppEvent::willPresentNotification, center.get(), notificationOf(userInfo),
             std::function<void(UNNotificationPresentationOptions)>([index](UNNotificationPresentationOptions options) {
                 std::lock_guard lock(state().mutex);
-                state().presentations[index].options = options;
+                // A reset in between empties the list.
+                if (index < state().presentations.size()) state().presentations[index].options = options;
             }));
     });
 }

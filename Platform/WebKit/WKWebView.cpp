@@ -690,9 +690,14 @@ std::shared_ptr<WKNavigation> WKWebView::loadRequest(const NSURLRequest& request
     std::weak_ptr<WKWebView> weak = std::static_pointer_cast<WKWebView>(shared_from_this());
     auto shared = std::shared_ptr<WebKitURIRequest>(r, [](WebKitURIRequest* p) { g_object_unref(p); });
     auto cookieStore = engine_->dataStore->httpCookieStore();
+    // Cookies a request to an https address carries stay https-only in the
+    // store, so that a later plain-http load to the host does not send them.
+    const bool secure = KVEqualsIgnoringCase(request.URL()->scheme(), "https");
     for (const auto& [name, value] : cookiePairs) {
-        auto cookie = NSHTTPCookie::cookieWithProperties(
-            {{NSHTTPCookieName, name}, {NSHTTPCookieValue, value}, {NSHTTPCookieDomain, host}, {NSHTTPCookiePath, std::string("/")}});
+        UserInfo properties = {{NSHTTPCookieName, name}, {NSHTTPCookieValue, value},
+                              {NSHTTPCookieDomain, host}, {NSHTTPCookiePath, std::string("/")}};
+        if (secure) properties[NSHTTPCookieSecure] = std::string("TRUE");
+        auto cookie = NSHTTPCookie::cookieWithProperties(properties);
         auto written = [weak, left, shared, load] {
             if (--*left != 0) return;
             auto self = weak.lock();

@@ -269,7 +269,8 @@ std::string seedOrder(KVLocalServer& server, const std::string& who, const nlohm
     const std::string amount = record["orderPriceInfo"].is_object() && record["orderPriceInfo"].contains("realPrice")
                                    ? record["orderPriceInfo"]["realPrice"].get<std::string>()
                                    : "0.00";
-    KVBrandOrderBook::add(server, who, record);
+    // An id already in the book is not seeded again: the caller learns it from the empty answer.
+    if (!KVBrandOrderBook::add(server, who, record)) return std::string();
     if (KVBrandTrade::tradeNumber(server, orderId).empty()) KVBrandTrade::addOrder(server, orderId, amount);
     return orderId;
 }
@@ -365,6 +366,7 @@ void install(KVLocalServer& server) {
         const nlohmann::json fields = body.contains("fields") && body["fields"].is_object() ? body["fields"] : nlohmann::json::object();
         const std::string orderId = seedOrder(server, who, fields);
         if (paid) markPaid(server, orderId);
+        if (orderId.empty()) return KVServerResponse::envelope({{"seeded", false}}, 4010, "订单号已存在");
         return KVServerResponse::envelope({{"orderId", orderId}, {"seeded", true}});
     });
     server.route(KVServerHost::API, "GET", "/xhr/front/trade/pickupCode/get", [&server](const KVServerRequest& request) {

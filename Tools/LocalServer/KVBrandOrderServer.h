@@ -54,7 +54,8 @@ int64_t now(KVLocalServer& server);
 // Puts an order into the member's book and registers its payment with the
 // trade back end. `fields` are laid over a complete record (one goods line
 // of "1499.00", a pickup store, the reserving person, 15 minutes to pay);
-// answers its id (fields["orderId"], else a new one).
+// answers its id (fields["orderId"], else a new one), or "" when that id
+// is already in the book.
 std::string seedOrder(KVLocalServer& server, const std::string& member, const nlohmann::json& fields = nlohmann::json::object());
 // Pays an order at the payment host.
 void markPaid(KVLocalServer& server, const std::string& orderId);

@@ -89,7 +89,13 @@ bool lowerHexOfEvenLength(const std::string& token) {
 }  // namespace
 
 void install(KVLocalServer& server, KVBrandServicesOptions options) {
-    extrasOf(server)->options = std::move(options);
+    {
+        // A server made later at the same address must not inherit this
+        // one's push sink (it may point into objects that are gone).
+        std::lock_guard lock(gExtrasMutex);
+        gExtras[&server] = std::make_shared<Extras>();
+        gExtras[&server]->options = std::move(options);
+    }
     server.route(KVServerHost::API, "POST", "/push/client/entry.do", [&server](const KVServerRequest& request) {
         const nlohmann::json body = request.json();
         nlohmann::json call = body.is_object() ? body : nlohmann::json::object();

@@ -39,12 +39,17 @@ const char* modeName(Mode mode) {
 // Holds the request until the mode leaves `mode` or the stall time is over.
 void stall(KVLocalServer& server, const std::string& mode) {
     const auto started = std::chrono::steady_clock::now();
-    while (true) {
-        const nlohmann::json state = readState(server);
-        const double limit = state.value("stallSeconds", 30.0);
-        if (state.value("mode", "") != mode) return;
+    while (server.isRunning()) {
+        double limit = 30.0;
+        bool same = false;
+        server.updateState([&](nlohmann::json& all) {
+            const nlohmann::json& state = trackState(all);
+            limit = state.value("stallSeconds", 30.0);
+            same = state.value("mode", "") == mode;
+        });
+        if (!same) return;
         if (std::chrono::steady_clock::now() - started > std::chrono::duration<double>(limit)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        server.pause(20);
     }
 }
 
@@ -81,15 +86,16 @@ void install(KVLocalServer& server) {
     server.updateState([](nlohmann::json& all) { trackState(all); });
     server.route(KVServerHost::Tracking, "POST", kUploadPath, [&server](const KVServerRequest& request) {
         const std::string token = request.header("QV-Token");
+        // Only the steering fields: the batches stored so far stay where they are.
         nlohmann::json state;
         server.updateState([&](nlohmann::json& all) {
             nlohmann::json& track = trackState(all);
             track["attempts"] = track["attempts"].get<long>() + 1;
-            state = track;
+            state = {{"delayMs", track["delayMs"]}, {"mode", track["mode"]}, {"failNext", track["failNext"]}};
             if (track["failNext"].get<int>() > 0) track["failNext"] = track["failNext"].get<int>() - 1;
         });
         if (const int delay = state.value("delayMs", 0); delay > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            server.pause(delay);
         }
         const std::string mode = state.value("mode", "accept");
         if (state.value("failNext", 0) > 0 || mode == "fail") {

@@ -10,6 +10,7 @@
 
 #include "LocalServer/KVBrandAddressServer.h"
 #include "LocalServer/KVBrandOrderBook.h"
+#include "LocalServer/KVBrandOrderServer.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
 #include "QVNetworking/QVServerCodes.h"
@@ -201,7 +202,9 @@ std::string newOrderId(const char* prefix) {
 // Puts a made order into the member's book and registers its payment.
 void recordOrder(KVLocalServer& server, const std::string& member, const std::string& orderId, int64_t cents,
                  const nlohmann::json& store, const nlohmann::json& lines, int64_t payChannel, int64_t remainMs) {
-    const int64_t created = nowMs();
+    // The order back end's clock, which tests steer: the remaining pay time
+    // and the closed state are read against it.
+    const int64_t created = KVBrandOrder::now(server);
     const std::string amount = KVBrandTrade::centsText(cents);
     nlohmann::json order = {
         {"orderId", orderId},
@@ -211,13 +214,12 @@ void recordOrder(KVLocalServer& server, const std::string& member, const std::st
         {"payChannel", payChannel},
         {"payChannelDesc", payChannel == 1 ? "到店付款" : "线上支付"},
         {"remainPayTime", remainMs},
-        {"payDeadLine", created + remainMs},
         {"payTimeoutSeconds", std::to_string(remainMs / 1000)},
         {"orderPriceInfo", {{"realPrice", amount}, {"realPriceDesc", "¥" + amount}}},
         {"storeInfoTO", store},
         {"orderCartItemList", lines},
     };
-    KVBrandOrderBook::add(server, member, order);
+    if (!KVBrandOrderBook::add(server, member, order)) return;
     KVBrandTrade::addOrder(server, orderId, amount, 30, remainMs / 1000);
     server.updateState([&](nlohmann::json& all) { tradeState(all)["created"].push_back(order); });
 }

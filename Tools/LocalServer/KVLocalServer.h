@@ -64,6 +64,9 @@ public:
     // Stops the listeners and waits for their threads; delayed answers end at once.
     void stop();
     bool isRunning() const;
+    // Waits up to ms unless the server stops first: for handlers that hold
+    // an answer back (stalls, slow hosts), so stopping never waits them out.
+    void pause(int ms);
 
     int port(KVServerHost host, bool https = true) const;
     // "https://127.0.0.1:<port>" (or http), no path.
@@ -135,6 +138,4 @@ private:
     void installHealthRoutes();
     void handle(KVServerHost host, bool https, const httplib::Request& request, httplib::Response& response);
     std::optional<KVServerFault> faultFor(KVServerHost host, const std::string& method, const std::string& path) const;
-    // Waits up to ms unless the server stops first.
-    void pause(int ms);
 };

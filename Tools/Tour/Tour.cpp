@@ -122,16 +122,20 @@ std::optional<nlohmann::json> Tour::server(const std::string& method, const std:
         request.setHTTPBody(NSData(text.begin(), text.end()));
         request.setValue(std::string("application/json"), "Content-Type");
     }
-    std::optional<nlohmann::json> answer;
-    bool done = false;
+    // Shared with the completion: an answer after the wait gave up lands here, not in a gone frame.
+    struct Call {
+        std::optional<nlohmann::json> answer;
+        bool done = false;
+    };
+    auto call = std::make_shared<Call>();
     auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
-        request, [&](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>&, const NSErrorPtr& error) {
-            done = true;
+        request, [call](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>&, const NSErrorPtr& error) {
+            call->done = true;
             if (error || !data) return;
             auto parsed = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
-            if (!parsed.is_discarded()) answer = std::move(parsed);
+            if (!parsed.is_discarded()) call->answer = std::move(parsed);
         });
     task->resume();
-    waitFor([&] { return done; }, 10);
-    return answer;
+    waitFor([&] { return call->done; }, 10);
+    return call->answer;
 }

@@ -33,17 +33,21 @@ std::optional<nlohmann::json> memberCall(Tour& tour, const std::string& path, co
     auto request = std::make_shared<TourMemberRequest>();
     request->path = path;
     request->body = body;
-    std::optional<nlohmann::json> answer;
-    bool done = false;
+    // Shared with the callbacks: an answer after the wait gave up lands here, not in a gone frame.
+    struct Call {
+        std::optional<nlohmann::json> answer;
+        bool done = false;
+    };
+    auto call = std::make_shared<Call>();
     request->startWithSuccess(
-        [&](const auto&, const auto&, const std::any& data) {
+        [call](const auto&, const auto&, const std::any& data) {
             const auto* raw = QVRawData(data);
-            answer = raw ? *raw : nlohmann::json::object();
-            done = true;
+            call->answer = raw ? *raw : nlohmann::json::object();
+            call->done = true;
         },
-        [&](const auto&, const auto&) { done = true; });
-    tour.waitFor([&] { return done; }, 10);
-    return answer;
+        [call](const auto&, const auto&) { call->done = true; });
+    tour.waitFor([&] { return call->done; }, 10);
+    return call->answer;
 }
 
 // The member's won, unpaid reservation ids, seeding one when there is none.

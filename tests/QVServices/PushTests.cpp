@@ -10,6 +10,7 @@
 #include "QVServices/QVAPNsManager.h"
 #include "QVStorage/QVStorage.h"
 #include "ServicesTestSupport.h"
+#include "support/RecordingLogger.h"
 
 namespace {
 
@@ -115,6 +116,23 @@ TEST_F(PushTest, LaunchAsksPermissionRegistersAndBindsTheTokenAnonymously) {
     app->registerForRemoteNotifications();
     driver.runUntilIdle();
     EXPECT_EQ(calls().size(), 1u);
+}
+
+TEST_F(PushTest, TheDeviceTokenStaysOutOfTheLog) {
+    auto logger = std::make_shared<kvtest::RecordingLogger>();
+    KVLog::add(logger);
+    launchModule();
+    app->registerForRemoteNotifications();  // the same token again: the "already bound" line
+    driver.runUntilIdle();
+    KVLog::flushAll();
+    KVLog::remove(logger);
+    bool registered = false;
+    for (const auto& record : logger->records()) {
+        registered = registered || record.message.find("register success") != std::string::npos;
+        EXPECT_EQ(record.message.find(kTokenHex), std::string::npos) << record.message;
+        EXPECT_EQ(record.message.find(kTokenHex.substr(0, 16)), std::string::npos) << record.message;
+    }
+    EXPECT_TRUE(registered) << "the registration is still logged";
 }
 
 TEST_F(PushTest, WithoutTheAgreementNothingIsAskedOrRegistered) {

@@ -14,6 +14,9 @@
 #include "OVStatistics/OVSConfig.h"
 #include "OVStatistics/OVStatistics.h"
 #include "QVCommon/JQPrivacyCheck.h"
+#include "QVCart/QVCartStatistics.h"
+#include "QVInvoice/QVInvoiceStatistics.h"
+#include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVStatistics/JQLifecycleStatistics.h"
 #include "QVStatistics/QVStatisticsConfig.h"
 #include "QVStatistics/QVStatisticsWiring.h"
@@ -184,6 +187,28 @@ TEST_F(AppStatistics, PageEventsAreBoundedAndNeverRealTime) {
     for (const auto& upload : server.requests(KVServerHost::Tracking, KVBrandTrack::kUploadPath)) {
         EXPECT_EQ(upload.body.find("click_big"), std::string::npos);
     }
+}
+
+TEST_F(AppStatistics, TheCartInvoiceAndCheckoutEventsReachTheTrackingHost) {
+    QVStatisticsConfig::instance()->resume();
+    QVCartStatistics::recordEvent("click_shoppingcart_edit");
+    QVInvoiceStatistics::recordEvent("show_invoice");
+    QVOrderConfirmStatistics::recordEvent("click_composeorder_submit", {{"orderId", "1"}});
+    auto& server = Environment::shared().server();
+    auto arrived = [&](const std::string& name) {
+        for (const auto& event : KVBrandTrack::events(server)) {
+            if (event.value("event_name", "") == name) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(KVTestDriver::runUntil(
+        [&] {
+            KVClock::advance(5);
+            OVSConnectionManager::sharedInstance().sendEvents();
+            OVStatistics::sharedInstance()->flush();
+            return arrived("click_shoppingcart_edit") && arrived("show_invoice") && arrived("click_composeorder_submit");
+        },
+        60));
 }
 
 TEST(QVTrackingDB, GapTimeSetsThePeriodOrStopsUploads) {

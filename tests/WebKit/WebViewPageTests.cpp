@@ -116,6 +116,14 @@ TEST_F(WebViewPageTest, ARequestsHeaderFieldsReachTheServerBesideTheStoresCookie
     EXPECT_NE(sent.find("QV-Token-Wap=t-1"), std::string::npos) << sent;
     EXPECT_NE(sent.find("QV-Device-ID-Wap=d-1"), std::string::npos) << sent;
     EXPECT_NE(sent.find("stored=1"), std::string::npos) << sent;
+    // Taken from a request to an https page, the cookies stay https-only in the store.
+    bool found = false;
+    for (const auto& kept : allCookies(configuration->websiteDataStore()->httpCookieStore())) {
+        if (kept.name() != "QV-Token-Wap") continue;
+        found = true;
+        EXPECT_TRUE(kept.isSecure());
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(WebViewPageTest, ASnapshotHasThePagesPixels) {

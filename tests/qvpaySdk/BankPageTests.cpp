@@ -96,3 +96,42 @@ TEST_F(BankPageTest, WithoutTheRightCredentialThePageShowsTheRefusalAndNothingIs
 }
 
 }  // namespace
+
+namespace {
+
+// The credential is answered only for the bank page's own origin over https.
+TEST(BankPageCredential, GoesOnlyToThePagesOwnHttpsOrigin) {
+    auto page = std::make_shared<WebController>();
+    page->pageUrl = "https://bank.example.test:8443/settle-api-server/bank/page?tn=1";
+    struct Case {
+        const char* what;
+        NSURLProtectionSpace space;
+        long failures;
+        bool answered;
+    };
+    const std::string basic = NSURLAuthenticationMethodHTTPBasic;
+    const Case cases[] = {
+        {"its own origin", {"bank.example.test", 8443, "https", "bank", basic, false}, 0, true},
+        {"the host in capitals", {"BANK.example.test", 8443, "https", "bank", basic, false}, 0, true},
+        {"plain http on the host", {"bank.example.test", 8443, "http", "bank", basic, false}, 0, false},
+        {"another port", {"bank.example.test", 9443, "https", "bank", basic, false}, 0, false},
+        {"another host", {"other.example.test", 8443, "https", "bank", basic, false}, 0, false},
+        {"a proxy", {"bank.example.test", 8443, "https", "bank", basic, true}, 0, false},
+        {"after a refusal", {"bank.example.test", 8443, "https", "bank", basic, false}, 1, false},
+    };
+    for (const auto& c : cases) {
+        std::optional<NSURLSessionAuthChallengeDisposition> disposition;
+        bool withCredential = false;
+        page->webViewDidReceiveAuthenticationChallenge(
+            nullptr, std::make_shared<NSURLAuthenticationChallenge>(c.space, c.failures),
+            [&](NSURLSessionAuthChallengeDisposition d, const NSURLCredential* credential) {
+                disposition = d;
+                withCredential = credential != nullptr;
+            });
+        ASSERT_TRUE(disposition) << c.what;
+        EXPECT_EQ(*disposition == NSURLSessionAuthChallengeDisposition::UseCredential, c.answered) << c.what;
+        EXPECT_EQ(withCredential, c.answered) << c.what;
+    }
+}
+
+}  // namespace
