@@ -4,8 +4,10 @@
 #include "OVStatistics/OVSConfig.h"
 #include "OVStatistics/OVStatistics.h"
 #include "QVLog/QVLogger.h"
+#include "QVAddressManager/QVAddressStatistics.h"
 #include "QVOrder/QVOrderTrack.h"
 #include "QVReservation/QVReservationStatistics.h"
+#include "QVShop/QVShopStatistics.h"
 #include "QVTabBar/QVTabBarStatistics.h"
 #include "QVWebBridge/QVStatisticBridge.h"
 
@@ -30,6 +32,12 @@ void QVStatisticsWiring::installRecorders() {
         OVStatistics::sharedInstance()->recordEvent(event, parameters);
     });
     QVReservationStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
+        OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
+    QVShopStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
+        OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
+    QVAddressStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
         OVStatistics::sharedInstance()->recordEvent(event, parameters);
     });
     QVTabBarStatistics::setRecordNTK([](const std::string& event, const nlohmann::json& params) {
