@@ -1,6 +1,7 @@
 #include "QVReservation/QVThirdPartyReservationMallController.h"
 
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSUserDefaults.h"
@@ -109,6 +110,8 @@ std::shared_ptr<LWControllerRouterConfig> QVThirdPartyReservationMallController:
 }
 
 QVThirdPartyReservationMallController::~QVThirdPartyReservationMallController() {
+    auto center = NSNotificationCenter::defaultCenter();
+    for (const auto& observer : observers_) center->removeObserver(observer);
     QVLog(2, "QVReservation", "QVThirdPartyReservationMallController dealloc");
 }
 
@@ -123,21 +126,24 @@ void QVThirdPartyReservationMallController::viewDidLoad() {
     view()->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background2));
     configData();
     configView();
+    // The bar's motion stops while the app is away; it starts over on return.
+    std::weak_ptr<QVThirdPartyReservationMallController> weakSelf = self_as<QVThirdPartyReservationMallController>();
+    observers_.push_back(NSNotificationCenter::defaultCenter()->addObserverForName(
+        "UIApplicationWillEnterForegroundNotification", nullptr, nullptr, [weakSelf](const NSNotification&) {
+            if (auto self = weakSelf.lock()) self->announcementBar_->resume();
+        }));
+}
+
+void QVThirdPartyReservationMallController::viewWillAppear(bool animated) {
+    JQBaseController::viewWillAppear(animated);
+    if (announcementBar_) announcementBar_->resume();
 }
 
 void QVThirdPartyReservationMallController::configView() {
     const CGFloat width = view()->bounds().size.width;
-    announcementBar_ = std::make_shared<UIView>(CGRectMake(0, JQNavigationBarHeight(), width, 0));
+    announcementBar_ = std::make_shared<QVReservationMarqueeView>(CGRectMake(0, JQNavigationBarHeight(), width, 0));
     announcementBar_->setUserInteractionEnabled(false);
     announcementBar_->setClipsToBounds(true);
-    announcementBar_->setBackgroundColor(UIColor_colorWithHexString("F48F18", 0.1f));
-    auto horn = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("orange_horn_ic"));
-    horn->setFrame(CGRectMake(15, 12, 16, 16));
-    announcementBar_->addSubview(horn);
-    announcementLabel_ = std::make_shared<UILabel>(CGRectMake(37, 0, width - 52, 40));
-    announcementLabel_->setFont(UIFont::systemFontOfSize(12));
-    announcementLabel_->setTextColor(UIColor_colorWithHexString("F48F18", 1));
-    announcementBar_->addSubview(announcementLabel_);
     view()->addSubview(announcementBar_);
 
     const CGFloat top = CGRectGetMaxY(announcementBar_->frame()) + 10;
@@ -177,10 +183,7 @@ void QVThirdPartyReservationMallController::configData() {
 void QVThirdPartyReservationMallController::reload() {
     const auto& page = viewModel()->model;
     const std::string announcement = page ? page->announcement.value_or("") : "";
-    CGRect bar = announcementBar_->frame();
-    bar.size.height = announcement.empty() ? 0 : 40;
-    announcementBar_->setFrame(bar);
-    announcementLabel_->setText(announcement);
+    tryToShowMarquee(announcement);
 
     const std::string disclaimer = page ? page->disclaimer.value_or("") : "";
     footerLabel_->setText(disclaimer);
@@ -195,6 +198,25 @@ void QVThirdPartyReservationMallController::reload() {
     const CGFloat top = CGRectGetMaxY(announcementBar_->frame()) + 10;
     tableView_->setFrame(CGRectMake(0, top, view()->bounds().size.width, view()->bounds().size.height - top));
     tableView_->reloadData();
+}
+
+void QVThirdPartyReservationMallController::tryToShowMarquee(const std::string& announcement) {
+    CGRect bar = announcementBar_->frame();
+    bar.size.height = announcement.empty() ? 0 : 40;
+    announcementBar_->setFrame(bar);
+    if (announcement.empty()) {
+        announcementBar_->stop();
+        return;
+    }
+    QVReservationMarqueeConfig config;
+    config.backgroundColor = "F48F18";
+    config.bgAlpha = 0.1;
+    config.textColor = "F48F18";
+    config.text = announcement;
+    config.iconName = "orange_horn_ic";
+    config.isMarqueeWhenNotBeyondScreen = false;  // scroll only a text wider than the bar
+    announcementBar_->updateMarqueeConfig(config);
+    announcementBar_->excute();
 }
 
 void QVThirdPartyReservationMallController::showAlert() {
@@ -280,9 +302,11 @@ void QVThirdPartyReservationMallController::openPlatform(
     };
     const auto& model = *viewModel->model;
     if (model.type == QVThirdPartyReservationMallItemModel::kTypeMiniProgram) {
-        // The WeChat kit here launches no mini programs: it answers the hand-over
-        // as refused, and the fallback below applies.
-        WXApi::sendReq(std::make_shared<BaseReq>(), finished);
+        auto request = WXLaunchMiniProgramReq::object();
+        request->userName = model.miniProgramId.value_or("");
+        request->path = model.miniProgramPath.value_or("");
+        request->miniProgramType = 0;  // the released version
+        WXApi::sendReq(request, finished);
         return;
     }
     const std::string link = model.iosSchemeUrl.value_or("");

@@ -18,6 +18,7 @@
 #include "JQUI/Base/JQBaseController.h"
 #include "JQUI/Base/JQTableView.h"
 #include "JQUI/Base/JQTableViewCell.h"
+#include "QVReservation/QVReservationMarqueeView.h"
 #include "QVReservation/QVThirdPartyReservationMallModel.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
@@ -67,6 +68,7 @@ public:
     void receiveRoute(const std::shared_ptr<LWControllerRouteParam>&) override {}
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void configData();
     void reload();
     void showAlert();
@@ -77,7 +79,7 @@ public:
 
     const std::shared_ptr<QVThirdPartyReservationMallViewModel>& viewModel();
     const std::shared_ptr<JQTableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<UIView>& announcementBar() const { return announcementBar_; }
+    const std::shared_ptr<QVReservationMarqueeView>& announcementBar() const { return announcementBar_; }
     const std::shared_ptr<UILabel>& footerLabel() const { return footerLabel_; }
 
     long tableViewNumberOfRowsInSection(UITableView* tableView, long section) override;
@@ -88,11 +90,12 @@ public:
 
 private:
     void configView();
+    void tryToShowMarquee(const std::string& announcement);
     void participateFinished(const std::shared_ptr<QVThirdPartyReservationMallItemViewModel>& viewModel, bool success);
 
     std::shared_ptr<QVThirdPartyReservationMallViewModel> viewModel_;
-    std::shared_ptr<UIView> announcementBar_;
-    std::shared_ptr<UILabel> announcementLabel_;
+    std::shared_ptr<QVReservationMarqueeView> announcementBar_;
+    std::vector<id> observers_;
     std::shared_ptr<JQTableView> tableView_;
     std::shared_ptr<UIView> footerView_;
     std::shared_ptr<UILabel> footerLabel_;

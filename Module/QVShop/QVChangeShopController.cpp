@@ -1,4 +1,5 @@
 #include "QVShop/QVChangeShopController.h"
+#include "QVShop/QVShopStatistics.h"
 
 #include <cfloat>
 
@@ -341,6 +342,7 @@ std::shared_ptr<UITableViewCell> QVChangeShopController::tableViewCellForRowAtIn
     cell->setViewModel(*item);
     if (cellDatas[indexPath.section()].sectionTitle == kNearbySection && !(*item)->isShown) {
         (*item)->isShown = true;  // its show event: recorded once per item
+        QVShopStatistics::recordEvent("show_changeshop_shop", {{"shopid", (*item)->model ? (*item)->model->shopId : ""}});
     }
     return cell;
 }
@@ -349,7 +351,11 @@ void QVChangeShopController::tableViewDidSelectRowAtIndexPath(UITableView* table
     tableView->deselectRowAtIndexPath(indexPath, true);
     const auto* item = itemAt(indexPath);
     if (!item || !*item) return;
-    onCellSelected(*item);
+    const auto selected = *item;  // the selection may change the lists
+    const bool nearby = cellDatas[indexPath.section()].sectionTitle == kNearbySection;
+    onCellSelected(selected);
+    if (nearby)
+        QVShopStatistics::recordEvent("click_changeshop_shop", {{"shopid", selected->model ? selected->model->shopId : ""}});
 }
 
 void QVChangeShopController::onCellSelected(const QVChangeShopItemViewModelPtr& item) {

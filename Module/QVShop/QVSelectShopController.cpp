@@ -1,4 +1,5 @@
 #include "QVShop/QVSelectShopController.h"
+#include "QVShop/QVShopStatistics.h"
 
 #include <algorithm>
 
@@ -79,6 +80,7 @@ void QVSelectShopController::viewDidLoad() {
         });
     });
     view()->addSubview(addressView_);
+    QVShopStatistics::recordEvent("show_selectshop_selectcity");
 }
 
 // ------------------------------------------------------------ hooks
@@ -299,7 +301,10 @@ std::shared_ptr<UITableViewCell> QVSelectShopController::tableViewCellForRowAtIn
             });
     });
     cell->setViewModel(model);
-    if (model->shopInfoModel && !model->shopInfoModel->shopId.empty()) shownShopIds_.insert(model->shopInfoModel->shopId);
+    // Once per shop and loaded list, however often its row scrolls back in.
+    if (model->shopInfoModel && !model->shopInfoModel->shopId.empty() &&
+        shownShopIds_.insert(model->shopInfoModel->shopId).second)
+        QVShopStatistics::recordEvent("show_selectshop_reserv", {{"shopid", model->shopInfoModel->shopId}});
     return cell;
 }
 
@@ -310,6 +315,7 @@ void QVSelectShopController::tableViewDidSelectRowAtIndexPath(UITableView* table
 void QVSelectShopController::reserve(const QVSelectShopInfoViewModelPtr& row) {
     if (!row || !row->shopInfoModel) return;
     const auto shop = row->shopInfoModel;
+    QVShopStatistics::recordEvent("click_selectshop_reserv", {{"shopid", shop->shopId}});
     std::shared_ptr<QVItemModel> item;
     if (auto own = shop->itemWithId(itemId)) {
         // The shop's own entry (its stock), with the display data of the list.

@@ -1,4 +1,5 @@
 #include "QVShop/QVShopAddressView.h"
+#include "QVShop/QVShopStatistics.h"
 
 #include "JQAddressPicker/JQAdressPickerItem.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
@@ -70,6 +71,7 @@ void QVShopAddressView::setAddressProvinceCity(const std::string& provinceName, 
 }
 
 void QVShopAddressView::clickAddressView() {
+    QVShopStatistics::recordEvent("click_selectshop_selectcity");
     // The last picker choice wins over the shown names.
     std::string province = !pickedProvince_.empty() ? pickedProvince_ : provinceName_;
     std::string city = !pickedProvince_.empty() ? pickedCity_ : cityName_;

@@ -6,9 +6,11 @@
 #include "QVCart/QVCartStatistics.h"
 #include "QVInvoice/QVInvoiceStatistics.h"
 #include "QVLog/QVLogger.h"
+#include "QVAddressManager/QVAddressStatistics.h"
 #include "QVOrder/QVOrderTrack.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVReservation/QVReservationStatistics.h"
+#include "QVShop/QVShopStatistics.h"
 #include "QVTabBar/QVTabBarStatistics.h"
 #include "QVWebBridge/QVStatisticBridge.h"
 
@@ -33,6 +35,12 @@ void QVStatisticsWiring::installRecorders() {
         OVStatistics::sharedInstance()->recordEvent(event, parameters);
     });
     QVReservationStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
+        OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
+    QVShopStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
+        OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
+    QVAddressStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
         OVStatistics::sharedInstance()->recordEvent(event, parameters);
     });
     QVTabBarStatistics::setRecordNTK([](const std::string& event, const nlohmann::json& params) {

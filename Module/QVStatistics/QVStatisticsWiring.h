@@ -1,7 +1,7 @@
 // Hands the modules' installable statistics recorders to the engine: the
-// order road's failure events, the reservation screens', the tab bar's and
-// the web pages' (through the page bridge, which already takes messages only
-// from the brand's pages).
+// order road's failure events, the reservation, shop and address screens',
+// the tab bar's and the web pages' (through the page bridge, which already
+// takes messages only from the brand's pages).
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 
 #include "AddressScreenSupport.h"
 #include "Foundation/NSString.h"
+#include "QVAddressManager/QVAddressStatistics.h"
 #include "QVAddressManager/Widgets/QVTextLength.h"
 #include "QVNetworking/QVServerCodes.h"
 
@@ -267,6 +268,33 @@ TEST_F(AddressEditorTest, ALongDetailGrowsItsRowAndMovesTheDefaultRowDown) {
     EXPECT_EQ(detail->frame().size.height, detail->valueView()->frame().size.height + 25);
     EXPECT_EQ(defaultRow->frame().origin.y, CGRectGetMaxY(detail->frame()) + 12);
     EXPECT_GT(CGRectGetMaxY(defaultRow->frame()), shortBottom);
+}
+
+TEST_F(AddressEditorTest, TheSaveButtonIsRecordedWhenShownAndOnlyASavedAddressCountsItsTap) {
+    std::vector<std::string> events;
+    QVAddressStatistics::setRecorder([&events](const std::string& event, const nlohmann::json& parameters) {
+        EXPECT_TRUE(parameters.empty()) << event;
+        events.push_back(event);
+    });
+    auto editor = filledEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(events, std::vector<std::string>{"show_addresseditor_preservation"});
+
+    // A refused save is no saved address.
+    KVServerFault fault;
+    fault.envelopeCode = 5000;
+    server().setFault(KVServerHost::API, "POST", kQVAddressSavePathForTests, fault);
+    driver.tap(editor->saveButton());
+    waitFor([this] { return saves() == 1; });
+    driver.settle(3);
+    EXPECT_EQ(events.size(), 1u);
+
+    server().clearFaults();
+    driver.tap(editor->saveButton());
+    waitFor([this] { return !results.empty(); });
+    driver.settle();
+    EXPECT_EQ(events, (std::vector<std::string>{"show_addresseditor_preservation", "click_addresseditor_preservation"}));
+    QVAddressStatistics::setRecorder(nullptr);
 }
 
 }  // namespace

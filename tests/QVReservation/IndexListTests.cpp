@@ -8,6 +8,8 @@
 
 #include "JQUI/Popup/JQAlertView.h"
 #include "JQFoundation/JQLayout.h"
+#include "Kits/PayChannels/KVPayChannelSimulator.h"
+#include "Kits/PayChannels/WXApi.h"
 #include "QVReservation/QVReservationDetailCells.h"
 #include "QVReservation/QVReservationIndexListController.h"
 #include "QVReservation/QVReservationStatistics.h"
@@ -266,4 +268,89 @@ TEST_F(OutsidePlatformsTest, AFailedLoadShowsTheEmptyStateAndNoNotice) {
     EXPECT_TRUE(showsText("请返回重试"));
     EXPECT_FALSE(showsText("我再想想"));
     EXPECT_TRUE(screen->viewModel()->itemViewModels.empty());
+}
+
+TEST_F(OutsidePlatformsTest, ALongAnnouncementScrollsWhileOnScreenAndAShortOneStandsStill) {
+    const std::string longText(60, 'A');
+    KVBrandReservation::setThirdPartyPage(server(), {{"announcement", longText}, {"reservationPlatformList", nlohmann::json::array()}});
+    NSUserDefaults::standardUserDefaults()->setBool(true, "kConfirmedThirdPartyReservationMallAlert");
+    open();
+    auto bar = screen->announcementBar();
+    ASSERT_EQ(bar->frame().size.height, 40);
+    EXPECT_EQ(screen->tableView()->frame().origin.y, CGRectGetMaxY(bar->frame()) + 10);
+    EXPECT_TRUE(bar->clipsToBounds());
+    auto content = bar->contentView();
+    ASSERT_TRUE(content);
+    EXPECT_FALSE(content->isHidden());
+    EXPECT_EQ(bar->label()->text(), longText);
+    const CGFloat width = content->frame().size.width;
+    ASSERT_GT(width, bar->bounds().size.width) << "the fixture's text must be wider than the bar";
+    ASSERT_TRUE(bar->isScrolling());
+
+    // Moves left at a constant speed, then comes in again from the right edge.
+    const CGFloat start = content->frame().origin.x;
+    driver.advance(2);
+    const CGFloat after2 = content->frame().origin.x;
+    EXPECT_LT(after2, start);
+    driver.advance(2);
+    EXPECT_NEAR(after2 - content->frame().origin.x, 2 * 24.5, 2);
+    driver.advance((QVReservationMarqueeView::kContentX + width) / 24.5);
+    EXPECT_GT(content->frame().origin.x, 0);
+    EXPECT_LE(content->frame().origin.x, bar->bounds().size.width);
+
+    // Off screen the motion stops; appearing again starts it over.
+    window->setHidden(true);
+    window->setRootViewController(nullptr);
+    driver.advance(0.2);
+    EXPECT_FALSE(bar->isScrolling());
+    const CGFloat parked = content->frame().origin.x;
+    driver.advance(3);
+    EXPECT_EQ(content->frame().origin.x, parked);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    screen->viewWillAppear(false);
+    ASSERT_TRUE(bar->isScrolling());
+    EXPECT_EQ(bar->contentView()->frame().origin.x, QVReservationMarqueeView::kContentX);
+
+    // A text that fits stands still at its start.
+    bar->updateMarqueeConfig({.text = "短公告", .isMarqueeWhenNotBeyondScreen = false});
+    bar->excute();
+    EXPECT_FALSE(bar->isScrolling());
+    driver.advance(2);
+    EXPECT_EQ(bar->contentView()->frame().origin.x, QVReservationMarqueeView::kContentX);
+}
+
+TEST_F(OutsidePlatformsTest, AMiniProgramLaunchesThroughWeChatElseTheFallbackRoute) {
+    KVPayChannelSimulator::shared().reset();
+    WXApi::registerApp("wxtestapp", "");
+    KVBrandReservation::setThirdPartyPage(
+        server(), {{"failureUrl", "zuderezado://reservationentrance"},
+                   {"reservationPlatformList",
+                    {{{"type", 2}, {"name", "小程序"}, {"miniProgramId", "gh_reserve"}, {"miniProgramPath", "pages/r?id=1"}},
+                     {{"type", 2}, {"name", "空"}, {"miniProgramId", ""}}}}});
+    NSUserDefaults::standardUserDefaults()->setBool(true, "kConfirmedThirdPartyReservationMallAlert");
+    open();
+
+    tapRowAndAllow(0);
+    auto handOffs = KVPayChannelSimulator::shared().handOffs();
+    ASSERT_EQ(handOffs.size(), 1u);
+    EXPECT_EQ(handOffs[0].channel, KVPayChannel::WeChat);
+    EXPECT_EQ(handOffs[0].payData, (nlohmann::json{{"userName", "gh_reserve"}, {"path", "pages/r?id=1"}, {"miniProgramType", 0}}));
+    EXPECT_TRUE(router->opened.empty());
+    EXPECT_EQ(app->applicationState(), UIApplicationState::Background) << "WeChat is in front";
+    driver.advance(1.5);
+    EXPECT_EQ(app->applicationState(), UIApplicationState::Active) << "the member comes back";
+
+    // WeChat refuses a launch naming no mini program, and cannot take one it
+    // does not have installed: both follow the server's fallback route.
+    tapRowAndAllow(1);
+    KVPayChannelSimulator::shared().setScript(KVPayChannel::WeChat, {.installed = false});
+    tapRowAndAllow(0);
+    EXPECT_EQ(KVPayChannelSimulator::shared().handOffs().size(), 1u);
+    ASSERT_EQ(router->opened.size(), 2u);
+    EXPECT_EQ(router->opened[0].first, "reservationentrance");
+    EXPECT_EQ(router->opened[1].first, "reservationentrance");
+
+    KVPayChannelSimulator::shared().reset();
+    WXApi::registerApp("", "");
 }

@@ -165,4 +165,35 @@ TEST_F(ChangeShopTest, PageParametersOfTheWrongTypeCountAsAbsent) {
     }
 }
 
+TEST_F(ChangeShopTest, NearbyStoresAreRecordedOnceWhenShownAndWhenPicked) {
+    shoptest::RecordedShopEvents recorded;
+    pageCalls(kShanghaiPage);
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(runUntil([&] { return !screen->viewModel.itemViewModels.empty(); }));
+    driver.settle();
+    ASSERT_EQ(screen->cellDatas.size(), 2u);
+    std::vector<std::string> shown;
+    for (const auto& e : recorded.events)
+        if (e.rfind("show_changeshop_shop ", 0) == 0) shown.push_back(e);
+    ASSERT_FALSE(shown.empty());
+    std::vector<std::string> unique = shown;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    EXPECT_EQ(unique.size(), shown.size()) << "once per store";
+    screen->tableView()->reloadData();
+    screen->tableView()->layoutIfNeeded();
+    EXPECT_EQ(recorded.count(shown.front()), 1);
+
+    auto nearbyCell = screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1));
+    ASSERT_TRUE(nearbyCell);
+    const std::string nearbyId = screen->viewModel.itemViewModels.at(0)->model->shopId;
+    ASSERT_TRUE(driver.tap(nearbyCell));
+    driver.settle();
+    std::vector<std::string> taps;
+    for (const auto& e : recorded.events)
+        if (e.rfind("click_changeshop_shop", 0) == 0) taps.push_back(e);
+    EXPECT_EQ(taps, std::vector<std::string>{"click_changeshop_shop " + nearbyId});
+}
+
 }  // namespace

@@ -191,4 +191,38 @@ TEST_F(SelectShopTest, WithoutAPlaceTheServerNamesTheProvinceAndAFailedQueryFall
     EXPECT_TRUE(screen->rows().empty());
 }
 
+TEST_F(SelectShopTest, EachShopsRowIsRecordedOncePerListAndTheBarAndReserveTapsAreRecorded) {
+    shoptest::RecordedShopEvents recorded;
+    auto screen = open();
+    ASSERT_TRUE(listed(screen));
+    EXPECT_EQ(recorded.count("show_selectshop_selectcity"), 1);
+    for (const char* id : {"101", "102", "103", "104"})
+        EXPECT_EQ(recorded.count(std::string("show_selectshop_reserv ") + id), 1) << id;
+
+    // The same list laid out again records nothing new.
+    const size_t before = recorded.events.size();
+    screen->tableView()->reloadData();
+    screen->tableView()->layoutIfNeeded();
+    driver.runUntilIdle();
+    EXPECT_EQ(recorded.events.size(), before);
+
+    auto cell = std::dynamic_pointer_cast<QVSelectShopInfoCell>(
+        screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(driver.tap(cell->infoView()->reserveBtn));
+    driver.settle();
+    EXPECT_EQ(recorded.count("click_selectshop_reserv 101"), 1);
+    JQRouter::instance()->popViewControllerAnimated(false);
+    driver.settle();
+
+    screen->addressView()->clickAddressView();
+    EXPECT_EQ(recorded.count("click_selectshop_selectcity"), 1);
+    QVShopRegionPicker::confirm("浙江省", "杭州市");
+    ASSERT_TRUE(runUntil([&] { return screen->rows().size() == 2; }));
+    driver.settle();
+    EXPECT_EQ(recorded.count("show_selectshop_reserv 201") + recorded.count("show_selectshop_reserv 202"), 2)
+        << "a new list records its rows";
+
+}
+
 }  // namespace

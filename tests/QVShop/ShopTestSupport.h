@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CoreLocation/KVLocationSimulator.h"
 #include "Dispatch/RunLoop.h"
@@ -26,6 +28,7 @@
 #include "Net/NSURLCache.h"
 #include "QVLBS/QVLBSServices.h"
 #include "QVShop/QVShopCacheManager.h"
+#include "QVShop/QVShopStatistics.h"
 #include "QVShop/QVShopsDB.h"
 #include "QVStorage/KVCache.h"
 #include "QVStorage/QVStorageConfig.h"
@@ -161,6 +164,20 @@ protected:
     std::shared_ptr<LWNavigationController> nav;
     std::shared_ptr<UIWindow> window;
     KVTestDriver driver;
+};
+
+// The shop screens' statistics events while it lives, as "name" or
+// "name shopid" texts, in order.
+struct RecordedShopEvents {
+    std::vector<std::string> events;
+    RecordedShopEvents() {
+        QVShopStatistics::setRecorder([this](const std::string& event, const nlohmann::json& parameters) {
+            events.push_back(parameters.contains("shopid") ? event + " " + parameters["shopid"].get<std::string>()
+                                                           : event);
+        });
+    }
+    ~RecordedShopEvents() { QVShopStatistics::setRecorder(nullptr); }
+    long count(const std::string& event) const { return std::count(events.begin(), events.end(), event); }
 };
 
 }  // namespace shoptest

@@ -20,6 +20,8 @@
 #include "QVStatistics/JQLifecycleStatistics.h"
 #include "QVStatistics/QVStatisticsConfig.h"
 #include "QVStatistics/QVStatisticsWiring.h"
+#include "QVAddressManager/QVAddressStatistics.h"
+#include "QVShop/QVShopStatistics.h"
 #include "QVStatistics/QVTrackingDB.h"
 #include "QVTabBar/QVTabBarController.h"
 #include "QVTabBar/QVTabbarItem.h"
@@ -209,6 +211,27 @@ TEST_F(AppStatistics, TheCartInvoiceAndCheckoutEventsReachTheTrackingHost) {
             return arrived("click_shoppingcart_edit") && arrived("show_invoice") && arrived("click_composeorder_submit");
         },
         60));
+}
+
+TEST_F(AppStatistics, ShopAndAddressEventsReachTheTrackingHostWithTheirParameters) {
+    QVStatisticsConfig::instance()->resume();
+    QVShopStatistics::recordEvent("click_selectshop_reserv", {{"shopid", "101"}});
+    QVAddressStatistics::recordEvent("click_addresseditor_preservation");
+    auto& server = Environment::shared().server();
+    auto find = [&](const std::string& name) -> nlohmann::json {
+        for (const auto& event : KVBrandTrack::events(server))
+            if (event.value("event_name", "") == name) return event;
+        return nullptr;
+    };
+    ASSERT_TRUE(KVTestDriver::runUntil(
+        [&] {
+            KVClock::advance(5);
+            OVSConnectionManager::sharedInstance().sendEvents();
+            OVStatistics::sharedInstance()->flush();
+            return !find("click_selectshop_reserv").is_null() && !find("click_addresseditor_preservation").is_null();
+        },
+        60));
+    EXPECT_EQ(find("click_selectshop_reserv").value("parameters", nlohmann::json::object()).value("shopid", ""), "101");
 }
 
 TEST(QVTrackingDB, GapTimeSetsThePeriodOrStopsUploads) {

@@ -1,4 +1,5 @@
 #include "QVAddressManager/Editor/QVAddressEditorViewController.h"
+#include "QVAddressManager/QVAddressStatistics.h"
 
 #include "Foundation/KVJSONReading.h"
 #include "Foundation/NSString.h"
@@ -144,6 +145,7 @@ void QVAddressEditorViewController::viewDidLoad() {
         },
         UIControlEventTouchUpInside);
     view()->addSubview(saveButton_);
+    QVAddressStatistics::recordEvent("show_addresseditor_preservation");
 }
 
 void QVAddressEditorViewController::viewDidLayoutSubviews() {
@@ -204,6 +206,7 @@ void QVAddressEditorViewController::saveAddress() {
             jq_hideLoading(self->view());
             if (self->updatedBlock_) self->updatedBlock_(1);
             JQRouter::instance()->popViewControllerAnimated(true);
+            QVAddressStatistics::recordEvent("click_addresseditor_preservation");
         },
         [weak](const auto&, const NSErrorPtr& error) {
             if (auto self = weak.lock()) self->requestFailed(error);

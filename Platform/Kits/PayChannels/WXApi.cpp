@@ -61,13 +61,27 @@ bool WXApi::registerApp(const std::string& appid, const std::string& universalLi
 }
 
 void WXApi::sendReq(const std::shared_ptr<BaseReq>& req, std::function<void(bool success)> completion) {
-    auto pay = std::dynamic_pointer_cast<PayReq>(req);
     std::string appid, universalLink;
     {
         std::lock_guard lock(registration().mutex);
         appid = registration().appid;
         universalLink = registration().universalLink;
     }
+    if (auto launch = std::dynamic_pointer_cast<WXLaunchMiniProgramReq>(req)) {
+        if (launch->userName.empty() || appid.empty() || !isWXAppInstalled()) {
+            if (completion) completion(false);
+            return;
+        }
+        // WeChat comes to the front with the mini program; the member comes
+        // back to the app by hand after the script's delay, with no answer URL.
+        nlohmann::json launchData = {{"userName", launch->userName},
+                                     {"path", launch->path},
+                                     {"miniProgramType", launch->miniProgramType}};
+        KVPayChannelSimulator::shared().handOff({KVPayChannel::WeChat, std::move(launchData), appid}, {});
+        if (completion) completion(true);
+        return;
+    }
+    auto pay = std::dynamic_pointer_cast<PayReq>(req);
     if (!pay || appid.empty() || !isWXAppInstalled()) {
         if (completion) completion(false);
         return;

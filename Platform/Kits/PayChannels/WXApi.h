@@ -33,6 +33,16 @@ public:
     std::string errStr;
 };
 
+// Opens a mini program inside WeChat: `userName` is its account id, `path` the
+// page inside it, `miniProgramType` 0 for the released version.
+class WXLaunchMiniProgramReq : public BaseReq {
+public:
+    static std::shared_ptr<WXLaunchMiniProgramReq> object() { return std::make_shared<WXLaunchMiniProgramReq>(); }
+    std::string userName;
+    std::string path;
+    int miniProgramType = 0;
+};
+
 // The answer to a pay request: errCode 0 paid, -1 failed, -2 cancelled.
 class PayResp : public BaseResp {
 public:
@@ -57,6 +67,9 @@ public:
     static void startLogByLevel(WXLogLevel level, std::function<void(const std::string& log)> logBlock);
     // Remembers the app id and universal link the answers come back to.
     static bool registerApp(const std::string& appid, const std::string& universalLink);
+    // Pay requests and mini-program launches. The completion says whether the
+    // request was handed to WeChat: not when the kit is unregistered, WeChat is
+    // not installed, or (a launch) no mini program is named.
     static void sendReq(const std::shared_ptr<BaseReq>& req, std::function<void(bool success)> completion);
 
     // Callbacks: "<appid>://pay/?ret=…" URLs, or universal links
