@@ -185,6 +185,14 @@ TEST_F(ClickTrackingTest, NodeNamesMakeUniversalClicksForListedPagesOnly) {
     ASSERT_EQ(universal.size(), 1u);
     EXPECT_EQ(universal[0].value("event_action", ""), "td");
 
+    const auto hierarchy = ovs_superNodeHierarchy(*banner);
+    ASSERT_EQ(hierarchy.size(), 3u);
+    EXPECT_EQ(hierarchy[0].xpath, "ClickScreen.0");
+    EXPECT_EQ(hierarchy[0].pageName, "cart");
+    EXPECT_EQ(hierarchy[1].xpath, "UIView.0");
+    EXPECT_EQ(hierarchy[2].xpath, "UIView.0");
+    EXPECT_EQ(hierarchy[2].moduleName, "banner");
+
     ovs_node(*screen).pageName = "home";
     ASSERT_TRUE(driver.tap(banner));
     EXPECT_TRUE(named("td_home_banner").empty());
