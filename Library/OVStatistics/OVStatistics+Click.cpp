@@ -1,6 +1,7 @@
 // Automatic click tracking's recorder operations: a tapped view becomes an
 // event when the hot-fix configuration names its view path, or when the page
 // and module names on its node tree make a universal click.
+#include "OVStatistics/Event/OVSTacModel.h"
 #include "OVStatistics/KVC/OVSPathPersistency.h"
 #include "OVStatistics/OVSConfig.h"
 #include "OVStatistics/OVStatistics.h"
@@ -36,3 +37,16 @@ void OVStatistics::recordUniversal(UIView& view, const char* action) {
 
 void OVStatistics::recordCUniversalView(UIView& view) { recordUniversal(view, "td"); }
 void OVStatistics::recordSUniversalView(UIView& view) { recordUniversal(view, "tshow"); }
+
+void OVStatistics::recordEventTacModel(const std::string& name, const OVSTacModel* model) {
+    if (!model) return;
+    OVSRecordValues values;
+    values.event_name = name;
+    values.page_name = model->pageName;
+    values.realtime = model->realTime;
+    values.recordtopagetype = model->toPage ? 1 : 0;
+    values.eventProperty = model->converToEventProperty();
+    values.eventProperty->event_name = name;
+    values.parameters = model->params;
+    recordEvent(values);
+}

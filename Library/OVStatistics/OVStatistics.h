@@ -20,6 +20,7 @@
 
 class UIViewController;
 class UIView;
+struct OVSTacModel;
 
 // The values of one record operation; anything unset is nil.
 struct OVSRecordValues {
@@ -82,6 +83,8 @@ public:
     void recordView(UIView& view);
     void recordCUniversalView(UIView& view);
     void recordSUniversalView(UIView& view);
+    // A click described by code; nothing for a null model.
+    void recordEventTacModel(const std::string& name, const OVSTacModel* model);
 
     // ---- timer and suspension
     void onTimer();

@@ -130,3 +130,20 @@ OVSNodeModel ovs_superNode(UIView& view) {
     pathAppendNode(node, view);
     return node;
 }
+
+std::vector<OVSNodeModel> ovs_superNodeHierarchy(UIView& view) {
+    std::vector<OVSNodeModel> nodes;
+    for (UIView* level = &view; level;) {
+        OVSNodeModel node = ovs_node(*level);
+        node.xpath = level->className() + "." + ovs_slibDeep(*level);
+        nodes.push_back(std::move(node));
+        if (auto screen = pathScreenOf(*level)) {
+            OVSNodeModel screenNode = ovs_node(*screen);
+            screenNode.xpath = screen->className() + ".0";
+            nodes.push_back(std::move(screenNode));
+            break;
+        }
+        level = level->superview().get();
+    }
+    return {nodes.rbegin(), nodes.rend()};
+}

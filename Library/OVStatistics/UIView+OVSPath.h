@@ -38,3 +38,6 @@ std::string ovs_analysisName(const UIView& view, long count);
 // The page name of the screen, the deepest module name and topage, and the
 // deepest parameters, collected from the view up.
 OVSNodeModel ovs_superNode(UIView& view);
+// The nodes from the screen down to the view, each with its xpath: "<screen
+// class>.0" for the screen, "<class>.<position text>" for each view.
+std::vector<OVSNodeModel> ovs_superNodeHierarchy(UIView& view);

@@ -17,6 +17,7 @@
 #include "QVLog/QVLogger.h"
 #include "QVNetworking/QVRequestError.h"
 #include "QVNetworking/QVServerCodes.h"
+#include "QVServices/QVAPNsManager.h"
 #include "QVUser/QVUserManager.h"
 #include "QVVerifyCode/QVVerifyCodeMnager.h"
 #include "UIKit/UIApplication.h"
@@ -51,18 +52,10 @@ std::string describe(const NSErrorPtr& error) {
     return NSStringFormat("Error Domain=%s Code=%ld", QVErrorMessage(*error).c_str(), error->code);
 }
 
-// The first-launch privacy agreement; once agreed, push notifications are
-// set up. The push manager belongs to the app shell and is reached through
-// the runtime (class method "instance", instance method
-// "setupNotification") so that this module does not link it.
+// The first-launch privacy agreement; once the member agrees, push
+// notifications start at once rather than at the next launch.
 void runPrivacyCheckThenSetUpPush() {
-    JQPrivacyCheck::instance()->check(nullptr, [] {
-        objc::Class* apns = objc::lookUpClass("QVAPNsManager");
-        if (!apns || !apns->respondsToSelector("instance")) return;
-        id manager = objc::sendClass<id()>(apns, "instance");
-        if (manager && manager->respondsToSelector("setupNotification"))
-            objc::send<void()>(manager, "setupNotification");
-    });
+    JQPrivacyCheck::instance()->check(nullptr, [] { QVAPNsManager::instance()->setupNotification(); });
 }
 
 }  // namespace

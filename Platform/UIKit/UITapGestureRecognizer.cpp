@@ -4,7 +4,19 @@
 
 #include "UIKit/UIKitInternal.h"
 
-OBJC_REGISTER(UITapGestureRecognizer);
+OBJC_REGISTER(UITapGestureRecognizer, [](objc::Class* cls) {
+    cls->addInstanceMethod("initWithTarget:action:",
+                           objc::IMP::of<UITapGestureRecognizerInitSig>([](NSObject* self, const id& target, const SEL& action) {
+                               static_cast<UIGestureRecognizer*>(dynamic_cast<UITapGestureRecognizer*>(self))
+                                   ->addTarget(target, action);
+                           }));
+});
+
+// Sent while this class's part is being built: isa() already names this
+// class, and the entry only adds actions, which need no shared owner yet.
+UITapGestureRecognizer::UITapGestureRecognizer(const id& target, const SEL& action) {
+    objc::send<UITapGestureRecognizerInitSig>(this, "initWithTarget:action:", target, action);
+}
 
 using State = UIGestureRecognizerState;
 using kv::uikit::distanceBetween;

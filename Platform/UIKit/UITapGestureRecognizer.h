@@ -3,13 +3,20 @@
 
 #include "UIKit/UIGestureRecognizer.h"
 
+using UITapGestureRecognizerInitSig = void(const id& target, const SEL& action);
+
 // Recognises after the required number of taps by the required number of
 // fingers, each lifted within 10 points of where it went down; taps of a
 // multiple tap must follow within 0.35 s of each other.
 class UITapGestureRecognizer : public UIGestureRecognizer {
     OBJC_CLASS(UITapGestureRecognizer, UIGestureRecognizer)
 public:
-    using UIGestureRecognizer::UIGestureRecognizer;
+    UITapGestureRecognizer() = default;
+    // Goes through the method table ("initWithTarget:action:", signature
+    // UITapGestureRecognizerInitSig) so that code watching taps can add an
+    // action of its own before the caller's; the platform's entry adds the
+    // target and action.
+    UITapGestureRecognizer(const id& target, const SEL& action);
     size_t numberOfTapsRequired() const { return tapsRequired_; }
     void setNumberOfTapsRequired(size_t n) { tapsRequired_ = n ? n : 1; }
     size_t numberOfTouchesRequired() const { return touchesRequired_; }

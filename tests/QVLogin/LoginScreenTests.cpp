@@ -1,6 +1,8 @@
 // The login screen against the local server over real HTTP: input checks,
 // the signed code request, login with and without the captcha, failures,
 // and what a successful login leaves behind.
+#include "QVServices/QVAPNsManager.h"
+#include "UIKit/UNUserNotificationCenter.h"
 #include "LoginTestSupport.h"
 
 using namespace logintest;
@@ -330,6 +332,15 @@ TEST_F(FirstLaunchLoginTest, ThePrivacyAgreementComesUpOverTheScreenOnFirstLaunc
     ASSERT_TRUE(privacy);
     EXPECT_FALSE(privacy->isHidden());
     EXPECT_TRUE(JQPrivacyCheck::instance()->agreedBlock()) << "push set-up waits for the agreement";
+}
+
+TEST_F(FirstLaunchLoginTest, AgreeingToThePrivacyAgreementStartsPushAtOnce) {
+    auto center = UNUserNotificationCenter::currentNotificationCenter();
+    center->delegate.reset();
+    driver.settle();
+    ASSERT_TRUE(driver.tapText("同意"));
+    driver.settle();
+    EXPECT_EQ(center->delegate.lock(), QVAPNsManager::instance()) << "push set up right after the agreement";
 }
 
 TEST_F(LoginTest, ALoginInFlightWhenTheAppLeavesFinishesInTheTimeAskedFor) {
