@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <chrono>
 #include <future>
 
 #include "OVStatistics/Event/OVSConnectionManager.h"
@@ -97,11 +98,15 @@ void OVStatistics::resume() {
 }
 
 bool OVStatistics::flush(double timeoutSeconds) {
+    // One deadline for both waits: the app calls this on the main thread when
+    // it goes to the background, so the whole call is bounded by the timeout.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeoutSeconds);
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
     dispatch_barrier_async(ovsConcurrentQueue(), [done] { done->set_value(); });
-    if (future.wait_for(std::chrono::duration<double>(timeoutSeconds)) != std::future_status::ready) return false;
-    return OVSEventPersistency::sharedInstance().flush(timeoutSeconds);
+    if (future.wait_until(deadline) != std::future_status::ready) return false;
+    const double left = std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count();
+    return OVSEventPersistency::sharedInstance().flush(left > 0 ? left : 0);
 }
 
 // ---------------------------------------------------------------- recording
