@@ -1,7 +1,6 @@
 #include "LocalServer/KVBrandTradeServer.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <atomic>
 #include <chrono>
@@ -437,17 +436,18 @@ std::string memberOf(const KVServerRequest& request) { return request.header("QV
 // IV are zero-padded to their sizes as the app's cipher pads them.
 std::optional<std::string> aesDecrypt(const std::string& base64, const std::string& key, const std::string& iv) {
     if (key.size() > 32) return std::nullopt;
-    std::string clean;
-    for (char c : base64)
-        if (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=') clean += c;
-    if (clean.empty() || clean.size() % 4 != 0) return std::nullopt;
-    std::string cipher(clean.size() / 4 * 3, '\0');
-    const int decoded = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(cipher.data()),
-                                        reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
-    if (decoded < 0) return std::nullopt;
-    size_t padding = 0;
-    for (size_t i = clean.size(); i > 0 && clean[i - 1] == '=' && padding < 2; --i) ++padding;
-    cipher.resize(static_cast<size_t>(decoded) - padding);
+    // OpenSSL's streaming decoder skips line breaks and handles the padding.
+    std::string cipher(base64.size() / 4 * 3 + 80, '\0');
+    int decoded = 0, tail = 0;
+    EVP_ENCODE_CTX* decoder = EVP_ENCODE_CTX_new();
+    EVP_DecodeInit(decoder);
+    const bool readable =
+        EVP_DecodeUpdate(decoder, reinterpret_cast<unsigned char*>(cipher.data()), &decoded,
+                         reinterpret_cast<const unsigned char*>(base64.data()), static_cast<int>(base64.size())) >= 0 &&
+        EVP_DecodeFinal(decoder, reinterpret_cast<unsigned char*>(cipher.data()) + decoded, &tail) == 1;
+    EVP_ENCODE_CTX_free(decoder);
+    if (!readable) return std::nullopt;
+    cipher.resize(static_cast<size_t>(decoded + tail));
     if (cipher.empty() || cipher.size() % 16 != 0) return std::nullopt;
     unsigned char keyBytes[32] = {};
     unsigned char ivBytes[16] = {};
