@@ -84,6 +84,30 @@ void QVShoppingCartController::constractViews() {
                                                                            kHeaderKind, "QVCartInvalidatedHeaderView");
     view()->addSubview(collection_);
     commodityListDataManager_ = QVCommodityListDataManager::initWithCollectionView(collection_);
+    makeRefreshView();
+}
+
+void QVShoppingCartController::makeRefreshView() {
+    std::weak_ptr<QVShoppingCartController> weak = self();
+    refreshView_ = QVRefreshView::headerWithRefreshingBlock([weak] {
+        if (auto s = weak.lock()) s->startRequest();
+    });
+    refreshView_->stateLabel()->setFont(UIFont::systemFontOfSize(14));
+    refreshView_->stateLabel()->setTextColor(hex("7F7F7F"));
+    refreshView_->setTitleForState("下拉刷新", QVRefreshStateIdle);
+    refreshView_->setTitleForState("释放立刻刷新", QVRefreshStatePulling);
+    refreshView_->setTitleForState("刷新中...", QVRefreshStateRefreshing);
+    refreshView_->lastUpdatedTimeLabel()->setHidden(true);
+    refreshView_->setLabelLeftInset(14);
+    refreshView_->attachToScrollView(collection_);
+}
+
+void QVShoppingCartController::removeRefreshView() {
+    if (!refreshView_) return;
+    endRefreshing();
+    // Off the list it stops watching it: a pull in edit mode neither fetches
+    // nor moves the list's insets.
+    refreshView_->detachFromScrollView();
 }
 
 void QVShoppingCartController::makeBottomPannel() {
@@ -201,6 +225,7 @@ void QVShoppingCartController::startRequest() {
         [weak](const auto&, const auto&, const std::any& data) {
             auto s = weak.lock();
             if (!s) return;
+            s->endRefreshing();
             jq_hideLoading(s->view());
             if (!s->applyReply(data, kQVCartPath)) {
                 if (!s->firstSucceed_) s->showErrorView();
@@ -212,12 +237,17 @@ void QVShoppingCartController::startRequest() {
         [weak](const auto&, const NSErrorPtr& error) {
             auto s = weak.lock();
             if (!s) return;
+            s->endRefreshing();
             if (!s->firstSucceed_) {
                 jq_hideLoading(s->view());
                 s->showErrorView();
             }
             s->requestFailureShowToast(error, kQVCartPath);
         });
+}
+
+void QVShoppingCartController::endRefreshing() {
+    if (refreshView_ && refreshView_->isRefreshing()) refreshView_->endRefreshing();
 }
 
 void QVShoppingCartController::retryClicked() {
@@ -479,6 +509,7 @@ void QVShoppingCartController::enterEditMode() {
         }
     }
     isRepicking_ = true;
+    removeRefreshView();
     handleData();
 }
 
@@ -487,6 +518,7 @@ void QVShoppingCartController::leaveEditMode() {
     editButton_->setTitle("编辑", UIControlStateNormal);
     repickModel_.reset();
     isRepicking_ = false;
+    if (refreshView_) refreshView_->attachToScrollView(collection_);
     handleData();
 }
 
@@ -547,13 +579,6 @@ void QVShoppingCartController::actionBtnTitle() {
 }
 
 // ------------------------------------------------------------ the list
-
-void QVShoppingCartController::scrollViewDidEndDragging(UIScrollView* scrollView, bool decelerate) {
-    UICollectionViewDelegateFlowLayout::scrollViewDidEndDragging(scrollView, decelerate);
-    if (isRepicking_ || !firstSucceed_ || scrollView != collection_.get()) return;
-    const CGFloat pulled = -(scrollView->contentOffset().y + scrollView->contentInset().top);
-    if (pulled >= kPullToRefreshDistance) startRequest();
-}
 
 long QVShoppingCartController::numberOfSectionsInCollectionView(UICollectionView*) {
     const auto shown = model();

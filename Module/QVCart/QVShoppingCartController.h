@@ -27,6 +27,7 @@
 #include "QVCart/QVCartCellDelegate.h"
 #include "QVCart/QVCartModel.h"
 #include "QVCommodity/QVCommodityListDataManager.h"
+#include "QVRefreshView/QVRefreshView.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UICollectionView.h"
 #include "UIKit/UICollectionViewDelegateFlowLayout.h"
@@ -104,16 +105,17 @@ public:
                                                                          long section) override;
     CGSize collectionViewLayoutReferenceSizeForHeaderInSection(UICollectionView*, UICollectionViewLayout*,
                                                                long section) override;
-    // A pull past the top (kPullToRefreshDistance) fetches the cart again,
-    // outside edit mode.
-    void scrollViewDidEndDragging(UIScrollView* scrollView, bool decelerate) override;
-    static constexpr CGFloat kPullToRefreshDistance = 60;
+    // The pull-down header that fetches the cart again; off the list in edit mode.
+    const std::shared_ptr<QVRefreshView>& refreshView() const { return refreshView_; }
 
 private:
     struct CountChange {
         int64_t count, id, operation;
     };
     void constractViews();
+    void makeRefreshView();
+    void removeRefreshView();
+    void endRefreshing();
     void makeBottomPannel();
     void handleData();
     // Applies an answer's cart; false (reported, toasted, nothing changed)
@@ -141,6 +143,7 @@ private:
     bool appearedOnce_ = false;
     std::deque<CountChange> countQueue_;
     std::shared_ptr<UICollectionView> collection_;
+    std::shared_ptr<QVRefreshView> refreshView_;
     std::shared_ptr<UIButton> editButton_;
     std::shared_ptr<UIView> allPannel_;
     std::shared_ptr<UIView> optionPannel_;

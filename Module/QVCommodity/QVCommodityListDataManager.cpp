@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Kits/Bugly/Bugly.h"
-#include "LWUI/Refresh/MSPullToRefreshDelegate.h"
+#include "JQStyle/UILabel+StyleSpec.h"
 #include "QVCommodity/QVCommodityCell.h"
 #include "QVCommodity/QVCommodityQueryRequest.h"
 #include "QVCommodity/QVCommodityReusableView.h"
@@ -14,7 +14,6 @@ namespace {
 constexpr const char* kPlainCell = "UICollectionViewCell";
 constexpr const char* kPlainView = "UICollectionReusableView";
 constexpr const char* kHeaderKind = "UICollectionElementKindSectionHeader";
-constexpr long kBottomEdge = 2;
 CGFloat feedScreenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 }  // namespace
 
@@ -28,19 +27,25 @@ std::shared_ptr<QVCommodityListDataManager> QVCommodityListDataManager::initWith
     collectionView->registerClassForCellWithReuseIdentifier(UICollectionViewCell::class_(), kPlainCell);
     collectionView->registerClassForSupplementaryViewOfKindWithReuseIdentifier(UICollectionReusableView::class_(),
                                                                               kHeaderKind, kPlainView);
-    manager->footer_ = JQLoadMoreView::create(collectionView, kBottomEdge, true);
     std::weak_ptr<QVCommodityListDataManager> weak = manager;
-    manager->footer_->addRefreshingHandler([weak](const std::shared_ptr<LWRefreshView>&) {
+    manager->footer_ = QVRefreshFooterView::footerWithRefreshingBlock([weak] {
         if (auto self = weak.lock()) self->loadCartRecommendData();
     });
+    // The footer shows only its spinner: a blank title in every state but loading.
+    setStyleCode(manager->footer_->stateLabel(), "14_gray2_regular");
+    manager->footer_->setLabelLeftInset(14);
+    for (QVRefreshState state : {QVRefreshStateIdle, QVRefreshStatePulling, QVRefreshStateNoMoreData})
+        manager->footer_->setTitleForState(" ", state);
+    manager->footer_->setTitleForState("加载更多...", QVRefreshStateRefreshing);
+    manager->footer_->attachToScrollView(collectionView);
     manager->loadMoreViewRefreshEnabled(false);
     return manager;
 }
 
 void QVCommodityListDataManager::loadMoreViewRefreshEnabled(bool enabled) {
     if (!footer_) return;
-    footer_->setRefreshEnabled(enabled);
-    footer_->setHiddenRefresh(!enabled);
+    if (enabled) footer_->resetNoMoreData();
+    else footer_->endRefreshingWithNoMoreData();
 }
 
 void QVCommodityListDataManager::refreshCommodityList() {
@@ -89,7 +94,7 @@ void QVCommodityListDataManager::handleReply(uint64_t generation, const QVCommod
     loading_ = false;
     model_ = model;
     failed_ = failed;
-    if (footer_) footer_->endRefresh(false);
+    if (footer_ && footer_->isRefreshing()) footer_->endRefreshing();
     if (failed) {
         // Reaching the end tries the same page again; an empty feed shows a
         // retry in its header.

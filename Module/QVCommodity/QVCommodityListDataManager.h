@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "JQUI/Feedback/JQLoadMoreView.h"
 #include "QVCommodity/QVCommodityModels.h"
 #include "QVCommodity/QVStaticCollectionViewCellData.h"
+#include "QVRefreshView/QVRefreshView.h"
 #include "UIKit/UICollectionView.h"
 
 class QVCommodityListDataManager : public std::enable_shared_from_this<QVCommodityListDataManager> {
@@ -52,14 +52,14 @@ public:
     bool isLoading() const { return loading_; }
     bool loadFailed() const { return failed_; }
     bool hasMorePages() const { return hasMore_; }
-    const std::shared_ptr<JQLoadMoreView>& footer() const { return footer_; }
+    const std::shared_ptr<QVRefreshFooterView>& footer() const { return footer_; }
 
 private:
     void handleReply(uint64_t generation, const QVCommodityQueryListModelPtr& model, bool failed);
     void rebuildRows();
 
     std::shared_ptr<UICollectionView> collectionView_;
-    std::shared_ptr<JQLoadMoreView> footer_;
+    std::shared_ptr<QVRefreshFooterView> footer_;
     std::vector<QVCommodityItemModelPtr> itemList_;
     std::vector<QVStaticCollectionViewCellData> cellDatas_;
     std::vector<std::string> allItemCodeList_;

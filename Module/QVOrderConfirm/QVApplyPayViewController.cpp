@@ -11,7 +11,9 @@
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
+#include "JQLog/JQLog.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
+#include "JQUI/Text/JQComplexTextVOModel.h"
 #include "LWRouter/LWControllerRouter.h"
 #include "Foundation/KVJSONReading.h"
 #include "Foundation/NSLog.h"
@@ -167,10 +169,15 @@ void QVApplyPayViewController::refreshStaticData() {
                 }
             }
             if (model->payDialogTip.is_array()) {
-                // The segments' texts, one after the other.
-                std::string tip;
-                for (const auto& segment : model->payDialogTip) tip += QVOrderText(segment, "text");
-                if (!tip.empty()) self->payDialogTip = NSAttributedString(tip);
+                // The tip keeps the server's styling (colours, weight, sizes) of
+                // each segment; a tip that cannot be built leaves the plain message.
+                try {
+                    if (auto tip = NSAttributedString_jq_attributedStringFromArray(
+                            JQComplexTextVOModel::modelsWithJSON(model->payDialogTip)))
+                        self->payDialogTip = *tip;
+                } catch (const std::exception& e) {
+                    JQLogError("QVApplyPayViewController jq_attributedStringFromArray error : %s", e.what());
+                }
             }
             self->selfView()->qvTableView()->reloadData();
             self->selfView()->qvPayPriceAttributedText(

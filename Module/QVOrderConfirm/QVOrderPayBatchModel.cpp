@@ -2,6 +2,13 @@
 
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVOrderConfirm/QVOrderModelFill.h"
+#include "QVNetworking/QVAESCrypt.h"
+#include "QVNetworking/QVSafeBase.h"
+
+namespace {
+// The key image the protected requests derive their key from.
+constexpr const char* kQVOrderKeyImageName = "qvinfo";
+}  // namespace
 
 OBJC_REGISTER(QVOrderPayBatchCartItemModel);
 OBJC_REGISTER(QVOrderPayBatchStoreInfoModel);
@@ -182,10 +189,19 @@ std::shared_ptr<QVOrderPayResultModel> QVOrderPayResultModel::modelWithJSON(cons
 HTTPHeaderFields QVOrderPayBaseRequest::requestHeader() const {
     HTTPHeaderFields headers;
     if (bizId) headers["QV-BIZID"] = *bizId;
+    const QVSafeObj key = QVSafeBase::getKey(kQVOrderKeyImageName);
+    if (key.fileMD5) headers["QV-Info"] = *key.fileMD5;
     return headers;
 }
 
 nlohmann::json QVOrderPayBaseRequest::requestParams() const {
+    nlohmann::json body = plainParams();
+    const QVSafeObj key = QVSafeBase::getKey(kQVOrderKeyImageName);
+    if (auto sealed = QVEncryptRequestParams(key.safeKey, body.dump())) body["encryptParams"] = *sealed;
+    return body;
+}
+
+nlohmann::json QVOrderPayBaseRequest::plainParams() const {
     nlohmann::json body = nlohmann::json::object();
     if (itemList) body["itemList"] = *itemList;
     if (bizId) body["bizId"] = *bizId;
@@ -199,8 +215,8 @@ void QVOrderPayBatchRequest::updateAddressId(const nlohmann::json& value) {
     if (value.is_string()) addressInfo = nlohmann::json{{"shipAddressId", value}};
 }
 
-nlohmann::json QVOrderPayCreateRequest::requestParams() const {
-    nlohmann::json body = QVOrderPayBaseRequest::requestParams();
+nlohmann::json QVOrderPayCreateRequest::plainParams() const {
+    nlohmann::json body = QVOrderPayBaseRequest::plainParams();
     if (transactionId) body["transactionId"] = *transactionId;
     if (invoiceSubmitDTO) body["invoiceSubmitDTO"] = *invoiceSubmitDTO;
     body["payChannel"] = payChannel;

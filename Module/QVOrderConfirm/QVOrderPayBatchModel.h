@@ -121,7 +121,10 @@ public:
     static std::shared_ptr<QVOrderPayResultModel> modelWithJSON(const nlohmann::json& data);
 };
 
-// The "QV-BIZID" header of both checkout requests when there is a business id.
+// Both checkout requests are protected: they send "QV-BIZID" when there is a
+// business id, then the key image's digest as "QV-Info", and their body holds
+// the plain parameters with the same parameters' JSON text encrypted under
+// the request key in "encryptParams" (left out when no key is at hand).
 class QVOrderPayBaseRequest : public QVBaseRequest {
     OBJC_CLASS(QVOrderPayBaseRequest, QVBaseRequest)
 public:
@@ -135,6 +138,10 @@ public:
     QVRootClass responseRootMapping() const override { return QVRootClass::of<QVNetBaseModel>(); }
     HTTPHeaderFields requestHeader() const override;
     nlohmann::json requestParams() const override;
+
+protected:
+    // The parameters before encryption.
+    virtual nlohmann::json plainParams() const;
 };
 
 class QVOrderPayBatchRequest : public QVOrderPayBaseRequest {
@@ -156,5 +163,7 @@ public:
     void updatePayChannel(int64_t channel) { payChannel = channel; }
     std::optional<std::string> classRequestPath() const override { return "/xhr/front/trade/order/standard/submit"; }
     QVDataClass responseDataMapping() const override { return QVDataClass::of<QVOrderPayResultModel>(); }
-    nlohmann::json requestParams() const override;
+
+protected:
+    nlohmann::json plainParams() const override;
 };

@@ -8,7 +8,6 @@
 #include "JQStyle/UILabel+StyleSpec.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 
-OBJC_REGISTER(QVOrderPayEmptyView);
 OBJC_REGISTER(QVOrderPayView);
 
 namespace {
@@ -23,32 +22,6 @@ std::shared_ptr<UILabel> styledLabel(const char* code, const std::string& text =
 }
 
 }  // namespace
-
-QVOrderPayEmptyView::QVOrderPayEmptyView() {
-    image_ = std::make_shared<UIImageView>();
-    tips_ = styledLabel("20_black_light");
-    tips_->setNumberOfLines(2);
-    tips_->setTextAlignment(NSTextAlignmentCenter);
-    addSubview(image_);
-    addSubview(tips_);
-}
-
-void QVOrderPayEmptyView::showErrorView(const std::string& tips, const std::shared_ptr<UIImage>& image) {
-    image_->setImage(image);
-    tips_->setText(tips);
-    setNeedsLayout();
-}
-
-void QVOrderPayEmptyView::showOffline() { showErrorView("请您返回重试", QVOrderImage("qv_order_empty_icon_nowifi")); }
-
-void QVOrderPayEmptyView::layoutSubviews() {
-    UIView::layoutSubviews();
-    const CGRect b = bounds();
-    const CGSize size = image_->image() ? image_->image()->size() : CGSizeMake(120, 120);
-    image_->setFrame(CGRectMake((b.size.width - size.width) / 2, b.size.height / 2 - 50 - size.height / 2, size.width,
-                                size.height));
-    tips_->setFrame(CGRectMake(15, CGRectGetMaxY(image_->frame()) + 19, b.size.width - 30, 56));
-}
 
 QVOrderPayView::QVOrderPayView(CGRect frame) : UIView(frame) {
     setBackgroundColor(palette(&JQStyleConfiguration::background1));
@@ -101,9 +74,9 @@ QVOrderPayView::QVOrderPayView(CGRect frame) : UIView(frame) {
     qvTableView_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
     qvTableView_->setBackgroundColor(palette(&JQStyleConfiguration::background1));
 
-    qvEmptyV_ = std::make_shared<QVOrderPayEmptyView>();
+    qvEmptyV_ = std::make_shared<QVOrderEmptyView>();
     qvEmptyV_->setBackgroundColor(palette(&JQStyleConfiguration::background1));
-    qvEmptyV_->showErrorView("请返回重试", QVOrderImage("qv_order_empty_icon_nowifi"));
+    qvEmptyV_->showErrorView("请返回重试", QVOrderEmptyView::noNetworkImage());
     qvEmptyV_->setHidden(true);
 
     addSubview(qvTitleL_);

@@ -10,26 +10,10 @@
 #include <string>
 
 #include "JQUI/Base/JQTableView.h"
+#include "QVOrder/QVOrderEmptyView.h"
 #include "UIKit/UIButton.h"
-#include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIView.h"
-
-// The failed-load state of the confirm screens: a picture and a tips line.
-class QVOrderPayEmptyView : public UIView {
-    OBJC_CLASS(QVOrderPayEmptyView, UIView)
-public:
-    QVOrderPayEmptyView();
-    void showErrorView(const std::string& tips, const std::shared_ptr<UIImage>& image);
-    // "请您返回重试" with the no-network picture.
-    void showOffline();
-    const std::shared_ptr<UILabel>& tipsLabel() const { return tips_; }
-    void layoutSubviews() override;
-
-private:
-    std::shared_ptr<UIImageView> image_;
-    std::shared_ptr<UILabel> tips_;
-};
 
 class QVOrderPayView : public UIView {
     OBJC_CLASS(QVOrderPayView, UIView)
@@ -53,7 +37,7 @@ public:
     const std::shared_ptr<UILabel>& qvPayTimeL() const { return qvPayTimeL_; }
     const std::shared_ptr<UILabel>& qvPayTimeFrontL() const { return qvPayTimeFrontL_; }
     const std::shared_ptr<JQTableView>& qvTableView() const { return qvTableView_; }
-    const std::shared_ptr<QVOrderPayEmptyView>& qvEmptyV() const { return qvEmptyV_; }
+    const std::shared_ptr<QVOrderEmptyView>& qvEmptyV() const { return qvEmptyV_; }
     double payTimeHeight() const { return payTimeHeight_; }
     bool isErrorShown() const { return error_; }
 
@@ -67,7 +51,7 @@ private:
     std::shared_ptr<UIView> qvPayTimeV_;
     std::shared_ptr<UILabel> qvPayTimeBehindL_, qvPayTimeDotL_, qvPayTimeL_, qvPayTimeFrontL_;
     std::shared_ptr<JQTableView> qvTableView_;
-    std::shared_ptr<QVOrderPayEmptyView> qvEmptyV_;
+    std::shared_ptr<QVOrderEmptyView> qvEmptyV_;
     double payTimeHeight_ = 36;
     bool onLineShown_ = false;
     bool error_ = false;

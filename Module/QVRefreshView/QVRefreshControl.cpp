@@ -19,6 +19,7 @@ QVRefreshComponent::~QVRefreshComponent() {
 
 void QVRefreshComponent::attachToScrollView(const std::shared_ptr<UIScrollView>& scrollView) {
     if (!scrollView) return;
+    detachFromScrollView();  // one set of observers, on one scroll view
     scrollView_ = scrollView;
     scrollView->addSubview(self_as<UIView>());
     std::weak_ptr<QVRefreshComponent> weak = std::static_pointer_cast<QVRefreshComponent>(shared_from_this());
@@ -30,6 +31,15 @@ void QVRefreshComponent::attachToScrollView(const std::shared_ptr<UIScrollView>&
     observing_ = true;
     scrollViewContentChanged(*scrollView);
     setNeedsLayout();
+}
+
+void QVRefreshComponent::detachFromScrollView() {
+    if (auto scroll = scrollView_.lock(); scroll && observing_) {
+        scroll->removeObserver(offsetToken_);
+        scroll->removeObserver(sizeToken_);
+    }
+    observing_ = false;
+    removeFromSuperview();
 }
 
 void QVRefreshComponent::setState(QVRefreshState state) {
@@ -109,6 +119,10 @@ void QVRefreshStateHeader::setState(QVRefreshState state) {
     const QVRefreshState old = state_;
     if (state == old) return;
     auto scroll = scrollView();
+    // Moving the list below reports the new offset back here at once; the
+    // state must already be the new one, or a release would start refreshing
+    // again and again.
+    state_ = state;
     if (state == QVRefreshStateRefreshing && scroll) {
         UIEdgeInsets inset = scroll->contentInset();
         insetTopBefore_ = inset.top;

@@ -34,6 +34,9 @@ public:
     void setRefreshingBlock(std::function<void()> block) { refreshingBlock_ = std::move(block); }
     // Becomes a subview of the scroll view and follows it.
     virtual void attachToScrollView(const std::shared_ptr<UIScrollView>& scrollView);
+    // Leaves the scroll view and stops following it (a refresh in progress
+    // is not ended); attachToScrollView puts it back.
+    void detachFromScrollView();
     std::shared_ptr<UIScrollView> scrollView() const { return scrollView_.lock(); }
 
     QVRefreshState state() const { return state_; }

@@ -1,12 +1,16 @@
 #include "LocalServer/KVBrandTradeServer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <ctime>
 #include <map>
 #include <set>
 #include <variant>
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include "LocalServer/KVBrandAddressServer.h"
 #include "LocalServer/KVBrandOrderBook.h"
@@ -320,6 +324,8 @@ std::variant<Batch, std::string> buildBatch(KVLocalServer& server, const std::st
                   {"orderPrice", {{"showActualPrice", total}, {"itemPrice", total}, {"freightPrice", "¥0.00"}}},
                   {"orderRuleInfo", {{"title", "提货规则"}, {"content", "请于订单支付后 7 日内携带身份证件到门店提货。\n逾期未提视为放弃。"}}},
                   {"remainTime", batch.remainMs}};
+    if (trade.is_object() && trade.contains("payDialogTip") && !trade["payDialogTip"].is_null())
+        batch.data["payDialogTip"] = trade["payDialogTip"];
     return batch;
 }
 
@@ -428,6 +434,63 @@ std::variant<Compose, std::string> buildCompose(KVLocalServer& server, const std
 
 std::string memberOf(const KVServerRequest& request) { return request.header("QV-Token"); }
 
+// AES-256-CBC (PKCS#7) of a Base64 text under a key and IV text; the key and
+// IV are zero-padded to their sizes as the app's cipher pads them.
+std::optional<std::string> aesDecrypt(const std::string& base64, const std::string& key, const std::string& iv) {
+    if (key.size() > 32) return std::nullopt;
+    // OpenSSL's streaming decoder skips line breaks and handles the padding.
+    std::string cipher(base64.size() / 4 * 3 + 80, '\0');
+    int decoded = 0, tail = 0;
+    EVP_ENCODE_CTX* decoder = EVP_ENCODE_CTX_new();
+    EVP_DecodeInit(decoder);
+    const bool readable =
+        EVP_DecodeUpdate(decoder, reinterpret_cast<unsigned char*>(cipher.data()), &decoded,
+                         reinterpret_cast<const unsigned char*>(base64.data()), static_cast<int>(base64.size())) >= 0 &&
+        EVP_DecodeFinal(decoder, reinterpret_cast<unsigned char*>(cipher.data()) + decoded, &tail) == 1;
+    EVP_ENCODE_CTX_free(decoder);
+    if (!readable) return std::nullopt;
+    cipher.resize(static_cast<size_t>(decoded + tail));
+    if (cipher.empty() || cipher.size() % 16 != 0) return std::nullopt;
+    unsigned char keyBytes[32] = {};
+    unsigned char ivBytes[16] = {};
+    std::memcpy(keyBytes, key.data(), key.size());
+    std::memcpy(ivBytes, iv.data(), std::min<size_t>(iv.size(), 16));
+    std::string plain(cipher.size() + 16, '\0');
+    int written = 0, last = 0;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    const bool ok = ctx && EVP_DecryptInit_ex(ctx, EVP_aes_256_cbc(), nullptr, keyBytes, ivBytes) == 1 &&
+                    EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &written,
+                                      reinterpret_cast<const unsigned char*>(cipher.data()), static_cast<int>(cipher.size())) == 1 &&
+                    EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + written, &last) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    OPENSSL_cleanse(keyBytes, sizeof keyBytes);
+    if (!ok) return std::nullopt;
+    plain.resize(static_cast<size_t>(written + last));
+    return plain;
+}
+
+// The request-security check of compose and submit. Once the server holds
+// request keys, a request must name a known key image in "QV-Info" and carry
+// its parameters encrypted under that key in "encryptParams", equal to the
+// plain ones it sends beside them. Without keys the server cannot know the
+// app's and takes the plain parameters as they are.
+bool passesRequestSecurity(KVLocalServer& server, const KVServerRequest& request, const nlohmann::json& body) {
+    const nlohmann::json trade = server.state(kStateKey);
+    if (!trade.is_object() || !trade.contains("requestKeys") || !trade["requestKeys"].is_object() ||
+        trade["requestKeys"].empty())
+        return true;
+    const nlohmann::json known = trade["requestKeys"].value(request.header("QV-Info"), nlohmann::json());
+    if (!known.is_object() || !body.is_object()) return false;
+    const auto sealed = body.find("encryptParams");
+    if (sealed == body.end() || !sealed->is_string()) return false;
+    const auto plain = aesDecrypt(sealed->get<std::string>(), known.value("key", ""), known.value("iv", ""));
+    if (!plain) return false;
+    const nlohmann::json opened = nlohmann::json::parse(*plain, nullptr, false);
+    nlohmann::json rest = body;
+    rest.erase("encryptParams");
+    return !opened.is_discarded() && opened == rest;
+}
+
 }  // namespace
 
 namespace KVBrandTrade {
@@ -507,6 +570,7 @@ void installOrderMaking(KVLocalServer& server) {
         const std::string member = memberOf(request);
         if (member.empty()) return refuse("请先登录", kQVNetForcedLogoutCode);
         const nlohmann::json body = request.json();
+        if (!passesRequestSecurity(server, request, body)) return refuse("请求参数错误");
         auto built = buildCompose(server, member, body);
         if (auto* why = std::get_if<std::string>(&built)) return refuse(*why);
         auto& compose = std::get<Compose>(built);
@@ -522,6 +586,7 @@ void installOrderMaking(KVLocalServer& server) {
         const std::string member = memberOf(request);
         if (member.empty()) return refuse("请先登录", kQVNetForcedLogoutCode);
         const nlohmann::json body = request.json();
+        if (!passesRequestSecurity(server, request, body)) return refuse("请求参数错误");
         if (!body.is_object()) return refuse("订单信息有误");
         const std::string transactionId = text(body.value("transactionId", nlohmann::json()));
         nlohmann::json known;
@@ -614,6 +679,15 @@ void installOrderMaking(KVLocalServer& server) {
 
 void setPayChannels(KVLocalServer& server, const nlohmann::json& channels) {
     server.updateState([&](nlohmann::json& all) { tradeState(all)["payChannels"] = channels; });
+}
+void setRequestKey(KVLocalServer& server, const std::string& info, const std::string& key, const std::string& iv) {
+    server.updateState([&](nlohmann::json& all) { tradeState(all)["requestKeys"][info] = {{"key", key}, {"iv", iv}}; });
+}
+void clearRequestKeys(KVLocalServer& server) {
+    server.updateState([&](nlohmann::json& all) { tradeState(all).erase("requestKeys"); });
+}
+void setPayDialogTip(KVLocalServer& server, const nlohmann::json& segments) {
+    server.updateState([&](nlohmann::json& all) { tradeState(all)["payDialogTip"] = segments; });
 }
 void setCheckoutItems(KVLocalServer& server, const nlohmann::json& items) {
     server.updateState([&](nlohmann::json& all) { tradeState(all)["checkoutItems"] = items; });

@@ -28,7 +28,8 @@
 //        item table (checkoutItems), with delivery methods, prices per method,
 //        the member's address (the one named, else the default) and a new
 //        transactionId. 4030 for no lines, an unknown sku, a count below 1, an
-//        address the member does not have.
+//        address the member does not have. Both are checked against the
+//        request keys the server holds (setRequestKey).
 //   POST .../standard/submit  {"itemList", "transactionId", "payChannel",
 //        "deliverMethod", "addressInfo", "selfPickUpSite", "invoiceSubmitDTO"}:
 //        2000 {"orderId", "orderIdList"}; 4030 for an unknown, another member's
@@ -70,6 +71,17 @@ std::string centsText(int64_t cents);
 // Steering of the order-making routes. Pay channels offered by apply-pay and
 // checkout (null: the default two, 0 online and 1 at the store).
 void setPayChannels(KVLocalServer& server, const nlohmann::json& channels);
+// A request key the server holds: the key image's digest the app sends as
+// "QV-Info", the 32-character key and the 16-character IV. Once one is held,
+// compose and submit answer 4030 "请求参数错误" unless "QV-Info" names a held
+// key and "encryptParams" (the parameters' JSON text under that key,
+// AES-256-CBC in Base64) matches the plain parameters sent with it.
+void setRequestKey(KVLocalServer& server, const std::string& info, const std::string& key, const std::string& iv);
+// Forgets every request key: plain parameters are taken again.
+void clearRequestKeys(KVLocalServer& server);
+// The rich-text segments of apply-pay's online-pay tip ("payDialogTip" of
+// the batch; null: none sent).
+void setPayDialogTip(KVLocalServer& server, const nlohmann::json& segments);
 // The checkout's item table: skuId → {"spuName", "price", "unitName",
 // "storeId", "skuPicUrl"} (null restores the default table).
 void setCheckoutItems(KVLocalServer& server, const nlohmann::json& items);

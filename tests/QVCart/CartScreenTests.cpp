@@ -313,13 +313,33 @@ TEST_F(CartScreenTest, PullingDownFetchesAgainExceptInEditMode) {
     const size_t fetches = calls("/xhr/front/trade/cart/getCarts").size();
     const CGRect frame = cart->collection()->frame();
     const CGPoint top = CGPointMake(frame.size.width / 2, frame.origin.y + 400);
-    driver.pan(CGPointMake(top.x, top.y - 200), CGPointMake(top.x, top.y + 100), 0.3, 10);
+    const auto header = cart->refreshView();
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->superview().get(), static_cast<UIView*>(cart->collection().get()));
+    EXPECT_EQ(header->stateLabel()->text(), "下拉刷新");
+    const auto pullDown = [&] { driver.pan(CGPointMake(top.x, top.y - 200), CGPointMake(top.x, top.y + 100), 0.3, 10); };
+    pullDown();
     ASSERT_TRUE(runUntil([&] { return calls("/xhr/front/trade/cart/getCarts").size() == fetches + 1; }));
     settle();
+    // The answer puts the header back to rest and the list back to its inset.
+    EXPECT_EQ(header->state(), QVRefreshStateIdle);
+    EXPECT_EQ(cart->collection()->contentInset().top, 12);
+
+    // Edit mode takes the header off: a pull there fetches nothing.
     cart->optionClicked();
-    driver.pan(CGPointMake(top.x, top.y - 200), CGPointMake(top.x, top.y + 100), 0.3, 10);
+    EXPECT_FALSE(header->superview());
+    pullDown();
     settle();
     EXPECT_EQ(calls("/xhr/front/trade/cart/getCarts").size(), fetches + 1);
+    EXPECT_EQ(cart->collection()->contentInset().top, 12);
+
+    // Leaving it puts the header back, and pulling fetches again.
+    cart->optionClicked();
+    EXPECT_EQ(header->superview().get(), static_cast<UIView*>(cart->collection().get()));
+    pullDown();
+    ASSERT_TRUE(runUntil([&] { return calls("/xhr/front/trade/cart/getCarts").size() == fetches + 2; }));
+    settle();
+    EXPECT_EQ(header->state(), QVRefreshStateIdle);
 }
 
 TEST_F(CartScreenTest, EmptyOddAndUnknownAnswersGiveASaneScreen) {

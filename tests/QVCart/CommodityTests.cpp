@@ -64,6 +64,42 @@ TEST_F(CommodityTest, PagesCarryTheCursorAndTheFirstPagesCodeList) {
     EXPECT_EQ(feed->referenceSizeForHeaderInSection().height, 54);
 }
 
+TEST_F(CommodityTest, ReachingTheEndOfTheListLoadsTheNextPageThroughTheFooter) {
+    KVBrandCart::setRecommendations(server(), 9);
+    feed->refreshCommodityList();
+    loadUntilIdle();
+    const auto& list = screen->collectionView();
+    const auto& footer = feed->footer();
+    ASSERT_TRUE(footer);
+    EXPECT_EQ(footer->superview().get(), static_cast<UIView*>(list.get()));
+    // A window shorter than one page, so that the end can be scrolled to.
+    list->setFrame(CGRectMake(0, 0, list->frame().size.width, 200));
+    const auto scrollToEnd = [&] {
+        list->layoutIfNeeded();
+        list->setContentOffset(
+            CGPointMake(0, list->contentSize().height + QVRefreshAutoStateFooter::kHeight - list->bounds().size.height));
+    };
+    // Each page is asked for once, by reaching the end, with "加载更多..." while it loads.
+    server().setFault(KVServerHost::API, "POST", "/xhr/front/mall/item/popular", {.delayMs = 200});
+    size_t pages = 1;
+    while (feed->hasMorePages() && pages < 5) {
+        EXPECT_EQ(footer->state(), QVRefreshStateIdle);
+        scrollToEnd();
+        ASSERT_EQ(calls("/xhr/front/mall/item/popular").size(), ++pages);
+        EXPECT_EQ(footer->state(), QVRefreshStateRefreshing);
+        EXPECT_EQ(footer->stateLabel()->text(), "加载更多...");
+        list->setContentOffset(CGPointMake(0, 0));
+        loadUntilIdle();
+    }
+    EXPECT_EQ(pages, 3u);
+    EXPECT_EQ(feed->itemList().size(), 9u);
+    // The last page put the footer to rest: the end no longer loads.
+    EXPECT_EQ(footer->state(), QVRefreshStateNoMoreData);
+    scrollToEnd();
+    settle();
+    EXPECT_EQ(calls("/xhr/front/mall/item/popular").size(), 3u);
+}
+
 TEST_F(CommodityTest, RowsOfAPairShareTheTallerHeight) {
     KVBrandCart::setRecommendations(server(), 3);  // item 3 has a two-line name
     feed->refreshCommodityList();

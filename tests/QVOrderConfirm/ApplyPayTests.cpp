@@ -140,6 +140,43 @@ TEST_F(ApplyPayTest, PayingAtTheStoreOpensTheOrderDetailWithTheIdEncoded) {
         EXPECT_EQ(QVOrderDetailPageURL(raw), server().baseURL(KVServerHost::H5) + "/qv/order/detail?orderId=" + encoded);
 }
 
+TEST_F(ApplyPayTest, TheOnlineAlertShowsTheServersTipWithItsStyling) {
+    // A red, bold middle segment between two plain ones; the store alert
+    // keeps its own message whatever the server sends.
+    KVBrandTrade::setPayDialogTip(server(), nlohmann::json::parse(R"([
+        {"value": "请在"},
+        {"value": "15分钟", "color": "#FF0000", "bold": true, "fontSize": 16},
+        {"value": "内完成付款"},
+        "not a segment"])"));
+    const int64_t id = seedWonReservation();
+    auto screen = open(nlohmann::json::array({std::to_string(id)}));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->payDialogTip);
+
+    ASSERT_TRUE(driver.tap(screen->selfView()->qvOnLineBtn()));
+    ASSERT_TRUE(screen->shownAlert());
+    const auto shown = screen->shownAlert()->noticeInfoLabel()->attributedText();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->string(), "请在15分钟内完成付款");
+    const NSAttributes plain = shown->attributesAtIndex(0);
+    NSRange run{};
+    const NSAttributes coloured = shown->attributesAtIndex(2, &run);
+    EXPECT_EQ(run.location, 2u);
+    EXPECT_EQ(run.length, 4u);
+    ASSERT_TRUE(coloured.foregroundColor);
+    EXPECT_EQ(*coloured.foregroundColor, UIColor::colorWithRed(1, 0, 0, 1));
+    ASSERT_TRUE(coloured.font);
+    EXPECT_EQ(coloured.font->pointSize(), 16);
+    EXPECT_NE(plain.foregroundColor, coloured.foregroundColor);
+    EXPECT_FALSE(showsText("请您尽快完成付款，否则订单将会自动取消"));
+    ASSERT_TRUE(driver.tapText("返回"));
+    driver.settle(1.1);
+
+    ASSERT_TRUE(driver.tap(screen->selfView()->qvOffLineBtn()));
+    EXPECT_TRUE(showsText("请于有效期内前往门店支付并提货，选择后支付方式无法更改")) << screenText();
+    EXPECT_FALSE(showsText("15分钟"));
+}
+
 TEST_F(ApplyPayTest, TheServerRefusesBatchesThatAreNotTheMembersWonAndUnpaidRecords) {
     const int64_t won = seedWonReservation("2478");
     const int64_t lost = seedWonReservation("3311", "S100", "lost");

@@ -6,7 +6,10 @@
 
 #include "JQFoundation/JQLayout.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
+#include "QVNetworking/QVAESCrypt.h"
 #include "QVNetworking/QVMediator.h"
+#include "QVNetworking/QVSafeBase.h"
+#include "QVNetworking/QVSafeSettings.h"
 #include "QVOrderConfirm/QVOrderCityViewController.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVOrderConfirm/QVOrderPayCells.h"
@@ -230,6 +233,58 @@ TEST_F(CheckoutTest, PickupWithACityFromTheChooserAndPayingAtTheStore) {
     EXPECT_EQ(orders[0]["payChannel"], 1);
     EXPECT_EQ(topScreen<ConfirmWebPage>()->query["url"],
               server().baseURL(KVServerHost::H5) + "/qv/order/detail?orderId=" + orders[0]["orderId"].get<std::string>());
+}
+
+TEST_F(CheckoutTest, ComposeAndSubmitCarryTheirParametersSealedUnderTheRequestKey) {
+    // The server holds the key the app derives from its key image.
+    const QVSafeObj key = QVSafeBase::getKey("qvinfo");
+    ASSERT_TRUE(key.safeKey && key.fileMD5);
+    const std::string iv = QVSafeSettings::sharedInstance().requestIV().str();
+    KVBrandTrade::setRequestKey(server(), *key.fileMD5, *key.safeKey, iv);
+    // What a request sent: its "QV-Info" and its sealed parameters opened.
+    const auto opened = [&](const KVServerRequest& request) {
+        nlohmann::json body = request.json();
+        EXPECT_EQ(request.header("QV-Info"), *key.fileMD5);
+        const auto plain = QVAESDecryptString(body.value("encryptParams", ""), *key.safeKey, iv);
+        body.erase("encryptParams");
+        EXPECT_TRUE(plain);
+        return std::make_pair(plain ? nlohmann::json::parse(*plain, nullptr, false) : nlohmann::json(), body);
+    };
+
+    auto screen = open({{"items", items.dump()}, {"delivery", 0}});
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->selfView()->isErrorShown()) << screenText();
+    ASSERT_TRUE(screen->batchModel);
+    const auto composed = requests("/xhr/front/trade/order/standard/compose");
+    ASSERT_EQ(composed.size(), 1u);
+    const auto [sealedCompose, plainCompose] = opened(composed[0]);
+    EXPECT_EQ(sealedCompose, plainCompose);
+    EXPECT_EQ(sealedCompose["itemList"], items);
+
+    ASSERT_TRUE(driver.tap(screen->selfView()->qvOnLineBtn()));
+    ASSERT_TRUE(waitFor([&] { return topScreen<QVPaySDKViewController>() != nullptr; })) << screenText();
+    ASSERT_EQ(submits().size(), 1u);
+    const auto [sealedSubmit, plainSubmit] = opened(submits()[0]);
+    EXPECT_EQ(sealedSubmit, plainSubmit);
+    EXPECT_EQ(sealedSubmit["transactionId"], screen->batchModel->transactionId);
+    EXPECT_EQ(KVBrandOrderBook::list(server(), kToken).size(), 1u);
+    JQRouter::instance()->popToRootViewControllerAnimated(false);
+    driver.settle(1);
+
+    // A server that holds another key, or only another key image's, refuses.
+    const std::pair<std::string, std::string> others[] = {{*key.fileMD5, std::string(32, 'x')},
+                                                          {std::string(32, '0'), *key.safeKey}};
+    for (const auto& [info, otherKey] : others) {
+        KVBrandTrade::clearRequestKeys(server());
+        KVBrandTrade::setRequestKey(server(), info, otherKey, iv);
+        auto refused = open({{"items", items.dump()}, {"delivery", 0}});
+        ASSERT_TRUE(refused);
+        EXPECT_TRUE(refused->selfView()->isErrorShown());
+        EXPECT_TRUE(showsText("请求参数错误")) << screenText();
+        JQRouter::instance()->popToRootViewControllerAnimated(false);
+        driver.settle(1);
+    }
+    EXPECT_EQ(KVBrandOrderBook::list(server(), kToken).size(), 1u);
 }
 
 TEST_F(CheckoutTest, RefusalsAndBrokenAnswersNeverMakeAnOrderLookPaid) {
