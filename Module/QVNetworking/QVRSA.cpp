@@ -8,7 +8,6 @@
 #include <openssl/x509.h>
 
 #include <cstdint>
-#include <mutex>
 #include <utility>
 
 #include "JQFoundation/NSData+JQEncode.h"
@@ -70,6 +69,19 @@ std::optional<NSData> decryptBlocks(EVP_PKEY* key, const NSData& cipher) {
     return plain;
 }
 
+// The service's blocks run on pool threads that live until the dispatch
+// runtime stops them at exit, which is after OpenSSL's own exit cleanup has
+// dropped the hook that frees a thread's state when the thread ends. The
+// error queue and the random generators a decryption makes on the thread
+// would then never be freed, so each block gives them back when it is done;
+// the next decryption on that thread makes them afresh.
+struct ThreadStateRelease {
+    ThreadStateRelease() = default;
+    ThreadStateRelease(const ThreadStateRelease&) = delete;
+    ThreadStateRelease& operator=(const ThreadStateRelease&) = delete;
+    ~ThreadStateRelease() { OPENSSL_thread_stop(); }
+};
+
 std::optional<std::string> utf8Text(std::optional<NSData> plain) {
     if (!plain) return std::nullopt;
     std::string text(plain->begin(), plain->end());
@@ -106,9 +118,12 @@ std::optional<NSData> QVRSADecryptWithPrivateKey(const NSData& cipher, const std
 }
 
 std::shared_ptr<QVRSA> QVRSA::shared() {
-    static std::once_flag once;
-    static std::shared_ptr<QVRSA> instance;
-    std::call_once(once, [] { instance = std::make_shared<QVRSA>(Token{}); });
+    // OpenSSL is set up before the instance exists, so its exit cleanup is
+    // registered first and runs after the instance has freed its keys.
+    static const std::shared_ptr<QVRSA> instance = [] {
+        OPENSSL_init_crypto(0, nullptr);
+        return std::make_shared<QVRSA>(Token{});
+    }();
     return instance;
 }
 
@@ -122,6 +137,7 @@ void QVRSA::decryptString(std::optional<std::string> base64Text, Callback callBa
     auto self = shared();
     dispatch_async(queue_, [self, text = std::move(base64Text), callBack = std::move(callBack)]() mutable {
         std::optional<std::string> plain;
+        ThreadStateRelease release;
         self->keys_->refresh();
         if (text && self->keys_->stringKey) {
             if (auto cipher = NSData_jq_dataWithBase64EncodedString(*text))
@@ -137,6 +153,7 @@ void QVRSA::decryptData(std::optional<NSData> cipherData, Callback callBack) {
     auto self = shared();
     dispatch_async(queue_, [self, data = std::move(cipherData), callBack = std::move(callBack)]() mutable {
         std::optional<std::string> plain;
+        ThreadStateRelease release;
         self->keys_->refresh();
         if (data && self->keys_->dataKey) plain = utf8Text(decryptBlocks(self->keys_->dataKey.get(), *data));
         dispatch_async(dispatch_get_main_queue(), [callBack = std::move(callBack), plain = std::move(plain)] {

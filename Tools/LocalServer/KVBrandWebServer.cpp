@@ -26,8 +26,8 @@ KVServerResponse html(const std::string& body) {
     return KVServerResponse::text(body, "text/html;charset=UTF-8");
 }
 
-// Form bodies are "name=value" pairs; the page shows them as they came,
-// with the characters HTML gives meaning to escaped.
+// Form bodies and query values are shown as they came, with the characters
+// HTML gives meaning to escaped.
 std::string escapeHTML(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -35,10 +35,28 @@ std::string escapeHTML(const std::string& text) {
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
             default: out += c;
         }
     }
     return out;
+}
+
+std::string param(const KVServerRequest& request, const std::string& name) {
+    auto it = request.params.find(name);
+    return it == request.params.end() ? std::string() : it->second;
+}
+
+// The page the app opens once the cashier has answered: the order and
+// whether it was paid, as the app put them into the address.
+std::string payResultPage(const KVServerRequest& request) {
+    const bool paid = param(request, "isSuc") == "1";
+    const std::string state = paid ? KVBrandWeb::kPaidStateText : KVBrandWeb::kUnpaidStateText;
+    return page(KVBrandWeb::kPayResultPageTitle,
+                std::string("<div style=\"position:fixed;inset:0;padding-top:120px;text-align:center;background:") +
+                    (paid ? "#2a6f4e" : "#8a3b2e") + ";color:#fff;font-size:24px\">" +
+                    "<p id=\"payState\" style=\"font-size:40px;margin:0 0 24px\">" + state + "</p>" +
+                    "<p>订单号：<span id=\"orderId\">" + escapeHTML(param(request, "orderId")) + "</span></p></div>");
 }
 
 }  // namespace
@@ -54,6 +72,8 @@ void install(KVLocalServer& server) {
     });
     server.route(KVServerHost::H5, "POST", kPostPagePath,
                  [](const KVServerRequest& request) { return html(content(escapeHTML(request.body))); });
+    server.route(KVServerHost::H5, "GET", kPayResultPagePath,
+                 [](const KVServerRequest& request) { return html(payResultPage(request)); });
 }
 
 }  // namespace KVBrandWeb

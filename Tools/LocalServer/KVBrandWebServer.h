@@ -8,6 +8,10 @@
 //                        with the id "cookies"
 //   /qv/web/blank        a page that finishes loading and stays white
 //   /qv/web/post         POST only: echoes its form body as the page title
+//   /qv/payResult        the result page the app opens after the cashier,
+//                        title "支付结果": it shows the "orderId" of its query
+//                        (element id "orderId") and, by "isSuc", "支付成功" or
+//                        "支付失败" (element id "payState")
 //
 // Faults (KVServerFault) on these routes give the failing pages: a long
 // delay for a page that never finishes, an HTTP status for 404 and 500.
@@ -23,10 +27,14 @@ inline constexpr const char* kGamePagePath = "/gux/game/main";
 inline constexpr const char* kBrandPagePath = "/qv/web/page";
 inline constexpr const char* kBlankPagePath = "/qv/web/blank";
 inline constexpr const char* kPostPagePath = "/qv/web/post";
+inline constexpr const char* kPayResultPagePath = "/qv/payResult";
 
 inline constexpr const char* kStorePageTitle = "门店文化";
 inline constexpr const char* kGamePageTitle = "小岫运游戏";
 inline constexpr const char* kBrandPageTitle = "品牌页面";
+inline constexpr const char* kPayResultPageTitle = "支付结果";
+inline constexpr const char* kPaidStateText = "支付成功";
+inline constexpr const char* kUnpaidStateText = "支付失败";
 
 // Installs the pages (again after a reset()).
 void install(KVLocalServer& server);

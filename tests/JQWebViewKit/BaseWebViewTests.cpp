@@ -113,4 +113,34 @@ TEST_F(BaseWebViewTest, APostRequestReachesTheServerThroughThePostScheme) {
     EXPECT_EQ(received.body, body);
 }
 
+TEST_F(BaseWebViewTest, ThePayResultPageShowsTheOrderAndItsStateFromItsAddress) {
+    struct Case {
+        std::string query, orderId, state;
+    };
+    const Case cases[] = {
+        {"isSuc=1&orderId=1024&payResultQueryTimeout=30&orderType=1", "1024", KVBrandWeb::kPaidStateText},
+        // Anything but "1" is not paid; markup in the id stays text.
+        {"isSuc=0&orderId=%3Cb%3E7%26x&payResultQueryTimeout=&orderType=", "<b>7&x", KVBrandWeb::kUnpaidStateText},
+        {"orderId=9", "9", KVBrandWeb::kUnpaidStateText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        const std::string url = h5(KVBrandWeb::kPayResultPagePath) + "?appConfig=1_1_1&" + c.query;
+        webView->jq_loadRequestURLString(url);
+        ASSERT_TRUE(loaded(url));
+        EXPECT_TRUE(waitFor([&] { return webView->title() == KVBrandWeb::kPayResultPageTitle; })) << webView->title();
+        nlohmann::json shown;
+        bool answered = false;
+        webView->evaluateJavaScript(
+            "[document.getElementById('orderId').textContent, document.getElementById('payState').textContent,"
+            " document.querySelectorAll('b').length]",
+            [&](const nlohmann::json& result, const NSErrorPtr&) {
+                shown = result;
+                answered = true;
+            });
+        ASSERT_TRUE(waitFor([&] { return answered; }));
+        EXPECT_EQ(shown, (nlohmann::json{c.orderId, c.state, 0}));
+    }
+}
+
 }  // namespace

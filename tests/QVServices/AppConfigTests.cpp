@@ -1,5 +1,6 @@
 // The encrypted app configuration: made by the local server for the app's own
 // RSA key and AES settings, fetched over HTTP, decrypted with real OpenSSL.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -144,6 +145,17 @@ TEST_F(AppConfigTest, AFileWithoutAUsableConfigLoadsNothingAndDecryptsNothing) {
         EXPECT_FALSE(config->theDecryptedMap());
     }
     EXPECT_TRUE(Bugly::recordedReports().empty());
+}
+
+TEST_F(AppConfigTest, TheCopyTheAppShipsLoadsWithTheBuiltInKeys) {
+    const char* bundle = std::getenv("KV_TEST_BUNDLE");
+    const std::filesystem::path shipped =
+        std::filesystem::path(bundle ? bundle : "") / "QVWebResource.bundle" / "qvappconfig.json";
+    if (!bundle || !std::filesystem::exists(shipped)) GTEST_SKIP() << "the app bundle is not built";
+    QVAppConfig::setResourcePathProvider([path = shipped.string()] { return std::optional<std::string>(path); });
+    load();
+    EXPECT_EQ(config->getCommonByGroupNameKeyDefaultValue("common", "customerServiceEntrance", 0), 1);
+    EXPECT_EQ(config->theSpecificData(), (nlohmann::json{{"reviewMode", false}}));
 }
 
 TEST(AppConfigSettings, KeySettingsKeepTheirDefaultsUnlessReplacedWithTheRightLength) {
