@@ -123,8 +123,13 @@ TEST_F(WebPageScreenTest, AWhitePageIsReloadedOnceThenAnsweredWithTheRetryView) 
     EXPECT_TRUE(screen->emptyV()->isHidden());
     EXPECT_TRUE(reportDomains().empty());
 
-    driver.advance(2.1);  // white again: report and offer the retry
-    ASSERT_TRUE(waitFor([&] { return !screen->emptyV()->isHidden(); }));
+    // White again: report and offer the retry. The check is scheduled when the
+    // screen hears the reload's finish, which can come after the view stops
+    // loading, so the clock moves on until the check has run.
+    ASSERT_TRUE(waitFor([&] {
+        driver.advance(0.5);
+        return !screen->emptyV()->isHidden();
+    }));
     const auto domains = reportDomains();
     ASSERT_EQ(domains.size(), 1u);
     EXPECT_TRUE(contains(domains[0], "检测到白屏显示点击重试"));
