@@ -223,8 +223,11 @@ void recordOrder(KVLocalServer& server, const std::string& member, const std::st
         {"storeInfoTO", store},
         {"orderCartItemList", lines},
     };
-    if (!KVBrandOrderBook::add(server, member, order)) return;
+    // Registered with the payment host first, with this order's pay window;
+    // then laid over the order back end's complete record, so the detail has
+    // every card (pick-up time and code included) that a seeded order has.
     KVBrandTrade::addOrder(server, orderId, amount, 30, remainMs / 1000);
+    if (KVBrandOrder::seedOrder(server, member, order).empty()) return;
     server.updateState([&](nlohmann::json& all) { tradeState(all)["created"].push_back(order); });
 }
 

@@ -37,11 +37,15 @@ void orders(Tour& tour) {
     tour.wait(0.5);
     tour.screen("order-detail");
 
-    if (tour.driver.tapText("查看提货码")) {
-        tour.waitFor([&] { return tour.visible("(提货码动态更新中)"); }, 20);
-        tour.wait(1.2);
-        tour.screen("order-qrcode");
+    if (!tour.driver.tapText("查看提货码")) {
+        tour.step("the detail offers no pickup code");
+        tour.summary.push_back("orders: paid order " + orderId + " listed and detailed; no pickup code offered");
+        tour.backToTabBar();
+        return;
     }
+    tour.waitFor([&] { return tour.visible("(提货码动态更新中)"); }, 20);
+    tour.wait(1.2);
+    tour.screen("order-qrcode");
     tour.summary.push_back("orders: paid order " + orderId + " listed, detailed and its pickup code shown");
     tour.backToTabBar();
 }
