@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "Foundation/NSCharacterSet.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "Kits/Bugly/Bugly.h"
@@ -134,18 +135,12 @@ std::optional<std::string> QVOrderTrackDetail(const std::shared_ptr<NSURLSession
 std::string QVOrderQueryValue(const std::string& value) {
     // Unreserved characters stay; everything else (&, =, #, spaces, non-ASCII)
     // is escaped, so an id cannot add or change a page's query fields.
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char ch : value) {
-        if (std::isalnum(ch) || ch == '-' || ch == '_' || ch == '.' || ch == '~') {
-            out += static_cast<char>(ch);
-        } else {
-            out += '%';
-            out += hex[ch >> 4];
-            out += hex[ch & 0xF];
-        }
-    }
-    return out;
+    static const NSCharacterSet unreserved = [] {
+        NSCharacterSet set = NSCharacterSet::alphanumericCharacterSet();
+        set.addCharactersInString("-._~");
+        return set;
+    }();
+    return stringByAddingPercentEncodingWithAllowedCharacters(value, unreserved);
 }
 
 std::string QVOrderDetailPageURL(const std::string& orderId) {

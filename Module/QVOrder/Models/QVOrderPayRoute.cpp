@@ -15,13 +15,7 @@ void QVOrderPayAgain(const std::string& orderId, const std::shared_ptr<UIView>& 
         [orderId](const std::shared_ptr<NSURLSessionDataTask>&, const std::shared_ptr<QVNetBaseModel>&, const std::any& data) {
             auto pay = QVDataObject<QVOrderPayModel>(data);
             if (!pay) return;
-            JQRouter::instance()->pushViewControllerByUrl("zuderezado://qvpaysdk",
-                                                          {{"orderId", orderId},
-                                                           {"channelTradeSn", pay->channelTradeSn},
-                                                           {"outTradeNo", pay->outTradeNo},
-                                                           {"totalPrice", pay->totalAmount},
-                                                           {"extInfo", pay->extInfo},
-                                                           {"payResultQueryTimeout", pay->payResultQueryTimeout}});
+            JQRouter::instance()->pushViewControllerByUrl("zuderezado://qvpaysdk", pay->routeParams(orderId));
         },
         [host](const std::shared_ptr<NSURLSessionDataTask>& task, const NSErrorPtr& error) {
             auto view = host.lock();
