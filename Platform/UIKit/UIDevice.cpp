@@ -10,8 +10,10 @@
 OBJC_REGISTER(UIDevice);
 
 std::shared_ptr<UIDevice> UIDevice::currentDevice() {
-    static const auto device = std::make_shared<UIDevice>();
-    return device;
+    // Never destroyed: views and controllers torn down by the application's
+    // own teardown at exit still ask for the device.
+    static const auto* device = new std::shared_ptr<UIDevice>(std::make_shared<UIDevice>());
+    return *device;
 }
 
 std::string UIDevice::systemVersion() const { return KVDeviceProfile::current().systemVersion; }

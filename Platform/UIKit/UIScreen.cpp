@@ -16,8 +16,9 @@ bool isLandscape() { return UIInterfaceOrientationIsLandscape(gOrientation.load(
 }  // namespace
 
 std::shared_ptr<UIScreen> UIScreen::mainScreen() {
-    static const auto screen = std::make_shared<UIScreen>();
-    return screen;
+    // Never destroyed, like the device: teardown at exit still measures views.
+    static const auto* screen = new std::shared_ptr<UIScreen>(std::make_shared<UIScreen>());
+    return *screen;
 }
 
 CGRect UIScreen::bounds() const {

@@ -6,10 +6,11 @@
 OBJC_REGISTER(UNUserNotificationCenter);
 
 std::shared_ptr<UNUserNotificationCenter> UNUserNotificationCenter::currentNotificationCenter() {
-    static const auto center = std::make_shared<UNUserNotificationCenter>();
+    // Never destroyed: the application's teardown at exit may still reach it.
+    static const auto* center = new std::shared_ptr<UNUserNotificationCenter>(std::make_shared<UNUserNotificationCenter>());
     if (!KVPushSimulator::isCenterAvailable())
         throw objc::NSException("NSInternalInconsistencyException", "bundleProxyForCurrentProcess is nil");
-    return center;
+    return *center;
 }
 
 void UNUserNotificationCenter::requestAuthorizationWithOptionsCompletionHandler(
