@@ -23,7 +23,7 @@ test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench: setup
-	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_BUILD_TESTS=OFF > build-bench.configure.log 2>&1 || (cat build-bench.configure.log; exit 1)
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=ON > build-bench.configure.log 2>&1 || (cat build-bench.configure.log; exit 1)
 	@cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*; do if [ -x "$$b" ] && [ -f "$$b" ]; then "$$b"; fi; done
 

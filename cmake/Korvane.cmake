@@ -57,6 +57,14 @@ endfunction()
 function(kv_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS;UNITY_SKIP" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  # The standard library's and JSON's headers, parsed once per build rather
+  # than once per source batch (cmake/KorvanePrecompiled.h).
+  if(NOT TARGET KVLibraryPrecompiled)
+    add_library(KVLibraryPrecompiled OBJECT ${PROJECT_SOURCE_DIR}/cmake/KorvanePrecompiled.cpp)
+    target_link_libraries(KVLibraryPrecompiled PRIVATE nlohmann_json::nlohmann_json)
+    target_precompile_headers(KVLibraryPrecompiled PRIVATE ${PROJECT_SOURCE_DIR}/cmake/KorvanePrecompiled.h)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM KVLibraryPrecompiled)
   # With sanitizers, most of a source's compile time goes to instantiating and
   # instrumenting the templates (standard library, nlohmann/json) that its
   # neighbours instantiate too; compiled in batches of 8, a library pays for
@@ -170,25 +178,78 @@ function(kv_link_test_program_support target)
     "LINKER:--export-dynamic-symbol=gethostbyname_r")
 endfunction()
 
-# kv_test(NAME SOURCES ... LIBS ...): one GoogleTest program, its cases found by CTest,
+# Gives test program NAME (linking the tree's libraries LIBS) a precompiled
+# header made once per build: tests/support/TestPrecompiledUI.h for programs
+# that link the platform's UI, tests/support/TestPrecompiled.h (the standard
+# library, GoogleTest, JSON) for the others, so that no program sees headers
+# of a library it does not link. Each is owned by a tiny program that is
+# never run; the test programs reuse what it compiled.
+function(kv_test_precompiled name)
+  set(ui FALSE)
+  foreach(lib ${ARGN})
+    string(MAKE_C_IDENTIFIER "${lib}" key)
+    kv_closure(${lib} closure_${key})
+    if(lib STREQUAL "UIKit" OR "UIKit" IN_LIST closure_${key})
+      set(ui TRUE)
+    endif()
+  endforeach()
+  if(ui)
+    set(owner KVTestPrecompiledUI)
+    set(header TestPrecompiledUI.h)
+    set(libs UIKit)
+  else()
+    set(owner KVTestPrecompiled)
+    set(header TestPrecompiled.h)
+    set(libs "")
+  endif()
+  if(NOT TARGET ${owner})
+    add_executable(${owner} EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/PrecompiledOwner.cpp)
+    target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json ${libs})
+    target_include_directories(${owner} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_definitions(${owner} PRIVATE KV_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
+    target_precompile_headers(${owner} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/${header})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${owner})
+endfunction()
+
+# kv_test(NAME SOURCES ... LIBS ... [CASES_APART suite...]): one GoogleTest program, its cases found by CTest,
 # with the test programs' support.
-# CTest lists a program's cases when it runs the tests (PRE_TEST), not after
-# every link: starting a sanitized program costs, and a build that is not
-# followed by a test run need not pay for it.
+# CTest lists a program's cases when it runs the tests, not after every link
+# (a build that is not followed by a test run need not pay for starting the
+# program), and runs each test suite of the program as one test
+# (cmake/KorvaneSuites.cmake): `ctest -R Suite` picks a suite, and
+# `ctest -R Suite --verbose` or the program's own --gtest_filter one case.
+# LSAN_OPTIONS: leaks of the web engine's libraries are not the tree's
+# (tests/support/lsan.supp); everything else is still reported.
+# CASES_APART names suites whose cases need a process each: state the
+# process keeps (the web engine's remembered credentials, a view cycle that
+# only an app reset orphans) would carry from one case into the next.
 function(kv_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;CASES_APART" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   kv_link(${name} ${A_LIBS})
   kv_link_test_program_support(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE KV_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  # LSAN_OPTIONS: leaks of the web engine's libraries are not the tree's
-  # (tests/support/lsan.supp); everything else is still reported.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "KV_TEST_BUNDLE=${PROJECT_BINARY_DIR}/bin/korvane-mall.bundle"
-               ENVIRONMENT_MODIFICATION
-                 "LSAN_OPTIONS=string_append::suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
+  kv_test_precompiled(${name} ${A_LIBS})
+  # A test program is started hundreds of times per run: linked at a fixed
+  # address it carries no relative relocations for the loader to apply
+  # (millions in a sanitized program that holds every library whole), which
+  # was about 40% of each start.
+  target_link_options(${name} PRIVATE -no-pie)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(KV_SUITES_EXE [==[$<TARGET_FILE:${name}>]==])
+set(KV_SUITES_PROGRAM [==[${name}]==])
+set(KV_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(KV_SUITES_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
+set(KV_SUITES_BUNDLE [==[${PROJECT_BINARY_DIR}/bin/korvane-mall.bundle]==])
+set(KV_SUITES_LSAN [==[${PROJECT_SOURCE_DIR}/tests/support/lsan.supp]==])
+set(KV_SUITES_APART [==[${A_CASES_APART}]==])
+include([==[${PROJECT_SOURCE_DIR}/cmake/KorvaneSuites.cmake]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # kv_bundle_copy(OUT SUBDIR FILE...): copies each FILE, as it is, into the

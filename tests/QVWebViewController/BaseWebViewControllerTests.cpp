@@ -25,6 +25,9 @@ protected:
         WebScreenTest::SetUp();
         KVBrandPages::install(env().server());
         QVWebSettings::trustBrandCertificates();
+        // The pool outlives a case: views an earlier case parked there would
+        // be handed out before the ones this case parks.
+        JQWKWebViewPool::sharedInstance()->cleanReusableViews();
         base = std::make_shared<UIViewController>();
         stack = std::make_shared<UINavigationController>(base);
         window->setRootViewController(stack);
