@@ -269,6 +269,9 @@ void OVStatistics::recordEvent(const OVSRecordValues& in) {
         if (page->viewjpm) chain->push_back(page->viewjpm);
         raw->jpm_listTmp = chain;
     }
+    // The anchor of the awake handling: its node is an awake node from here
+    // on (the record factory opens the handling with it).
+    if (config.awakeAnchor() && name == *config.awakeAnchor()) node->type = OVSPositionAwake;
 
     if (view) {
         session.skipMarkEventName.reset();

@@ -106,7 +106,7 @@ private:
     void refreshMark(const OVSPageSchemePtr& page);
     void handleAwakeEventJpmList(const OVSPageSchemePtr& page);
     void handleAwakeEventMark(const OVSPageSchemePtr& page);
-    bool awakeIsTopage(const OVSPageSchemePtr& page) const;
+    bool awakeIsTopage(const OVSPageSchemePtr& page, const OVSJqPositionModelPtr& node) const;
     void recordUniversal(UIView& view, const char* action);
 
     std::weak_ptr<OVStatisticsDelegate> delegate_;
