@@ -164,7 +164,10 @@ void OVStatistics::navControllerBackPanGestureHandlerReceiveCancel(bool canceled
     }
 }
 
-void OVStatistics::handleViewtime(const OVSPageSchemePtr& page) { page->didAppearTime = KVClock::wallNow(); }
+void OVStatistics::handleViewtime(const OVSPageSchemePtr& page) {
+    recordLocpageViewtime();
+    page->didAppearTime = KVClock::wallNow();
+}
 
 void OVStatistics::refreshTopageSpecialEvent() {
     dispatch_barrier_async(ovsConcurrentQueue(), [] { OVSEventPersistency::sharedInstance().refreshTopageSpecialEvent(); });

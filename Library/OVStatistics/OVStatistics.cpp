@@ -87,14 +87,69 @@ void OVStatistics::ovs_suspend() {
     dispatch_barrier_async(ovsConcurrentQueue(), [this] {
         if (isSuspended_) return;
         isSuspended_ = true;
-        cleanSpecialEvent();
+        // Already on the statistics queue: the waiting clicks are stored and
+        // the file rewritten here rather than in further blocks, so that the
+        // app's flush when it leaves the foreground finds them done.
+        OVSEventPersistency& queue = OVSEventPersistency::sharedInstance();
+        queue.cleanSpecialEvent();
         OVSConnectionManager::sharedInstance().sendEvents();
-        OVSEventPersistency::sharedInstance().saveToFile();
+        queue.saveToFileSync();
     });
 }
 
 void OVStatistics::resume() {
     dispatch_barrier_async(ovsConcurrentQueue(), [this] { isSuspended_ = false; });
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+OVSText OVStatistics::lifecycleKey(OVSText OVStatistics::*key) const {
+    std::lock_guard lock(keysMutex_);
+    return this->*key;
+}
+
+void OVStatistics::didFinishLaunchingCallBack() {
+    if (auto name = lifecycleKey(&OVStatistics::launchingKey_)) recordEvent(*name);
+}
+
+void OVStatistics::didEnterBackgroundCallBack() {
+    if (auto name = lifecycleKey(&OVStatistics::backgroundKey_)) recordEvent(*name);
+    ovs_suspend();
+    recordLocpageViewtime();
+}
+
+void OVStatistics::willEnterForegroundCallBack() {
+    if (auto name = lifecycleKey(&OVStatistics::foregroundKey_)) recordEvent(*name);
+    resume();
+}
+
+void OVStatistics::willTerminateCallBack() { ovs_suspend(); }
+
+void OVStatistics::willResignActiveCallBack() { ovs_suspend(); }
+
+void OVStatistics::recordFinishLaunching(const std::string& name) {
+    std::lock_guard lock(keysMutex_);
+    launchingKey_ = name;
+}
+
+void OVStatistics::recordEnterBackground(const std::string& name) {
+    std::lock_guard lock(keysMutex_);
+    backgroundKey_ = name;
+}
+
+void OVStatistics::recordEnterForeground(const std::string& name) {
+    std::lock_guard lock(keysMutex_);
+    foregroundKey_ = name;
+}
+
+void OVStatistics::recordTerminate(const std::string& name) {
+    std::lock_guard lock(keysMutex_);
+    terminateKey_ = name;
+}
+
+void OVStatistics::recordViewtime(const std::string& name) {
+    std::lock_guard lock(keysMutex_);
+    viewtimeKey_ = name;
 }
 
 bool OVStatistics::flush(double timeoutSeconds) {
