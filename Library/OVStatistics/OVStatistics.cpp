@@ -127,30 +127,16 @@ void OVStatistics::willTerminateCallBack() { ovs_suspend(); }
 
 void OVStatistics::willResignActiveCallBack() { ovs_suspend(); }
 
-void OVStatistics::recordFinishLaunching(const std::string& name) {
+void OVStatistics::setLifecycleKey(OVSText OVStatistics::*key, const std::string& name) {
     std::lock_guard lock(keysMutex_);
-    launchingKey_ = name;
+    this->*key = name;
 }
 
-void OVStatistics::recordEnterBackground(const std::string& name) {
-    std::lock_guard lock(keysMutex_);
-    backgroundKey_ = name;
-}
-
-void OVStatistics::recordEnterForeground(const std::string& name) {
-    std::lock_guard lock(keysMutex_);
-    foregroundKey_ = name;
-}
-
-void OVStatistics::recordTerminate(const std::string& name) {
-    std::lock_guard lock(keysMutex_);
-    terminateKey_ = name;
-}
-
-void OVStatistics::recordViewtime(const std::string& name) {
-    std::lock_guard lock(keysMutex_);
-    viewtimeKey_ = name;
-}
+void OVStatistics::recordFinishLaunching(const std::string& name) { setLifecycleKey(&OVStatistics::launchingKey_, name); }
+void OVStatistics::recordEnterBackground(const std::string& name) { setLifecycleKey(&OVStatistics::backgroundKey_, name); }
+void OVStatistics::recordEnterForeground(const std::string& name) { setLifecycleKey(&OVStatistics::foregroundKey_, name); }
+void OVStatistics::recordTerminate(const std::string& name) { setLifecycleKey(&OVStatistics::terminateKey_, name); }
+void OVStatistics::recordViewtime(const std::string& name) { setLifecycleKey(&OVStatistics::viewtimeKey_, name); }
 
 bool OVStatistics::flush(double timeoutSeconds) {
     // One deadline for both waits: the app calls this on the main thread when

@@ -135,6 +135,7 @@ private:
     std::weak_ptr<OVStatisticsDelegate> delegate_;
     mutable std::mutex delegateMutex_;
     OVSText lifecycleKey(OVSText OVStatistics::*key) const;
+    void setLifecycleKey(OVSText OVStatistics::*key, const std::string& name);
 
     dispatch_source_t timer_;
     bool isSuspended_ = false;
