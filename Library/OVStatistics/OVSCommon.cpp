@@ -78,15 +78,52 @@ void OVSCommon::setFreshmanFlag(nlohmann::json flag) {
 }
 
 void OVSCommon::startHandleAwakeWithEvent(const OVSJqPositionModelPtr& node) {
-    needHandleAwakeMark = true;
-    needHandleAwakeJpmList = true;
-    awakeEventModel = node;
+    std::lock_guard lock(mutex_);
+    needHandleAwakeMark_ = true;
+    needHandleAwakeJpmList_ = true;
+    awakeEventModel_ = node;
 }
 
 void OVSCommon::endHandleAwake() {
-    needHandleAwakeMark = false;
-    needHandleAwakeJpmList = false;
-    awakeEventModel = nullptr;
+    OVSJqPositionModelPtr released;  // let go of outside the lock
+    std::lock_guard lock(mutex_);
+    needHandleAwakeMark_ = false;
+    needHandleAwakeJpmList_ = false;
+    released.swap(awakeEventModel_);
+}
+
+bool OVSCommon::needHandleAwakeJpmList() const {
+    std::lock_guard lock(mutex_);
+    return needHandleAwakeJpmList_;
+}
+
+bool OVSCommon::needHandleAwakeMark() const {
+    std::lock_guard lock(mutex_);
+    return needHandleAwakeMark_;
+}
+
+OVSJqPositionModelPtr OVSCommon::awakeEventModel() const {
+    std::lock_guard lock(mutex_);
+    return awakeEventModel_;
+}
+
+OVSCommon::AwakeState OVSCommon::awakeState() const {
+    std::lock_guard lock(mutex_);
+    return {needHandleAwakeJpmList_, needHandleAwakeMark_, awakeEventModel_};
+}
+
+bool OVSCommon::takeAwakeJpmList(const OVSJqPositionModelPtr& node) {
+    std::lock_guard lock(mutex_);
+    if (!needHandleAwakeJpmList_ || !node || awakeEventModel_ != node) return false;
+    needHandleAwakeJpmList_ = false;
+    return true;
+}
+
+bool OVSCommon::takeAwakeMark(const OVSJqPositionModelPtr& node) {
+    std::lock_guard lock(mutex_);
+    if (!needHandleAwakeMark_ || !node || awakeEventModel_ != node) return false;
+    needHandleAwakeMark_ = false;
+    return true;
 }
 
 int64_t OVSCommon::takeEventSequence() {
@@ -121,6 +158,6 @@ void OVSCommon::resetForTesting() {
     panBackCanceled = false;
     jpmTmp = nullptr;
     skipMarkEventName.reset();
-    awakeEventModel = nullptr;
-    needHandleAwakeJpmList = needHandleAwakeMark = false;
+    awakeEventModel_ = nullptr;
+    needHandleAwakeJpmList_ = needHandleAwakeMark_ = false;
 }

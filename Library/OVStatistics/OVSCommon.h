@@ -34,8 +34,26 @@ public:
     void setFrompage(const OVSPageSchemePtr& page);
     nlohmann::json freshmanFlag() const;
     void setFreshmanFlag(nlohmann::json flag);
+    // The awake handling: opened on the statistics queue by the record
+    // factory, read and closed by the page change on the main thread, so its
+    // fields are reached only through these locked operations.
     void startHandleAwakeWithEvent(const OVSJqPositionModelPtr& node);
     void endHandleAwake();
+    bool needHandleAwakeJpmList() const;
+    bool needHandleAwakeMark() const;
+    OVSJqPositionModelPtr awakeEventModel() const;
+    // The three fields taken together, so that a page change decides on one
+    // consistent state.
+    struct AwakeState {
+        bool needJpmList = false;
+        bool needMark = false;
+        OVSJqPositionModelPtr node;
+    };
+    AwakeState awakeState() const;
+    // Clear the need when it is still pending for node (the handling was not
+    // closed or reopened meanwhile); answer whether this call cleared it.
+    bool takeAwakeJpmList(const OVSJqPositionModelPtr& node);
+    bool takeAwakeMark(const OVSJqPositionModelPtr& node);
 
     // Running event number: answers the current one and counts on.
     int64_t takeEventSequence();
@@ -45,13 +63,11 @@ public:
     bool hasAppeared(const UIViewController* controller);
     void markAppeared(const std::shared_ptr<UIViewController>& controller);
 
+    // Main-thread state of the page operations and the recording.
     bool panBackCanceled = false;
     bool vision = false;
-    bool needHandleAwakeJpmList = false;
-    bool needHandleAwakeMark = false;
     OVSJqPositionModelPtr jpmTmp;
     std::optional<std::string> skipMarkEventName;
-    OVSJqPositionModelPtr awakeEventModel;
 
     // Tests restart the session state between cases.
     void resetForTesting();
@@ -66,4 +82,7 @@ private:
     OVSPageSchemePtr locpage_;
     nlohmann::json freshmanFlag_;
     std::vector<std::weak_ptr<UIViewController>> appeared_;
+    bool needHandleAwakeJpmList_ = false;
+    bool needHandleAwakeMark_ = false;
+    OVSJqPositionModelPtr awakeEventModel_;
 };

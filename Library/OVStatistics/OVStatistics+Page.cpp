@@ -64,18 +64,24 @@ void OVStatistics::refreshMark(const OVSPageSchemePtr& page) {
     if (from->mark) handleAwakeEventMark(page);
 }
 
+// The awake handling is opened and closed on the statistics queue while the
+// page change runs on the main thread: each step decides on one snapshot of
+// it and claims the need only when it is still pending for the same node.
 void OVStatistics::handleAwakeEventJpmList(const OVSPageSchemePtr& page) {
     OVSCommon& session = OVSCommon::sharedInstance();
-    if (!session.needHandleAwakeJpmList || !awakeIsTopage(page)) return;
-    if (auto from = session.frompage()) from->clickjpm = session.awakeEventModel;
-    session.jpmTmp = session.awakeEventModel;
-    session.needHandleAwakeJpmList = false;
+    const auto awake = session.awakeState();
+    if (!awake.needJpmList || !awakeIsTopage(page, awake.node)) return;
+    if (!session.takeAwakeJpmList(awake.node)) return;
+    if (auto from = session.frompage()) from->clickjpm = awake.node;
+    session.jpmTmp = awake.node;
 }
 
 void OVStatistics::handleAwakeEventMark(const OVSPageSchemePtr& page) {
     OVSCommon& session = OVSCommon::sharedInstance();
-    if (!session.needHandleAwakeMark || !page->mark || page->mark->module || !awakeIsTopage(page)) return;
-    const auto& node = session.awakeEventModel;
+    const auto awake = session.awakeState();
+    if (!awake.needMark || !page->mark || page->mark->module || !awakeIsTopage(page, awake.node)) return;
+    if (!session.takeAwakeMark(awake.node)) return;
+    const auto& node = awake.node;
     auto module = std::make_shared<OVSMarkModule>();
     module->sequence = node->sequence;
     module->name = node->event_name.value_or("");
@@ -83,7 +89,6 @@ void OVStatistics::handleAwakeEventMark(const OVSPageSchemePtr& page) {
     module->abtest_dis = node->abtest_dis;
     module->mi = node->mi;
     page->mark->module = module;
-    session.needHandleAwakeMark = false;
 }
 
 std::map<std::string, std::string> OVSDictionaryFromQuery(const std::string& query) {
@@ -104,8 +109,7 @@ std::map<std::string, std::string> OVSDictionaryFromQuery(const std::string& que
     return out;
 }
 
-bool OVStatistics::awakeIsTopage(const OVSPageSchemePtr& page) const {
-    const auto& node = OVSCommon::sharedInstance().awakeEventModel;
+bool OVStatistics::awakeIsTopage(const OVSPageSchemePtr& page, const OVSJqPositionModelPtr& node) const {
     if (!node || !node->parameters.is_object() || !node->parameters.contains("url") ||
         !node->parameters["url"].is_string())
         return false;
@@ -160,7 +164,10 @@ void OVStatistics::navControllerBackPanGestureHandlerReceiveCancel(bool canceled
     }
 }
 
-void OVStatistics::handleViewtime(const OVSPageSchemePtr& page) { page->didAppearTime = KVClock::wallNow(); }
+void OVStatistics::handleViewtime(const OVSPageSchemePtr& page) {
+    recordLocpageViewtime();
+    page->didAppearTime = KVClock::wallNow();
+}
 
 void OVStatistics::refreshTopageSpecialEvent() {
     dispatch_barrier_async(ovsConcurrentQueue(), [] { OVSEventPersistency::sharedInstance().refreshTopageSpecialEvent(); });

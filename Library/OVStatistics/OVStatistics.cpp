@@ -87,15 +87,56 @@ void OVStatistics::ovs_suspend() {
     dispatch_barrier_async(ovsConcurrentQueue(), [this] {
         if (isSuspended_) return;
         isSuspended_ = true;
-        cleanSpecialEvent();
+        // Already on the statistics queue: the waiting clicks are stored and
+        // the file rewritten here rather than in further blocks, so that the
+        // app's flush when it leaves the foreground finds them done.
+        OVSEventPersistency& queue = OVSEventPersistency::sharedInstance();
+        queue.cleanSpecialEvent();
         OVSConnectionManager::sharedInstance().sendEvents();
-        OVSEventPersistency::sharedInstance().saveToFile();
+        queue.saveToFileSync();
     });
 }
 
 void OVStatistics::resume() {
     dispatch_barrier_async(ovsConcurrentQueue(), [this] { isSuspended_ = false; });
 }
+
+// ---------------------------------------------------------------- lifecycle
+
+OVSText OVStatistics::lifecycleKey(OVSText OVStatistics::*key) const {
+    std::lock_guard lock(keysMutex_);
+    return this->*key;
+}
+
+void OVStatistics::didFinishLaunchingCallBack() {
+    if (auto name = lifecycleKey(&OVStatistics::launchingKey_)) recordEvent(*name);
+}
+
+void OVStatistics::didEnterBackgroundCallBack() {
+    if (auto name = lifecycleKey(&OVStatistics::backgroundKey_)) recordEvent(*name);
+    ovs_suspend();
+    recordLocpageViewtime();
+}
+
+void OVStatistics::willEnterForegroundCallBack() {
+    if (auto name = lifecycleKey(&OVStatistics::foregroundKey_)) recordEvent(*name);
+    resume();
+}
+
+void OVStatistics::willTerminateCallBack() { ovs_suspend(); }
+
+void OVStatistics::willResignActiveCallBack() { ovs_suspend(); }
+
+void OVStatistics::setLifecycleKey(OVSText OVStatistics::*key, const std::string& name) {
+    std::lock_guard lock(keysMutex_);
+    this->*key = name;
+}
+
+void OVStatistics::recordFinishLaunching(const std::string& name) { setLifecycleKey(&OVStatistics::launchingKey_, name); }
+void OVStatistics::recordEnterBackground(const std::string& name) { setLifecycleKey(&OVStatistics::backgroundKey_, name); }
+void OVStatistics::recordEnterForeground(const std::string& name) { setLifecycleKey(&OVStatistics::foregroundKey_, name); }
+void OVStatistics::recordTerminate(const std::string& name) { setLifecycleKey(&OVStatistics::terminateKey_, name); }
+void OVStatistics::recordViewtime(const std::string& name) { setLifecycleKey(&OVStatistics::viewtimeKey_, name); }
 
 bool OVStatistics::flush(double timeoutSeconds) {
     // One deadline for both waits: the app calls this on the main thread when
@@ -269,6 +310,9 @@ void OVStatistics::recordEvent(const OVSRecordValues& in) {
         if (page->viewjpm) chain->push_back(page->viewjpm);
         raw->jpm_listTmp = chain;
     }
+    // The anchor of the awake handling: its node is an awake node from here
+    // on (the record factory opens the handling with it).
+    if (config.awakeAnchor() && name == *config.awakeAnchor()) node->type = OVSPositionAwake;
 
     if (view) {
         session.skipMarkEventName.reset();

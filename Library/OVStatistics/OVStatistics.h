@@ -88,9 +88,32 @@ public:
 
     // ---- timer and suspension
     void onTimer();
+    // Stops timer sends; waiting clicks are stored without a destination
+    // page, a send starts and the queue file is rewritten, all in the one
+    // block on the statistics queue (so a later flush() finds them done).
     void ovs_suspend();
     void resume();
     bool isSuspended() const { return isSuspended_; }
+
+    // ---- application lifecycle (the launch module calls these)
+    // Records the launching event.
+    void didFinishLaunchingCallBack();
+    // Records the background event, then suspends.
+    void didEnterBackgroundCallBack();
+    // Records the foreground event, then resumes.
+    void willEnterForegroundCallBack();
+    // Suspend.
+    void willTerminateCallBack();
+    void willResignActiveCallBack();
+    // The event names the callbacks record; none is set until a host sets
+    // it, and an unset name records nothing.
+    void recordFinishLaunching(const std::string& name);
+    void recordEnterBackground(const std::string& name);
+    void recordEnterForeground(const std::string& name);
+    void recordTerminate(const std::string& name);
+    void recordViewtime(const std::string& name);
+    // Time spent on the page left: not recorded.
+    void recordLocpageViewtime() {}
 
     // Waits (real time) until the statistics queue has run everything
     // submitted before the call and every stored event is in the queue file.
@@ -106,13 +129,18 @@ private:
     void refreshMark(const OVSPageSchemePtr& page);
     void handleAwakeEventJpmList(const OVSPageSchemePtr& page);
     void handleAwakeEventMark(const OVSPageSchemePtr& page);
-    bool awakeIsTopage(const OVSPageSchemePtr& page) const;
+    bool awakeIsTopage(const OVSPageSchemePtr& page, const OVSJqPositionModelPtr& node) const;
     void recordUniversal(UIView& view, const char* action);
 
     std::weak_ptr<OVStatisticsDelegate> delegate_;
     mutable std::mutex delegateMutex_;
+    OVSText lifecycleKey(OVSText OVStatistics::*key) const;
+    void setLifecycleKey(OVSText OVStatistics::*key, const std::string& name);
+
     dispatch_source_t timer_;
     bool isSuspended_ = false;
+    mutable std::mutex keysMutex_;  // the five event names
+    OVSText backgroundKey_, foregroundKey_, terminateKey_, launchingKey_, viewtimeKey_;
 };
 
 // A query split at "&" into decoded name/value pairs.

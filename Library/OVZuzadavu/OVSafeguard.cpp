@@ -11,6 +11,39 @@
 OBJC_REGISTER(OVSafeguardProxy);
 OBJC_REGISTER(OVSafeguard);
 
+namespace {
+
+struct ResolvedSelectors {
+    std::mutex mutex;
+    std::vector<SEL> selectors;
+};
+
+ResolvedSelectors& resolvedSelectorTable() {
+    static auto* table = new ResolvedSelectors;  // messages may reach a proxy from static destructors
+    return *table;
+}
+
+}  // namespace
+
+bool OVSafeguardProxy::resolveInstanceMethod(const SEL& sel) {
+    auto& table = resolvedSelectorTable();
+    std::lock_guard lock(table.mutex);
+    if (std::find(table.selectors.begin(), table.selectors.end(), sel) == table.selectors.end()) {
+        table.selectors.push_back(sel);
+    }
+    return true;
+}
+
+std::vector<SEL> OVSafeguardProxy::resolvedSelectors() {
+    auto& table = resolvedSelectorTable();
+    std::lock_guard lock(table.mutex);
+    return table.selectors;
+}
+
+bool OVSafeguardProxy::respondsToSelector(const SEL& sel) const {
+    return NSObject::respondsToSelector(sel) || resolveInstanceMethod(sel);
+}
+
 std::shared_ptr<OVSafeguard> OVSafeguard::sharedInstance() {
     // Never destroyed: misuse may be reported from static destructors too.
     static const auto* instance = new std::shared_ptr<OVSafeguard>(std::make_shared<OVSafeguard>());

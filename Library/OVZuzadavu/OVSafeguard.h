@@ -11,9 +11,18 @@
 #include "Runtime/Runtime.h"
 
 // The throw-away object that takes a caught message; every message it gets
-// answers nil (zero, false).
+// answers nil (zero, false), without a report and whatever the guard's
+// settings: its class resolves any selector it is sent to a method that
+// ignores the arguments and answers nil, learning each selector once.
 class OVSafeguardProxy : public NSObject {
     OBJC_CLASS(OVSafeguardProxy, NSObject)
+public:
+    // Learns sel as one of the class's nil-answering methods; answers true.
+    static bool resolveInstanceMethod(const SEL& sel);
+    // The selectors the class has learnt so far.
+    static std::vector<SEL> resolvedSelectors();
+    // Every selector resolves, so a proxy answers every message.
+    bool respondsToSelector(const SEL& sel) const override;
 };
 
 class OVSafeguard : public NSObject {

@@ -1,10 +1,12 @@
 #include "OVZuzadavu/OVZuzadavu.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "Foundation/NSString.h"
 #include "OVZuzadavu/OVSafeguard.h"
 #include "Runtime/KVMisuse.h"
+#include "UIKit/KVDeviceProfile.h"
 
 OBJC_REGISTER(OVZuzadavu);
 
@@ -29,7 +31,14 @@ uint64_t bitOf(objc::MisuseFamily family) {
     return 0;
 }
 
+// Whether the installation step put the mutable-array group in place.
+std::atomic<bool> gMutableArrayGroupInstalled{true};
+
 bool takeMisuse(const objc::Misuse& misuse) {
+    if (misuse.family == objc::MisuseFamily::MutableArray &&
+        !gMutableArrayGroupInstalled.load(std::memory_order_relaxed)) {
+        return false;
+    }
     auto guard = OVZuzadavu::sharedInstance();
     if (guard->disableOptions() & bitOf(misuse.family)) return false;
     guard->report(misuse.cls, misuse.selector, misuse.receiver,
@@ -42,6 +51,9 @@ bool takeMisuse(const objc::Misuse& misuse) {
 
 bool takeUnrecognizedSelector(const NSObject* receiver, const SEL& sel) {
     if (!receiver) return false;
+    // A proxy answers whatever it is sent by itself: no report, whatever the
+    // mask says.
+    if (receiver->isKindOfClass(OVSafeguardProxy::class_())) return OVSafeguardProxy::resolveInstanceMethod(sel);
     if (OVZuzadavu::sharedInstance()->disableOptions() & OVZuzadavuDisableUnrecognizedSelector) return false;
     // The proxy would answer nil to whatever it is sent; the send answers
     // that nil itself once the guard has taken the message.
@@ -50,8 +62,7 @@ bool takeUnrecognizedSelector(const NSObject* receiver, const SEL& sel) {
 
 // Installed when the library is loaded, before the app's own code runs.
 const bool kInstalled = [] {
-    objc::setMisuseHandler(&takeMisuse);
-    objc::setUnrecognizedSelectorHandler(&takeUnrecognizedSelector);
+    OVZuzadavu::installGuards();
     return true;
 }();
 
@@ -76,6 +87,19 @@ std::string objectText(const NSObject* receiver, const objc::Class* cls) {
 }
 
 }  // namespace
+
+void OVZuzadavu::installGuards() {
+    // The mutable-array group is not installed on a system whose major
+    // version is 8: misuse of a mutable array raises there as usual.
+    const std::string version = KVDeviceProfile::current().systemVersion;
+    gMutableArrayGroupInstalled.store(std::atoi(version.c_str()) != 8, std::memory_order_relaxed);
+    objc::setMisuseHandler(&takeMisuse);
+    objc::setUnrecognizedSelectorHandler(&takeUnrecognizedSelector);
+}
+
+bool OVZuzadavu::isMutableArrayGroupInstalled() {
+    return gMutableArrayGroupInstalled.load(std::memory_order_relaxed);
+}
 
 std::shared_ptr<OVZuzadavu> OVZuzadavu::sharedInstance() {
     (void)kInstalled;

@@ -34,6 +34,14 @@ class OVZuzadavu : public NSObject {
 public:
     static std::shared_ptr<OVZuzadavu> sharedInstance();
 
+    // The installation step, run when the library is loaded: puts the
+    // guards in front of the platform's operations, every group but the
+    // mutable-array one on a system whose major version is 8. Running it
+    // again (tests, after changing the device's system version) installs
+    // the groups that version gets.
+    static void installGuards();
+    static bool isMutableArrayGroupInstalled();
+
     uint64_t disableOptions() const { return disableOptions_.load(std::memory_order_relaxed); }
     void setDisableOptions(uint64_t options) { disableOptions_.store(options, std::memory_order_relaxed); }
 

@@ -13,6 +13,7 @@ OBJC_REGISTER(JQLifecycleStatistics, [](objc::Class* c) {
     c->addMethod(JQAppLifecycleInitWithConfig, &JQLifecycleStatistics::initWithConfig);
     c->addMethod(UIAppEvent::didFinishLaunching, &JQLifecycleStatistics::applicationDidFinishLaunchingWithOptions);
     c->addMethod(UIAppEvent::didEnterBackground, &JQLifecycleStatistics::applicationDidEnterBackground);
+    c->addMethod(UIAppEvent::willEnterForeground, &JQLifecycleStatistics::applicationWillEnterForeground);
     c->addMethod(UIAppEvent::willTerminate, &JQLifecycleStatistics::applicationWillTerminate);
 });
 
@@ -31,11 +32,25 @@ bool JQLifecycleStatistics::applicationDidFinishLaunchingWithOptions(UIApplicati
         kPrivacyCloudyAgreementAlertDidAgreed, nullptr, dispatch_get_main_queue(),
         [](const NSNotification&) { QVStatisticsConfig::instance()->resume(); });
     QVStatisticsWiring::installRecorders();
+    OVStatistics::sharedInstance()->didFinishLaunchingCallBack();
     return true;
 }
 
 // What was recorded is in the queue file within the journal's commit window
-// anyway; leaving the foreground closes that window at once.
-void JQLifecycleStatistics::applicationDidEnterBackground(UIApplication*) { OVStatistics::sharedInstance()->flush(2); }
+// anyway; leaving the foreground closes that window at once, after the
+// recorder's suspension has stored its waiting clicks.
+void JQLifecycleStatistics::applicationDidEnterBackground(UIApplication*) {
+    auto engine = OVStatistics::sharedInstance();
+    engine->didEnterBackgroundCallBack();
+    engine->flush(2);
+}
 
-void JQLifecycleStatistics::applicationWillTerminate(UIApplication*) { OVStatistics::sharedInstance()->flush(2); }
+void JQLifecycleStatistics::applicationWillEnterForeground(UIApplication*) {
+    OVStatistics::sharedInstance()->willEnterForegroundCallBack();
+}
+
+void JQLifecycleStatistics::applicationWillTerminate(UIApplication*) {
+    auto engine = OVStatistics::sharedInstance();
+    engine->willTerminateCallBack();
+    engine->flush(2);
+}

@@ -1,7 +1,10 @@
 // The launch module "Statistics": creates the statistics configuration
 // suspended, resumes it when the privacy agreement is (or was) stored, and
-// hands the modules' recorders to the engine. Queued events are forced to the
-// queue file when the app goes to the background or ends.
+// hands the modules' recorders to the engine. It tells the recorder of the
+// app's lifecycle: launching, entering the background (the recorder suspends
+// its timer sends and rewrites its queue file), coming back to the
+// foreground (it resumes) and ending (it suspends). Queued events are forced
+// to the queue file when the app goes to the background or ends.
 #pragma once
 
 #include "JQPlatform/JQAppLifecycle.h"
@@ -13,6 +16,7 @@ public:
     id initWithConfig(const nlohmann::json& config);
     bool applicationDidFinishLaunchingWithOptions(UIApplication* app, const UIApplicationLaunchOptions& options);
     void applicationDidEnterBackground(UIApplication* app);
+    void applicationWillEnterForeground(UIApplication* app);
     void applicationWillTerminate(UIApplication* app);
 
 private:

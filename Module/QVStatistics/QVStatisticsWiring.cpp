@@ -1,6 +1,8 @@
 #include "QVStatistics/QVStatisticsWiring.h"
 
+#include "Dispatch/Dispatch.h"
 #include "Foundation/KVJSONReading.h"
+#include "OVStatistics/OVSCommon.h"
 #include "OVStatistics/OVSConfig.h"
 #include "OVStatistics/OVStatistics.h"
 #include "QVCart/QVCartStatistics.h"
@@ -10,6 +12,7 @@
 #include "QVOrder/QVOrderTrack.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVReservation/QVReservationStatistics.h"
+#include "QVServices/QVOVZuzadavuManager.h"
 #include "QVShop/QVShopStatistics.h"
 #include "QVTabBar/QVTabBarStatistics.h"
 #include "QVWebBridge/QVStatisticBridge.h"
@@ -30,7 +33,18 @@ bool QVStatisticsWiring::recordPageEvent(const std::string& eventJson) {
     return true;
 }
 
+std::optional<std::string> QVStatisticsWiring::crashPageScheme() {
+    OVSPageSchemePtr page;
+    if (KVIsMainThread()) {
+        if (auto host = OVStatistics::sharedInstance()->delegate()) page = host->ovsTopvcScheme();
+    } else {
+        page = OVSCommon::sharedInstance().locpage();
+    }
+    return page ? page->scheme() : std::nullopt;
+}
+
 void QVStatisticsWiring::installRecorders() {
+    QVOVZuzadavuManager::setTopSchemeProvider(&crashPageScheme);
     QVOrderTrack::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
         OVStatistics::sharedInstance()->recordEvent(event, parameters);
     });

@@ -1,6 +1,8 @@
 // The event queue: batching, real-time events, refused and unanswered
 // batches, and what the queue file keeps across a restart.
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include "StatisticsTestSupport.h"
 
@@ -158,6 +160,76 @@ TEST_F(StatisticsTest, DamagedQueueFileKeepsEveryWholeRecord) {
     EXPECT_EQ(OVSEventPersistency::reopenSharedInstance(queuePath()).damagedRecordsAtLoad(), 0u);
     kvtest::writeFile(queuePath(), std::string("\x00\x01garbage", 9));
     EXPECT_EQ(OVSEventPersistency::reopenSharedInstance(queuePath()).queueCount(), 0u);
+}
+
+// A launch appends to a whole queue file as it is; only damage, a cut-off
+// record or a file mostly made of superseded records makes it rewrite.
+TEST_F(StatisticsTest, LaunchRewritesTheQueueFileOnlyWhenItMustBeRepaired) {
+    auto eventRecord = [](int i) {
+        OVSEventModel event;
+        event.event_id = "id-" + std::to_string(i);
+        event.event_name = "e_" + std::to_string(i);
+        return OVSEventJournal::encodeRecord({{"t", "E"}, {"e", event.archive()}});
+    };
+    auto accepted = [](int i) {
+        return OVSEventJournal::encodeRecord({{"t", "A"}, {"ids", {"id-" + std::to_string(i)}}});
+    };
+    std::string clean;
+    for (int i = 0; i < 3; ++i) clean += eventRecord(i);
+    std::string churned = clean;  // many events accepted since: 3 queued, 600 records superseded
+    for (int i = 3; i < 303; ++i) churned += eventRecord(i) + accepted(i);
+    std::string fewAccepted = clean + eventRecord(3) + accepted(3);
+    std::string damaged = clean;
+    damaged[damaged.find("e_1") + 2] = 'X';
+    const std::string torn = clean + eventRecord(9).substr(0, 30);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        size_t queued;
+        bool rewritten;
+    };
+    const Case cases[] = {
+        {"whole", clean, 3, false},
+        {"a few superseded records", fewAccepted, 3, false},
+        {"mostly superseded records", churned, 3, true},
+        {"a damaged record", damaged, 2, true},
+        {"a cut-off last record", torn, 3, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::writeFile(queuePath(), c.bytes);
+        const utimbuf past{1000000000, 1000000000};
+        ASSERT_EQ(::utime(queuePath().c_str(), &past), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(queuePath().c_str(), &before), 0);
+        auto& queue = OVSEventPersistency::reopenSharedInstance(queuePath());
+        EXPECT_EQ(queue.queueCount(), c.queued);
+        struct stat after {};
+        ASSERT_EQ(::stat(queuePath().c_str(), &after), 0);
+        if (c.rewritten) {
+            EXPECT_NE(after.st_ino, before.st_ino);
+            // Now it holds exactly the queued events, whole.
+            OVSEventJournal reader(queuePath());
+            const auto again = reader.open();
+            EXPECT_EQ(again.events.size(), c.queued);
+            EXPECT_EQ(again.damagedRecords, 0u);
+            EXPECT_FALSE(again.tornTail);
+            EXPECT_FALSE(again.rewritten);
+            EXPECT_LE(static_cast<size_t>(after.st_size), clean.size());
+        } else {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_mtime, before.st_mtime);
+            EXPECT_EQ(kvtest::readFile(queuePath()), c.bytes);
+        }
+    }
+    // A file that was kept is appended to: the next launch reads both.
+    kvtest::writeFile(queuePath(), clean);
+    OVSEventPersistency::reopenSharedInstance(queuePath());
+    auto engine = OVStatistics::sharedInstance();
+    showPage("zuderezado://home");
+    engine->recordEvent("later");
+    ASSERT_TRUE(engine->flush());
+    EXPECT_EQ(OVSEventPersistency::reopenSharedInstance(queuePath()).queueCount(), 4u);
 }
 
 TEST_F(StatisticsTest, FullDiskKeepsEventsInMemoryAndWritesThemOnceThereIsRoom) {

@@ -3,6 +3,8 @@
 // handed.
 #include "StatisticsTestSupport.h"
 
+#include <sys/stat.h>
+
 using ovstest::StatisticsTest;
 
 namespace {
@@ -143,4 +145,73 @@ TEST_F(StatisticsTest, NextPageChainCarriesThePreviousViewAndClick) {
     OVStatistics::sharedInstance()->refreshToPage(b);
     EXPECT_EQ(b->jpm_list, before);
     EXPECT_EQ(OVStatistics::sharedInstance()->refreshToHTTPPage("ftp://x"), nullptr);
+}
+
+// The application lifecycle: each callback records its named event (nothing
+// while no name is set); leaving the foreground or ending suspends the timer
+// sends after storing the waiting clicks without a destination page, sending
+// and rewriting the queue file; coming back resumes them.
+TEST_F(StatisticsTest, LifecycleCallbacksRecordTheirEventsAndSuspendOrResumeTimerSends) {
+    auto engine = OVStatistics::sharedInstance();
+    auto property = std::make_shared<OVSEventProperty>();
+    property->event_name = "click_go";
+    property->recordtopage = true;
+    OVSEventPropertyPersistency::sharedInstance().setEventDic({{"click_go", property}});
+    showPage("zuderezado://home");
+
+    // Unnamed: nothing recorded, the suspension still happens.
+    engine->didFinishLaunchingCallBack();
+    engine->willTerminateCallBack();
+    ASSERT_TRUE(engine->flush());
+    EXPECT_TRUE(engine->isSuspended());
+    engine->willEnterForegroundCallBack();
+    ASSERT_TRUE(engine->flush());
+    EXPECT_FALSE(engine->isSuspended());
+    EXPECT_TRUE(eventsInFile().empty());
+
+    engine->recordFinishLaunching("app_launch");
+    engine->recordEnterBackground("app_background");
+    engine->recordEnterForeground("app_foreground");
+    engine->didFinishLaunchingCallBack();
+    engine->recordEvent("click_go");  // waits for the page it leads to
+    struct stat fileBefore {};
+    ASSERT_EQ(::stat(queuePath().c_str(), &fileBefore), 0);
+    engine->didEnterBackgroundCallBack();
+    ASSERT_TRUE(engine->flush());
+    EXPECT_TRUE(engine->isSuspended());
+    struct stat fileAfter {};
+    ASSERT_EQ(::stat(queuePath().c_str(), &fileAfter), 0);
+    EXPECT_NE(fileAfter.st_ino, fileBefore.st_ino);  // rewritten by the suspension
+    settle();
+    EXPECT_EQ(delegate->uploadedNames(), (std::vector<std::string>{"app_launch", "app_background", "click_go"}));
+    auto uploads = delegate->uploads();
+    ASSERT_FALSE(uploads.empty());
+    EXPECT_FALSE(uploads.back().envelope["events"].back().contains("topage"));
+
+    // Suspended: a timer tick sends nothing.
+    engine->recordEvent("while_away");
+    ASSERT_TRUE(engine->flush());
+    engine->onTimer();
+    settle();
+    EXPECT_EQ(delegate->uploadedNames().size(), 3u);
+    engine->willResignActiveCallBack();  // already suspended: nothing more
+    ASSERT_TRUE(engine->flush());
+
+    engine->willEnterForegroundCallBack();
+    ASSERT_TRUE(engine->flush());
+    EXPECT_FALSE(engine->isSuspended());
+    engine->onTimer();
+    settle();
+    const auto names = delegate->uploadedNames();
+    ASSERT_EQ(names.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(names.begin() + 3, names.end()),
+              (std::vector<std::string>{"while_away", "app_foreground"}));
+    engine->willTerminateCallBack();
+    ASSERT_TRUE(engine->flush());
+    EXPECT_TRUE(engine->isSuspended());
+    engine->resume();
+    for (auto set : {&OVStatistics::recordFinishLaunching, &OVStatistics::recordEnterBackground,
+                     &OVStatistics::recordEnterForeground}) {
+        (engine.get()->*set)("");
+    }
 }

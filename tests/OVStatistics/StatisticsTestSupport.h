@@ -181,6 +181,7 @@ protected:
     // The events stored so far (queue and recorded list), from the queue file.
     std::vector<nlohmann::json> eventsInFile() {
         EXPECT_TRUE(OVStatistics::sharedInstance()->flush());
+        if (!std::filesystem::exists(queuePath())) return {};  // nothing stored yet
         OVSEventJournal reader(queuePath() + ".copy");
         std::filesystem::copy_file(queuePath(), queuePath() + ".copy", std::filesystem::copy_options::overwrite_existing);
         auto contents = reader.open();

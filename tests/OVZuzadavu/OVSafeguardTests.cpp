@@ -1,5 +1,6 @@
 // Messages nobody answers: reported and answered nil for guarded classes,
 // left to the platform (which raises) otherwise.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -108,6 +109,38 @@ TEST_F(Safeguard, WithoutAllProtectOnlyTheWhiteListIsGuarded) {
     OVSafeguard::sharedInstance()->setWhiteLists(list);
     OVSafeguard::sharedInstance()->setAllProtect(true);
     EXPECT_TRUE(OVZuzadavu::sharedInstance()->isAllProtect());
+}
+
+// The proxy answers what it is sent by itself: nil, with no report, whatever
+// the mask and the white list say; its class learns each selector once.
+TEST_F(Safeguard, TheProxyAnswersEveryMessageNilByItself) {
+    id proxy = OVSafeguard::sharedInstance()->handleForwardingTargetForSelector("size", Plain::class_());
+    ASSERT_TRUE(proxy);
+    recorder->crashes.clear();
+    struct Setting {
+        const char* name;
+        uint64_t mask;
+        bool allProtect;
+    };
+    const Setting settings[] = {
+        {"defaults", 0, true},
+        {"unrecognised messages unguarded", OVZuzadavuDisableUnrecognizedSelector, true},
+        {"only the white list protected", 0, false},
+    };
+    for (const auto& setting : settings) {
+        SCOPED_TRACE(setting.name);
+        OVZuzadavu::sharedInstance()->setDisableOptions(setting.mask);
+        OVZuzadavu::sharedInstance()->setAllProtect(setting.allProtect);
+        EXPECT_EQ(objc::send<int()>(proxy, "size"), 0);
+        EXPECT_EQ(objc::send<id(int)>(proxy, "objectFor:", 3), nullptr);
+        EXPECT_FALSE(objc::send<bool(const std::string&)>(proxy, "isReady:", std::string("x")));
+        EXPECT_TRUE(proxy->respondsToSelector("proxyOnlyQuestion"));
+    }
+    EXPECT_TRUE(recorder->crashes.empty());
+    const auto learnt = OVSafeguardProxy::resolvedSelectors();
+    for (const SEL sel : {"size", "objectFor:", "isReady:", "proxyOnlyQuestion"}) {
+        EXPECT_EQ(std::count(learnt.begin(), learnt.end(), sel), 1) << sel;
+    }
 }
 
 TEST_F(Safeguard, OwnDefinitionStopsBelowTheRoot) {

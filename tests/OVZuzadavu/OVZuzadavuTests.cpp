@@ -11,6 +11,7 @@
 #include "Graphics/NSAttributedString.h"
 #include "GuardRecorder.h"
 #include "OVZuzadavu/OVZuzadavu.h"
+#include "UIKit/KVDeviceProfile.h"
 #include "UIKit/UIView.h"
 
 namespace {
@@ -211,6 +212,43 @@ TEST_F(GuardedOperations, WithTheBitSetTheMisuseGetsThePlatformsOwnAnswer) {
         OVZuzadavu::sharedInstance()->setDisableOptions(0x1 | (c.bit == 0x4 ? 0x8 : 0x4));
         EXPECT_EQ(c.misuse(), c.substitute);
         EXPECT_EQ(recorder->crashes.size(), 1u);
+    }
+}
+
+// On a system whose major version is 8 the mutable-array group is not
+// installed: its misuses raise as the platform's own; every other group
+// still guards.
+TEST_F(GuardedOperations, OnSystemVersionEightTheMutableArrayGroupIsNotInstalled) {
+    struct RestoreDevice {
+        KVDeviceProfile original = KVDeviceProfile::current();
+        ~RestoreDevice() {
+            KVDeviceProfile::setCurrent(original);
+            OVZuzadavu::installGuards();
+        }
+    } restore;
+    const struct {
+        const char* version;
+        bool installed;
+    } versions[] = {{"8.4", false}, {"8", false}, {"9.0", true}, {"18.1", true}};
+    for (const auto& v : versions) {
+        SCOPED_TRACE(v.version);
+        KVDeviceProfile profile = restore.original;
+        profile.systemVersion = v.version;
+        KVDeviceProfile::setCurrent(profile);
+        OVZuzadavu::installGuards();
+        EXPECT_EQ(OVZuzadavu::isMutableArrayGroupInstalled(), v.installed);
+        for (const auto& c : cases()) {
+            SCOPED_TRACE(c.name);
+            recorder->crashes.clear();
+            if (c.bit == OVZuzadavuDisableMutableArray && !v.installed) {
+                if (c.answerWhenOff) EXPECT_EQ(c.misuse(), *c.answerWhenOff);
+                else EXPECT_THROW(c.misuse(), objc::NSException);
+                EXPECT_TRUE(recorder->crashes.empty());
+            } else {
+                EXPECT_EQ(c.misuse(), c.substitute);
+                EXPECT_EQ(recorder->crashes.size(), 1u);
+            }
+        }
     }
 }
 

@@ -2,7 +2,14 @@
 // tapped as a member would, reach the local tracking host in order inside
 // the app's envelope; uploads wait for the privacy agreement; page events and
 // the tracking resource are read defensively.
+#include <thread>
+
 #include <gtest/gtest.h>
+
+#include "Foundation/NSArray.h"
+#include "Kits/Bugly/Bugly.h"
+#include "OVZuzadavu/OVZuzadavu.h"
+#include "QVServices/QVOVZuzadavuManager.h"
 
 #include "Foundation/NSNotificationCenter.h"
 #include "JQPlatform/JQLifecycleManager.h"
@@ -232,6 +239,27 @@ TEST_F(AppStatistics, ShopAndAddressEventsReachTheTrackingHostWithTheirParameter
         },
         60));
     EXPECT_EQ(find("click_selectshop_reserv").value("parameters", nlohmann::json::object()).value("shopid", ""), "101");
+}
+
+// The crash guard's reports name the page the member was on, whether the
+// fault was caught on the main thread or on another one.
+TEST_F(AppStatistics, ACaughtFaultNamesThePageItHappenedOn) {
+    OVZuzadavu::sharedInstance()->setDelegate(QVOVZuzadavuManager::sharedInstance());
+    Bugly::resetForTesting();
+    tapTab(1);
+    EXPECT_EQ(NSArray::arrayWithObjects({})->objectAtIndex(3), nullptr);
+    std::thread([] { EXPECT_EQ(NSArray::arrayWithObjects({})->objectAtIndex(5), nullptr); }).join();
+    tapTab(4);
+    EXPECT_EQ(NSArray::arrayWithObjects({})->objectAtIndex(7), nullptr);
+    OVZuzadavu::sharedInstance()->setDelegate(nullptr);
+    const auto reports = Bugly::recordedReports();
+    ASSERT_EQ(reports.size(), 3u);
+    const char* pages[] = {"zuderezado://mall", "zuderezado://mall", "zuderezado://mine"};
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_TRUE(reports[i].domain.starts_with(std::string("CrashReport:") + pages[i] + "||errorClass = "))
+            << reports[i].domain;
+        EXPECT_EQ(reports[i].code, 501);
+    }
 }
 
 TEST(QVTrackingDB, GapTimeSetsThePeriodOrStopsUploads) {

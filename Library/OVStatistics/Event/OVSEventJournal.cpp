@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -87,6 +88,7 @@ OVSEventJournal::~OVSEventJournal() {
 
 OVSEventJournal::Contents OVSEventJournal::open() {
     Contents contents;
+    size_t wholeRecords = 0;  // records that read back whole, superseded ones included
     std::list<nlohmann::json> queue;
     std::unordered_map<std::string, std::list<nlohmann::json>::iterator> byId;
     std::ifstream in(path_, std::ios::binary);
@@ -114,6 +116,7 @@ OVSEventJournal::Contents OVSEventJournal::open() {
                 ++contents.damagedRecords;
                 continue;
             }
+            ++wholeRecords;
             const std::string type = record["t"];
             if (type == "E" && record.contains("e") && record["e"].is_object()) {
                 const std::string id = journalEventId(record["e"]);
@@ -136,6 +139,7 @@ OVSEventJournal::Contents OVSEventJournal::open() {
                     }
                 }
             } else {
+                --wholeRecords;
                 ++contents.damagedRecords;
             }
         }
@@ -145,7 +149,15 @@ OVSEventJournal::Contents OVSEventJournal::open() {
                contents.damagedRecords, contents.tornTail ? " and a cut-off last record" : "");
     }
     contents.events.assign(queue.begin(), queue.end());
-    rewrite(contents.events);
+    // A whole file is appended to as it is. It is rewritten only when a record
+    // was damaged or cut off (so that appends start on a whole line again), or
+    // when records of events already accepted or moved outweigh the queued
+    // ones (so that the file does not grow from launch to launch).
+    const size_t superseded = wholeRecords - contents.events.size();
+    if (contents.damagedRecords > 0 || contents.tornTail ||
+        superseded > std::max(contents.events.size(), kSupersededRecordsKept)) {
+        contents.rewritten = rewrite(contents.events);
+    }
     return contents;
 }
 

@@ -8,9 +8,10 @@
 // Appends are group-committed by a writer thread: a record reaches the file
 // (write and fdatasync) at most commitWindow seconds after it was appended,
 // without blocking the appender. A line that fails its checksum is skipped;
-// a last line cut short by a crash is dropped. open() and rewrite() replace
-// the file through a temporary file and a rename, so a crash in the middle
-// leaves the old file whole. A write that fails (a full disk) is undone
+// a last line cut short by a crash is dropped. rewrite() replaces the file
+// through a temporary file and a rename, so a crash in the middle leaves the
+// old file whole; open() does so only for a file with damaged or cut-off
+// records, or one mostly made of records of events no longer queued. A write that fails (a full disk) is undone
 // (the file is cut back to its last whole record), logged once per run of
 // failures and tried again with back-off; nothing appended is dropped.
 #pragma once
@@ -35,9 +36,13 @@ public:
         std::vector<nlohmann::json> events;  // archives of the queued events, queue order
         size_t damagedRecords = 0;           // lines that failed their checksum or did not parse
         bool tornTail = false;               // the last line was cut short
+        bool rewritten = false;              // open() replaced the file
     };
-    // Reads the file and rewrites it holding only the queued events.
+    // Reads the file. It is rewritten holding only the queued events when a
+    // record was damaged or cut off, or when more than
+    // max(queued events, kSupersededRecordsKept) records are superseded.
     Contents open();
+    static constexpr size_t kSupersededRecordsKept = 256;
 
     void appendEvent(nlohmann::json archive);
     void appendAccepted(const std::vector<std::string>& ids);

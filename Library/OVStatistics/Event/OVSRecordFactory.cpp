@@ -77,8 +77,9 @@ OVSEventModelPtr OVSRecordFactory::calculate() {
     const OVSConfig& config = OVSConfig::sharedInstance();
     OVSCommon& session = OVSCommon::sharedInstance();
     const auto& raw = *eventModel;
+    // The recorder has already typed the anchor's node as an awake node (on
+    // its own thread, where the page chains that hold the node are read).
     if (eventSeq && eventSeq->event_name && config.awakeAnchor() && *eventSeq->event_name == *config.awakeAnchor()) {
-        eventSeq->type = OVSPositionAwake;
         session.startHandleAwakeWithEvent(eventSeq);
     }
     auto delegate = OVStatistics::sharedInstance()->delegate();
