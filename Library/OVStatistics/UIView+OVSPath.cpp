@@ -80,22 +80,24 @@ std::string ovs_slibDeep(const UIView& view) {
     return ovs_analysisName(view, count);
 }
 
-std::string ovs_tableViewCell(const UIView& view) {
-    auto table = pathNearest<UITableView>(view);
-    auto* cell = dynamic_cast<const UITableViewCell*>(&view);
-    auto path = table && cell ? table->indexPathForCell(cell) : std::nullopt;
-    char text[48];
-    std::snprintf(text, sizeof text, "%ld:%ld", path ? path->section() : 0L, path ? path->row() : 0L);
-    return text;
+namespace {
+
+// "section:index" of the cell in the nearest list; row and item are the
+// same index of the path.
+template <class List, class Cell>
+std::string pathCellText(const UIView& view) {
+    auto list = pathNearest<List>(view);
+    auto* cell = dynamic_cast<const Cell*>(&view);
+    auto path = list && cell ? list->indexPathForCell(cell) : std::nullopt;
+    return std::to_string(path ? path->section() : 0L) + ":" + std::to_string(path ? path->item() : 0L);
 }
 
+}  // namespace
+
+std::string ovs_tableViewCell(const UIView& view) { return pathCellText<UITableView, UITableViewCell>(view); }
+
 std::string ovs_collectionViewCell(const UIView& view) {
-    auto collection = pathNearest<UICollectionView>(view);
-    auto* cell = dynamic_cast<const UICollectionViewCell*>(&view);
-    auto path = collection && cell ? collection->indexPathForCell(cell) : std::nullopt;
-    char text[48];
-    std::snprintf(text, sizeof text, "%ld:%ld", path ? path->section() : 0L, path ? path->item() : 0L);
-    return text;
+    return pathCellText<UICollectionView, UICollectionViewCell>(view);
 }
 
 namespace {
