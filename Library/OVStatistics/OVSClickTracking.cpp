@@ -5,10 +5,12 @@
 #include "LWHook/LWHook.h"
 #include "OVStatistics/KVC/OVSPathPersistency.h"
 #include "OVStatistics/OVStatistics.h"
+#include "OVStatistics/UIView+OVSPath.h"
 #include "UIKit/UICollectionView.h"
 #include "UIKit/UICollectionViewCell.h"
 #include "UIKit/UICollectionViewDelegate.h"
 #include "UIKit/UIControl.h"
+#include "UIKit/UIScrollView.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UITapGestureRecognizer.h"
@@ -94,6 +96,11 @@ void ovs_collectionViewDidSelectItemAtIndexPathInClass(NSObject& delegate) {
 void ovs_gestureAction(UIGestureRecognizer& recognizer) {
     auto view = recognizer.view();
     if (!view || dynamic_cast<UITextField*>(view.get())) return;
+    // The banner carousel's tap lands on its scroll view; the page shown is
+    // what was tapped.
+    if (auto carousel = view->superview(); carousel && dynamic_cast<UIScrollView*>(view.get())) {
+        if (auto page = ovs_carouselCurrentItemView(*carousel)) view = page;
+    }
     recordTapped(*view);
 }
 

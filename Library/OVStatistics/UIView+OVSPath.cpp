@@ -2,11 +2,15 @@
 
 #include <cstdio>
 
-#include "UIKit/UIButton.h"
 #include "UIKit/UICollectionView.h"
 #include "UIKit/UICollectionViewCell.h"
 #include "UIKit/UILabel.h"
+#include "Runtime/MessageSend.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UINavigationBar.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/UISegmentedControl.h"
+#include "UIKit/UIStepper.h"
 #include "UIKit/UISwitch.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
@@ -76,29 +80,108 @@ std::string ovs_slibDeep(const UIView& view) {
     return ovs_analysisName(view, count);
 }
 
+namespace {
+
+// "section:index" of the cell in the nearest list; row and item are the
+// same index of the path.
+template <class List, class Cell>
+std::string pathCellText(const UIView& view) {
+    auto list = pathNearest<List>(view);
+    auto* cell = dynamic_cast<const Cell*>(&view);
+    auto path = list && cell ? list->indexPathForCell(cell) : std::nullopt;
+    return std::to_string(path ? path->section() : 0L) + ":" + std::to_string(path ? path->item() : 0L);
+}
+
+}  // namespace
+
+std::string ovs_tableViewCell(const UIView& view) { return pathCellText<UITableView, UITableViewCell>(view); }
+
+std::string ovs_collectionViewCell(const UIView& view) {
+    return pathCellText<UICollectionView, UICollectionViewCell>(view);
+}
+
+namespace {
+
+// The carousel's own implementation of a message, when the view is the
+// carousel (a carousel that answers with another signature is treated as
+// answering nothing rather than raising mid-touch).
+objc::IMP carouselMessage(const UIView& view, const char* message) {
+    const objc::Class* carousel = objc::lookUpClass(kOVSCarouselClassName);
+    if (!carousel || !view.isKindOfClass(carousel)) return {};
+    return view.isa()->instanceMethod(message);
+}
+
+}  // namespace
+
+std::optional<long> ovs_carouselCurrentItemIndex(const UIView& view) {
+    const objc::IMP imp = carouselMessage(view, kOVSCarouselCurrentItemIndex);
+    const auto* message = imp.target<OVSCarouselCurrentItemIndexSig>();
+    if (!message) return std::nullopt;
+    return (*message)(const_cast<UIView*>(&view));
+}
+
+std::shared_ptr<UIView> ovs_carouselCurrentItemView(const UIView& view) {
+    const objc::IMP imp = carouselMessage(view, kOVSCarouselCurrentItemView);
+    const auto* message = imp.target<OVSCarouselCurrentItemViewSig>();
+    return message ? (*message)(const_cast<UIView*>(&view)) : nullptr;
+}
+
 std::string ovs_analysisName(const UIView& view, long count) {
-    char text[160];
-    if (auto* cell = dynamic_cast<const UITableViewCell*>(&view)) {
-        auto table = pathNearest<UITableView>(view);
-        auto path = table ? table->indexPathForCell(cell) : std::nullopt;
-        std::snprintf(text, sizeof text, "%ld:%ld", path ? path->section() : 0L, path ? path->row() : 0L);
-        return text;
-    }
-    if (auto* cell = dynamic_cast<const UICollectionViewCell*>(&view)) {
-        auto collection = pathNearest<UICollectionView>(view);
-        auto path = collection ? collection->indexPathForCell(cell) : std::nullopt;
-        std::snprintf(text, sizeof text, "%ld:%ld", path ? path->section() : 0L, path ? path->item() : 0L);
-        return text;
-    }
+    if (dynamic_cast<const UITableViewCell*>(&view)) return ovs_tableViewCell(view);
+    if (dynamic_cast<const UICollectionViewCell*>(&view)) return ovs_collectionViewCell(view);
     if (std::dynamic_pointer_cast<UINavigationBar>(view.superview())) return "0";
+    const std::string position = std::to_string(count);
     if (auto* button = dynamic_cast<const UIButton*>(&view)) {
         const auto& label = button->titleLabel();
-        return std::to_string(count) + "(" + (label ? label->text() : std::string()) + ")";
+        return position + "(" + (label ? label->text() : std::string()) + ")";
     }
-    if (auto* toggle = dynamic_cast<const UISwitch*>(&view)) {
-        return std::to_string(count) + "(" + (toggle->isOn() ? "ON" : "OFF") + ")";
+    if (auto* segmented = dynamic_cast<const UISegmentedControl*>(&view)) {
+        return position + "(" + std::to_string(segmented->selectedSegmentIndex()) + ")";
     }
-    return std::to_string(count);
+    if (auto* toggle = dynamic_cast<const UISwitch*>(&view)) return position + "(" + (toggle->isOn() ? "ON" : "OFF") + ")";
+    if (auto* stepper = dynamic_cast<const UIStepper*>(&view)) {
+        char value[400];
+        std::snprintf(value, sizeof value, "%f", stepper->value());
+        return position + "(" + value + ")";
+    }
+    // A page of the banner carousel is known by the page it shows, not by
+    // its place among the carousel's reused page views.
+    if (auto parent = view.superview()) {
+        if (auto grand = parent->superview()) {
+            if (auto index = ovs_carouselCurrentItemIndex(*grand)) return std::to_string(*index);
+        }
+    }
+    return position;
+}
+
+// ------------------------------------------------------------ cells
+
+std::shared_ptr<UITableView> ovs_tableView(const UITableViewCell& cell) { return pathNearest<UITableView>(cell); }
+
+std::shared_ptr<UICollectionView> ovs_collectionView(const UICollectionViewCell& cell) {
+    return pathNearest<UICollectionView>(cell);
+}
+
+namespace {
+
+bool pathInScreen(const UIView& cell, const UIView* container) {
+    if (!container) return false;
+    const CGRect inWindow = container->convertRectToView(cell.frame(), nullptr);
+    return CGRectGetMaxY(inWindow) > 0 && CGRectGetMinY(inWindow) < UIScreen::mainScreen()->bounds().size.height;
+}
+
+}  // namespace
+
+bool ovs_inScreen(const UITableViewCell& cell) { return pathInScreen(cell, ovs_tableView(cell).get()); }
+
+bool ovs_inScreen(const UICollectionViewCell& cell) { return pathInScreen(cell, ovs_collectionView(cell).get()); }
+
+std::shared_ptr<UIView> ovs_superviewOfClassType(const UIView& view, const objc::Class* cls) {
+    if (!cls) return nullptr;
+    for (auto parent = view.superview(); parent; parent = parent->superview()) {
+        if (parent->isKindOfClass(cls)) return parent;
+    }
+    return nullptr;
 }
 
 namespace {

@@ -10,6 +10,11 @@
 #include "StatisticsTestSupport.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIScrollView.h"
+#include "UIKit/UISegmentedControl.h"
+#include "UIKit/UIStepper.h"
+#include "UIKit/UISwitch.h"
 #include "UIKit/UITableView.h"
 #include "UIKit/UITableViewCell.h"
 #include "UIKit/UITapGestureRecognizer.h"
@@ -65,6 +70,33 @@ public:
 };
 
 OBJC_REGISTER(TableOwner, [](objc::Class* c) { c->addMethod("tableView:didSelectRowAtIndexPath:", &TableOwner::didSelect); });
+
+// The banner carousel as click tracking meets it: its pages in a scroll view
+// directly inside it, the shown page answered through its method table. It
+// reuses its first page view for whatever item it shows.
+class KVCarouselView : public UIView {
+    OBJC_CLASS(KVCarouselView, UIView)
+public:
+    explicit KVCarouselView(CGRect frame) : UIView(frame) {
+        scroll = std::make_shared<UIScrollView>(bounds());
+        addSubview(scroll);
+        for (int i = 0; i < 3; ++i) {
+            pages.push_back(std::make_shared<UIView>(CGRectMake(i * frame.size.width, 0, frame.size.width, frame.size.height)));
+            scroll->addSubview(pages.back());
+        }
+    }
+    long currentItemIndex() const { return current; }
+    std::shared_ptr<UIView> currentItemView() const { return pages[0]; }
+
+    std::shared_ptr<UIScrollView> scroll;
+    std::vector<std::shared_ptr<UIView>> pages;
+    long current = 2;
+};
+
+OBJC_REGISTER(KVCarouselView, [](objc::Class* c) {
+    c->addMethod(kOVSCarouselCurrentItemIndex, &KVCarouselView::currentItemIndex);
+    c->addMethod(kOVSCarouselCurrentItemView, &KVCarouselView::currentItemView);
+});
 
 class ClickTrackingTest : public StatisticsTest {
 protected:
@@ -227,6 +259,129 @@ TEST_F(ClickTrackingTest, CodeDescribedClickRecordsTheModelsPageParametersAndWai
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].value("page_name", ""), "detail");
     EXPECT_EQ(events[0]["parameters"].value("sku", ""), "9");
+}
+
+TEST_F(ClickTrackingTest, ValueControlsCarryTheirValueInTheirPositionText) {
+    loadConfig(R"({"appVersion": ["3.2.1"], "rejectList": [
+        {"viewPath": "ClickScreen_UIView_(UISwitch|UISegmentedControl|UIStepper)&.*", "eventName": "tap_control"}]})");
+    UIView& root = *screen->view();
+    auto firstSwitch = std::make_shared<UISwitch>(CGRectMake(10, 50, 0, 0));
+    auto secondSwitch = std::make_shared<UISwitch>(CGRectMake(80, 50, 0, 0));
+    auto segments = std::make_shared<UISegmentedControl>(std::vector<std::string>{"全部", "待付款", "已完成"});
+    segments->setFrame(CGRectMake(150, 50, 200, 32));
+    auto stepper = std::make_shared<UIStepper>(CGRectMake(150, 130, 0, 0));
+    stepper->setStepValue(0.5);
+    for (const std::shared_ptr<UIControl>& control : std::vector<std::shared_ptr<UIControl>>{firstSwitch, secondSwitch, segments, stepper}) {
+        control->addTarget(screen, "onButton:", UIControlEventValueChanged);
+        root.addSubview(control);
+    }
+    driver.runUntilIdle();
+
+    struct Case {
+        const char* name;
+        std::function<bool()> touch;
+        std::string pathEnd;
+    };
+    const std::vector<Case> cases = {
+        {"a switch turned on, first of its kind", [&] { return driver.tap(firstSwitch); }, "0_0(ON)"},
+        {"a second switch turned on", [&] { return driver.tap(secondSwitch); }, "0_1(ON)"},
+        {"the first turned off again", [&] { return driver.tap(firstSwitch); }, "0_0(OFF)"},
+        {"a segment chosen", [&] { return driver.tapText("已完成"); }, "0_0(2)"},
+        {"a stepper raised",
+         [&] { return driver.tap(stepper->convertPointToView(CGPointMake(80, 15), nullptr)); }, "0_0(0.500000)"},
+    };
+    size_t recorded = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.touch());
+        auto events = named("tap_control");
+        ASSERT_EQ(events.size(), ++recorded);
+        const std::string path = events.back().value("fromview", "");
+        ASSERT_GE(path.size(), c.pathEnd.size()) << path;
+        EXPECT_EQ(path.substr(path.size() - c.pathEnd.size()), c.pathEnd) << path;
+        EXPECT_EQ(path.find("&0_0_"), path.find('&')) << "under the screen's root view: " << path;
+    }
+    EXPECT_EQ(screen->buttonActions, static_cast<int>(cases.size())) << "every change still reached the app";
+}
+
+TEST_F(ClickTrackingTest, BannerCarouselTapsAreRecordedForTheShownPageByItsItemIndex) {
+    loadConfig(R"({"appVersion": ["3.2.1"], "rejectList": [
+        {"viewPath": "ClickScreen_UIView_KVCarouselView_UIScrollView_UIView&.*", "eventName": "tap_page"}]})");
+    auto carousel = std::make_shared<KVCarouselView>(CGRectMake(0, 120, 375, 150));
+    // Made after click tracking is installed, as the carousel makes its own.
+    carousel->scroll->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(screen, "onTap:"));
+    screen->view()->addSubview(carousel);
+    driver.runUntilIdle();
+
+    ASSERT_TRUE(driver.tap(carousel));
+    EXPECT_EQ(screen->taps, 1);
+    auto pages = named("tap_page");
+    ASSERT_EQ(pages.size(), 1u);
+    // The page view is the scroll view's first UIView, but shows item 2.
+    EXPECT_EQ(pages[0].value("fromview", ""), "ClickScreen_UIView_KVCarouselView_UIScrollView_UIView&0_0_0_0_2");
+
+    carousel->current = 1;
+    EXPECT_EQ(ovs_superHierarchy(*carousel->pages[2]),
+              "ClickScreen_UIView_KVCarouselView_UIScrollView_UIView&0_0_0_0_1");
+    // Deeper in a page the views count their siblings again.
+    auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 100, 20));
+    carousel->pages[0]->addSubview(std::make_shared<UILabel>(CGRectMake(0, 30, 100, 20)));
+    carousel->pages[0]->addSubview(label);
+    EXPECT_EQ(ovs_slibDeep(*label), "1");
+    EXPECT_EQ(ovs_slibDeep(*carousel->scroll), "0");
+}
+
+TEST_F(ClickTrackingTest, CellsKnowTheirListAndWhetherTheyReachIntoTheScreen) {
+    auto owner = std::make_shared<TableOwner>();
+    // One list reaching above the top of the screen, one below its bottom (812).
+    auto above = std::make_shared<UITableView>(CGRectMake(0, -200, 375, 300), UITableViewStyle::Plain);
+    auto below = std::make_shared<UITableView>(CGRectMake(0, 790, 375, 300), UITableViewStyle::Plain);
+    for (const auto& t : {above, below}) {
+        t->setRowHeight(44);
+        // Where the rows are drawn is what counts, not where the safe area would push them.
+        t->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::Never);
+        t->setDataSource(owner);
+        screen->view()->addSubview(t);
+    }
+    driver.runUntilIdle();
+    auto cell = [](const std::shared_ptr<UITableView>& t, long row) {
+        return t->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<UITableViewCell> cell;
+        bool inScreen;
+    };
+    // Rows of the upper list span -200..-156 and -156..-112; of the lower one 790..834 and 834..878.
+    const std::vector<Case> cases = {
+        {"wholly above the screen", cell(above, 0), false},
+        {"below the screen's height", cell(below, 1), false},
+        {"reaching in from below", cell(below, 0), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.cell);
+        EXPECT_EQ(ovs_inScreen(*c.cell), c.inScreen);
+    }
+    EXPECT_EQ(ovs_tableView(*cell(below, 1)), below);
+    EXPECT_EQ(ovs_tableViewCell(*cell(below, 1)), "0:1");
+
+    auto loose = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default, "loose");
+    EXPECT_EQ(ovs_tableView(*loose), nullptr);
+    EXPECT_FALSE(ovs_inScreen(*loose)) << "a cell in no list is on no screen";
+    EXPECT_EQ(ovs_superviewOfClassType(*cell(above, 0), UITableView::class_()), above);
+    EXPECT_EQ(ovs_superviewOfClassType(*cell(above, 0), UIViewController::class_()), nullptr);
+
+    // The deepest parameters win over the screen's, with the screen's page name.
+    OVSConfig::sharedInstance().setUniversalPage(std::vector<std::string>{"cart"});
+    ovs_node(*screen).pageName = "cart";
+    ovs_node(*screen).parameters = {{"shop", "7"}};
+    ovs_node(*below).moduleName = "list";
+    ovs_node(*cell(below, 0)).parameters = {{"sku", "9"}};
+    const OVSNodeModel node = ovs_superNode(*cell(below, 0));
+    EXPECT_EQ(node.pageName, "cart");
+    EXPECT_EQ(node.moduleName, "list");
+    EXPECT_EQ(node.parameters, (nlohmann::json{{"sku", "9"}}));
 }
 
 TEST(OVSTacModelTest, EventNamesDefaultsAndNode) {
