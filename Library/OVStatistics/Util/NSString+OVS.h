@@ -46,6 +46,7 @@ public:
 private:
     std::shared_ptr<NSRegularExpression> first_, second_;
 };
+
 // The host of a scheme text, percent-escaped first so that any text parses;
 // "" when it has none.
 std::string ovs_schemeHost(std::string_view scheme);
