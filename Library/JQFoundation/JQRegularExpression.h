@@ -1,5 +1,7 @@
-// Regular expressions over UTF-8 text, through PCRE2 with Unicode
-// properties on (\d, \s and \w are Unicode-aware, as the platform's are).
+// Regular expressions over UTF-8 text in one call, on the platform's
+// NSRegularExpression (\d, \s and \w are Unicode-aware). Each call compiles
+// its pattern: code that tries one pattern often keeps an
+// NSRegularExpression instead.
 #pragma once
 
 #include <string>

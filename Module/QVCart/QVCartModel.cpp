@@ -1,8 +1,8 @@
 #include "QVCart/QVCartModel.h"
 
-#include "QVCommodity/QVModelFields.h"
+#include "JQFoundation/JQJSONField.h"
 
-using namespace qvfields;
+using namespace jqfield;
 
 namespace {
 void putOptional(nlohmann::json& out, const char* key, const std::optional<std::string>& value) {
@@ -14,22 +14,22 @@ std::shared_ptr<QVCartItemModel> QVCartItemModel::modelWithJSON(const nlohmann::
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVCartItemModel>();
     m->id = integer(o, "id");
-    m->itemName = text(o, "itemName");
-    m->itemDetail = text(o, "itemDetail");
-    m->pic = text(o, "pic");
-    m->skuId = optText(o, "skuId");
+    m->itemName = textOrNumber(o, "itemName");
+    m->itemDetail = textOrNumber(o, "itemDetail");
+    m->pic = textOrNumber(o, "pic");
+    m->skuId = optTextOrNumber(o, "skuId");
     m->cnt = integer(o, "cnt");
     m->limitCnt = integer(o, "limitCnt");
-    m->priceAndUnit = text(o, "priceAndUnit");
+    m->priceAndUnit = textOrNumber(o, "priceAndUnit");
     m->canCheck = boolean(o, "canCheck");
     m->checked = boolean(o, "checked");
     m->type = integer(o, "type");
-    m->invalidTip = text(o, "invalidTip");
+    m->invalidTip = textOrNumber(o, "invalidTip");
     m->canPlus = boolean(o, "canPlus");
     m->canMinus = boolean(o, "canMinus");
     m->slideDisable = boolean(o, "slideDisable");
     m->invalid = boolean(o, "invalid");
-    m->shopId = optText(o, "shopId");
+    m->shopId = optTextOrNumber(o, "shopId");
     m->isExpored = boolean(o, "isExpored");
     return m;
 }
@@ -59,14 +59,14 @@ nlohmann::json QVCartItemModel::toJSON() const {
 std::shared_ptr<QVCartGroupModel> QVCartGroupModel::modelWithJSON(const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVCartGroupModel>();
-    m->shopId = optText(o, "shopId");
-    m->shopName = text(o, "shopName");
+    m->shopId = optTextOrNumber(o, "shopId");
+    m->shopName = textOrNumber(o, "shopName");
     m->allChecked = boolean(o, "allChecked");
     m->canAllCheck = boolean(o, "canAllCheck");
     m->invalid = boolean(o, "invalid");
-    m->groupTitle = text(o, "groupTitle");
-    m->groupDesc = text(o, "groupDesc");
-    m->deliveryType = text(o, "deliveryType");
+    m->groupTitle = textOrNumber(o, "groupTitle");
+    m->groupDesc = textOrNumber(o, "groupDesc");
+    m->deliveryType = textOrNumber(o, "deliveryType");
     if (const auto* lines = array(o, "cartItemList"))
         for (const auto& line : *lines)
             if (auto item = QVCartItemModel::modelWithJSON(line)) m->cartItemList.push_back(item);
@@ -94,8 +94,8 @@ std::shared_ptr<QVCartModel> QVCartModel::modelWithJSON(const nlohmann::json& o)
     m->totalCnt = integer(o, "totalCnt");
     m->allChecked = boolean(o, "allChecked");
     m->canAllCheck = boolean(o, "canAllCheck");
-    m->totalPrice = text(o, "totalPrice");
-    m->toastMessage = text(o, "toastMessage");
+    m->totalPrice = textOrNumber(o, "totalPrice");
+    m->toastMessage = textOrNumber(o, "toastMessage");
     return m;
 }
 

@@ -10,7 +10,7 @@
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "QVCart/QVCartImages.h"
-#include "QVCommodity/QVModelFields.h"
+#include "JQFoundation/JQJSONField.h"
 #include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(QVCartQuantityEditorAlertView);
@@ -133,7 +133,7 @@ bool QVCartQuantityEditorAlertView::textFieldShouldChangeCharactersInRangeReplac
     const std::string text = NSStringFromUTF16(after);
     // Saturating: a run of digits past the 64-bit range reads as the
     // largest value, then is held to the limit like any other.
-    if (!text.empty() && qvfields::integerOfText(text) > limit_) {
+    if (!text.empty() && jqfield::integerOfText(text) > limit_) {
         number_ = limit_;
         showNumber();
         return false;
@@ -152,9 +152,9 @@ void QVCartQuantityEditorAlertView::textFieldChanged() {
         textField_->setText(digits);
     }
     const std::string digits = textField_->text();
-    const int64_t value = digits.empty() ? 0 : std::min(qvfields::integerOfText(digits), limit_);
+    const int64_t value = digits.empty() ? 0 : std::min(jqfield::integerOfText(digits), limit_);
     number_ = value;
-    if (!digits.empty() && qvfields::integerOfText(digits) > limit_) textField_->setText(NSStringFormat("%lld", static_cast<long long>(value)));
+    if (!digits.empty() && jqfield::integerOfText(digits) > limit_) textField_->setText(NSStringFormat("%lld", static_cast<long long>(value)));
     applyStepperState();
 }
 

@@ -1,22 +1,22 @@
 #include "QVCommodity/QVCommodityModels.h"
 
-#include "QVCommodity/QVModelFields.h"
+#include "JQFoundation/JQJSONField.h"
 
-using namespace qvfields;
+using namespace jqfield;
 
 std::shared_ptr<QVCommodityItemModel> QVCommodityItemModel::modelWithJSON(const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVCommodityItemModel>();
-    m->itemCode = text(o, "itemCode");
-    m->itemName = text(o, "itemName");
-    m->pictureUrl = text(o, "pictureUrl");
-    m->priceStringWithYuan = text(o, "priceStringWithYuan");
-    m->unitName = text(o, "unitName");
-    m->unitId = text(o, "unitId");
-    m->outPrice = text(o, "outPrice");
-    m->categoryId = text(o, "categoryId");
-    m->categoryName = text(o, "categoryName");
-    m->jumpUrl = text(o, "jumpUrl");
+    m->itemCode = textOrNumber(o, "itemCode");
+    m->itemName = textOrNumber(o, "itemName");
+    m->pictureUrl = textOrNumber(o, "pictureUrl");
+    m->priceStringWithYuan = textOrNumber(o, "priceStringWithYuan");
+    m->unitName = textOrNumber(o, "unitName");
+    m->unitId = textOrNumber(o, "unitId");
+    m->outPrice = textOrNumber(o, "outPrice");
+    m->categoryId = textOrNumber(o, "categoryId");
+    m->categoryName = textOrNumber(o, "categoryName");
+    m->jumpUrl = textOrNumber(o, "jumpUrl");
     m->isLeft = boolean(o, "isLeft");
     return m;
 }
@@ -34,7 +34,7 @@ std::shared_ptr<QVCommodityQueryListModel> QVCommodityQueryListModel::modelWithJ
             if (code.is_string()) m->allItemCodeList.push_back(code.get<std::string>());
     if (const auto* categories = array(o, "categoryList"))
         for (const auto& c : *categories)
-            if (c.is_object()) m->categoryList.push_back({text(c, "id"), text(c, "name")});
+            if (c.is_object()) m->categoryList.push_back({textOrNumber(c, "id"), textOrNumber(c, "name")});
     m->hasMore = boolean(o, "hasMore");
     return m;
 }

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "Graphics/UIFont.h"
-#include "QVCommodity/QVModelFields.h"
+#include "JQFoundation/JQJSONField.h"
 #include "QVFoundation/NSString+QVTextSize.h"
 #include "UIKit/UIScreen.h"
 
@@ -13,27 +13,27 @@ void QVInvoiceTipsModel::getCellHeight() {
 }
 
 std::shared_ptr<QVInvoiceJsonModel> QVInvoiceJsonModel::modelWithJSON(const nlohmann::json& o) {
-    using namespace qvfields;
+    using namespace jqfield;
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVInvoiceJsonModel>();
-    m->bankAccount = text(o, "bankAccount");
-    m->content = text(o, "content");
-    m->depositBank = text(o, "depositBank");
-    m->email = text(o, "email");
-    m->mobile = text(o, "mobile");
-    m->orderId = text(o, "orderId");
-    m->price = text(o, "price");
-    m->registeredAddress = text(o, "registeredAddress");
-    m->registeredMobile = text(o, "registeredMobile");
+    m->bankAccount = textOrNumber(o, "bankAccount");
+    m->content = textOrNumber(o, "content");
+    m->depositBank = textOrNumber(o, "depositBank");
+    m->email = textOrNumber(o, "email");
+    m->mobile = textOrNumber(o, "mobile");
+    m->orderId = textOrNumber(o, "orderId");
+    m->price = textOrNumber(o, "price");
+    m->registeredAddress = textOrNumber(o, "registeredAddress");
+    m->registeredMobile = textOrNumber(o, "registeredMobile");
     const auto narrow = [](int64_t v) {
         return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
                                                         std::numeric_limits<int32_t>::max()));
     };
     m->shipAddressId = narrow(integer(o, "shipAddressId"));
-    m->taxNumber = text(o, "taxNumber");
-    m->title = text(o, "title");
+    m->taxNumber = textOrNumber(o, "taxNumber");
+    m->title = textOrNumber(o, "title");
     m->titleType = narrow(integer(o, "titleType"));
     m->type = narrow(integer(o, "type"));
-    m->invoiceAddress = text(o, "invoiceAddress");
+    m->invoiceAddress = textOrNumber(o, "invoiceAddress");
     return m;
 }

@@ -13,7 +13,7 @@
 #include "JQUI/Popup/JQAlertView.h"
 #include "Kits/Bugly/Bugly.h"
 #include "LWRouter/LWControllerRouter.h"
-#include "QVCommodity/QVModelFields.h"
+#include "JQFoundation/JQJSONField.h"
 #include "QVFoundation/NSDictionary+QVSafeValue.h"
 #include "QVFoundation/NSString+QVTools.h"
 #include "QVInvoice/QVInvoiceRequests.h"
@@ -92,7 +92,7 @@ void QVInvoiceViewController::readInvoiceIntiInfo(const std::string& text) {
     const nlohmann::json empty = nlohmann::json::object();
     const nlohmann::json& dict = info && info->is_object() ? *info : empty;
     invoiceInit_ = dict;
-    submitType_ = static_cast<int32_t>(std::clamp<int64_t>(qvfields::integer(dict, "submitType"),
+    submitType_ = static_cast<int32_t>(std::clamp<int64_t>(jqfield::integer(dict, "submitType"),
                                                            std::numeric_limits<int32_t>::min(),
                                                            std::numeric_limits<int32_t>::max()));
     orderId_ = 0;
@@ -104,8 +104,8 @@ void QVInvoiceViewController::readInvoiceIntiInfo(const std::string& text) {
         else
             orderIdRefused_ = true;  // text, fraction, negative: not an order this form can file against
     }
-    editEnable_ = qvfields::boolean(dict, "editEnable");
-    emailEnable_ = qvfields::boolean(dict, "emailEnable");
+    editEnable_ = jqfield::boolean(dict, "editEnable");
+    emailEnable_ = jqfield::boolean(dict, "emailEnable");
     const auto* normal = qv_safeDictValueForkey(dict, "normalInvoiceVO");
     normalJsonDict_ = normal ? std::optional<nlohmann::json>(*normal) : std::nullopt;
     const auto* tax = qv_safeDictValueForkey(dict, "addTaxInvoiceVO");

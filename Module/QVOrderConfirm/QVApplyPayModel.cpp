@@ -1,5 +1,6 @@
 #include "QVOrderConfirm/QVApplyPayModel.h"
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVOrderConfirm/QVOrderModelFill.h"
 
@@ -18,7 +19,7 @@ std::shared_ptr<QVApplyPayOrderCartItemModel> QVApplyPayOrderCartItemModel::mode
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVApplyPayOrderCartItemModel>();
     qvordermodel::fillCartLine(*m, d);
-    m->status = QVOrderText(d, "status");
+    m->status = jqfield::text(d, "status");
     return m;
 }
 
@@ -26,14 +27,14 @@ std::shared_ptr<QVApplyPayStoreInfoModel> QVApplyPayStoreInfoModel::modelWithJSO
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVApplyPayStoreInfoModel>();
     qvordermodel::fillStore(*m, d);
-    m->orderCartItemList = QVOrderArray(d, "orderCartItemList").value_or(nlohmann::json());
+    if (const auto* array = jqfield::array(d, "orderCartItemList")) m->orderCartItemList = *array;
     return m;
 }
 
 std::shared_ptr<QVApplyPayCartModel> QVApplyPayCartModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVApplyPayCartModel>();
-    if (auto list = QVOrderArray(d, "orderCartItemList")) {
+    if (const auto* list = jqfield::array(d, "orderCartItemList")) {
         m->orderCartItemList.emplace();
         for (const auto& e : *list)
             if (auto item = QVApplyPayOrderCartItemModel::modelWithJSON(e)) m->orderCartItemList->push_back(item);
@@ -45,46 +46,46 @@ std::shared_ptr<QVApplyPayCartModel> QVApplyPayCartModel::modelWithJSON(const nl
 std::shared_ptr<QVApplyPayPriceModel> QVApplyPayPriceModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVApplyPayPriceModel>();
-    m->showActualPrice = QVOrderText(d, "showActualPrice");
-    m->itemPrice = QVOrderText(d, "itemPrice");
-    m->freightPrice = QVOrderText(d, "freightPrice");
+    m->showActualPrice = jqfield::text(d, "showActualPrice");
+    m->itemPrice = jqfield::text(d, "itemPrice");
+    m->freightPrice = jqfield::text(d, "freightPrice");
     return m;
 }
 
 std::shared_ptr<QVApplyPayRuleInfoModel> QVApplyPayRuleInfoModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVApplyPayRuleInfoModel>();
-    m->title = QVOrderText(d, "title");
-    m->content = QVOrderText(d, "content");
+    m->title = jqfield::text(d, "title");
+    m->content = jqfield::text(d, "content");
     return m;
 }
 
 std::shared_ptr<QVApplyPayChannelModel> QVApplyPayChannelModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVApplyPayChannelModel>();
-    m->desc = QVOrderText(d, "desc");
-    m->defaultChannel = QVOrderBool(d, "defaultChannel");
-    m->disabled = QVOrderBool(d, "disabled");
-    m->type = static_cast<int32_t>(QVOrderInteger(d, "type"));
+    m->desc = jqfield::text(d, "desc");
+    m->defaultChannel = jqfield::boolean(d, "defaultChannel");
+    m->disabled = jqfield::boolean(d, "disabled");
+    m->type = static_cast<int32_t>(jqfield::integer(d, "type"));
     return m;
 }
 
 std::shared_ptr<QVApplyPayModel> QVApplyPayModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVApplyPayModel>();
-    if (auto list = QVOrderArray(d, "batchPlaceOrderTOList")) {
+    if (const auto* list = jqfield::array(d, "batchPlaceOrderTOList")) {
         m->batchPlaceOrderTOList.emplace();
         for (const auto& e : *list)
             if (auto group = QVApplyPayCartModel::modelWithJSON(e)) m->batchPlaceOrderTOList->push_back(group);
     }
-    if (auto list = QVOrderArray(d, "payChannelList"))
+    if (const auto* list = jqfield::array(d, "payChannelList"))
         for (const auto& e : *list)
             if (auto channel = QVApplyPayChannelModel::modelWithJSON(e)) m->payChannelList.push_back(channel);
     if (d.contains("orderPrice")) m->orderPrice = QVApplyPayPriceModel::modelWithJSON(d["orderPrice"]);
     if (d.contains("orderRuleInfo")) m->orderRuleInfo = QVApplyPayRuleInfoModel::modelWithJSON(d["orderRuleInfo"]);
-    m->remainTime = QVOrderDouble(d, "remainTime");
-    m->transactionId = QVOrderText(d, "transactionId");
-    m->payDialogTip = QVOrderArray(d, "payDialogTip").value_or(nlohmann::json());
+    m->remainTime = jqfield::real(d, "remainTime");
+    m->transactionId = jqfield::text(d, "transactionId");
+    if (const auto* array = jqfield::array(d, "payDialogTip")) m->payDialogTip = *array;
     return m;
 }
 

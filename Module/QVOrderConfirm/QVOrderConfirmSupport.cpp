@@ -13,50 +13,6 @@
 #include "QVOrder/QVOrderTrack.h"
 #include "UIKit/UIView.h"
 
-std::string QVOrderText(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return {};
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-int64_t QVOrderInteger(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return 0;
-    auto it = object.find(key);
-    if (it == object.end()) return 0;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
-    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-    if (it->is_string()) {
-        const std::string t = it->get<std::string>();
-        char* end = nullptr;
-        const long long v = std::strtoll(t.c_str(), &end, 10);
-        return end == t.c_str() ? 0 : v;
-    }
-    return 0;
-}
-
-double QVOrderDouble(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return 0;
-    auto it = object.find(key);
-    return it != object.end() && it->is_number() ? it->get<double>() : 0;
-}
-
-bool QVOrderBool(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return false;
-    auto it = object.find(key);
-    if (it == object.end()) return false;
-    if (it->is_boolean()) return it->get<bool>();
-    if (it->is_number()) return it->get<double>() != 0;
-    return false;
-}
-
-std::optional<nlohmann::json> QVOrderArray(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return std::nullopt;
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_array()) return std::nullopt;
-    return *it;
-}
-
 std::shared_ptr<UIImage> QVOrderImage(const std::string& name) { return UIImage_jq_imageNamed(name, "QVOrder"); }
 
 void QVOrderNetOffLineCheck(const std::shared_ptr<UIView>& view) {

@@ -1,5 +1,4 @@
-// What both order confirmation screens share: reading server values the
-// tolerant way (texts only when they are strings), the "QVOrder" bundle's
+// What both order confirmation screens share: the "QVOrder" bundle's
 // images, and the one table that turns a request failure into a toast.
 #pragma once
 
@@ -16,17 +15,6 @@
 
 class NSURLSessionDataTask;
 class UIView;
-
-// A text field: the string, or "" for anything else (absent, null, a number).
-std::string QVOrderText(const nlohmann::json& object, const char* key);
-// An integer field (a number, or a decimal text); 0 otherwise.
-int64_t QVOrderInteger(const nlohmann::json& object, const char* key);
-// A number field; 0 otherwise.
-double QVOrderDouble(const nlohmann::json& object, const char* key);
-// A boolean field (true, or a non-zero number); false otherwise.
-bool QVOrderBool(const nlohmann::json& object, const char* key);
-// An array field, else an empty optional.
-std::optional<nlohmann::json> QVOrderArray(const nlohmann::json& object, const char* key);
 
 // An image of the "QVOrder" resource bundle; nullptr when there is none.
 std::shared_ptr<UIImage> QVOrderImage(const std::string& name);

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 
 namespace qvordermodel {
@@ -11,29 +12,29 @@ namespace qvordermodel {
 // storeId, unitName, showActualPrice, skuId, spuId, spuName, skuPicUrl, specValueList, count.
 template <class Line>
 void fillCartLine(Line& m, const nlohmann::json& d) {
-    m.storeId = QVOrderText(d, "storeId");
-    m.unitName = QVOrderText(d, "unitName");
-    m.showActualPrice = QVOrderText(d, "showActualPrice");
-    m.skuId = QVOrderText(d, "skuId");
-    m.spuId = QVOrderText(d, "spuId");
-    m.spuName = QVOrderText(d, "spuName");
-    m.skuPicUrl = QVOrderText(d, "skuPicUrl");
-    m.specValueList = QVOrderArray(d, "specValueList").value_or(nlohmann::json());
-    m.count = QVOrderInteger(d, "count");
+    m.storeId = jqfield::text(d, "storeId");
+    m.unitName = jqfield::text(d, "unitName");
+    m.showActualPrice = jqfield::text(d, "showActualPrice");
+    m.skuId = jqfield::text(d, "skuId");
+    m.spuId = jqfield::text(d, "spuId");
+    m.spuName = jqfield::text(d, "spuName");
+    m.skuPicUrl = jqfield::text(d, "skuPicUrl");
+    if (const auto* array = jqfield::array(d, "specValueList")) m.specValueList = *array;
+    m.count = jqfield::integer(d, "count");
 }
 
 // lat, lng and the store's texts.
 template <class Store>
 void fillStore(Store& m, const nlohmann::json& d) {
-    m.lat = QVOrderDouble(d, "lat");
-    m.lng = QVOrderDouble(d, "lng");
-    m.deliveryTag = QVOrderText(d, "deliveryTag");
-    m.phone = QVOrderText(d, "phone");
-    m.storeAddress = QVOrderText(d, "storeAddress");
-    m.tenantName = QVOrderText(d, "tenantName");
-    m.storeId = QVOrderText(d, "storeId");
-    m.storeName = QVOrderText(d, "storeName");
-    m.storeOpenTimeDesc = QVOrderText(d, "storeOpenTimeDesc");
+    m.lat = jqfield::real(d, "lat");
+    m.lng = jqfield::real(d, "lng");
+    m.deliveryTag = jqfield::text(d, "deliveryTag");
+    m.phone = jqfield::text(d, "phone");
+    m.storeAddress = jqfield::text(d, "storeAddress");
+    m.tenantName = jqfield::text(d, "tenantName");
+    m.storeId = jqfield::text(d, "storeId");
+    m.storeName = jqfield::text(d, "storeName");
+    m.storeOpenTimeDesc = jqfield::text(d, "storeOpenTimeDesc");
 }
 
 }  // namespace qvordermodel

@@ -1,5 +1,6 @@
 #include "QVOrderConfirm/QVOrderPayBatchModel.h"
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVOrderConfirm/QVOrderModelFill.h"
 #include "QVNetworking/QVAESCrypt.h"
@@ -40,7 +41,7 @@ nlohmann::json objectOrNull(const nlohmann::json& d, const char* key) {
 
 std::vector<int64_t> numbers(const nlohmann::json& d, const char* key) {
     std::vector<int64_t> out;
-    if (auto list = QVOrderArray(d, key))
+    if (const auto* list = jqfield::array(d, key))
         for (const auto& v : *list)
             if (v.is_number()) out.push_back(v.is_number_integer() ? v.get<int64_t>() : static_cast<int64_t>(v.get<double>()));
     return out;
@@ -52,7 +53,7 @@ std::shared_ptr<QVOrderPayBatchCartItemModel> QVOrderPayBatchCartItemModel::mode
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderPayBatchCartItemModel>();
     qvordermodel::fillCartLine(*m, d);
-    m->status = QVOrderInteger(d, "status");
+    m->status = jqfield::integer(d, "status");
     return m;
 }
 
@@ -60,7 +61,7 @@ std::shared_ptr<QVOrderPayBatchStoreInfoModel> QVOrderPayBatchStoreInfoModel::mo
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderPayBatchStoreInfoModel>();
     qvordermodel::fillStore(*m, d);
-    if (auto list = QVOrderArray(d, "orderCartItemList"))
+    if (const auto* list = jqfield::array(d, "orderCartItemList"))
         for (const auto& e : *list)
             if (auto item = QVOrderPayBatchCartItemModel::modelWithJSON(e)) m->orderCartItemList.push_back(item);
     m->provinceId = optionalText(d, "provinceId");
@@ -71,9 +72,9 @@ std::shared_ptr<QVOrderPayBatchPriceModel> QVOrderPayBatchPriceModel::modelWithJ
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderPayBatchPriceModel>();
     m->showActualPrice = optionalText(d, "showActualPrice");
-    m->itemPrice = QVOrderText(d, "itemPrice");
-    m->freightPrice = QVOrderText(d, "freightPrice");
-    m->deductFreightPrice = QVOrderText(d, "deductFreightPrice");
+    m->itemPrice = jqfield::text(d, "itemPrice");
+    m->freightPrice = jqfield::text(d, "freightPrice");
+    m->deductFreightPrice = jqfield::text(d, "deductFreightPrice");
     return m;
 }
 
@@ -81,18 +82,18 @@ std::shared_ptr<QVOrderPayBatchAddressModel> QVOrderPayBatchAddressModel::modelW
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderPayBatchAddressModel>();
     if (auto it = d.find("shipAddressId"); it != d.end() && it->is_number_integer()) m->shipAddressId = it->get<int64_t>();
-    m->fullAddress = QVOrderText(d, "fullAddress");
-    m->name = QVOrderText(d, "name");
-    m->mobile = QVOrderText(d, "mobile");
+    m->fullAddress = jqfield::text(d, "fullAddress");
+    m->name = jqfield::text(d, "name");
+    m->mobile = jqfield::text(d, "mobile");
     return m;
 }
 
 std::shared_ptr<QVOrderPayBatchInvioceModel> QVOrderPayBatchInvioceModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderPayBatchInvioceModel>();
-    m->invoiceEnable = QVOrderBool(d, "invoiceEnable");
-    m->editEnable = QVOrderBool(d, "editEnable");
-    m->emailEnable = QVOrderBool(d, "emailEnable");
+    m->invoiceEnable = jqfield::boolean(d, "invoiceEnable");
+    m->editEnable = jqfield::boolean(d, "editEnable");
+    m->emailEnable = jqfield::boolean(d, "emailEnable");
     m->normalInvoiceVO = objectOrNull(d, "normalInvoiceVO");
     m->addTaxInvoiceVO = objectOrNull(d, "addTaxInvoiceVO");
     return m;
@@ -109,7 +110,7 @@ std::shared_ptr<QVOrderPayChannelModel> QVOrderPayChannelModel::modelWithJSON(co
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderPayChannelModel>();
     m->desc = optionalText(d, "desc");
-    m->type = QVOrderInteger(d, "type");
+    m->type = jqfield::integer(d, "type");
     return m;
 }
 
@@ -117,17 +118,17 @@ std::shared_ptr<QVOrderDeliverMethodModel> QVOrderDeliverMethodModel::modelWithJ
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderDeliverMethodModel>();
     m->desc = optionalText(d, "desc");
-    m->type = QVOrderInteger(d, "type");
+    m->type = jqfield::integer(d, "type");
     return m;
 }
 
 std::shared_ptr<QVPickUpAdrressModel> QVPickUpAdrressModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVPickUpAdrressModel>();
-    m->provinceId = QVOrderText(d, "provinceId");
-    m->cityId = QVOrderText(d, "cityId");
-    m->provinceName = QVOrderText(d, "provinceName");
-    m->cityName = QVOrderText(d, "cityName");
+    m->provinceId = jqfield::text(d, "provinceId");
+    m->cityId = jqfield::text(d, "cityId");
+    m->provinceName = jqfield::text(d, "provinceName");
+    m->cityName = jqfield::text(d, "cityName");
     return m;
 }
 
@@ -140,31 +141,31 @@ std::shared_ptr<QVComposeControllerModel> QVComposeControllerModel::modelWithJSO
     auto m = std::make_shared<QVComposeControllerModel>();
     m->addressList = numbers(d, "addressList");
     m->cityList = numbers(d, "cityList");
-    m->selectAddressFlag = QVOrderInteger(d, "selectAddressFlag");
+    m->selectAddressFlag = jqfield::integer(d, "selectAddressFlag");
     return m;
 }
 
 std::shared_ptr<QVOrderPayBatchModel> QVOrderPayBatchModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderPayBatchModel>();
-    m->orderCartItemList = QVOrderArray(d, "orderCartItemList").value_or(nlohmann::json());
-    if (auto list = QVOrderArray(d, "storeList")) {
+    if (const auto* array = jqfield::array(d, "orderCartItemList")) m->orderCartItemList = *array;
+    if (const auto* list = jqfield::array(d, "storeList")) {
         m->storeList.emplace();
         for (const auto& e : *list)
             if (auto store = QVOrderPayBatchStoreInfoModel::modelWithJSON(e)) m->storeList->push_back(store);
     }
     m->orderPrice = QVOrderPayBatchPriceModel::modelWithJSON(objectOrNull(d, "orderPrice"));
-    m->remainTime = QVOrderDouble(d, "remainTime");
-    m->deliverMethod = QVOrderInteger(d, "deliverMethod");
-    m->transactionId = QVOrderText(d, "transactionId");
+    m->remainTime = jqfield::real(d, "remainTime");
+    m->deliverMethod = jqfield::integer(d, "deliverMethod");
+    m->transactionId = jqfield::text(d, "transactionId");
     m->userAddress = QVOrderPayBatchAddressModel::modelWithJSON(objectOrNull(d, "userAddress"));
     m->invoiceInitVO = QVOrderPayBatchInvioceModel::modelWithJSON(objectOrNull(d, "invoiceInitVO"));
-    if (auto list = QVOrderArray(d, "payChannelList")) {
+    if (const auto* list = jqfield::array(d, "payChannelList")) {
         m->payChannelList.emplace();
         for (const auto& e : *list)
             if (auto channel = QVOrderPayChannelModel::modelWithJSON(e)) m->payChannelList->push_back(channel);
     }
-    if (auto list = QVOrderArray(d, "deliverMethodList")) {
+    if (const auto* list = jqfield::array(d, "deliverMethodList")) {
         m->deliverMethodList.emplace();
         for (const auto& e : *list)
             if (auto method = QVOrderDeliverMethodModel::modelWithJSON(e)) m->deliverMethodList->push_back(method);
@@ -182,7 +183,7 @@ std::shared_ptr<QVOrderPayResultModel> QVOrderPayResultModel::modelWithJSON(cons
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderPayResultModel>();
     m->orderId = optionalText(d, "orderId");
-    m->orderIdList = QVOrderArray(d, "orderIdList").value_or(nlohmann::json());
+    if (const auto* array = jqfield::array(d, "orderIdList")) m->orderIdList = *array;
     return m;
 }
 

@@ -6,6 +6,7 @@
 #include "Foundation/NSString.h"
 #include "Graphics/NSMutableAttributedString.h"
 #include "JQAddressPicker/JQAdressPickerItem.h"
+#include "JQFoundation/JQJSONField.h"
 #include "JQFoundation/UIColor+JQHex.h"
 #include "JQFoundation/UIView+JQUtil.h"
 #include "JQStyle/JQStyleConfiguration.h"
@@ -194,7 +195,7 @@ void QVOrderPayHeadCell::customCellInvoice(const id&, const id& model) {
     const auto json = std::dynamic_pointer_cast<QVOrderJSONModel>(model);
     const nlohmann::json dict = json ? json->value : nlohmann::json();
     if (dict.is_object() && !dict.empty() && dict.contains("submitType") && dict["submitType"].is_number()) {
-        const int64_t submitType = QVOrderInteger(dict, "submitType");
+        const int64_t submitType = jqfield::integer(dict, "submitType");
         const nlohmann::json invoice = dict.value(submitType == 2 ? "addTaxInvoiceVO" : "normalInvoiceVO", nlohmann::json());
         if (invoice.is_object()) {
             const auto type = invoice.find("type");
@@ -214,9 +215,9 @@ void QVOrderPayHeadCell::customCellInvoice(const id&, const id& model) {
 void QVOrderPayHeadCell::customCellPayVia(const id&, const id& model) {
     const auto json = std::dynamic_pointer_cast<QVOrderJSONModel>(model);
     const nlohmann::json dict = json ? json->value : nlohmann::json();
-    const std::string title = QVOrderText(dict, "title");
+    const std::string title = jqfield::text(dict, "title");
     const bool single = dict.is_object() && dict.contains("isSingle") && (dict["isSingle"].is_number() || dict["isSingle"].is_boolean())
-                            ? QVOrderBool(dict, "isSingle")
+                            ? jqfield::boolean(dict, "isSingle")
                             : false;
     cellType_ = 6;
     qvContentL_->setHidden(false);

@@ -8,6 +8,7 @@
 #include "Dispatch/KVClock.h"
 #include "Foundation/KVJSONReading.h"
 #include "Foundation/NSLog.h"
+#include "JQFoundation/JQJSONField.h"
 #include "JQFoundation/NSString+JQUtil.h"
 #include "JQFoundation/UIImage+JQColor.h"
 #include "JQRouter/JQRouter.h"
@@ -88,7 +89,7 @@ void QVOrderPayViewController::receiveRoute(const std::shared_ptr<LWControllerRo
             bizId = "qv.shop.app." + it->get<std::string>();
         if (auto it = params->find("delivery"); it != params->end()) {
             if (it->is_number()) deliveryType = it->is_number_integer() ? it->get<int64_t>() : static_cast<int64_t>(it->get<double>());
-            else if (it->is_string()) deliveryType = QVOrderInteger(*params, "delivery");
+            else if (it->is_string()) deliveryType = jqfield::integer(*params, "delivery");
         }
         if (auto it = params->find("selfPickUpSite"); it != params->end() && it->is_string())
             selfPickUpSite = it->get<std::string>();
@@ -300,7 +301,7 @@ void QVOrderPayViewController::toCreateOrderAct(int64_t dt, const std::shared_pt
     if ((dt == 1 || dt == 2) && invoiceSubmitDTO.is_object() && invoiceSubmitDTO.contains("submitType") &&
         invoiceSubmitDTO["submitType"].is_number()) {
         const nlohmann::json picked =
-            invoiceSubmitDTO.value(QVOrderInteger(invoiceSubmitDTO, "submitType") == 2 ? "addTaxInvoiceVO" : "normalInvoiceVO", nlohmann::json());
+            invoiceSubmitDTO.value(jqfield::integer(invoiceSubmitDTO, "submitType") == 2 ? "addTaxInvoiceVO" : "normalInvoiceVO", nlohmann::json());
         if (picked.is_object()) request->invoiceSubmitDTO = picked;
     }
     if (batchModel && batchModel->userAddress && batchModel->userAddress->shipAddressId && batchModel->composeController &&

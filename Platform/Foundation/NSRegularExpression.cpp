@@ -22,7 +22,14 @@ void eachMatch(pcre2_code* code, std::string_view text, F&& fn) {
         if (rc < 0) break;
         const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data);
         if (!fn(ovector[0], ovector[1])) break;
-        offset = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
+        offset = ovector[1];
+        if (ovector[1] == ovector[0]) {
+            // After an empty match the search goes on one character later: a
+            // whole UTF-8 sequence, as a start inside one is refused.
+            if (offset >= text.size()) break;
+            ++offset;
+            while (offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) ++offset;
+        }
     }
     pcre2_match_data_free(data);
 }
@@ -45,7 +52,7 @@ std::shared_ptr<NSRegularExpression> NSRegularExpression::make(const std::option
         throw objc::NSException(objc::NSInvalidArgumentException,
                                 std::string("*** -[NSRegularExpression initWithPattern:options:error:]: nil argument"));
     }
-    uint32_t flags = PCRE2_UTF;
+    uint32_t flags = PCRE2_UTF | PCRE2_UCP;
     if (options & NSRegularExpressionCaseInsensitive) flags |= PCRE2_CASELESS;
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
@@ -87,4 +94,13 @@ NSRange NSRegularExpression::rangeOfFirstMatchInString(std::string_view text) co
         return false;
     });
     return range;
+}
+
+bool NSRegularExpression::kvMatchesWholeString(std::string_view text) const {
+    pcre2_match_data* data = pcre2_match_data_create_from_pattern(codeOf(code_), nullptr);
+    if (!data) return false;
+    const int rc = pcre2_match(codeOf(code_), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0,
+                               PCRE2_ANCHORED | PCRE2_ENDANCHORED, data, nullptr);
+    pcre2_match_data_free(data);
+    return rc >= 0;
 }

@@ -1,4 +1,5 @@
-// Regular expressions (PCRE2, UTF mode). Creating one from a nil pattern
+// Regular expressions (PCRE2 in UTF mode with Unicode properties, so that
+// \d, \s and \w know every script as the platform's do). Creating one from a nil pattern
 // raises NSInvalidArgumentException as the platform's does, unless an
 // installed guard (Runtime/KVMisuse.h) takes the misuse over: then nil. A
 // pattern that does not compile is not a misuse: nil and an error.
@@ -34,6 +35,9 @@ public:
     size_t numberOfMatchesInString(std::string_view text) const;
     // The first match, in UTF-16 units; {NSNotFound, 0} when none.
     NSRange rangeOfFirstMatchInString(std::string_view text) const;
+    // Whether the pattern matches the whole text (a "SELF MATCHES" test).
+    // Text that is not UTF-8 matches nothing.
+    bool kvMatchesWholeString(std::string_view text) const;
 
 private:
     static std::shared_ptr<NSRegularExpression> make(const std::optional<std::string>& pattern, unsigned options,

@@ -106,7 +106,15 @@ struct WKWebView::Engine {
     // and the one a load call made before the engine started it.
     std::shared_ptr<WKNavigation> current;
     std::shared_ptr<WKNavigation> requested;
-    uint64_t loads = 0;  // load calls made, so a deferred one knows it was replaced
+    // Navigation calls made, so a load still waiting on its cookies knows
+    // another call (a load, reload, back, forward or stop) replaced it.
+    uint64_t loads = 0;
+    // Every navigation call starts here: it supersedes a waiting load and
+    // answers the new navigation's token (kept as `requested` until the
+    // engine starts it).
+    std::shared_ptr<WKNavigation> beginNavigation();
+    // What stopLoading needs of it: a waiting load is dropped.
+    void supersedeNavigation();
     bool failed = false;
     bool tlsRetry = false;
     bool tlsRefused = false;  // the failure that follows is the refused certificate

@@ -603,6 +603,14 @@ void WKWebView::Engine::settle(const std::shared_ptr<Pending>& answer) {
     pending.erase(std::remove(pending.begin(), pending.end(), answer), pending.end());
 }
 
+std::shared_ptr<WKNavigation> WKWebView::Engine::beginNavigation() {
+    supersedeNavigation();
+    requested = std::make_shared<WKNavigation>();
+    return requested;
+}
+
+void WKWebView::Engine::supersedeNavigation() { ++loads; }
+
 void WKWebView::Engine::announceChanges() {
     WKWebView& view = *owner;
     auto announce = [&view](const char* key, auto& last, auto now) {
@@ -673,9 +681,8 @@ std::shared_ptr<WKNavigation> WKWebView::loadRequest(const NSURLRequest& request
             soup_message_headers_replace(headers, name.c_str(), value.c_str());
         }
     }
-    engine_->requested = std::make_shared<WKNavigation>();
-    auto navigation = engine_->requested;
-    const uint64_t load = ++engine_->loads;
+    auto navigation = engine_->beginNavigation();
+    const uint64_t load = engine_->loads;
     const std::string host = request.URL()->host();
     if (cookiePairs.empty() || host.empty()) {
         webkit_web_view_load_request(engine_->view, r);
@@ -701,7 +708,7 @@ std::shared_ptr<WKNavigation> WKWebView::loadRequest(const NSURLRequest& request
         auto written = [weak, left, shared, load] {
             if (--*left != 0) return;
             auto self = weak.lock();
-            // A later load call replaces this one, as the engine would.
+            // A later navigation call replaces this one, as the engine would.
             if (!self || self->kvEngine().loads != load) return;
             webkit_web_view_load_request(self->kvEngine().view, shared.get());
         };
@@ -716,9 +723,7 @@ std::shared_ptr<WKNavigation> WKWebView::loadRequest(const NSURLRequest& request
 
 std::shared_ptr<WKNavigation> WKWebView::loadHTMLString(const std::string& string, const std::shared_ptr<NSURL>& baseURL) {
     startedEngine();
-    engine_->requested = std::make_shared<WKNavigation>();
-    auto navigation = engine_->requested;
-    ++engine_->loads;
+    auto navigation = engine_->beginNavigation();
     webkit_web_view_load_html(engine_->view, string.c_str(),
                               baseURL ? baseURL->absoluteString().c_str() : "about:blank");
     return navigation;
@@ -728,9 +733,7 @@ std::shared_ptr<WKNavigation> WKWebView::loadData(const NSData& data, const std:
                                                   const std::string& characterEncodingName,
                                                   const std::shared_ptr<NSURL>& baseURL) {
     startedEngine();
-    engine_->requested = std::make_shared<WKNavigation>();
-    auto navigation = engine_->requested;
-    ++engine_->loads;
+    auto navigation = engine_->beginNavigation();
     GBytes* bytes = g_bytes_new(data.data(), data.size());
     webkit_web_view_load_bytes(engine_->view, bytes, MIMEType.empty() ? nullptr : MIMEType.c_str(),
                                characterEncodingName.empty() ? nullptr : characterEncodingName.c_str(),
@@ -741,38 +744,35 @@ std::shared_ptr<WKNavigation> WKWebView::loadData(const NSData& data, const std:
 
 std::shared_ptr<WKNavigation> WKWebView::reload() {
     if (!engine_ || !webkit_web_view_get_uri(engine_->view)) return nullptr;
-    engine_->requested = std::make_shared<WKNavigation>();
-    auto navigation = engine_->requested;
+    auto navigation = engine_->beginNavigation();
     webkit_web_view_reload(engine_->view);
     return navigation;
 }
 
 std::shared_ptr<WKNavigation> WKWebView::reloadFromOrigin() {
     if (!engine_ || !webkit_web_view_get_uri(engine_->view)) return nullptr;
-    engine_->requested = std::make_shared<WKNavigation>();
-    auto navigation = engine_->requested;
+    auto navigation = engine_->beginNavigation();
     webkit_web_view_reload_bypass_cache(engine_->view);
     return navigation;
 }
 
 void WKWebView::stopLoading() {
     if (!engine_) return;
+    engine_->supersedeNavigation();
     webkit_web_view_stop_loading(engine_->view);
     engine_->stopTasks();
 }
 
 std::shared_ptr<WKNavigation> WKWebView::goBack() {
     if (!canGoBack()) return nullptr;
-    engine_->requested = std::make_shared<WKNavigation>();
-    auto navigation = engine_->requested;
+    auto navigation = engine_->beginNavigation();
     webkit_web_view_go_back(engine_->view);
     return navigation;
 }
 
 std::shared_ptr<WKNavigation> WKWebView::goForward() {
     if (!canGoForward()) return nullptr;
-    engine_->requested = std::make_shared<WKNavigation>();
-    auto navigation = engine_->requested;
+    auto navigation = engine_->beginNavigation();
     webkit_web_view_go_forward(engine_->view);
     return navigation;
 }

@@ -81,6 +81,47 @@ TEST(RegularExpression, MatchesCountInUTF16UnitsAndABadPatternIsAnError) {
     EXPECT_TRUE(error);
 }
 
+TEST(RegularExpression, AfterAnEmptyMatchTheSearchStepsAWholeCharacter) {
+    // Matches counted as the platform counts them: an empty match at every
+    // character boundary, never inside a multi-byte character.
+    struct Case {
+        const char* pattern;
+        const char* text;
+        size_t matches;
+    };
+    for (const auto& c : std::vector<Case>{{"x*", "中文", 3},
+                                           {"a*", "中a文", 4},
+                                           {"", "😀é", 3},
+                                           {"", "", 1},
+                                           {"文", "中文中文", 2}}) {
+        SCOPED_TRACE(std::string(c.pattern) + " over " + c.text);
+        auto expression = NSRegularExpression::regularExpressionWithPattern(std::string(c.pattern));
+        ASSERT_TRUE(expression);
+        EXPECT_EQ(expression->numberOfMatchesInString(c.text), c.matches);
+    }
+}
+
+TEST(RegularExpression, WholeStringMatchesAreAnchoredAtBothEndsAndKnowEveryScript) {
+    struct Case {
+        const char* pattern;
+        std::string text;
+        bool matches;
+    };
+    for (const auto& c : std::vector<Case>{{"a|ab", "ab", true},  // the longer branch, found by backtracking
+                                           {"ab", "abc", false},
+                                           {"b", "ab", false},
+                                           {"\\d{3}", "١٢٣", true},  // Arabic-Indic digits
+                                           {"\\w+", "中文", true},
+                                           {"\\s", "\u3000", true},  // the ideographic space
+                                           {".*", std::string("a\xff"), false},  // not UTF-8
+                                           {"", "", true}}) {
+        SCOPED_TRACE(std::string(c.pattern) + " over " + c.text);
+        auto expression = NSRegularExpression::regularExpressionWithPattern(std::string(c.pattern));
+        ASSERT_TRUE(expression);
+        EXPECT_EQ(expression->kvMatchesWholeString(c.text), c.matches);
+    }
+}
+
 class Model : public NSObject {
     OBJC_CLASS(Model, NSObject)
 public:

@@ -3,6 +3,7 @@
 
 #include "OVStatistics/Event/OVSEventModel.h"
 #include "OVStatistics/Event/OVSPageScheme.h"
+#include "OVStatistics/KVC/OVSPathPersistency.h"
 #include "OVStatistics/OVSConfig.h"
 #include "OVStatistics/Util/NSString+OVS.h"
 #include "UIKit/UIViewController.h"
@@ -117,6 +118,21 @@ TEST(StatisticsText, WebAddressOfSchemeAndViewPathPatterns) {
     EXPECT_TRUE(ovs_matchedWithXpathPattern("Screen_UIView_UIButton&0_0_1(结算)", "Screen_.*_UIButton&0_0_\\d\\(结算\\)"));
     EXPECT_FALSE(ovs_matchedWithXpathPattern("Screen_UIView_UIButton&0_0_1", "Screen_.*"));
     EXPECT_FALSE(ovs_matchedWithXpathPattern("a&b", "a&(unclosed"));
+    // Compiled once, a pattern answers every later path alike; the reject
+    // list read from the hot-fix file keeps its patterns compiled.
+    const OVSXPathPattern compiled("Screen_.*_UIButton&0_0_\\d\\(结算\\)");
+    EXPECT_TRUE(compiled.matches("Screen_UIView_UIButton&0_0_1(结算)"));
+    EXPECT_TRUE(compiled.matches("Screen_A_UIButton&0_0_2(结算)"));
+    EXPECT_FALSE(compiled.matches("Screen_A_UIButton&0_0_2(结算)x"));
+    EXPECT_FALSE(compiled.matches("Screen_UIView_UIButton"));
+    EXPECT_FALSE(OVSXPathPattern("a&(unclosed").matches("a&b"));
+    EXPECT_FALSE(OVSXPathPattern("a.*").matches("a&b"));
+    auto hotfix = OVSHotfixConfigModel::fromJSON(nlohmann::json::parse(R"({"rejectList": [{"viewPath": "V_.*&0_\\d"}]})"));
+    ASSERT_TRUE(hotfix);
+    ASSERT_EQ(hotfix->rejectList.size(), 1u);
+    EXPECT_TRUE(hotfix->rejectList[0].viewPathPattern);
+    EXPECT_TRUE(hotfix->rejectList[0].matchesViewPath("V_Cell&0_7"));
+    EXPECT_FALSE(hotfix->rejectList[0].matchesViewPath("V_Cell&0_77"));
     EXPECT_EQ(obj2UTF8JsonString(nlohmann::json::array({"a", "b"})), "[a,b]");
     EXPECT_FALSE(ovs_isValidString(nlohmann::json(3)));
     EXPECT_FALSE(ovs_isValidString(nlohmann::json("")));

@@ -126,6 +126,53 @@ TEST_F(WebViewPageTest, ARequestsHeaderFieldsReachTheServerBesideTheStoresCookie
     EXPECT_TRUE(found);
 }
 
+TEST_F(WebViewPageTest, ALoadWaitingOnItsCookiesIsReplacedByAnyLaterNavigationCall) {
+    // Each case: the pages loaded first, the call made while the load of
+    // red.html still waits for its cookies to be stored, and the page the
+    // view should end on.
+    struct Case {
+        const char* call;
+        std::vector<std::string> before;
+        std::string endsOn;
+    };
+    for (const auto& c : std::vector<Case>{{"stopLoading", {"title.html"}, "title.html"},
+                                           {"reload", {"title.html"}, "title.html"},
+                                           {"goBack", {"title.html", "blank.html"}, "title.html"}}) {
+        SCOPED_TRACE(c.call);
+        auto configuration = std::make_shared<WKWebViewConfiguration>();
+        configuration->setWebsiteDataStore(WKWebsiteDataStore::nonPersistentDataStore());
+        auto view = makeWebView(configuration);
+        for (const auto& name : c.before) ASSERT_TRUE(load(view, page(name)));
+
+        NSMutableURLRequest request(NSURL::URLWithString(page("red.html")));
+        request.setValue(std::string("pending=1"), "Cookie");
+        const int visited = KVBrandPages::visits(server(), "red.html");
+        navigation_->reset();
+        ASSERT_NE(view->loadRequest(request), nullptr);
+        const std::string call = c.call;
+        if (call == "stopLoading") {
+            view->stopLoading();
+        } else {
+            ASSERT_NE(call == "reload" ? view->reload() : view->goBack(), nullptr);
+            ASSERT_TRUE(KVTestDriver::runUntil([&] { return navigation_->ended(); }, 20));
+        }
+        // Once the store holds the cookie the waiting load has had its turn;
+        // the engine is given a moment more to ask for the page.
+        ASSERT_TRUE(KVTestDriver::runUntil(
+            [&] {
+                for (const auto& kept : allCookies(configuration->websiteDataStore()->httpCookieStore())) {
+                    if (kept.name() == "pending") return true;
+                }
+                return false;
+            },
+            10));
+        EXPECT_FALSE(KVTestDriver::runUntil([&] { return KVBrandPages::visits(server(), "red.html") != visited; }, 1.5))
+            << "the replaced load still went out";
+        ASSERT_NE(view->URL(), nullptr);
+        EXPECT_EQ(view->URL()->absoluteString(), page(c.endsOn));
+    }
+}
+
 TEST_F(WebViewPageTest, ASnapshotHasThePagesPixels) {
     auto view = makeWebView();
     auto snapshot = [&](const std::shared_ptr<WKSnapshotConfiguration>& configuration) {

@@ -52,6 +52,10 @@ OVSEventPropertyPtr OVSHotfixConfigRejectItemModel::converToEventProperty() cons
     return property;
 }
 
+bool OVSHotfixConfigRejectItemModel::matchesViewPath(const std::string& path) const {
+    return viewPathPattern ? viewPathPattern->matches(path) : ovs_matchedWithXpathPattern(path, viewPath);
+}
+
 std::shared_ptr<OVSHotfixConfigModel> OVSHotfixConfigModel::fromJSON(const nlohmann::json& value) {
     if (!value.is_object()) return nullptr;
     auto model = std::make_shared<OVSHotfixConfigModel>();
@@ -68,6 +72,7 @@ std::shared_ptr<OVSHotfixConfigModel> OVSHotfixConfigModel::fromJSON(const nlohm
             if (!entry.is_object()) continue;
             OVSHotfixConfigRejectItemModel item;
             item.viewPath = hotfixText(entry, "viewPath");
+            item.viewPathPattern = std::make_shared<const OVSXPathPattern>(item.viewPath);
             item.eventName = hotfixText(entry, "eventName");
             item.pageName = hotfixText(entry, "pageName");
             item.locpage = hotfixText(entry, "locpage");
@@ -170,7 +175,7 @@ std::optional<OVSHotfixConfigRejectItemModel> OVSPathPersistency::shouldHotfixMi
     auto model = hotfixConfigModel();
     if (!availableForCurrentAppVersion() || path.empty()) return std::nullopt;
     for (const auto& item : model->rejectList) {
-        if (ovs_matchedWithXpathPattern(path, item.viewPath)) return item;
+        if (item.matchesViewPath(path)) return item;
     }
     return std::nullopt;
 }

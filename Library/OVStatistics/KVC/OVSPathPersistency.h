@@ -19,13 +19,19 @@
 
 #include "OVStatistics/Event/OVSEventProperty.h"
 
+class OVSXPathPattern;
+
 struct OVSHotfixConfigRejectItemModel {
     std::string viewPath, eventName, pageName, locpage;
+    // viewPath compiled once when the file is read; an item built without it
+    // compiles its path on each test.
+    std::shared_ptr<const OVSXPathPattern> viewPathPattern;
     bool toPage = false, ignoreFrompage = false, realtime = false;
     long parametersType = 0;
     std::vector<std::string> paramKeys;  // parameter names the file asked for (not filled)
 
     OVSEventPropertyPtr converToEventProperty() const;
+    bool matchesViewPath(const std::string& path) const;
 };
 
 struct OVSHotfixConfigModel {

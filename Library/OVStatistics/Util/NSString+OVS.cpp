@@ -4,9 +4,9 @@
 
 #include "Foundation/KVJSONReading.h"
 #include "Foundation/NSCharacterSet.h"
+#include "Foundation/NSRegularExpression.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
-#include "JQFoundation/JQRegularExpression.h"
 
 namespace {
 
@@ -87,10 +87,20 @@ std::string ovs_getHTTPUrl(std::string_view text) {
 }
 
 bool ovs_matchedWithXpathPattern(std::string_view text, std::string_view pattern) {
-    const auto textParts = ovsSplitAmp(text);
-    const auto patternParts = ovsSplitAmp(pattern);
-    if (textParts.size() < 2 || patternParts.size() < 2) return false;
-    return JQRegexMatchesWhole(patternParts[0], textParts[0]) && JQRegexMatchesWhole(patternParts[1], textParts[1]);
+    return OVSXPathPattern(pattern).matches(text);
+}
+
+OVSXPathPattern::OVSXPathPattern(std::string_view pattern) {
+    const auto parts = ovsSplitAmp(pattern);
+    if (parts.size() < 2) return;
+    first_ = NSRegularExpression::regularExpressionWithPattern(parts[0]);
+    second_ = NSRegularExpression::regularExpressionWithPattern(parts[1]);
+}
+
+bool OVSXPathPattern::matches(std::string_view text) const {
+    if (!first_ || !second_) return false;
+    const auto parts = ovsSplitAmp(text);
+    return parts.size() >= 2 && first_->kvMatchesWholeString(parts[0]) && second_->kvMatchesWholeString(parts[1]);
 }
 
 std::string ovs_schemeHost(std::string_view scheme) {

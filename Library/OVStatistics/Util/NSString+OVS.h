@@ -3,6 +3,7 @@
 // view-path matching.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,21 @@ std::string ovs_getHTTPUrl(std::string_view text);
 // Two "&"-joined regular expressions matched whole against the two parts of
 // a view path.
 bool ovs_matchedWithXpathPattern(std::string_view text, std::string_view pattern);
+
+class NSRegularExpression;
+
+// A view-path pattern compiled once, for patterns tried against every tap.
+// It matches what ovs_matchedWithXpathPattern would; a pattern without two
+// parts, or with a part that does not compile, matches nothing.
+class OVSXPathPattern {
+public:
+    explicit OVSXPathPattern(std::string_view pattern);
+    bool matches(std::string_view text) const;
+
+private:
+    std::shared_ptr<NSRegularExpression> first_, second_;
+};
+
 // The host of a scheme text, percent-escaped first so that any text parses;
 // "" when it has none.
 std::string ovs_schemeHost(std::string_view scheme);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "JQFoundation/JQJSONField.h"
 #include "JQFoundation/UIColor+JQHex.h"
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
@@ -11,43 +12,6 @@
 OBJC_REGISTER(JQComplexTextVOModel);
 
 namespace {
-
-std::string textOf(const nlohmann::json& json, const char* key) {
-    auto it = json.find(key);
-    return it != json.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// A number, or the integer value of a numeric text; 0 otherwise.
-int64_t integerOf(const nlohmann::json& json, const char* key) {
-    auto it = json.find(key);
-    if (it == json.end()) return 0;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_number_float()) {
-        const double v = it->get<double>();
-        if (!(v > -9.2e18 && v < 9.2e18)) return 0;
-        return static_cast<int64_t>(v);
-    }
-    if (it->is_string()) {
-        try {
-            return std::stoll(it->get<std::string>());
-        } catch (...) {
-            return 0;
-        }
-    }
-    return 0;
-}
-
-bool boolOf(const nlohmann::json& json, const char* key) {
-    auto it = json.find(key);
-    if (it == json.end()) return false;
-    if (it->is_boolean()) return it->get<bool>();
-    if (it->is_number()) return it->get<double>() != 0;
-    if (it->is_string()) {
-        const std::string t = it->get<std::string>();
-        return t == "1" || t == "true" || t == "YES" || t == "yes";
-    }
-    return false;
-}
 
 UIColor hex(const char* code) { return UIColor_colorWithHexString(code, 1); }
 
@@ -80,14 +44,14 @@ std::optional<UIFont> segmentFont(int64_t size, bool bold) {
 std::shared_ptr<JQComplexTextVOModel> JQComplexTextVOModel::modelWithJSON(const nlohmann::json& json) {
     if (!json.is_object()) return nullptr;
     auto model = std::make_shared<JQComplexTextVOModel>();
-    model->value = textOf(json, "value");
-    model->type = integerOf(json, "type");
-    model->schemeUrl = textOf(json, "schemeUrl");
-    model->bold = boolOf(json, "bold");
-    model->crossLine = boolOf(json, "crossLine");
-    model->fontSize = integerOf(json, "fontSize");
-    model->underLine = boolOf(json, "underLine");
-    model->color = textOf(json, "color");
+    model->value = jqfield::text(json, "value");
+    model->type = jqfield::integer(json, "type");
+    model->schemeUrl = jqfield::text(json, "schemeUrl");
+    model->bold = jqfield::boolean(json, "bold");
+    model->crossLine = jqfield::boolean(json, "crossLine");
+    model->fontSize = jqfield::integer(json, "fontSize");
+    model->underLine = jqfield::boolean(json, "underLine");
+    model->color = jqfield::text(json, "color");
     return model;
 }
 

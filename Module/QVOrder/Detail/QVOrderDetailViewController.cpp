@@ -16,7 +16,7 @@
 #include "QVLBS/QVLBSServices.h"
 #include "QVNetworking/QVRequestError.h"
 #include "QVOrder/Models/QVOrderCardSupport.h"
-#include "QVOrder/Models/QVOrderJSON.h"
+#include "JQFoundation/JQJSONField.h"
 #include "QVOrder/Models/QVOrderPayRoute.h"
 #include "QVOrder/Models/QVOrderRowValue.h"
 #include "QVOrder/Models/QVOrderStaticTable.h"
@@ -49,7 +49,7 @@ QVOrderDetailViewController::~QVOrderDetailViewController() {
 void QVOrderDetailViewController::receiveRoute(const std::shared_ptr<LWControllerRouteParam>& param) {
     if (!param) return;
     const auto* params = std::any_cast<nlohmann::json>(&param->params);
-    if (params && params->is_object()) orderId_ = qvorder::text(*params, "orderId");
+    if (params && params->is_object()) orderId_ = jqfield::text(*params, "orderId");
     // The router may hand the route over after the screen has appeared.
     const bool first = !routeReceived_;
     routeReceived_ = true;
@@ -229,7 +229,7 @@ void QVOrderDetailViewController::setTimeDown(const std::shared_ptr<QVOrderDetai
         return;
     }
     const double left = detail->remainPayTime / 1000.0 - (KVClock::monotonicNow() - detail->systemUptime);
-    auto remaining = std::make_shared<int64_t>(qvorder::clampToInt64(std::trunc(left)));
+    auto remaining = std::make_shared<int64_t>(jqfield::clampToInt64(std::trunc(left)));
     timer_ = dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0));
     dispatch_source_set_timer(timer_, dispatch_time(DISPATCH_TIME_NOW, 0), NSEC_PER_SEC, 0);
     std::weak_ptr<QVOrderDetailViewController> weak = self_as<QVOrderDetailViewController>();

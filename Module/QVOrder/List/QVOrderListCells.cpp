@@ -11,7 +11,7 @@
 #include "JQStyle/UILabel+StyleSpec.h"
 #include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVOrder/Models/QVOrderCardSupport.h"
-#include "QVOrder/Models/QVOrderJSON.h"
+#include "JQFoundation/JQJSONField.h"
 
 OBJC_REGISTER(QVOrderListOrderHeadCell);
 OBJC_REGISTER(QVOrderListOrderCell);
@@ -99,7 +99,7 @@ void QVOrderListOrderHeadCell::orderStatus(const std::shared_ptr<QVOrderListItem
 
 void QVOrderListOrderHeadCell::setTimeDown(const std::shared_ptr<QVOrderListItemModel>& order) {
     const double left = static_cast<double>(order->remainPayTime) / 1000.0 - (KVClock::monotonicNow() - order->systemUptime);
-    auto remaining = std::make_shared<int64_t>(qvorder::clampToInt64(std::trunc(left)));
+    auto remaining = std::make_shared<int64_t>(jqfield::clampToInt64(std::trunc(left)));
     const std::string desc = order->status ? order->status->statusDesc : std::string();
     timer_ = dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0));
     dispatch_source_set_timer(timer_, dispatch_time(DISPATCH_TIME_NOW, 0), NSEC_PER_SEC, 0);

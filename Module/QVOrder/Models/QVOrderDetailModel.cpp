@@ -1,6 +1,6 @@
 #include "QVOrder/Models/QVOrderDetailModel.h"
 
-#include "QVOrder/Models/QVOrderJSON.h"
+#include "JQFoundation/JQJSONField.h"
 
 OBJC_REGISTER(QVOrderOrderPriceInfoModel);
 OBJC_REGISTER(QVOrderPickUpModelInfoModel);
@@ -14,12 +14,12 @@ OBJC_REGISTER(QVOrderDetailCancelRequest);
 OBJC_REGISTER(QVQRCodeModel);
 OBJC_REGISTER(QVQRCodeRequest);
 
-using namespace qvorder;
+using namespace jqfield;
 
 namespace {
 
 const nlohmann::json* object(const nlohmann::json& json, const char* key) {
-    const auto* v = field(json, key);
+    const auto* v = member(json, key);
     return v && v->is_object() ? v : nullptr;
 }
 
@@ -37,16 +37,16 @@ std::shared_ptr<QVOrderDetailModel> QVOrderDetailModel::modelWithJSON(const nloh
             p->pickUpBtnDesc = text(*pick, "pickUpBtnDesc");
             p->pickUpGuideUrl = text(*pick, "pickUpGuideUrl");
             p->pickUpCodeViewAlertContent = text(*pick, "pickUpCodeViewAlertContent");
-            if (const auto* desc = field(*pick, "pickUpDeadLineDesc")) p->pickUpDeadLineDesc = JQComplexTextVOModel::modelsWithJSON(*desc);
+            if (const auto* desc = member(*pick, "pickUpDeadLineDesc")) p->pickUpDeadLineDesc = JQComplexTextVOModel::modelsWithJSON(*desc);
             c->pickUpModelInfo = p;
         }
         m->clientTextCustom = c;
     }
     m->createTime = real(json, "createTime");
-    if (const auto* items = field(json, "orderCartItemList"); items && items->is_array())
+    if (const auto* items = member(json, "orderCartItemList"); items && items->is_array())
         for (const auto& element : *items)
             if (auto item = QVOrderListCartItemModel::modelWithJSON(element)) m->orderCartItemList.push_back(item);
-    if (const auto* steps = field(json, "orderCancelStepList"))
+    if (const auto* steps = member(json, "orderCancelStepList"))
         m->orderCancelStepList = QVOrderListCancelStepModel::listWithJSON(*steps);
     m->orderId = text(json, "orderId");
     if (const auto* price = object(json, "orderPriceInfo")) {
@@ -99,7 +99,7 @@ std::shared_ptr<QVOrderDetailCancelModel> QVOrderDetailCancelModel::modelWithJSO
 std::shared_ptr<QVQRCodeModel> QVQRCodeModel::modelWithJSON(const nlohmann::json& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<QVQRCodeModel>();
-    const auto* code = field(json, "pickUpCode");
+    const auto* code = member(json, "pickUpCode");
     m->hasPickUpCode = code && code->is_string();
     m->pickUpCode = text(json, "pickUpCode");
     return m;

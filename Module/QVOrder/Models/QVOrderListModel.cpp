@@ -1,6 +1,6 @@
 #include "QVOrder/Models/QVOrderListModel.h"
 
-#include "QVOrder/Models/QVOrderJSON.h"
+#include "JQFoundation/JQJSONField.h"
 
 OBJC_REGISTER(QVOrderListCartItemModel);
 OBJC_REGISTER(QVOrderListCancelStepModel);
@@ -9,7 +9,7 @@ OBJC_REGISTER(QVOrderListItemModel);
 OBJC_REGISTER(QVOrderListModel);
 OBJC_REGISTER(QVOrderListRequest);
 
-using namespace qvorder;
+using namespace jqfield;
 
 std::shared_ptr<QVOrderListCartItemModel> QVOrderListCartItemModel::modelWithJSON(const nlohmann::json& json) {
     if (!json.is_object()) return nullptr;
@@ -18,7 +18,7 @@ std::shared_ptr<QVOrderListCartItemModel> QVOrderListCartItemModel::modelWithJSO
     m->spuId = text(json, "spuId");
     m->spuName = text(json, "spuName");
     m->skuPicUrl = text(json, "skuPicUrl");
-    if (const auto* specs = field(json, "specValueList"); specs && specs->is_array()) m->specValueList = *specs;
+    if (const auto* specs = member(json, "specValueList"); specs && specs->is_array()) m->specValueList = *specs;
     m->showActualPrice = text(json, "showActualPrice");
     m->count = integer(json, "count");
     return m;
@@ -52,7 +52,7 @@ std::shared_ptr<QVOrderListStatusModel> QVOrderListStatusModel::modelWithJSON(co
     if (!json.is_object()) return m;
     m->status = integerIfAny(json, "status").value_or(kQVOrderStatusUnknown);
     m->statusDesc = text(json, "statusDesc");
-    if (const auto* map = field(json, "btnType2DescMap"); map && map->is_object()) m->btnType2DescMap = *map;
+    if (const auto* map = member(json, "btnType2DescMap"); map && map->is_object()) m->btnType2DescMap = *map;
     return m;
 }
 
@@ -63,7 +63,7 @@ std::string QVOrderListStatusModel::buttonTitle(int64_t buttonType) const {
 std::shared_ptr<QVOrderListItemModel> QVOrderListItemModel::modelWithJSON(const nlohmann::json& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderListItemModel>();
-    const auto* id = field(json, "orderId");
+    const auto* id = member(json, "orderId");
     m->hasOrderId = id && id->is_string();
     m->orderId = text(json, "orderId");
     m->payChannel = integer(json, "payChannel");
@@ -71,12 +71,12 @@ std::shared_ptr<QVOrderListItemModel> QVOrderListItemModel::modelWithJSON(const 
     m->pickUpDeadLine = text(json, "pickUpDeadLine");
     m->showActualPrice = text(json, "showActualPrice");
     m->skuCount = integer(json, "skuCount");
-    const auto* status = field(json, "status");
+    const auto* status = member(json, "status");
     m->status = QVOrderListStatusModel::modelWithJSON(status ? *status : nlohmann::json());
-    if (const auto* items = field(json, "orderCartItemList"); items && items->is_array())
+    if (const auto* items = member(json, "orderCartItemList"); items && items->is_array())
         for (const auto& element : *items)
             if (auto item = QVOrderListCartItemModel::modelWithJSON(element)) m->orderCartItemList.push_back(item);
-    if (const auto* steps = field(json, "orderCancelStepList"))
+    if (const auto* steps = member(json, "orderCancelStepList"))
         m->orderCancelStepList = QVOrderListCancelStepModel::listWithJSON(*steps);
     m->createTime = text(json, "createTime");
     return m;
@@ -85,7 +85,7 @@ std::shared_ptr<QVOrderListItemModel> QVOrderListItemModel::modelWithJSON(const 
 std::shared_ptr<QVOrderListModel> QVOrderListModel::modelWithJSON(const nlohmann::json& json) {
     if (!json.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderListModel>();
-    if (const auto* list = field(json, "orderList"); list && list->is_array())
+    if (const auto* list = member(json, "orderList"); list && list->is_array())
         for (const auto& element : *list)
             if (auto order = QVOrderListItemModel::modelWithJSON(element)) m->orderList.push_back(order);
     m->hasMore = boolean(json, "hasMore");

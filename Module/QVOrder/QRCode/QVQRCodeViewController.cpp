@@ -18,7 +18,7 @@
 #include "QVNetworking/QVRequestError.h"
 #include "QVOrder/Models/QVOrderCardSupport.h"
 #include "QVOrder/Models/QVOrderDetailModel.h"
-#include "QVOrder/Models/QVOrderJSON.h"
+#include "JQFoundation/JQJSONField.h"
 
 OBJC_REGISTER(QVQRCodeView);
 OBJC_REGISTER(QVQRCodeViewController);
@@ -150,8 +150,8 @@ void QVQRCodeViewController::receiveRoute(const std::shared_ptr<LWControllerRout
         startWhenReady();
         return;
     }
-    orderId_ = qvorder::text(*params, "orderId");
-    pickUpCode_ = qvorder::text(*params, "pickUpCode");
+    orderId_ = jqfield::text(*params, "orderId");
+    pickUpCode_ = jqfield::text(*params, "pickUpCode");
     routeReceived_ = true;
     startWhenReady();
 }
@@ -198,7 +198,7 @@ void QVQRCodeViewController::gcdTimerUpdateQrcodeString() {
     dispatch_source_set_event_handler(timer_, [weak, start, lastRenewal, weakTimer] {
         // Clock readings carry rounding of the wall clock's size: a tenth that
         // has passed must not read as 0.9999 of one.
-        const int64_t elapsed = qvorder::clampToInt64(std::trunc((QVTime::systemUptime() - start) * 10 + 1e-6));
+        const int64_t elapsed = jqfield::clampToInt64(std::trunc((QVTime::systemUptime() - start) * 10 + 1e-6));
         const int64_t remaining = kShowTenths - elapsed;
         if (elapsed >= kShowTenths) {
             if (auto t = weakTimer.lock()) dispatch_source_cancel(t);
