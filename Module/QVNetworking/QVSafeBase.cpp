@@ -192,6 +192,12 @@ QVSafeObj QVSafeBase::getKey(const std::optional<std::string>& resourceName) {
     return result;
 }
 
+HTTPHeaderFields QVSafeBase::requestSecurityHeaders() {
+    HTTPHeaderFields headers;
+    if (const QVSafeObj key = getKey(std::string("qvinfo")); key.fileMD5) headers["QV-Info"] = *key.fileMD5;
+    return headers;
+}
+
 std::optional<std::string> QVSafeBase::fileMD5ForPath(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;

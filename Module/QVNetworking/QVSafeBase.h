@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Foundation/NSData.h"
+#include "Net/KVHTTPHeaders.h"
 
 class UIImage;
 
@@ -40,6 +41,11 @@ public:
     // app package's "<name>.bmp" (used as it is), else the fallback filler.
     // Never fails. Runs on the caller's thread.
     static QVSafeObj getKey(const std::optional<std::string>& resourceName);
+
+    // The extra headers every protected request (login, reserve, order
+    // compose and submit, the change-shop list) lays over the shared ones:
+    // "QV-Info" with the digest of the "qvinfo" key image from getKey.
+    static HTTPHeaderFields requestSecurityHeaders();
 
     // The file's MD5 as 32 lower-case hex digits, read in 256-byte chunks;
     // nil when the file cannot be opened or read.

@@ -143,6 +143,10 @@ void QVReservationListViewController::loadMoreFromServer() {
             if (!self) return;
             self->tableView()->reloadData();
             jq_hideLoading(self->view());
+            // The empty state's button disabled itself when tapped; after a
+            // failure it is the member's only way to try again.
+            if (self->emptyView_ && self->emptyView_->loadMoreButton())
+                self->emptyView_->loadMoreButton()->setEnabled(true);
         });
     if (started) jq_showLoading(view());
 }

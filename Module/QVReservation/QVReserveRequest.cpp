@@ -33,12 +33,7 @@ nlohmann::json QVReserveRequest::modelToJSONObject() const {
     return o;
 }
 
-HTTPHeaderFields QVReserveRequest::requestHeader() const {
-    HTTPHeaderFields headers;
-    const QVSafeObj key = QVSafeBase::getKey("qvinfo");
-    if (key.fileMD5) headers["QV-Info"] = *key.fileMD5;
-    return headers;
-}
+HTTPHeaderFields QVReserveRequest::requestHeader() const { return QVSafeBase::requestSecurityHeaders(); }
 
 nlohmann::json QVReservationIdQueryRequest::modelToJSONObject() const {
     nlohmann::json o = nlohmann::json::object();

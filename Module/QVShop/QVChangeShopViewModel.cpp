@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "QVNetworking/QVSafeBase.h"
 #include "QVShop/QVShopAddressView.h"
 #include "QVShop/QVShopJSON.h"
 #include "QVShop/QVShopsDB.h"
@@ -23,6 +24,10 @@ std::shared_ptr<QVChangeShopListModel> QVChangeShopListModel::modelWithJSON(cons
 
 nlohmann::json QVChangeShopQueryShopListRequest::modelToJSONObject() const {
     return {{"province", province}, {"city", city}, {"district", district}, {"jt", jt}, {"itemCode", itemCode}, {"hot", hot}};
+}
+
+HTTPHeaderFields QVChangeShopQueryShopListRequest::requestHeader() const {
+    return QVSafeBase::requestSecurityHeaders();
 }
 
 bool QVChangeShopViewModel::generateProvinceCityDistrict(const nlohmann::json& data) {

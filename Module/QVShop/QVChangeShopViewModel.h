@@ -39,6 +39,8 @@ public:
     std::optional<std::string> classRequestPath() const override { return kQVChangeShopListPath; }
     QVDataClass responseDataMapping() const override { return QVDataClass::of<QVChangeShopListModel>(); }
     nlohmann::json modelToJSONObject() const override;
+    // The request-security headers, like the other protected requests.
+    HTTPHeaderFields requestHeader() const override;
 
     int64_t province = 0, city = 0, district = 0;
     std::string jt, itemCode;

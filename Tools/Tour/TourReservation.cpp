@@ -8,12 +8,14 @@
 // State left for the paying road (order 400): the member holds one won,
 // unpaid reservation (status 2) of today's session at the first shop listed,
 // and the server's clock stands at 18:00:05 of the brand's day, inside the
-// 30-minute pay window (until 18:30). Draws default to "won" from here on.
+// 30-minute pay window (until 18:30); the phone's clock is back on its own
+// time line. Draws default to "won" from here on.
 #include "Tour.h"
 
 #include <chrono>
 #include <iostream>
 
+#include "Dispatch/KVClock.h"
 #include "JQRouter/JQRouter.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "QVNetworking/QVNetTimeManager.h"
@@ -58,20 +60,55 @@ std::shared_ptr<T> topScreen(Tour& tour) {
     return nullptr;
 }
 
-// Moves the server's clock (and its network-time answers); the app judges its
-// clock again against the next answer, as after a return to the foreground.
-bool steerClock(Tour& tour, int64_t nowMs) {
+// The phone's clock while this road runs: it follows the server's, as a
+// phone's clock agrees with its servers. The app keeps cached records and
+// details while the phone's clock is before the validity time the server
+// stamped on them in its own time, so a server clock steered hours ahead of
+// the phone's (the brand's day starts at 16:00 UTC) would keep the 10:00
+// records on screen at 18:00. The other back ends (the payment host checks
+// the cashier's time stamps) keep real time, so the phone's clock goes back
+// to its own time line when the road ends.
+class PhoneClock {
+public:
+    PhoneClock() = default;
+    PhoneClock(const PhoneClock&) = delete;
+    PhoneClock& operator=(const PhoneClock&) = delete;
+    ~PhoneClock() {
+        if (moved_ == 0) return;
+        KVClock::setWall(KVClock::wallNow() - moved_);
+        judgeAgain();
+    }
+    void follow(int64_t serverMs) {
+        const double target = static_cast<double>(serverMs) / 1000.0;
+        moved_ += target - KVClock::wallNow();
+        KVClock::setWall(target);
+    }
+    // The app judges its clock again against the next answer, as after a
+    // return to the foreground.
+    static void judgeAgain() {
+        auto time = QVNetTimeManager::shareManager();
+        time->setNeedJudgeTime(true);
+        time->setTimeIsRight(true);
+    }
+
+private:
+    double moved_ = 0;  // seconds the phone's clock was moved in all
+};
+
+// Moves the server's clock (and its network-time answers), and the phone's with it.
+bool steerClock(Tour& tour, PhoneClock& phone, int64_t nowMs) {
     auto answer = tour.server("POST", "/xhr/local/reservation/clock", {{"nowMs", nowMs}});
-    auto time = QVNetTimeManager::shareManager();
-    time->setNeedJudgeTime(true);
-    time->setTimeIsRight(true);
-    return answer && answer->value("code", 0) == 2000;
+    const bool steered = answer && answer->value("code", 0) == 2000;
+    if (steered) phone.follow(nowMs);
+    PhoneClock::judgeAgain();
+    return steered;
 }
 
 void reservation(Tour& tour) {
     const int64_t midnight = brandMidnightToday();
+    PhoneClock phone;
     tour.step("reservation: the server's clock at 10:00 of the brand's day, the session open");
-    if (!steerClock(tour, midnight + 10 * kHourMs)) {
+    if (!steerClock(tour, phone, midnight + 10 * kHourMs)) {
         tour.step("the local server's steering routes did not answer; skipping the reservation road");
         return;
     }
@@ -140,7 +177,7 @@ void reservation(Tour& tour) {
     tour.backToTabBar();
 
     tour.step("18:00: the results are published; the member won");
-    steerClock(tour, midnight + 18 * kHourMs + 5000);
+    steerClock(tour, phone, midnight + 18 * kHourMs + 5000);
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationlist");
     tour.waitFor([&] {
         auto list = topScreen<QVReservationListViewController>(tour);

@@ -375,3 +375,31 @@ TEST_F(RecordsScreenTest, HeldBackRecordsAreRevealedThenFurtherPagesComeFromTheS
     EXPECT_EQ(screen->reserveListItems().size(), 4u);
     EXPECT_FALSE(screen->manager()->hasMoreItems());
 }
+
+TEST_F(RecordsScreenTest, AFailedLoadFromTheEmptyStateLeavesItsButtonForARetry) {
+    // The last first page held no record of its own but told of more on the server.
+    QVReservationListManager::saveReservationListToLocal(QVReservationListVO::modelWithJSON(
+        {{"hasMore", true}, {"reservationItemVOS", nlohmann::json::array()}, {"validTime", at(11)}}));
+    records(nlohmann::json::array({record(51, "2478", 20261217, 1), record(52, "3311", 20261217, 0)}));
+    server().setFault(KVServerHost::API, "GET", kMorePath, {.httpStatus = 503});
+    open();
+    EXPECT_TRUE(requests(KVServerHost::API, kPageOnePath).empty()) << "the cached page answered";
+    ASSERT_NE(screen->emptyView(), nullptr);
+    auto more = screen->emptyView()->loadMoreButton();
+    ASSERT_NE(more, nullptr);
+
+    ASSERT_TRUE(driver.tap(more));
+    settleNetwork();
+    EXPECT_EQ(requests(KVServerHost::API, kMorePath).size(), 1u);
+    EXPECT_TRUE(cards().empty());
+    ASSERT_NE(screen->emptyView(), nullptr);
+    ASSERT_EQ(screen->emptyView()->loadMoreButton(), more);
+    EXPECT_TRUE(more->isEnabled()) << "the member can try again";
+
+    server().clearFaults();
+    ASSERT_TRUE(driver.tap(more));
+    settleNetwork();
+    EXPECT_EQ(requests(KVServerHost::API, kMorePath).size(), 2u);
+    EXPECT_EQ(screen->emptyView(), nullptr);
+    EXPECT_EQ(cards().size(), 2u);
+}

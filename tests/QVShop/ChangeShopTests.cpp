@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "QVNetworking/QVSafeBase.h"
 #include "QVShop/QVChangeShopBridgeDB.h"
 #include "QVShop/QVChangeShopController.h"
 #include "QVShop/QVShopRegionPicker.h"
@@ -53,6 +54,11 @@ TEST_F(ChangeShopTest, ThePageStoreAndTheCitysStoresAreShownAndAPickAnswersThePa
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].json(), (nlohmann::json{{"province", 310000}, {"city", 310100}, {"district", 310101},
                                                   {"jt", "jt-1"}, {"itemCode", "9001"}, {"hot", true}}));
+    // The list request carries the request-security header the reserve and
+    // order requests carry: the key image's digest.
+    const QVSafeObj key = QVSafeBase::getKey("qvinfo");
+    ASSERT_TRUE(key.fileMD5);
+    EXPECT_EQ(requests[0].header("QV-Info"), *key.fileMD5);
 
     ASSERT_EQ(screen->cellDatas.size(), 2u);
     EXPECT_EQ(screen->cellDatas[0].sectionTitle, "已选择门店");
