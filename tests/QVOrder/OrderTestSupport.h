@@ -2,7 +2,8 @@
 // and payment back ends, a logged-in member whose token names their order
 // book, the app's navigation controller in a key window with the router
 // answering the app scheme, and the manual clock. The server's clock is
-// pinned to the app's wall clock so that both move together.
+// pinned to the app's wall clock so that both move together. The app bundle
+// carries the order screens' pictures.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -43,7 +44,12 @@ public:
     }
 
 private:
-    Environment() : AppServerEnvironment("kv-orders") {}
+    // The screens find their pictures in the "QVOrder" bundle the build puts
+    // into the app bundle.
+    Environment() : AppServerEnvironment("kv-orders") {
+        std::filesystem::copy(std::filesystem::path(KV_TEST_BUILD_DIR) / "bin/korvane-mall.bundle/QVOrder.bundle",
+                              root() / "korvane-mall.bundle/QVOrder.bundle", std::filesystem::copy_options::recursive);
+    }
 };
 
 inline Environment& env() { return Environment::shared(); }

@@ -3,6 +3,11 @@
 // the cashier with a channel stand-in, and the failures of each step.
 #include "ConfirmTestSupport.h"
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+
 #include "Dispatch/KVClock.h"
 #include "JQUI/Popup/JQAlertView.h"
 #include "QVOrderConfirm/QVApplyPayViewController.h"
@@ -389,6 +394,32 @@ TEST_F(ApplyPayTest, TheCountdownShowsTenthsAndStopsWhenTheScreenIsLeft) {
     JQRouter::instance()->popToRootViewControllerAnimated(false);
     driver.settle(1);
     EXPECT_FALSE(screen->isTimerRunning()) << "a screen that was left runs no timer";
+}
+
+TEST_F(ApplyPayTest, RowsShowThePicturesOfTheOrderBundle) {
+    const int64_t id = seedWonReservation();
+    auto screen = open(nlohmann::json::array({std::to_string(id)}));
+    ASSERT_TRUE(screen);
+    // Every picture the rows show, the rows scrolled through top to bottom.
+    std::set<std::string> shown;
+    std::function<void(const UIView&)> collect = [&](const UIView& view) {
+        const auto* imageView = dynamic_cast<const UIImageView*>(&view);
+        if (imageView && imageView->image() && !imageView->isHidden())
+            shown.insert(std::filesystem::path(imageView->image()->path()).filename().string());
+        for (const auto& child : view.subviews()) collect(*child);
+    };
+    const auto& table = screen->selfView()->qvTableView();
+    for (long section = 0; section < table->numberOfSections(); ++section) {
+        for (long row = 0; row < table->numberOfRowsInSection(section); ++row) {
+            table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, section), UITableViewScrollPosition::Top, false);
+            driver.runUntilIdle();
+            auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, section));
+            if (!cell) continue;
+            collect(*cell);
+        }
+    }
+    for (const char* file : {"qv_order_number@3x.png", "qv_order_pay_cyc@3x.png", "qv_order_xiaoxun@3x.png"})
+        EXPECT_EQ(shown.count(file), 1u) << file;
 }
 
 }  // namespace
