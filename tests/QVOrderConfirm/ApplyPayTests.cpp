@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "Dispatch/KVClock.h"
 #include "JQUI/Popup/JQAlertView.h"
@@ -420,6 +421,49 @@ TEST_F(ApplyPayTest, RowsShowThePicturesOfTheOrderBundle) {
     }
     for (const char* file : {"qv_order_number@3x.png", "qv_order_pay_cyc@3x.png", "qv_order_xiaoxun@3x.png"})
         EXPECT_EQ(shown.count(file), 1u) << file;
+}
+
+TEST_F(ApplyPayTest, ATickOfAStoppedCountdownChangesNothingAfterARestart) {
+    const int64_t id = seedWonReservation();
+    auto screen = open(nlohmann::json::array({std::to_string(id)}));
+    ASSERT_TRUE(screen);
+    const auto model = [](double remainMs) {
+        auto m = std::make_shared<QVApplyPayModel>();
+        m->remainTime = remainMs;
+        m->systemUptime = KVClock::monotonicNow();
+        return m;
+    };
+    struct Case {
+        const char* what;
+        double oldRemainMs;
+        const char* oldShows;  // the start of what the old countdown's queued tick would write
+    };
+    const Case cases[] = {
+        {"a tick in the middle of the old countdown", (5.0 * 3600 + 5) * 1000, "05:00:0"},
+        {"the old countdown's last tick, which stops its timer", 50, "00:00:00"},
+    };
+    for (const Case& c : cases) {
+        screen->setTimeDown(model(c.oldRemainMs));
+        // The old countdown's due tick runs on its background queue and posts
+        // its display to the main queue, which does not run yet.
+        KVClock::advance(0.1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The countdown restarts (new remaining time) before that post runs.
+        screen->setTimeDown(model(2.0 * 3600 * 1000));
+        // Queued behind the old tick and ahead of any tick of the new
+        // countdown: sees what the old tick left.
+        std::string afterOldTick;
+        bool oldTickStoppedTheTimer = false;
+        dispatch_async(dispatch_get_main_queue(), [&] {
+            afterOldTick = screen->selfView()->qvPayTimeL()->text();
+            oldTickStoppedTheTimer = !screen->isTimerRunning();
+        });
+        waitFor([&] { return screen->selfView()->qvPayTimeL()->text() == "02:00:00"; }, 2);
+        EXPECT_FALSE(afterOldTick.starts_with(c.oldShows)) << c.what << ": " << afterOldTick;
+        EXPECT_FALSE(oldTickStoppedTheTimer) << c.what;
+        EXPECT_TRUE(screen->isTimerRunning()) << c.what;
+        EXPECT_EQ(screen->selfView()->qvPayTimeL()->text(), "02:00:00") << c.what;
+    }
 }
 
 }  // namespace
