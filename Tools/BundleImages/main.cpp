@@ -44,6 +44,12 @@ void roundedRect(const CGContextRef& c, CGRect rect, CGFloat radius) {
     CGContextAddPath(c, CGPathCreateWithRoundedRect(rect, radius, radius, nullptr));
 }
 
+void strokeRoundedRect(const CGContextRef& c, CGRect rect, CGFloat radius, const UIColor& colour, CGFloat width) {
+    roundedRect(c, rect, radius);
+    stroke(c, colour, width);
+    CGContextStrokePath(c);
+}
+
 void polyline(const CGContextRef& c, std::initializer_list<CGPoint> points) {
     CGContextBeginPath(c);
     bool first = true;
@@ -321,9 +327,7 @@ void drawOrderBundle(const fs::path& folder) {
         CGContextStrokePath(c);
     });
     still(folder, "qv_order_phone_icon", CGSizeMake(10, 9), [&](const CGContextRef& c, CGSize) {
-        roundedRect(c, CGRectMake(2.5, 0.5, 5, 8), 1);
-        stroke(c, dark, 0.9);
-        CGContextStrokePath(c);
+        strokeRoundedRect(c, CGRectMake(2.5, 0.5, 5, 8), 1, dark, 0.9);
         fill(c, dark);
         CGContextFillRect(c, CGRectMake(4.2, 6.6, 1.6, 0.8));
     });
@@ -338,9 +342,7 @@ void drawOrderBundle(const fs::path& folder) {
         CGContextFillEllipseInRect(c, CGRectMake(3.2, 2.7, 2.6, 2.6));
     });
     still(folder, "qv_order_idcard_icon", CGSizeMake(18, 12), [&](const CGContextRef& c, CGSize) {
-        roundedRect(c, CGRectMake(0.5, 0.5, 17, 11), 1.5);
-        stroke(c, dark, 1);
-        CGContextStrokePath(c);
+        strokeRoundedRect(c, CGRectMake(0.5, 0.5, 17, 11), 1.5, dark, 1);
         fill(c, dark);
         CGContextFillEllipseInRect(c, CGRectMake(3, 3, 4, 4));
         CGContextFillRect(c, CGRectMake(9, 3.5, 6, 1));
@@ -348,9 +350,7 @@ void drawOrderBundle(const fs::path& folder) {
         CGContextFillRect(c, CGRectMake(3, 8, 4, 1));
     });
     still(folder, "qv_order_map", CGSizeMake(61, 15), [&](const CGContextRef& c, CGSize s) {
-        roundedRect(c, CGRectMake(0.5, 0.5, s.width - 1, s.height - 1), 7);
-        stroke(c, red, 1);
-        CGContextStrokePath(c);
+        strokeRoundedRect(c, CGRectMake(0.5, 0.5, s.width - 1, s.height - 1), 7, red, 1);
         glyph(c, "查看地图", CGRectMake(4, 0, s.width - 8, s.height), 10, red, false);
     });
     // The pickup code: the mascot peeking over the card, the card's title band.

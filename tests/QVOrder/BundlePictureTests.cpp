@@ -60,13 +60,7 @@ TEST_F(BundlePictureTest, EmptyAndOfflineListShowTheirPictures) {
 
 TEST_F(BundlePictureTest, DetailIconsAndThePickupCodesMascot) {
     const std::string id = seedPaidOrder({{"reservationInfo", {{"name", "李四"}, {"idCard", "110101199003071234"}}}});
-    auto list = open<QVOrderListViewController>("zuderezado://orderlist");
-    ASSERT_TRUE(waitFor([&] { return list->staticDataList().size() == 1; }));
-    ASSERT_TRUE(driver.tapText("订单编号：" + id));
-    driver.settle();
-    auto detail = top<QVOrderDetailViewController>();
-    ASSERT_TRUE(detail);
-    ASSERT_TRUE(waitFor([&] { return detail->staticDataList().size() == 4; }));
+    ASSERT_TRUE(openDetailFromList(id, 4));
     driver.settle();
     const auto shown = picturesOnScreen(driver);
     for (const char* file : {"qv_order_idcard_icon@3x.png", "qv_order_time_icon@3x.png", "qv_order_phone_icon@3x.png",

@@ -25,6 +25,8 @@
 #include "LocalServer/KVBrandOrderServer.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandTradeServer.h"
+#include "QVOrder/Detail/QVOrderDetailViewController.h"
+#include "QVOrder/List/QVOrderListViewController.h"
 #include "QVStorage/KVCache.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
@@ -118,6 +120,17 @@ protected:
         JQRouter::instance()->pushViewControllerByUrl(url, params);
         driver.settle();
         return top<T>();
+    }
+    // The order's detail, opened from its card in the list as a member does,
+    // once its sections are there; nullptr (and a failure) otherwise.
+    std::shared_ptr<QVOrderDetailViewController> openDetailFromList(const std::string& id, size_t sections) {
+        auto list = open<QVOrderListViewController>("zuderezado://orderlist");
+        EXPECT_TRUE(list && waitFor([&] { return list->staticDataList().size() == 1; }));
+        EXPECT_TRUE(driver.tapText("订单编号：" + id));
+        driver.settle();
+        auto detail = top<QVOrderDetailViewController>();
+        EXPECT_TRUE(detail && waitFor([&] { return detail->staticDataList().size() == sections; }));
+        return detail && detail->staticDataList().size() == sections ? detail : nullptr;
     }
     // An order paid at the payment host, awaiting pickup.
     std::string seedPaidOrder(const nlohmann::json& fields = nlohmann::json::object()) {
