@@ -1,8 +1,7 @@
 #include "QVOrder/QVOrderEmptyView.h"
 
-#include "Foundation/NSData.h"
-#include "Foundation/NSFileManager.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "QVOrder/QVOrderAnimatedImage.h"
 #include "JQStyle/UILabel+StyleSpec.h"
 
 OBJC_REGISTER(QVOrderEmptyView);
@@ -41,14 +40,7 @@ std::shared_ptr<UIImage> QVOrderEmptyView::emptyListImage() {
     return UIImage_jq_internal_imageNamed("qv_order_empty_icon", "QVOrder");
 }
 
-std::shared_ptr<UIImage> QVOrderEmptyView::noNetworkImage() {
-    auto bundle = NSBundle_jq_bundleNamed("QVOrder");
-    if (!bundle || bundle == NSBundle::mainBundle()) return nullptr;
-    auto path = bundle->pathForResource("qv_order_empty_icon_nowifi", "gif");
-    if (!path) return nullptr;
-    auto data = NSFileManager::defaultManager()->contentsAtPath(*path);
-    return data ? UIImage::imageWithData(*data) : nullptr;
-}
+std::shared_ptr<UIImage> QVOrderEmptyView::noNetworkImage() { return QVOrderAnimatedImage("qv_order_empty_icon_nowifi"); }
 
 void QVOrderEmptyView::showOffline() { updateTips("请您返回重试", noNetworkImage()); }
 

@@ -213,6 +213,9 @@ void QVApplyPayViewController::appendRows(const std::shared_ptr<QVApplyPayModel>
 }
 
 void QVApplyPayViewController::cancelTimer() {
+    // Ticks of this countdown already on their way to the main queue carry
+    // the old generation and are dropped there.
+    ++timerGeneration_;
     if (timer_) dispatch_source_cancel(timer_);
     timer_.reset();
 }
@@ -232,21 +235,23 @@ void QVApplyPayViewController::setTimeDown(const std::shared_ptr<QVApplyPayModel
     std::weak_ptr<QVApplyPayViewController> weak = self_as<QVApplyPayViewController>();
     std::weak_ptr<DispatchSource> weakTimer = timer;
     const double started = timeInterval;
-    dispatch_source_set_event_handler(timer, [weak, weakTimer, ticks, started] {
+    const uint64_t generation = timerGeneration_;
+    dispatch_source_set_event_handler(timer, [weak, weakTimer, ticks, started, generation] {
         const int64_t left = ticks - static_cast<int64_t>(10 * QVTime::systemUptime() - 10 * started);
         if (left <= 0) {
             if (auto t = weakTimer.lock()) dispatch_source_cancel(t);
-            dispatch_async(dispatch_get_main_queue(), [weak] {
-                if (auto self = weak.lock()) {
-                    self->timer_.reset();
-                    self->selfView()->qvPayTimeL()->setText("00:00:00");
-                    self->selfView()->qvPayTimeDotL()->setText("0");
-                }
+            dispatch_async(dispatch_get_main_queue(), [weak, generation] {
+                auto self = weak.lock();
+                if (!self || self->timerGeneration_ != generation) return;
+                self->timer_.reset();
+                self->selfView()->qvPayTimeL()->setText("00:00:00");
+                self->selfView()->qvPayTimeDotL()->setText("0");
             });
             return;
         }
-        dispatch_async(dispatch_get_main_queue(), [weak, left] {
-            if (auto self = weak.lock()) self->setRemainPayTime(left);
+        dispatch_async(dispatch_get_main_queue(), [weak, left, generation] {
+            auto self = weak.lock();
+            if (self && self->timerGeneration_ == generation) self->setRemainPayTime(left);
         });
     });
     timer_ = timer;

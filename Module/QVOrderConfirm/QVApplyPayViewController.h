@@ -92,6 +92,8 @@ private:
     std::shared_ptr<QVOrderPayView> selfView_;
     std::shared_ptr<QVApplyPayModel> model_;
     dispatch_source_t timer_;
+    // Bumped at each stop, so a tick of a stopped countdown changes nothing.
+    uint64_t timerGeneration_ = 0;
     std::shared_ptr<JQAlertView> alert_;
     bool routeReceived_ = false;
     bool loadStarted_ = false;

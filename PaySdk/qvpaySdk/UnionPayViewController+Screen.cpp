@@ -119,9 +119,11 @@ void UnionPayViewController::addPayType(CGFloat y) {
     tableView_->setDelegate(std::shared_ptr<UITableViewDelegate>(self, static_cast<UITableViewDelegate*>(this)));
     tableView_->setDataSource(std::shared_ptr<UITableViewDataSource>(self, static_cast<UITableViewDataSource*>(this)));
     card->addSubview(tableView_);
+    // Row 0 is the chosen channel before the rows are made: they are made at
+    // once here, and each takes its radio mark from lastPath.
+    lastPath_ = NSIndexPath::indexPathForRow(0, 0);
     tableView_->reloadData();
 
-    lastPath_ = NSIndexPath::indexPathForRow(0, 0);
     tableView_->selectRowAtIndexPath(lastPath_, true, UITableViewScrollPosition::Top);
     tableViewDidSelectRowAtIndexPath(tableView_.get(), *lastPath_);
 }

@@ -9,7 +9,6 @@
 #include "LocalServer/KVBrandOrderBook.h"
 #include "QVOrder/Cancel/QVCancelScheduleViewController.h"
 #include "QVOrder/Detail/QVOrderDetailViewController.h"
-#include "QVOrder/List/QVOrderListViewController.h"
 #include "QVOrder/QRCode/QVQRCodeViewController.h"
 
 using namespace ordertest;
@@ -43,13 +42,8 @@ protected:
 
 TEST_F(OrderDetailTest, PaidOrderFromTheListToItsRenewingAndExpiringPickupCode) {
     const std::string id = seedPaidOrder({{"reservationInfo", {{"name", "李四"}, {"idCard", "110101199003071234"}}}});
-    auto list = open<QVOrderListViewController>("zuderezado://orderlist");
-    ASSERT_TRUE(waitFor([&] { return list->staticDataList().size() == 1; }));
-    ASSERT_TRUE(driver.tapText("订单编号：" + id));
-    driver.settle();
-    auto detail = top<QVOrderDetailViewController>();
+    auto detail = openDetailFromList(id, 4);
     ASSERT_TRUE(detail);
-    ASSERT_TRUE(waitFor([&] { return detail->staticDataList().size() == 4; }));
     EXPECT_EQ(detail->status(), 1);
     // Store and person, pickup card, one goods card, the information card.
     EXPECT_EQ(detail->staticDataList()[1].size(), 2u);

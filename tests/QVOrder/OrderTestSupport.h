@@ -2,7 +2,8 @@
 // and payment back ends, a logged-in member whose token names their order
 // book, the app's navigation controller in a key window with the router
 // answering the app scheme, and the manual clock. The server's clock is
-// pinned to the app's wall clock so that both move together.
+// pinned to the app's wall clock so that both move together. The app bundle
+// carries the order screens' pictures.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 #include "LocalServer/KVBrandOrderServer.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandTradeServer.h"
+#include "QVOrder/Detail/QVOrderDetailViewController.h"
+#include "QVOrder/List/QVOrderListViewController.h"
 #include "QVStorage/KVCache.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
@@ -43,7 +46,12 @@ public:
     }
 
 private:
-    Environment() : AppServerEnvironment("kv-orders") {}
+    // The screens find their pictures in the "QVOrder" bundle the build puts
+    // into the app bundle.
+    Environment() : AppServerEnvironment("kv-orders") {
+        std::filesystem::copy(std::filesystem::path(KV_TEST_BUILD_DIR) / "bin/korvane-mall.bundle/QVOrder.bundle",
+                              root() / "korvane-mall.bundle/QVOrder.bundle", std::filesystem::copy_options::recursive);
+    }
 };
 
 inline Environment& env() { return Environment::shared(); }
@@ -112,6 +120,17 @@ protected:
         JQRouter::instance()->pushViewControllerByUrl(url, params);
         driver.settle();
         return top<T>();
+    }
+    // The order's detail, opened from its card in the list as a member does,
+    // once its sections are there; nullptr (and a failure) otherwise.
+    std::shared_ptr<QVOrderDetailViewController> openDetailFromList(const std::string& id, size_t sections) {
+        auto list = open<QVOrderListViewController>("zuderezado://orderlist");
+        EXPECT_TRUE(list && waitFor([&] { return list->staticDataList().size() == 1; }));
+        EXPECT_TRUE(driver.tapText("订单编号：" + id));
+        driver.settle();
+        auto detail = top<QVOrderDetailViewController>();
+        EXPECT_TRUE(detail && waitFor([&] { return detail->staticDataList().size() == sections; }));
+        return detail && detail->staticDataList().size() == sections ? detail : nullptr;
     }
     // An order paid at the payment host, awaiting pickup.
     std::string seedPaidOrder(const nlohmann::json& fields = nlohmann::json::object()) {

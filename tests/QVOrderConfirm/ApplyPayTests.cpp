@@ -3,6 +3,12 @@
 // the cashier with a channel stand-in, and the failures of each step.
 #include "ConfirmTestSupport.h"
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
 #include "Dispatch/KVClock.h"
 #include "JQUI/Popup/JQAlertView.h"
 #include "QVOrderConfirm/QVApplyPayViewController.h"
@@ -389,6 +395,75 @@ TEST_F(ApplyPayTest, TheCountdownShowsTenthsAndStopsWhenTheScreenIsLeft) {
     JQRouter::instance()->popToRootViewControllerAnimated(false);
     driver.settle(1);
     EXPECT_FALSE(screen->isTimerRunning()) << "a screen that was left runs no timer";
+}
+
+TEST_F(ApplyPayTest, RowsShowThePicturesOfTheOrderBundle) {
+    const int64_t id = seedWonReservation();
+    auto screen = open(nlohmann::json::array({std::to_string(id)}));
+    ASSERT_TRUE(screen);
+    // Every picture the rows show, the rows scrolled through top to bottom.
+    std::set<std::string> shown;
+    std::function<void(const UIView&)> collect = [&](const UIView& view) {
+        const auto* imageView = dynamic_cast<const UIImageView*>(&view);
+        if (imageView && imageView->image() && !imageView->isHidden())
+            shown.insert(std::filesystem::path(imageView->image()->path()).filename().string());
+        for (const auto& child : view.subviews()) collect(*child);
+    };
+    const auto& table = screen->selfView()->qvTableView();
+    for (long section = 0; section < table->numberOfSections(); ++section) {
+        for (long row = 0; row < table->numberOfRowsInSection(section); ++row) {
+            table->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(row, section), UITableViewScrollPosition::Top, false);
+            driver.runUntilIdle();
+            auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, section));
+            if (!cell) continue;
+            collect(*cell);
+        }
+    }
+    for (const char* file : {"qv_order_number@3x.png", "qv_order_pay_cyc@3x.png", "qv_order_xiaoxun@3x.png"})
+        EXPECT_EQ(shown.count(file), 1u) << file;
+}
+
+TEST_F(ApplyPayTest, ATickOfAStoppedCountdownChangesNothingAfterARestart) {
+    const int64_t id = seedWonReservation();
+    auto screen = open(nlohmann::json::array({std::to_string(id)}));
+    ASSERT_TRUE(screen);
+    const auto model = [](double remainMs) {
+        auto m = std::make_shared<QVApplyPayModel>();
+        m->remainTime = remainMs;
+        m->systemUptime = KVClock::monotonicNow();
+        return m;
+    };
+    struct Case {
+        const char* what;
+        double oldRemainMs;
+        const char* oldShows;  // the start of what the old countdown's queued tick would write
+    };
+    const Case cases[] = {
+        {"a tick in the middle of the old countdown", (5.0 * 3600 + 5) * 1000, "05:00:0"},
+        {"the old countdown's last tick, which stops its timer", 50, "00:00:00"},
+    };
+    for (const Case& c : cases) {
+        screen->setTimeDown(model(c.oldRemainMs));
+        // The old countdown's due tick runs on its background queue and posts
+        // its display to the main queue, which does not run yet.
+        KVClock::advance(0.1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The countdown restarts (new remaining time) before that post runs.
+        screen->setTimeDown(model(2.0 * 3600 * 1000));
+        // Queued behind the old tick and ahead of any tick of the new
+        // countdown: sees what the old tick left.
+        std::string afterOldTick;
+        bool oldTickStoppedTheTimer = false;
+        dispatch_async(dispatch_get_main_queue(), [&] {
+            afterOldTick = screen->selfView()->qvPayTimeL()->text();
+            oldTickStoppedTheTimer = !screen->isTimerRunning();
+        });
+        waitFor([&] { return screen->selfView()->qvPayTimeL()->text() == "02:00:00"; }, 2);
+        EXPECT_FALSE(afterOldTick.starts_with(c.oldShows)) << c.what << ": " << afterOldTick;
+        EXPECT_FALSE(oldTickStoppedTheTimer) << c.what;
+        EXPECT_TRUE(screen->isTimerRunning()) << c.what;
+        EXPECT_EQ(screen->selfView()->qvPayTimeL()->text(), "02:00:00") << c.what;
+    }
 }
 
 }  // namespace

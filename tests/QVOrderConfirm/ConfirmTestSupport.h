@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +91,12 @@ public:
     }
 
 private:
-    Environment() : AppServerEnvironment("kv-confirm") {}
+    // The screens find their pictures in the "QVOrder" bundle the build puts
+    // into the app bundle.
+    Environment() : AppServerEnvironment("kv-confirm") {
+        std::filesystem::copy(std::filesystem::path(KV_TEST_BUILD_DIR) / "bin/korvane-mall.bundle/QVOrder.bundle",
+                              root() / "korvane-mall.bundle/QVOrder.bundle", std::filesystem::copy_options::recursive);
+    }
 };
 
 struct TrackedEvent {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 
 #include "Dispatch/RunLoop.h"
 #include "Foundation/NSURL.h"
@@ -89,7 +90,12 @@ public:
     }
 
 private:
-    Environment() : AppServerEnvironment("kv-pay") {}
+    // The pay result page finds its pictures in the "QVOrder" bundle the
+    // build puts into the app bundle.
+    Environment() : AppServerEnvironment("kv-pay") {
+        std::filesystem::copy(std::filesystem::path(KV_TEST_BUILD_DIR) / "bin/korvane-mall.bundle/QVOrder.bundle",
+                              root() / "korvane-mall.bundle/QVOrder.bundle", std::filesystem::copy_options::recursive);
+    }
 };
 
 struct TrackedEvent {
@@ -276,6 +282,11 @@ TEST_F(PaymentBridgeTest, APaidOrderFromTheListShowsTheAppsOwnResultPage) {
         10));
     EXPECT_EQ(result->selfView()->qvStatusL()->text(), "支付成功");
     EXPECT_EQ(result->selfView()->qvStatusBtn()->titleForState(UIControlStateNormal), "查看订单");
+    const auto fileOf = [](const std::shared_ptr<UIImage>& image) {
+        return image ? std::filesystem::path(image->path()).filename().string() : "none";
+    };
+    EXPECT_EQ(fileOf(result->selfView()->qvStatusIconBtn()->imageForState(UIControlStateNormal)), "qv_order_res_suc@3x.png");
+    EXPECT_EQ(fileOf(result->selfView()->qvTopBackgroundIV()->image()), "qv_order_top_bg@3x.png");
     EXPECT_TRUE(events.empty());
     EXPECT_TRUE(Bugly::recordedReports().empty());
 }

@@ -1,8 +1,16 @@
 #include "CashierTestSupport.h"
 
+#include <filesystem>
+
+#include "Foundation/NSBundle.h"
+
 #include "Foundation/NSURL.h"
 #include "UIKit/UIButton.h"
+#include "UIKit/UIBarButtonItem.h"
+#include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UINavigationBar.h"
+#include "UIKit/UINavigationItem.h"
 #include "UIKit/UITableViewCell.h"
 #include "qvpaySdk/QVPayAmount.h"
 #include "qvpaySdk/ZKAlertView.h"
@@ -105,6 +113,47 @@ TEST_F(CashierTest, ShowsTheOrderAndCountsDown) {
     driver.advance(1);
     // 3724 left before; 600 s away, and the ticks since.
     EXPECT_NEAR(UnionPayViewController::secondsCountDown(), 3124 - 1, 1);
+}
+
+// The pictures come from "qvpaySdk.bundle" inside the host app's bundle, as
+// the build ships it.
+TEST_F(CashierTest, RowsAndBarShowTheBundlesPicturesAndTheRadioFollowsTheTap) {
+    const auto previousBundle = NSBundle::mainBundle()->bundlePath();
+    NSBundle::setMainBundlePath((std::filesystem::path(KV_TEST_BUILD_DIR) / "bin" / "korvane-mall.bundle").string());
+    struct Restore {
+        std::string path;
+        ~Restore() { NSBundle::setMainBundlePath(path); }
+    } restore{previousBundle};
+
+    auto cashier = openCashier(payable(tnOf("ICON")));
+    auto back = cashier->cashierNavigationBar()->topItem()->leftBarButtonItem();
+    ASSERT_TRUE(back && back->image()) << "the back item shows its picture, not a title";
+    EXPECT_TRUE(CGSizeEqualToSize(back->image()->size(), CGSizeMake(24, 24)));
+
+    const auto radioOf = [&](long row) -> std::string {
+        auto cell = cashier->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        auto mark = cell ? std::dynamic_pointer_cast<UIImageView>(cell->accessoryView()) : nullptr;
+        if (!mark || !mark->image()) return "none";
+        EXPECT_TRUE(CGSizeEqualToSize(mark->image()->size(), CGSizeMake(18, 18))) << row;
+        return std::filesystem::path(mark->image()->path()).filename().string();
+    };
+    const char* const icons[] = {"云闪付@3x.png", "伙伴银行@3x.png", "微信@3x.png", "支付宝@3x.png"};
+    for (long row = 0; row < 4; ++row) {
+        auto cell = cashier->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        ASSERT_TRUE(cell) << row;
+        auto icon = cell->imageView()->image();
+        ASSERT_TRUE(icon) << row;
+        EXPECT_EQ(std::filesystem::path(icon->path()).filename(), icons[row]);
+        EXPECT_TRUE(CGSizeEqualToSize(icon->size(), CGSizeMake(24, 24))) << row;
+        EXPECT_EQ(radioOf(row), row == 0 ? "选中@3x.png" : "未选中@3x.png") << row;
+    }
+    ASSERT_TRUE(driver.tap(cashier->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0))));
+    EXPECT_EQ(radioOf(0), "未选中@3x.png");
+    EXPECT_EQ(radioOf(2), "选中@3x.png");
+    // Tapping the chosen row again only deselects it.
+    ASSERT_TRUE(driver.tap(cashier->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0))));
+    EXPECT_EQ(radioOf(2), "选中@3x.png");
+    EXPECT_EQ(radioOf(0), "未选中@3x.png");
 }
 
 TEST_F(CashierTest, AnEmptyExtInfoStopsAtZeroAtOnce) {

@@ -19,6 +19,7 @@
 #include "QVOrder/Models/QVOrderCardSupport.h"
 #include "QVOrder/Models/QVOrderDetailModel.h"
 #include "JQFoundation/JQJSONField.h"
+#include "QVOrder/QVOrderAnimatedImage.h"
 
 OBJC_REGISTER(QVQRCodeView);
 OBJC_REGISTER(QVQRCodeViewController);
@@ -66,7 +67,7 @@ QVQRCodeView::QVQRCodeView(CGRect frame) : UIView(frame) {
     card_->layer()->setCornerRadius(12);
     card_->setClipsToBounds(true);
     addSubview(card_);
-    xiaoXun_ = std::make_shared<UIImageView>(UIImage_jq_internal_imageNamed("qv_order_xiaoxun2", "QVOrder"));
+    xiaoXun_ = std::make_shared<UIImageView>(QVOrderAnimatedImage("qv_order_xiaoxun2"));
     addSubview(xiaoXun_);
     titleBackground_ = std::make_shared<UIImageView>(UIImage_jq_internal_imageNamed("qv_order_qrcode_bg", "QVOrder"));
     titleBackground_->setBackgroundColor(QVOrderPalette(&C::red));

@@ -1,0 +1,415 @@
+// kv-draw-bundle-images: draws the pictures of the cashier's resource bundle
+// ("qvpaySdk.bundle") and of the order screens' bundle ("QVOrder.bundle")
+// with the platform's drawing layer, and writes them under the folder it is
+// given (the tree's Resources/): PNGs at @2x and @3x for the still pictures,
+// animated GIFs (giflib) where the screens decode a GIF.
+//
+//   kv-draw-bundle-images <Resources folder>
+//
+// scripts/make-bundle-images builds and runs it. The drawings are plain
+// shapes and glyphs; sizes are the points the screens lay them out at.
+#include <gif_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "Graphics/CGContext.h"
+#include "Graphics/CGPath.h"
+#include "Graphics/NSAttributes.h"
+#include "Graphics/NSStringDrawing.h"
+#include "Graphics/UIFont.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Draw = std::function<void(const CGContextRef&, CGSize)>;
+
+UIColor rgb(int r, int g, int b, double a = 1) { return UIColor::colorWithRed(r / 255.0, g / 255.0, b / 255.0, a); }
+
+void fill(const CGContextRef& c, const UIColor& colour) { CGContextSetFillColorWithColor(c, colour.CGColor()); }
+void stroke(const CGContextRef& c, const UIColor& colour, CGFloat width) {
+    CGContextSetStrokeColorWithColor(c, colour.CGColor());
+    CGContextSetLineWidth(c, width);
+    CGContextSetLineCap(c, kCGLineCapRound);
+    CGContextSetLineJoin(c, kCGLineJoinRound);
+}
+
+void roundedRect(const CGContextRef& c, CGRect rect, CGFloat radius) {
+    CGContextBeginPath(c);
+    CGContextAddPath(c, CGPathCreateWithRoundedRect(rect, radius, radius, nullptr));
+}
+
+void strokeRoundedRect(const CGContextRef& c, CGRect rect, CGFloat radius, const UIColor& colour, CGFloat width) {
+    roundedRect(c, rect, radius);
+    stroke(c, colour, width);
+    CGContextStrokePath(c);
+}
+
+void polyline(const CGContextRef& c, std::initializer_list<CGPoint> points) {
+    CGContextBeginPath(c);
+    bool first = true;
+    for (const CGPoint p : points) {
+        if (first) CGContextMoveToPoint(c, p.x, p.y);
+        else CGContextAddLineToPoint(c, p.x, p.y);
+        first = false;
+    }
+}
+
+// One glyph (or a short text), centred in `box`.
+void glyph(const CGContextRef& c, const std::string& text, CGRect box, CGFloat size, const UIColor& colour,
+           bool bold = true) {
+    NSAttributes attributes;
+    attributes.font = bold ? UIFont::boldSystemFontOfSize(size) : UIFont::systemFontOfSize(size);
+    attributes.foregroundColor = colour;
+    const CGSize measured = NSStringSizeWithAttributes(text, attributes);
+    UIGraphicsPushContext(c);
+    NSStringDrawAtPoint(text,
+                        CGPointMake(CGRectGetMidX(box) - measured.width / 2, CGRectGetMidY(box) - measured.height / 2),
+                        attributes);
+    UIGraphicsPopContext();
+}
+
+CGContextRef canvas(CGSize points, CGFloat scale) {
+    auto c = CGBitmapContextCreate(static_cast<size_t>(std::lround(points.width * scale)),
+                                   static_cast<size_t>(std::lround(points.height * scale)));
+    CGContextScaleCTM(c, scale, scale);
+    return c;
+}
+
+int failures = 0;
+
+void check(bool ok, const fs::path& path) {
+    if (ok) return;
+    std::fprintf(stderr, "kv-draw-bundle-images: could not write %s\n", path.c_str());
+    ++failures;
+}
+
+// "<name>@2x.png" and "<name>@3x.png" in `folder`.
+void still(const fs::path& folder, const std::string& name, CGSize points, const Draw& draw) {
+    for (const int scale : {2, 3}) {
+        auto c = canvas(points, scale);
+        draw(c, points);
+        const fs::path path = folder / (name + "@" + std::to_string(scale) + "x.png");
+        check(KVWritePNGFile(c, path.string()), path);
+    }
+}
+
+// ------------------------------------------------------------ GIF writing
+
+// A fixed palette: index 0 transparent, then a 6 x 6 x 6 colour cube and a
+// ramp of greys; every pixel takes its nearest entry.
+struct Palette {
+    std::vector<GifColorType> colours;
+    Palette() {
+        colours.push_back({0, 0, 0});
+        for (int r = 0; r < 6; ++r)
+            for (int g = 0; g < 6; ++g)
+                for (int b = 0; b < 6; ++b)
+                    colours.push_back({static_cast<GifByteType>(r * 51), static_cast<GifByteType>(g * 51),
+                                       static_cast<GifByteType>(b * 51)});
+        for (int i = 1; i <= 38; ++i) {
+            const auto v = static_cast<GifByteType>(i * 255 / 39);
+            colours.push_back({v, v, v});
+        }
+        colours.resize(256, GifColorType{0, 0, 0});
+    }
+    GifByteType nearest(uint8_t r, uint8_t g, uint8_t b, uint8_t a) const {
+        if (a < 128) return 0;
+        int best = 1;
+        long bestDistance = -1;
+        for (int i = 1; i < 256; ++i) {
+            const long dr = colours[i].Red - r, dg = colours[i].Green - g, db = colours[i].Blue - b;
+            const long d = dr * dr * 3 + dg * dg * 4 + db * db * 2;
+            if (bestDistance < 0 || d < bestDistance) {
+                bestDistance = d;
+                best = i;
+            }
+        }
+        return static_cast<GifByteType>(best);
+    }
+};
+
+// An endlessly looping GIF of `frames` frames at scale 1, `delay` hundredths
+// of a second each; frame(i) draws frame i.
+void animated(const fs::path& folder, const std::string& name, CGSize points, int frames, int delay,
+              const std::function<void(const CGContextRef&, CGSize, int)>& frame) {
+    const fs::path path = folder / (name + ".gif");
+    const Palette palette;
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    if (!gif) return check(false, path);
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* map = GifMakeMapObject(256, palette.colours.data());
+    const int width = static_cast<int>(points.width), height = static_cast<int>(points.height);
+    bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
+    static const char kLoop[] = "NETSCAPE2.0";
+    GifByteType loop[3] = {1, 0, 0};
+    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, 11, kLoop) == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
+         EGifPutExtensionTrailer(gif) == GIF_OK;
+    for (int i = 0; ok && i < frames; ++i) {
+        auto c = canvas(points, 1);
+        frame(c, points, i);
+        const auto pixels = CGBitmapContextCreateImage(c)->rgbaData();
+        GraphicsControlBlock control{DISPOSE_BACKGROUND, false, delay, 0};
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+             EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+        std::vector<GifByteType> row(static_cast<size_t>(width));
+        for (int y = 0; ok && y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+                row[static_cast<size_t>(x)] = palette.nearest(p[0], p[1], p[2], p[3]);
+            }
+            ok = EGifPutLine(gif, row.data(), width) == GIF_OK;
+        }
+    }
+    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    GifFreeMapObject(map);
+    // giflib creates the file for its owner only; the other pictures are
+    // readable by all, and so is this one.
+    std::error_code ec;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                    ec);
+    check(ok && !ec, path);
+}
+
+// ------------------------------------------------------------ pictures
+
+// A coloured rounded square with a white glyph: the channel icons.
+Draw badge(const UIColor& colour, const std::string& text) {
+    return [colour, text](const CGContextRef& c, CGSize s) {
+        roundedRect(c, CGRectMake(0, 0, s.width, s.height), s.width * 0.22);
+        fill(c, colour);
+        CGContextFillPath(c);
+        glyph(c, text, CGRectMake(0, 0, s.width, s.height), s.width * 0.58, UIColor::whiteColor());
+    };
+}
+
+void chevron(const CGContextRef& c, CGRect box, const UIColor& colour, CGFloat width, bool left) {
+    const CGFloat inner = left ? CGRectGetMinX(box) : CGRectGetMaxX(box);
+    const CGFloat outer = left ? CGRectGetMaxX(box) : CGRectGetMinX(box);
+    polyline(c, {CGPointMake(outer, CGRectGetMinY(box)), CGPointMake(inner, CGRectGetMidY(box)),
+                 CGPointMake(outer, CGRectGetMaxY(box))});
+    stroke(c, colour, width);
+    CGContextStrokePath(c);
+}
+
+void tick(const CGContextRef& c, CGRect box, const UIColor& colour, CGFloat width) {
+    const CGFloat x = box.origin.x, y = box.origin.y, w = box.size.width, h = box.size.height;
+    polyline(c, {CGPointMake(x, y + h * 0.55), CGPointMake(x + w * 0.38, y + h), CGPointMake(x + w, y)});
+    stroke(c, colour, width);
+    CGContextStrokePath(c);
+}
+
+// The radio marks: a red disc with a white tick, an empty grey ring.
+void radio(const CGContextRef& c, CGSize s, const UIColor& colour, bool selected) {
+    const CGRect disc = CGRectInset(CGRectMake(0, 0, s.width, s.height), 0.75, 0.75);
+    if (selected) {
+        fill(c, colour);
+        CGContextFillEllipseInRect(c, disc);
+        tick(c, CGRectInset(disc, s.width * 0.27, s.height * 0.32), UIColor::whiteColor(), s.width * 0.1);
+    } else {
+        stroke(c, rgb(191, 191, 191), 1.2);
+        CGContextStrokeEllipseInRect(c, disc);
+    }
+}
+
+// The mascot: a round red-cheeked face with ears, eyes open or shut.
+void mascot(const CGContextRef& c, CGSize s, bool blink, CGFloat lift) {
+    const CGFloat r = std::min(s.width, s.height) * 0.42;
+    const CGPoint centre = CGPointMake(s.width * 0.5, s.height - r - 1 - lift);
+    fill(c, rgb(230, 0, 18));
+    CGContextFillEllipseInRect(c, CGRectMake(centre.x - r * 0.95, centre.y - r * 1.0, r * 0.6, r * 0.6));
+    CGContextFillEllipseInRect(c, CGRectMake(centre.x + r * 0.35, centre.y - r * 1.0, r * 0.6, r * 0.6));
+    fill(c, rgb(255, 236, 214));
+    CGContextFillEllipseInRect(c, CGRectMake(centre.x - r, centre.y - r, 2 * r, 2 * r));
+    stroke(c, rgb(120, 70, 40), 1.2);
+    CGContextStrokeEllipseInRect(c, CGRectMake(centre.x - r, centre.y - r, 2 * r, 2 * r));
+    fill(c, rgb(60, 40, 30));
+    for (const CGFloat side : {-1.0, 1.0}) {
+        const CGFloat ex = centre.x + side * r * 0.38;
+        if (blink) {
+            polyline(c, {CGPointMake(ex - r * 0.12, centre.y - r * 0.1), CGPointMake(ex + r * 0.12, centre.y - r * 0.1)});
+            stroke(c, rgb(60, 40, 30), 1.4);
+            CGContextStrokePath(c);
+        } else {
+            CGContextFillEllipseInRect(c, CGRectMake(ex - r * 0.1, centre.y - r * 0.22, r * 0.2, r * 0.24));
+        }
+        fill(c, rgb(255, 150, 150));
+        CGContextFillEllipseInRect(c, CGRectMake(ex + side * r * 0.12 - r * 0.14, centre.y + r * 0.12, r * 0.28, r * 0.16));
+        fill(c, rgb(60, 40, 30));
+    }
+    CGContextBeginPath(c);
+    CGContextAddArc(c, centre.x, centre.y + r * 0.2, r * 0.22, 0.2, M_PI - 0.2, false);
+    stroke(c, rgb(120, 70, 40), 1.4);
+    CGContextStrokePath(c);
+}
+
+void drawCashierBundle(const fs::path& folder) {
+    fs::create_directories(folder);
+    const CGSize icon = CGSizeMake(24, 24);
+    still(folder, "云闪付", icon, badge(rgb(227, 30, 36), "云"));
+    still(folder, "微信", icon, badge(rgb(9, 187, 7), "微"));
+    still(folder, "支付宝", icon, badge(rgb(22, 119, 255), "支"));
+    still(folder, "伙伴银行", icon, badge(rgb(0, 82, 155), "银"));
+    still(folder, "qv_nav_back", CGSizeMake(24, 24), [](const CGContextRef& c, CGSize) {
+        chevron(c, CGRectMake(7, 4, 8, 16), rgb(51, 51, 51), 2, true);
+    });
+    still(folder, "选中", CGSizeMake(18, 18), [](const CGContextRef& c, CGSize s) { radio(c, s, rgb(230, 0, 18), true); });
+    still(folder, "未选中", CGSizeMake(18, 18), [](const CGContextRef& c, CGSize s) { radio(c, s, rgb(230, 0, 18), false); });
+}
+
+void drawOrderBundle(const fs::path& folder) {
+    fs::create_directories(folder);
+    const UIColor red = rgb(230, 0, 18);
+    const UIColor grey = rgb(153, 153, 153);
+    const UIColor dark = rgb(102, 102, 102);
+
+    // The empty list: an open box.
+    still(folder, "qv_order_empty_icon", CGSizeMake(115, 115), [&](const CGContextRef& c, CGSize) {
+        fill(c, rgb(242, 242, 242));
+        CGContextFillEllipseInRect(c, CGRectMake(12, 92, 91, 14));
+        roundedRect(c, CGRectMake(27, 45, 61, 48), 4);
+        fill(c, rgb(250, 214, 216));
+        CGContextFillPath(c);
+        polyline(c, {CGPointMake(27, 45), CGPointMake(15, 33), CGPointMake(46, 33), CGPointMake(57, 45)});
+        fill(c, rgb(245, 170, 175));
+        CGContextFillPath(c);
+        polyline(c, {CGPointMake(88, 45), CGPointMake(100, 33), CGPointMake(69, 33), CGPointMake(57, 45)});
+        CGContextFillPath(c);
+        roundedRect(c, CGRectMake(47, 58, 21, 6), 3);
+        fill(c, UIColor::whiteColor());
+        CGContextFillPath(c);
+    });
+    // No network: the signal's arcs fill in one after the other.
+    animated(folder, "qv_order_empty_icon_nowifi", CGSizeMake(115, 115), 4, 40, [&](const CGContextRef& c, CGSize, int i) {
+        const CGPoint base = CGPointMake(57.5, 78);
+        fill(c, red);
+        CGContextFillEllipseInRect(c, CGRectMake(base.x - 5, base.y - 5, 10, 10));
+        for (int arc = 1; arc <= 3; ++arc) {
+            CGContextBeginPath(c);
+            CGContextAddArc(c, base.x, base.y, 14.0 * arc, -M_PI * 0.75, -M_PI * 0.25, false);
+            stroke(c, arc <= i ? red : rgb(221, 221, 221), 6);
+            CGContextStrokePath(c);
+        }
+        polyline(c, {CGPointMake(30, 100), CGPointMake(85, 100)});
+        stroke(c, rgb(221, 221, 221), 2);
+        CGContextStrokePath(c);
+    });
+    // The small icons of the order detail and the goods rows.
+    still(folder, "qv_order_number", CGSizeMake(6, 6), [&](const CGContextRef& c, CGSize) {
+        polyline(c, {CGPointMake(1, 1), CGPointMake(5, 5)});
+        stroke(c, rgb(51, 51, 51), 1);
+        CGContextStrokePath(c);
+        polyline(c, {CGPointMake(5, 1), CGPointMake(1, 5)});
+        CGContextStrokePath(c);
+    });
+    still(folder, "qv_order_notice", CGSizeMake(12, 12), [&](const CGContextRef& c, CGSize) {
+        stroke(c, grey, 1);
+        CGContextStrokeEllipseInRect(c, CGRectMake(0.5, 0.5, 11, 11));
+        polyline(c, {CGPointMake(6, 5.5), CGPointMake(6, 9)});
+        stroke(c, grey, 1.2);
+        CGContextStrokePath(c);
+        fill(c, grey);
+        CGContextFillEllipseInRect(c, CGRectMake(5.3, 2.6, 1.4, 1.4));
+    });
+    still(folder, "qv_order_time_icon", CGSizeMake(10, 10), [&](const CGContextRef& c, CGSize) {
+        stroke(c, dark, 0.9);
+        CGContextStrokeEllipseInRect(c, CGRectMake(0.5, 0.5, 9, 9));
+        polyline(c, {CGPointMake(5, 2.5), CGPointMake(5, 5), CGPointMake(7, 6.2)});
+        CGContextStrokePath(c);
+    });
+    still(folder, "qv_order_phone_icon", CGSizeMake(10, 9), [&](const CGContextRef& c, CGSize) {
+        strokeRoundedRect(c, CGRectMake(2.5, 0.5, 5, 8), 1, dark, 0.9);
+        fill(c, dark);
+        CGContextFillRect(c, CGRectMake(4.2, 6.6, 1.6, 0.8));
+    });
+    still(folder, "qv_order_address_icon", CGSizeMake(9, 10), [&](const CGContextRef& c, CGSize) {
+        CGContextBeginPath(c);
+        CGContextAddArc(c, 4.5, 4, 3.6, M_PI * 0.8, M_PI * 0.2, false);
+        CGContextAddLineToPoint(c, 4.5, 9.6);
+        CGContextClosePath(c);
+        fill(c, dark);
+        CGContextFillPath(c);
+        fill(c, UIColor::whiteColor());
+        CGContextFillEllipseInRect(c, CGRectMake(3.2, 2.7, 2.6, 2.6));
+    });
+    still(folder, "qv_order_idcard_icon", CGSizeMake(18, 12), [&](const CGContextRef& c, CGSize) {
+        strokeRoundedRect(c, CGRectMake(0.5, 0.5, 17, 11), 1.5, dark, 1);
+        fill(c, dark);
+        CGContextFillEllipseInRect(c, CGRectMake(3, 3, 4, 4));
+        CGContextFillRect(c, CGRectMake(9, 3.5, 6, 1));
+        CGContextFillRect(c, CGRectMake(9, 6.5, 5, 1));
+        CGContextFillRect(c, CGRectMake(3, 8, 4, 1));
+    });
+    still(folder, "qv_order_map", CGSizeMake(61, 15), [&](const CGContextRef& c, CGSize s) {
+        strokeRoundedRect(c, CGRectMake(0.5, 0.5, s.width - 1, s.height - 1), 7, red, 1);
+        glyph(c, "查看地图", CGRectMake(4, 0, s.width - 8, s.height), 10, red, false);
+    });
+    // The pickup code: the mascot peeking over the card, the card's title band.
+    animated(folder, "qv_order_xiaoxun2", CGSizeMake(103, 65), 6, 25, [&](const CGContextRef& c, CGSize s, int i) {
+        mascot(c, s, i == 3, i % 2 == 0 ? 0 : 1.5);
+    });
+    still(folder, "qv_order_xiaoxun", CGSizeMake(100, 62), [&](const CGContextRef& c, CGSize s) { mascot(c, s, false, 0); });
+    still(folder, "qv_order_qrcode_bg", CGSizeMake(345, 120), [&](const CGContextRef& c, CGSize s) {
+        CGContextDrawLinearGradient(c, CGGradientCreateWithColors({rgb(240, 40, 40).CGColor(), rgb(205, 0, 16).CGColor()}),
+                                    CGPointMake(0, 0), CGPointMake(s.width, s.height), 0);
+        fill(c, UIColor::colorWithWhite(1, 0.08));
+        CGContextFillEllipseInRect(c, CGRectMake(s.width - 90, -40, 140, 140));
+        CGContextFillEllipseInRect(c, CGRectMake(-30, 70, 90, 90));
+    });
+    // The pay result page: the red top and the three status marks.
+    still(folder, "qv_order_top_bg", CGSizeMake(375, 261), [&](const CGContextRef& c, CGSize s) {
+        CGContextDrawLinearGradient(c, CGGradientCreateWithColors({rgb(250, 60, 50).CGColor(), rgb(225, 0, 18).CGColor()}),
+                                    CGPointMake(0, 0), CGPointMake(0, s.height), 0);
+        fill(c, UIColor::colorWithWhite(1, 0.07));
+        CGContextFillEllipseInRect(c, CGRectMake(s.width - 140, -80, 260, 260));
+    });
+    still(folder, "qv_order_res_suc", CGSizeMake(34, 32), [&](const CGContextRef& c, CGSize) {
+        tick(c, CGRectMake(5, 8, 24, 16), UIColor::whiteColor(), 3.5);
+    });
+    still(folder, "qv_order_res_error", CGSizeMake(34, 32), [&](const CGContextRef& c, CGSize) {
+        stroke(c, UIColor::whiteColor(), 3.5);
+        polyline(c, {CGPointMake(9, 8), CGPointMake(25, 24)});
+        CGContextStrokePath(c);
+        polyline(c, {CGPointMake(25, 8), CGPointMake(9, 24)});
+        CGContextStrokePath(c);
+    });
+    still(folder, "qv_order_res_loading", CGSizeMake(34, 32), [&](const CGContextRef& c, CGSize) {
+        fill(c, UIColor::whiteColor());
+        for (int i = 0; i < 3; ++i) CGContextFillEllipseInRect(c, CGRectMake(5.5 + 9 * i, 12.5, 5 + i * 0.5, 5 + i * 0.5));
+    });
+    // The confirmation screens' marks.
+    still(folder, "qv_order_check", CGSizeMake(24, 24), [&](const CGContextRef& c, CGSize) {
+        tick(c, CGRectMake(5, 7, 14, 10), red, 2.2);
+    });
+    still(folder, "qv_order_right_arrow", CGSizeMake(16, 16), [&](const CGContextRef& c, CGSize) {
+        chevron(c, CGRectMake(6, 3.5, 4.5, 9), grey, 1.4, false);
+    });
+    still(folder, "qv_order_delivery_nor", CGSizeMake(18, 18), [&](const CGContextRef& c, CGSize s) { radio(c, s, red, false); });
+    still(folder, "qv_order_delivery_sel", CGSizeMake(18, 18), [&](const CGContextRef& c, CGSize s) { radio(c, s, red, true); });
+    still(folder, "qv_order_pay_cyc", CGSizeMake(6, 6), [&](const CGContextRef& c, CGSize) {
+        fill(c, red);
+        CGContextFillEllipseInRect(c, CGRectMake(0.5, 0.5, 5, 5));
+    });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <Resources folder>\n", argv[0]);
+        return 2;
+    }
+    const fs::path resources = argv[1];
+    drawCashierBundle(resources / "qvpaySdk.bundle");
+    drawOrderBundle(resources / "QVOrder.bundle");
+    return failures == 0 ? 0 : 1;
+}
