@@ -19,11 +19,14 @@
 #include "JQRouter/JQRouter.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "QVNetworking/QVNetTimeManager.h"
+#include "QVReservation/QVReservationCacheManager.h"
 #include "QVReservation/QVReservationDetailViewController.h"
 #include "QVReservation/QVReservationEntranceViewController.h"
+#include "QVReservation/QVReservationListManager.h"
 #include "QVReservation/QVReservationListViewController.h"
 #include "QVReservation/QVReserveViewController.h"
 #include "QVShop/QVSelectShopController.h"
+#include "QVStorage/QVUserStorage.h"
 #include "QVVerifyCode/QVVerifyCodeMnager.h"
 #include "UIKit/UITabBarController.h"
 #include "UIKit/UIWindow.h"
@@ -119,6 +122,12 @@ void reservation(Tour& tour) {
     tour.server("POST", "/xhr/local/reservation/result", {{"default", "won"}});
     tour.server("POST", "/xhr/local/reservation/list", {{"validMs", 0}});
 
+    // A container kept from an earlier run on the same brand day holds that
+    // run's reservations, which mark the first item as reserved; the local
+    // server starts each run afresh and knows none of them. The road starts
+    // from the server's state.
+    QVUserStorage::removeObjectForKey(kQVReservationRecordsListKey);
+    QVReservationListManager::clearLocalStorage();
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationentrance");
     tour.waitFor([&] { return tour.visible("预约申购"); }, 10);
     tour.screen("reservation-entrance");
