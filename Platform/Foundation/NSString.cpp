@@ -202,6 +202,20 @@ std::string NSStringTrimWhitespaceAndNewlines(std::string_view s) {
     return trim(s, [](char32_t c) { return isWhitespace(c) || isNewline(c); });
 }
 
+bool NSStringBoolValue(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto d = decode(s, i);
+        if (!d.valid || !(isWhitespace(d.codePoint) || isNewline(d.codePoint))) break;
+        i += d.length;
+    }
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    while (i < s.size() && s[i] == '0') ++i;
+    if (i >= s.size()) return false;
+    const char c = s[i];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
 std::vector<std::string> NSStringComponentsSeparatedByString(std::string_view s, std::string_view separator) {
     if (separator.empty()) return {std::string(s)};
     std::vector<std::string> parts;

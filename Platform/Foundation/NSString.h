@@ -73,6 +73,12 @@ bool NSStringIsValidUTF8(std::string_view s);
 std::string NSStringTrimWhitespace(std::string_view s);
 std::string NSStringTrimWhitespaceAndNewlines(std::string_view s);
 
+// boolValue: after leading blanks (whitespace and newlines), one optional
+// sign and any zeros, "Y", "y", "T", "t" or a digit 1-9 means true; anything
+// else, the empty string included, false. What follows is not looked at, so
+// "yes", "true" and "12abc" are true, "no", "false", "0.9" and "+-1" false.
+bool NSStringBoolValue(std::string_view s);
+
 // componentsSeparatedByString: an empty separator or one that does not occur
 // answers { s }; adjacent separators give empty components.
 std::vector<std::string> NSStringComponentsSeparatedByString(std::string_view s, std::string_view separator);

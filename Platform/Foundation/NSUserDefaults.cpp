@@ -9,6 +9,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSString.h"
 
 namespace {
 
@@ -139,17 +140,7 @@ bool NSUserDefaults::boolForKey(const std::string& key) const {
     const nlohmann::json value = objectForKey(key);
     if (value.is_boolean()) return value.get<bool>();
     if (value.is_number()) return value.get<double>() != 0;
-    if (!value.is_string()) return false;
-    // As the platform's string boolValue: after blanks, a sign and zeros,
-    // "Y", "y", "T", "t" or a digit 1-9 means true.
-    const std::string& s = value.get_ref<const std::string&>();
-    size_t i = s.find_first_not_of(" \t\n\r");
-    if (i == std::string::npos) return false;
-    if (s[i] == '+' || s[i] == '-') ++i;
-    while (i < s.size() && s[i] == '0') ++i;
-    if (i >= s.size()) return false;
-    const char c = s[i];
-    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+    return value.is_string() && NSStringBoolValue(value.get_ref<const std::string&>());
 }
 
 nlohmann::json NSUserDefaults::dictionaryRepresentation() const {

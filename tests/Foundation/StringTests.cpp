@@ -101,6 +101,19 @@ TEST(NSStringTest, Trimming) {
     EXPECT_EQ(NSStringTrimWhitespaceAndNewlines(""), "");
 }
 
+TEST(NSStringTest, BoolValueLooksPastBlanksOneSignAndZeros) {
+    // Unicode spaces and line separators count as blanks; a full-width digit
+    // is no digit, and a stray byte no blank.
+    const std::vector<std::string> trueTexts = {
+        "Y",  "y",  "T",  "t",   "yes",        "true",          "9",      "1", "12abc", " 1", "01", "+1",
+        "-1", "-T", "+y", "00t", "\t\r\n 007", "\u3000\u00A01", "\u2028y"};
+    const std::vector<std::string> falseTexts = {"",    "   ", "N",  "no",  "false",  "0",
+                                                 "000", "-0",  "+",  "+-1", "--1",    "0.9",
+                                                 "0x1", "0 1", "a1", " no", "\uFF11", std::string("\xFF") + "1"};
+    for (const auto& text : trueTexts) EXPECT_TRUE(NSStringBoolValue(text)) << '"' << text << '"';
+    for (const auto& text : falseTexts) EXPECT_FALSE(NSStringBoolValue(text)) << '"' << text << '"';
+}
+
 TEST(NSStringTest, ComponentsSeparatedByString) {
     using V = std::vector<std::string>;
     EXPECT_EQ(NSStringComponentsSeparatedByString("a,b,,c", ","), (V{"a", "b", "", "c"}));
