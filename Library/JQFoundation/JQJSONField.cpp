@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Foundation/NSString.h"
 #include "JQFoundation/NSObject+JQTypedValue.h"
 
 using nlohmann::json;
@@ -109,13 +110,7 @@ bool boolean(const json& object, const char* key) {
     if (!v) return false;
     if (v->is_boolean()) return v->get<bool>();
     if (v->is_number()) return v->get<double>() != 0;
-    if (v->is_string()) {
-        const auto& s = v->get_ref<const std::string&>();
-        if (s.empty()) return false;
-        const char c = s[0];
-        return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-    }
-    return false;
+    return v->is_string() && NSStringBoolValue(v->get_ref<const std::string&>());
 }
 
 const json* array(const json& object, const char* key) { return jq_arrayValue(member(object, key)); }

@@ -33,7 +33,7 @@ int64_t integer(const nlohmann::json& object, const char* key);
 // A finite number from a number or a decimal text ("12.5"); 0 otherwise.
 double real(const nlohmann::json& object, const char* key);
 // A boolean, a number other than 0, or a text the platform reads as true
-// (first character one of "YyTt" or a digit 1-9); false otherwise.
+// (NSStringBoolValue: " 1", "01" and "yes" are true); false otherwise.
 bool boolean(const nlohmann::json& object, const char* key);
 // The array field, or nullptr when the value is not an array.
 const nlohmann::json* array(const nlohmann::json& object, const char* key);
