@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "JQFoundation/JQJSONField.h"
+#include "JQFoundation/NSObject+JQTypedValue.h"
 #include "QVNetworking/QVSafeBase.h"
 #include "QVShop/QVShopAddressView.h"
-#include "QVShop/QVShopJSON.h"
 #include "QVShop/QVShopsDB.h"
 
 OBJC_REGISTER(QVChangeShopQueryShopListRequest);
@@ -13,8 +14,8 @@ OBJC_REGISTER(QVChangeShopQueryShopListRequest);
 std::shared_ptr<QVChangeShopListModel> QVChangeShopListModel::modelWithJSON(const nlohmann::json& object) {
     if (!object.is_object()) return nullptr;
     auto list = std::make_shared<QVChangeShopListModel>();
-    list->isRanked = qvshop::boolean(object, "isRanked");
-    if (const auto* shops = qvshop::member(object, "shops"); shops && shops->is_array()) {
+    list->isRanked = jqfield::boolean(object, "isRanked");
+    if (const auto* shops = jqfield::array(object, "shops")) {
         for (const auto& element : *shops) {
             if (auto shop = QVShopInfoModel::modelWithJSON(element)) list->shops.push_back(std::move(shop));
         }
@@ -31,30 +32,30 @@ HTTPHeaderFields QVChangeShopQueryShopListRequest::requestHeader() const {
 }
 
 bool QVChangeShopViewModel::generateProvinceCityDistrict(const nlohmann::json& data) {
-    const std::string itemCodeValue = qvshop::text(data, "itemCode");
-    const std::string tokenValue = qvshop::text(data, "token");
+    const std::string itemCodeValue = jqfield::text(data, "itemCode");
+    const std::string tokenValue = jqfield::text(data, "token");
     bool hot = false;
-    if (const auto* v = qvshop::member(data, "isHot"); qvshop::isValidString(v)) {
+    if (const auto* v = jqfield::member(data, "isHot"); jq_isValidString(v)) {
         std::string lower = v->get<std::string>();
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         hot = lower == "true";
     }
-    const int32_t stock = static_cast<int32_t>(qvshop::integer(data, "hasInventory"));
-    generateSelectedShop(qvshop::member(data, "shopId"), stock, qvshop::member(data, "shopTel"));
+    const int32_t stock = static_cast<int32_t>(jqfield::integer(data, "hasInventory"));
+    generateSelectedShop(jqfield::member(data, "shopId"), stock, jqfield::member(data, "shopTel"));
 
-    const auto* provinceName = qvshop::member(data, "provinceName");
-    const auto* cityName = qvshop::member(data, "cityName");
-    const int64_t provinceCode = qvshop::integer(data, "provinceCode");
-    const int64_t cityCode = qvshop::integer(data, "cityCode");
-    if (!qvshop::isValidString(provinceName) || !qvshop::isValidString(cityName) || provinceCode < 1 || cityCode < 1) {
+    const auto* provinceName = jqfield::member(data, "provinceName");
+    const auto* cityName = jqfield::member(data, "cityName");
+    const int64_t provinceCode = jqfield::integer(data, "provinceCode");
+    const int64_t cityCode = jqfield::integer(data, "cityCode");
+    if (!jq_isValidString(provinceName) || !jq_isValidString(cityName) || provinceCode < 1 || cityCode < 1) {
         return false;
     }
     curProvinceName = provinceName->get<std::string>();
     curCityName = cityName->get<std::string>();
-    curDistrictName = qvshop::text(data, "districtName");
+    curDistrictName = jqfield::text(data, "districtName");
     curProvinceCode = provinceCode;
     curCityCode = cityCode;
-    curDistrictCode = qvshop::integer(data, "districtCode");
+    curDistrictCode = jqfield::integer(data, "districtCode");
     itemCode = itemCodeValue;
     token = tokenValue;
     isHotItem = hot;
@@ -65,7 +66,7 @@ bool QVChangeShopViewModel::generateProvinceCityDistrict(const nlohmann::json& d
 void QVChangeShopViewModel::generateSelectedShop(const nlohmann::json* shopId, int32_t hasInventory,
                                                  const nlohmann::json* shopTel) {
     selectedItemViewModel.reset();
-    if (!qvshop::isValidString(shopId)) return;
+    if (!jq_isValidString(shopId)) return;
     const std::string id = shopId->get<std::string>();
     const auto* record = QVShopsDB::sharedDB()->shopDataWithId(id);
     if (!record) return;

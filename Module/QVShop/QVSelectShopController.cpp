@@ -1,9 +1,9 @@
 #include "QVShop/QVSelectShopController.h"
-#include "QVShop/QVShopStatistics.h"
 
 #include <algorithm>
 
 #include "Foundation/NSString.h"
+#include "JQFoundation/JQJSONField.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleConfiguration.h"
@@ -14,9 +14,9 @@
 #include "LWRouter/LWControllerRouter.h"
 #include "QVLBS/QVLBSServices.h"
 #include "QVLog/QVLogger.h"
-#include "QVShop/QVShopJSON.h"
 #include "QVShop/QVShopQueryRequest.h"
 #include "QVShop/QVShopRegionPicker.h"
+#include "QVShop/QVShopStatistics.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/UIScreen.h"
 
@@ -49,9 +49,9 @@ QVSelectShopController::~QVSelectShopController() {
 void QVSelectShopController::receiveRoute(const std::shared_ptr<LWControllerRouteParam>& param) {
     const nlohmann::json* params = param ? std::any_cast<nlohmann::json>(&param->params) : nullptr;
     if (!params) return;
-    isSpecial = static_cast<int32_t>(qvshop::integer(*params, "isSpecial"));
-    sessionId = qvshop::integer(*params, "sessionId");
-    itemId = qvshop::text(*params, "itemId");
+    isSpecial = static_cast<int32_t>(jqfield::integer(*params, "isSpecial"));
+    sessionId = jqfield::integer(*params, "sessionId");
+    itemId = jqfield::text(*params, "itemId");
 }
 
 void QVSelectShopController::viewDidLoad() {

@@ -1,8 +1,8 @@
 #include "QVShop/QVSelectShopReservationCountQueryRequest.h"
 
 #include "Foundation/NSString.h"
+#include "JQFoundation/JQJSONField.h"
 #include "QVNetworking/QVNetConfig.h"
-#include "QVShop/QVShopJSON.h"
 #include "QVShop/QVShopRequestUtil.h"
 
 OBJC_REGISTER(QVSelectShopReservationCountQueryRequest);
@@ -23,11 +23,11 @@ std::shared_ptr<QVSelectShopReservationCountListModel> QVSelectShopReservationCo
     const nlohmann::json& object) {
     if (!object.is_object()) return nullptr;
     auto model = std::make_shared<QVSelectShopReservationCountListModel>();
-    if (const auto* list = qvshop::member(object, "shopItemReservations"); list && list->is_array()) {
+    if (const auto* list = jqfield::array(object, "shopItemReservations")) {
         for (const auto& entry : *list) {
             if (!entry.is_object()) continue;
             model->shopItemReservations.push_back(
-                {qvshop::textOrNumber(entry, "reservationCount"), qvshop::textOrNumber(entry, "shopId")});
+                {jqfield::textOrNumber(entry, "reservationCount"), jqfield::textOrNumber(entry, "shopId")});
         }
     }
     return model;

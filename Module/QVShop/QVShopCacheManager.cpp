@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Dispatch/KVClock.h"
-#include "QVShop/QVShopJSON.h"
+#include "JQFoundation/JQJSONField.h"
 #include "QVStorage/QVUserStorage.h"
 
 namespace {
@@ -39,7 +39,7 @@ std::optional<nlohmann::json> QVShopCacheManager::validDataForKey(const std::str
     auto it = cache.find(key);
     if (it != cache.end()) {
         const auto now = static_cast<int64_t>(std::floor(KVClock::wallNow() * 1000.0));
-        if (now < qvshop::integer(*it, "validTime")) return *it;
+        if (now < jqfield::integer(*it, "validTime")) return *it;
     }
     cache.erase(key);
     writeCache(cache);

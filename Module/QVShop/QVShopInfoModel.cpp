@@ -3,15 +3,15 @@
 #include <random>
 
 #include "CoreLocation/CLLocation.h"
+#include "JQFoundation/JQJSONField.h"
 #include "QVLBS/QVLBSServices.h"
-#include "QVShop/QVShopJSON.h"
 
 namespace {
 
 std::vector<std::shared_ptr<QVItemModel>> itemsOf(const nlohmann::json& object) {
     std::vector<std::shared_ptr<QVItemModel>> items;
-    const auto* list = qvshop::member(object, "items");
-    if (!list || !list->is_array()) return items;
+    const auto* list = jqfield::array(object, "items");
+    if (!list) return items;
     for (const auto& element : *list) {
         if (auto item = QVItemModel::modelWithJSON(element)) items.push_back(std::move(item));
     }
@@ -23,40 +23,40 @@ std::vector<std::shared_ptr<QVItemModel>> itemsOf(const nlohmann::json& object) 
 std::shared_ptr<QVShopInfoModel> QVShopInfoModel::modelWithJSON(const nlohmann::json& object) {
     if (!object.is_object()) return nullptr;
     auto shop = std::make_shared<QVShopInfoModel>();
-    shop->shopId = qvshop::textOrNumber(object, "shopId");
-    shop->hasInventory = static_cast<int32_t>(qvshop::integer(object, "hasInventory"));
-    shop->shopTel = qvshop::textOrNumber(object, "shopTel");
-    shop->rankValue = static_cast<int32_t>(qvshop::integer(object, "rankValue"));
+    shop->shopId = jqfield::textOrNumber(object, "shopId");
+    shop->hasInventory = static_cast<int32_t>(jqfield::integer(object, "hasInventory"));
+    shop->shopTel = jqfield::textOrNumber(object, "shopTel");
+    shop->rankValue = static_cast<int32_t>(jqfield::integer(object, "rankValue"));
     shop->items = itemsOf(object);
     shop->localFeedData(object);
     // The record reader takes text only; a list may send its ids as numbers.
-    shop->shopId = qvshop::textOrNumber(object, "shopId");
-    shop->distance = qvshop::real(object, "distance");
-    shop->supportOpenMap = qvshop::boolean(object, "supportOpenMap");
+    shop->shopId = jqfield::textOrNumber(object, "shopId");
+    shop->distance = jqfield::real(object, "distance");
+    shop->supportOpenMap = jqfield::boolean(object, "supportOpenMap");
     return shop;
 }
 
 void QVShopInfoModel::localFeedData(const nlohmann::json& record) {
     if (!record.is_object()) return;
-    shopId = qvshop::text(record, "shopId");
-    name = qvshop::text(record, "name");
-    tenantName = qvshop::text(record, "tenantName");
-    address = qvshop::text(record, "address");
-    fullAddress = qvshop::text(record, "fullAddress");
-    province = qvshop::integer(record, "province");
-    provinceName = qvshop::text(record, "provinceName");
-    city = qvshop::integer(record, "city");
-    cityName = qvshop::text(record, "cityName");
-    district = qvshop::integer(record, "district");
-    districtName = qvshop::text(record, "districtName");
-    townName = qvshop::text(record, "townName");
-    lat = qvshop::real(record, "lat");
-    lng = qvshop::real(record, "lng");
-    layaway = qvshop::boolean(record, "layaway");
-    openStartTime = qvshop::text(record, "openStartTime");
-    openEndTime = qvshop::text(record, "openEndTime");
-    const auto* list = qvshop::member(record, "tags");
-    tags = list && list->is_array() ? *list : nlohmann::json::array();
+    shopId = jqfield::text(record, "shopId");
+    name = jqfield::text(record, "name");
+    tenantName = jqfield::text(record, "tenantName");
+    address = jqfield::text(record, "address");
+    fullAddress = jqfield::text(record, "fullAddress");
+    province = jqfield::integer(record, "province");
+    provinceName = jqfield::text(record, "provinceName");
+    city = jqfield::integer(record, "city");
+    cityName = jqfield::text(record, "cityName");
+    district = jqfield::integer(record, "district");
+    districtName = jqfield::text(record, "districtName");
+    townName = jqfield::text(record, "townName");
+    lat = jqfield::real(record, "lat");
+    lng = jqfield::real(record, "lng");
+    layaway = jqfield::boolean(record, "layaway");
+    openStartTime = jqfield::text(record, "openStartTime");
+    openEndTime = jqfield::text(record, "openEndTime");
+    const auto* list = jqfield::array(record, "tags");
+    tags = list ? *list : nlohmann::json::array();
 }
 
 void QVShopInfoModel::feedData(const nlohmann::json& record) {

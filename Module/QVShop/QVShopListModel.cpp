@@ -2,22 +2,22 @@
 
 #include <algorithm>
 
-#include "QVShop/QVShopJSON.h"
+#include "JQFoundation/JQJSONField.h"
 #include "QVShop/QVShopsDB.h"
 
 std::shared_ptr<QVShopListModel> QVShopListModel::modelWithJSON(const nlohmann::json& object) {
     if (!object.is_object()) return nullptr;
     auto list = std::make_shared<QVShopListModel>();
-    list->province = qvshop::integer(object, "province");
-    list->provinceName = qvshop::text(object, "provinceName");
-    list->isRanked = qvshop::boolean(object, "isRanked");
-    list->validTime = qvshop::integer(object, "validTime");
-    if (const auto* shops = qvshop::member(object, "shops"); shops && shops->is_array()) {
+    list->province = jqfield::integer(object, "province");
+    list->provinceName = jqfield::text(object, "provinceName");
+    list->isRanked = jqfield::boolean(object, "isRanked");
+    list->validTime = jqfield::integer(object, "validTime");
+    if (const auto* shops = jqfield::array(object, "shops")) {
         for (const auto& element : *shops) {
             if (auto shop = QVShopInfoModel::modelWithJSON(element)) list->shops.push_back(std::move(shop));
         }
     }
-    if (const auto* items = qvshop::member(object, "items"); items && items->is_array()) {
+    if (const auto* items = jqfield::array(object, "items")) {
         for (const auto& element : *items) {
             if (auto item = QVItemModel::modelWithJSON(element)) list->items.push_back(std::move(item));
         }
