@@ -1,5 +1,6 @@
 #include "QVReservation/QVItemModel.h"
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVReservation/QVReservationJSON.h"
 
 OBJC_REGISTER(QVItemModel);
@@ -9,20 +10,17 @@ using namespace qvreservation;
 std::shared_ptr<QVItemModel> QVItemModel::modelWithJSON(const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVItemModel>();
-    m->itemId = str(o, "itemId");
-    m->title = str(o, "title");
-    m->picUrl = str(o, "picUrl");
-    m->price = str(o, "price");
-    if (!m->price) {
-        // A price sent as a number keeps its decimal text as the server wrote it.
-        if (auto it = o.find("price"); it != o.end() && it->is_number()) m->price = it->dump();
-    }
-    m->count = int64(o, "count");
-    m->inventory = int64(o, "inventory");
-    m->areaLimit = int64(o, "areaLimit");
-    m->areaLimitTag = boolean(o, "areaLimitTag");
-    m->unitId = str(o, "unitId");
-    m->unitName = str(o, "unitName");
+    m->itemId = jqfield::optTextOrNumber(o, "itemId");
+    m->title = jqfield::optTextOrNumber(o, "title");
+    m->picUrl = jqfield::optTextOrNumber(o, "picUrl");
+    // A price sent as a number keeps its decimal text as the server wrote it.
+    m->price = jqfield::optTextOrNumber(o, "price");
+    m->count = jqfield::integer(o, "count");
+    m->inventory = jqfield::integer(o, "inventory");
+    m->areaLimit = jqfield::integer(o, "areaLimit");
+    m->areaLimitTag = jqfield::boolean(o, "areaLimitTag");
+    m->unitId = jqfield::optTextOrNumber(o, "unitId");
+    m->unitName = jqfield::optTextOrNumber(o, "unitName");
     return m;
 }
 

@@ -1,6 +1,7 @@
 #include "QVReservation/QVReservationDetailModel.h"
 
 #include "Dispatch/KVClock.h"
+#include "JQFoundation/JQJSONField.h"
 #include "QVReservation/QVReservationJSON.h"
 
 OBJC_REGISTER(QVReservationDetailModel);
@@ -16,20 +17,20 @@ void QVReservationDetailModel::recordInitialSystemUptime() { initialSystemUptime
 std::shared_ptr<QVReservationDetailModel> QVReservationDetailModel::modelWithJSON(const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVReservationDetailModel>();
-    m->reservationId = int64(o, "reservationId");
-    m->sessionId = int64(o, "sessionId");
-    m->status = int64(o, "status");
-    m->desc = str(o, "desc");
-    m->lotteryTime = int64(o, "lotteryTime");
-    m->orderId = str(o, "orderId");
-    m->countDown = int64(o, "countDown");
+    m->reservationId = jqfield::integer(o, "reservationId");
+    m->sessionId = jqfield::integer(o, "sessionId");
+    m->status = jqfield::integer(o, "status");
+    m->desc = jqfield::optTextOrNumber(o, "desc");
+    m->lotteryTime = jqfield::integer(o, "lotteryTime");
+    m->orderId = jqfield::optTextOrNumber(o, "orderId");
+    m->countDown = jqfield::integer(o, "countDown");
     for (const auto& item : array(o, "itemVOList"))
         if (auto i = QVItemModel::modelWithJSON(item)) m->itemVOList.push_back(i);
     m->shopVO = QVReservationShopInfo::fromJSON(object(o, "shopVO"));
-    m->sharePic = str(o, "sharePic");
-    m->cacheValidTime = int64(o, "cacheValidTime");
-    m->initialSystemUptime = int64(o, "initialSystemUptime");
-    m->countdownInSeconds = int64(o, "countdownInSeconds");
+    m->sharePic = jqfield::optTextOrNumber(o, "sharePic");
+    m->cacheValidTime = jqfield::integer(o, "cacheValidTime");
+    m->initialSystemUptime = jqfield::integer(o, "initialSystemUptime");
+    m->countdownInSeconds = jqfield::integer(o, "countdownInSeconds");
     return m;
 }
 

@@ -5,6 +5,7 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
+#include "JQFoundation/JQJSONField.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleConfiguration.h"
@@ -34,22 +35,6 @@ JQ_EXPORT_URL_PATH(QVReservationDetailViewController);
 
 using namespace qvreservation;
 
-namespace {
-
-int64_t integerValue(const nlohmann::json& value) {
-    if (value.is_number_integer()) return value.get<int64_t>();
-    if (value.is_number_float()) return static_cast<int64_t>(value.get<double>());
-    if (value.is_string()) {
-        try {
-            return std::stoll(value.get<std::string>());
-        } catch (...) {
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
 std::shared_ptr<LWControllerRouterConfig> QVReservationDetailViewController::configureRouter() {
     return LWControllerRouterConfig::initWithUrlPath(kURLPath);
 }
@@ -62,8 +47,8 @@ void QVReservationDetailViewController::receiveRoute(const std::shared_ptr<LWCon
     if (!param) return;
     const auto* params = std::any_cast<nlohmann::json>(&param->params);
     if (!params || !params->is_object()) return;
-    if (params->contains("reservationId")) reservationId_ = integerValue((*params)["reservationId"]);
-    if (params->contains("isSpecial")) isSpecial_ = static_cast<int>(integerValue((*params)["isSpecial"]));
+    if (params->contains("reservationId")) reservationId_ = jqfield::integer(*params, "reservationId");
+    if (params->contains("isSpecial")) isSpecial_ = static_cast<int>(jqfield::integer(*params, "isSpecial"));
     // The router may hand the parameters over after the screen has loaded:
     // the record it names is loaded then.
     if (isViewLoaded()) loadData();

@@ -1,5 +1,6 @@
 #include "QVReservation/QVReservationEntranceResourceModel.h"
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVNetworking/QVNetTimeManager.h"
 #include "QVReservation/QVReservationJSON.h"
 #include "QVUser/QVUser.h"
@@ -25,7 +26,7 @@ std::optional<std::string> ReservationPolicyContentModel::descString() const {
 std::shared_ptr<ReservationPolicyContentModel> ReservationPolicyContentModel::modelWithJSON(const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<ReservationPolicyContentModel>();
-    m->subtitle = str(o, "subtitle");
+    m->subtitle = jqfield::optTextOrNumber(o, "subtitle");
     for (const auto& line : array(o, "desc"))
         if (line.is_string()) m->desc.push_back(line.get<std::string>());
     return m;
@@ -41,8 +42,8 @@ nlohmann::json ReservationPolicyContentModel::toJSON() const {
 std::shared_ptr<ReservationPolicyModel> ReservationPolicyModel::modelWithJSON(const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<ReservationPolicyModel>();
-    m->title = str(o, "title");
-    m->logo = str(o, "logo");
+    m->title = jqfield::optTextOrNumber(o, "title");
+    m->logo = jqfield::optTextOrNumber(o, "logo");
     for (const auto& entry : array(o, "content"))
         if (auto c = ReservationPolicyContentModel::modelWithJSON(entry)) m->content.push_back(c);
     return m;
@@ -62,9 +63,9 @@ std::shared_ptr<QVReservationEntranceBannerModel> QVReservationEntranceBannerMod
     const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVReservationEntranceBannerModel>();
-    m->pictureUrl = str(o, "pictureUrl");
-    m->pictureUrlV2 = str(o, "pictureUrlV2");
-    m->jumpUrl = str(o, "jumpUrl");
+    m->pictureUrl = jqfield::optTextOrNumber(o, "pictureUrl");
+    m->pictureUrlV2 = jqfield::optTextOrNumber(o, "pictureUrlV2");
+    m->jumpUrl = jqfield::optTextOrNumber(o, "jumpUrl");
     return m;
 }
 
@@ -77,21 +78,21 @@ std::shared_ptr<QVReservationEntranceResourceInfoModel> QVReservationEntranceRes
     const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVReservationEntranceResourceInfoModel>();
-    m->title = str(o, "title");
+    m->title = jqfield::optTextOrNumber(o, "title");
     for (const auto& b : array(o, "banner"))
         if (auto banner = QVReservationEntranceBannerModel::modelWithJSON(b)) m->banner.push_back(banner);
     for (const auto& p : array(o, "backgroundLargerPicList"))
         if (p.is_string()) m->backgroundLargerPicList.push_back(p.get<std::string>());
     m->backgroundPicList = array(o, "backgroundPicList");
     m->policy = array(o, "policy");
-    m->tipTitle = str(o, "tipTitle");
-    m->tipUrl = str(o, "tipUrl");
-    m->itemBackgroundPic = str(o, "itemBackgroundPic");
+    m->tipTitle = jqfield::optTextOrNumber(o, "tipTitle");
+    m->tipUrl = jqfield::optTextOrNumber(o, "tipUrl");
+    m->itemBackgroundPic = jqfield::optTextOrNumber(o, "itemBackgroundPic");
     m->reservationPolicy = ReservationPolicyModel::modelWithJSON(object(o, "reservationPolicy"));
     m->blockchainPolicy = ReservationPolicyModel::modelWithJSON(object(o, "blockchainPolicy"));
     m->blockchainPolicySpecial = ReservationPolicyModel::modelWithJSON(object(o, "blockchainPolicySpecial"));
-    m->waitReservePicUrl = str(o, "waitReservePicUrl");
-    m->waitReserveDesc = str(o, "waitReserveDesc");
+    m->waitReservePicUrl = jqfield::optTextOrNumber(o, "waitReservePicUrl");
+    m->waitReserveDesc = jqfield::optTextOrNumber(o, "waitReserveDesc");
     return m;
 }
 
@@ -104,12 +105,12 @@ std::shared_ptr<QVReservationEntranceSessionModel> QVReservationEntranceSessionM
     const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVReservationEntranceSessionModel>();
-    m->startTime = number(o, "startTime");
-    m->endTime = number(o, "endTime");
-    m->status = int64(o, "status");
-    m->buttonText = str(o, "buttonText");
-    m->changeText = str(o, "changeText");
-    m->timeDescPicUrl = str(o, "timeDescPicUrl");
+    m->startTime = jqfield::real(o, "startTime");
+    m->endTime = jqfield::real(o, "endTime");
+    m->status = jqfield::integer(o, "status");
+    m->buttonText = jqfield::optTextOrNumber(o, "buttonText");
+    m->changeText = jqfield::optTextOrNumber(o, "changeText");
+    m->timeDescPicUrl = jqfield::optTextOrNumber(o, "timeDescPicUrl");
     return m;
 }
 
@@ -117,12 +118,12 @@ std::shared_ptr<QVReservationEntranceItemModel> QVReservationEntranceItemModel::
     const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVReservationEntranceItemModel>();
-    m->itemCode = str(o, "itemCode");
-    m->picture = str(o, "picture");
-    m->pictureV2 = str(o, "pictureV2");
-    m->title = str(o, "title");
-    m->content = str(o, "content");
-    m->jumpUrl = str(o, "jumpUrl");
+    m->itemCode = jqfield::optTextOrNumber(o, "itemCode");
+    m->picture = jqfield::optTextOrNumber(o, "picture");
+    m->pictureV2 = jqfield::optTextOrNumber(o, "pictureV2");
+    m->title = jqfield::optTextOrNumber(o, "title");
+    m->content = jqfield::optTextOrNumber(o, "content");
+    m->jumpUrl = jqfield::optTextOrNumber(o, "jumpUrl");
     return m;
 }
 
@@ -158,9 +159,9 @@ std::shared_ptr<QVReservationEntranceResourceModel> QVReservationEntranceResourc
     m->indexShowInfo = QVReservationEntranceResourceInfoModel::modelWithJSON(object(o, "indexShowInfo"));
     for (const auto& item : array(o, "itemList"))
         if (auto i = QVReservationEntranceItemModel::modelWithJSON(item)) m->itemList.push_back(i);
-    m->sessionId = str(o, "sessionId");
+    m->sessionId = jqfield::optTextOrNumber(o, "sessionId");
     for (const auto& window : array(o, "sessionStatus"))
         if (auto w = QVReservationEntranceSessionModel::modelWithJSON(window)) m->sessionStatus.push_back(w);
-    m->timeInterval = number(o, "timeInterval");
+    m->timeInterval = jqfield::real(o, "timeInterval");
     return m;
 }

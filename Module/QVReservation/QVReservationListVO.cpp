@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVReservation/QVReservationJSON.h"
 
 OBJC_REGISTER(QVReservationListVO);
@@ -43,9 +44,9 @@ void QVReservationMergeRecords(QVReserveListItems& shown, const QVReserveListIte
 std::shared_ptr<QVReservationListVO> QVReservationListVO::modelWithJSON(const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto page = std::make_shared<QVReservationListVO>();
-    page->hasMore = boolean(o, "hasMore");
-    page->validTime = int64(o, "validTime");
-    page->showAfterTime = int64(o, "showAfterTime");
+    page->hasMore = jqfield::boolean(o, "hasMore");
+    page->validTime = jqfield::integer(o, "validTime");
+    page->showAfterTime = jqfield::integer(o, "showAfterTime");
     QVReserveListItems records;
     for (const auto& entry : array(o, "reservationItemVOS"))
         if (auto record = QVReserveListItemModel::modelWithJSON(entry)) records.push_back(record);

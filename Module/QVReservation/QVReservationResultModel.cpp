@@ -1,5 +1,6 @@
 #include "QVReservation/QVReservationResultModel.h"
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVReservation/QVReservationJSON.h"
 
 OBJC_REGISTER(QVReservationResultModel);
@@ -9,10 +10,10 @@ using namespace qvreservation;
 std::shared_ptr<QVReservationResultModel> QVReservationResultModel::modelWithJSON(const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVReservationResultModel>();
-    m->itemId = str(o, "itemId");
-    m->reservationId = int64(o, "reservationId");
-    m->sessionId = int64(o, "sessionId");
-    m->shopId = str(o, "shopId");
+    m->itemId = jqfield::optTextOrNumber(o, "itemId");
+    m->reservationId = jqfield::integer(o, "reservationId");
+    m->sessionId = jqfield::integer(o, "sessionId");
+    m->shopId = jqfield::optTextOrNumber(o, "shopId");
     return m;
 }
 

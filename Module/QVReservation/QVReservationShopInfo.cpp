@@ -1,5 +1,6 @@
 #include "QVReservation/QVReservationShopInfo.h"
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVReservation/QVReservationJSON.h"
 
 using namespace qvreservation;
@@ -7,11 +8,11 @@ using namespace qvreservation;
 std::shared_ptr<QVReservationShopInfo> QVReservationShopInfo::fromJSON(const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVReservationShopInfo>();
-    m->shopId = str(o, "shopId");
-    m->shopName = str(o, "shopName");
-    m->tenantName = str(o, "tenantName");
-    m->address = str(o, "address");
-    m->supportOpenMap = boolean(o, "supportOpenMap");
+    m->shopId = jqfield::optTextOrNumber(o, "shopId");
+    m->shopName = jqfield::optTextOrNumber(o, "shopName");
+    m->tenantName = jqfield::optTextOrNumber(o, "tenantName");
+    m->address = jqfield::optTextOrNumber(o, "address");
+    m->supportOpenMap = jqfield::boolean(o, "supportOpenMap");
     m->raw = o;
     return m;
 }

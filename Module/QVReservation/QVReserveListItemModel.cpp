@@ -4,6 +4,7 @@
 
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSString.h"
+#include "JQFoundation/JQJSONField.h"
 #include "QVReservation/QVReservationJSON.h"
 
 OBJC_REGISTER(QVReserveListItemModel);
@@ -14,31 +15,30 @@ using namespace qvreservation;
 std::shared_ptr<QVReserveListItemModel> QVReserveListItemModel::modelWithJSON(const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVReserveListItemModel>();
-    m->reservationId = int64(o, "reservationId");
-    m->itemId = str(o, "itemId");
-    m->shopId = str(o, "shopId");
-    m->shopName = str(o, "shopName");
-    m->itemName = str(o, "itemName");
-    m->itemPicUrl = str(o, "itemPicUrl");
-    m->price = str(o, "price");
-    if (!m->price) {
-        // A price sent as a number is written in exact hundredths, never
-        // through the binary float the number was parsed into.
-        if (auto it = o.find("price"); it != o.end() && it->is_number())
-            m->price = QVReservationFormatCents(QVReservationPriceCents(it->dump()));
-    }
-    m->count = int64(o, "count");
-    m->reservationTime = int64(o, "reservationTime");
-    m->status = int64(o, "status");
-    m->orderEndTimeCountDown = number(o, "orderEndTimeCountDown");
-    m->reserveStartTime = int64(o, "reserveStartTime");
-    m->sessionName = str(o, "sessionName");
-    m->sessionType = int64(o, "sessionType");
-    if (auto it = o.find("sessionId"); it != o.end() && (it->is_number() || it->is_string()))
-        m->sessionId = int64(o, "sessionId");
-    m->isChoosed = boolean(o, "isChoosed");
-    m->isHead = boolean(o, "isHead");
-    m->isTail = boolean(o, "isTail");
+    m->reservationId = jqfield::integer(o, "reservationId");
+    m->itemId = jqfield::optTextOrNumber(o, "itemId");
+    m->shopId = jqfield::optTextOrNumber(o, "shopId");
+    m->shopName = jqfield::optTextOrNumber(o, "shopName");
+    m->itemName = jqfield::optTextOrNumber(o, "itemName");
+    m->itemPicUrl = jqfield::optTextOrNumber(o, "itemPicUrl");
+    // A price sent as a fractional number is written in exact hundredths,
+    // never through the binary float the number was parsed into.
+    if (const auto* price = jqfield::member(o, "price"); price && price->is_number_float())
+        m->price = QVReservationFormatCents(QVReservationPriceCents(price->dump()));
+    else
+        m->price = jqfield::optTextOrNumber(o, "price");
+    m->count = jqfield::integer(o, "count");
+    m->reservationTime = jqfield::integer(o, "reservationTime");
+    m->status = jqfield::integer(o, "status");
+    m->orderEndTimeCountDown = jqfield::real(o, "orderEndTimeCountDown");
+    m->reserveStartTime = jqfield::integer(o, "reserveStartTime");
+    m->sessionName = jqfield::optTextOrNumber(o, "sessionName");
+    m->sessionType = jqfield::integer(o, "sessionType");
+    const auto* session = jqfield::member(o, "sessionId");
+    if (session && (session->is_number() || session->is_string())) m->sessionId = jqfield::integer(o, "sessionId");
+    m->isChoosed = jqfield::boolean(o, "isChoosed");
+    m->isHead = jqfield::boolean(o, "isHead");
+    m->isTail = jqfield::boolean(o, "isTail");
     return m;
 }
 

@@ -1,5 +1,6 @@
 #include "QVReservation/QVReserveRequest.h"
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVNetworking/QVSafeBase.h"
 #include "QVReservation/QVReservationJSON.h"
 
@@ -15,7 +16,7 @@ std::shared_ptr<QVReserveModel> QVReserveModel::modelWithJSON(const nlohmann::js
     for (const auto& entry : array(o, "reservationList"))
         if (auto r = QVReservationResultModel::modelWithJSON(entry)) m->reservationList.push_back(r);
     m->reservationDetail = QVReservationDetailModel::modelWithJSON(object(o, "reservationDetail"));
-    m->successDesc = str(o, "successDesc");
+    m->successDesc = jqfield::optTextOrNumber(o, "successDesc");
     return m;
 }
 

@@ -2,6 +2,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "JQFoundation/JQJSONField.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
@@ -20,21 +21,6 @@ OBJC_REGISTER(QVReserveViewController);
 LW_EXPORT_ROUTE(QVReserveViewController);
 JQ_EXPORT_URL_PATH(QVReserveViewController);
 
-namespace {
-
-int64_t integerValue(const nlohmann::json& value) {
-    if (value.is_number_integer()) return value.get<int64_t>();
-    if (value.is_string()) {
-        try {
-            return std::stoll(value.get<std::string>());
-        } catch (...) {
-        }
-    }
-    return 0;
-}
-
-}  // namespace
-
 std::shared_ptr<LWControllerRouterConfig> QVReserveViewController::configureRouter() {
     return LWControllerRouterConfig::initWithUrlPath(kURLPath);
 }
@@ -43,8 +29,8 @@ void QVReserveViewController::receiveRoute(const std::shared_ptr<LWControllerRou
     if (!param) return;
     const auto* params = std::any_cast<nlohmann::json>(&param->params);
     if (!params || !params->is_object()) return;
-    isSpecial_ = static_cast<int>(integerValue(params->value("isSpecial", nlohmann::json())));
-    sessionId_ = integerValue(params->value("sessionId", nlohmann::json()));
+    isSpecial_ = static_cast<int>(jqfield::integer(*params, "isSpecial"));
+    sessionId_ = jqfield::integer(*params, "sessionId");
     shopInfoModel_ = QVReservationShopInfo::fromJSON(params->value("shop", nlohmann::json()));
     itemModel_ = QVItemModel::modelWithJSON(params->value("item", nlohmann::json()));
     // The router may hand the parameters over after the screen has loaded.

@@ -1,5 +1,6 @@
 #include "QVReservation/QVThirdPartyReservationMallModel.h"
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVNetworking/QVNetBaseModel.h"
 #include "QVReservation/QVReservationJSON.h"
 
@@ -15,14 +16,14 @@ std::shared_ptr<QVThirdPartyReservationMallItemModel> QVThirdPartyReservationMal
     const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVThirdPartyReservationMallItemModel>();
-    m->type = int64(o, "type");
-    m->iconUrl = str(o, "iconUrl");
-    m->name = str(o, "name");
+    m->type = jqfield::integer(o, "type");
+    m->iconUrl = jqfield::optTextOrNumber(o, "iconUrl");
+    m->name = jqfield::optTextOrNumber(o, "name");
     for (const auto& line : array(o, "desc"))
         if (line.is_string()) m->desc.push_back(line.get<std::string>());
-    m->iosSchemeUrl = str(o, "iosSchemeUrl");
-    m->miniProgramId = str(o, "miniProgramId");
-    m->miniProgramPath = str(o, "miniProgramPath");
+    m->iosSchemeUrl = jqfield::optTextOrNumber(o, "iosSchemeUrl");
+    m->miniProgramId = jqfield::optTextOrNumber(o, "miniProgramId");
+    m->miniProgramPath = jqfield::optTextOrNumber(o, "miniProgramPath");
     return m;
 }
 
@@ -30,9 +31,9 @@ std::shared_ptr<QVThirdPartyReservationMallModel> QVThirdPartyReservationMallMod
     const nlohmann::json& o) {
     if (!o.is_object()) return nullptr;
     auto m = std::make_shared<QVThirdPartyReservationMallModel>();
-    m->announcement = str(o, "announcement");
-    m->disclaimer = str(o, "disclaimer");
-    m->failureUrl = str(o, "failureUrl");
+    m->announcement = jqfield::optTextOrNumber(o, "announcement");
+    m->disclaimer = jqfield::optTextOrNumber(o, "disclaimer");
+    m->failureUrl = jqfield::optTextOrNumber(o, "failureUrl");
     for (const auto& entry : array(o, "reservationPlatformList"))
         if (auto item = QVThirdPartyReservationMallItemModel::modelWithJSON(entry))
             m->reservationPlatformList.push_back(item);
