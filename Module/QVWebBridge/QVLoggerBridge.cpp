@@ -1,6 +1,7 @@
 #include "QVWebBridge/QVLoggerBridge.h"
 
 #include "Foundation/NSLog.h"
+#include "Foundation/NSString.h"
 #include "Kits/Bugly/Bugly.h"
 #include "QVWebBridge/QVWebBridgeReply.h"
 
@@ -12,11 +13,7 @@ OBJC_REGISTER(QVLoggerBridge, [](objc::Class* cls) {
 void QVLoggerBridge::nativeLog(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback) {
     if (!data.is_object()) return QVBridgeAnswer(callback, QVBridgeReply(500, "打印失败！"));
     bool success = QVBridgeInteger(data, "success").value_or(0) != 0;
-    if (auto text = QVBridgeText(data, "success")) {
-        // Text reads as the platform's boolValue: Y, y, T, t or a non-zero digit first.
-        size_t i = text->find_first_not_of(" \t\r\n+-0");
-        success = i != std::string::npos && std::string("YyTt123456789").find((*text)[i]) != std::string::npos;
-    }
+    if (auto text = QVBridgeText(data, "success")) success = NSStringBoolValue(*text);
     // A debug build may provide a receiver for these logs; the app has none.
     objc::Class* debug = objc::lookUpClass("QVWebLocalDebug");
     if (debug && debug->respondsToSelector("logDebugDictionary:")) {

@@ -1,5 +1,6 @@
 #include "QVWebBridge/QVReservationBridge.h"
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVWebBridge/QVWebBridgeReply.h"
 
 OBJC_REGISTER(QVReservationBridge, [](objc::Class* cls) { JQ_NATIVE_HANDLER(cls, QVReservationBridge, getUserHasReservated); });
@@ -14,10 +15,7 @@ std::optional<int32_t> int32Of(const nlohmann::json& value) {
 }
 
 std::optional<std::string> textOf(const nlohmann::json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_integer()) return std::to_string(value.get<int64_t>());
-    if (value.is_number()) return value.dump();
-    return std::nullopt;
+    return jqfield::optTextOrNumber(nlohmann::json{{"v", value}}, "v");
 }
 
 }  // namespace

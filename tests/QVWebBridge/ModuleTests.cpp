@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "Foundation/NSPathUtilities.h"
 #include "Kits/Bugly/Bugly.h"
@@ -15,6 +16,7 @@
 #include "QVWebBridge/QVMessageCenterBridge.h"
 #include "QVWebBridge/QVReservationBridge.h"
 #include "QVWebBridge/QVStatisticBridge.h"
+#include "Runtime/Runtime.h"
 #include "UIKit/UIApplication.h"
 #include "support/AppServerEnvironment.h"
 #include "support/TestSupport.h"
@@ -157,6 +159,29 @@ TEST_F(BridgeModuleTest, LoggingAndCrashReports) {
 
     EXPECT_EQ(call("nativeLog", {{"success", "1"}, {"stageName", "load"}}), (json{{"qv_code", 200}}));
     EXPECT_EQ(call("nativeLog", "text"), (json{{"qv_code", 500}, {"qv_msg", "打印失败！"}}));
+}
+
+TEST_F(BridgeModuleTest, PageLogsReadTheirSuccessAsThePlatformReadsAValue) {
+    // A debug receiver of the page logs, as a debug build provides one.
+    static std::vector<json> logged;
+    objc::Class::named("QVWebLocalDebug", NSObject::class_())
+        ->addClassMethod("logDebugDictionary:", objc::IMP::of<void(const json&), objc::Class*>(
+                                                    [](objc::Class*, const json& entry) { logged.push_back(entry); }));
+    struct Case {
+        json success;
+        bool read;
+    };
+    const std::vector<Case> cases = {
+        {true, true},   {0, false},     {2, true},      {"1", true},      {" 1", true},  {"01", true},
+        {"-1", true},   {"Y", true},    {"0", false},   {"", false},      {"no", false}, {"--1", false},
+        {"0-1", false}, {"+-1", false}, {"0 1", false}, {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        logged.clear();
+        EXPECT_EQ(call("nativeLog", {{"success", c.success}, {"stageName", "load"}}), (json{{"qv_code", 200}}));
+        ASSERT_EQ(logged.size(), 1u) << c.success.dump();
+        EXPECT_EQ(logged[0], (json{{"success", c.read}, {"stageName", "load"}})) << c.success.dump();
+    }
 }
 
 TEST_F(BridgeModuleTest, StatusBarStyleFollowsThePage) {
