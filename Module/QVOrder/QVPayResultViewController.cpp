@@ -2,6 +2,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Dispatch/KVClock.h"
+#include "Foundation/NSString.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "Kits/Bugly/Bugly.h"
@@ -33,11 +34,7 @@ double wholeSeconds(const nlohmann::json& value) {
 bool boolValue(const nlohmann::json& value) {
     if (value.is_boolean()) return value.get<bool>();
     if (value.is_number()) return value.get<double>() != 0;
-    if (value.is_string()) {
-        const std::string text = value.get<std::string>();
-        return !text.empty() && (text[0] == '1' || text[0] == 'Y' || text[0] == 'y' || text[0] == 'T' || text[0] == 't');
-    }
-    return false;
+    return value.is_string() && NSStringBoolValue(value.get_ref<const std::string&>());
 }
 
 }  // namespace
