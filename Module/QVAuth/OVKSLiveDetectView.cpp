@@ -23,14 +23,7 @@ int actionDigit(char c) { return c >= '0' && c <= '4' ? c - '0' : -1; }
 bool readsTrue(const nlohmann::json& value) {
     if (value.is_boolean()) return value.get<bool>();
     if (value.is_number()) return value.get<double>() != 0;
-    if (value.is_string()) {
-        const std::string text = value.get<std::string>();
-        for (char c : text) {
-            if (c == ' ' || c == '+' || c == '-' || c == '0') continue;
-            return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
-        }
-    }
-    return false;
+    return value.is_string() && NSStringBoolValue(value.get_ref<const std::string&>());
 }
 
 // The integer a key reads as (0 for anything that is not a number).

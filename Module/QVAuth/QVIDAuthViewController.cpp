@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Foundation/NSString.h"
+#include "JQFoundation/JQJSONField.h"
+#include "JQFoundation/NSObject+JQTypedValue.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleConfiguration.h"
@@ -43,20 +45,21 @@ UIColor screenColor(const std::string& code) { return JQStylePaletteColor(code);
 
 // A server value of the wrong kind counts as absent.
 std::optional<std::string> textOf(const nlohmann::json& info, const char* key) {
-    auto it = info.find(key);
-    if (it == info.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+    const nlohmann::json* value = jq_stringValue(jqfield::member(info, key));
+    if (!value) return std::nullopt;
+    return value->get<std::string>();
 }
 
+// A number, or a text of digits only: a status is never read out of the
+// front of a longer text ("2abc"), nor from a boolean.
 int64_t authStatusOf(const nlohmann::json& info) {
-    auto it = info.find("authStatus");
-    if (it == info.end()) return 0;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_number_float()) return static_cast<int64_t>(it->get<double>());
-    if (it->is_string()) {
-        const std::string text = it->get<std::string>();
+    const nlohmann::json* value = jqfield::member(info, "authStatus");
+    if (!value) return 0;
+    if (value->is_number()) return jqfield::integer(info, "authStatus");
+    if (value->is_string()) {
+        const std::string& text = value->get_ref<const std::string&>();
         if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) return 0;
-        return std::stoll(text);
+        return jqfield::integerOfText(text);
     }
     return 0;
 }
