@@ -1,29 +1,18 @@
 #include "QVPaymentCollection/QVOrderPayRequest.h"
 
+#include "JQFoundation/JQJSONField.h"
+
 OBJC_REGISTER(QVOrderPayModel);
 OBJC_REGISTER(QVOrderPayRequest);
-
-namespace {
-
-std::string text(const nlohmann::json& data, const char* name) {
-    auto it = data.find(name);
-    if (it == data.end()) return {};
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer()) return std::to_string(it->get<long long>());
-    if (it->is_number()) return it->dump();
-    return {};
-}
-
-}  // namespace
 
 std::shared_ptr<QVOrderPayModel> QVOrderPayModel::modelWithJSON(const nlohmann::json& data) {
     if (!data.is_object()) return nullptr;
     auto model = std::make_shared<QVOrderPayModel>();
-    model->channelTradeSn = text(data, "channelTradeSn");
-    model->outTradeNo = text(data, "outTradeNo");
-    model->totalAmount = text(data, "totalAmount");
-    model->extInfo = text(data, "extInfo");
-    model->payResultQueryTimeout = text(data, "payResultQueryTimeout");
+    model->channelTradeSn = jqfield::textOrNumber(data, "channelTradeSn");
+    model->outTradeNo = jqfield::textOrNumber(data, "outTradeNo");
+    model->totalAmount = jqfield::textOrNumber(data, "totalAmount");
+    model->extInfo = jqfield::textOrNumber(data, "extInfo");
+    model->payResultQueryTimeout = jqfield::textOrNumber(data, "payResultQueryTimeout");
     return model;
 }
 

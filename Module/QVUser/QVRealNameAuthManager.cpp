@@ -1,28 +1,22 @@
 #include "QVUser/QVRealNameAuthManager.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
+#include "JQFoundation/JQJSONField.h"
 #include "QVUser/QVRealNameAuthQueryRequest.h"
 #include "QVUser/QVUserManager.h"
 
 namespace {
 
 // "authStatus" as an integer: numbers, and numeric text as the platform's
-// integerValue reads it (other text is 0); nullopt for anything else.
+// integerValue reads it (other text is 0); absent or null is 0, and nullopt
+// for anything else (a boolean, a list), which the caller takes as a failure.
 std::optional<int64_t> authStatusOf(const nlohmann::json& data) {
-    auto it = data.find("authStatus");
-    if (it == data.end() || it->is_null()) return 0;
-    if (it->is_number_integer()) return it->get<int64_t>();
-    if (it->is_number_unsigned()) return static_cast<int64_t>(std::min<uint64_t>(it->get<uint64_t>(), INT64_MAX));
-    if (it->is_number_float()) {
-        const double d = it->get<double>();
-        return d > -1e18 && d < 1e18 ? std::optional<int64_t>(static_cast<int64_t>(d)) : std::nullopt;
-    }
-    if (it->is_string())
-        return static_cast<int64_t>(std::strtoll(it->get_ref<const std::string&>().c_str(), nullptr, 10));
+    const nlohmann::json* value = jqfield::member(data, "authStatus");
+    if (!value) return 0;
+    if (value->is_number()) return jqfield::integer(data, "authStatus");
+    if (value->is_string()) return jqfield::integerOfText(value->get_ref<const std::string&>());
     return std::nullopt;
 }
 

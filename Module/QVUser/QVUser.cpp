@@ -1,52 +1,19 @@
 #include "QVUser/QVUser.h"
 #include "QVUser/QVUserInfoModel.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
 #include <mutex>
 
-#include "JQKeychainManager/JQKeychainManager.h"
 #include "Foundation/NSString.h"
-
-namespace {
+#include "JQFoundation/JQJSONField.h"
+#include "JQKeychainManager/JQKeychainManager.h"
 
 using nlohmann::json;
 
-// Integers of the record and of server payloads: JSON numbers (fractions cut
-// toward zero), booleans and numeric strings; anything else is 0.
-int64_t integerOf(const json& value) {
-    if (value.is_number_integer()) return value.get<int64_t>();
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<uint64_t>();
-        return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                              : static_cast<int64_t>(u);
-    }
-    if (value.is_number_float()) {
-        const double d = value.get<double>();
-        if (!std::isfinite(d)) return 0;
-        if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
-        if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
-        return static_cast<int64_t>(d);
-    }
-    if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-    if (value.is_string()) {
-        const std::string& s = value.get_ref<const std::string&>();
-        errno = 0;
-        char* end = nullptr;
-        const long long v = std::strtoll(s.c_str(), &end, 10);
-        return errno == 0 && end != s.c_str() ? static_cast<int64_t>(v) : 0;
-    }
-    return 0;
-}
+namespace {
 
-std::optional<std::string> stringOf(const json& value) {
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_integer() || value.is_number_unsigned()) return value.dump();
-    if (value.is_number_float()) return value.dump();
-    return std::nullopt;
-}
+// Integers of the record: numbers (fractions cut toward zero), booleans and
+// numeric strings, saturating at the 64-bit range; anything else is 0.
+int64_t integerOf(const json& value) { return jqfield::integer(json{{"v", value}}, "v"); }
 
 }  // namespace
 
@@ -154,14 +121,8 @@ std::string QVUser::maskIDCode(const std::optional<std::string>& idCode) {
 std::shared_ptr<QVUserInfoModel> QVUserInfoModel::modelWithJSON(const json& object) {
     if (!object.is_object()) return nullptr;
     auto model = std::make_shared<QVUserInfoModel>();
-    auto text = [&](const char* key) -> std::optional<std::string> {
-        auto it = object.find(key);
-        return it == object.end() ? std::nullopt : stringOf(*it);
-    };
-    auto integer = [&](const char* key) -> int64_t {
-        auto it = object.find(key);
-        return it == object.end() ? 0 : integerOf(*it);
-    };
+    auto text = [&](const char* key) { return jqfield::optTextOrNumber(object, key); };
+    auto integer = [&](const char* key) { return jqfield::integer(object, key); };
     model->userId = text("userId");
     model->idCode = text("idCode");
     model->idType = integer("idType");
