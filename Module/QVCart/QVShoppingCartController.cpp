@@ -37,7 +37,6 @@ using namespace qvcart;
 constexpr CGFloat kBarHeight = 52;
 constexpr int kServerMessageCode = 4030;
 const char* const kHeaderKind = UICollectionElementKindSectionHeader;
-nlohmann::json ids(const std::vector<int64_t>& list) { return list; }
 }  // namespace
 
 std::shared_ptr<LWControllerRouterConfig> QVShoppingCartController::configureRouter() {

@@ -97,10 +97,10 @@ QVApplyPayCell::QVApplyPayCell(UITableViewCellStyle style, std::string reuseIden
     qvGoodNumL_ = styled("16_black_bold");
     qvGoodNumIconIV_ = std::make_shared<UIImageView>(QVOrderImage("qv_order_number"));
     contentView()->addSubview(qvBackgrondV_);
-    for (const std::shared_ptr<UIView> v : {std::static_pointer_cast<UIView>(qvGoodIconIV_),
-                                            std::static_pointer_cast<UIView>(qvGoodL_), std::static_pointer_cast<UIView>(qvPriceL_),
-                                            std::static_pointer_cast<UIView>(qvGoodNumIconIV_),
-                                            std::static_pointer_cast<UIView>(qvGoodNumL_)})
+    for (const std::shared_ptr<UIView>& v :
+         {std::static_pointer_cast<UIView>(qvGoodIconIV_), std::static_pointer_cast<UIView>(qvGoodL_),
+          std::static_pointer_cast<UIView>(qvPriceL_), std::static_pointer_cast<UIView>(qvGoodNumIconIV_),
+          std::static_pointer_cast<UIView>(qvGoodNumL_)})
         qvBackgrondV_->addSubview(v);
 }
 
@@ -188,8 +188,9 @@ QVApplyPayPickupRulesCell::QVApplyPayPickupRulesCell(UITableViewCellStyle style,
     titleLabel_->setNumberOfLines(1);
     contentLabel_ = styled("12_gray2_regular");
     contentLabel_->setNumberOfLines(1000);
-    for (const std::shared_ptr<UIView> v : {std::static_pointer_cast<UIView>(dot_), std::static_pointer_cast<UIView>(titleLabel_),
-                                            std::static_pointer_cast<UIView>(mascot_), std::static_pointer_cast<UIView>(contentLabel_)})
+    for (const std::shared_ptr<UIView>& v :
+         {std::static_pointer_cast<UIView>(dot_), std::static_pointer_cast<UIView>(titleLabel_),
+          std::static_pointer_cast<UIView>(mascot_), std::static_pointer_cast<UIView>(contentLabel_)})
         contentView()->addSubview(v);
 }
 
@@ -206,8 +207,11 @@ double QVApplyPayPickupRulesCell::heightForContent(const std::string& content) {
     paragraph.lineSpacing = 8;
     paragraph.lineBreakMode = NSLineBreakByCharWrapping;
     const CGFloat width = UIScreen::mainScreen()->bounds().size.width - 65;
-    const CGRect r = NSAttributedString(content, {.font = UIFont::systemFontOfSize(12), .paragraphStyle = paragraph})
-                         .boundingRectWithSize(CGSizeMake(width, 2147483647), 1 | 2 | 32);
+    NSAttributes attributes;
+    attributes.font = UIFont::systemFontOfSize(12);
+    attributes.paragraphStyle = paragraph;
+    const CGRect r =
+        NSAttributedString(content, attributes).boundingRectWithSize(CGSizeMake(width, 2147483647), 1 | 2 | 32);
     return std::ceil(r.size.height) + 32 + 46;
 }
 
