@@ -6,7 +6,7 @@
 namespace uikit_test {
 namespace {
 
-struct ActionSpec {
+struct ActionEntry {
     const char* title;
     UIAlertActionStyle style;
 };
@@ -28,13 +28,13 @@ protected:
 
     // An alert of the actions whose handlers write their titles to `tapped`,
     // marked when the alert was still presented as the handler ran.
-    std::shared_ptr<UIAlertController> makeAlert(const std::vector<ActionSpec>& specs,
+    std::shared_ptr<UIAlertController> makeAlert(const std::vector<ActionEntry>& entries,
                                                  UIAlertControllerStyle style = UIAlertControllerStyle::Alert,
                                                  std::optional<std::string> title = std::string("Title"),
                                                  std::optional<std::string> message = std::string("Message")) {
         auto alert = UIAlertController::alertControllerWithTitle(std::move(title), std::move(message), style);
-        for (const auto& spec : specs) {
-            alert->addAction(UIAlertAction::actionWithTitle(std::string(spec.title), spec.style,
+        for (const auto& entry : entries) {
+            alert->addAction(UIAlertAction::actionWithTitle(std::string(entry.title), entry.style,
                                                             [this](const std::shared_ptr<UIAlertAction>& action) {
                                                                 tapped.push_back(*action->title() +
                                                                                  (presenter->presentedViewController()
@@ -65,7 +65,7 @@ protected:
 TEST_F(AlertControllerTest, PresentedOverThePresenterWithItsTextsAndTheCancelActionLast) {
     struct Case {
         UIAlertControllerStyle style;
-        std::vector<ActionSpec> actions;
+        std::vector<ActionEntry> actions;
         std::vector<std::string> listed;
     };
     const std::vector<Case> cases = {
@@ -132,7 +132,7 @@ TEST_F(AlertControllerTest, PresentedOverThePresenterWithItsTextsAndTheCancelAct
 
 TEST_F(AlertControllerTest, ATappedActionDismissesTheAlertThenRunsItsHandlerOnce) {
     struct Case {
-        std::vector<ActionSpec> actions;
+        std::vector<ActionEntry> actions;
         const char* tap;
     };
     const std::vector<Case> cases = {
