@@ -3,6 +3,8 @@
 #include "Dispatch/Dispatch.h"
 #include "Graphics/CGContext.h"
 #include "UIKit/UIActivityIndicatorView.h"
+#include "UIKit/UIAlertAction.h"
+#include "UIKit/UIAlertController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIButton.h"
@@ -239,6 +241,19 @@ void UnionPayViewController::showToast(const std::optional<std::string>& text) {
             later->toast_->removeFromSuperview();
             later->toast_.reset();
         });
+    });
+}
+
+void UnionPayViewController::showError(const std::optional<std::string>& text) {
+    std::weak_ptr<UnionPayViewController> weak = self();
+    dispatch_async(dispatch_get_main_queue(), [weak, text] {
+        auto cashier = weak.lock();
+        if (!cashier) return;
+        auto alert = UIAlertController::alertControllerWithTitle(std::string("提示"), text, UIAlertControllerStyle::Alert);
+        auto ok = UIAlertAction::actionWithTitle(std::string("确定"), UIAlertActionStyle::Default);
+        ok->setValueForKey(rgb(207, 45, 38), "titleTextColor");
+        alert->addAction(ok);
+        cashier->presentViewController(alert, true);
     });
 }
 

@@ -104,6 +104,9 @@ public:
     void startLoading();
     void stopLoading();
     void showToast(const std::optional<std::string>& text);
+    // An alert "提示" with the text and one "确定" that only closes it.
+    // Any thread.
+    void showError(const std::optional<std::string>& text);
     double scaledSystemFontOfSize(double size) const { return size * 72 / 96; }
 
     // The screen's parts, for subclasses and tests.

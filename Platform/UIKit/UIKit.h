@@ -29,6 +29,8 @@
 #include "UIKit/NSUUID.h"
 #include "UIKit/NSUserActivity.h"
 #include "UIKit/UIActivityIndicatorView.h"
+#include "UIKit/UIAlertAction.h"
+#include "UIKit/UIAlertController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIApplicationShortcutItem.h"
 #include "UIKit/UIBarButtonItem.h"

@@ -1,10 +1,12 @@
 #include "CashierTestSupport.h"
 
 #include <filesystem>
+#include <thread>
 
 #include "Foundation/NSBundle.h"
 
 #include "Foundation/NSURL.h"
+#include "UIKit/UIAlertController.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIImageView.h"
@@ -397,6 +399,49 @@ TEST_F(CashierTest, WithoutWeChatTheMemberIsToldAndTheCashierStays) {
 }  // namespace
 
 namespace {
+
+// The error alert, asked for from a thread other than the main one.
+TEST_F(CashierTest, AnErrorFromAnyThreadIsAnAlertWhoseOnlyButtonCloses) {
+    const UIColor red = UIColor::colorWithRed(207 / 255.0, 45 / 255.0, 38 / 255.0, 1);
+    auto cashier = openCashier(payable(tnOf("ERR")));
+    std::thread([cashier] { cashier->showError(std::string("订单状态异常，请稍后再试")); }).join();
+    EXPECT_FALSE(navigation->presentedViewController()) << "the alert is made on the main queue";
+    ASSERT_TRUE(waitFor([&] {
+        driver.runUntilIdle();
+        return navigation->presentedViewController() != nullptr;
+    }));
+    auto alert = std::dynamic_pointer_cast<UIAlertController>(cashier->presentedViewController());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->preferredStyle(), UIAlertControllerStyle::Alert);
+    EXPECT_EQ(alert->title(), "提示");
+    EXPECT_EQ(alert->message(), std::optional<std::string>("订单状态异常，请稍后再试"));
+    ASSERT_EQ(alert->actions().size(), 1u);
+    const auto& ok = alert->actions().front();
+    EXPECT_EQ(ok->title(), std::optional<std::string>("确定"));
+    EXPECT_EQ(ok->style(), UIAlertActionStyle::Default);
+    EXPECT_FALSE(ok->handler());
+    auto colour = ok->valueForKey("titleTextColor");
+    ASSERT_TRUE(colour.has_value());
+    EXPECT_TRUE(std::any_cast<UIColor>(colour) == red) << std::any_cast<UIColor>(colour).description();
+
+    driver.advance(0.5);
+    EXPECT_TRUE(driver.findByText("提示"));
+    EXPECT_TRUE(driver.findByText("订单状态异常，请稍后再试"));
+    auto button =
+        driver.findFirst<UIButton>([](const UIButton& b) { return b.titleForState(UIControlStateNormal) == "确定"; });
+    ASSERT_TRUE(button) << driver.dumpViewTree();
+    EXPECT_TRUE(button->currentTitleColor() == red);
+    // The cashier below cannot be used while the alert is up.
+    driver.tap(cashier->payButton());
+    EXPECT_EQ(cashier->loadingOverlayCount(), 0u);
+
+    ASSERT_TRUE(driver.tap(button));
+    driver.advance(0.5);
+    EXPECT_FALSE(navigation->presentedViewController());
+    EXPECT_FALSE(alert->view()->window());
+    EXPECT_EQ(navigation->topViewController(), cashier) << "closing the alert leaves the cashier as it was";
+    EXPECT_TRUE(cashier->recorder->results.empty());
+}
 
 TEST_F(CashierTest, AnEarlierCashierStillAliveCannotReportForTheCurrentOrder) {
     auto earlier = openCashier(payable(tnOf("EARLIER")));
