@@ -89,7 +89,7 @@ void QVLoginPolicyView::setUp() {
         const std::u16string needle = NSStringToUTF16(title);
         const size_t at = whole.find(needle);
         if (at == std::u16string::npos) continue;
-        links.push_back({NSMakeRange(at, needle.size()), [url] {
+        links.push_back({NSMakeRange(at, needle.size()), [url = url] {
                              JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview", {{"url", url()}});
                          }});
     }

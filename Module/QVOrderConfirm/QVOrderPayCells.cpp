@@ -86,7 +86,7 @@ QVAddressCell::QVAddressCell(UITableViewCellStyle style, std::string reuseIdenti
     qvAddressLabel_->setBackgroundColor(UIColor::whiteColor());
     qvAddressLabel_->setHidden(true);
     qvIndicator_ = std::make_shared<UIImageView>(QVOrderImage("qv_order_right_arrow"));
-    for (const std::shared_ptr<UIView> v :
+    for (const std::shared_ptr<UIView>& v :
          {std::static_pointer_cast<UIView>(qvBackgrondV_), std::static_pointer_cast<UIView>(qvTitleLabel_),
           std::static_pointer_cast<UIView>(qvPhoneLabel_), std::static_pointer_cast<UIView>(qvIndicator_),
           std::static_pointer_cast<UIView>(qvAddressLabel_)})

@@ -82,7 +82,7 @@ QVChangeShopCell::QVChangeShopCell(UITableViewCellStyle style, std::string reuse
     selectedIcon = std::make_shared<UIImageView>(UIImage_jq_imageNamed("changeshop_selected_ic", "QVShop"));
     hasInventoryIcon = std::make_shared<UIImageView>(UIImage_jq_imageNamed("changeshop_noinventory_ic", "QVShop"));
     contentView()->addSubview(bgView);
-    for (const std::shared_ptr<UIView> v : std::initializer_list<std::shared_ptr<UIView>>{
+    for (const std::shared_ptr<UIView>& v : std::initializer_list<std::shared_ptr<UIView>>{
              shopTitleLabel, distanceLabel, addressLabel, addressIcon, selectedIcon, hasInventoryIcon}) {
         bgView->addSubview(v);
     }

@@ -49,7 +49,7 @@ QVSelectShopInfoView::QVSelectShopInfoView() {
     setStyleCode(reserveBtn, "14_white_bold");
     reserveBtn->setTitle("申购", UIControlStateNormal);
     reserveBtn->layer()->setCornerRadius(2);
-    for (const std::shared_ptr<UIView> v :
+    for (const std::shared_ptr<UIView>& v :
          std::initializer_list<std::shared_ptr<UIView>>{titleL, tenantL, distanceL, locationIV, addressL, separatorV,
                                                         allotmentHintL, allotmentL, reservedHintL, reservedL, reserveBtn}) {
         addSubview(v);

@@ -25,7 +25,7 @@ void QVShopAddressView::build() {
     setStyleCode(addressLabel_, "14_black_medium");
     dropDownArrow_ = std::make_shared<UIImageView>(UIImage_jq_imageNamed("shop_drop_down_arrow_ic", "QVShop"));
     std::weak_ptr<QVShopAddressView> weak = self;
-    for (const std::shared_ptr<UIView> view :
+    for (const std::shared_ptr<UIView>& view :
          {std::static_pointer_cast<UIView>(addressImageView_), std::static_pointer_cast<UIView>(addressLabel_),
           std::static_pointer_cast<UIView>(dropDownArrow_)}) {
         view->setUserInteractionEnabled(true);

@@ -22,7 +22,7 @@
 #include "qvpaySdk/QVPayExport.h"
 
 class NSTimer;
-class NSNotification;
+struct NSNotification;
 class UIActivityIndicatorView;
 class UIButton;
 class UILabel;

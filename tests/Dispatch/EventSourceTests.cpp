@@ -41,7 +41,9 @@ public:
     void wait(double seconds) override {
         ++waits;
         pollfd p[2] = {{events_[0], POLLIN, 0}, {wakes_[0], POLLIN, 0}};
-        ::poll(p, 2, static_cast<int>(seconds * 1000));
+        // An idle loop waits "forever" (a deadline years away): no time-out.
+        const int ms = seconds < 1e6 ? static_cast<int>(seconds * 1000) : -1;
+        ::poll(p, 2, ms);
         if (p[1].revents & POLLIN) {
             char buffer[64];
             (void)::read(wakes_[0], buffer, sizeof buffer);

@@ -361,7 +361,7 @@ TEST_F(InvoiceFormTest, ChoicesSwitchFormsAndKeepWhatWasTyped) {
     EXPECT_EQ(events.back().second, (nlohmann::json{{"name", "单位"}}));
 
     // Unusable routes open the personal form with empty values and drop edits.
-    for (const std::string text : {std::string(""), std::string("not json"), std::string("[1,2]")}) {
+    for (const std::string& text : {std::string(""), std::string("not json"), std::string("[1,2]")}) {
         auto blank = std::make_shared<QVInvoiceViewController>();
         blank->readInvoiceIntiInfo(text);
         EXPECT_EQ(blank->submitType(), 0);

@@ -532,7 +532,7 @@ TEST_F(RequestPipelineTest, DeeplyNestedAnswersFailOnceAsBadFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server().route(KVServerHost::API, "POST", path,
-                       [&c](const KVServerRequest&) { return KVServerResponse{c.status, {}, c.body}; });
+                       [&c](const KVServerRequest&) { return KVServerResponse{.status = c.status, .body = c.body}; });
         auto result = run(request(path));
         EXPECT_EQ(result->successes, 0);
         ASSERT_EQ(result->failures, 1);
@@ -544,7 +544,7 @@ TEST_F(RequestPipelineTest, DeeplyNestedAnswersFailOnceAsBadFormat) {
     // still arrives whole.
     const std::string deepest = nestedArrays(kKVJSONMaxDepth - 1);
     server().route(KVServerHost::API, "POST", path, [&](const KVServerRequest&) {
-        return KVServerResponse{200, {}, envelope(kQVNetSuccessCode, deepest)};
+        return KVServerResponse{.status = 200, .body = envelope(kQVNetSuccessCode, deepest)};
     });
     auto result = run(request(path));
     ASSERT_EQ(result->successes, 1);

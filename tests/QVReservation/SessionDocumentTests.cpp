@@ -31,16 +31,18 @@ TEST_F(SessionDocumentTest, TheWindowHoldingTheInstantIsChosenFirstInListOrder) 
         int64_t now;
         int expectedStatus;  // 0: no window
     };
+    // A list of one window is made with json::array: braces around a single
+    // JSON value copy the value with clang and wrap it in a list with g++.
     const std::vector<Case> cases = {
-        {"start is inclusive", {windowJSON(at(9), at(12) - 1, 1)}, at(9), 1},
-        {"end is inclusive", {windowJSON(at(9), at(12) - 1, 1)}, at(12) - 1, 1},
-        {"just after the end", {windowJSON(at(9), at(12) - 1, 1)}, at(12), 0},
+        {"start is inclusive", nlohmann::json::array({windowJSON(at(9), at(12) - 1, 1)}), at(9), 1},
+        {"end is inclusive", nlohmann::json::array({windowJSON(at(9), at(12) - 1, 1)}), at(12) - 1, 1},
+        {"just after the end", nlohmann::json::array({windowJSON(at(9), at(12) - 1, 1)}), at(12), 0},
         {"overlap: the earlier in the list wins", {windowJSON(at(8), at(13), 3), windowJSON(at(9), at(12), 1)}, at(10), 3},
         {"a gap between windows", {windowJSON(at(0), at(9) - 1, 2), windowJSON(at(10), at(12), 1)}, at(9, 30), 0},
-        {"a window that ends before it starts holds nothing", {windowJSON(at(12), at(9), 1)}, at(10), 0},
+        {"a window that ends before it starts holds nothing", nlohmann::json::array({windowJSON(at(12), at(9), 1)}), at(10), 0},
         {"no windows at all", nlohmann::json::array(), at(10), 0},
         {"windows that are not objects are skipped", {42, "x", windowJSON(at(9), at(12), 2)}, at(10), 2},
-        {"an unknown status is still a window", {windowJSON(at(9), at(12), 77)}, at(10), 77},
+        {"an unknown status is still a window", nlohmann::json::array({windowJSON(at(9), at(12), 77)}), at(10), 77},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

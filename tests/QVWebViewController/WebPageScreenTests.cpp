@@ -164,7 +164,7 @@ TEST_F(WebPageScreenTest, LoadFailuresShowTheRetryViewAndReport) {
         bool offline;
     };
     const Case cases[] = {
-        {"TLS refused", [this] { return "https://localhost:" + std::to_string(env().server().port(KVServerHost::H5)) + KVBrandWeb::kBrandPagePath; }, false},
+        {"TLS refused", [] { return "https://localhost:" + std::to_string(env().server().port(KVServerHost::H5)) + KVBrandWeb::kBrandPagePath; }, false},
         {"connection refused while offline", [] { return "https://127.0.0.1:" + std::to_string(kvtest::closedLoopbackPort()) + "/x"; }, true},
     };
     for (const auto& c : cases) {

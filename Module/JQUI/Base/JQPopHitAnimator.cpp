@@ -16,12 +16,12 @@ void JQPopHitAnimator::animateTransition(const UIViewControllerContextTransition
     JQInsertTransitionDimming(to, from);
     UIView::animateWithDuration(
         transitionDuration(context), 0, 0,
-        [dim, from, to] {
+        [dim, from = from, to = to] {
             dim->setAlpha(0);
             from->setTransform(CGAffineTransformMakeTranslation(JQPageSlideDistance(), 0));
             to->setTransform(CGAffineTransformMakeScale(1, 1));
         },
-        [dim, to, context](bool) {
+        [dim, to = to, context](bool) {
             dim->removeFromSuperview();
             to->setTransform(CGAffineTransformIdentity);
             JQCompleteTransition(context);

@@ -16,12 +16,12 @@ void JQPushAnimator::animateTransition(const UIViewControllerContextTransitionin
     JQInsertTransitionDimming(from, to);
     UIView::animateWithDuration(
         transitionDuration(context), 0, 0,
-        [dim, from, to] {
+        [dim, from = from, to = to] {
             dim->setAlpha(1);
             to->setTransform(CGAffineTransformIdentity);
             from->setTransform(CGAffineTransformMakeScale(JQPageBehindScale, JQPageBehindScale));
         },
-        [dim, from, context](bool) {
+        [dim, from = from, context](bool) {
             dim->removeFromSuperview();
             from->setTransform(CGAffineTransformIdentity);
             JQCompleteTransition(context);
