@@ -2,10 +2,10 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-# The sanitized test build compiles with clang: with AddressSanitizer and
-# UndefinedBehaviorSanitizer at -O0 it needs well under two thirds of g++'s
-# time for the same sources. The compiler is fixed when a build folder is
-# first configured; `make bench` keeps the system's default compiler.
+# The sanitized build of `make test` and `make run` compiles with clang: with
+# AddressSanitizer and UndefinedBehaviorSanitizer at -O0 it needs half of g++'s
+# CPU time or less for the same sources. The compiler is fixed when a build
+# folder is first configured; `make bench` keeps the system's default compiler.
 KV_CC ?= clang
 KV_CXX ?= clang++
 
