@@ -532,7 +532,12 @@ TEST_F(RequestPipelineTest, DeeplyNestedAnswersFailOnceAsBadFormat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server().route(KVServerHost::API, "POST", path,
-                       [&c](const KVServerRequest&) { return KVServerResponse{.status = c.status, .body = c.body}; });
+                       [&c](const KVServerRequest&) {
+                           KVServerResponse response;
+                           response.status = c.status;
+                           response.body = c.body;
+                           return response;
+                       });
         auto result = run(request(path));
         EXPECT_EQ(result->successes, 0);
         ASSERT_EQ(result->failures, 1);
@@ -544,7 +549,9 @@ TEST_F(RequestPipelineTest, DeeplyNestedAnswersFailOnceAsBadFormat) {
     // still arrives whole.
     const std::string deepest = nestedArrays(kKVJSONMaxDepth - 1);
     server().route(KVServerHost::API, "POST", path, [&](const KVServerRequest&) {
-        return KVServerResponse{.status = 200, .body = envelope(kQVNetSuccessCode, deepest)};
+        KVServerResponse response;
+        response.body = envelope(kQVNetSuccessCode, deepest);
+        return response;
     });
     auto result = run(request(path));
     ASSERT_EQ(result->successes, 1);
