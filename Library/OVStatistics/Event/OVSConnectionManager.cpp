@@ -100,8 +100,9 @@ void OVSConnectionManager::proceedOnQueueSuccess(const std::vector<OVSEventModel
         std::min(config.retryMaxDelay(), config.retryInitialDelay() * std::pow(2.0, std::min(failures_ - 1, 30u)));
     retryNotBefore_ = KVClock::monotonicNow() + delay;
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(delay * NSEC_PER_SEC)),
-                   OVStatistics::ovsConcurrentQueue(), [this] {
-                       dispatch_barrier_async(OVStatistics::ovsConcurrentQueue(), [this] {
+                   OVStatistics::ovsConcurrentQueue(), [this, generation = backoffGeneration_.load()] {
+                       dispatch_barrier_async(OVStatistics::ovsConcurrentQueue(), [this, generation] {
+                           if (generation != backoffGeneration_.load()) return;
                            OVSEventPersistency::sharedInstance().refreshIndex();
                            proceedOnQueue();
                        });
@@ -109,6 +110,7 @@ void OVSConnectionManager::proceedOnQueueSuccess(const std::vector<OVSEventModel
 }
 
 void OVSConnectionManager::resetForTesting() {
+    ++backoffGeneration_;
     uploading_ = false;
     ++token_;
     failures_ = 0;

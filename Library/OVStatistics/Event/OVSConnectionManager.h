@@ -8,6 +8,8 @@
 // batch's events from the queue.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <vector>
 
@@ -28,7 +30,8 @@ public:
     bool uploading() const { return uploading_; }
     // Failures in a row since the last accepted batch.
     unsigned consecutiveFailures() const { return failures_; }
-    // Forgets the batch in flight and the back-off (tests: a fresh start).
+    // Forgets the batch in flight and the back-off, and disarms retries
+    // already scheduled (tests: a fresh start).
     void resetForTesting();
 
 private:
@@ -36,4 +39,6 @@ private:
     uint64_t token_ = 0;
     unsigned failures_ = 0;
     double retryNotBefore_ = 0;
+    // A retry fires only for the back-off it was scheduled in.
+    std::atomic<uint64_t> backoffGeneration_{0};
 };
