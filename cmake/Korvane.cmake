@@ -212,7 +212,7 @@ function(kv_test_precompiled name)
   target_precompile_headers(${name} REUSE_FROM ${owner})
 endfunction()
 
-# kv_test(NAME SOURCES ... LIBS ... [CASES_APART suite...]): one GoogleTest program, its cases found by CTest,
+# kv_test(NAME SOURCES ... LIBS ... [CASES_APART suite...] [UNITY_SKIP source...]): one GoogleTest program, its cases found by CTest,
 # with the test programs' support.
 # CTest lists a program's cases when it runs the tests, not after every link
 # (a build that is not followed by a test run need not pay for starting the
@@ -224,9 +224,19 @@ endfunction()
 # CASES_APART names suites whose cases need a process each: state the
 # process keeps (the web engine's remembered credentials, a view cycle that
 # only an app reset orphans) would carry from one case into the next.
+# UNITY_SKIP names sources compiled alone: their file-local names clash with
+# another source's of the same program.
 function(kv_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;CASES_APART" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;CASES_APART;UNITY_SKIP" ${ARGN})
   add_executable(${name} ${A_SOURCES})
+  # Test sources are compiled in batches too: each one instantiates the same
+  # GoogleTest, JSON and UI templates, which a batch generates once.
+  if(KV_UNITY_BUILD)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(A_UNITY_SKIP)
+      set_source_files_properties(${A_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endif()
   kv_link(${name} ${A_LIBS})
   kv_link_test_program_support(${name})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)

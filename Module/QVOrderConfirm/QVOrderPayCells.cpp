@@ -291,7 +291,7 @@ QVOrderPayCell::QVOrderPayCell(UITableViewCellStyle style, std::string reuseIden
     qvGoodNumL_ = styled("16_black_bold");
     qvGoodNumIconIV_ = std::make_shared<UIImageView>(QVOrderImage("qv_order_number"));
     contentView()->addSubview(qvBackgrondV_);
-    for (const std::shared_ptr<UIView> v : {std::static_pointer_cast<UIView>(qvGoodIconIV_), std::static_pointer_cast<UIView>(qvGoodL_),
+    for (const std::shared_ptr<UIView>& v : {std::static_pointer_cast<UIView>(qvGoodIconIV_), std::static_pointer_cast<UIView>(qvGoodL_),
                                             std::static_pointer_cast<UIView>(qvPriceL_), std::static_pointer_cast<UIView>(qvGoodNumIconIV_),
                                             std::static_pointer_cast<UIView>(qvGoodNumL_)})
         qvBackgrondV_->addSubview(v);
