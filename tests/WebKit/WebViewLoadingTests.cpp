@@ -2,6 +2,7 @@
 // hears each step of it, successes and failures alike.
 #include "WebKitTestSupport.h"
 
+#include <algorithm>
 #include <any>
 
 using namespace kvtest;
@@ -218,10 +219,12 @@ public:
     bool dispatchPending() override { return inner_->dispatchPending(); }
     void wait(double seconds) override {
         ++waits;
+        longest = std::max(longest, seconds);
         inner_->wait(seconds);
     }
     void wake() override { inner_->wake(); }
     int waits = 0;
+    double longest = 0;  // the longest sleep the loop asked for
 
 private:
     std::shared_ptr<RunLoopEventSource> inner_;
@@ -235,6 +238,8 @@ TEST_F(WebViewLoadingTest, AnIdleMainLoopSleepsUntilATimerOrTheEngineHasWork) {
     KVClock::useRealClock();
     auto engine = RunLoop::main().eventSource();
     ASSERT_TRUE(engine) << "the engine drives its events through the main loop";
+    // The page's own work after its load is not part of the idle second.
+    RunLoop::main().runFor(0.3);
     auto counting = std::make_shared<CountingEventSource>(engine);
     RunLoop::main().setEventSource(counting);
     double firedAfter = -1;
@@ -245,7 +250,10 @@ TEST_F(WebViewLoadingTest, AnIdleMainLoopSleepsUntilATimerOrTheEngineHasWork) {
     RunLoop::main().setEventSource(engine);
     EXPECT_GE(firedAfter, 0.39) << "timers still fire, on time";
     EXPECT_LT(firedAfter, 0.6);
-    // Slices of 50 ms would be 20 waits in the second; an idle loop waits
-    // for the timer, then for the end.
-    EXPECT_LT(counting->waits, 8);
+    // An idle loop asks to sleep until its timer is due (0.4 s away), then
+    // until the end, instead of in slices of 50 ms (20 waits in the second).
+    // The engine's own events may still wake it early on a loaded machine,
+    // so the count is bounded loosely and the length of the sleep decides.
+    EXPECT_GT(counting->longest, 0.3);
+    EXPECT_LT(counting->waits, 20);
 }
