@@ -85,9 +85,13 @@ TEST_F(CommodityTest, ReachingTheEndOfTheListLoadsTheNextPageThroughTheFooter) {
     while (feed->hasMorePages() && pages < 5) {
         EXPECT_EQ(footer->state(), QVRefreshStateIdle);
         scrollToEnd();
-        ASSERT_EQ(calls("/xhr/front/mall/item/popular").size(), ++pages);
         EXPECT_EQ(footer->state(), QVRefreshStateRefreshing);
         EXPECT_EQ(footer->stateLabel()->text(), "加载更多...");
+        // The request goes out from the network thread: the server may see
+        // it a moment later.
+        ++pages;
+        runUntil([&] { return calls("/xhr/front/mall/item/popular").size() >= pages; });
+        ASSERT_EQ(calls("/xhr/front/mall/item/popular").size(), pages);
         list->setContentOffset(CGPointMake(0, 0));
         loadUntilIdle();
     }
