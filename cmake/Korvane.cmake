@@ -72,7 +72,7 @@ function(kv_library name)
   # name the source. A source whose file-local names clash with a
   # neighbour's is kept out of the batches (UNITY_SKIP above).
   if(KV_UNITY_BUILD)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     if(A_UNITY_SKIP)
       set_source_files_properties(${A_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
@@ -232,7 +232,7 @@ function(kv_test name)
   # Test sources are compiled in batches too: each one instantiates the same
   # GoogleTest, JSON and UI templates, which a batch generates once.
   if(KV_UNITY_BUILD)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
     if(A_UNITY_SKIP)
       set_source_files_properties(${A_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
