@@ -7,6 +7,7 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UIKitInternal.h"
 #include "UIKit/UITextField.h"
 
 OBJC_REGISTER(UIAlertController);
@@ -19,7 +20,6 @@ constexpr CGFloat kSheetButtonHeight = 57;
 constexpr CGFloat kSheetMargin = 8;
 constexpr CGFloat kHeaderInset = 16;
 constexpr CGFloat kFieldHeight = 28;
-constexpr CGFloat kHairline = 0.5;
 
 const char* const kNSInternalInconsistencyException = "NSInternalInconsistencyException";
 
@@ -161,6 +161,7 @@ void UIAlertController::rebuildCard() {
         grouped.pop_back();
     }
 
+    const CGFloat hairline = kv::uikit::hairlineWidth();  // the screen's separator width
     auto card = makeCard(sheet ? 13 : 14);
     std::weak_ptr<UIAlertController> weakSelf = self_as<UIAlertController>();
     const auto makeButton = [&](const std::shared_ptr<UIAlertAction>& action, CGRect frame) {
@@ -214,18 +215,18 @@ void UIAlertController::rebuildCard() {
 
     // The buttons: two side by side in an alert, else one below the other.
     if (!sheet && grouped.size() == 2) {
-        if (y > 0) card->addSubview(makeSeparator(CGRectMake(0, y, width, kHairline)));
-        y += y > 0 ? kHairline : 0;
-        const CGFloat half = (width - kHairline) / 2;
+        if (y > 0) card->addSubview(makeSeparator(CGRectMake(0, y, width, hairline)));
+        y += y > 0 ? hairline : 0;
+        const CGFloat half = (width - hairline) / 2;
         card->addSubview(makeButton(grouped[0], CGRectMake(0, y, half, buttonHeight)));
-        card->addSubview(makeSeparator(CGRectMake(half, y, kHairline, buttonHeight)));
-        card->addSubview(makeButton(grouped[1], CGRectMake(half + kHairline, y, half, buttonHeight)));
+        card->addSubview(makeSeparator(CGRectMake(half, y, hairline, buttonHeight)));
+        card->addSubview(makeButton(grouped[1], CGRectMake(half + hairline, y, half, buttonHeight)));
         y += buttonHeight;
     } else {
         for (const auto& action : grouped) {
             if (y > 0) {
-                card->addSubview(makeSeparator(CGRectMake(0, y, width, kHairline)));
-                y += kHairline;
+                card->addSubview(makeSeparator(CGRectMake(0, y, width, hairline)));
+                y += hairline;
             }
             card->addSubview(makeButton(action, CGRectMake(0, y, width, buttonHeight)));
             y += buttonHeight;
