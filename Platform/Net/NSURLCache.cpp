@@ -84,6 +84,22 @@ bool has(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Whether the answer carries a lifetime of its own (max-age, s-maxage,
+// Expires): only then does the time it was stored decide anything.
+bool hasFreshnessLifetime(const NSHTTPURLResponse& http) {
+    const auto names = directiveNames(http.valuesForHTTPHeaderField("Cache-Control"));
+    return has(names, "max-age") || has(names, "s-maxage") || http.valueForHTTPHeaderField("Expires");
+}
+
+// Whether two answers to one URL would leave the same files on disk, apart
+// from the time they were stored.
+bool sameAnswer(const NSCachedURLResponse& a, const NSCachedURLResponse& b) {
+    auto ha = std::dynamic_pointer_cast<NSHTTPURLResponse>(a.response());
+    auto hb = std::dynamic_pointer_cast<NSHTTPURLResponse>(b.response());
+    return ha && hb && ha->statusCode() == hb->statusCode() && ha->HTTPVersion() == hb->HTTPVersion() &&
+           ha->headerLines() == hb->headerLines() && a.data() == b.data();
+}
+
 std::mutex gCredentialMutex;
 std::vector<std::string>& credentialFields() {
     static std::vector<std::string> fields{"authorization", "proxy-authorization", "cookie"};
@@ -208,7 +224,7 @@ std::shared_ptr<const NSCachedURLResponse> NSURLCache::cachedResponseForRequest(
     cached->storedDate_ = json.value("stored", 0.0);
     uint64_t size = sizeOf(*cached);
     if (size <= memoryCapacity_ / kLargestShare) {
-        lru_.push_front(Entry{key, cached, size});
+        lru_.push_front(Entry{key, cached, size, dir});
         index_[key] = lru_.begin();
         memoryUsage_ += size;
         trimMemoryLocked();
@@ -238,17 +254,27 @@ void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, 
     cached->storedDate_ = KVClock::wallNow();
     uint64_t size = sizeOf(*cached);
 
+    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response());
+
     std::lock_guard lock(mutex_);
+    const std::string dir = diskDirectoryLocked();
+    const bool toDisk = !dir.empty() && policy == NSURLCacheStorageAllowed && size <= diskCapacity_ / kLargestShare && http;
+    // An app asks for the same resources again and again: an answer equal to
+    // the copy the disk already holds (or is about to) is not written again,
+    // unless it carries a lifetime, which counts from the time it is stored.
+    bool unchanged = false;
+    if (auto it = index_.find(key); toDisk && it != index_.end()) {
+        const Entry& old = *it->second;
+        unchanged = old.onDiskIn == dir && !hasFreshnessLifetime(*http) && sameAnswer(*old.cached, *cached);
+    }
     removeMemoryLocked(key);
     if (size <= memoryCapacity_ / kLargestShare) {
-        lru_.push_front(Entry{key, cached, size});
+        lru_.push_front(Entry{key, cached, size, toDisk ? dir : std::string()});
         index_[key] = lru_.begin();
         memoryUsage_ += size;
         trimMemoryLocked();
     }
-    if (diskDirectoryLocked().empty()) return;
-    bool toDisk = policy == NSURLCacheStorageAllowed && size <= diskCapacity_ / kLargestShare &&
-                  std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response());
+    if (dir.empty() || unchanged) return;
     // An entry that may not be written still replaces an older disk copy.
     scheduleDiskWork(key, toDisk ? cached : nullptr);
 }
@@ -258,6 +284,11 @@ void NSURLCache::scheduleDiskWork(const std::string& key, std::shared_ptr<const 
     uint64_t sequence = ++sequence_;
     pending_[key] = Pending{cached, sequence};
     dispatch_async(diskQueue_, [this, dir, key, cached = std::move(cached), sequence] {
+        // Work that a later store or removal of the same key has replaced
+        // (or a clear has dropped) is skipped: that later work, queued behind
+        // this one, leaves the disk as it must be. A burst of answers to one
+        // URL costs one write, not one per answer.
+        if (!isLatest(key, sequence)) return;
         if (cached) {
             writeToDisk(dir, key, *cached);
         } else {
@@ -265,6 +296,12 @@ void NSURLCache::scheduleDiskWork(const std::string& key, std::shared_ptr<const 
         }
         settle(key, sequence);
     });
+}
+
+bool NSURLCache::isLatest(const std::string& key, uint64_t sequence) const {
+    std::lock_guard lock(mutex_);
+    auto it = pending_.find(key);
+    return it != pending_.end() && it->second.sequence == sequence;
 }
 
 void NSURLCache::settle(const std::string& key, uint64_t sequence) {
@@ -275,7 +312,11 @@ void NSURLCache::settle(const std::string& key, uint64_t sequence) {
 void NSURLCache::writeToDisk(const std::string& dir, const std::string& key, const NSCachedURLResponse& cached) {
     auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached.response());
     removeFromDisk(dir, key);
-    if (!kvCreatePrivateDirectories(dir)) return;
+    if (!kvCreatePrivateDirectories(dir)) {
+        std::lock_guard lock(mutex_);
+        forgetDiskCopyLocked(key);
+        return;
+    }
     fs::path stem = fs::path(dir) / fileStem(key);
     nlohmann::json headers = nlohmann::json::array();
     for (const auto& [name, value] : http->headerLines()) headers.push_back({name, value});
@@ -289,6 +330,10 @@ void NSURLCache::writeToDisk(const std::string& dir, const std::string& key, con
     if (!kvWritePrivateFileQuickly(stem.string() + ".body",
                                    std::string_view(reinterpret_cast<const char*>(data.data()), data.size())) ||
         !kvWritePrivateFileQuickly(stem.string() + ".meta", metaText)) {
+        {
+            std::lock_guard lock(mutex_);
+            forgetDiskCopyLocked(key);
+        }
         std::error_code ec;
         fs::remove(stem.string() + ".meta", ec);
         fs::remove(stem.string() + ".body", ec);
@@ -392,6 +437,10 @@ void NSURLCache::removeMemoryLocked(const std::string& key) {
     index_.erase(it);
 }
 
+void NSURLCache::forgetDiskCopyLocked(const std::string& key) {
+    if (auto it = index_.find(key); it != index_.end()) it->second->onDiskIn.clear();
+}
+
 void NSURLCache::trimMemoryLocked() {
     while (memoryUsage_ > memoryCapacity_ && !lru_.empty()) removeMemoryLocked(lru_.back().key);
 }
@@ -406,6 +455,13 @@ void NSURLCache::trimDisk(const std::string& dir) {
     std::vector<File> files;
     uint64_t total = 0;
     std::error_code ec;
+    // Which files go is decided below, from the folder: from here on no
+    // answer in memory counts as being on disk, so the next store of each
+    // writes it again.
+    {
+        std::lock_guard lock(mutex_);
+        for (Entry& entry : lru_) entry.onDiskIn.clear();
+    }
     for (const auto& entry : fs::directory_iterator(dir, ec)) {
         if (entry.path().extension() != ".meta") continue;
         fs::path stem = entry.path();

@@ -12,8 +12,11 @@
 // Disk writes run on a serial queue of their own, never on the caller's
 // thread: the caller (the URL-loading thread) only decides and records the
 // entry in memory. Until an entry's write has landed, reads answer it from
-// memory, and removals hide the disk copy they are about to delete. Files are
-// 0600 in a 0700 folder.
+// memory, and removals hide the disk copy they are about to delete. An answer
+// equal to the one the disk already holds for its URL (status, headers and
+// body) is not written again unless it carries a lifetime (max-age, Expires),
+// and of several writes of one URL still queued only the last one runs.
+// Files are 0600 in a 0700 folder.
 #pragma once
 
 #include <cstdint>
@@ -83,6 +86,10 @@ private:
         std::string key;
         std::shared_ptr<const NSCachedURLResponse> cached;
         uint64_t size;
+        // The disk folder that holds (or is about to hold) this very answer;
+        // "" when the disk has no copy of it. Lets an unchanged answer skip
+        // its rewrite.
+        std::string onDiskIn;
     };
     mutable std::mutex mutex_;
     uint64_t memoryCapacity_, diskCapacity_;
@@ -107,9 +114,11 @@ private:
 
     std::string diskDirectoryLocked() const;
     void trimMemoryLocked();
+    void forgetDiskCopyLocked(const std::string& key);
     void removeMemoryLocked(const std::string& key);
     void scheduleDiskWork(const std::string& key, std::shared_ptr<const NSCachedURLResponse> cached);
     void settle(const std::string& key, uint64_t sequence);
+    bool isLatest(const std::string& key, uint64_t sequence) const;
     // Disk queue only.
     void writeToDisk(const std::string& dir, const std::string& key, const NSCachedURLResponse& cached);
     uint64_t& diskUsageOnQueue(const std::string& dir);

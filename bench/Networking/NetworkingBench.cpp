@@ -18,7 +18,7 @@
 // queue), as an app chains calls, and the benchmark thread waits for the
 // slice. "NoCache" variants run the session without a URL
 // cache; the others keep the default configuration, whose disk cache stores
-// every 2xx GET. Pipeline is the app's base request (headers, request id,
+// every 2xx GET (the first answer written, unchanged ones after it not). Pipeline is the app's base request (headers, request id,
 // pinning, JSON parsing, envelope and data-model mapping, callback on the
 // main run loop), one request after the other.
 #include <benchmark/benchmark.h>

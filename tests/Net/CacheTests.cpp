@@ -258,3 +258,63 @@ TEST(NSURLCacheTest, DiskWritesRunOnTheCachesQueueAndReadsDoNotWaitForThem) {
     EXPECT_EQ(cache.currentDiskUsage(), 0u);
     EXPECT_EQ(filesOnDisk(), 0);
 }
+
+TEST(NSURLCacheTest, AnUnchangedAnswerIsWrittenOnceAndAgainWhenItsDiskCopyWent) {
+    kvtest::TempDir dir;
+    const std::string folder = dir.str() + "/cache";
+    NSURLCache cache(1024 * 1024, 10 * 1024 * 1024, folder);
+    NSURLRequest request(NSURL::URLWithString("https://cdn.example.com/feed"));
+    auto answer = [](const std::string& body, NSHTTPURLResponse::HeaderLines headers = {}) {
+        auto response = std::make_shared<NSHTTPURLResponse>(NSURL::URLWithString("https://cdn.example.com/feed"), 200,
+                                                            "HTTP/1.1", std::move(headers));
+        return NSCachedURLResponse(response, NSData(body.begin(), body.end()));
+    };
+    auto bodyPath = [&]() -> std::optional<std::filesystem::path> {
+        std::error_code ec;
+        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
+             ++it) {
+            if (it->path().extension() == ".body") return it->path();
+        }
+        return std::nullopt;
+    };
+    // The body file as the last store left it; "" when there is none. Before
+    // each store the file is overwritten with a mark: a store that did not
+    // write leaves the mark.
+    auto store = [&](NSURLCache& c, const NSCachedURLResponse& cached) -> std::string {
+        if (auto path = bodyPath()) kvtest::writeFile(*path, "mark");
+        c.storeCachedResponse(cached, request);
+        c.waitForPendingWrites();
+        auto path = bodyPath();
+        return path ? kvtest::readFile(*path) : "";
+    };
+
+    EXPECT_EQ(store(cache, answer("v1")), "v1");
+    EXPECT_EQ(store(cache, answer("v1")), "mark") << "the same answer again is not written";
+    EXPECT_EQ(store(cache, answer("v2")), "v2");
+    EXPECT_EQ(store(cache, answer("v2", {{"ETag", "\"2\""}})), "v2") << "a changed header is written";
+    // With a lifetime, the time of storing counts: the disk copy is renewed.
+    EXPECT_EQ(store(cache, answer("v3", {{"Cache-Control", "max-age=60"}})), "v3");
+    EXPECT_EQ(store(cache, answer("v3", {{"Cache-Control", "max-age=60"}})), "v3");
+
+    // Once the disk copy is gone (removed, trimmed away), the same answer is
+    // written again.
+    cache.removeCachedResponseForRequest(request);
+    cache.waitForPendingWrites();
+    EXPECT_FALSE(bodyPath());
+    EXPECT_EQ(store(cache, answer("v4")), "v4");
+    cache.setDiskCapacity(1);
+    cache.waitForPendingWrites();
+    EXPECT_FALSE(bodyPath());
+    cache.setDiskCapacity(10 * 1024 * 1024);
+    EXPECT_EQ(store(cache, answer("v4")), "v4");
+
+    // An answer read back from disk after a relaunch counts as being there;
+    // a clear forgets it.
+    NSURLCache relaunched(1024 * 1024, 10 * 1024 * 1024, folder);
+    auto found = relaunched.cachedResponseForRequest(request);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(std::string(found->data().begin(), found->data().end()), "v4");
+    EXPECT_EQ(store(relaunched, answer("v4")), "mark");
+    relaunched.removeAllCachedResponses();
+    EXPECT_EQ(store(relaunched, answer("v4")), "v4");
+}
