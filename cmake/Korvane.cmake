@@ -49,6 +49,42 @@ function(kv_include_root out)
   endif()
 endfunction()
 
+# Gives library NAME (depending on the tree's libraries DEPS) the richest of
+# the libraries' precompiled headers whose libraries it reaches, so that no
+# library sees headers of one it does not link:
+#   KVLibraryPrecompiledApp  cmake/KorvanePrecompiledApp.h (reaches JQUI)
+#   KVLibraryPrecompiledUI   cmake/KorvanePrecompiledUI.h  (reaches UIKit)
+#   KVLibraryPrecompiled     cmake/KorvanePrecompiled.h    (the others)
+# The headers are parsed and their templates instantiated once per build
+# instead of once per source batch; each is owned by an object library that
+# only builds it.
+function(kv_library_precompiled name)
+  set(reached ${ARGN})
+  foreach(dep ${ARGN})
+    kv_closure(${dep} closure)
+    list(APPEND reached ${closure})
+  endforeach()
+  if("JQUI" IN_LIST reached)
+    set(owner KVLibraryPrecompiledApp)
+    set(header KorvanePrecompiledApp.h)
+    set(libs JQUI)
+  elseif("UIKit" IN_LIST reached)
+    set(owner KVLibraryPrecompiledUI)
+    set(header KorvanePrecompiledUI.h)
+    set(libs UIKit)
+  else()
+    set(owner KVLibraryPrecompiled)
+    set(header KorvanePrecompiled.h)
+    set(libs "")
+  endif()
+  if(NOT TARGET ${owner})
+    add_library(${owner} OBJECT ${PROJECT_SOURCE_DIR}/cmake/KorvanePrecompiled.cpp)
+    target_link_libraries(${owner} PRIVATE nlohmann_json::nlohmann_json ${libs})
+    target_precompile_headers(${owner} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/${header})
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${owner})
+endfunction()
+
 # kv_library(NAME SOURCES ... DEPS ... PRIVATE_DEPS ... UNITY_SKIP ...)
 # A static library whose headers are found from its include root. UNITY_SKIP
 # names sources compiled alone, outside the batches below, because a file-local
@@ -57,14 +93,7 @@ endfunction()
 function(kv_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS;UNITY_SKIP" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
-  # The standard library's and JSON's headers, parsed once per build rather
-  # than once per source batch (cmake/KorvanePrecompiled.h).
-  if(NOT TARGET KVLibraryPrecompiled)
-    add_library(KVLibraryPrecompiled OBJECT ${PROJECT_SOURCE_DIR}/cmake/KorvanePrecompiled.cpp)
-    target_link_libraries(KVLibraryPrecompiled PRIVATE nlohmann_json::nlohmann_json)
-    target_precompile_headers(KVLibraryPrecompiled PRIVATE ${PROJECT_SOURCE_DIR}/cmake/KorvanePrecompiled.h)
-  endif()
-  target_precompile_headers(${name} REUSE_FROM KVLibraryPrecompiled)
+  kv_library_precompiled(${name} ${A_DEPS} ${A_PRIVATE_DEPS})
   # With sanitizers, most of a source's compile time goes to instantiating and
   # instrumenting the templates (standard library, nlohmann/json) that its
   # neighbours instantiate too; compiled in batches of 8, a library pays for

@@ -1,1 +1,1 @@
-// Owns the libraries' precompiled header (cmake/Korvane.cmake).
+// Owns one of the libraries' precompiled headers (cmake/Korvane.cmake).
