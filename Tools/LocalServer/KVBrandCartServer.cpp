@@ -325,6 +325,7 @@ KVServerResponse popular(KVLocalServer& server, const nlohmann::json& body) {
 
 // ---------------------------------------------------------------- invoices
 
+// A field that is a string and not empty.
 bool filledIn(const nlohmann::json& info, const char* key) {
     auto it = info.find(key);
     return it != info.end() && it->is_string() && !it->get<std::string>().empty();

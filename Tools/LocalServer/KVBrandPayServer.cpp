@@ -29,6 +29,7 @@ nlohmann::json& payState(nlohmann::json& all) {
     return pay;
 }
 
+// The payment host answers in a shape of its own: the code as text, the message and the data.
 KVServerResponse payAnswer(const std::string& code, const std::string& message, nlohmann::json data = nullptr) {
     return KVServerResponse::json({{"code", code}, {"message", message}, {"data", std::move(data)}});
 }

@@ -117,6 +117,7 @@ KVServerResponse datedAnswer(const nlohmann::json& envelope, int64_t nowMs) {
     return response;
 }
 
+// An integer, or text that begins with one; 0 otherwise.
 int64_t integerOrZero(const nlohmann::json& v) {
     if (v.is_number_integer()) return v.get<int64_t>();
     if (v.is_string()) {

@@ -122,6 +122,7 @@ constexpr int kSoldOutCode = 4031;
 // Refusals the order screens show with the server's message.
 constexpr int kRefusedCode = 4030;
 
+// An integer, or its decimal text (an optional minus, at most 18 characters); nullopt otherwise.
 std::optional<int64_t> integerOf(const nlohmann::json& v) {
     if (v.is_number_integer()) return v.get<int64_t>();
     if (v.is_string()) {

@@ -127,11 +127,14 @@ inline std::string base64(const std::string& bytes) {
     return base64(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
 }
 
-// Hundredths as decimal text: 1250 → "12.50".
+// Hundredths as decimal text: 1250 → "12.50", -5 → "-0.05".
 inline std::string hundredthsText(int64_t value) {
+    // Both parts of a negative value from its magnitude: "%02lld" of a
+    // negative remainder would put a second sign after the point.
+    const unsigned long long magnitude =
+        value < 0 ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(value / 100),
-                  static_cast<long long>(value % 100));
+    std::snprintf(buf, sizeof buf, "%s%llu.%02llu", value < 0 ? "-" : "", magnitude / 100, magnitude % 100);
     return buf;
 }
 
