@@ -1,29 +1,27 @@
 #include "LocalServer/KVBrandAccountServer.h"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <array>
-#include <chrono>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 
 #include "Kits/VerifyKit/OVKSProofFormat.h"
+#include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
 namespace KVBrandAccount {
 namespace {
 
-constexpr const char* kStateKey = "account";
-constexpr int kMaxWrongCodes = 5;
+using kvserver::fail;
+using kvserver::md5Hex;
+using kvserver::randomHex;
+using kvserver::stringField;
 
-std::string randomHex(size_t bytes) {
-    std::vector<unsigned char> buffer(bytes);
-    if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) throw std::runtime_error("RAND_bytes failed");
-    return OVKSProofHex(buffer.data(), buffer.size());
-}
+constexpr const char* kAccountStateKey = "account";
+constexpr int kMaxWrongCodes = 5;
 
 std::string sixDigitCode() {
     std::array<unsigned char, 4> bytes{};
@@ -33,33 +31,16 @@ std::string sixDigitCode() {
     return std::string(6 - code.size(), '0') + code;
 }
 
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    return OVKSProofHex(digest, length);
-}
-
 bool constantTimeEquals(const std::string& a, const std::string& b) {
     return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
-}
-
-double realNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 bool isMobile(const std::string& mobile) {
     return mobile.size() == 11 && mobile.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string stringField(const nlohmann::json& body, const char* key) {
-    if (!body.is_object()) return "";
-    auto it = body.find(key);
-    return it != body.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
 nlohmann::json& accountState(nlohmann::json& all) {
-    nlohmann::json& account = all[kStateKey];
+    nlohmann::json& account = all[kAccountStateKey];
     if (!account.is_object()) {
         account = {{"captchaRequired", false},
                    {"codes", nlohmann::json::object()},
@@ -72,10 +53,6 @@ nlohmann::json& accountState(nlohmann::json& all) {
                    {"nextUserId", 10001}};
     }
     return account;
-}
-
-KVServerResponse fail(int code, const std::string& message) {
-    return KVServerResponse::envelope(nullptr, code, message);
 }
 
 KVServerResponse sendCode(KVLocalServer& server, const KVBrandAccountOptions& options, const KVServerRequest& request) {
@@ -100,7 +77,7 @@ KVServerResponse sendCode(KVLocalServer& server, const KVBrandAccountOptions& op
             refusal = fail(kQVNetShowMessageCode, "请求已失效");
             return;
         }
-        const double now = realNow();
+        const double now = kvserver::realNowSeconds();
         const nlohmann::json& previous = account["codes"][mobile];
         if (options.resendIntervalSeconds > 0 && previous.is_object() &&
             now - previous.value("issuedAt", 0.0) < options.resendIntervalSeconds) {

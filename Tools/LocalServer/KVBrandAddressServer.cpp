@@ -2,32 +2,27 @@
 
 #include <algorithm>
 
+#include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
 namespace KVBrandAddress {
 namespace {
 
-constexpr const char* kStateKey = "address";
+using kvserver::fail;
+using kvserver::textField;
 
-nlohmann::json& book(nlohmann::json& all, const std::string& token) {
-    nlohmann::json& state = all[kStateKey];
+constexpr const char* kAddressStateKey = "address";
+
+nlohmann::json& addressBook(nlohmann::json& all, const std::string& token) {
+    nlohmann::json& state = all[kAddressStateKey];
     if (!state.is_object()) state = {{"members", nlohmann::json::object()}, {"nextId", 1}};
     nlohmann::json& member = state["members"][token];
     if (!member.is_array()) member = nlohmann::json::array();
     return member;
 }
 
-KVServerResponse fail(int code, const std::string& message) { return KVServerResponse::envelope(nullptr, code, message); }
-
-std::string text(const nlohmann::json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end()) return "";
-    if (it->is_string()) return it->get<std::string>();
-    if (it->is_number_integer()) return std::to_string(it->get<int64_t>());
-    return "";
-}
-
-long long integer(const nlohmann::json& body, const char* key) {
+// A field as a whole number: a number (cut to its integer part) or decimal text; 0 otherwise.
+long long looseInteger(const nlohmann::json& body, const char* key) {
     auto it = body.find(key);
     if (it == body.end()) return 0;
     if (it->is_number()) return it->get<long long>();
@@ -58,14 +53,14 @@ bool detailFits(const std::string& utf8, size_t* units) {
 }
 
 std::optional<std::string> refusal(const nlohmann::json& body) {
-    const std::string mobile = text(body, "mobile");
-    const std::string detail = text(body, "address");
+    const std::string mobile = textField(body, "mobile");
+    const std::string detail = textField(body, "address");
     size_t units = 0;
     const bool validCharacters = detailFits(detail, &units);
-    if (text(body, "name").empty()) return "请填写收货人姓名";
+    if (textField(body, "name").empty()) return "请填写收货人姓名";
     if (mobile.size() != 11 || mobile.find_first_not_of("0123456789") != std::string::npos)
         return "手机号格式有误，请重新输入";
-    if (text(body, "provinceId").empty()) return "请选择省市区县";
+    if (textField(body, "provinceId").empty()) return "请选择省市区县";
     if (detail.empty()) return "请输入详细地址";
     if (!validCharacters) return "地址包含非法字符！";
     if (units > kMaxDetailLength) return "详细地址不能超过100个字";
@@ -76,13 +71,13 @@ nlohmann::json storedAddress(const nlohmann::json& body, long long id) {
     nlohmann::json address = {{"shipAddressId", id}};
     for (const char* key : {"name", "mobile", "provinceId", "provinceName", "cityId", "cityName", "districtId",
                             "districtName", "townId", "townName", "address"}) {
-        const std::string value = text(body, key);
+        const std::string value = textField(body, key);
         if (!value.empty() || (body.contains(key) && body[key].is_string())) address[key] = value;
     }
     auto dft = body.find("dft");
     address["dft"] = dft != body.end() && ((dft->is_boolean() && dft->get<bool>()) || (dft->is_number() && dft->get<double>() != 0));
     std::string full;
-    for (const char* key : {"provinceName", "cityName", "districtName", "townName", "address"}) full += text(body, key);
+    for (const char* key : {"provinceName", "cityName", "districtName", "townName", "address"}) full += textField(body, key);
     address["fullAddress"] = full;
     return address;
 }
@@ -92,12 +87,12 @@ KVServerResponse list(KVLocalServer& server, const KVServerRequest& request) {
     if (token.empty()) return fail(kQVNetForcedLogoutCode, "登录已失效，请重新登录");
     auto param = request.params.find("provinceId");
     nlohmann::json addresses;
-    server.updateState([&](nlohmann::json& all) { addresses = book(all, token); });
+    server.updateState([&](nlohmann::json& all) { addresses = addressBook(all, token); });
     std::stable_sort(addresses.begin(), addresses.end(), [](const nlohmann::json& a, const nlohmann::json& b) {
         return a.value("dft", false) && !b.value("dft", false);
     });
     if (param != request.params.end())
-        for (auto& address : addresses) address["grey"] = text(address, "provinceId") != param->second;
+        for (auto& address : addresses) address["grey"] = textField(address, "provinceId") != param->second;
     return KVServerResponse::envelope({{"list", addresses}});
 }
 
@@ -107,18 +102,18 @@ KVServerResponse upsert(KVLocalServer& server, const KVServerRequest& request) {
     const nlohmann::json body = request.json();
     if (!body.is_object()) return fail(kQVNetShowMessageCode, "参数错误");
     if (auto message = refusal(body)) return fail(kQVNetShowMessageCode, *message);
-    long long id = integer(body, "shipAddressId");
+    long long id = looseInteger(body, "shipAddressId");
     bool found = true;
     server.updateState([&](nlohmann::json& all) {
-        nlohmann::json& addresses = book(all, token);
-        nlohmann::json& state = all[kStateKey];
+        nlohmann::json& addresses = addressBook(all, token);
+        nlohmann::json& state = all[kAddressStateKey];
         if (id == 0) {
             id = state["nextId"].get<long long>();
             state["nextId"] = id + 1;
             addresses.push_back(storedAddress(body, id));
         } else {
             auto it = std::find_if(addresses.begin(), addresses.end(),
-                                   [&](const nlohmann::json& a) { return integer(a, "shipAddressId") == id; });
+                                   [&](const nlohmann::json& a) { return looseInteger(a, "shipAddressId") == id; });
             if (it == addresses.end()) {
                 found = false;
                 return;
@@ -128,7 +123,7 @@ KVServerResponse upsert(KVLocalServer& server, const KVServerRequest& request) {
         const bool isDefault = storedAddress(body, id)["dft"].get<bool>();
         if (isDefault)
             for (auto& a : addresses)
-                if (integer(a, "shipAddressId") != id) a["dft"] = false;
+                if (looseInteger(a, "shipAddressId") != id) a["dft"] = false;
     });
     if (!found) return fail(kQVNetShowMessageCode, "地址不存在");
     return KVServerResponse::envelope({{"shipAddressId", id}});
@@ -138,12 +133,12 @@ KVServerResponse deleteAddress(KVLocalServer& server, const KVServerRequest& req
     const std::string token = request.header("QV-Token");
     if (token.empty()) return fail(kQVNetForcedLogoutCode, "登录已失效，请重新登录");
     const nlohmann::json body = request.json();
-    const long long id = body.is_object() ? integer(body, "shipAddressId") : 0;
+    const long long id = body.is_object() ? looseInteger(body, "shipAddressId") : 0;
     bool found = false;
     server.updateState([&](nlohmann::json& all) {
-        nlohmann::json& addresses = book(all, token);
+        nlohmann::json& addresses = addressBook(all, token);
         for (auto it = addresses.begin(); it != addresses.end(); ++it)
-            if (integer(*it, "shipAddressId") == id) {
+            if (looseInteger(*it, "shipAddressId") == id) {
                 addresses.erase(it);
                 found = true;
                 return;
@@ -157,7 +152,7 @@ KVServerResponse deleteAddress(KVLocalServer& server, const KVServerRequest& req
 
 void install(KVLocalServer& server) {
     KVLocalServer* s = &server;
-    server.updateState([](nlohmann::json& all) { book(all, ""); });
+    server.updateState([](nlohmann::json& all) { addressBook(all, ""); });
     server.route(KVServerHost::API, "GET", "/xhr/front/user/address/ship/query",
                  [s](const KVServerRequest& r) { return list(*s, r); });
     server.route(KVServerHost::API, "POST", "/xhr/front/user/address/ship/upsert",
@@ -168,17 +163,17 @@ void install(KVLocalServer& server) {
 
 nlohmann::json addresses(KVLocalServer& server, const std::string& token) {
     nlohmann::json out;
-    server.updateState([&](nlohmann::json& all) { out = book(all, token); });
+    server.updateState([&](nlohmann::json& all) { out = addressBook(all, token); });
     return out;
 }
 
 void setAddresses(KVLocalServer& server, const std::string& token, const nlohmann::json& list) {
     server.updateState([&](nlohmann::json& all) {
-        nlohmann::json& addresses = book(all, token);
+        nlohmann::json& addresses = addressBook(all, token);
         addresses = list.is_array() ? list : nlohmann::json::array();
-        long long next = all[kStateKey]["nextId"].get<long long>();
-        for (const auto& a : addresses) next = std::max(next, integer(a, "shipAddressId") + 1);
-        all[kStateKey]["nextId"] = next;
+        long long next = all[kAddressStateKey]["nextId"].get<long long>();
+        for (const auto& a : addresses) next = std::max(next, looseInteger(a, "shipAddressId") + 1);
+        all[kAddressStateKey]["nextId"] = next;
     });
 }
 

@@ -1,13 +1,16 @@
 #include "LocalServer/KVBrandBridgePages.h"
 
+#include "LocalServer/KVServerSupport.h"
+
 namespace KVBrandBridgePages {
 
 namespace {
 
-const std::string kPrefix = "/h5/bridge/";
-const std::string kHTML = "text/html;charset=UTF-8";
+using kvserver::kHTMLType;
 
-std::string document(const std::string& title, const std::string& body) {
+const std::string kBridgePrefix = "/h5/bridge/";
+
+std::string bridgeDocument(const std::string& title, const std::string& body) {
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">"
            "<title>" + title + "</title>"
@@ -50,12 +53,12 @@ window.addEventListener('load', function () {
 )JS";
 
 void install(KVLocalServer& server, KVServerHost host) {
-    server.route(host, "GET", kPrefix + "calls.html", [](const KVServerRequest&) {
+    server.route(host, "GET", kBridgePrefix + "calls.html", [](const KVServerRequest&) {
         return KVServerResponse::text(
-            document("Bridge Calls", std::string("<h1>calls</h1><script>") + kCallsScript + kOnLoadScript + "</script>"),
-            kHTML);
+            bridgeDocument("Bridge Calls", std::string("<h1>calls</h1><script>") + kCallsScript + kOnLoadScript + "</script>"),
+            kHTMLType);
     });
-    server.route(host, "GET", kPrefix + "frame.html", [](const KVServerRequest& request) {
+    server.route(host, "GET", kBridgePrefix + "frame.html", [](const KVServerRequest& request) {
         auto it = request.params.find("frame");
         std::string frame = it == request.params.end() ? "" : it->second;
         // Only a plain http(s) address goes into the attribute.
@@ -63,9 +66,9 @@ void install(KVLocalServer& server, KVServerHost host) {
                            frame.find_first_of("\"'<> ") == std::string::npos;
         if (!plain) frame = "about:blank";
         return KVServerResponse::text(
-            document("Bridge Frame", std::string("<script>") + kCallsScript + "</script><iframe src=\"" + frame +
+            bridgeDocument("Bridge Frame", std::string("<script>") + kCallsScript + "</script><iframe src=\"" + frame +
                                          "\" width=\"200\" height=\"100\"></iframe>"),
-            kHTML);
+            kHTMLType);
     });
 }
 
@@ -77,7 +80,7 @@ void install(KVLocalServer& server) {
 }
 
 std::string pageURL(const KVLocalServer& server, const std::string& page, KVServerHost host) {
-    return server.baseURL(host) + kPrefix + page;
+    return server.baseURL(host) + kBridgePrefix + page;
 }
 
 }  // namespace KVBrandBridgePages

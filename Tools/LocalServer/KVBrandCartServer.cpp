@@ -1,14 +1,18 @@
 #include "LocalServer/KVBrandCartServer.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
 namespace KVBrandCart {
 namespace {
 
-constexpr const char* kStateKey = "cart";
+using kvserver::fail;
+using kvserver::hundredthsText;
+using kvserver::integerField;
+
+constexpr const char* kCartStateKey = "cart";
 constexpr int kShowServerMessageCode = 4030;
 
 struct Item {
@@ -35,19 +39,11 @@ const Item* itemOf(const std::string& skuId) {
     return nullptr;
 }
 
-
-// Hundredths as decimal text ("12.50"), and as a price ("¥12.50").
-std::string decimal(int64_t fen) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%lld.%02lld", static_cast<long long>(fen / 100), static_cast<long long>(fen % 100));
-    return buf;
-}
-std::string yuan(int64_t fen) { return "¥" + decimal(fen); }
-
-KVServerResponse fail(int code, const std::string& message) { return KVServerResponse::envelope(nullptr, code, message); }
+// Hundredths as a price ("¥12.50").
+std::string yuan(int64_t fen) { return "¥" + hundredthsText(fen); }
 
 nlohmann::json& rootState(nlohmann::json& all) {
-    nlohmann::json& state = all[kStateKey];
+    nlohmann::json& state = all[kCartStateKey];
     if (!state.is_object())
         state = {{"members", nlohmann::json::object()}, {"nextId", 1}, {"next", nlohmann::json::object()},
                  {"recommendCount", 9}, {"recommendWithoutCodes", false}};
@@ -58,14 +54,6 @@ nlohmann::json& memberState(nlohmann::json& all, const std::string& token) {
     nlohmann::json& member = rootState(all)["members"][token];
     if (!member.is_object()) member = {{"lines", nlohmann::json::array()}, {"invoices", nlohmann::json::array()}};
     return member;
-}
-
-// A JSON integer (not a float, not a string); nullopt otherwise.
-std::optional<int64_t> wholeNumber(const nlohmann::json& body, const char* key) {
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_number_integer()) return std::nullopt;
-    if (it->is_number_unsigned() && it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) return std::nullopt;
-    return it->get<int64_t>();
 }
 
 std::optional<std::vector<int64_t>> idList(const nlohmann::json& body) {
@@ -214,9 +202,9 @@ nlohmann::json* findLine(nlohmann::json& member, int64_t id) {
 }
 
 KVServerResponse updateCount(KVLocalServer& server, const std::string& token, const nlohmann::json& body) {
-    const auto id = wholeNumber(body, "id");
-    const auto count = wholeNumber(body, "count");
-    const auto operation = wholeNumber(body, "operation");
+    const auto id = integerField(body, "id");
+    const auto count = integerField(body, "count");
+    const auto operation = integerField(body, "operation");
     if (!id || !count || !operation || *operation < 0 || *operation > 2) return fail(kQVNetShowMessageCode, "参数错误");
     return change(server, token, [&](nlohmann::json& member) -> std::optional<KVServerResponse> {
         nlohmann::json* line = findLine(member, *id);
@@ -282,7 +270,7 @@ int64_t addLine(nlohmann::json& all, const std::string& token, const LineSeed& s
 
 KVServerResponse add(KVLocalServer& server, const std::string& token, const nlohmann::json& body) {
     auto sku = body.find("skuId");
-    const auto count = body.contains("count") ? wholeNumber(body, "count") : std::optional<int64_t>(1);
+    const auto count = body.contains("count") ? integerField(body, "count") : std::optional<int64_t>(1);
     if (sku == body.end() || !sku->is_string() || !count || *count < 1) return fail(kQVNetShowMessageCode, "参数错误");
     if (!itemOf(sku->get<std::string>())) return fail(kShowServerMessageCode, "商品不存在");
     nlohmann::json answer;
@@ -321,7 +309,7 @@ KVServerResponse popular(KVLocalServer& server, const nlohmann::json& body) {
                                {"priceStringWithYuan", yuan(fen)},
                                {"unitName", i % 2 ? "件" : "盒"},
                                {"unitId", "u" + std::to_string(i % 2)},
-                               {"outPrice", nlohmann::json::parse(decimal(fen))},
+                               {"outPrice", nlohmann::json::parse(hundredthsText(fen))},
                                {"categoryId", "c1"},
                                {"categoryName", "精选"},
                                {"jumpUrl", "zuderezado://goodsdetail?itemCode=" + codes[i]}};
@@ -337,27 +325,28 @@ KVServerResponse popular(KVLocalServer& server, const nlohmann::json& body) {
 
 // ---------------------------------------------------------------- invoices
 
-bool present(const nlohmann::json& info, const char* key) {
+// A field that is a string and not empty.
+bool filledIn(const nlohmann::json& info, const char* key) {
     auto it = info.find(key);
     return it != info.end() && it->is_string() && !it->get<std::string>().empty();
 }
 
 std::optional<std::string> invoiceRefusal(const nlohmann::json& info) {
-    const auto type = wholeNumber(info, "type");
-    const auto titleType = wholeNumber(info, "titleType");
+    const auto type = integerField(info, "type");
+    const auto titleType = integerField(info, "titleType");
     if (!type || !titleType || *type < 0 || *type > 1 || *titleType < 0 || *titleType > 1) return "发票类型不正确";
     if (*type == 0 && *titleType == 0) {
-        if (!present(info, "realName")) return "请输入发票抬头";
+        if (!filledIn(info, "realName")) return "请输入发票抬头";
     } else {
-        if (!present(info, "title")) return "请输入发票抬头";
-        if (!present(info, "taxNumber")) return "请输入纳税人识别号";
+        if (!filledIn(info, "title")) return "请输入发票抬头";
+        if (!filledIn(info, "taxNumber")) return "请输入纳税人识别号";
     }
     if (*type == 1) {
-        if (!present(info, "registeredAddress")) return "请输入注册地址";
-        if (!present(info, "registeredMobile")) return "请输入注册手机号";
-        if (!present(info, "depositBank")) return "请输入开户银行";
-        if (!present(info, "bankAccount")) return "请输入银行账户";
-    } else if (!present(info, "mobile")) {
+        if (!filledIn(info, "registeredAddress")) return "请输入注册地址";
+        if (!filledIn(info, "registeredMobile")) return "请输入注册手机号";
+        if (!filledIn(info, "depositBank")) return "请输入开户银行";
+        if (!filledIn(info, "bankAccount")) return "请输入银行账户";
+    } else if (!filledIn(info, "mobile")) {
         return "请输入手机号";
     }
     return std::nullopt;
@@ -365,7 +354,7 @@ std::optional<std::string> invoiceRefusal(const nlohmann::json& info) {
 
 KVServerResponse saveInvoice(KVLocalServer& server, const std::string& token, const nlohmann::json& body, bool order) {
     if (order) {
-        const auto orderId = wholeNumber(body, "orderId");
+        const auto orderId = integerField(body, "orderId");
         if (!orderId || *orderId <= 0) return fail(kQVNetShowMessageCode, "订单号不正确");
     }
     if (auto refusal = invoiceRefusal(body)) return fail(kQVNetShowMessageCode, *refusal);
@@ -389,7 +378,7 @@ void install(KVLocalServer& server) {
         nlohmann::json ids = nlohmann::json::array();
         for (const auto& line : *lines) {
             if (!line.is_object()) continue;
-            LineSeed seed{line.value("skuId", ""), wholeNumber(line, "count").value_or(1), line.value("checked", false),
+            LineSeed seed{line.value("skuId", ""), integerField(line, "count").value_or(1), line.value("checked", false),
                           line.value("invalid", false)};
             ids.push_back(seedLine(server, token->get<std::string>(), seed));
         }

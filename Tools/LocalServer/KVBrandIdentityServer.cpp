@@ -13,34 +13,22 @@
 #include "Kits/VerifyKit/OVKSCardMark.h"
 #include "Kits/VerifyKit/OVKSProofFormat.h"
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
 namespace KVBrandIdentity {
 namespace {
 
-constexpr const char* kStateKey = "identity";
+using kvserver::fail;
+using kvserver::integerField;
+using kvserver::stringField;
+
+constexpr const char* kIdentityStateKey = "identity";
 constexpr int kMaxPictureSide = 4096;
 
 struct Installed {
     KVBrandIdentityOptions options;
 };
-
-KVServerResponse fail(int code, const std::string& message) {
-    return KVServerResponse::envelope(nullptr, code, message);
-}
-
-std::string stringField(const nlohmann::json& body, const char* key) {
-    if (!body.is_object()) return "";
-    auto it = body.find(key);
-    return it != body.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
-std::optional<int64_t> integerField(const nlohmann::json& body, const char* key) {
-    if (!body.is_object()) return std::nullopt;
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_number_integer()) return std::nullopt;
-    return it->get<int64_t>();
-}
 
 size_t characterCount(const std::string& text) {
     size_t count = 0;
@@ -78,7 +66,7 @@ std::string memberMobile(KVLocalServer& server, const KVServerRequest& request) 
 }
 
 nlohmann::json& identityRecord(nlohmann::json& all, const std::string& mobile) {
-    nlohmann::json& identity = all[kStateKey];
+    nlohmann::json& identity = all[kIdentityStateKey];
     if (!identity.is_object()) identity = {{"members", nlohmann::json::object()}, {"usedProofs", nlohmann::json::object()}};
     nlohmann::json& record = identity["members"][mobile];
     if (!record.is_object())
@@ -132,7 +120,7 @@ KVServerResponse submitRealName(KVLocalServer& server, const Installed& installe
             alreadyVerified = true;
             return;
         }
-        if (all[kStateKey].contains("decision")) decision = static_cast<KVRealNameDecision>(all[kStateKey]["decision"].get<int>());
+        if (all[kIdentityStateKey].contains("decision")) decision = static_cast<KVRealNameDecision>(all[kIdentityStateKey]["decision"].get<int>());
         r["idCardName"] = name;
         r["idCardNo"] = number;
         r["authStatus"] = decision == KVRealNameDecision::Approve ? 1 : decision == KVRealNameDecision::Reject ? 3 : 2;
@@ -271,7 +259,7 @@ KVServerResponse submitRealPerson(KVLocalServer& server, const Installed& instal
         if (ok) {
             server.updateState([&](nlohmann::json& all) {
                 identityRecord(all, mobile);
-                nlohmann::json& used = all[kStateKey]["usedProofs"];
+                nlohmann::json& used = all[kIdentityStateKey]["usedProofs"];
                 if (used.contains(token)) ok = false;
                 else used[token] = true;
             });
@@ -324,7 +312,7 @@ void install(KVLocalServer& server, KVBrandIdentityOptions options) {
 
 void setDecision(KVLocalServer& server, KVRealNameDecision decision) {
     server.updateState([&](nlohmann::json& all) {
-        nlohmann::json& identity = all[kStateKey];
+        nlohmann::json& identity = all[kIdentityStateKey];
         if (!identity.is_object()) identity = {{"members", nlohmann::json::object()}, {"usedProofs", nlohmann::json::object()}};
         identity["decision"] = static_cast<int>(decision);
     });
@@ -344,7 +332,7 @@ void decide(KVLocalServer& server, const std::string& mobile, int authStatus, co
 nlohmann::json record(KVLocalServer& server, const std::string& mobile) {
     nlohmann::json result;
     server.updateState([&](nlohmann::json& all) {
-        const nlohmann::json& identity = all[kStateKey];
+        const nlohmann::json& identity = all[kIdentityStateKey];
         if (!identity.is_object() || !identity.contains("members")) return;
         auto it = identity["members"].find(mobile);
         if (it != identity["members"].end()) result = *it;

@@ -5,23 +5,23 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <ctime>
 
 #include "LocalServer/KVBrandOrderBook.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandTradeServer.h"
+#include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
 namespace {
 
-constexpr const char* kKey = "orders";
+using kvserver::hundredthsText;
+using kvserver::memberOf;
+using kvserver::param;
+
+constexpr const char* kOrdersStateKey = "orders";
 constexpr int64_t kStepMs = 60'000;
 constexpr int64_t kCodePeriodMs = 30'000;
-
-int64_t realNow() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 std::optional<int64_t> msOf(const nlohmann::json& record, const char* key) {
     auto it = record.find(key);
@@ -66,18 +66,10 @@ std::optional<int64_t> cents(const std::string& text) {
     return whole * 100 + fraction;
 }
 
-std::string centsText(int64_t value) {
-    char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%lld.%02lld", static_cast<long long>(value / 100), static_cast<long long>(value % 100));
-    return buffer;
-}
-
 bool isPaid(KVLocalServer& server, const std::string& orderId) {
     const std::string tn = KVBrandTrade::tradeNumber(server, orderId);
     return !tn.empty() && KVBrandPay::isPaid(server, tn);
 }
-
-std::string member(const KVServerRequest& request) { return request.header("QV-Token"); }
 
 std::string orderIdOf(const KVServerRequest& request) {
     const nlohmann::json body = request.json();
@@ -85,8 +77,7 @@ std::string orderIdOf(const KVServerRequest& request) {
         auto it = body.find("orderId");
         if (it != body.end() && it->is_string()) return it->get<std::string>();
     }
-    auto it = request.params.find("orderId");
-    return it == request.params.end() ? std::string() : it->second;
+    return kvserver::param(request, "orderId");
 }
 
 nlohmann::json buttonTitles() { return {{"2", "去支付"}, {"3", "再次购买"}, {"4", "再次购买"}, {"5", "查看取消进度"}, {"6", "查看详情"}}; }
@@ -163,7 +154,7 @@ std::string totalText(const nlohmann::json& order) {
         const int64_t count = item.value("count", int64_t{1});
         if (each) sum += *each * count;
     }
-    return "\u00A5" + centsText(sum);
+    return "\u00A5" + hundredthsText(sum);
 }
 
 nlohmann::json listItem(const nlohmann::json& order) {
@@ -201,7 +192,7 @@ namespace KVBrandOrder {
 
 void setNow(KVLocalServer& server, std::optional<int64_t> nowMs) {
     server.updateState([&](nlohmann::json& all) {
-        auto& state = all[kKey];
+        auto& state = all[kOrdersStateKey];
         if (!state.is_object()) state = nlohmann::json::object();
         if (nowMs) state["now"] = *nowMs;
         else state.erase("now");
@@ -209,9 +200,9 @@ void setNow(KVLocalServer& server, std::optional<int64_t> nowMs) {
 }
 
 int64_t now(KVLocalServer& server) {
-    const nlohmann::json state = server.state(kKey);
+    const nlohmann::json state = server.state(kOrdersStateKey);
     if (state.is_object() && state.contains("now")) return state["now"].get<int64_t>();
-    return realNow();
+    return kvserver::realNowMs();
 }
 
 std::string pickUpCode(const std::string& orderId, int64_t atMs) {
@@ -287,25 +278,21 @@ nlohmann::json detail(KVLocalServer& server, const std::string& orderId) {
 }
 
 nlohmann::json cancels(KVLocalServer& server) {
-    const nlohmann::json state = server.state(kKey);
+    const nlohmann::json state = server.state(kOrdersStateKey);
     return state.is_object() && state.contains("cancels") ? state["cancels"] : nlohmann::json::array();
 }
 
 void install(KVLocalServer& server) {
     server.route(KVServerHost::API, "GET", "/xhr/front/trade/order/list/get", [&server](const KVServerRequest& request) {
-        const std::string who = member(request);
+        const std::string who = memberOf(request);
         if (who.empty()) return loggedOut();
-        auto param = [&](const char* name) {
-            auto it = request.params.find(name);
-            return it == request.params.end() ? std::string() : it->second;
-        };
         long size = 20;
         try {
-            if (!param("size").empty()) size = std::stol(param("size"));
+            if (!param(request, "size").empty()) size = std::stol(param(request, "size"));
         } catch (...) {
         }
         size = std::clamp<long>(size, 1, 50);
-        const std::string last = param("lastOrderId");
+        const std::string last = param(request, "lastOrderId");
         const std::vector<nlohmann::json> orders = KVBrandOrderBook::list(server, who);
         size_t start = orders.size();
         if (last == "0") {
@@ -320,14 +307,14 @@ void install(KVLocalServer& server) {
         return KVServerResponse::envelope({{"orderList", page}, {"hasMore", i < orders.size()}});
     });
     server.route(KVServerHost::API, "GET", "/xhr/front/trade/order/detail/get", [&server](const KVServerRequest& request) {
-        const std::string who = member(request);
+        const std::string who = memberOf(request);
         if (who.empty()) return loggedOut();
         auto order = ownOrder(server, who, orderIdOf(request));
         if (!order) return KVServerResponse::envelope(nullptr, kQVNetShowMessageCode, "订单不存在");
         return KVServerResponse::envelope(present(server, *order));
     });
     server.route(KVServerHost::API, "POST", "/xhr/front/trade/order/ops/cancel", [&server](const KVServerRequest& request) {
-        const std::string who = member(request);
+        const std::string who = memberOf(request);
         if (who.empty()) return loggedOut();
         const std::string orderId = orderIdOf(request);
         const nlohmann::json body = request.json();
@@ -335,7 +322,7 @@ void install(KVLocalServer& server) {
                                     ? body["orderStatus"].get<int64_t>()
                                     : -1;
         server.updateState([&](nlohmann::json& all) {
-            auto& state = all[kKey];
+            auto& state = all[kOrdersStateKey];
             if (!state.is_object()) state = nlohmann::json::object();
             state["cancels"].push_back({{"orderId", orderId}, {"orderStatus", claimed}});
         });
@@ -370,7 +357,7 @@ void install(KVLocalServer& server) {
         return KVServerResponse::envelope({{"orderId", orderId}, {"seeded", true}});
     });
     server.route(KVServerHost::API, "GET", "/xhr/front/trade/pickupCode/get", [&server](const KVServerRequest& request) {
-        const std::string who = member(request);
+        const std::string who = memberOf(request);
         if (who.empty()) return loggedOut();
         const std::string orderId = orderIdOf(request);
         auto order = ownOrder(server, who, orderId);

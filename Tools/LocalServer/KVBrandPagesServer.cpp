@@ -3,12 +3,15 @@
 #include <chrono>
 #include <thread>
 
+#include "LocalServer/KVServerSupport.h"
+
 namespace KVBrandPages {
 
 namespace {
 
-const std::string kPrefix = "/h5/pages/";
-const std::string kHTML = "text/html;charset=UTF-8";
+using kvserver::kHTMLType;
+
+const std::string kPagesPrefix = "/h5/pages/";
 
 std::string document(const std::string& title, const std::string& body, const std::string& style = "") {
     return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">"
@@ -28,7 +31,7 @@ void count(KVLocalServer& server, const std::string& page, const KVServerRequest
 }
 
 void page(KVLocalServer& server, const std::string& name, std::function<KVServerResponse(const KVServerRequest&)> make) {
-    server.route(KVServerHost::H5, "GET", kPrefix + name, [&server, name, make](const KVServerRequest& request) {
+    server.route(KVServerHost::H5, "GET", kPagesPrefix + name, [&server, name, make](const KVServerRequest& request) {
         count(server, name, request);
         return make(request);
     });
@@ -48,7 +51,7 @@ std::string handlerName(const KVServerRequest& request) {
 
 void install(KVLocalServer& server) {
     page(server, "title.html", [](const KVServerRequest&) {
-        return KVServerResponse::text(document("Korvane Pages", "<h1>Korvane</h1>"), kHTML);
+        return KVServerResponse::text(document("Korvane Pages", "<h1>Korvane</h1>"), kHTMLType);
     });
     page(server, "message.html", [](const KVServerRequest& request) {
         const std::string handler = "window.webkit.messageHandlers." + handlerName(request);
@@ -60,7 +63,7 @@ void install(KVLocalServer& server) {
             "                               cookie: document.cookie});"
             "});"
             "</script>";
-        return KVServerResponse::text(document("Message", "<p>message</p>" + script), kHTML);
+        return KVServerResponse::text(document("Message", "<p>message</p>" + script), kHTMLType);
     });
     page(server, "alert.html", [](const KVServerRequest&) {
         const std::string script =
@@ -71,12 +74,12 @@ void install(KVLocalServer& server) {
             "  document.title = 'confirmed:' + ok;"
             "});"
             "</script>";
-        return KVServerResponse::text(document("Alert", script), kHTML);
+        return KVServerResponse::text(document("Alert", script), kHTMLType);
     });
     page(server, "links.html", [](const KVServerRequest&) {
         return KVServerResponse::text(
             document("Links", "<a id=\"first\" href=\"title.html\">first</a> <a id=\"second\" href=\"blank.html\">second</a>"),
-            kHTML);
+            kHTMLType);
     });
     page(server, "panels.html", [](const KVServerRequest&) {
         const std::string script =
@@ -88,19 +91,19 @@ void install(KVLocalServer& server) {
             "  document.title = 'answers:' + ok + ':' + name;"
             "});"
             "</script>";
-        return KVServerResponse::text(document("Panels", script), kHTML);
+        return KVServerResponse::text(document("Panels", script), kHTMLType);
     });
     page(server, "missing.html", [](const KVServerRequest&) {
-        return KVServerResponse::text(document("Not Found", "<h1>404</h1>"), kHTML, 404);
+        return KVServerResponse::text(document("Not Found", "<h1>404</h1>"), kHTMLType, 404);
     });
     page(server, "error.html", [](const KVServerRequest&) {
-        return KVServerResponse::text(document("Server Error", "<h1>500</h1>"), kHTML, 500);
+        return KVServerResponse::text(document("Server Error", "<h1>500</h1>"), kHTMLType, 500);
     });
     // The page itself arrives whole; its image never ends, so neither does
     // the page's load. (A streamed HTML body would be held back by the
     // server's compression until the end that never comes.)
     page(server, "endless.html", [](const KVServerRequest&) {
-        return KVServerResponse::text(document("Endless", "<p>loading</p><img src=\"endless.bin\">"), kHTML);
+        return KVServerResponse::text(document("Endless", "<p>loading</p><img src=\"endless.bin\">"), kHTMLType);
     });
     page(server, "endless.bin", [](const KVServerRequest&) {
         KVServerResponse response;
@@ -113,15 +116,15 @@ void install(KVLocalServer& server) {
         return response;
     });
     page(server, "blank.html", [](const KVServerRequest&) {
-        return KVServerResponse::text(document("", "", "html,body{margin:0;background:#ffffff}"), kHTML);
+        return KVServerResponse::text(document("", "", "html,body{margin:0;background:#ffffff}"), kHTMLType);
     });
     page(server, "red.html", [](const KVServerRequest&) {
-        return KVServerResponse::text(document("Red", "", "html,body{margin:0;height:100%;background:#ff0000}"), kHTML);
+        return KVServerResponse::text(document("Red", "", "html,body{margin:0;height:100%;background:#ff0000}"), kHTMLType);
     });
 }
 
 std::string pageURL(const KVLocalServer& server, const std::string& page, bool https) {
-    return server.baseURL(KVServerHost::H5, https) + kPrefix + page;
+    return server.baseURL(KVServerHost::H5, https) + kPagesPrefix + page;
 }
 
 int visits(const KVLocalServer& server, const std::string& page, const std::string& member) {

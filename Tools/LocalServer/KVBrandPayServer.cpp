@@ -2,24 +2,26 @@
 
 #include <openssl/evp.h>
 
-#include <chrono>
 #include <cmath>
+
+#include "LocalServer/KVServerSupport.h"
 
 namespace {
 
-constexpr const char* kStateKey = "pay";
+using kvserver::base64;
+using kvserver::md5Hex;
+using kvserver::param;
+using kvserver::realNowSeconds;
+
+constexpr const char* kPayStateKey = "pay";
 constexpr const char* kPayPath = "/settle-api-server/anon/pay/requestPay";
 constexpr const char* kNoticePath = "/settle-api-server/anon/pay/payResultNotice";
 constexpr const char* kQueryPath = "/settle-api-server/anon/pay/payResultQry";
 constexpr const char* kSettlePath = "/settle-api-server/local/settle";
 constexpr const char* kBankPagePath = "/settle-api-server/bank/page";
 
-double realNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 nlohmann::json& payState(nlohmann::json& all) {
-    nlohmann::json& pay = all[kStateKey];
+    nlohmann::json& pay = all[kPayStateKey];
     if (!pay.is_object()) {
         pay = {{"orders", nlohmann::json::object()}, {"notices", nlohmann::json::array()},
                {"rejected", nlohmann::json::array()}, {"busy", false}, {"recent", nlohmann::json::object()}};
@@ -27,38 +29,9 @@ nlohmann::json& payState(nlohmann::json& all) {
     return pay;
 }
 
-KVServerResponse answer(const std::string& code, const std::string& message, nlohmann::json data = nullptr) {
+// The payment host answers in a shape of its own: the code as text, the message and the data.
+KVServerResponse payAnswer(const std::string& code, const std::string& message, nlohmann::json data = nullptr) {
     return KVServerResponse::json({{"code", code}, {"message", message}, {"data", std::move(data)}});
-}
-
-std::string param(const KVServerRequest& request, const std::string& name) {
-    auto it = request.params.find(name);
-    return it == request.params.end() ? std::string() : it->second;
-}
-
-std::string hex(const unsigned char* bytes, unsigned length) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < length; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 15];
-    }
-    return out;
-}
-
-std::string base64(const std::string& text) {
-    std::string out(4 * ((text.size() + 2) / 3) + 1, '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    out.resize(static_cast<size_t>(n));
-    return out;
-}
-
-std::string md5Hex(const std::string& text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(text.data(), text.size(), digest, &length, EVP_md5(), nullptr);
-    return hex(digest, length);
 }
 
 std::optional<std::string> base64Decode(const std::string& text) {
@@ -107,7 +80,7 @@ std::optional<Checked> check(const KVServerRequest& request, const KVBrandPayOpt
     if (merchant == options.merchants.end()) return std::nullopt;
     const auto stamp = decryptStamp(param(request, "cipherText"), merchant->second.appSecret);
     if (!stamp || stamp->empty() || stamp->find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-    if (std::fabs(std::stod(*stamp) / 1000 - realNow()) > 300) return std::nullopt;
+    if (std::fabs(std::stod(*stamp) / 1000 - realNowSeconds()) > 300) return std::nullopt;
     nlohmann::json inJson = nlohmann::json::parse(param(request, "inJson"), nullptr, false);
     if (!inJson.is_object() || !inJson.contains("TN") || !inJson["TN"].is_string()) return std::nullopt;
     const std::string tn = inJson["TN"].get<std::string>();
@@ -140,7 +113,7 @@ nlohmann::json payData(KVLocalServer& server, const std::string& channel, const 
     if (channel == "81") {
         return {{"PageURL", server.baseURL(KVServerHost::Pay) + kBankPagePath + "?tn=" + percentEncode(tn)}};
     }
-    const std::string stamp = std::to_string(static_cast<long long>(realNow()));
+    const std::string stamp = std::to_string(static_cast<long long>(realNowSeconds()));
     return {{"appid", "wxkvlocal"},  {"partnerid", "kvpartner"}, {"prepayid", "wx-" + tn},
             {"nonceStr", md5Hex(tn + stamp).substr(0, 16)}, {"timeStamp", stamp},
             {"package", "Sign=WXPay"}, {"sign", md5Hex("wxkvlocal" + tn + stamp)}};
@@ -193,7 +166,7 @@ KVServerResponse requestPay(KVLocalServer& server, const KVBrandPayOptions& opti
     const auto checked = check(request, options);
     if (!checked) {
         reject(server, "requestPay");
-        return answer("15093", "签名校验失败");
+        return payAnswer("15093", "签名校验失败");
     }
     const std::string channel = checked->inJson.value("PAY_CHANNEL", "");
     std::optional<KVServerResponse> result;
@@ -201,7 +174,7 @@ KVServerResponse requestPay(KVLocalServer& server, const KVBrandPayOptions& opti
         nlohmann::json& pay = payState(all);
         nlohmann::json& recent = pay["recent"][checked->tn];
         if (!recent.is_array()) recent = nlohmann::json::array();
-        const double now = realNow();
+        const double now = realNowSeconds();
         nlohmann::json kept = nlohmann::json::array();
         for (const auto& at : recent) {
             if (now - at.get<double>() < 1) kept.push_back(at);
@@ -213,21 +186,21 @@ KVServerResponse requestPay(KVLocalServer& server, const KVBrandPayOptions& opti
             return;
         }
         if (pay["busy"].get<bool>()) {
-            result = answer("15091", "系统繁忙");
+            result = payAnswer("15091", "系统繁忙");
             return;
         }
         const nlohmann::json& order = pay["orders"][checked->tn];
         if (!order.is_object()) {
-            result = answer("15094", "订单不存在");
+            result = payAnswer("15094", "订单不存在");
         } else if (order.value("paid", false)) {
-            result = answer("205", "订单已支付");
+            result = payAnswer("205", "订单已支付");
         }
     });
     if (result) return *result;
     if (channel != "80" && channel != "81" && channel != "60" && channel != "70") {
-        return answer("15095", "不支持的支付方式");
+        return payAnswer("15095", "不支持的支付方式");
     }
-    return answer("200", "成功", {{"AUTH_CODE", payData(server, channel, checked->tn)}});
+    return payAnswer("200", "成功", {{"AUTH_CODE", payData(server, channel, checked->tn)}});
 }
 
 }  // namespace
@@ -242,22 +215,22 @@ void install(KVLocalServer& server, KVBrandPayOptions options) {
         const auto checked = check(request, options);
         if (!checked) {
             reject(server, "payResultNotice");
-            return answer("15093", "签名校验失败");
+            return payAnswer("15093", "签名校验失败");
         }
         server.updateState([&](nlohmann::json& all) {
             payState(all)["notices"].push_back({{"TN", checked->tn},
                                                 {"RESP_CODE", checked->inJson.value("RESP_CODE", "")},
                                                 {"RESP_MSG", checked->inJson.value("RESP_MSG", "")}});
         });
-        return answer("200", "成功");
+        return payAnswer("200", "成功");
     });
     server.route(KVServerHost::Pay, "POST", kQueryPath, [&server, options](const KVServerRequest& request) {
         const auto checked = check(request, options);
         if (!checked) {
             reject(server, "payResultQry");
-            return answer("15093", "签名校验失败");
+            return payAnswer("15093", "签名校验失败");
         }
-        return isPaid(server, checked->tn) ? answer("200", "已支付") : answer("15096", "未支付");
+        return isPaid(server, checked->tn) ? payAnswer("200", "已支付") : payAnswer("15096", "未支付");
     });
     server.route(KVServerHost::Pay, "POST", kSettlePath, [&server](const KVServerRequest& request) {
         const nlohmann::json body = request.json();
@@ -269,7 +242,7 @@ void install(KVLocalServer& server, KVBrandPayOptions options) {
             if (known) order["paid"] = true;
             else payState(all)["orders"].erase(tn);
         });
-        return known ? answer("200", "成功") : answer("15094", "订单不存在");
+        return known ? payAnswer("200", "成功") : payAnswer("15094", "订单不存在");
     });
     server.route(KVServerHost::Pay, "GET", kBankPagePath, [options](const KVServerRequest& request) {
         if (!options.bankPageUser.empty() &&

@@ -1,48 +1,28 @@
 #include "LocalServer/KVBrandReservationServer.h"
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
-#include <random>
 
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
 namespace KVBrandReservation {
 
 namespace {
 
-constexpr const char* kKey = "reservation";
+using kvserver::httpDate;
+using kvserver::memberOf;
+using kvserver::param;
+using kvserver::randomHex;
+using kvserver::realNowMs;
+using kvserver::text;
+
+constexpr const char* kReservationStateKey = "reservation";
 constexpr int64_t kHourMs = 3600LL * 1000;
 constexpr int64_t kDayMs = 24 * kHourMs;
 constexpr int64_t kResultsHour = 18;
 const std::string kCDNPrefix = "/qv-backend/xhr/front/mall/index/session/get/";
-
-int64_t realNowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string randomHex(int bytes) {
-    static thread_local std::mt19937_64 rng{std::random_device{}()};
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (int i = 0; i < bytes; ++i) {
-        const auto b = static_cast<unsigned>(rng() & 0xFF);
-        out += digits[b >> 4];
-        out += digits[b & 0xF];
-    }
-    return out;
-}
-
-std::string httpDate(int64_t ms) {
-    const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&seconds, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-    return buf;
-}
 
 // "yyyyMMdd" of the brand's day: the day's session id.
 std::string sessionIdOfDay(int64_t midnight) {
@@ -130,13 +110,15 @@ nlohmann::json buildDocument(const nlohmann::json& s) {
     return doc;
 }
 
-KVServerResponse answer(const nlohmann::json& envelope, int64_t nowMs) {
+// An answer dated by the reservation clock, which tests steer.
+KVServerResponse datedAnswer(const nlohmann::json& envelope, int64_t nowMs) {
     KVServerResponse response = KVServerResponse::json(envelope);
     response.headers.emplace_back("Date", httpDate(nowMs));
     return response;
 }
 
-int64_t integer(const nlohmann::json& v) {
+// An integer, or text that begins with one; 0 otherwise.
+int64_t integerOrZero(const nlohmann::json& v) {
     if (v.is_number_integer()) return v.get<int64_t>();
     if (v.is_string()) {
         try {
@@ -146,22 +128,6 @@ int64_t integer(const nlohmann::json& v) {
     }
     return 0;
 }
-
-std::string text(const nlohmann::json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return std::to_string(v.get<int64_t>());
-    return "";
-}
-
-std::string param(const KVServerRequest& request, const std::string& name) {
-    auto it = request.params.find(name);
-    return it == request.params.end() ? "" : it->second;
-}
-
-// The member a token names, or "" (the account endpoints hand tokens out;
-// a token they do not know is still a member here when it is not empty, so
-// tests may use the reservation routes alone).
-std::string memberOf(const KVServerRequest& request) { return request.header("QV-Token"); }
 
 const nlohmann::json* findItem(const nlohmann::json& s, const std::string& itemId) {
     for (const auto& item : s["items"])
@@ -175,7 +141,7 @@ nlohmann::json detailOf(const nlohmann::json& s, const nlohmann::json& r, int64_
     const std::string id = std::to_string(r["reservationId"].get<int64_t>());
     nlohmann::json d;
     d["reservationId"] = r["reservationId"];
-    d["sessionId"] = integer(r["sessionId"]);
+    d["sessionId"] = integerOrZero(r["sessionId"]);
     d["lotteryTime"] = resultsAt;
     d["sharePic"] = "";
     nlohmann::json item = {{"itemId", r["itemId"]}, {"count", r.value("count", 1)}};
@@ -280,15 +246,15 @@ void publishCDNDay(KVLocalServer& server, int64_t nowMs) {
     const int64_t day = brandMidnight(nowMs);
     nlohmann::json previous;
     server.updateState([&](nlohmann::json& all) {
-        previous = all[kKey]["cdnDay"];
-        all[kKey]["cdnDay"] = day;
+        previous = all[kReservationStateKey]["cdnDay"];
+        all[kReservationStateKey]["cdnDay"] = day;
     });
     if (previous.is_number() && previous.get<int64_t>() == day) return;
     if (previous.is_number()) server.removeRoute(KVServerHost::CDN, "GET", kCDNPrefix + std::to_string(previous.get<int64_t>()));
     server.route(KVServerHost::CDN, "GET", kCDNPrefix + std::to_string(day), [&server](const KVServerRequest&) {
-        const nlohmann::json s = server.state(kKey);
+        const nlohmann::json s = server.state(kReservationStateKey);
         const int64_t nowMs = nowOf(s);
-        return answer(KVLocalServer::envelope(buildDocument(s)), nowMs);
+        return datedAnswer(KVLocalServer::envelope(buildDocument(s)), nowMs);
     });
 }
 
@@ -301,12 +267,12 @@ int64_t brandMidnight(int64_t ms) {
 }
 
 void install(KVLocalServer& server, KVBrandReservationOptions options) {
-    server.setState(kKey, initialState());
+    server.setState(kReservationStateKey, initialState());
     publishCDNDay(server, realNowMs());
 
     server.route(KVServerHost::API, "GET", "/xhr/front/mall/index/session/get", [&server](const KVServerRequest&) {
-        const nlohmann::json s = server.state(kKey);
-        return answer(KVLocalServer::envelope(buildDocument(s)), nowOf(s));
+        const nlohmann::json s = server.state(kReservationStateKey);
+        return datedAnswer(KVLocalServer::envelope(buildDocument(s)), nowOf(s));
     });
 
     server.route(KVServerHost::API, "POST", "/xhr/front/mall/reservation/add", [&server, options](
@@ -316,7 +282,7 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
         nlohmann::json out;
         int64_t nowMs = 0;
         server.updateState([&](nlohmann::json& all) {
-            nlohmann::json& s = all[kKey];
+            nlohmann::json& s = all[kReservationStateKey];
             nowMs = nowOf(s);
             auto fail = [&](int code, const std::string& message) {
                 out = KVLocalServer::envelope(nullptr, code, message);
@@ -332,8 +298,8 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
             if (!findItem(s, itemId)) return fail(kQVNetShowMessageCode, "商品不存在");
 
             const nlohmann::json doc = buildDocument(s);
-            const int64_t sessionId = integer(body.value("sessionId", nlohmann::json()));
-            bool open = sessionId != 0 && sessionId == integer(doc.value("sessionId", nlohmann::json()));
+            const int64_t sessionId = integerOrZero(body.value("sessionId", nlohmann::json()));
+            bool open = sessionId != 0 && sessionId == integerOrZero(doc.value("sessionId", nlohmann::json()));
             bool inWindow = false;
             for (const auto& w : doc.value("sessionStatus", nlohmann::json::array())) {
                 if (!w.is_object()) continue;
@@ -345,7 +311,7 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
             }
             if (!open || !inWindow) return fail(4021, "本场申购未开始或已结束");
             for (const auto& r : s["reservations"])
-                if (r["token"] == member && integer(r["sessionId"]) == sessionId && r["itemId"] == itemId)
+                if (r["token"] == member && integerOrZero(r["sessionId"]) == sessionId && r["itemId"] == itemId)
                     return fail(4022, "您已预约过该商品");
 
             nlohmann::json& m = s["members"][member];
@@ -372,7 +338,7 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
             s["nextId"] = id + 1;
             nlohmann::json r = {{"reservationId", id}, {"token", member},  {"sessionId", sessionId},
                                 {"itemId", itemId},    {"shopId", shopId}, {"time", nowMs},
-                                {"count", std::max<int64_t>(1, integer(items[0].value("count", nlohmann::json(1))))}};
+                                {"count", std::max<int64_t>(1, integerOrZero(items[0].value("count", nlohmann::json(1))))}};
             s["reservations"].push_back(r);
             nlohmann::json result = {{"itemId", itemId}, {"reservationId", id}, {"sessionId", sessionId},
                                      {"shopId", shopId}};
@@ -380,47 +346,47 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
                                            {"reservationDetail", detailOf(s, r, nowMs, options.payMinutes)},
                                            {"successDesc", "预约成功，请于18:00后查看申购结果"}});
         });
-        return answer(out, nowMs);
+        return datedAnswer(out, nowMs);
     });
 
     server.route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/record/cache",
                  [&server](const KVServerRequest& request) {
-                     const nlohmann::json s = server.state(kKey);
+                     const nlohmann::json s = server.state(kReservationStateKey);
                      const std::string member = memberOf(request);
-                     const int64_t sessionId = integer(nlohmann::json(param(request, "sessionId")));
+                     const int64_t sessionId = integerOrZero(nlohmann::json(param(request, "sessionId")));
                      const std::string itemId = param(request, "itemId");
                      for (const auto& r : s["reservations"])
-                         if (r["token"] == member && integer(r["sessionId"]) == sessionId && r["itemId"] == itemId)
-                             return answer(KVLocalServer::envelope({{"itemId", itemId},
+                         if (r["token"] == member && integerOrZero(r["sessionId"]) == sessionId && r["itemId"] == itemId)
+                             return datedAnswer(KVLocalServer::envelope({{"itemId", itemId},
                                                                     {"reservationId", r["reservationId"]},
                                                                     {"sessionId", sessionId},
                                                                     {"shopId", r["shopId"]}}),
                                            nowOf(s));
-                     return answer(KVLocalServer::envelope(nullptr, kQVNetNothingFoundCode, "没有预约记录"), nowOf(s));
+                     return datedAnswer(KVLocalServer::envelope(nullptr, kQVNetNothingFoundCode, "没有预约记录"), nowOf(s));
                  });
 
     server.route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/detail/query",
                  [&server, options](const KVServerRequest& request) {
-                     const nlohmann::json s = server.state(kKey);
+                     const nlohmann::json s = server.state(kReservationStateKey);
                      const int64_t nowMs = nowOf(s);
                      const std::string member = memberOf(request);
-                     const int64_t id = integer(nlohmann::json(param(request, "reservationId")));
+                     const int64_t id = integerOrZero(nlohmann::json(param(request, "reservationId")));
                      for (const auto& r : s["reservations"])
                          if (r["reservationId"] == id && r["token"] == member)
-                             return answer(KVLocalServer::envelope(detailOf(s, r, nowMs, options.payMinutes)), nowMs);
-                     return answer(KVLocalServer::envelope(nullptr, kQVNetNothingFoundCode, "申购单不存在"), nowMs);
+                             return datedAnswer(KVLocalServer::envelope(detailOf(s, r, nowMs, options.payMinutes)), nowMs);
+                     return datedAnswer(KVLocalServer::envelope(nullptr, kQVNetNothingFoundCode, "申购单不存在"), nowMs);
                  });
 
     auto listRoute = [&server, options](bool firstPage) {
         return [&server, options, firstPage](const KVServerRequest& request) {
-            const nlohmann::json s = server.state(kKey);
+            const nlohmann::json s = server.state(kReservationStateKey);
             const int64_t nowMs = nowOf(s);
             const std::string member = memberOf(request);
             if (member.empty())
-                return answer(KVLocalServer::envelope(nullptr, kQVNetForcedLogoutCode, "请重新登录"), nowMs);
+                return datedAnswer(KVLocalServer::envelope(nullptr, kQVNetForcedLogoutCode, "请重新登录"), nowMs);
             const nlohmann::json records = recordsOf(s, member, nowMs, options.payMinutes);
             const std::string after = firstPage ? std::string() : param(request, "reservationId");
-            return answer(KVLocalServer::envelope(recordsPage(s, records, after, nowMs, firstPage)), nowMs);
+            return datedAnswer(KVLocalServer::envelope(recordsPage(s, records, after, nowMs, firstPage)), nowMs);
         };
     };
     server.route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/list/pageOne/query", listRoute(true));
@@ -428,8 +394,8 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
 
     server.route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/third/party/page",
                  [&server](const KVServerRequest&) {
-                     const nlohmann::json s = server.state(kKey);
-                     return answer(KVLocalServer::envelope(s["thirdParty"]), nowOf(s));
+                     const nlohmann::json s = server.state(kReservationStateKey);
+                     return datedAnswer(KVLocalServer::envelope(s["thirdParty"]), nowOf(s));
                  });
 
     // Steering for the tour and manual runs (the server listens on loopback only):
@@ -441,7 +407,7 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
         const nlohmann::json body = request.json();
         if (body.is_object() && body.contains("nowMs")) {
             const std::optional<int64_t> nowMs =
-                body["nowMs"].is_number() ? std::optional<int64_t>(integer(body["nowMs"])) : std::nullopt;
+                body["nowMs"].is_number() ? std::optional<int64_t>(integerOrZero(body["nowMs"])) : std::nullopt;
             setNow(server, nowMs);
             // The network-time answers follow, so an app correcting its clock
             // against either source lands on the same time.
@@ -454,7 +420,7 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
         if (!body.is_object()) return KVServerResponse::json(KVLocalServer::envelope(nullptr, 4000, "参数错误"));
         if (body.contains("default")) setDefaultResult(server, text(body["default"]));
         if (body.contains("reservationId"))
-            setResult(server, integer(body["reservationId"]), text(body.value("result", nlohmann::json("won"))));
+            setResult(server, integerOrZero(body["reservationId"]), text(body.value("result", nlohmann::json("won"))));
         return KVServerResponse::json(KVLocalServer::envelope(nlohmann::json::object()));
     });
     server.route(KVServerHost::API, "POST", "/xhr/local/reservation/list", [&server](const KVServerRequest& request) {
@@ -466,58 +432,58 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
         setCaptchaRequired(server, body.is_object() && body.value("required", false));
         // A run whose app was launched without a captcha id names the one it configured.
         if (body.is_object() && body.contains("captchaId") && body["captchaId"].is_string())
-            server.updateState([&](nlohmann::json& all) { all[kKey]["captchaId"] = body["captchaId"]; });
+            server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["captchaId"] = body["captchaId"]; });
         return KVServerResponse::json(KVLocalServer::envelope(nlohmann::json::object()));
     });
 }
 
 void setNow(KVLocalServer& server, std::optional<int64_t> nowMs) {
     server.updateState([&](nlohmann::json& all) {
-        all[kKey]["nowMs"] = nowMs ? nlohmann::json(*nowMs) : nlohmann::json(nullptr);
+        all[kReservationStateKey]["nowMs"] = nowMs ? nlohmann::json(*nowMs) : nlohmann::json(nullptr);
     });
     publishCDNDay(server, nowMs.value_or(realNowMs()));
 }
 
-int64_t now(KVLocalServer& server) { return nowOf(server.state(kKey)); }
+int64_t now(KVLocalServer& server) { return nowOf(server.state(kReservationStateKey)); }
 
 void setItems(KVLocalServer& server, const nlohmann::json& items) {
-    server.updateState([&](nlohmann::json& all) { all[kKey]["items"] = items; });
+    server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["items"] = items; });
 }
 void setWindows(KVLocalServer& server, const nlohmann::json& windows) {
-    server.updateState([&](nlohmann::json& all) { all[kKey]["windows"] = windows; });
+    server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["windows"] = windows; });
 }
 void setDocumentOverride(KVLocalServer& server, const nlohmann::json& data) {
-    server.updateState([&](nlohmann::json& all) { all[kKey]["documentOverride"] = data; });
+    server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["documentOverride"] = data; });
 }
-nlohmann::json document(KVLocalServer& server) { return buildDocument(server.state(kKey)); }
+nlohmann::json document(KVLocalServer& server) { return buildDocument(server.state(kReservationStateKey)); }
 void setCaptchaRequired(KVLocalServer& server, bool required) {
-    server.updateState([&](nlohmann::json& all) { all[kKey]["captchaRequired"] = required; });
+    server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["captchaRequired"] = required; });
 }
 void setResult(KVLocalServer& server, int64_t reservationId, const std::string& result) {
-    server.updateState([&](nlohmann::json& all) { all[kKey]["results"][std::to_string(reservationId)] = result; });
+    server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["results"][std::to_string(reservationId)] = result; });
 }
 void setDefaultResult(KVLocalServer& server, const std::string& result) {
-    server.updateState([&](nlohmann::json& all) { all[kKey]["defaultResult"] = result; });
+    server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["defaultResult"] = result; });
 }
 void setOrdered(KVLocalServer& server, int64_t reservationId, const std::string& orderId) {
-    server.updateState([&](nlohmann::json& all) { all[kKey]["orders"][std::to_string(reservationId)] = orderId; });
+    server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["orders"][std::to_string(reservationId)] = orderId; });
 }
-nlohmann::json reservations(KVLocalServer& server) { return server.state(kKey)["reservations"]; }
+nlohmann::json reservations(KVLocalServer& server) { return server.state(kReservationStateKey)["reservations"]; }
 
 void setListRecords(KVLocalServer& server, const std::string& token, const nlohmann::json& records) {
     server.updateState([&](nlohmann::json& all) {
-        if (records.is_null()) all[kKey]["listRecords"].erase(token);
-        else all[kKey]["listRecords"][token] = records;
+        if (records.is_null()) all[kReservationStateKey]["listRecords"].erase(token);
+        else all[kReservationStateKey]["listRecords"][token] = records;
     });
 }
 void setListOptions(KVLocalServer& server, const nlohmann::json& options) {
     server.updateState([&](nlohmann::json& all) {
         if (options.is_object())
-            for (const auto& [key, value] : options.items()) all[kKey]["list"][key] = value;
+            for (const auto& [key, value] : options.items()) all[kReservationStateKey]["list"][key] = value;
     });
 }
 void setThirdPartyPage(KVLocalServer& server, const nlohmann::json& page) {
-    server.updateState([&](nlohmann::json& all) { all[kKey]["thirdParty"] = page.is_null() ? defaultThirdParty() : page; });
+    server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["thirdParty"] = page.is_null() ? defaultThirdParty() : page; });
 }
 
 }  // namespace KVBrandReservation

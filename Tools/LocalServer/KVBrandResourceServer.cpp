@@ -1,17 +1,15 @@
 #include "LocalServer/KVBrandResourceServer.h"
 
-#include <openssl/evp.h>
-
-#include <cstdio>
+#include "LocalServer/KVServerSupport.h"
 
 namespace KVBrandResource {
 
 namespace {
 
-const std::string kStateKey = "resource";
+const std::string kResourceStateKey = "resource";
 
 nlohmann::json resourceState(KVLocalServer& server) {
-    nlohmann::json state = server.state(kStateKey);
+    nlohmann::json state = server.state(kResourceStateKey);
     if (!state.is_object()) state = nlohmann::json::object();
     if (!state.contains("packages")) state["packages"] = nlohmann::json::object();
     if (!state.contains("downloads")) state["downloads"] = nlohmann::json::object();
@@ -20,7 +18,7 @@ nlohmann::json resourceState(KVLocalServer& server) {
 
 void updateResourceState(KVLocalServer& server, const std::function<void(nlohmann::json&)>& update) {
     server.updateState([&](nlohmann::json& all) {
-        nlohmann::json& state = all[kStateKey];
+        nlohmann::json& state = all[kResourceStateKey];
         if (!state.is_object()) state = nlohmann::json::object();
         if (!state.contains("packages")) state["packages"] = nlohmann::json::object();
         if (!state.contains("downloads")) state["downloads"] = nlohmann::json::object();
@@ -39,18 +37,7 @@ nlohmann::json asBinary(const std::string& bytes) {
 
 }  // namespace
 
-std::string md5Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char buf[3];
-    for (unsigned i = 0; i < length; ++i) {
-        std::snprintf(buf, sizeof buf, "%02x", digest[i]);
-        hex += buf;
-    }
-    return hex;
-}
+std::string md5Hex(const std::string& bytes) { return kvserver::md5Hex(bytes); }
 
 std::string packagePath(const std::string& key, long version) {
     return "/qv-backend/resource/" + key + "/" + std::to_string(version) + ".zip";

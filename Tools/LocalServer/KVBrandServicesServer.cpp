@@ -9,12 +9,16 @@
 #include <openssl/pem.h>
 #include <openssl/rsa.h>
 
+#include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
 namespace KVBrandServices {
 namespace {
 
-constexpr const char* kStateKey = "services";
+using kvserver::base64;
+using kvserver::stringField;
+
+constexpr const char* kServicesStateKey = "services";
 
 struct Extras {
     KVBrandServicesOptions options;
@@ -29,13 +33,6 @@ std::shared_ptr<Extras> extrasOf(KVLocalServer& server) {
     auto& slot = gExtras[&server];
     if (!slot) slot = std::make_shared<Extras>();
     return slot;
-}
-
-std::string base64(const unsigned char* bytes, size_t length) {
-    std::string out(4 * ((length + 2) / 3), '\0');
-    const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes, static_cast<int>(length));
-    out.resize(written > 0 ? static_cast<size_t>(written) : 0);
-    return out;
 }
 
 std::string rsaEncrypt(const std::string& publicKeyPEM, const std::string& plain) {
@@ -77,11 +74,6 @@ std::string aesEncrypt(const std::string& plain, const std::string& keyText, con
     return base64(out.data(), total);
 }
 
-std::string text(const nlohmann::json& body, const char* key) {
-    auto it = body.find(key);
-    return it != body.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 bool lowerHexOfEvenLength(const std::string& token) {
     return !token.empty() && token.size() % 2 == 0 && token.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
@@ -102,14 +94,14 @@ void install(KVLocalServer& server, KVBrandServicesOptions options) {
         call["member"] = request.header("QV-Token");
         int code = kQVNetSuccessCode;
         std::string message = "success";
-        const std::string func = text(body, "func");
-        if (text(body, "appid") != "1111" || (func != "adduser" && func != "removeuser") || text(body, "uid").empty() ||
-            !lowerHexOfEvenLength(text(body, "token"))) {
+        const std::string func = stringField(body, "func");
+        if (stringField(body, "appid") != "1111" || (func != "adduser" && func != "removeuser") || stringField(body, "uid").empty() ||
+            !lowerHexOfEvenLength(stringField(body, "token"))) {
             code = kQVNetShowMessageCode;
             message = "参数错误";
         }
         server.updateState([&](nlohmann::json& all) {
-            nlohmann::json& state = all[kStateKey];
+            nlohmann::json& state = all[kServicesStateKey];
             if (!state.is_object()) state = nlohmann::json::object();
             if (code == kQVNetSuccessCode && state.value("failBindings", 0) > 0) {
                 state["failBindings"] = state["failBindings"].get<int>() - 1;
@@ -137,12 +129,12 @@ void install(KVLocalServer& server, KVBrandServicesOptions options) {
 }
 
 nlohmann::json bindings(KVLocalServer& server) {
-    const nlohmann::json state = server.state(kStateKey);
+    const nlohmann::json state = server.state(kServicesStateKey);
     return state.is_object() && state.contains("bindings") ? state["bindings"] : nlohmann::json::array();
 }
 
 void failBindings(KVLocalServer& server, int count) {
-    server.updateState([&](nlohmann::json& all) { all[kStateKey]["failBindings"] = count; });
+    server.updateState([&](nlohmann::json& all) { all[kServicesStateKey]["failBindings"] = count; });
 }
 
 void setPushSink(KVLocalServer& server, PushSink sink) { extrasOf(server)->sink = std::move(sink); }
@@ -153,11 +145,11 @@ void deliverPush(KVLocalServer& server, const nlohmann::json& userInfo, bool tap
 }
 
 void setAppConfigUndecryptable(KVLocalServer& server, bool undecryptable) {
-    server.updateState([&](nlohmann::json& all) { all[kStateKey]["undecryptable"] = undecryptable; });
+    server.updateState([&](nlohmann::json& all) { all[kServicesStateKey]["undecryptable"] = undecryptable; });
 }
 
 std::string appConfigFile(KVLocalServer& server) {
-    const nlohmann::json state = server.state(kStateKey);
+    const nlohmann::json state = server.state(kServicesStateKey);
     return makeAppConfigFile(extrasOf(server)->options, state.is_object() && state.value("undecryptable", false));
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
 #ifndef KV_SHOPS_FILE_DEFAULT
@@ -17,7 +18,9 @@
 namespace KVBrandShop {
 namespace {
 
-constexpr const char* kStateKey = "shop";
+using kvserver::stringField;
+
+constexpr const char* kShopStateKey = "shop";
 const std::string kListPrefix = "/xhr/front/mall/shop/list/slim/";
 const std::string kCDNListPrefix = "/qv-backend/xhr/front/mall/shop/list/slim/";
 const std::string kCountPrefix = "/qv-backend/xhr/front/mall/shop/list/reservation/count/";
@@ -68,11 +71,6 @@ double number(const nlohmann::json& record, const char* key) {
     return 0;
 }
 
-std::string text(const nlohmann::json& record, const char* key) {
-    auto it = record.find(key);
-    return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
 nlohmann::json itemCatalog(const std::string& itemId) {
     const uint32_t h = mix(itemId);
     return {{"itemId", itemId},
@@ -87,7 +85,7 @@ nlohmann::json provinceList(const ShopFile& file, const std::string& province, c
     nlohmann::json shops = nlohmann::json::array();
     int64_t provinceCode = 0;
     for (const auto& [id, record] : file.records.items()) {
-        if (!record.is_object() || text(record, "provinceName") != province) continue;
+        if (!record.is_object() || stringField(record, "provinceName") != province) continue;
         provinceCode = static_cast<int64_t>(number(record, "province"));
         const uint32_t h = mix(id);
         nlohmann::json stock = nlohmann::json::array();
@@ -108,7 +106,7 @@ nlohmann::json provinceList(const ShopFile& file, const std::string& province, c
 }
 
 nlohmann::json override(KVLocalServer& server, const std::string& slot, const std::string& key) {
-    const auto state = server.state(kStateKey);
+    const auto state = server.state(kShopStateKey);
     if (!state.is_object() || !state.contains(slot)) return nullptr;
     const auto& entries = state[slot];
     if (key.empty()) return entries;
@@ -117,7 +115,7 @@ nlohmann::json override(KVLocalServer& server, const std::string& slot, const st
 
 void put(KVLocalServer& server, const std::string& slot, const std::string& key, const nlohmann::json& value) {
     server.updateState([&](nlohmann::json& all) {
-        nlohmann::json& shop = all[kStateKey];
+        nlohmann::json& shop = all[kShopStateKey];
         if (!shop.is_object()) shop = nlohmann::json::object();
         if (key.empty()) {
             shop[slot] = value;
@@ -148,7 +146,7 @@ std::optional<std::string> nearestProvince(const std::string& shopsFile, double 
         const double dLng = (number(record, "lng") - lng) * std::cos(lat * M_PI / 180.0);
         const double d = dLat * dLat + dLng * dLng;
         if (!best || d < bestDistance) {
-            best = text(record, "provinceName");
+            best = stringField(record, "provinceName");
             bestDistance = d;
         }
     }
@@ -188,7 +186,7 @@ void install(KVLocalServer& server, KVBrandShopOptions options) {
         if (!data.is_null()) return KVServerResponse::envelope(data);
         nlohmann::json counts = nlohmann::json::array();
         for (const auto& [id, record] : loadShops(path)->records.items()) {
-            if (!record.is_object() || text(record, "provinceName") != parts[1]) continue;
+            if (!record.is_object() || stringField(record, "provinceName") != parts[1]) continue;
             counts.push_back({{"shopId", id}, {"reservationCount", std::to_string(mix(key + id) % 500)}});
         }
         return KVServerResponse::envelope({{"shopItemReservations", counts}});
@@ -244,7 +242,7 @@ void setChosenShop(KVLocalServer& server, const std::string& token, const std::s
 
 std::string chosenShop(KVLocalServer& server, const std::string& token) {
     const auto member = override(server, "members", token);
-    return member.is_object() ? text(member, "chosenShop") : std::string();
+    return member.is_object() ? stringField(member, "chosenShop") : std::string();
 }
 
 }  // namespace KVBrandShop

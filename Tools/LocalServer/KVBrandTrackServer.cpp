@@ -8,10 +8,10 @@
 namespace KVBrandTrack {
 namespace {
 
-constexpr const char* kStateKey = "track";
+constexpr const char* kTrackStateKey = "track";
 
 nlohmann::json& trackState(nlohmann::json& all) {
-    nlohmann::json& state = all[kStateKey];
+    nlohmann::json& state = all[kTrackStateKey];
     if (!state.is_object()) {
         state = {{"members", nlohmann::json::object()}, {"seen", nlohmann::json::object()}, {"duplicates", 0},
                  {"order", nlohmann::json::array()},    {"mode", "accept"},                 {"failNext", 0},

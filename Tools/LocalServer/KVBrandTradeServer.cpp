@@ -17,14 +17,18 @@
 #include "LocalServer/KVBrandOrderServer.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
+#include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
 namespace {
 
-constexpr const char* kStateKey = "trade";
+using kvserver::memberOf;
+using kvserver::text;
+
+constexpr const char* kTradeStateKey = "trade";
 
 nlohmann::json& tradeState(nlohmann::json& all) {
-    nlohmann::json& trade = all[kStateKey];
+    nlohmann::json& trade = all[kTradeStateKey];
     if (!trade.is_object()) trade = {{"orders", nlohmann::json::object()}};
     for (const char* key : {"batches", "placed", "composes"})
         if (!trade[key].is_object()) trade[key] = nlohmann::json::object();
@@ -42,15 +46,15 @@ nlohmann::json order(KVLocalServer& server, const std::string& orderId) {
     return found;
 }
 
-std::string orderIdOf(const KVServerRequest& request) {
+// The order a pay request names: the body's "orderId" (a string or a number), else the query's.
+std::string tradeOrderIdOf(const KVServerRequest& request) {
     const nlohmann::json body = request.json();
     if (body.is_object() && body.contains("orderId")) {
         const auto& id = body["orderId"];
         if (id.is_string()) return id.get<std::string>();
         if (id.is_number_integer()) return std::to_string(id.get<long long>());
     }
-    auto it = request.params.find("orderId");
-    return it == request.params.end() ? std::string() : it->second;
+    return kvserver::param(request, "orderId");
 }
 
 }  // namespace
@@ -62,7 +66,7 @@ void installOrderMaking(KVLocalServer& server);
 void install(KVLocalServer& server) {
     installOrderMaking(server);
     server.route(KVServerHost::API, "POST", "/xhr/front/trade/order/pay", [&server](const KVServerRequest& request) {
-        const std::string orderId = orderIdOf(request);
+        const std::string orderId = tradeOrderIdOf(request);
         const nlohmann::json found = order(server, orderId);
         if (!found.is_object()) return KVServerResponse::envelope(nullptr, kQVNetShowMessageCode, "订单不存在");
         const std::string tn = found["tn"].get<std::string>();
@@ -75,7 +79,7 @@ void install(KVLocalServer& server) {
                                            {"payResultQueryTimeout", found["timeout"]}});
     });
     server.route(KVServerHost::API, "GET", "/xhr/front/trade/order/payResult", [&server](const KVServerRequest& request) {
-        const std::string orderId = orderIdOf(request);
+        const std::string orderId = tradeOrderIdOf(request);
         const nlohmann::json found = order(server, orderId);
         if (!found.is_object()) return KVServerResponse::envelope(nullptr, kQVNetShowMessageCode, "订单不存在");
         return KVServerResponse::envelope({{"paySuccess", KVBrandPay::isPaid(server, found["tn"].get<std::string>())}});
@@ -118,18 +122,8 @@ constexpr int kSoldOutCode = 4031;
 // Refusals the order screens show with the server's message.
 constexpr int kRefusedCode = 4030;
 
-int64_t nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string text(const nlohmann::json& v) {
-    if (v.is_string()) return v.get<std::string>();
-    if (v.is_number_integer()) return std::to_string(v.get<long long>());
-    return "";
-}
-
-std::optional<int64_t> integer(const nlohmann::json& v) {
+// An integer, or its decimal text (an optional minus, at most 18 characters); nullopt otherwise.
+std::optional<int64_t> integerOf(const nlohmann::json& v) {
     if (v.is_number_integer()) return v.get<int64_t>();
     if (v.is_string()) {
         const std::string t = v.get<std::string>();
@@ -186,7 +180,7 @@ nlohmann::json storeOf(const std::string& storeId) {
 }
 
 nlohmann::json channelsOf(KVLocalServer& server) {
-    const nlohmann::json trade = server.state(kStateKey);
+    const nlohmann::json trade = server.state(kTradeStateKey);
     if (trade.is_object() && trade.contains("payChannels") && !trade["payChannels"].is_null()) return trade["payChannels"];
     return defaultChannels();
 }
@@ -194,13 +188,13 @@ nlohmann::json channelsOf(KVLocalServer& server) {
 bool channelOffered(const nlohmann::json& channels, int64_t type) {
     if (!channels.is_array()) return false;
     for (const auto& c : channels)
-        if (c.is_object() && integer(c.value("type", nlohmann::json())) == type) return true;
+        if (c.is_object() && integerOf(c.value("type", nlohmann::json())) == type) return true;
     return false;
 }
 
 std::string newOrderId(const char* prefix) {
     static std::atomic<long long> sequence{0};
-    return prefix + std::to_string(nowMs()) + std::to_string(++sequence);
+    return prefix + std::to_string(kvserver::realNowMs()) + std::to_string(++sequence);
 }
 
 // Puts a made order into the member's book and registers its payment.
@@ -262,7 +256,7 @@ std::variant<WonRecord, std::string> payableRecord(const nlohmann::json& reserva
     return std::string("申购单不存在");
 }
 
-std::vector<std::string> idList(const nlohmann::json& body) {
+std::vector<std::string> recordIdList(const nlohmann::json& body) {
     std::vector<std::string> ids;
     if (!body.is_object()) return ids;
     const auto it = body.find("reservationRecordIdList");
@@ -303,7 +297,7 @@ std::variant<Batch, std::string> buildBatch(KVLocalServer& server, const std::st
             if (text(known.value("itemCode", nlohmann::json())) == itemId) item = known;
         const auto unit = centsOf(item.value("price", std::string()));
         if (!unit) return std::string("商品不存在");
-        const int64_t count = std::max<int64_t>(1, integer(won.record.value("count", nlohmann::json(1))).value_or(1));
+        const int64_t count = std::max<int64_t>(1, integerOf(won.record.value("count", nlohmann::json(1))).value_or(1));
         batch.cents += *unit * count;
         batch.remainMs = std::min(batch.remainMs, won.leftMs);
         nlohmann::json line = {{"count", count},         {"showActualPrice", "¥" + KVBrandTrade::centsText(*unit)},
@@ -335,7 +329,7 @@ std::variant<Batch, std::string> buildBatch(KVLocalServer& server, const std::st
 // ---- checkout
 
 nlohmann::json itemTable(KVLocalServer& server) {
-    const nlohmann::json trade = server.state(kStateKey);
+    const nlohmann::json trade = server.state(kTradeStateKey);
     if (trade.is_object() && trade.contains("checkoutItems") && !trade["checkoutItems"].is_null())
         return trade["checkoutItems"];
     return defaultCheckoutItems();
@@ -361,7 +355,7 @@ std::variant<Compose, std::string> buildCompose(KVLocalServer& server, const std
     for (const auto& entry : items) {
         if (!entry.is_object()) return std::string("商品信息有误");
         const std::string sku = text(entry.value("skuId", nlohmann::json()));
-        const auto count = integer(entry.value("count", nlohmann::json()));
+        const auto count = integerOf(entry.value("count", nlohmann::json()));
         if (!table.contains(sku)) return std::string("商品不存在");
         if (!count || *count < 1 || *count > 99) return std::string("商品数量有误");
         const auto& item = table[sku];
@@ -390,10 +384,10 @@ std::variant<Compose, std::string> buildCompose(KVLocalServer& server, const std
     nlohmann::json address;
     const nlohmann::json info = body.value("addressInfo", nlohmann::json());
     if (info.is_object() && info.contains("shipAddressId")) {
-        const auto wanted = integer(info["shipAddressId"]);
+        const auto wanted = integerOf(info["shipAddressId"]);
         if (book.is_array())
             for (const auto& a : book)
-                if (wanted && integer(a.value("shipAddressId", nlohmann::json())) == wanted) address = a;
+                if (wanted && integerOf(a.value("shipAddressId", nlohmann::json())) == wanted) address = a;
         if (address.is_null()) return std::string("收货地址不存在");
     } else if (book.is_array()) {
         for (const auto& a : book)
@@ -411,7 +405,7 @@ std::variant<Compose, std::string> buildCompose(KVLocalServer& server, const std
                               {"freightPrice", "¥" + KVBrandTrade::centsText(method == 0 ? 0 : kFreightCents)},
                               {"deductFreightPrice", "-¥" + KVBrandTrade::centsText(method == 0 ? 0 : kFreightCents - freight)}};
     };
-    const auto method = integer(body.value("deliverMethod", nlohmann::json(-1))).value_or(-1);
+    const auto method = integerOf(body.value("deliverMethod", nlohmann::json(-1))).value_or(-1);
     nlohmann::json pickup = body.value("selfPickUpSite", nlohmann::json());
     if (!pickup.is_object()) pickup = defaultCities()[0];
     c.data = {{"orderCartItemList", c.lines},
@@ -434,8 +428,6 @@ std::variant<Compose, std::string> buildCompose(KVLocalServer& server, const std
                                  {"mobile", address.value("mobile", "")}};
     return c;
 }
-
-std::string memberOf(const KVServerRequest& request) { return request.header("QV-Token"); }
 
 // AES-256-CBC (PKCS#7) of a Base64 text under a key and IV text; the key and
 // IV are zero-padded to their sizes as the app's cipher pads them.
@@ -478,7 +470,7 @@ std::optional<std::string> aesDecrypt(const std::string& base64, const std::stri
 // plain ones it sends beside them. Without keys the server cannot know the
 // app's and takes the plain parameters as they are.
 bool passesRequestSecurity(KVLocalServer& server, const KVServerRequest& request, const nlohmann::json& body) {
-    const nlohmann::json trade = server.state(kStateKey);
+    const nlohmann::json trade = server.state(kTradeStateKey);
     if (!trade.is_object() || !trade.contains("requestKeys") || !trade["requestKeys"].is_object() ||
         trade["requestKeys"].empty())
         return true;
@@ -523,12 +515,12 @@ void installOrderMaking(KVLocalServer& server) {
     server.route(KVServerHost::API, "POST", "/xhr/front/trade/order/place/batch/get", [&server](const KVServerRequest& request) {
         const std::string member = memberOf(request);
         if (member.empty()) return refuse("请先登录", kQVNetForcedLogoutCode);
-        auto built = buildBatch(server, member, idList(request.json()));
+        auto built = buildBatch(server, member, recordIdList(request.json()));
         if (auto* why = std::get_if<std::string>(&built)) return refuse(*why);
         auto& batch = std::get<Batch>(built);
         const std::string transactionId = newOrderId("TX");
         batch.data["transactionId"] = transactionId;
-        const auto ids = idList(request.json());
+        const auto ids = recordIdList(request.json());
         server.updateState([&](nlohmann::json& all) {
             tradeState(all)["batches"][transactionId] = {{"member", member}, {"ids", ids}};
         });
@@ -539,9 +531,9 @@ void installOrderMaking(KVLocalServer& server) {
         const std::string member = memberOf(request);
         if (member.empty()) return refuse("请先登录", kQVNetForcedLogoutCode);
         const nlohmann::json body = request.json();
-        const auto ids = idList(body);
+        const auto ids = recordIdList(body);
         const std::string transactionId = body.is_object() ? text(body.value("transactionId", nlohmann::json())) : "";
-        const int64_t payChannel = body.is_object() ? integer(body.value("payChannel", nlohmann::json(0))).value_or(-1) : -1;
+        const int64_t payChannel = body.is_object() ? integerOf(body.value("payChannel", nlohmann::json(0))).value_or(-1) : -1;
         nlohmann::json known;
         server.updateState([&](nlohmann::json& all) { known = tradeState(all)["batches"].value(transactionId, nlohmann::json()); });
         if (!known.is_object() || known["member"] != member) return refuse("订单信息已失效，请返回重试");
@@ -563,7 +555,7 @@ void installOrderMaking(KVLocalServer& server) {
         });
         if (!claimed) return refuse("申购单已下单，请勿重复支付");
         for (const auto& id : ids)
-            if (auto n = integer(nlohmann::json(id))) KVBrandReservation::setOrdered(server, *n, orderId);
+            if (auto n = integerOf(nlohmann::json(id))) KVBrandReservation::setOrdered(server, *n, orderId);
         recordOrder(server, member, orderId, batch.cents, batch.stores.begin().value(), batch.lines, payChannel,
                     batch.remainMs);
         return KVServerResponse::envelope({{"orderId", orderId}});
@@ -596,9 +588,9 @@ void installOrderMaking(KVLocalServer& server) {
         server.updateState([&](nlohmann::json& all) { known = tradeState(all)["composes"].value(transactionId, nlohmann::json()); });
         if (!known.is_object() || known["member"] != member) return refuse("订单信息已失效，请返回重试");
         if (known.value("submitted", false)) return refuse("订单已提交，请勿重复提交");
-        const int64_t method = integer(body.value("deliverMethod", nlohmann::json())).value_or(-1);
+        const int64_t method = integerOf(body.value("deliverMethod", nlohmann::json())).value_or(-1);
         if (method != 0 && method != 1) return refuse("请选择收货方式");
-        const int64_t payChannel = integer(body.value("payChannel", nlohmann::json(0))).value_or(-1);
+        const int64_t payChannel = integerOf(body.value("payChannel", nlohmann::json(0))).value_or(-1);
         if (!channelOffered(channelsOf(server), payChannel)) return refuse("不支持的支付方式");
         nlohmann::json composeBody = body;
         composeBody.erase("addressInfo");
@@ -609,7 +601,7 @@ void installOrderMaking(KVLocalServer& server) {
         } else if (!body.value("selfPickUpSite", nlohmann::json()).is_object()) {
             return refuse("请选择提货城市");
         }
-        const nlohmann::json trade = server.state(kStateKey);
+        const nlohmann::json trade = server.state(kTradeStateKey);
         if (trade.is_object() && trade.value("soldOut", false)) return refuse("门店已售罄", kSoldOutCode);
         auto built = buildCompose(server, member, composeBody);
         if (auto* why = std::get_if<std::string>(&built)) return refuse(*why);
@@ -672,7 +664,7 @@ void installOrderMaking(KVLocalServer& server) {
     });
 
     server.route(KVServerHost::API, "GET", "/xhr/front/mall/shop/selfPickUp/getAllCity", [&server](const KVServerRequest&) {
-        const nlohmann::json trade = server.state(kStateKey);
+        const nlohmann::json trade = server.state(kTradeStateKey);
         nlohmann::json cities = defaultCities();
         if (trade.is_object() && trade.contains("pickupCities") && !trade["pickupCities"].is_null())
             cities = trade["pickupCities"];

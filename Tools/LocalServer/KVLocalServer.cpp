@@ -15,6 +15,7 @@
 #include <set>
 #include <ctime>
 
+#include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 #include "certs/KVTestCertificates.h"
 
@@ -23,15 +24,6 @@ namespace {
 constexpr size_t kKeepAliveMaxRequests = 10000;
 constexpr time_t kKeepAliveSeconds = 2;
 constexpr int kListenBacklog = 512;
-
-std::string httpDate() {
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[64];
-    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
-    return buf;
-}
 
 const char* reason(int status) {
     switch (status) {
@@ -449,7 +441,7 @@ void KVLocalServer::handle(KVServerHost host, bool https, const httplib::Request
         res.headers.erase("Date");
         res.set_header("Date", *fault->dateHeader);
     } else if (!dateGiven) {
-        res.set_header("Date", httpDate());
+        res.set_header("Date", kvserver::httpDate(kvserver::realNowMs()));
     }
     if (answer.chunks) {
         res.set_chunked_content_provider(

@@ -8,10 +8,11 @@
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "LocalServer/KVServerSupport.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ uint64_t ntpTimestamp(double unixSeconds) {
 
 void put64(uint8_t* p, uint64_t v) {
     for (int i = 7; i >= 0; --i, v >>= 8) p[i] = static_cast<uint8_t>(v & 0xFF);
-}
-
-double wallNow() {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -99,7 +95,7 @@ double KVTimeServer::skew() const {
 }
 
 double KVTimeServer::now() const {
-    return wallNow() + skew();
+    return kvserver::realNowSeconds() + skew();
 }
 
 void KVTimeServer::serve() {
