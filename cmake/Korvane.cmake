@@ -208,21 +208,23 @@ function(kv_link_test_program_support target)
 endfunction()
 
 # Gives test program NAME (linking the tree's libraries LIBS) a precompiled
-# header made once per build: tests/support/TestPrecompiledUI.h for programs
-# that link the platform's UI, tests/support/TestPrecompiled.h (the standard
-# library, GoogleTest, JSON) for the others, so that no program sees headers
-# of a library it does not link. Each is owned by a tiny program that is
+# header made once per build: tests/support/TestPrecompiledApp.h for programs
+# that reach the app's base screens (JQUI), tests/support/TestPrecompiledUI.h
+# for those that reach the platform's UI, tests/support/TestPrecompiled.h
+# (the standard library, GoogleTest, JSON) for the others, so that no program
+# sees headers of a library it does not link. Each is owned by a tiny program that is
 # never run; the test programs reuse what it compiled.
 function(kv_test_precompiled name)
-  set(ui FALSE)
+  set(reached ${ARGN})
   foreach(lib ${ARGN})
-    string(MAKE_C_IDENTIFIER "${lib}" key)
-    kv_closure(${lib} closure_${key})
-    if(lib STREQUAL "UIKit" OR "UIKit" IN_LIST closure_${key})
-      set(ui TRUE)
-    endif()
+    kv_closure(${lib} closure)
+    list(APPEND reached ${closure})
   endforeach()
-  if(ui)
+  if("JQUI" IN_LIST reached)
+    set(owner KVTestPrecompiledApp)
+    set(header TestPrecompiledApp.h)
+    set(libs JQUI)
+  elseif("UIKit" IN_LIST reached)
     set(owner KVTestPrecompiledUI)
     set(header TestPrecompiledUI.h)
     set(libs UIKit)
