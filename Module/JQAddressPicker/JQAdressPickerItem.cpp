@@ -1,5 +1,6 @@
 #include "JQAddressPicker/JQAdressPickerItem.h"
 
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -21,8 +22,8 @@ std::mutex& tableMutex() {
     static std::mutex m;
     return m;
 }
-std::optional<OverrideTable>& loadedTable() {
-    static std::optional<OverrideTable> table;
+std::shared_ptr<const OverrideTable>& loadedTable() {
+    static std::shared_ptr<const OverrideTable> table;
     return table;
 }
 
@@ -56,10 +57,13 @@ std::optional<OverrideTable> readTable() {
 }
 
 // The table once it could be read. Two builds may start at once, hence the
-// lock around the first load.
-std::optional<OverrideTable> overrideTable() {
+// lock around the first load. Shared, not copied: every region's name asks
+// for it while the region tree is built.
+std::shared_ptr<const OverrideTable> overrideTable() {
     std::lock_guard lock(tableMutex());
-    if (!loadedTable()) loadedTable() = readTable();
+    if (!loadedTable()) {
+        if (auto table = readTable()) loadedTable() = std::make_shared<const OverrideTable>(std::move(*table));
+    }
     return loadedTable();
 }
 

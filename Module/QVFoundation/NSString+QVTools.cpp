@@ -1,13 +1,10 @@
 #include "QVFoundation/NSString+QVTools.h"
 
-#include <unicode/alphaindex.h>
 #include <unicode/coll.h>
 #include <unicode/translit.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,12 +36,11 @@ namespace {
 constexpr char16_t kFirstIdeograph = 0x4E00;
 constexpr char16_t kLastIdeograph = 0x9FA5;
 
-// ICU's transliterators and indexes are built once and used under one lock.
+// ICU's Han-Latin transliterator, built at its first use (building it takes
+// about 100 ms) and used under one lock.
 struct PinyinEngine {
     std::mutex mutex;
-    std::unique_ptr<icu::Transliterator> toASCII;    // Han-Latin, accents folded
-    std::unique_ptr<icu::Transliterator> toLatin;    // Han-Latin, combining marks stripped
-    std::unique_ptr<icu::AlphabeticIndex> index;     // pinyin buckets, for ideographs without a reading
+    std::unique_ptr<icu::Transliterator> toLatin;  // Han-Latin, combining marks stripped
 
     static PinyinEngine& shared() {
         static PinyinEngine engine;
@@ -54,13 +50,9 @@ struct PinyinEngine {
 private:
     PinyinEngine() {
         UErrorCode status = U_ZERO_ERROR;
-        toASCII.reset(icu::Transliterator::createInstance("Han-Latin; Latin-ASCII", UTRANS_FORWARD, status));
-        status = U_ZERO_ERROR;
         toLatin.reset(icu::Transliterator::createInstance("Han-Latin; NFD; [:Nonspacing Mark:] Remove; NFC",
                                                           UTRANS_FORWARD, status));
-        status = U_ZERO_ERROR;
-        index = std::make_unique<icu::AlphabeticIndex>(icu::Locale("zh"), status);
-        if (U_FAILURE(status)) index.reset();
+        if (U_FAILURE(status)) toLatin.reset();
     }
 };
 
@@ -70,48 +62,11 @@ char lowerLetter(UChar32 c) {
     return 0;
 }
 
-char computeLetter(char16_t ideograph) {
-    // The app has always listed U+4E06 under n; ICU reads it han.
-    if (ideograph == 0x4E06) return 'n';
-    PinyinEngine& engine = PinyinEngine::shared();
-    std::lock_guard lock(engine.mutex);
-    if (engine.toASCII) {
-        icu::UnicodeString text(static_cast<UChar>(ideograph));
-        engine.toASCII->transliterate(text);
-        if (text.length() > 0) {
-            if (const char letter = lowerLetter(text.char32At(0))) return letter;
-        }
-    }
-    if (engine.index) {
-        // A handful of ideographs have no reading of their own in the
-        // transliterator; their pinyin-collation bucket names the letter.
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t bucket = engine.index->getBucketIndex(icu::UnicodeString(static_cast<UChar>(ideograph)), status);
-        engine.index->resetBucketIterator(status);
-        for (int32_t i = 0; U_SUCCESS(status) && engine.index->nextBucket(status); ++i) {
-            if (i != bucket) continue;
-            const icu::UnicodeString& label = engine.index->getBucketLabel();
-            if (label.length() == 1) {
-                if (const char letter = lowerLetter(label.char32At(0))) return letter;
-            }
-            break;
-        }
-    }
-    return '#';
-}
-
 }  // namespace
 
 char QVPinyinFirstLetter(char16_t ideograph) {
     if (ideograph < kFirstIdeograph || ideograph > kLastIdeograph) return 0;
-    static std::array<std::atomic<char>, kLastIdeograph - kFirstIdeograph + 1> table{};
-    std::atomic<char>& slot = table[ideograph - kFirstIdeograph];
-    char letter = slot.load(std::memory_order_relaxed);
-    if (letter == 0) {
-        letter = computeLetter(ideograph);
-        slot.store(letter, std::memory_order_relaxed);
-    }
-    return letter;
+    return kQVPinyinFirstLetters[ideograph - kFirstIdeograph];
 }
 
 std::optional<std::string> getLetterAtIndex(const std::string& text, size_t index) {

@@ -42,3 +42,6 @@ std::string NSString_qv_humanReaableRepresentationOfTime(int64_t seconds);
 // The first letter of a CJK ideograph's Mandarin reading, lower case; 0
 // outside U+4E00 to U+9FA5.
 char QVPinyinFirstLetter(char16_t ideograph);
+// Those letters for U+4E00 to U+9FA5 in order, read from ICU when the
+// library is built (Tools/PinyinTable).
+extern const char kQVPinyinFirstLetters[0x9FA5 - 0x4E00 + 2];
