@@ -64,9 +64,16 @@ TEST_F(WebViewPageTest, StoreCookiesGoOnlyToTheirHost) {
     // the store and from the next request.
     ASSERT_TRUE(load(view, page("title.html")));
     evaluate(view, "document.cookie = 'fromPage=1; path=/'");
-    auto cookies = allCookies(store);
+    // The page's cookie reaches the store from the engine's network side a
+    // moment after the script ran: ask until it is there (or 10 s passed).
     std::set<std::string> names;
-    for (const auto& c : cookies) names.insert(c.name() + "@" + c.domain());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        names.clear();
+        for (const auto& c : allCookies(store)) names.insert(c.name() + "@" + c.domain());
+        if (names.count("fromPage@127.0.0.1") || std::chrono::steady_clock::now() > deadline) break;
+        KVTestDriver::runUntil([] { return false; }, 0.05);
+    }
     EXPECT_EQ(names, (std::set<std::string>{"QV-Token-Wap@127.0.0.1", "elsewhere@localhost", "fromPage@127.0.0.1"}));
     waitFor([&](std::function<void()> done) { store->deleteCookie(cookie("QV-Token-Wap", "", "127.0.0.1"), done); });
     ASSERT_TRUE(load(view, page("title.html")));
