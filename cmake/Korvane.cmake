@@ -49,38 +49,44 @@ function(kv_include_root out)
   endif()
 endfunction()
 
-# Gives library NAME (depending on the tree's libraries DEPS) the richest of
-# the libraries' precompiled headers whose libraries it reaches, so that no
-# library sees headers of one it does not link:
-#   KVLibraryPrecompiledApp  cmake/KorvanePrecompiledApp.h (reaches JQUI)
-#   KVLibraryPrecompiledUI   cmake/KorvanePrecompiledUI.h  (reaches UIKit)
-#   KVLibraryPrecompiled     cmake/KorvanePrecompiled.h    (the others)
+# The precompiled-header tier of a target that links the tree's libraries
+# LIBS: "App" when they reach the app's base screens (JQUI), "UI" when they
+# reach the platform's UI (UIKit), "" otherwise; OUT_LIB is the library the
+# tier's headers belong to (none for ""). A tier's headers name only
+# libraries the target links.
+function(kv_precompiled_tier out out_lib)
+  set(reached ${ARGN})
+  foreach(lib ${ARGN})
+    kv_closure(${lib} closure)
+    list(APPEND reached ${closure})
+  endforeach()
+  if("JQUI" IN_LIST reached)
+    set(${out} App PARENT_SCOPE)
+    set(${out_lib} JQUI PARENT_SCOPE)
+  elseif("UIKit" IN_LIST reached)
+    set(${out} UI PARENT_SCOPE)
+    set(${out_lib} UIKit PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+    set(${out_lib} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Gives library NAME (depending on the tree's libraries DEPS) the libraries'
+# precompiled header of its tier (kv_precompiled_tier):
+#   KVLibraryPrecompiledApp  cmake/KorvanePrecompiledApp.h
+#   KVLibraryPrecompiledUI   cmake/KorvanePrecompiledUI.h
+#   KVLibraryPrecompiled     cmake/KorvanePrecompiled.h
 # The headers are parsed and their templates instantiated once per build
 # instead of once per source batch; each is owned by an object library that
 # only builds it.
 function(kv_library_precompiled name)
-  set(reached ${ARGN})
-  foreach(dep ${ARGN})
-    kv_closure(${dep} closure)
-    list(APPEND reached ${closure})
-  endforeach()
-  if("JQUI" IN_LIST reached)
-    set(owner KVLibraryPrecompiledApp)
-    set(header KorvanePrecompiledApp.h)
-    set(libs JQUI)
-  elseif("UIKit" IN_LIST reached)
-    set(owner KVLibraryPrecompiledUI)
-    set(header KorvanePrecompiledUI.h)
-    set(libs UIKit)
-  else()
-    set(owner KVLibraryPrecompiled)
-    set(header KorvanePrecompiled.h)
-    set(libs "")
-  endif()
+  kv_precompiled_tier(tier lib ${ARGN})
+  set(owner KVLibraryPrecompiled${tier})
   if(NOT TARGET ${owner})
     add_library(${owner} OBJECT ${PROJECT_SOURCE_DIR}/cmake/KorvanePrecompiled.cpp)
-    target_link_libraries(${owner} PRIVATE nlohmann_json::nlohmann_json ${libs})
-    target_precompile_headers(${owner} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/${header})
+    target_link_libraries(${owner} PRIVATE nlohmann_json::nlohmann_json ${lib})
+    target_precompile_headers(${owner} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/KorvanePrecompiled${tier}.h)
   endif()
   target_precompile_headers(${name} REUSE_FROM ${owner})
 endfunction()
@@ -207,38 +213,21 @@ function(kv_link_test_program_support target)
     "LINKER:--export-dynamic-symbol=gethostbyname_r")
 endfunction()
 
-# Gives test program NAME (linking the tree's libraries LIBS) a precompiled
-# header made once per build: tests/support/TestPrecompiledApp.h for programs
-# that reach the app's base screens (JQUI), tests/support/TestPrecompiledUI.h
-# for those that reach the platform's UI, tests/support/TestPrecompiled.h
-# (the standard library, GoogleTest, JSON) for the others, so that no program
-# sees headers of a library it does not link. Each is owned by a tiny program that is
-# never run; the test programs reuse what it compiled.
+# Gives test program NAME (linking the tree's libraries LIBS) the test
+# programs' precompiled header of its tier (kv_precompiled_tier), made once
+# per build: tests/support/TestPrecompiledApp.h, TestPrecompiledUI.h or
+# TestPrecompiled.h (the standard library, GoogleTest, JSON). Each is owned
+# by a tiny program that is never run; the test programs reuse what it
+# compiled.
 function(kv_test_precompiled name)
-  set(reached ${ARGN})
-  foreach(lib ${ARGN})
-    kv_closure(${lib} closure)
-    list(APPEND reached ${closure})
-  endforeach()
-  if("JQUI" IN_LIST reached)
-    set(owner KVTestPrecompiledApp)
-    set(header TestPrecompiledApp.h)
-    set(libs JQUI)
-  elseif("UIKit" IN_LIST reached)
-    set(owner KVTestPrecompiledUI)
-    set(header TestPrecompiledUI.h)
-    set(libs UIKit)
-  else()
-    set(owner KVTestPrecompiled)
-    set(header TestPrecompiled.h)
-    set(libs "")
-  endif()
+  kv_precompiled_tier(tier lib ${ARGN})
+  set(owner KVTestPrecompiled${tier})
   if(NOT TARGET ${owner})
     add_executable(${owner} EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/tests/support/PrecompiledOwner.cpp)
-    target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json ${libs})
+    target_link_libraries(${owner} PRIVATE GTest::gtest GTest::gmock nlohmann_json::nlohmann_json ${lib})
     target_include_directories(${owner} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
     target_compile_definitions(${owner} PRIVATE KV_TEST_BUILD_DIR="${PROJECT_BINARY_DIR}")
-    target_precompile_headers(${owner} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/${header})
+    target_precompile_headers(${owner} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/TestPrecompiled${tier}.h)
   endif()
   target_precompile_headers(${name} REUSE_FROM ${owner})
 endfunction()

@@ -17,6 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Kits/VerifyKit/OVKSProofFormat.h"
 #include "LocalServer/KVServerRequest.h"
 #include "LocalServer/KVServerResponse.h"
 
@@ -89,29 +90,19 @@ inline std::string httpDate(int64_t ms) {
     return buf;
 }
 
-inline std::string lowerHex(const unsigned char* bytes, size_t length) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(length * 2);
-    for (size_t i = 0; i < length; ++i) {
-        out += digits[bytes[i] >> 4];
-        out += digits[bytes[i] & 0xF];
-    }
-    return out;
-}
-
+// The MD5 digest of bytes, in lowercase hex (as the kit's proofs write it).
 inline std::string md5Hex(const std::string& bytes) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    return lowerHex(digest, length);
+    return OVKSProofHex(digest, length);
 }
 
 // `bytes` random bytes from the system's generator, in lowercase hex.
 inline std::string randomHex(size_t bytes) {
     std::vector<unsigned char> buffer(bytes);
     if (RAND_bytes(buffer.data(), static_cast<int>(buffer.size())) != 1) throw std::runtime_error("RAND_bytes failed");
-    return lowerHex(buffer.data(), buffer.size());
+    return OVKSProofHex(buffer.data(), buffer.size());
 }
 
 // Standard Base64 with padding, on one line.
