@@ -118,7 +118,7 @@ void LWPageControllerView::frameView(UIView& view, size_t index) const {
 
 // ------------------------------------------------------------ page window
 
-NSRange LWPageControllerView::rangeFromLocationCountWithinSize(size_t location, size_t count, size_t size) {
+NSRange LWPageControllerView::rangeFromLocation(size_t location, size_t count, size_t size) {
     if (count < 2) return NSMakeRange(location, count);
     // Signed, so that an empty page count cannot wrap round.
     long first = static_cast<long>(location), last = first;
@@ -139,7 +139,7 @@ NSRange LWPageControllerView::rangeFromLocationCountWithinSize(size_t location, 
 }
 
 NSRange LWPageControllerView::pageWindow() {
-    return rangeFromLocationCountWithinSize(static_cast<size_t>(currentPageIndex_), preLoadControllerCount(),
+    return rangeFromLocation(static_cast<size_t>(currentPageIndex_), preLoadControllerCount(),
                                             pageCount());
 }
 

@@ -119,7 +119,7 @@ public:
 
     // The window of `count` pages around `location` among `size` pages:
     // grown one page to the left, then one to the right, left first.
-    static NSRange rangeFromLocationCountWithinSize(size_t location, size_t count, size_t size);
+    static NSRange rangeFromLocation(size_t location, size_t count, size_t size);
     size_t preLoadControllerCount();
     size_t maxCachedControllerCount();
 

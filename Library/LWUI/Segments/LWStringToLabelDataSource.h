@@ -17,7 +17,9 @@ class LWStringToLabelDataSource : public NSObject, public LWSegmentsViewDatasour
     OBJC_CLASS(LWStringToLabelDataSource, NSObject)
 public:
     // cellClass: the class of the cells it makes (nullptr: LWStringSegmentsCell).
-    // A class that is not a text cell gets no styling or text.
+    // A text cell gets every font and colour of the data source, unset ones
+    // included (a subclass that styles itself must be given its fonts here
+    // too); a class that is not a text cell gets no styling or text.
     explicit LWStringToLabelDataSource(std::vector<std::string> array, objc::Class* cellClass = nullptr);
 
     const std::vector<std::string>& stringArray() const { return stringArray_; }

@@ -222,7 +222,7 @@ TEST(LWPageControllerViewWindow, GrowsLeftThenRightWithinThePages) {
         {5, 5, 10, {3, 5}},
     };
     for (const auto& c : cases) {
-        const NSRange got = LWPageControllerView::rangeFromLocationCountWithinSize(c.location, c.count, c.size);
+        const NSRange got = LWPageControllerView::rangeFromLocation(c.location, c.count, c.size);
         EXPECT_EQ(got, c.window) << "location " << c.location << " count " << c.count << " size " << c.size
                                  << " got " << NSStringFromRange(got);
     }
