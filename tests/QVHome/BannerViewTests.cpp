@@ -4,27 +4,12 @@
 #include "QVHome/Banner/QVBannerView.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
+#include "support/BannerRecorder.h"
 #include "support/WebImageTestEnvironment.h"
 
 namespace {
 
 using Env = kvtest::WebImageTestEnvironment;
-
-class BannerLog : public JQQVBannerProtocol {
-public:
-    bool respondsToDidSelectItemAtIndex() const override { return true; }
-    void adViewDidSelectItemAtIndex(JQAdView&, long index) override { selected.push_back(index); }
-    bool respondsToLoadImageViewCompleteIndex() const override { return true; }
-    void adViewLoadImageViewCompleteIndex(JQAdView&, const std::shared_ptr<UIImageView>& view, long index) override {
-        loaded.emplace_back(index, view);
-    }
-    bool respondsToDidScrollAtIndex() const override { return true; }
-    void adViewDidScrollAtIndex(JQAdView&, long index) override { scrolled.push_back(index); }
-
-    std::vector<long> selected;
-    std::vector<std::pair<long, std::shared_ptr<UIImageView>>> loaded;
-    std::vector<long> scrolled;
-};
 
 class BannerViewTest : public ::testing::Test {
 protected:
@@ -36,7 +21,7 @@ protected:
         KVTestDriver::prepareEnvironment();
         window = std::make_shared<UIWindow>();
         window->makeKeyAndVisible();
-        log = std::make_shared<BannerLog>();
+        log = std::make_shared<kvtest::BannerRecorder>();
     }
     void TearDown() override {
         KVTestDriver::resetUIState();
@@ -45,12 +30,7 @@ protected:
     }
     static Env& env() { return Env::shared(); }
 
-    std::string publish(int n) {
-        static const uint8_t colours[][3] = {{230, 0, 18}, {0, 64, 152}, {43, 171, 82}, {255, 207, 71}};
-        const auto* c = colours[(n - 1) % 4];
-        return env().publish("banner-" + std::to_string(n) + ".jpg", Env::picture(750, 467, c[0], c[1], c[2], true),
-                             "image/jpeg");
-    }
+    std::string publish(int n) { return env().publishBanner(n); }
     std::shared_ptr<QVBannerView> show(std::shared_ptr<QVBannerView> banner) {
         banner->setFrame(CGRectMake(0, 100, kPage.width, kPage.height));
         banner->setDelegate(log);
@@ -59,14 +39,7 @@ protected:
         return banner;
     }
     bool loadedIndex(long index) {
-        return RunLoop::main().runUntil(
-            [&] {
-                for (const auto& [i, view] : log->loaded) {
-                    if (i == index) return true;
-                }
-                return false;
-            },
-            15);
+        return RunLoop::main().runUntil([&] { return log->hasLoaded(index); }, 15);
     }
     // The page under the middle of the banner, by the carousel's index of it.
     long pageOnScreen(const QVBannerView& banner) {
@@ -75,7 +48,7 @@ protected:
     }
 
     std::shared_ptr<UIWindow> window;
-    std::shared_ptr<BannerLog> log;
+    std::shared_ptr<kvtest::BannerRecorder> log;
     KVTestDriver driver;
 };
 

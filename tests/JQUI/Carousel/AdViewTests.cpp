@@ -3,35 +3,12 @@
 #include "JQUI/Carousel/JQAdView.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
+#include "support/BannerRecorder.h"
 #include "support/WebImageTestEnvironment.h"
 
 namespace {
 
 using Env = kvtest::WebImageTestEnvironment;
-
-// Writes down every banner message.
-class BannerLog : public JQQVBannerProtocol {
-public:
-    bool respondsToDidSelectItemAtIndex() const override { return true; }
-    void adViewDidSelectItemAtIndex(JQAdView&, long index) override { selected.push_back(index); }
-    bool respondsToLoadImageViewCompleteIndex() const override { return true; }
-    void adViewLoadImageViewCompleteIndex(JQAdView&, const std::shared_ptr<UIImageView>& view, long index) override {
-        loaded.push_back({index, view, view ? view->image() : nullptr});
-    }
-    bool respondsToDidScrollAtIndex() const override { return true; }
-    void adViewDidScrollAtIndex(JQAdView&, long index) override {
-        if (scrolled.empty() || scrolled.back() != index) scrolled.push_back(index);
-    }
-
-    struct Load {
-        long index;
-        std::shared_ptr<UIImageView> view;
-        std::shared_ptr<UIImage> image;
-    };
-    std::vector<long> selected;
-    std::vector<Load> loaded;
-    std::vector<long> scrolled;
-};
 
 class AdViewTest : public ::testing::Test {
 protected:
@@ -42,7 +19,7 @@ protected:
         KVTestDriver::prepareEnvironment();
         window = std::make_shared<UIWindow>();
         window->makeKeyAndVisible();
-        log = std::make_shared<BannerLog>();
+        log = std::make_shared<kvtest::BannerRecorder>();
     }
     void TearDown() override {
         KVTestDriver::resetUIState();
@@ -52,13 +29,8 @@ protected:
     static Env& env() { return Env::shared(); }
 
     std::vector<std::string> publish(int n) {
-        static const uint8_t colours[][3] = {{230, 0, 18}, {0, 64, 152}, {43, 171, 82}, {255, 207, 71}};
         std::vector<std::string> urls;
-        for (int i = 0; i < n; ++i) {
-            const auto* c = colours[i % 4];
-            urls.push_back(env().publish("banner-" + std::to_string(i + 1) + ".jpg",
-                                         Env::picture(750, 400, c[0], c[1], c[2], true), "image/jpeg"));
-        }
+        for (int i = 1; i <= n; ++i) urls.push_back(env().publishBanner(i));
         return urls;
     }
     std::shared_ptr<JQAdView> show(const std::vector<std::string>& images) {
@@ -74,7 +46,7 @@ protected:
     }
 
     std::shared_ptr<UIWindow> window;
-    std::shared_ptr<BannerLog> log;
+    std::shared_ptr<kvtest::BannerRecorder> log;
     KVTestDriver driver;
 };
 
@@ -172,7 +144,8 @@ TEST_F(AdViewTest, AutoScrollStepsEveryIntervalWrapsAndHoldsStillOutOfAWindow) {
     EXPECT_EQ(banner->pageControl()->currentPage(), 1);
     driver.advance(8);
     EXPECT_EQ(banner->swipeView()->currentItemIndex(), 0) << "from the last page on to the first";
-    EXPECT_EQ(log->scrolled, (std::vector<long>{0, 1, 2, 0})) << "every scroll step reports the current page";
+    EXPECT_EQ(log->scrolledPages(), (std::vector<long>{0, 1, 2, 0}));
+    EXPECT_GT(log->scrolled.size(), 12u) << "every scroll step reports the current page, not just a change";
 
     banner->removeFromSuperview();
     driver.advance(8);
