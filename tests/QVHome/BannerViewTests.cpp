@@ -4,52 +4,23 @@
 #include "QVHome/Banner/QVBannerView.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
-#include "support/BannerRecorder.h"
-#include "support/WebImageTestEnvironment.h"
+#include "support/BannerTestSupport.h"
 
 namespace {
 
 using Env = kvtest::WebImageTestEnvironment;
 
-class BannerViewTest : public ::testing::Test {
+class BannerViewTest : public kvtest::BannerTest {
 protected:
     // The home rows' banner pictures are 750 x 467 pixels.
     static constexpr CGSize kPage{375, 233.5};
 
-    void SetUp() override {
-        env().reset();
-        KVTestDriver::prepareEnvironment();
-        window = std::make_shared<UIWindow>();
-        window->makeKeyAndVisible();
-        log = std::make_shared<kvtest::BannerRecorder>();
-    }
-    void TearDown() override {
-        KVTestDriver::resetUIState();
-        driver.settle(30);
-        RunLoop::main().runUntilIdle(10);
-    }
-    static Env& env() { return Env::shared(); }
-
     std::string publish(int n) { return env().publishBanner(n); }
-    std::shared_ptr<QVBannerView> show(std::shared_ptr<QVBannerView> banner) {
-        banner->setFrame(CGRectMake(0, 100, kPage.width, kPage.height));
-        banner->setDelegate(log);
-        window->addSubview(banner);
-        driver.runUntilIdle();
-        return banner;
-    }
-    bool loadedIndex(long index) {
-        return RunLoop::main().runUntil([&] { return log->hasLoaded(index); }, 15);
-    }
     // The page under the middle of the banner, by the carousel's index of it.
     long pageOnScreen(const QVBannerView& banner) {
         auto hit = window->hitTest(CGPointMake(kPage.width / 2, 100 + kPage.height / 2), nullptr);
         return banner.swipeView()->indexOfItemViewOrSubview(hit.get());
     }
-
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<kvtest::BannerRecorder> log;
-    KVTestDriver driver;
 };
 
 }  // namespace
@@ -66,7 +37,7 @@ TEST_F(BannerViewTest, EntriesLoadAsTheyStandAndAResourceNameIsAlsoThePlaceholde
     banner->setCornerRadius(8);
     banner->setImages(entries);
     show(banner);
-    ASSERT_TRUE(loadedIndex(0));
+    ASSERT_TRUE(waitForLoadOf(0));
     ASSERT_EQ(env().requestsFor("banner-1.jpg").size(), 1u);
     EXPECT_EQ(env().requestsFor("banner-1.jpg")[0].query, "") << "no thumbnail query, even on an image host";
     EXPECT_EQ(banner->prefetchStrategy()->imageUrls(), entries);
@@ -80,7 +51,7 @@ TEST_F(BannerViewTest, EntriesLoadAsTheyStandAndAResourceNameIsAlsoThePlaceholde
     driver.renderToPNG((kvtest::pictureDir("QVHome") / "banner-view.png").string());
 
     banner->swipeView()->setCurrentItemIndex(1);
-    ASSERT_TRUE(loadedIndex(1)) << "the loader tried the name too, and the end of that try is reported";
+    ASSERT_TRUE(waitForLoadOf(1)) << "the loader tried the name too, and the end of that try is reported";
     const auto placeholder = banner->currentImageView()->image();
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->size(), CGSizeMake(10, 6)) << "the resource picture stays shown";

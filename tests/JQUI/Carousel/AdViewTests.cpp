@@ -3,30 +3,15 @@
 #include "JQUI/Carousel/JQAdView.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
-#include "support/BannerRecorder.h"
-#include "support/WebImageTestEnvironment.h"
+#include "support/BannerTestSupport.h"
 
 namespace {
 
 using Env = kvtest::WebImageTestEnvironment;
 
-class AdViewTest : public ::testing::Test {
+class AdViewTest : public kvtest::BannerTest {
 protected:
     static constexpr CGSize kPage{375, 200};
-
-    void SetUp() override {
-        env().reset();
-        KVTestDriver::prepareEnvironment();
-        window = std::make_shared<UIWindow>();
-        window->makeKeyAndVisible();
-        log = std::make_shared<kvtest::BannerRecorder>();
-    }
-    void TearDown() override {
-        KVTestDriver::resetUIState();
-        driver.settle(30);
-        RunLoop::main().runUntilIdle(10);
-    }
-    static Env& env() { return Env::shared(); }
 
     std::vector<std::string> publish(int n) {
         std::vector<std::string> urls;
@@ -34,20 +19,11 @@ protected:
         return urls;
     }
     std::shared_ptr<JQAdView> show(const std::vector<std::string>& images) {
-        auto banner = std::make_shared<JQAdView>(images, kPage);
-        banner->setFrame(CGRectMake(0, 100, kPage.width, kPage.height));
-        banner->setDelegate(log);
-        window->addSubview(banner);
-        driver.runUntilIdle();
-        return banner;
+        return BannerTest::show(std::make_shared<JQAdView>(images, kPage));
     }
     void waitForLoads(size_t n) {
         EXPECT_TRUE(RunLoop::main().runUntil([&] { return log->loaded.size() >= n; }, 15));
     }
-
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<kvtest::BannerRecorder> log;
-    KVTestDriver driver;
 };
 
 }  // namespace
