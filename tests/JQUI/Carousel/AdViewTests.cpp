@@ -149,6 +149,16 @@ TEST_F(AdViewTest, AUsersSwipePutsTheNextStepAWholeIntervalAfterItComesToRest) {
     EXPECT_FALSE(banner->swipeView()->isScrolling());
     driver.advance(0.9);
     EXPECT_EQ(banner->swipeView()->currentItemIndex(), 2);
+
+    // A finger still down when the tick comes holds the step back.
+    driver.advance(3.5);  // the next tick is due in about 0.2 s
+    driver.touchDown(CGPointMake(300, 200));
+    driver.touchMove(CGPointMake(280, 200));
+    driver.touchMove(CGPointMake(260, 200));
+    driver.advance(0.5);
+    EXPECT_TRUE(banner->swipeView()->isDragging());
+    EXPECT_FALSE(banner->swipeView()->isScrolling()) << "no automatic step under the finger";
+    driver.touchCancel();
 }
 
 TEST_F(AdViewTest, ATapReportsThePageTheDotsShow) {
