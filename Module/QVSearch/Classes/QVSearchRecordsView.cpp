@@ -4,7 +4,7 @@
 
 #include "JQStyle/JQStylePaletteColor.h"
 #include "QVSearch/Classes/DB/QVSearchRecordsDB.h"
-#include "UIKit/UIGestureRecognizer.h"
+#include "UIKit/UITapGestureRecognizer.h"
 
 OBJC_REGISTER(QVSearchRecordsView);
 
