@@ -9,7 +9,9 @@
 // cancel button leaves the screen. A submit or a tapped history entry
 // searches (typed keywords go into the history, trimmed; the query carries
 // the text as typed); tapping into the field empties the results without
-// leaving them; the field's clear button brings the history back.
+// leaving them; the field's clear button brings the history back. The
+// routing container is known through the base controller's
+// LWContainerViewControllerProtocol.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,6 @@ enum QVSearchKeyWordSource : uint64_t {
 
 class QVSearchController : public JQBaseController,
                            public LWRouteTargetProtocol,
-                           public LWContainerViewControllerProtocol,
                            public UITextFieldDelegate,
                            public QVSearchTextFieldDelegate,
                            public QVSearchRecordDelegate {

@@ -33,10 +33,11 @@ void QVSearchRecordsHeaderView::initSubviewsTypeHistory() {
     rightBtn_->setImage(QVSearchImageNamed("search_home_search_delete_sel"), UIControlStateHighlighted);
     rightBtn_->setImageEdgeInsets(UIEdgeInsetsMake(8, 8, 8, 8));
     rightBtn_->setAccessibilityLabel(kDeleteLabel);
-    std::weak_ptr<UIView> weak = shared_from_this();
+    std::weak_ptr<QVSearchRecordsHeaderView> weak =
+        std::dynamic_pointer_cast<QVSearchRecordsHeaderView>(shared_from_this());
     rightBtn_->addActionForControlEvents(
         [weak](UIControl&) {
-            if (auto self = std::dynamic_pointer_cast<QVSearchRecordsHeaderView>(weak.lock()))
+            if (auto self = weak.lock())
                 self->clickRemoveHistoryRecords();
         },
         UIControlEventTouchUpInside);

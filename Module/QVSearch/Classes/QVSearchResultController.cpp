@@ -17,7 +17,7 @@ OBJC_REGISTER(QVSearchResultController);
 namespace {
 constexpr const char* kCardCellIdentifier = "QVSearchCardCell";
 constexpr const char* kPlainCellIdentifier = "UITableViewCell";
-constexpr CGFloat kSmallestHeight = std::numeric_limits<CGFloat>::min();
+constexpr CGFloat kSmallestResultHeight = std::numeric_limits<CGFloat>::min();
 constexpr CGFloat kEmptyRowHeight = 130;
 constexpr CGFloat kRecommendHeaderHeight = 20;
 constexpr unsigned long long kBusyState = 2;
@@ -196,10 +196,10 @@ CGFloat QVSearchResultController::tableViewHeightForRowAtIndexPath(UITableView*,
 }
 
 CGFloat QVSearchResultController::tableViewHeightForHeaderInSection(UITableView*, long section) {
-    return section == 1 && !shownRecommendations().empty() ? kRecommendHeaderHeight : kSmallestHeight;
+    return section == 1 && !shownRecommendations().empty() ? kRecommendHeaderHeight : kSmallestResultHeight;
 }
 
-CGFloat QVSearchResultController::tableViewHeightForFooterInSection(UITableView*, long) { return kSmallestHeight; }
+CGFloat QVSearchResultController::tableViewHeightForFooterInSection(UITableView*, long) { return kSmallestResultHeight; }
 
 std::shared_ptr<UIView> QVSearchResultController::tableViewViewForHeaderInSection(UITableView* tableView, long section) {
     auto header = std::make_shared<UIView>();
