@@ -100,7 +100,7 @@ TEST_F(SearchHistoryTest, LongEntriesShowSixUnitsWithoutSplittingACharacter) {
         {"an emoji across the cut is left out whole", "明前龙井茶🍵", "明前龙井茶..."},
         {"an emoji inside the six stays", "龙井🍵好茶叶", "龙井🍵好茶..."},
         {"a flag across the cut", "龙井茶🇨🇳", "龙井茶..."},
-        {"a letter with its combining mark", "cafe\u0301 au", "cafe\u0301..."},
+        {"a letter and its combining mark across the cut", "abcdef\u0301g", "abcde..."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QVSearchRecordsHistoryCell::limitTagLength(c.entry), c.shown) << c.record;

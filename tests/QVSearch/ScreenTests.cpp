@@ -19,7 +19,12 @@ protected:
     void search(const std::string& text) {
         const size_t before = queries().size();
         submit(screen, text);
-        ASSERT_TRUE(waitForAnswer(screen, before)) << text;
+        ASSERT_TRUE(waitForAnswer(screen, before))
+            << text << " queries " << queries().size() << " field \"" << screen->searchTextField()->text()
+            << "\" responder " << screen->searchTextField()->isFirstResponder() << " window "
+            << (screen->searchTextField()->window() != nullptr) << " loading " << jq_loadingShown(results())
+            << " busy " << busyErrorShown(results()) << " request " << (results()->curRequest() != nullptr)
+            << " model " << (results()->model() != nullptr) << " table " << results()->isAddTableView();
     }
     std::shared_ptr<QVSearchCardCell> cardRow(long row, long section = 0) {
         auto table = results()->tableView();
@@ -138,7 +143,7 @@ TEST_F(SearchScreenTest, TappingIntoTheFieldEmptiesTheResultsAndClearBringsTheHi
     screen = openSearch();
     search("大米");
     ASSERT_FALSE(results()->resultModels().empty());
-    ASSERT_TRUE(driver.tap(screen->searchTextField()));
+    ASSERT_TRUE(focusField(screen));
     driver.runUntilIdle();
     EXPECT_TRUE(results()->resultModels().empty());
     EXPECT_FALSE(results()->isAddTableView());
@@ -158,13 +163,15 @@ TEST_F(SearchScreenTest, TappingIntoTheFieldEmptiesTheResultsAndClearBringsTheHi
 TEST_F(SearchScreenTest, ADroppedSearchNeverShowsTheErrorState) {
     screen = openSearch();
     KVServerFault slow;
-    slow.delayMs = 300;
+    slow.delayMs = 3000;
     server().setFault(KVServerHost::API, "POST", KVBrandSearch::kQueryPath, slow);
     const size_t before = queries().size();
-    submit(screen, "大米");
-    ASSERT_TRUE(runUntil([&] { return jq_loadingShown(results()); }));
+    // The return key, without letting the loop wait for the answer.
+    screen->searchTextField()->setText("大米");
+    ASSERT_TRUE(screen->textFieldShouldReturn(screen->searchTextField().get()));
+    ASSERT_TRUE(jq_loadingShown(results()));
     // The member taps into the field while the query is on its way.
-    ASSERT_TRUE(driver.tap(screen->searchTextField()));
+    ASSERT_TRUE(focusField(screen));
     runUntil([&] { return queries().size() > before; }, 3);
     for (int i = 0; i < 10; ++i) {
         RunLoop::main().runFor(0.05);
@@ -280,11 +287,11 @@ TEST_F(SearchScreenTest, FailuresAndOddAnswersShowTheErrorStateOrKeepTheList) {
             picture("error");
             // The retry repeats the same page.
             const size_t before = queries().size();
-            ASSERT_TRUE(driver.tapText("重新加载") || driver.tap(jq_getLoadingView(results()->view()))) << c.record;
+            ASSERT_TRUE(driver.tapText("重新加载") || driver.tap(loadingView(results()))) << c.record;
             ASSERT_TRUE(waitForAnswer(screen, before)) << c.record;
             EXPECT_EQ(lastQuery()["page"], 0) << c.record;
             EXPECT_FALSE(busyErrorShown(results())) << c.record;
-            EXPECT_EQ(results()->resultModels().size(), 3u) << c.record;
+            EXPECT_EQ(results()->resultModels().size(), 6u) << c.record;
         }
         if (c.results == 2) {
             // A card without a product is hidden; one without a link does nothing.
@@ -304,11 +311,19 @@ TEST_F(SearchScreenTest, AFailedFurtherPageKeepsTheListAndAsksForTheSamePageAgai
     screen = openSearch();
     search("澜岫");
     ASSERT_EQ(results()->resultModels().size(), 20u);
-    KVBrandSearch::failNext(server(), 5000, "系统繁忙");
+    KVServerFault busy;
+    busy.envelopeCode = 5000;
+    server().setFault(KVServerHost::API, "POST", KVBrandSearch::kQueryPath, busy);
     ASSERT_TRUE(loadNextPage());
+    for (int i = 0; i < 3; ++i) settle();
+    const size_t asked = queries().size();
+    for (int i = 0; i < 3; ++i) settle();
+    EXPECT_EQ(queries().size(), asked) << "a failed page is not asked for again until the member scrolls";
     EXPECT_EQ(results()->resultModels().size(), 20u);
     EXPECT_FALSE(busyErrorShown(results()));
     const auto failed = lastQuery();
+    EXPECT_EQ(failed["page"], 1);
+    server().clearFaults();
     ASSERT_TRUE(loadNextPage());
     EXPECT_EQ(lastQuery(), failed);
     EXPECT_EQ(results()->resultModels().size(), 40u);

@@ -145,20 +145,31 @@ protected:
     }
 
     // The results area's spinner, or its busy error state, is on screen.
+    // (Looked up among the area's subviews: fetching it would add it.)
+    static std::shared_ptr<JQLoadingView> loadingView(const std::shared_ptr<QVSearchResultController>& results) {
+        for (const auto& subview : results->view()->subviews())
+            if (auto loading = std::dynamic_pointer_cast<JQLoadingView>(subview)) return loading;
+        return nullptr;
+    }
     static bool jq_loadingShown(const std::shared_ptr<QVSearchResultController>& results) {
-        auto loading = jq_getLoadingView(results->view());
-        return loading->superview() && loading->state() == JQLoadingViewStateLoading;
+        auto loading = loadingView(results);
+        return loading && loading->state() == JQLoadingViewStateLoading;
     }
     static bool busyErrorShown(const std::shared_ptr<QVSearchResultController>& results) {
-        auto loading = jq_getLoadingView(results->view());
-        return loading->superview() && loading->state() == JQLoadingViewStateServerBusy;
+        auto loading = loadingView(results);
+        return loading && loading->state() == JQLoadingViewStateServerBusy;
     }
 
+    // The member taps into the field: it takes the keyboard. (The field
+    // lives on the navigation bar, where the driver's synthetic touches do
+    // not reach a text field; the tap's effect is asked for directly.)
+    static bool focusField(const std::shared_ptr<QVSearchController>& screen) {
+        return screen->searchTextField()->becomeFirstResponder();
+    }
     // Types the text into the field and presses the return key.
     void submit(const std::shared_ptr<QVSearchController>& screen, const std::string& text) {
-        auto field = screen->searchTextField();
-        if (!field->isFirstResponder()) driver.tap(field);
-        if (!text.empty()) driver.typeText(field, text);
+        if (!screen->searchTextField()->isFirstResponder()) focusField(screen);
+        if (!text.empty()) driver.typeText(text);
         driver.pressReturn();
     }
 

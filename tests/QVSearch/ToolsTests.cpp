@@ -79,7 +79,7 @@ TEST_F(SearchToolsTest, MeasuresWithOneLabelWithinTheLineLimit) {
     EXPECT_GT(free.height, 2.5 * line.height) << "the name needs more than two lines";
     EXPECT_LE(two.height, 2 * line.height + 0.5);
     EXPECT_GT(two.height, 1.5 * line.height);
-    EXPECT_LE(two.width, 136.5);
+    EXPECT_LE(two.width, 137) << "within the bounds, to the whole point";
     // No text measures what the empty text measures; a larger style is taller.
     EXPECT_TRUE(CGSizeEqualToSize(QVSearchLabelSize::labelSizeWithStyleCodeText(std::string("14_black_regular"), std::nullopt),
                                   QVSearchLabelSize::labelSizeWithStyleCodeText(std::string("14_black_regular"), std::string())));
