@@ -110,8 +110,8 @@ std::shared_ptr<UICollectionViewCell> QVSearchRecordsHistoryCell::collectionView
     auto label = std::make_shared<UILabel>();
     setStyleCodeText(label, tagStyleCode(), limitTagLength(tags_[index]));
     label->sizeToFit();
-    const CGRect bounds = cell->contentView()->bounds();
-    label->setCenter(CGPointMake(CGRectGetMidX(bounds), CGRectGetMidY(bounds)));
+    // Centred in the item's own size: the cell gets its frame after this.
+    label->setCenter(CGPointMake(tagWidth(tags_[index]) / 2, kTagHeight / 2));
     cell->contentView()->addSubview(label);
     return cell;
 }
