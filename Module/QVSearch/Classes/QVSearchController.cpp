@@ -188,32 +188,25 @@ void QVSearchController::clickCancel() { lw_back(self()); }
 
 void QVSearchController::textFieldWithBackButton() {
     const CGFloat width = screenWidth();
-    std::weak_ptr<QVSearchController> weak = self();
-    UIView::animateWithDuration(kBarAnimationDuration, [weak, width] {
-        auto s = weak.lock();
-        if (!s) return;
-        CGRect field = s->searchTextField()->frame();
-        field.origin.x = 45;
-        field.size.width = width - 60;
-        s->searchTextField_->setFrame(field);
-        CGRect cancel = s->cancelButton()->frame();
-        cancel.origin.x = width + 43 - cancel.size.width;
-        s->cancelButton_->setFrame(cancel);
-    });
+    layoutBar(45, width - 60, width + 43);
 }
 
 void QVSearchController::textFieldWithCancelButton() {
     const CGFloat width = screenWidth();
+    layoutBar(15, width - 73, width - 15);
+}
+
+void QVSearchController::layoutBar(CGFloat fieldX, CGFloat fieldWidth, CGFloat cancelRight) {
     std::weak_ptr<QVSearchController> weak = self();
-    UIView::animateWithDuration(kBarAnimationDuration, [weak, width] {
+    UIView::animateWithDuration(kBarAnimationDuration, [weak, fieldX, fieldWidth, cancelRight] {
         auto s = weak.lock();
         if (!s) return;
         CGRect field = s->searchTextField()->frame();
-        field.origin.x = 15;
-        field.size.width = width - 73;
+        field.origin.x = fieldX;
+        field.size.width = fieldWidth;
         s->searchTextField_->setFrame(field);
         CGRect cancel = s->cancelButton()->frame();
-        cancel.origin.x = width - 15 - cancel.size.width;
+        cancel.origin.x = cancelRight - cancel.size.width;
         s->cancelButton_->setFrame(cancel);
     });
 }

@@ -77,6 +77,8 @@ public:
 private:
     void setupNavigationItems();
     void initSubviews();
+    // Moves the field and the cancel button's right edge, animated.
+    void layoutBar(CGFloat fieldX, CGFloat fieldWidth, CGFloat cancelRight);
     std::shared_ptr<QVSearchController> self();
 
     std::optional<std::string> placeHolder_;
