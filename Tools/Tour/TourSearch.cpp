@@ -17,8 +17,9 @@ std::shared_ptr<QVSearchController> searchOnScreen(Tour& tour) {
 
 bool searchFor(Tour& tour, const std::shared_ptr<QVSearchController>& screen, const std::string& keyword) {
     auto field = screen->searchTextField();
-    if (!field->isFirstResponder()) tour.driver.tap(field);
-    tour.driver.typeText(field, keyword);
+    // The field on the navigation bar takes the keyboard as a tap gives it.
+    if (!field->isFirstResponder()) field->becomeFirstResponder();
+    tour.driver.typeText(keyword);
     tour.driver.pressReturn();
     auto results = screen->searchResultController();
     return tour.waitFor([&] { return results->isAddTableView() || results->model(); }, 10);
