@@ -4,6 +4,7 @@
 #include "JQFoundation/JQLayout.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "LWRouter/LWControllerRouter.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 #include "QVSearch/Classes/DB/QVSearchRecordsDB.h"
@@ -42,6 +43,10 @@ void QVSearchController::receiveRoute(const std::shared_ptr<LWControllerRoutePar
 
 void QVSearchController::viewDidLoad() {
     JQBaseController::viewDidLoad();
+    // The results layout uncovers the back button, the only way out of that
+    // state: the screen is always opened from another one, also when the
+    // router loads it before its container is on the root stack.
+    if (!navigationItem()->leftBarButtonItem()) jq_addNavigationBarBackButton(*this);
     setupNavigationItems();
     initSubviews();
 }
