@@ -5,6 +5,7 @@
 
 #include "QVSearch/Classes/QVSearchCardCell.h"
 #include "QVSearch/Classes/QVSearchRecordsHistoryCell.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "UIKit/UIScreen.h"
 
 namespace searchtest {
@@ -51,6 +52,16 @@ protected:
 };
 
 TEST_F(SearchScreenTest, ATypedKeywordIsSentAsTypedAndRecordedTrimmed) {
+    // The catalogue's pictures, served by the CDN as PNG files of 120 x 120
+    // pixels (40 points drawn at the screen's scale).
+    const auto png = UIImagePNGRepresentation(imageScaledToSize(imageWithColor(UIColor::colorWithRed(0.2, 0.6, 0.3, 1)),
+                                                                CGSizeMake(40, 40)));
+    ASSERT_TRUE(png);
+    for (int i = 1; i <= 12; ++i)
+        server().route(KVServerHost::CDN, "GET", "/img/product-" + std::to_string(i) + ".png",
+                       [bytes = std::string(png->begin(), png->end())](const KVServerRequest&) {
+                           return KVServerResponse::text(bytes, "image/png");
+                       });
     screen = openSearch();
     ASSERT_TRUE(screen);
     const CGFloat w = UIScreen::mainScreen()->bounds().size.width;
@@ -84,6 +95,11 @@ TEST_F(SearchScreenTest, ATypedKeywordIsSentAsTypedAndRecordedTrimmed) {
     EXPECT_TRUE(second->rightSubView()->isHidden());
     EXPECT_EQ(first->leftSubView()->priceLabel()->text(), "¥268.00/罐");
     EXPECT_EQ(first->leftSubView()->titleLabel()->text(), "澜岫 明前龙井茶 小份装");
+    // The cards' pictures arrive from the CDN in place of their placeholders.
+    const auto imageView = first->leftSubView()->imageView();
+    EXPECT_FALSE(imageView->isHidden());
+    EXPECT_TRUE(runUntil([&] { return imageView->image() && imageView->image()->size() == CGSizeMake(120, 120); }))
+        << (imageView->image() ? NSStringFromCGSize(imageView->image()->size()) : std::string("no picture"));
     picture("results");
 }
 

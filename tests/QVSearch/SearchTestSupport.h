@@ -16,6 +16,8 @@
 #include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
+#include "JQWebImage/JQLifecycleWebImage.h"
+#include "JQWebImage/Loader/KVImageDownloader.h"
 #include "Kits/Bugly/Bugly.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "LWRouter/LWNavigationController.h"
@@ -40,7 +42,13 @@ public:
     }
 
 private:
-    Environment() : AppServerEnvironment("kv-search") {}
+    Environment() : AppServerEnvironment("kv-search") {
+        // What the web image launch module does before the first screen; the
+        // CDN's pictures come over the local server's pinned HTTPS.
+        std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
+        const std::string der = kvtest::readFile(KVTestServerCertificateDER);
+        KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+    }
 };
 inline Environment& env() { return Environment::shared(); }
 
