@@ -1,0 +1,199 @@
+// Shared set-up of the search tests: one container, bundle and local server
+// (with the search endpoint) for the program; a logged-in member; a key
+// window with the app's navigation; a router delegate that records the
+// addresses the results open (goods pages) instead of opening them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Dispatch/RunLoop.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "JQRouter/JQRouteModel.h"
+#include "JQRouter/JQRouter.h"
+#include "JQUI/Feedback/UIView+JQFeedback.h"
+#include "JQWebImage/JQLifecycleWebImage.h"
+#include "JQWebImage/Loader/KVImageDownloader.h"
+#include "Kits/Bugly/Bugly.h"
+#include "LWRouter/LWContainerViewController.h"
+#include "LWRouter/LWNavigationController.h"
+#include "LocalServer/KVBrandSearchServer.h"
+#include "Net/KVReachability.h"
+#include "QVSearch/Classes/DB/QVSearchRecordsDB.h"
+#include "QVSearch/Classes/QVSearchController.h"
+#include "QVStorage/KVCache.h"
+#include "QVUser/QVUserManager.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UIKit.h"
+#include "support/AppServerEnvironment.h"
+#include "support/TestSupport.h"
+
+namespace searchtest {
+
+class Environment : public kvtest::AppServerEnvironment {
+public:
+    static Environment& shared() {
+        static Environment environment;
+        return environment;
+    }
+
+private:
+    Environment() : AppServerEnvironment("kv-search") {
+        // What the web image launch module does before the first screen; the
+        // CDN's pictures come over the local server's pinned HTTPS.
+        std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
+        const std::string der = kvtest::readFile(KVTestServerCertificateDER);
+        KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+    }
+};
+inline Environment& env() { return Environment::shared(); }
+
+// Opens the search screen itself; every other address is recorded, not opened.
+class RecordingRouter : public JQRouterActionDelegate {
+public:
+    bool executeAction(const std::shared_ptr<JQRouteModel>& model) override {
+        if (!model || model->host == "search") return false;
+        opened.push_back({model->host, model->query});
+        return true;
+    }
+    std::vector<std::pair<std::string, nlohmann::json>> opened;
+};
+
+inline void logIn(const std::string& userId) {
+    QVUserInfoModel info;
+    info.userId = userId;
+    info.token = "search-" + userId;
+    info.mobile = "13812345678";
+    QVUserManager::loginWithUserInfo(info);
+}
+
+class SearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVTestDriver::prepareEnvironment();
+        env().server().reset();
+        KVBrandSearch::install(env().server());
+        env().wipeContainer();
+        KVCache::resetSharedCacheForTesting();
+        QVUserManager::resetSharedInstanceForTesting();
+        Bugly::resetForTesting();
+        KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::ReachableViaWiFi);
+        logIn("u-search");
+        QVSearchRecordsDB::sharedInstance()->removeAllSearchRecords();
+        JQLifecycleManager::instance()->registerModuleClass(nullptr, "RouterScheme", nlohmann::json{{"scheme", "zuderezado"}});
+        router = std::make_shared<RecordingRouter>();
+        JQRouter::instance()->registerDelegate(router);
+        root = std::make_shared<UIViewController>();
+        nav = std::make_shared<LWNavigationController>(root);
+        nav->setNavigationBarHidden(true, false);
+        window = std::make_shared<UIWindow>();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        JQRouter::instance()->setRootNavigationController(nav);
+        driver.runUntilIdle();
+    }
+    void TearDown() override {
+        JQRouter::instance()->registerDelegate(nullptr);
+        JQRouter::instance()->setRootNavigationController(nullptr);
+        nav.reset();
+        window.reset();
+        KVTestDriver::resetUIState();
+        driver.settle(30);
+    }
+
+    KVLocalServer& server() { return env().server(); }
+
+    // Runs the clock and the loop until `done` holds (or `seconds` pass).
+    bool runUntil(const std::function<bool()>& done, double seconds = 20) {
+        for (double t = 0; t < seconds; t += 0.1) {
+            if (done()) return true;
+            RunLoop::main().runFor(0.1);
+            RunLoop::main().runUntilIdle();
+        }
+        return done();
+    }
+
+    std::vector<KVServerRequest> queries() const { return env().server().requests(KVServerHost::API, KVBrandSearch::kQueryPath); }
+    nlohmann::json lastQuery() const {
+        auto sent = queries();
+        return sent.empty() ? nlohmann::json() : sent.back().json();
+    }
+
+    // The search screen on top of the app's navigation, appeared.
+    std::shared_ptr<QVSearchController> openSearch(const std::string& url = QVSearchController::kURLPath) {
+        JQRouter::instance()->pushViewControllerByUrl(url);
+        std::shared_ptr<QVSearchController> screen;
+        runUntil([&] {
+            screen = topScreen<QVSearchController>();
+            return screen && screen->isViewLoaded() && screen->searchTextField()->isFirstResponder();
+        });
+        settle();
+        return screen;
+    }
+
+    template <class T>
+    std::shared_ptr<T> topScreen() const {
+        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
+        if (!container) return nullptr;
+        return std::dynamic_pointer_cast<T>(container->rootNavigationController()->viewControllers().front());
+    }
+
+    // Waits for the query in flight to be answered and shown.
+    bool waitForAnswer(const std::shared_ptr<QVSearchController>& screen, size_t queriesBefore) {
+        const bool answered = runUntil([&] {
+            auto results = screen->searchResultController();
+            return queries().size() > queriesBefore && !jq_loadingShown(results);
+        });
+        settle();
+        return answered;
+    }
+
+    // The results area's spinner, or its busy error state, is on screen.
+    // (Looked up among the area's subviews: fetching it would add it.)
+    static std::shared_ptr<JQLoadingView> loadingView(const std::shared_ptr<QVSearchResultController>& results) {
+        for (const auto& subview : results->view()->subviews())
+            if (auto loading = std::dynamic_pointer_cast<JQLoadingView>(subview)) return loading;
+        return nullptr;
+    }
+    static bool jq_loadingShown(const std::shared_ptr<QVSearchResultController>& results) {
+        auto loading = loadingView(results);
+        return loading && loading->state() == JQLoadingViewStateLoading;
+    }
+    static bool busyErrorShown(const std::shared_ptr<QVSearchResultController>& results) {
+        auto loading = loadingView(results);
+        return loading && loading->state() == JQLoadingViewStateServerBusy;
+    }
+
+    // The member taps into the field: it takes the keyboard. (The field
+    // lives on the navigation bar, where the driver's synthetic touches do
+    // not reach a text field; the tap's effect is asked for directly.)
+    static bool focusField(const std::shared_ptr<QVSearchController>& screen) {
+        return screen->searchTextField()->becomeFirstResponder();
+    }
+    // Types the text into the field and presses the return key.
+    void submit(const std::shared_ptr<QVSearchController>& screen, const std::string& text) {
+        if (!screen->searchTextField()->isFirstResponder()) focusField(screen);
+        if (!text.empty()) driver.typeText(text);
+        driver.pressReturn();
+    }
+
+    void settle() {
+        for (int i = 0; i < 5; ++i) {
+            driver.advance(0.1);
+            RunLoop::main().runFor(0.02);
+        }
+        driver.runUntilIdle();
+    }
+
+    std::shared_ptr<RecordingRouter> router;
+    std::shared_ptr<UIViewController> root;
+    std::shared_ptr<LWNavigationController> nav;
+    std::shared_ptr<UIWindow> window;
+    KVTestDriver driver;
+};
+
+}  // namespace searchtest
