@@ -16,6 +16,9 @@
 #include "Dispatch/KVClock.h"
 #include "Dispatch/RunLoop.h"
 #include "JQPlatform/JQLifecycleManager.h"
+#include "JQWebImage/JQLifecycleWebImage.h"
+#include "JQWebImage/Loader/KVImageDownloader.h"
+#include "JQWebImage/Loader/KVWebImageManager.h"
 #include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
 #include "Kits/Bugly/Bugly.h"
@@ -46,7 +49,13 @@ public:
     }
 
 private:
-    Environment() : AppServerEnvironment("kv-mall") {}
+    Environment() : AppServerEnvironment("kv-mall") {
+        // What the launch module does before the first screen: pictures come
+        // from the local CDN host over the pinned certificate.
+        std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
+        const std::string der = kvtest::readFile(KVTestServerCertificateDER);
+        KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+    }
 };
 inline Environment& env() { return Environment::shared(); }
 
@@ -71,8 +80,11 @@ protected:
         KVBrandMall::publishDay(env().server(), static_cast<int64_t>(KVClock::wallNow() * 1000));
         env().wipeContainer();
         KVCache::resetSharedCacheForTesting();
+        KVWebImageManager::sharedManager()->imageCache()->clearMemory();
+        KVWebImageManager::sharedManager()->removeAllFailedURLs();
         QVUserManager::resetSharedInstanceForTesting();
         Bugly::resetForTesting();
+        QVNetConfig::startMonitoringReachability();
         KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::ReachableViaWiFi);
         QVUserInfoModel info;
         info.userId = "u-mall";

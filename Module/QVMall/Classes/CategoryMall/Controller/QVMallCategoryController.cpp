@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "Dispatch/Dispatch.h"
 #include "Graphics/UIFont.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQFoundation/UIColor+JQHex.h"
@@ -58,7 +59,13 @@ void QVMallCategoryController::setItemPoolSourceKey(const std::optional<std::str
 void QVMallCategoryController::viewDidLoad() {
     JQBaseController::viewDidLoad();
     configInitialView();
-    configInitialData();
+    // The router hands the route's parameters over after the screen has
+    // loaded: the first load waits for them (one turn of the main queue), so
+    // it asks for the routed pool and not for pool "0" first.
+    std::weak_ptr<QVMallCategoryController> weak = self();
+    dispatch_async(dispatch_get_main_queue(), [weak] {
+        if (auto s = weak.lock()) s->configInitialData();
+    });
 }
 
 void QVMallCategoryController::viewWillAppear(bool animated) {
