@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "UIKit/CABasicAnimation.h"
+#include "UIKit/CATransaction.h"
 #include "UIKit/UIView.h"
 
 OBJC_REGISTER(CALayer);
@@ -15,8 +17,16 @@ CGRect CALayer::frame() const {
 
 void CALayer::setFrame(CGRect frame) {
     if (auto v = view_.lock()) return v->setFrame(frame);
-    position_ = CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame));
-    bounds_.size = frame.size;
+    setPosition(CGPointMake(CGRectGetMidX(frame), CGRectGetMidY(frame)));
+    setBounds(CGRectMake(bounds_.origin.x, bounds_.origin.y, frame.size.width, frame.size.height));
+}
+
+void CALayer::runImplicitAction(const std::string& keyPath, CAValue from) {
+    if (!CATransaction::kvImplicitActionsRun() || weak_from_this().expired()) return;
+    auto action = CABasicAnimation::animationWithKeyPath(keyPath);
+    action->setFromValue(std::move(from));
+    action->setDuration(CATransaction::animationDuration());
+    addAnimation(action, keyPath);
 }
 
 CGRect CALayer::bounds() const {
@@ -26,7 +36,10 @@ CGRect CALayer::bounds() const {
 
 void CALayer::setBounds(CGRect bounds) {
     if (auto v = view_.lock()) return v->setBounds(bounds);
+    if (bounds == bounds_) return;
+    CAValue shown = kvPresentationValueForKeyPath("bounds");
     bounds_ = bounds;
+    runImplicitAction("bounds", std::move(shown));
 }
 
 CGPoint CALayer::position() const {
@@ -36,7 +49,10 @@ CGPoint CALayer::position() const {
 
 void CALayer::setPosition(CGPoint position) {
     if (auto v = view_.lock()) return v->setCenter(position);
+    if (position == position_) return;
+    CAValue shown = kvPresentationValueForKeyPath("position");
     position_ = position;
+    runImplicitAction("position", std::move(shown));
 }
 
 CGAffineTransform CALayer::affineTransform() const {

@@ -42,6 +42,8 @@ public:
     std::shared_ptr<UIView> delegate() const { return view_.lock(); }
 
     CGRect frame() const;
+    // On a free-standing layer, changes of frame, bounds and position made
+    // inside a transaction animate implicitly (CATransaction.h).
     void setFrame(CGRect frame);
     CGRect bounds() const;
     void setBounds(CGRect bounds);
@@ -149,6 +151,10 @@ public:
     void kvSetView(UIViewKey, const std::shared_ptr<UIView>& view) { view_ = view; }
 
 private:
+    // Inside an open transaction with actions on (CATransaction.h): animates
+    // keyPath from the value that was on screen to the new model value.
+    void runImplicitAction(const std::string& keyPath, CAValue from);
+
     struct AttachedAnimation {
         std::string key;
         std::shared_ptr<CAAnimation> animation;

@@ -11,6 +11,7 @@
 #include "UIKit/CAMediaTimingFunction.h"
 #include "UIKit/CAPropertyAnimation.h"
 #include "UIKit/CAShapeLayer.h"
+#include "UIKit/CATransaction.h"
 #include "UIKit/CATransform3D.h"
 #include "UIKit/CAValue.h"
 #include "UIKit/KVConstraint.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Foundation/NSNotificationCenter.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "LWUI/Page/LWPageControllerView.h"
 #include "UIKit/KVTestDriver.h"
 
@@ -180,6 +181,29 @@ TEST_F(LWPageControllerViewTest, ACacheOfOneStillKeepsTheLeftNeighbour) {
     source->made.clear();
     pages->setSelectedIndex(3, false);
     EXPECT_EQ(source->made, (std::vector<size_t>{1, 2, 3}));
+}
+
+TEST_F(LWPageControllerViewTest, PageChangesAreReportedThroughTheWidgetLogHook) {
+    load();
+    std::vector<std::string> lines;
+    LWUIAdditionalLogger::setBlock([&](int level, const char* file, int, const char* prefix, const std::string& message) {
+        EXPECT_EQ(level, 3);
+        EXPECT_STREQ(prefix, "LWUI");
+        EXPECT_NE(std::string(file).find("LWPageControllerView"), std::string::npos) << file;
+        lines.push_back(message);
+    });
+    pages->setSelectedIndex(5, false);
+    LWUIAdditionalLogger::setBlock({});
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "change selected index from 0 to 5d",
+                         "create new page controller:4d",
+                         "create new page controller:5d",
+                         "create new page controller:6d",
+                         "remove page controller from super view at index:0",
+                         "remove page controller from super view at index:1",
+                         "remove page controller from super view at index:2",
+                         "remove page controller at index:0",
+                     }));
 }
 
 TEST(LWPageControllerViewWindow, GrowsLeftThenRightWithinThePages) {
