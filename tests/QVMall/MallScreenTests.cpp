@@ -70,6 +70,8 @@ TEST_F(MallScreenTest, OneLoadBuildsTheBarAndThePagesComeAsPoolsAreChosen) {
     // Segments share the bar; the badge sits in the navigation area.
     EXPECT_DOUBLE_EQ(screen->widthForEverySegmentItem(), screen->segmentsView()->frame().size.width / 4);
     EXPECT_EQ(screen->shopCartView()->superview(), screen->customNavigationView());
+    // Appearing records no automatic page view of the tab itself.
+    EXPECT_TRUE(screen->respondsToSelector("statisticsViewLaunch"));
     driver.renderScreenToPNG((kvtest::pictureDir("QVMall") / "mall-tab.png").string());
 
     // A tap on "文创": its page loads pool 5 itself; a click event.

@@ -15,7 +15,10 @@
 #include "QVMall/Classes/QVMallStatistics.h"
 #include "QVReservation/QVReservationIndexListController.h"
 
-OBJC_REGISTER(QVMallController);
+// The statistics engine records no automatic page view for the mall: the
+// pages' own events count the tab against the page shown.
+OBJC_REGISTER(QVMallController,
+              [](objc::Class* c) { c->addMethod("statisticsViewLaunch", &QVMallController::statisticsViewLaunch); });
 LW_EXPORT_ROUTE(QVMallController);
 JQ_EXPORT_URL_PATH(QVMallController);
 

@@ -51,6 +51,9 @@ public:
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
+    // Answered (through the method table) so that appearing records no page view.
+    void statisticsViewLaunch() {}
+
     // A new load (the first one and the error view's button).
     void configData();
 
