@@ -95,6 +95,25 @@ TEST_F(MallScreenTest, OneLoadBuildsTheBarAndThePagesComeAsPoolsAreChosen) {
     const size_t before = events.size();
     tapSegment("预约");
     EXPECT_EQ(events.size(), before);
+
+    // The reservation page fetched its list when it was made; the first
+    // selection only marks it, every later one sends it viewWillAppear:, of
+    // which the page ignores the first (its first load is that of its making).
+    auto sessionCalls = [&] {
+        size_t n = 0;
+        for (const auto& r : server().requests())
+            n += r.path.find("/xhr/front/mall/index/session/get") != std::string::npos;
+        return n;
+    };
+    settle();
+    const size_t made = sessionCalls();
+    EXPECT_GE(made, 1u);
+    tapSegment("茶礼");
+    tapSegment("预约");
+    EXPECT_EQ(sessionCalls(), made);
+    tapSegment("茶礼");
+    tapSegment("预约");
+    ASSERT_TRUE(runUntil([&] { return sessionCalls() > made; }));
 }
 
 TEST_F(MallScreenTest, TheRoutedPoolIsSelectedAndItsPageShowsAndReloadsThatPool) {
