@@ -12,6 +12,7 @@
 #include "LWUI/Segments/LWSublineSegmentViewAnimator.h"
 #include "QVMall/Classes/CategoryMall/Controller/QVMallCategoryController.h"
 #include "QVMall/Classes/Mall/LWMallCategorySegmentCellView.h"
+#include "QVMall/Classes/QVMallFeedback.h"
 #include "QVMall/Classes/QVMallStatistics.h"
 #include "QVReservation/QVReservationIndexListController.h"
 
@@ -119,18 +120,12 @@ void QVMallController::configInitialView() {
                                        QVMallShopCartView::kSide));
     customNavigationView_->addSubview(shopCartView_);
 
-    auto config = std::make_shared<JQErrorViewConfig>();
-    config->btnTitle = "点击重试";
-    config->iconName = "empty_icon_nowifi";
     std::weak_ptr<QVMallController> weak = self();
-    config->btnTappedHandler = [weak] {
-        if (auto s = weak.lock()) s->configData();
-    };
-    errorView_ = JQErrorView::create(
-        CGRectMake(0, JQStatusBarHeight(), b.size.width,
-                   b.size.height - JQStatusBarHeight() - kTabBarHeight - JQSafeAreaBottomHeight()),
-        config);
-    errorView_->setHidden(true);
+    errorView_ = QVMallMakeErrorView(CGRectMake(0, JQStatusBarHeight(), b.size.width,
+                                                b.size.height - JQStatusBarHeight() - kTabBarHeight - JQSafeAreaBottomHeight()),
+                                     [weak] {
+                                         if (auto s = weak.lock()) s->configData();
+                                     });
     view()->addSubview(errorView_);
     makePageControllerView();
 }
@@ -179,8 +174,7 @@ void QVMallController::configData() {
             s->configNormalView();
         else
             s->configErrorView();
-        if (message && !message->empty() && JQNetworkIsNotReachable())
-            showToastWithText(s->view(), QVMallCategoryViewModel::kNoNetworkMessage);
+        QVMallToastWhenOffline(s->view(), message);
     });
 }
 

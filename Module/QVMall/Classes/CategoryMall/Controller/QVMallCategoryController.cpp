@@ -11,6 +11,7 @@
 #include "LWRouter/LWControllerRouter.h"
 #include "QVLog/QVLogger.h"
 #include "QVMall/Classes/CategoryMall/Controller/QVMallCategoryCells.h"
+#include "QVMall/Classes/QVMallFeedback.h"
 #include "QVMall/Classes/QVMallStatistics.h"
 
 OBJC_REGISTER(QVMallCategoryController);
@@ -133,19 +134,14 @@ const std::shared_ptr<QVRefreshView>& QVMallCategoryController::header() {
 
 const std::shared_ptr<JQErrorView>& QVMallCategoryController::errorView() {
     if (!errorView_) {
-        auto config = std::make_shared<JQErrorViewConfig>();
-        config->btnTitle = "点击重试";
-        config->iconName = "empty_icon_nowifi";
         std::weak_ptr<QVMallCategoryController> weak = self();
-        config->btnTappedHandler = [weak] {
-            if (auto s = weak.lock()) s->configData();
-        };
         const CGRect b = view()->bounds();
         const CGRect frame = isInTabBar()
                                  ? CGRectMake(0, 0, b.size.width, b.size.height - kTabBarHeight - JQSafeAreaBottomHeight())
                                  : CGRectMake(0, JQNavigationBarHeight(), b.size.width, b.size.height - JQNavigationBarHeight());
-        errorView_ = JQErrorView::create(frame, config);
-        errorView_->setHidden(true);
+        errorView_ = QVMallMakeErrorView(frame, [weak] {
+            if (auto s = weak.lock()) s->configData();
+        });
         view()->addSubview(errorView_);
     }
     return errorView_;
@@ -178,7 +174,7 @@ void QVMallCategoryController::configData() {
         } else {
             s->configErrorView();
         }
-        s->toastWhenOffline(message);
+        QVMallToastWhenOffline(s->view(), message);
     });
 }
 
@@ -195,13 +191,8 @@ void QVMallCategoryController::configDataAfterHeaderRefresh() {
             s->configErrorView();
         }
         s->header()->endRefreshing();
-        s->toastWhenOffline(message);
+        QVMallToastWhenOffline(s->view(), message);
     });
-}
-
-void QVMallCategoryController::toastWhenOffline(const std::optional<std::string>& message) {
-    if (message && !message->empty() && JQNetworkIsNotReachable())
-        showToastWithText(view(), QVMallCategoryViewModel::kNoNetworkMessage);
 }
 
 void QVMallCategoryController::configSomeViewsWhenFirstSucceededButDataEmpty() {

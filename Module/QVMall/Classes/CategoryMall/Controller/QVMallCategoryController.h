@@ -83,7 +83,6 @@ private:
     void configSomeViewsWhenFirstSucceededButDataEmpty();
     void configNormalView();
     void configErrorView();
-    void toastWhenOffline(const std::optional<std::string>& message);
     QVMallCategoryCellModelPtr cellModelAt(const NSIndexPath& indexPath) const;
     std::shared_ptr<QVMallCategoryController> self();
 
