@@ -3,6 +3,7 @@
 // reservation page, failures and the statistics the bar records.
 #include "MallTestSupport.h"
 
+#include "Foundation/NSNotificationCenter.h"
 #include "LWUI/Segments/LWSegmentsCellView.h"
 #include "QVMall/Classes/CategoryMall/Controller/QVMallCategoryController.h"
 #include "QVMall/Classes/Mall/QVMallController.h"
@@ -168,6 +169,23 @@ TEST_F(MallScreenTest, PoolListsOfOtherShapesGiveEachPageItsOwnPool) {
         nav->popToRootViewControllerAnimated(false);
         settle();
     }
+}
+
+TEST_F(MallScreenTest, PagesMadeAgainAfterAMemoryWarningLoadTheirOwnPool) {
+    auto screen = open();
+    ASSERT_TRUE(screen && pageShows(screen, 0));
+    tapSegment("文创");
+    ASSERT_TRUE(pageShows(screen, 3));
+    NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidReceiveMemoryWarningNotification);
+    settle();
+    EXPECT_FALSE(screen->pageControllerView()->pageControllerView(0));
+    server().clearRequests();
+    tapSegment("精选");
+    // The load's content went to the first page once; its new page asks for pool 0.
+    ASSERT_TRUE(pageShows(screen, 0));
+    EXPECT_EQ(page(screen, 0)->itemPoolSourceKey(), "0");
+    EXPECT_EQ(listCalls(KVServerHost::CDN).size(), 1u);
+    EXPECT_EQ(listCalls(KVServerHost::CDN).front().substr(0, 2), "0/");
 }
 
 TEST_F(MallScreenTest, UnusableListsShowTheErrorViewAndItsButtonLoadsAgain) {
