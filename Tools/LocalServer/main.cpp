@@ -35,6 +35,7 @@
 #include "LocalServer/KVBrandResourceServer.h"
 #include "LocalServer/KVBrandAddressServer.h"
 #include "LocalServer/KVBrandCartServer.h"
+#include "LocalServer/KVBrandMallServer.h"
 #include "LocalServer/KVBrandSearchServer.h"
 #include "LocalServer/KVBrandBridgePages.h"
 #include "LocalServer/KVBrandPagesServer.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv) {
     KVBrandOrder::install(server);
     KVBrandAddress::install(server);
     KVBrandCart::install(server);
+    KVBrandMall::install(server);
     KVBrandSearch::install(server);
     KVBrandPages::install(server);
     KVBrandIdentityOptions identity;

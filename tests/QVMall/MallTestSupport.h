@@ -1,0 +1,180 @@
+// Shared set-up of the mall tests: one container, bundle and local server
+// (with the mall and cart endpoints) for the program, the CDN copy published
+// for the test clock's day, a logged-in member, a key window with the app's
+// navigation, a router delegate that records the addresses the mall opens
+// elsewhere (web pages, the cart) instead of opening them, and recorded
+// statistics events.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Dispatch/KVClock.h"
+#include "Dispatch/RunLoop.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "JQWebImage/JQLifecycleWebImage.h"
+#include "JQWebImage/Loader/KVImageDownloader.h"
+#include "JQWebImage/Loader/KVWebImageManager.h"
+#include "JQRouter/JQRouteModel.h"
+#include "JQRouter/JQRouter.h"
+#include "Kits/Bugly/Bugly.h"
+#include "LWRouter/LWContainerViewController.h"
+#include "LWRouter/LWNavigationController.h"
+#include "LocalServer/KVBrandCartServer.h"
+#include "LocalServer/KVBrandMallServer.h"
+#include "Net/KVReachability.h"
+#include "QVMall/Classes/QVMallStatistics.h"
+#include "QVStorage/KVCache.h"
+#include "QVUser/QVUserManager.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UIKit.h"
+#include "support/AppServerEnvironment.h"
+#include "support/TestSupport.h"
+
+namespace malltest {
+
+inline constexpr const char* kToken = "mall-member-1";
+inline const std::string kAPIListPrefix = "/xhr/front/mall/item/list/cloudShop/";
+inline const std::string kCDNListPrefix = "/qv-backend/xhr/front/mall/item/list/cloudShop/";
+
+class Environment : public kvtest::AppServerEnvironment {
+public:
+    static Environment& shared() {
+        static Environment environment;
+        return environment;
+    }
+
+private:
+    Environment() : AppServerEnvironment("kv-mall") {
+        // What the launch module does before the first screen: pictures come
+        // from the local CDN host over the pinned certificate.
+        std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
+        const std::string der = kvtest::readFile(KVTestServerCertificateDER);
+        KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+    }
+};
+inline Environment& env() { return Environment::shared(); }
+
+// Opens the mall's own screens; every other address is recorded, not opened.
+class RecordingRouter : public JQRouterActionDelegate {
+public:
+    bool executeAction(const std::shared_ptr<JQRouteModel>& model) override {
+        if (!model || model->host == "categorymall" || model->host == "mall") return false;
+        opened.push_back({model->host, model->query});
+        return true;
+    }
+    std::vector<std::pair<std::string, nlohmann::json>> opened;
+};
+
+class MallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVTestDriver::prepareEnvironment();
+        env().server().reset();
+        KVBrandCart::install(env().server());
+        KVBrandMall::install(env().server());
+        KVBrandMall::publishDay(env().server(), static_cast<int64_t>(KVClock::wallNow() * 1000));
+        env().wipeContainer();
+        KVCache::resetSharedCacheForTesting();
+        KVWebImageManager::sharedManager()->imageCache()->clearMemory();
+        KVWebImageManager::sharedManager()->removeAllFailedURLs();
+        QVUserManager::resetSharedInstanceForTesting();
+        Bugly::resetForTesting();
+        QVNetConfig::startMonitoringReachability();
+        KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::ReachableViaWiFi);
+        QVUserInfoModel info;
+        info.userId = "u-mall";
+        info.token = kToken;
+        info.mobile = "13812345678";
+        QVUserManager::loginWithUserInfo(info);
+        events.clear();
+        QVMallStatistics::setRecorder([this](const std::string& event, const nlohmann::json& parameters) {
+            events.push_back({event, parameters});
+        });
+        pageRefreshes = 0;
+        QVMallStatistics::setPageRefresher([this] { ++pageRefreshes; });
+        JQLifecycleManager::instance()->registerModuleClass(nullptr, "RouterScheme", nlohmann::json{{"scheme", "zuderezado"}});
+        router = std::make_shared<RecordingRouter>();
+        JQRouter::instance()->registerDelegate(router);
+        root = std::make_shared<UIViewController>();
+        nav = std::make_shared<LWNavigationController>(root);
+        nav->setNavigationBarHidden(true, false);
+        window = std::make_shared<UIWindow>();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        JQRouter::instance()->setRootNavigationController(nav);
+        driver.runUntilIdle();
+    }
+    void TearDown() override {
+        QVMallStatistics::setRecorder(nullptr);
+        QVMallStatistics::setPageRefresher(nullptr);
+        JQRouter::instance()->registerDelegate(nullptr);
+        JQRouter::instance()->setRootNavigationController(nullptr);
+        nav.reset();
+        window.reset();
+        KVTestDriver::resetUIState();
+        driver.settle(30);
+    }
+
+    KVLocalServer& server() { return env().server(); }
+
+    // Runs the clock and the loop until `done` holds (or `seconds` pass).
+    bool runUntil(const std::function<bool()>& done, double seconds = 20) {
+        for (double t = 0; t < seconds; t += 0.1) {
+            if (done()) return true;
+            RunLoop::main().runFor(0.1);
+            RunLoop::main().runUntilIdle();
+        }
+        return done();
+    }
+
+    // Lets answers in flight land.
+    void settle() {
+        for (int i = 0; i < 10; ++i) {
+            driver.advance(0.1);
+            RunLoop::main().runFor(0.05);
+        }
+        driver.runUntilIdle();
+    }
+
+    // The list calls a host received, as the paths after the list prefix.
+    std::vector<std::string> listCalls(KVServerHost host) const {
+        const std::string& prefix = host == KVServerHost::CDN ? kCDNListPrefix : kAPIListPrefix;
+        std::vector<std::string> out;
+        for (const auto& r : env().server().requests())
+            if (r.host == host && r.path.rfind(prefix, 0) == 0) out.push_back(r.path.substr(prefix.size()));
+        return out;
+    }
+
+    template <class T>
+    std::shared_ptr<T> topScreen() const {
+        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
+        if (!container) return nullptr;
+        return std::dynamic_pointer_cast<T>(container->rootNavigationController()->viewControllers().front());
+    }
+
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : events) names.push_back(e.first);
+        return names;
+    }
+    size_t countOf(const std::string& event) const {
+        size_t n = 0;
+        for (const auto& e : events) n += e.first == event;
+        return n;
+    }
+
+    std::vector<std::pair<std::string, nlohmann::json>> events;
+    int pageRefreshes = 0;
+    std::shared_ptr<RecordingRouter> router;
+    std::shared_ptr<UIViewController> root;
+    std::shared_ptr<LWNavigationController> nav;
+    std::shared_ptr<UIWindow> window;
+    KVTestDriver driver;
+};
+
+}  // namespace malltest
