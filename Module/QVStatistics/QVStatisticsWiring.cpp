@@ -8,6 +8,7 @@
 #include "QVCart/QVCartStatistics.h"
 #include "QVInvoice/QVInvoiceStatistics.h"
 #include "QVLog/QVLogger.h"
+#include "QVMall/Classes/QVMallStatistics.h"
 #include "QVAddressManager/QVAddressStatistics.h"
 #include "QVOrder/QVOrderTrack.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
@@ -70,4 +71,8 @@ void QVStatisticsWiring::installRecorders() {
     QVOrderConfirmStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
         OVStatistics::sharedInstance()->recordEvent(event, parameters);
     });
+    QVMallStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
+        OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
+    QVMallStatistics::setPageRefresher([] { OVStatistics::sharedInstance()->refreshPage(); });
 }

@@ -23,6 +23,7 @@
 #include "QVCommon/JQPrivacyCheck.h"
 #include "QVCart/QVCartStatistics.h"
 #include "QVInvoice/QVInvoiceStatistics.h"
+#include "QVMall/Classes/QVMallStatistics.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVStatistics/JQLifecycleStatistics.h"
 #include "QVStatistics/QVStatisticsConfig.h"
@@ -36,7 +37,8 @@
 #include "UIKit/KVTestDriver.h"
 #include "support/AppServerEnvironment.h"
 
-// The tab roots present in this program, made by the tab bar by class name.
+// The tab roots present in this program, made by the tab bar by class name
+// (the mall tab is the real one: the statistics wiring links the mall).
 #define KV_TAB_SCREEN(Name, Path)                                 \
     class Name : public JQBaseController {                        \
         OBJC_CLASS(Name, JQBaseController)                        \
@@ -44,13 +46,10 @@
         static std::string urlPath() { return Path; }            \
     };
 KV_TAB_SCREEN(QVHomePageViewController, "zuderezado://homepage")
-KV_TAB_SCREEN(QVMallController, "zuderezado://mall")
 KV_TAB_SCREEN(QVMineController, "zuderezado://mine")
 OBJC_REGISTER(QVHomePageViewController);
-OBJC_REGISTER(QVMallController);
 OBJC_REGISTER(QVMineController);
 JQ_EXPORT_URL_PATH(QVHomePageViewController);
-JQ_EXPORT_URL_PATH(QVMallController);
 JQ_EXPORT_URL_PATH(QVMineController);
 
 namespace {
@@ -125,8 +124,10 @@ protected:
 
 TEST_F(AppStatistics, PagesAndTapsReachTheTrackingHostInOrderOnceThePrivacyAgreementIsStored) {
     auto& server = Environment::shared().server();
-    tapTab(1);
+    // The mall tab records no page view of its own (its pages do, once
+    // loaded), so the road goes to the member's tab and back home.
     tapTab(4);
+    tapTab(0);
     // Suspended until the agreement: every batch is refused and kept.
     ASSERT_TRUE(QVStatisticsConfig::instance()->isSuspending());
     OVSConnectionManager::sharedInstance().sendEvents();
@@ -146,15 +147,15 @@ TEST_F(AppStatistics, PagesAndTapsReachTheTrackingHostInOrderOnceThePrivacyAgree
         events.push_back(event);
     }
     // The tab bar records a tap once the tab has switched.
-    const std::vector<std::string> expected = {"view_homepage", "view_mall", "click_homepage_tab", "view_mine",
+    const std::vector<std::string> expected = {"view_homepage", "view_mine", "click_homepage_tab", "view_homepage",
                                                "click_homepage_tab"};
     ASSERT_GE(names.size(), expected.size());
     EXPECT_EQ(std::vector<std::string>(names.end() - 5, names.end()), expected);
-    const auto& mall = events[events.size() - 4];
-    EXPECT_EQ(mall["locpage"], "zuderezado://mall");
-    EXPECT_EQ(mall["frompage"], "zuderezado://homepage");
-    EXPECT_EQ(events[events.size() - 3].value("parameters", nlohmann::json::object()).value("name", ""), "云购");
-    EXPECT_EQ(events[events.size() - 3]["locpage"], "zuderezado://mall");
+    const auto& mine = events[events.size() - 4];
+    EXPECT_EQ(mine["locpage"], "zuderezado://mine");
+    EXPECT_EQ(mine["frompage"], "zuderezado://homepage");
+    EXPECT_EQ(events[events.size() - 3].value("parameters", nlohmann::json::object()).value("name", ""), "我的");
+    EXPECT_EQ(events[events.size() - 3]["locpage"], "zuderezado://mine");
 
     const auto batch = KVBrandTrack::batches(server).back();
     EXPECT_EQ(batch["account"], "8812");  // the user id, never the mobile number
@@ -198,9 +199,10 @@ TEST_F(AppStatistics, PageEventsAreBoundedAndNeverRealTime) {
     }
 }
 
-TEST_F(AppStatistics, TheCartInvoiceAndCheckoutEventsReachTheTrackingHost) {
+TEST_F(AppStatistics, TheCartInvoiceCheckoutAndMallEventsReachTheTrackingHost) {
     QVStatisticsConfig::instance()->resume();
     QVCartStatistics::recordEvent("click_shoppingcart_edit");
+    QVMallStatistics::recordEvent("click_categorymall_cart");
     QVInvoiceStatistics::recordEvent("show_invoice");
     QVOrderConfirmStatistics::recordEvent("click_composeorder_submit", {{"orderId", "1"}});
     auto& server = Environment::shared().server();
@@ -215,7 +217,8 @@ TEST_F(AppStatistics, TheCartInvoiceAndCheckoutEventsReachTheTrackingHost) {
             KVClock::advance(5);
             OVSConnectionManager::sharedInstance().sendEvents();
             OVStatistics::sharedInstance()->flush();
-            return arrived("click_shoppingcart_edit") && arrived("show_invoice") && arrived("click_composeorder_submit");
+            return arrived("click_shoppingcart_edit") && arrived("show_invoice") && arrived("click_composeorder_submit") &&
+                   arrived("click_categorymall_cart");
         },
         60));
 }
