@@ -7,6 +7,7 @@
 
 #include "QVHome/Cells/QVHome1stTwoTitlesCell.h"
 #include "QVHome/Cells/QVHomeNoneBottomGapOneTitleCell.h"
+#include "QVHome/Cells/QVHomeBannerPages.h"
 #include "QVHome/Cells/QVHomeOneTitleCell.h"
 #include "QVHome/Cells/QVHomeOtherPicCell.h"
 #include "QVHome/Cells/QVHomePicCell.h"
@@ -263,6 +264,50 @@ TEST_F(HomeCellsTest, ProductRowShowsPriceAndNameAndOpensTheEntry) {
     cell->setModel(products({{"mediaUrls", json::array()}}, 4));
     driver.tap(cell->contentView());
     EXPECT_TRUE(router->opened.empty());
+}
+
+TEST_F(HomeCellsTest, BannerPagesSkipMediaWithoutPictureButStayBoundToTheirOwnMedia) {
+    const auto model = card({{"mediaUrls",
+                               {{{"pictureUrl", "https://cdn/1.jpg"}, {"jumpUrl", "zuderezado://one"}},
+                                {{"jumpUrl", "zuderezado://no-picture"}},
+                                {{"pictureUrl", "https://cdn/3.jpg"}, {"jumpUrl", "zuderezado://three"}},
+                                {{"pictureUrl", "banner_local"}},
+                                {{"pictureUrl", ""}, {"jumpUrl", "zuderezado://empty-picture"}}}}});
+    QVHomeBannerPages pages;
+    pages.reload(model);
+    EXPECT_EQ(pages.images(), (std::vector<std::string>{"https://cdn/1.jpg", "https://cdn/3.jpg", "banner_local"}));
+
+    // Page 1 shows the third media: its tap opens that media's link.
+    EXPECT_TRUE(pages.tap(1, "click_homepage_banner"));
+    EXPECT_EQ(router->opened, std::vector<std::string>{"zuderezado://three"});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "click_homepage_banner");
+    EXPECT_EQ(events[0].params, (json{{"sequen", 2}, {"contentid", "zuderezado://three"}}));
+
+    // Exposure once per media model, whichever page shows it again.
+    for (long page : {1, 0, 1, 2, 0, 7, -1}) pages.expose(page, "show_homepage_banner");
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[1].params, (json{{"sequen", 2}, {"contentid", "zuderezado://three"}}));
+    EXPECT_EQ(events[2].params, (json{{"sequen", 1}, {"contentid", "zuderezado://one"}}));
+    EXPECT_EQ(events[3].params, (json{{"sequen", 3}, {"contentid", ""}}));
+    EXPECT_TRUE(model->mediaUrls[2]->isExposure);
+    EXPECT_FALSE(model->mediaUrls[1]->isExposure);
+
+    // A page without a link, or past the end, opens and records nothing.
+    router->opened.clear();
+    EXPECT_FALSE(pages.tap(2, "click_homepage_banner"));
+    EXPECT_FALSE(pages.tap(3, "click_homepage_banner"));
+    EXPECT_TRUE(router->opened.empty());
+    EXPECT_EQ(events.size(), 4u);
+
+    // A fresh load brings new models: they are exposed again.
+    pages.reload(card({{"mediaUrls", {{{"pictureUrl", "https://cdn/1.jpg"}, {"jumpUrl", "zuderezado://one"}}}}}));
+    pages.expose(0, "show_homepage_news");
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[4].name, "show_homepage_news");
+    pages.reload(nullptr);
+    EXPECT_EQ(pages.count(), 0u);
+    EXPECT_FALSE(pages.mediaAtPage(0));
 }
 
 }  // namespace
