@@ -310,5 +310,94 @@ TEST_F(HomeCellsTest, BannerPagesSkipMediaWithoutPictureButStayBoundToTheirOwnMe
     EXPECT_FALSE(pages.mediaAtPage(0));
 }
 
+// A table of home rows as the home screen makes it: cells dequeued by the
+// class their row type names, heights from the class methods.
+class FeedRows : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    struct Row {
+        std::string cellClass;
+        QVHomePageRowModelPtr model;
+        CGFloat height;
+    };
+    std::vector<Row> rows;
+
+    long tableViewNumberOfRowsInSection(UITableView*, long) override { return static_cast<long>(rows.size()); }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* table,
+                                                                    const NSIndexPath& path) override {
+        const auto& row = rows[static_cast<size_t>(path.row())];
+        auto cell = std::dynamic_pointer_cast<QVHomeBaseCell>(table->dequeueReusableCellWithIdentifier(row.cellClass));
+        cell->setModel(row.model);
+        return cell;
+    }
+    CGFloat tableViewHeightForRowAtIndexPath(UITableView*, const NSIndexPath& path) override {
+        return rows[static_cast<size_t>(path.row())].height;
+    }
+};
+
+TEST_F(HomeCellsTest, FeedRowsDrawnInATable) {
+    const std::string cardPicture = servePNG("card-r.png", 690, 460);
+    const std::string productPicture = servePNG("product-r.png", 400, 400);
+    auto rows = std::make_shared<FeedRows>();
+    const auto titled = card({{"title", "本周上新"}, {"subTitles", {"当季鲜品，每周更新"}}, {"subtitleColor", "CAA85B"},
+                              {"tipTitle", "活动规则"}, {"tipUrl", "zuderezado://webview?url=x"},
+                              {"mediaUrls", {{{"aspectRatio", 1.5}, {"pictureUrl", cardPicture}, {"jumpUrl", "zuderezado://a"}},
+                                             {{"aspectRatio", 1.5}, {"pictureUrl", cardPicture}}}}});
+    const auto second = card({{"title", "本周上新"}, {"mediaUrls", {{{"aspectRatio", 1.5}}, {{"aspectRatio", 1.5}, {"pictureUrl", cardPicture}}}}}, 1);
+    const auto goods = products({{"title", "精选商品"},
+                                 {"mediaUrls", {{{"jumpUrl", "zuderezado://goods"},
+                                                 {"item", {{"itemName", "有机纯牛奶 250ml×12"}, {"priceStringWithYuan", "¥69.9"},
+                                                           {"unitName", "箱"}, {"pictureUrl", productPicture}}}}}}});
+    auto goodsTitle = card({{"title", "精选商品"}});
+    rows->rows = {
+        {"QVHome1stTwoTitlesCell", titled, QVHome1stTwoTitlesCell::cellHeight()},
+        {"QVHomePicCell", titled, QVHomePicCell::cellHeightWithModel(titled)},
+        {"QVHomeTwoTitlesCell", titled, QVHomeTwoTitlesCell::cellHeight()},
+        {"QVHomeOtherPicCell", second, QVHomeOtherPicCell::cellHeightWithModel(second)},
+        {"QVHomeNoneBottomGapOneTitleCell", goodsTitle, QVHomeNoneBottomGapOneTitleCell::cellHeight()},
+        {"QVHomeProductCell", goods, QVHomeProductCell::cellHeight()},
+    };
+    CGFloat total = 0;
+    for (const auto& row : rows->rows) total += row.height;
+    // Tall enough for every row, so that the picture shows the whole feed.
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 375, total));
+    // As the home screen's table: no separators, no insets of its own.
+    table->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
+    table->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::Never);
+    table->registerClassForCellReuseIdentifier<QVHome1stTwoTitlesCell>("QVHome1stTwoTitlesCell");
+    table->registerClassForCellReuseIdentifier<QVHomeTwoTitlesCell>("QVHomeTwoTitlesCell");
+    table->registerClassForCellReuseIdentifier<QVHomeNoneBottomGapOneTitleCell>("QVHomeNoneBottomGapOneTitleCell");
+    table->registerClassForCellReuseIdentifier<QVHomePicCell>("QVHomePicCell");
+    table->registerClassForCellReuseIdentifier<QVHomeOtherPicCell>("QVHomeOtherPicCell");
+    table->registerClassForCellReuseIdentifier<QVHomeProductCell>("QVHomeProductCell");
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    root->view()->addSubview(table);
+    table->reloadData();
+    table->layoutIfNeeded();
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            auto shown = driver.findAll([](const UIView& v) {
+                auto image = dynamic_cast<const UIImageView*>(&v);
+                return image && image->image() && image->image()->pixelWidth() >= 400;
+            });
+            return shown.size() >= 3;
+        },
+        15));
+    driver.runUntilIdle();
+    EXPECT_TRUE(driver.findByText("当季鲜品，每周更新"));
+    std::function<bool(const UIView&)> holdsPrice = [&](const UIView& view) {
+        if (auto label = dynamic_cast<const UILabel*>(&view); label && label->text() == "¥69.9/箱") return true;
+        for (const auto& child : view.subviews())
+            if (holdsPrice(*child)) return true;
+        return false;
+    };
+    EXPECT_TRUE(holdsPrice(*table));
+    const auto dir = kvtest::pictureDir("QVHome");
+    EXPECT_TRUE(KVRenderViewToPNG(table, (dir / "home-feed-rows.png").string(), 2));
+    // A tap on the first picture opens its media.
+    ASSERT_TRUE(driver.tap(CGPointMake(187, QVHome1stTwoTitlesCell::cellHeight() + 50)));
+    EXPECT_EQ(router->opened, std::vector<std::string>{"zuderezado://a"});
+}
+
 }  // namespace
 }  // namespace homecellstest
