@@ -41,7 +41,7 @@ TEST_F(ReservationCardTest, HeightsStackThePicturesAndStayFiniteWithoutARatio) {
 
 TEST_F(ReservationCardTest, PicturesOpenTheirTargetOrTheReservationEntrance) {
     const std::string picture = servePNG("reservation-x.jpg", 69, 39);
-    const auto model = card({{"title", "今日预约"},
+    const auto model = card({{"title", "今日预约"}, {"tipTitle", "预约规则"}, {"subTitles", {"每人限购一份", "到店自提"}},
                              {"mediaUrls",
                               {{{"aspectRatio", 690.0 / 388}, {"pictureUrl", picture}, {"jumpUrl", "zuderezado://mall"}},
                                {{"aspectRatio", 2}, {"type", 2}},
@@ -56,6 +56,7 @@ TEST_F(ReservationCardTest, PicturesOpenTheirTargetOrTheReservationEntrance) {
     ASSERT_TRUE(waitForImage(cell->imgs()[0]));
     EXPECT_EQ(cell->imgs()[0]->image()->pixelWidth(), 69);
     EXPECT_TRUE(cell->imgs()[3]->image()) << "the grey placeholder shows where there is no picture";
+    EXPECT_TRUE(KVRenderViewToPNG(cell, (kvtest::pictureDir("QVHome") / "reservation-card.png").string(), 2));
 
     for (const auto& view : cell->imgs()) ASSERT_TRUE(driver.tap(view));
     EXPECT_EQ(router->opened, (std::vector<std::string>{"zuderezado://mall", "zuderezado://reservationentrance",
