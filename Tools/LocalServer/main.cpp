@@ -35,6 +35,7 @@
 #include "LocalServer/KVBrandResourceServer.h"
 #include "LocalServer/KVBrandAddressServer.h"
 #include "LocalServer/KVBrandCartServer.h"
+#include "LocalServer/KVBrandHomeServer.h"
 #include "LocalServer/KVBrandBridgePages.h"
 #include "LocalServer/KVBrandPagesServer.h"
 #include "LocalServer/KVBrandShopServer.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
     KVBrandOrder::install(server);
     KVBrandAddress::install(server);
     KVBrandCart::install(server);
+    KVBrandHome::install(server);
     KVBrandPages::install(server);
     KVBrandIdentityOptions identity;
     identity.verifyKitSecret = account.verifyKitSecret;

@@ -1,0 +1,109 @@
+// Shared set-up of the home tests: one container, bundle (with the app's
+// "QVHome" bundle copied in) and local server (with the home endpoints) for
+// the program, and a helper that runs the loop until an answer arrives.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <any>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Dispatch/RunLoop.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSString.h"
+#include "LocalServer/KVBrandHomeServer.h"
+#include "Net/NSURLCache.h"
+#include "QVStorage/KVCache.h"
+#include "QVUser/QVUserManager.h"
+#include "UIKit/KVTestDriver.h"
+#include "support/AppServerEnvironment.h"
+#include "support/TestSupport.h"
+
+namespace hometest {
+
+class Environment : public kvtest::AppServerEnvironment {
+public:
+    static Environment& shared() {
+        static Environment environment;
+        return environment;
+    }
+    std::filesystem::path bundle() const { return root() / "korvane-mall.bundle"; }
+
+private:
+    Environment() : AppServerEnvironment("kv-home") {
+        // The app's built resources: the feed built into the app and the
+        // home pictures, as the build copies them into the app bundle.
+        const std::filesystem::path built = std::filesystem::path(KV_TEST_BUILD_DIR) / "bin" / "korvane-mall.bundle";
+        for (const auto& entry : std::filesystem::directory_iterator(built / "QVHome.bundle")) {
+            kvtest::writeFile(bundle() / "QVHome.bundle" / entry.path().filename(), kvtest::readFile(entry.path()));
+            if (entry.path().extension() == ".png")
+                kvtest::writeFile(bundle() / entry.path().filename(), kvtest::readFile(entry.path()));
+        }
+    }
+};
+inline Environment& env() { return Environment::shared(); }
+
+class HomeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVTestDriver::prepareEnvironment();
+        env().server().reset();
+        KVBrandHome::install(env().server());
+        env().wipeContainer();
+        KVCache::resetSharedCacheForTesting();
+        NSURLCache::sharedURLCache()->removeAllCachedResponses();
+        QVUserManager::resetSharedInstanceForTesting();
+    }
+
+    KVLocalServer& server() { return env().server(); }
+
+    bool runUntil(const std::function<bool()>& done, double seconds = 20) {
+        for (double t = 0; t < seconds; t += 0.05) {
+            if (done()) return true;
+            RunLoop::main().runFor(0.05);
+            RunLoop::main().runUntilIdle();
+        }
+        return done();
+    }
+
+    struct Outcome {
+        bool succeeded = false;
+        long code = 0;
+        std::any data;
+    };
+    // Starts the request and waits for its answer.
+    template <class R>
+    Outcome send(const std::shared_ptr<R>& request) {
+        bool done = false;
+        Outcome out;
+        request->startWithSuccess(
+            [&](const auto&, const auto&, const std::any& data) {
+                out.succeeded = true;
+                out.code = 2000;
+                out.data = data;
+                done = true;
+            },
+            [&](const auto&, const NSErrorPtr& error) {
+                out.code = error ? error->code : -1;
+                done = true;
+            });
+        EXPECT_TRUE(runUntil([&] { return done; }));
+        return out;
+    }
+
+    std::vector<KVServerRequest> cdnCalls() const {
+        std::vector<KVServerRequest> out;
+        for (const auto& r : env().server().requests())
+            if (r.host == KVServerHost::CDN && r.path.rfind(KVBrandHome::kFeedCDNPrefix, 0) == 0) out.push_back(r);
+        return out;
+    }
+    std::vector<KVServerRequest> calls(const std::string& path) const {
+        return env().server().requests(KVServerHost::API, path);
+    }
+};
+
+}  // namespace hometest
