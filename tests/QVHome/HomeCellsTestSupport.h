@@ -1,5 +1,5 @@
-// Shared set-up of the home cell tests: one container, bundle and local
-// server for the program, the web image loader as the app sets it up, a key
+// Shared set-up of the home cell tests: the home tests' container, bundle and
+// local server, the web image loader as the app sets it up, a key
 // window with the app's navigation, a router delegate that records every
 // address a cell opens instead of opening it, the home events recorded, and
 // pictures served from the CDN host or written into the main bundle.
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Dispatch/RunLoop.h"
+#include "HomeTestSupport.h"
 #include "JQPlatform/JQLifecycleManager.h"
 #include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
@@ -33,23 +34,19 @@
 
 namespace homecellstest {
 
-class Environment : public kvtest::AppServerEnvironment {
-public:
-    static Environment& shared() {
-        static Environment environment;
-        return environment;
-    }
-    std::filesystem::path bundle() const { return root() / "korvane-mall.bundle"; }
+// The home tests' program-wide container, bundle and local server.
+inline hometest::Environment& env() { return hometest::env(); }
 
-private:
-    Environment() : AppServerEnvironment("kv-homecells") {
-        // What the launch module does before the first screen.
+// The web image loader as the launch module sets it up, once per program.
+inline void prepareWebImages() {
+    static const bool once = [] {
         std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
         const std::string der = kvtest::readFile(KVTestServerCertificateDER);
         KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
-    }
-};
-inline Environment& env() { return Environment::shared(); }
+        return true;
+    }();
+    (void)once;
+}
 
 // Every address is recorded, none opened.
 class RecordingRouter : public JQRouterActionDelegate {
@@ -71,6 +68,7 @@ protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
         env().server().reset();
+        prepareWebImages();
         auto manager = KVWebImageManager::sharedManager();
         manager->imageCache()->clearMemory();
         manager->imageCache()->clearDisk();

@@ -4,19 +4,17 @@
 // corners on which the next rows seem to begin. Each page change exposes
 // the page's media once ("show_homepage_banner"); a tap opens the page's
 // media and records "click_homepage_banner". Pages stay bound to their own
-// media when some media have no picture (QVHomeBannerPages). A card without
+// media when some media have no picture (QVHomeBannerRow). A card without
 // pictures shows no page and no count.
 #pragma once
 
 #include <memory>
 
-#include "JQUI/Carousel/JQQVBannerProtocol.h"
-#include "QVHome/Banner/QVBannerView.h"
-#include "QVHome/Cells/QVHomeBannerPages.h"
+#include "QVHome/Cells/QVHomeBannerRow.h"
 #include "QVHome/Cells/QVHomeBaseCell.h"
 #include "UIKit/UILabel.h"
 
-class QVHomeTopBannerCell : public QVHomeBaseCell, public JQQVBannerProtocol {
+class QVHomeTopBannerCell : public QVHomeBaseCell, public QVHomeBannerRow {
     OBJC_CLASS(QVHomeTopBannerCell, QVHomeBaseCell)
 public:
     QVHomeTopBannerCell() : QVHomeTopBannerCell(UITableViewCellStyle::Default, "") {}
@@ -26,24 +24,16 @@ public:
 
     void setModel(const QVHomePageRowModelPtr& model) override;
     const QVHomePageCardModelPtr& model() const { return model_; }
-    const QVHomeBannerPages& pages() const { return pages_; }
 
-    // The banner's messages.
-    bool respondsToDidSelectItemAtIndex() const override { return true; }
-    void adViewDidSelectItemAtIndex(JQAdView& adView, long index) override;
-    bool respondsToDidScrollAtIndex() const override { return true; }
-    void adViewDidScrollAtIndex(JQAdView& adView, long index) override;
-
-    const std::shared_ptr<QVBannerView>& banner() const { return banner_; }
     const std::shared_ptr<UILabel>& pageProgress() const { return pageProgress_; }
     const std::shared_ptr<UIView>& whiteBand() const { return whiteBand_; }
     void layoutSubviews() override;
 
+protected:
+    void showPage(long page) override;
+
 private:
-    void pageChanged(long page);
     QVHomePageCardModelPtr model_;
-    QVHomeBannerPages pages_;
-    std::shared_ptr<QVBannerView> banner_;
     std::shared_ptr<UILabel> pageProgress_;
     std::shared_ptr<UIView> whiteBand_;
 };
