@@ -21,7 +21,7 @@
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandHomeServer.h"
 #include "Net/NSURLCache.h"
-#include "QVHome/QVHomeStatistics.h"
+#include "QVHome/Cells/QVHomeStatistics.h"
 #include "QVStorage/KVCache.h"
 #include "UIKit/UIKit.h"
 #include "QVUser/QVUserManager.h"

@@ -11,7 +11,7 @@
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVHome/Data/QVHomeMessageRequest.h"
-#include "QVHome/QVHomeStatistics.h"
+#include "QVHome/Cells/QVHomeStatistics.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVPushMessageManager/QVPushMessageManager.h"
 #include "UIKit/KVLayout.h"
