@@ -1,5 +1,6 @@
 #include "Dispatch/NSTimer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Dispatch/DispatchRuntime.h"
@@ -18,25 +19,29 @@ struct NSTimer::Impl {
     std::shared_ptr<const Block> block;  // shared so that a running block survives invalidate()
     bool valid = true;
     uint64_t armedId = 0;
+    double armedAt = 0;       // monotonic time of the next firing
+    uint64_t generation = 0;  // a firing of an earlier arming (moved by setFireDate) is dropped
 };
 
 namespace {
 
-void fireScheduled(const std::shared_ptr<NSTimer>& timer, NSTimer::Impl& impl, double scheduled);
+void fireScheduled(const std::shared_ptr<NSTimer>& timer, NSTimer::Impl& impl, double scheduled, uint64_t generation);
 
 // Called with impl.mutex held. The scheduler holds the timer until it fires
 // or is invalidated: that is what keeps a scheduled timer alive.
 void armLocked(const std::shared_ptr<NSTimer>& timer, NSTimer::Impl& impl, double when) {
-    impl.armedId = runtime().scheduler.add(when, [timer, &impl](double scheduled) {
-        runtime().loop.post([timer, &impl, scheduled] { fireScheduled(timer, impl, scheduled); });
+    impl.armedAt = when;
+    const uint64_t generation = ++impl.generation;
+    impl.armedId = runtime().scheduler.add(when, [timer, &impl, generation](double scheduled) {
+        runtime().loop.post([timer, &impl, scheduled, generation] { fireScheduled(timer, impl, scheduled, generation); });
     });
 }
 
-void fireScheduled(const std::shared_ptr<NSTimer>& timer, NSTimer::Impl& impl, double scheduled) {
+void fireScheduled(const std::shared_ptr<NSTimer>& timer, NSTimer::Impl& impl, double scheduled, uint64_t generation) {
     std::shared_ptr<const NSTimer::Block> block;
     {
         std::lock_guard lock(impl.mutex);
-        if (!impl.valid) return;
+        if (!impl.valid || generation != impl.generation) return;
         impl.armedId = 0;
         if (impl.repeats) {
             // Reschedule from the planned fire time; firings missed while the
@@ -88,6 +93,24 @@ bool NSTimer::isValid() const {
 
 double NSTimer::timeInterval() const {
     return impl_->repeats ? impl_->interval : 0.0;
+}
+
+double NSTimer::fireDate() const {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->valid) return 0;
+    return KVClock::wallNow() + (impl_->armedAt - KVClock::monotonicNow());
+}
+
+void NSTimer::setFireDate(double date) {
+    uint64_t former;
+    {
+        std::lock_guard lock(impl_->mutex);
+        if (!impl_->valid) return;
+        former = impl_->armedId;
+        const double now = KVClock::monotonicNow();
+        armLocked(shared_from_this(), *impl_, std::max(now, now + (date - KVClock::wallNow())));
+    }
+    runtime().scheduler.cancel(former);
 }
 
 void NSTimer::fire() {

@@ -12,6 +12,11 @@ public:
     bool isValid() const;
     double timeInterval() const;  // 0 for a non-repeating timer, as the platform answers
     void fire();                  // runs the block now; a repeating timer keeps its schedule
+    // The next firing as a date (KVClock wall seconds); 0 once invalidated.
+    double fireDate() const;
+    // Moves the next firing to `date` (a past date fires at the next turn of
+    // the loop); a repeating timer then goes on every interval from there.
+    void setFireDate(double date);
     struct Impl;
     explicit NSTimer(std::shared_ptr<Impl> impl);
     ~NSTimer();

@@ -449,6 +449,29 @@ TEST_F(DispatchTest, OneShotTimerFiresOnceAndFireKeepsARepeatingSchedule) {
     EXPECT_FALSE(repeating->isValid());
 }
 
+TEST_F(DispatchTest, MovingTheFireDatePostponesTheNextTickAndTheScheduleFollowsIt) {
+    std::vector<double> ticks;
+    auto timer = NSTimer::scheduledTimerWithTimeInterval(
+        4.0, true, [&](const auto&) { ticks.push_back(KVClock::monotonicNow()); });
+    EXPECT_DOUBLE_EQ(timer->fireDate(), kWallStart + 4);
+    loop().runFor(3);
+    timer->setFireDate(KVClock::wallNow() + 4);  // at +3: the tick due at +4 moves to +7
+    EXPECT_DOUBLE_EQ(timer->fireDate(), kWallStart + 7);
+    loop().runFor(8);
+    EXPECT_EQ(ticks, (std::vector<double>{kMonoStart + 7, kMonoStart + 11}));
+
+    // A date in the past fires at the next turn of the loop, once.
+    ticks.clear();
+    timer->setFireDate(kWallStart);
+    ASSERT_TRUE(loop().runUntilIdle(5));
+    EXPECT_EQ(ticks, (std::vector<double>{kMonoStart + 11}));
+    timer->invalidate();
+    timer->setFireDate(KVClock::wallNow() + 1);
+    loop().runFor(10);
+    EXPECT_EQ(ticks.size(), 1u) << "an invalidated timer stays off";
+    EXPECT_EQ(timer->fireDate(), 0);
+}
+
 // ---------------------------------------------------------------- run loop
 
 TEST_F(DispatchTest, RunUntilIdleWaitsForBackgroundWorkThatPostsBack) {

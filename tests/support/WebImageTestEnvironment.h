@@ -1,0 +1,67 @@
+// The set-up of tests whose views load remote pictures through the web
+// image library: the app server environment, the WebP coder the launch
+// module adds, the local server's certificate as the image downloader's
+// trust anchor, and the local CDN host counted as an image-CDN host (so
+// thumbnail addresses get their resizing query). Pictures are made here
+// with the drawing layer's encoders and published on the CDN host. Link
+// JQWebImage, JQFoundation, QVNetworking and KVLocalServer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Graphics/ImageIO.h"
+#include "JQFoundation/NSString+JQURL.h"
+#include "JQWebImage/JQLifecycleWebImage.h"
+#include "JQWebImage/Loader/KVImageDownloader.h"
+#include "JQWebImage/Loader/KVWebImageManager.h"
+#include "LocalServer/KVBrandResourceServer.h"
+#include "support/AppServerEnvironment.h"
+
+namespace kvtest {
+
+class WebImageTestEnvironment : public AppServerEnvironment {
+public:
+    static WebImageTestEnvironment& shared() {
+        static WebImageTestEnvironment environment;
+        return environment;
+    }
+
+    // A fresh server and container, empty memory cache, no failed URLs.
+    void reset() {
+        server().reset();
+        wipeContainer();
+        auto manager = KVWebImageManager::sharedManager();
+        manager->imageCache()->clearMemory();
+        manager->removeAllFailedURLs();
+        JQURLSettings::setImageCDNHosts({NSURL::URLWithString(server().baseURL(KVServerHost::CDN))->host()});
+    }
+
+    // A w x h picture of one colour, as PNG (or JPEG) bytes.
+    static std::string picture(int w, int h, uint8_t r, uint8_t g, uint8_t b, bool jpeg = false) {
+        std::vector<uint8_t> rgba;
+        rgba.reserve(static_cast<size_t>(w) * h * 4);
+        for (int i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
+        auto image = CGImage::createWithRGBA(w, h, rgba.data(), 0, jpeg);
+        const auto data = jpeg ? KVImageEncodeJPEG(*image, 0.9) : KVImageEncodePNG(*image);
+        return std::string(data->begin(), data->end());
+    }
+
+    // Serves the bytes under "/qv-backend/images/<name>" and answers its URL.
+    std::string publish(const std::string& name, const std::string& bytes, const std::string& type = "image/png") {
+        return KVBrandResource::publishImage(server(), name, bytes, type);
+    }
+    // The requests the CDN host saw for a published picture.
+    std::vector<KVServerRequest> requestsFor(const std::string& name) {
+        return server().requests(KVServerHost::CDN, "/qv-backend/images/" + name);
+    }
+
+private:
+    WebImageTestEnvironment() : AppServerEnvironment("kv-webimage-views") {
+        std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
+        const std::string der = readFile(KVTestServerCertificateDER);
+        KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+    }
+};
+
+}  // namespace kvtest
