@@ -15,9 +15,15 @@
 #include "Dispatch/RunLoop.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSString.h"
+#include "JQPlatform/JQLifecycleManager.h"
+#include "JQRouter/JQRouteModel.h"
+#include "JQRouter/JQRouter.h"
+#include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandHomeServer.h"
 #include "Net/NSURLCache.h"
+#include "QVHome/Cells/QVHomeStatistics.h"
 #include "QVStorage/KVCache.h"
+#include "UIKit/UIKit.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "support/AppServerEnvironment.h"
@@ -104,6 +110,68 @@ protected:
     std::vector<KVServerRequest> calls(const std::string& path) const {
         return env().server().requests(KVServerHost::API, path);
     }
+};
+
+// Records the addresses the home tab opens (host and query) instead of
+// opening them, except the hosts it is asked to let through.
+class RecordingRouter : public JQRouterActionDelegate {
+public:
+    bool executeAction(const std::shared_ptr<JQRouteModel>& model) override {
+        if (!model) return false;
+        for (const auto& host : passThrough)
+            if (model->host == host) return false;
+        opened.push_back({model->host, model->query});
+        return true;
+    }
+    std::vector<std::string> passThrough;
+    std::vector<std::pair<std::string, nlohmann::json>> opened;
+};
+
+// A key window with the app's navigation, the recording router and the
+// recorded statistics events.
+class HomeUITest : public HomeTest {
+protected:
+    void SetUp() override {
+        HomeTest::SetUp();
+        events.clear();
+        QVHomeStatistics::setRecordNTK([this](const std::string& event, const nlohmann::json& params) {
+            events.push_back({event, params});
+        });
+        JQLifecycleManager::instance()->registerModuleClass(nullptr, "RouterScheme",
+                                                            nlohmann::json{{"scheme", "zuderezado"}});
+        router = std::make_shared<RecordingRouter>();
+        JQRouter::instance()->registerDelegate(router);
+        root = std::make_shared<UIViewController>();
+        nav = std::make_shared<LWNavigationController>(root);
+        nav->setNavigationBarHidden(true, false);
+        window = std::make_shared<UIWindow>();
+        window->setRootViewController(nav);
+        window->makeKeyAndVisible();
+        JQRouter::instance()->setRootNavigationController(nav);
+        driver.runUntilIdle();
+    }
+    void TearDown() override {
+        QVHomeStatistics::setRecordNTK(nullptr);
+        JQRouter::instance()->registerDelegate(nullptr);
+        JQRouter::instance()->setRootNavigationController(nullptr);
+        nav.reset();
+        window.reset();
+        KVTestDriver::resetUIState();
+        driver.settle(30);
+    }
+
+    std::vector<std::string> eventNames() const {
+        std::vector<std::string> names;
+        for (const auto& e : events) names.push_back(e.first);
+        return names;
+    }
+
+    std::vector<std::pair<std::string, nlohmann::json>> events;
+    std::shared_ptr<RecordingRouter> router;
+    std::shared_ptr<UIViewController> root;
+    std::shared_ptr<LWNavigationController> nav;
+    std::shared_ptr<UIWindow> window;
+    KVTestDriver driver;
 };
 
 }  // namespace hometest
