@@ -6,7 +6,6 @@
 #include "OVStatistics/OVSConfig.h"
 #include "OVStatistics/OVStatistics.h"
 #include "QVCart/QVCartStatistics.h"
-#include "QVHome/Cells/QVHomeStatistics.h"
 #include "QVInvoice/QVInvoiceStatistics.h"
 #include "QVLog/QVLogger.h"
 #include "QVAddressManager/QVAddressStatistics.h"
@@ -59,9 +58,6 @@ void QVStatisticsWiring::installRecorders() {
         OVStatistics::sharedInstance()->recordEvent(event, parameters);
     });
     QVTabBarStatistics::setRecordNTK([](const std::string& event, const nlohmann::json& params) {
-        OVStatistics::sharedInstance()->recordNTK(event, params);
-    });
-    QVHomeStatistics::setRecordNTK([](const std::string& event, const nlohmann::json& params) {
         OVStatistics::sharedInstance()->recordNTK(event, params);
     });
     QVStatisticBridge::setRecorder([](const std::string& eventJson) { recordPageEvent(eventJson); });
