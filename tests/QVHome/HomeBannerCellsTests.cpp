@@ -12,9 +12,9 @@ namespace {
 using nlohmann::json;
 using HomeBannerCellsTest = HomeCellsTest;
 
-std::vector<std::string> names(const std::vector<Event>& events) {
+std::vector<std::string> names(const std::vector<std::pair<std::string, json>>& events) {
     std::vector<std::string> out;
-    for (const auto& e : events) out.push_back(e.name + " " + e.params.value("contentid", "?"));
+    for (const auto& [name, params] : events) out.push_back(name + " " + params.value("contentid", "?"));
     return out;
 }
 
@@ -36,7 +36,7 @@ TEST_F(HomeBannerCellsTest, TopBannerCountsPagesExposesOnceAndTapsTheMediaShown)
     EXPECT_EQ(cell->whiteBand()->frame(), CGRectMake(0, 447, 375, 40));
     EXPECT_TRUE(cell->banner()->timer()) << "two or more pages step by themselves";
     EXPECT_EQ(names(events), std::vector<std::string>{"show_homepage_banner zuderezado://a"});
-    EXPECT_EQ(events[0].params["sequen"], 1);
+    EXPECT_EQ(events[0].second["sequen"], 1);
     ASSERT_TRUE(waitForImage(cell->banner()->currentImageView()));
     EXPECT_TRUE(KVRenderViewToPNG(cell, (kvtest::pictureDir("QVHome") / "home-top-banner.png").string(), 2));
 
@@ -44,11 +44,11 @@ TEST_F(HomeBannerCellsTest, TopBannerCountsPagesExposesOnceAndTapsTheMediaShown)
     driver.advance(5.4);
     EXPECT_EQ(cell->pageProgress()->text(), "2/3");
     ASSERT_TRUE(driver.tap(cell->banner()));
-    EXPECT_EQ(router->opened, std::vector<std::string>{"zuderezado://c"});
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{"zuderezado://c"});
     EXPECT_EQ(names(events), (std::vector<std::string>{"show_homepage_banner zuderezado://a",
                                                        "show_homepage_banner zuderezado://c",
                                                        "click_homepage_banner zuderezado://c"}));
-    EXPECT_EQ(events[2].params["sequen"], 2);
+    EXPECT_EQ(events[2].second["sequen"], 2);
 
     // A page without a link opens nothing; back on the first page, and with
     // the same card set again as the row returns, nothing is exposed again.
@@ -61,8 +61,8 @@ TEST_F(HomeBannerCellsTest, TopBannerCountsPagesExposesOnceAndTapsTheMediaShown)
     driver.runUntilIdle();
     EXPECT_EQ(router->opened.size(), 1u);
     EXPECT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[3].name, "show_homepage_banner");
-    EXPECT_EQ(events[3].params["contentid"], "");
+    EXPECT_EQ(events[3].first, "show_homepage_banner");
+    EXPECT_EQ(events[3].second["contentid"], "");
 
     // One picture: one page, no stepping; no pictures: no count at all.
     cell->setModel(card({{"mediaUrls", {{{"pictureUrl", picture}, {"jumpUrl", "zuderezado://one"}}}}}));
@@ -94,7 +94,7 @@ TEST_F(HomeBannerCellsTest, DotBannerMovesItsIndicatorAndRecordsNewsEvents) {
     driver.advance(5.4);
     EXPECT_EQ(cell->page()->currentPage(), 1);
     ASSERT_TRUE(driver.tap(cell->banner()));
-    EXPECT_EQ(router->opened, std::vector<std::string>{"zuderezado://n2"});
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{"zuderezado://n2"});
     EXPECT_EQ(names(events), (std::vector<std::string>{"show_homepage_news zuderezado://n1",
                                                        "show_homepage_news zuderezado://n2",
                                                        "click_homepage_news zuderezado://n2"}));

@@ -1,8 +1,6 @@
-// Shared set-up of the home cell tests: the home tests' container, bundle and
-// local server, the web image loader as the app sets it up, a key
-// window with the app's navigation, a router delegate that records every
-// address a cell opens instead of opening it, the home events recorded, and
-// pictures served from the CDN host or written into the main bundle.
+// Shared set-up of the home cell tests: the home tests' window, recording
+// router and events (HomeTestSupport.h), the web image loader as the app sets
+// it up, and pictures served from the CDN host or written into the main bundle.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,16 +12,11 @@
 
 #include "Dispatch/RunLoop.h"
 #include "HomeTestSupport.h"
-#include "JQPlatform/JQLifecycleManager.h"
-#include "JQRouter/JQRouteModel.h"
-#include "JQRouter/JQRouter.h"
 #include "JQWebImage/ImageFixtures.h"
 #include "JQWebImage/JQLifecycleWebImage.h"
 #include "JQWebImage/Loader/KVImageDownloader.h"
 #include "JQWebImage/Loader/KVWebImageManager.h"
-#include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandImages.h"
-#include "QVHome/Cells/QVHomeStatistics.h"
 #include "QVHome/Data/QVHomePageCardModel.h"
 #include "QVHome/Data/QVHomePageProductModel.h"
 #include "UIKit/KVTestDriver.h"
@@ -48,59 +41,25 @@ inline void prepareWebImages() {
     (void)once;
 }
 
-// Every address is recorded, none opened.
-class RecordingRouter : public JQRouterActionDelegate {
-public:
-    bool executeAction(const std::shared_ptr<JQRouteModel>& model) override {
-        if (model) opened.push_back(model->urlPath());
-        return true;
-    }
-    std::vector<std::string> opened;
-};
-
-struct Event {
-    std::string name;
-    nlohmann::json params;
-};
-
-class HomeCellsTest : public ::testing::Test {
+// The home tests' window, navigation, recording router and recorded events,
+// with the web image loader ready and its caches empty.
+class HomeCellsTest : public hometest::HomeUITest {
 protected:
     void SetUp() override {
-        KVTestDriver::prepareEnvironment();
-        env().server().reset();
+        HomeUITest::SetUp();
         prepareWebImages();
         auto manager = KVWebImageManager::sharedManager();
         manager->imageCache()->clearMemory();
         manager->imageCache()->clearDisk();
         manager->removeAllFailedURLs();
-        events.clear();
-        QVHomeStatistics::setRecordNTK(
-            [this](const std::string& name, const nlohmann::json& params) { events.push_back({name, params}); });
-        JQLifecycleManager::instance()->registerModuleClass(nullptr, "RouterScheme",
-                                                            nlohmann::json{{"scheme", "zuderezado"}});
-        router = std::make_shared<RecordingRouter>();
-        JQRouter::instance()->registerDelegate(router);
-        root = std::make_shared<UIViewController>();
-        nav = std::make_shared<LWNavigationController>(root);
-        nav->setNavigationBarHidden(true, false);
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        JQRouter::instance()->setRootNavigationController(nav);
-        driver.runUntilIdle();
-    }
-    void TearDown() override {
-        QVHomeStatistics::setRecordNTK(nullptr);
-        JQRouter::instance()->registerDelegate(nullptr);
-        JQRouter::instance()->setRootNavigationController(nullptr);
-        nav.reset();
-        root.reset();
-        window.reset();
-        KVTestDriver::resetUIState();
-        RunLoop::main().runUntilIdle(10);
     }
 
-    KVLocalServer& server() { return env().server(); }
+    // The app addresses opened so far ("zuderezado://host").
+    std::vector<std::string> openedURLs() const {
+        std::vector<std::string> out;
+        for (const auto& [host, query] : router->opened) out.push_back("zuderezado://" + host);
+        return out;
+    }
 
     // A w × h PNG served from the CDN host as "/img/<name>"; its address.
     std::string servePNG(const std::string& name, int w, int h) {
@@ -131,13 +90,6 @@ protected:
         view->layoutIfNeeded();
         driver.runUntilIdle();
     }
-
-    std::vector<Event> events;
-    std::shared_ptr<RecordingRouter> router;
-    std::shared_ptr<UIViewController> root;
-    std::shared_ptr<LWNavigationController> nav;
-    std::shared_ptr<UIWindow> window;
-    KVTestDriver driver;
 };
 
 inline QVHomePageCardModelPtr card(const nlohmann::json& json, uint64_t mediaIndex = 0) {

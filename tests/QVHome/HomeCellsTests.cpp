@@ -90,7 +90,7 @@ TEST_F(HomeCellsTest, TitleRowsPlaceTheirLabelsAndTheRuleLinkOpensTheTipOnlyWhen
     EXPECT_EQ(cell->ruleIcon()->frame(), CGRectMake(78, 2.5, 12, 12));
     EXPECT_FALSE(cell->ruleContainer()->isHidden());
     ASSERT_TRUE(driver.tapText("活动规则"));
-    EXPECT_EQ(router->opened, std::vector<std::string>{"zuderezado://webview"});
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{"zuderezado://webview"});
     EXPECT_TRUE(events.empty()) << "the rule link records nothing";
 
     // The same cell given a card without a tip: hidden, and a tap where the
@@ -155,16 +155,16 @@ TEST_F(HomeCellsTest, PictureRowTapOpensItsOwnMediaAndRecordsTheClick) {
     cell->setModel(card({{"title", "预约"}, {"mediaUrls", media}}, 1));
     show(cell, CGRectMake(0, 0, 375, 200));
     ASSERT_TRUE(driver.tap(cell->contentView()));
-    EXPECT_EQ(router->opened, std::vector<std::string>{"zuderezado://reservationentrance"});
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{"zuderezado://reservationentrance"});
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].name, "click_homepage_purchase");
-    EXPECT_EQ(events[0].params, (json{{"name", "预约"}, {"contentid", "zuderezado://reservationentrance"}}));
+    EXPECT_EQ(events[0].first, "click_homepage_purchase");
+    EXPECT_EQ(events[0].second, (json{{"name", "预约"}, {"contentid", "zuderezado://reservationentrance"}}));
 
     // A card without a title reports an empty name; the tap lands anywhere on the row.
     cell->setModel(card({{"mediaUrls", media}}, 0));
     ASSERT_TRUE(driver.tap(cell->convertPointToView(CGPointMake(5, 5), nullptr)));
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1].params, (json{{"name", ""}, {"contentid", "zuderezado://first"}}));
+    EXPECT_EQ(events[1].second, (json{{"name", ""}, {"contentid", "zuderezado://first"}}));
 
     // No jumpUrl, a number where the address belongs is its text (not an
     // app address: nothing opens), an index past the end: no click recorded.
@@ -254,7 +254,7 @@ TEST_F(HomeCellsTest, ProductRowShowsPriceAndNameAndOpensTheEntry) {
     EXPECT_NEAR(CGRectGetMaxY(cell->titleLabel()->frame()), cell->subtitle()->frame().origin.y - 6, 1e-9);
     ASSERT_TRUE(waitForImage(cell->pic()));
     ASSERT_TRUE(driver.tapText("全麦面包"));
-    EXPECT_EQ(router->opened, std::vector<std::string>{"zuderezado://goodsdetail"});
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{"zuderezado://goodsdetail"});
     EXPECT_TRUE(events.empty());
 
     // An index past the products, or an entry without an item: empty, and a tap opens nothing.
@@ -279,17 +279,17 @@ TEST_F(HomeCellsTest, BannerPagesSkipMediaWithoutPictureButStayBoundToTheirOwnMe
 
     // Page 1 shows the third media: its tap opens that media's link.
     EXPECT_TRUE(pages.tap(1, "click_homepage_banner"));
-    EXPECT_EQ(router->opened, std::vector<std::string>{"zuderezado://three"});
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{"zuderezado://three"});
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].name, "click_homepage_banner");
-    EXPECT_EQ(events[0].params, (json{{"sequen", 2}, {"contentid", "zuderezado://three"}}));
+    EXPECT_EQ(events[0].first, "click_homepage_banner");
+    EXPECT_EQ(events[0].second, (json{{"sequen", 2}, {"contentid", "zuderezado://three"}}));
 
     // Exposure once per media model, whichever page shows it again.
     for (long page : {1, 0, 1, 2, 0, 7, -1}) pages.expose(page, "show_homepage_banner");
     ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[1].params, (json{{"sequen", 2}, {"contentid", "zuderezado://three"}}));
-    EXPECT_EQ(events[2].params, (json{{"sequen", 1}, {"contentid", "zuderezado://one"}}));
-    EXPECT_EQ(events[3].params, (json{{"sequen", 3}, {"contentid", ""}}));
+    EXPECT_EQ(events[1].second, (json{{"sequen", 2}, {"contentid", "zuderezado://three"}}));
+    EXPECT_EQ(events[2].second, (json{{"sequen", 1}, {"contentid", "zuderezado://one"}}));
+    EXPECT_EQ(events[3].second, (json{{"sequen", 3}, {"contentid", ""}}));
     EXPECT_TRUE(model->mediaUrls[2]->isExposure);
     EXPECT_FALSE(model->mediaUrls[1]->isExposure);
 
@@ -304,7 +304,7 @@ TEST_F(HomeCellsTest, BannerPagesSkipMediaWithoutPictureButStayBoundToTheirOwnMe
     pages.reload(card({{"mediaUrls", {{{"pictureUrl", "https://cdn/1.jpg"}, {"jumpUrl", "zuderezado://one"}}}}}));
     pages.expose(0, "show_homepage_news");
     ASSERT_EQ(events.size(), 5u);
-    EXPECT_EQ(events[4].name, "show_homepage_news");
+    EXPECT_EQ(events[4].first, "show_homepage_news");
     pages.reload(nullptr);
     EXPECT_EQ(pages.count(), 0u);
     EXPECT_FALSE(pages.mediaAtPage(0));
@@ -396,7 +396,7 @@ TEST_F(HomeCellsTest, FeedRowsDrawnInATable) {
     EXPECT_TRUE(KVRenderViewToPNG(table, (dir / "home-feed-rows.png").string(), 2));
     // A tap on the first picture opens its media.
     ASSERT_TRUE(driver.tap(CGPointMake(187, QVHome1stTwoTitlesCell::cellHeight() + 50)));
-    EXPECT_EQ(router->opened, std::vector<std::string>{"zuderezado://a"});
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{"zuderezado://a"});
 }
 
 }  // namespace

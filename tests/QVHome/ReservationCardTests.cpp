@@ -59,7 +59,7 @@ TEST_F(ReservationCardTest, PicturesOpenTheirTargetOrTheReservationEntrance) {
     EXPECT_TRUE(KVRenderViewToPNG(cell, (kvtest::pictureDir("QVHome") / "reservation-card.png").string(), 2));
 
     for (const auto& view : cell->imgs()) ASSERT_TRUE(driver.tap(view));
-    EXPECT_EQ(router->opened, (std::vector<std::string>{"zuderezado://mall", "zuderezado://reservationentrance",
+    EXPECT_EQ(openedURLs(), (std::vector<std::string>{"zuderezado://mall", "zuderezado://reservationentrance",
                                                          "zuderezado://reservationentrance"}));
 
     // The card already shown: nothing is rebuilt.
@@ -110,7 +110,7 @@ TEST_F(ReservationCardTest, HeaderShowsRuleButtonAndPolicyNotesWithSeparators) {
     EXPECT_EQ(header->contentTitleLab()->frame().origin, CGPointMake(28, 0));
     EXPECT_EQ(header->policyView()->frame(), CGRectMake(28, 32, 329, 18));
     ASSERT_TRUE(driver.tap(header->reserveRuleBtn()));
-    EXPECT_EQ(router->opened, std::vector<std::string>{"zuderezado://webview"});
+    EXPECT_EQ(openedURLs(), std::vector<std::string>{"zuderezado://webview"});
 
     // The same card again changes nothing, even when the views were touched.
     const auto notes = header->texts();
