@@ -15,6 +15,10 @@
 #include "Dispatch/RunLoop.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSString.h"
+#include "Foundation/NSUserDefaults.h"
+#include "Kits/Bugly/Bugly.h"
+#include "Kits/Bugly/BuglyLog.h"
+#include "UIKit/KVPushSimulator.h"
 #include "JQPlatform/JQLifecycleManager.h"
 #include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
@@ -60,6 +64,10 @@ protected:
         env().server().reset();
         KVBrandHome::install(env().server());
         env().wipeContainer();
+        NSUserDefaults::resetStandardUserDefaults();
+        KVPushSimulator::reset();
+        Bugly::resetForTesting();
+        BuglyLog::resetForTesting();
         KVCache::resetSharedCacheForTesting();
         NSURLCache::sharedURLCache()->removeAllCachedResponses();
         QVUserManager::resetSharedInstanceForTesting();
