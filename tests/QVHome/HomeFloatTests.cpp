@@ -150,7 +150,8 @@ TEST_F(FloatIconTest, EachAppearanceAsksAgainAndTheAnswerShowsHidesOrKeepsTheIco
     KVBrandHome::failNext(server(), KVBrandHome::Endpoint::Pop, 5000, "系统繁忙");
     appearAgain(home);
     EXPECT_FALSE(home->madeFloatIcon()->isHidden());
-    EXPECT_EQ(Bugly::recordedReports().size(), 1u);
+    const auto reports = Bugly::recordedReports();
+    EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), [](const NSError& e) { return e.code == 5000; }));
 
     // An answer without a picture hides it.
     KVBrandHome::setPop(server(), {{"pictureUrl", ""}, {"jumpUrl", "zuderezado://mall"}});
