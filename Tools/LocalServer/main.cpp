@@ -22,6 +22,8 @@
 // keeps one book per member token.
 // The identity endpoints (KVBrandIdentityServer.h) check the kit's proofs with the same secret.
 // The tracking host (KVBrandTrackServer.h) keeps the statistics batches it takes.
+// The CDN serves the build's pictures under /img/ (KVBrandImageServer.h; KV_PICTURES_DIR
+// names another folder).
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -39,6 +41,7 @@
 #include "LocalServer/KVBrandPagesServer.h"
 #include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVBrandIdentityServer.h"
+#include "LocalServer/KVBrandImageServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
 #include "LocalServer/KVBrandServicesServer.h"
 #include "LocalServer/KVBrandWebServer.h"
@@ -119,6 +122,7 @@ int main(int argc, char** argv) {
     KVBrandBridgePages::install(server);
     KVBrandServices::install(server);
     KVBrandTrack::install(server);
+    KVBrandImages::install(server);
     if (!server.start()) {
         std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
         return 1;
