@@ -102,6 +102,13 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     KVLocalServer server(options);
+    // Listening first: the servers' answers name pictures and pages by the
+    // hosts' addresses, which exist once the listeners are bound. Nothing
+    // connects before "ready" is printed below.
+    if (!server.start()) {
+        std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
+        return 1;
+    }
     account.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandAccount::install(server, account);
     KVBrandResource::install(server);
@@ -123,10 +130,6 @@ int main(int argc, char** argv) {
     KVBrandServices::install(server);
     KVBrandTrack::install(server);
     KVBrandImages::install(server);
-    if (!server.start()) {
-        std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
-        return 1;
-    }
     const nlohmann::json urls = server.urls();
     for (KVServerHost host : kKVServerHosts) {
         std::cout << "kv-local-server: " << KVServerHostName(host) << " " << server.baseURL(host, true) << " "
