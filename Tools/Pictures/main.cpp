@@ -10,7 +10,6 @@
 // The build runs it into its own folder; nothing it writes is kept in the
 // tree. Every picture carries its own name, so a screen shows which one it
 // loaded.
-#include <gif_lib.h>
 #include <webp/encode.h>
 
 #include <cmath>
@@ -27,6 +26,7 @@
 #include "Graphics/NSAttributes.h"
 #include "Graphics/NSStringDrawing.h"
 #include "Graphics/UIFont.h"
+#include "Pictures/KVLoopingGIF.h"
 
 namespace {
 
@@ -230,9 +230,9 @@ void writeWebP(const fs::path& path, const CGImageRef& image) {
     WebPFree(out);
 }
 
-// A looping GIF of the frames (all of one size), `delay` hundredths of a
-// second each. The palette is a fixed 6 x 7 x 6 colour cube, so a pixel's
-// index is computed, not searched; index 0 is transparent.
+// A looping GIF of the frames, `delay` hundredths of a second each. The
+// palette is a fixed 6 x 7 x 6 colour cube, so a pixel's index is computed,
+// not searched; index 0 is transparent.
 void writeGIF(const fs::path& path, const std::vector<CGImageRef>& frames, int delay) {
     std::vector<GifColorType> colours(256, GifColorType{0, 0, 0});
     for (int r = 0; r < 6; ++r)
@@ -241,44 +241,14 @@ void writeGIF(const fs::path& path, const std::vector<CGImageRef>& frames, int d
                 colours[static_cast<size_t>(1 + (r * 7 + g) * 6 + b)] = {static_cast<GifByteType>(r * 51),
                                                                          static_cast<GifByteType>(g * 255 / 6),
                                                                          static_cast<GifByteType>(b * 51)};
-    auto index = [](const uint8_t* p) -> GifByteType {
-        if (p[3] < 128) return 0;
-        const int r = (p[0] * 5 + 127) / 255, g = (p[1] * 6 + 127) / 255, b = (p[2] * 5 + 127) / 255;
-        return static_cast<GifByteType>(1 + (r * 7 + g) * 6 + b);
-    };
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-    if (!gif) return report(false, path);
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* map = GifMakeMapObject(256, colours.data());
-    const int width = static_cast<int>(frames.front()->width()), height = static_cast<int>(frames.front()->height());
-    bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
-    static const char kApplication[] = "NETSCAPE2.0";
-    GifByteType forever[3] = {1, 0, 0};
-    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-         EGifPutExtensionBlock(gif, 11, kApplication) == GIF_OK && EGifPutExtensionBlock(gif, 3, forever) == GIF_OK &&
-         EGifPutExtensionTrailer(gif) == GIF_OK;
-    std::vector<GifByteType> line(static_cast<size_t>(width));
-    for (const auto& frame : frames) {
-        if (!ok) break;
-        GraphicsControlBlock control{DISPOSE_BACKGROUND, false, delay, 0};
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-             EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
-        const auto rgba = frame->rgbaData();
-        for (int y = 0; ok && y < height; ++y) {
-            for (int x = 0; x < width; ++x) line[static_cast<size_t>(x)] = index(&rgba[(static_cast<size_t>(y) * width + x) * 4]);
-            ok = EGifPutLine(gif, line.data(), width) == GIF_OK;
-        }
-    }
-    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
-    GifFreeMapObject(map);
-    // giflib makes the file readable by its owner only; the rest are readable by all.
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                    ec);
-    report(ok && !ec, path);
+    report(KVWriteLoopingGIF(path, frames, delay, colours,
+                             [](const uint8_t* p) -> GifByteType {
+                                 if (p[3] < 128) return 0;
+                                 const int r = (p[0] * 5 + 127) / 255, g = (p[1] * 6 + 127) / 255,
+                                           b = (p[2] * 5 + 127) / 255;
+                                 return static_cast<GifByteType>(1 + (r * 7 + g) * 6 + b);
+                             }),
+           path);
 }
 
 std::string sizeCaption(CGSize s) {
