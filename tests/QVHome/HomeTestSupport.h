@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,43 +16,46 @@
 #include "Dispatch/RunLoop.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSString.h"
+#include "Foundation/NSUserDefaults.h"
+#include "Kits/Bugly/Bugly.h"
+#include "Kits/Bugly/BuglyLog.h"
+#include "UIKit/KVPushSimulator.h"
 #include "JQPlatform/JQLifecycleManager.h"
 #include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandHomeServer.h"
+#include "LocalServer/KVBrandImageServer.h"
 #include "Net/NSURLCache.h"
 #include "QVHome/Cells/QVHomeStatistics.h"
 #include "QVStorage/KVCache.h"
 #include "UIKit/UIKit.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
+#include "HomeCellsTestSupport.h"
 #include "support/AppServerEnvironment.h"
 #include "support/TestSupport.h"
 
 namespace hometest {
 
-class Environment : public kvtest::AppServerEnvironment {
-public:
-    static Environment& shared() {
-        static Environment environment;
-        return environment;
-    }
-    std::filesystem::path bundle() const { return root() / "korvane-mall.bundle"; }
-
-private:
-    Environment() : AppServerEnvironment("kv-home") {
-        // The app's built resources: the feed built into the app and the
-        // home pictures, as the build copies them into the app bundle.
+// One environment (container, main bundle, local server behind the
+// configured hosts) for the whole test program: the cell tests' own, with
+// the app's "QVHome" bundle and home pictures copied in as the build copies
+// them into the app bundle.
+inline homecellstest::Environment& env() {
+    static const bool copied = [] {
         const std::filesystem::path built = std::filesystem::path(KV_TEST_BUILD_DIR) / "bin" / "korvane-mall.bundle";
+        const std::filesystem::path bundle = homecellstest::env().bundle();
         for (const auto& entry : std::filesystem::directory_iterator(built / "QVHome.bundle")) {
-            kvtest::writeFile(bundle() / "QVHome.bundle" / entry.path().filename(), kvtest::readFile(entry.path()));
+            kvtest::writeFile(bundle / "QVHome.bundle" / entry.path().filename(), kvtest::readFile(entry.path()));
             if (entry.path().extension() == ".png")
-                kvtest::writeFile(bundle() / entry.path().filename(), kvtest::readFile(entry.path()));
+                kvtest::writeFile(bundle / entry.path().filename(), kvtest::readFile(entry.path()));
         }
-    }
-};
-inline Environment& env() { return Environment::shared(); }
+        return true;
+    }();
+    (void)copied;
+    return homecellstest::env();
+}
 
 class HomeTest : public ::testing::Test {
 protected:
@@ -59,7 +63,18 @@ protected:
         KVTestDriver::prepareEnvironment();
         env().server().reset();
         KVBrandHome::install(env().server());
+        KVBrandImages::install(env().server());
+        // Other environments of this program (the carousel tests') point the
+        // app's hosts and main bundle at their own server and bundle.
+        KVLocalServer& s = env().server();
+        QVNetConfig::setHosts({s.baseURL(KVServerHost::API), s.baseURL(KVServerHost::H5), s.baseURL(KVServerHost::CDN),
+                               s.baseURL(KVServerHost::Tracking), s.timeHost()});
+        NSBundle::setMainBundlePath(env().bundle().string());
         env().wipeContainer();
+        NSUserDefaults::resetStandardUserDefaults();
+        KVPushSimulator::reset();
+        Bugly::resetForTesting();
+        BuglyLog::resetForTesting();
         KVCache::resetSharedCacheForTesting();
         NSURLCache::sharedURLCache()->removeAllCachedResponses();
         QVUserManager::resetSharedInstanceForTesting();
@@ -67,9 +82,13 @@ protected:
 
     KVLocalServer& server() { return env().server(); }
 
+    // Runs the loop until `done` holds: real time for answers in flight,
+    // and the clock (manual or not) moved along for timers; `seconds` of
+    // real time at most.
     bool runUntil(const std::function<bool()>& done, double seconds = 20) {
-        for (double t = 0; t < seconds; t += 0.05) {
-            if (done()) return true;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (RunLoop::main().runUntil(done, 0.05)) return true;
             RunLoop::main().runFor(0.05);
             RunLoop::main().runUntilIdle();
         }

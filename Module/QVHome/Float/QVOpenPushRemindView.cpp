@@ -26,18 +26,20 @@ QVOpenPushRemindView::QVOpenPushRemindView(CGRect frame) {
     card_->layer()->setCornerRadius(8);
     card_->setClipsToBounds(true);
     addSubview(card_);
+    auto image = JQStyleSpec::getImageWithName("homepage_notification_bg");
+    // The picture keeps its proportions across the card's width; the card is
+    // as tall as the picture and the fixed rows under it.
+    const CGFloat ratio = image && image->size().width > 0 ? image->size().height / image->size().width : 0;
     KVLayout::make(card_, [&](KVConstraintMaker& m) {
         m.centerY.equalToSuperview().offset(-40);
         m.left.equalToSuperview().offset(30);
         m.right.equalToSuperview().offset(-30);
+        m.height.equalTo(KVLayout::width(card_)).multipliedBy(ratio).offset(28 + 26 + 8 + 48 + 34 + 42 + 24);
     });
 
-    auto image = JQStyleSpec::getImageWithName("homepage_notification_bg");
     picture_ = std::make_shared<UIImageView>(image);
     picture_->setContentMode(UIViewContentMode::ScaleAspectFit);
     card_->addSubview(picture_);
-    // The picture keeps its proportions across the card's width.
-    const CGFloat ratio = image && image->size().width > 0 ? image->size().height / image->size().width : 0;
     KVLayout::make(picture_, [&](KVConstraintMaker& m) {
         m.top.left().right().equalToSuperview();
         m.height.equalTo(KVLayout::width(card_)).multipliedBy(ratio);
@@ -80,6 +82,7 @@ QVOpenPushRemindView::QVOpenPushRemindView(CGRect frame) {
     KVLayout::make(openButton_, [&](KVConstraintMaker& m) {
         m.top.equalTo(KVLayout::bottom(message_)).offset(34);
         m.centerX.equalToSuperview();
+        m.left.equalToSuperview().offset(30);
         m.right.equalToSuperview().offset(-30);
         m.bottom.equalToSuperview().offset(-24);
         m.height.equalTo(42);
