@@ -8,6 +8,7 @@
 #include "OVStatistics/OVSClickTracking.h"
 #include "OVStatistics/UIView+OVSPath.h"
 #include "StatisticsTestSupport.h"
+#include "UIKit/KVCarouselView.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
@@ -71,32 +72,15 @@ public:
 
 OBJC_REGISTER(TableOwner, [](objc::Class* c) { c->addMethod("tableView:didSelectRowAtIndexPath:", &TableOwner::didSelect); });
 
-// The banner carousel as click tracking meets it: its pages in a scroll view
-// directly inside it, the shown page answered through its method table. It
-// reuses its first page view for whatever item it shows.
-class KVCarouselView : public UIView {
-    OBJC_CLASS(KVCarouselView, UIView)
+// Three plain pages for the platform's banner carousel.
+class ThreePages : public KVCarouselDataSource {
 public:
-    explicit KVCarouselView(CGRect frame) : UIView(frame) {
-        scroll = std::make_shared<UIScrollView>(bounds());
-        addSubview(scroll);
-        for (int i = 0; i < 3; ++i) {
-            pages.push_back(std::make_shared<UIView>(CGRectMake(i * frame.size.width, 0, frame.size.width, frame.size.height)));
-            scroll->addSubview(pages.back());
-        }
+    long numberOfItemsInCarousel(KVCarouselView&) override { return 3; }
+    std::shared_ptr<UIView> carouselViewForItemAtIndex(KVCarouselView& carousel, long,
+                                                      const std::shared_ptr<UIView>& view) override {
+        return view ? view : std::make_shared<UIView>(carousel.bounds());
     }
-    long currentItemIndex() const { return current; }
-    std::shared_ptr<UIView> currentItemView() const { return pages[0]; }
-
-    std::shared_ptr<UIScrollView> scroll;
-    std::vector<std::shared_ptr<UIView>> pages;
-    long current = 2;
 };
-
-OBJC_REGISTER(KVCarouselView, [](objc::Class* c) {
-    c->addMethod(kOVSCarouselCurrentItemIndex, &KVCarouselView::currentItemIndex);
-    c->addMethod(kOVSCarouselCurrentItemView, &KVCarouselView::currentItemView);
-});
 
 class ClickTrackingTest : public StatisticsTest {
 protected:
@@ -306,29 +290,34 @@ TEST_F(ClickTrackingTest, ValueControlsCarryTheirValueInTheirPositionText) {
 
 TEST_F(ClickTrackingTest, BannerCarouselTapsAreRecordedForTheShownPageByItsItemIndex) {
     loadConfig(R"({"appVersion": ["3.2.1"], "rejectList": [
-        {"viewPath": "ClickScreen_UIView_KVCarouselView_UIScrollView_UIView&.*", "eventName": "tap_page"}]})");
+        {"viewPath": "ClickScreen_UIView_KVCarouselView_UIScrollView_UIView_UIView&.*", "eventName": "tap_page"}]})");
+    auto pages = std::make_shared<ThreePages>();
     auto carousel = std::make_shared<KVCarouselView>(CGRectMake(0, 120, 375, 150));
+    carousel->setWrapEnabled(true);
+    carousel->setDataSource(pages);
+    carousel->setCurrentItemIndex(2);
     // Made after click tracking is installed, as the carousel makes its own.
-    carousel->scroll->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(screen, "onTap:"));
+    carousel->contentView()->addGestureRecognizer(std::make_shared<UITapGestureRecognizer>(screen, "onTap:"));
     screen->view()->addSubview(carousel);
     driver.runUntilIdle();
 
     ASSERT_TRUE(driver.tap(carousel));
     EXPECT_EQ(screen->taps, 1);
-    auto pages = named("tap_page");
-    ASSERT_EQ(pages.size(), 1u);
-    // The page view is the scroll view's first UIView, but shows item 2.
-    EXPECT_EQ(pages[0].value("fromview", ""), "ClickScreen_UIView_KVCarouselView_UIScrollView_UIView&0_0_0_0_2");
+    auto taps = named("tap_page");
+    ASSERT_EQ(taps.size(), 1u);
+    // The shown item's page counts as the carousel's current item, whatever
+    // its place among the pages the carousel keeps.
+    EXPECT_EQ(taps[0].value("fromview", ""), "ClickScreen_UIView_KVCarouselView_UIScrollView_UIView_UIView&0_0_0_0_2_0");
 
-    carousel->current = 1;
-    EXPECT_EQ(ovs_superHierarchy(*carousel->pages[2]),
-              "ClickScreen_UIView_KVCarouselView_UIScrollView_UIView&0_0_0_0_1");
+    carousel->setCurrentItemIndex(1);
+    EXPECT_EQ(ovs_superHierarchy(*carousel->currentItemView()),
+              "ClickScreen_UIView_KVCarouselView_UIScrollView_UIView_UIView&0_0_0_0_1_0");
     // Deeper in a page the views count their siblings again.
     auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 100, 20));
-    carousel->pages[0]->addSubview(std::make_shared<UILabel>(CGRectMake(0, 30, 100, 20)));
-    carousel->pages[0]->addSubview(label);
+    carousel->currentItemView()->addSubview(std::make_shared<UILabel>(CGRectMake(0, 30, 100, 20)));
+    carousel->currentItemView()->addSubview(label);
     EXPECT_EQ(ovs_slibDeep(*label), "1");
-    EXPECT_EQ(ovs_slibDeep(*carousel->scroll), "0");
+    EXPECT_EQ(ovs_slibDeep(*carousel->contentView()), "0");
 }
 
 TEST_F(ClickTrackingTest, CellsKnowTheirListAndWhetherTheyReachIntoTheScreen) {

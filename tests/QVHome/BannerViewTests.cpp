@@ -4,79 +4,23 @@
 #include "QVHome/Banner/QVBannerView.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
-#include "support/WebImageTestEnvironment.h"
+#include "support/BannerTestSupport.h"
 
 namespace {
 
 using Env = kvtest::WebImageTestEnvironment;
 
-class BannerLog : public JQQVBannerProtocol {
-public:
-    bool respondsToDidSelectItemAtIndex() const override { return true; }
-    void adViewDidSelectItemAtIndex(JQAdView&, long index) override { selected.push_back(index); }
-    bool respondsToLoadImageViewCompleteIndex() const override { return true; }
-    void adViewLoadImageViewCompleteIndex(JQAdView&, const std::shared_ptr<UIImageView>& view, long index) override {
-        loaded.emplace_back(index, view);
-    }
-    bool respondsToDidScrollAtIndex() const override { return true; }
-    void adViewDidScrollAtIndex(JQAdView&, long index) override { scrolled.push_back(index); }
-
-    std::vector<long> selected;
-    std::vector<std::pair<long, std::shared_ptr<UIImageView>>> loaded;
-    std::vector<long> scrolled;
-};
-
-class BannerViewTest : public ::testing::Test {
+class BannerViewTest : public kvtest::BannerTest {
 protected:
     // The home rows' banner pictures are 750 x 467 pixels.
     static constexpr CGSize kPage{375, 233.5};
 
-    void SetUp() override {
-        env().reset();
-        KVTestDriver::prepareEnvironment();
-        window = std::make_shared<UIWindow>();
-        window->makeKeyAndVisible();
-        log = std::make_shared<BannerLog>();
-    }
-    void TearDown() override {
-        KVTestDriver::resetUIState();
-        driver.settle(30);
-        RunLoop::main().runUntilIdle(10);
-    }
-    static Env& env() { return Env::shared(); }
-
-    std::string publish(int n) {
-        static const uint8_t colours[][3] = {{230, 0, 18}, {0, 64, 152}, {43, 171, 82}, {255, 207, 71}};
-        const auto* c = colours[(n - 1) % 4];
-        return env().publish("banner-" + std::to_string(n) + ".jpg", Env::picture(750, 467, c[0], c[1], c[2], true),
-                             "image/jpeg");
-    }
-    std::shared_ptr<QVBannerView> show(std::shared_ptr<QVBannerView> banner) {
-        banner->setFrame(CGRectMake(0, 100, kPage.width, kPage.height));
-        banner->setDelegate(log);
-        window->addSubview(banner);
-        driver.runUntilIdle();
-        return banner;
-    }
-    bool loadedIndex(long index) {
-        return RunLoop::main().runUntil(
-            [&] {
-                for (const auto& [i, view] : log->loaded) {
-                    if (i == index) return true;
-                }
-                return false;
-            },
-            15);
-    }
+    std::string publish(int n) { return env().publishBanner(n); }
     // The page under the middle of the banner, by the carousel's index of it.
     long pageOnScreen(const QVBannerView& banner) {
         auto hit = window->hitTest(CGPointMake(kPage.width / 2, 100 + kPage.height / 2), nullptr);
         return banner.swipeView()->indexOfItemViewOrSubview(hit.get());
     }
-
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<BannerLog> log;
-    KVTestDriver driver;
 };
 
 }  // namespace
@@ -93,7 +37,7 @@ TEST_F(BannerViewTest, EntriesLoadAsTheyStandAndAResourceNameIsAlsoThePlaceholde
     banner->setCornerRadius(8);
     banner->setImages(entries);
     show(banner);
-    ASSERT_TRUE(loadedIndex(0));
+    ASSERT_TRUE(waitForLoadOf(0));
     ASSERT_EQ(env().requestsFor("banner-1.jpg").size(), 1u);
     EXPECT_EQ(env().requestsFor("banner-1.jpg")[0].query, "") << "no thumbnail query, even on an image host";
     EXPECT_EQ(banner->prefetchStrategy()->imageUrls(), entries);
@@ -107,7 +51,7 @@ TEST_F(BannerViewTest, EntriesLoadAsTheyStandAndAResourceNameIsAlsoThePlaceholde
     driver.renderToPNG((kvtest::pictureDir("QVHome") / "banner-view.png").string());
 
     banner->swipeView()->setCurrentItemIndex(1);
-    ASSERT_TRUE(loadedIndex(1)) << "the loader tried the name too, and the end of that try is reported";
+    ASSERT_TRUE(waitForLoadOf(1)) << "the loader tried the name too, and the end of that try is reported";
     const auto placeholder = banner->currentImageView()->image();
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->size(), CGSizeMake(10, 6)) << "the resource picture stays shown";

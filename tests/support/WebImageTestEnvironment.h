@@ -27,8 +27,11 @@ public:
         return environment;
     }
 
-    // A fresh server and container, empty memory cache, no failed URLs.
+    // A fresh server and container (so an empty disk cache), empty memory
+    // cache, no failed URLs. Work still under way lands first: a picture
+    // written to the disk cache after the wipe would answer the next test.
     void reset() {
+        RunLoop::main().runUntilIdle(10);
         server().reset();
         wipeContainer();
         auto manager = KVWebImageManager::sharedManager();
@@ -50,6 +53,12 @@ public:
     // Serves the bytes under "/qv-backend/images/<name>" and answers its URL.
     std::string publish(const std::string& name, const std::string& bytes, const std::string& type = "image/png") {
         return KVBrandResource::publishImage(server(), name, bytes, type);
+    }
+    // "banner-<n>.jpg" (n from 1), w x h, in one of four brand colours.
+    std::string publishBanner(int n, int w = 750, int h = 467) {
+        static const uint8_t colours[][3] = {{230, 0, 18}, {0, 64, 152}, {43, 171, 82}, {255, 207, 71}};
+        const auto* c = colours[(n - 1) % 4];
+        return publish("banner-" + std::to_string(n) + ".jpg", picture(w, h, c[0], c[1], c[2], true), "image/jpeg");
     }
     // The requests the CDN host saw for a published picture.
     std::vector<KVServerRequest> requestsFor(const std::string& name) {

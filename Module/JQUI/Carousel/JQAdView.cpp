@@ -206,7 +206,9 @@ void JQAdView::startAutoScroll() {
         auto answers = weak.lock();
         if (!answers) return;
         JQAdView* self = answers->banner();
-        if (!self->swipeView_->window()) return;
+        // The timer runs in the loop's default mode, which holds ticks back
+        // while a finger drags: a tick then does nothing.
+        if (!self->swipeView_->window() || self->swipeView_->isDragging()) return;
         self->swipeView_->scrollByNumberOfItems(1, self->duration_);
     });
 }

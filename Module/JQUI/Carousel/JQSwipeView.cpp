@@ -36,7 +36,9 @@ void JQSwipeView::jq_startAutoScroll() {
     timer_ = NSTimer::scheduledTimerWithTimeInterval(autoScrollByPageTimeInterval_, true,
                                                      [weak](const std::shared_ptr<NSTimer>&) {
                                                          auto self = weak.lock();
-                                                         if (!self || !self->superview() || !self->autoScrollByPage_)
+                                                         // As in the loop's default mode: no step while a finger drags.
+                                                         if (!self || !self->superview() || !self->autoScrollByPage_ ||
+                                                             self->isDragging())
                                                              return;
                                                          self->scrollByNumberOfItems(1, kAutoScrollStepDuration);
                                                      });

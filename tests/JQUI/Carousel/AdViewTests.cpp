@@ -3,79 +3,27 @@
 #include "JQUI/Carousel/JQAdView.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
-#include "support/WebImageTestEnvironment.h"
+#include "support/BannerTestSupport.h"
 
 namespace {
 
 using Env = kvtest::WebImageTestEnvironment;
 
-// Writes down every banner message.
-class BannerLog : public JQQVBannerProtocol {
-public:
-    bool respondsToDidSelectItemAtIndex() const override { return true; }
-    void adViewDidSelectItemAtIndex(JQAdView&, long index) override { selected.push_back(index); }
-    bool respondsToLoadImageViewCompleteIndex() const override { return true; }
-    void adViewLoadImageViewCompleteIndex(JQAdView&, const std::shared_ptr<UIImageView>& view, long index) override {
-        loaded.push_back({index, view, view ? view->image() : nullptr});
-    }
-    bool respondsToDidScrollAtIndex() const override { return true; }
-    void adViewDidScrollAtIndex(JQAdView&, long index) override {
-        if (scrolled.empty() || scrolled.back() != index) scrolled.push_back(index);
-    }
-
-    struct Load {
-        long index;
-        std::shared_ptr<UIImageView> view;
-        std::shared_ptr<UIImage> image;
-    };
-    std::vector<long> selected;
-    std::vector<Load> loaded;
-    std::vector<long> scrolled;
-};
-
-class AdViewTest : public ::testing::Test {
+class AdViewTest : public kvtest::BannerTest {
 protected:
     static constexpr CGSize kPage{375, 200};
 
-    void SetUp() override {
-        env().reset();
-        KVTestDriver::prepareEnvironment();
-        window = std::make_shared<UIWindow>();
-        window->makeKeyAndVisible();
-        log = std::make_shared<BannerLog>();
-    }
-    void TearDown() override {
-        KVTestDriver::resetUIState();
-        driver.settle(30);
-        RunLoop::main().runUntilIdle(10);
-    }
-    static Env& env() { return Env::shared(); }
-
     std::vector<std::string> publish(int n) {
-        static const uint8_t colours[][3] = {{230, 0, 18}, {0, 64, 152}, {43, 171, 82}, {255, 207, 71}};
         std::vector<std::string> urls;
-        for (int i = 0; i < n; ++i) {
-            const auto* c = colours[i % 4];
-            urls.push_back(env().publish("banner-" + std::to_string(i + 1) + ".jpg",
-                                         Env::picture(750, 400, c[0], c[1], c[2], true), "image/jpeg"));
-        }
+        for (int i = 1; i <= n; ++i) urls.push_back(env().publishBanner(i));
         return urls;
     }
     std::shared_ptr<JQAdView> show(const std::vector<std::string>& images) {
-        auto banner = std::make_shared<JQAdView>(images, kPage);
-        banner->setFrame(CGRectMake(0, 100, kPage.width, kPage.height));
-        banner->setDelegate(log);
-        window->addSubview(banner);
-        driver.runUntilIdle();
-        return banner;
+        return BannerTest::show(std::make_shared<JQAdView>(images, kPage));
     }
     void waitForLoads(size_t n) {
         EXPECT_TRUE(RunLoop::main().runUntil([&] { return log->loaded.size() >= n; }, 15));
     }
-
-    std::shared_ptr<UIWindow> window;
-    std::shared_ptr<BannerLog> log;
-    KVTestDriver driver;
 };
 
 }  // namespace
@@ -172,7 +120,8 @@ TEST_F(AdViewTest, AutoScrollStepsEveryIntervalWrapsAndHoldsStillOutOfAWindow) {
     EXPECT_EQ(banner->pageControl()->currentPage(), 1);
     driver.advance(8);
     EXPECT_EQ(banner->swipeView()->currentItemIndex(), 0) << "from the last page on to the first";
-    EXPECT_EQ(log->scrolled, (std::vector<long>{0, 1, 2, 0})) << "every scroll step reports the current page";
+    EXPECT_EQ(log->scrolledPages(), (std::vector<long>{0, 1, 2, 0}));
+    EXPECT_GT(log->scrolled.size(), 12u) << "every scroll step reports the current page, not just a change";
 
     banner->removeFromSuperview();
     driver.advance(8);
@@ -200,6 +149,16 @@ TEST_F(AdViewTest, AUsersSwipePutsTheNextStepAWholeIntervalAfterItComesToRest) {
     EXPECT_FALSE(banner->swipeView()->isScrolling());
     driver.advance(0.9);
     EXPECT_EQ(banner->swipeView()->currentItemIndex(), 2);
+
+    // A finger still down when the tick comes holds the step back.
+    driver.advance(3.5);  // the next tick is due in about 0.2 s
+    driver.touchDown(CGPointMake(300, 200));
+    driver.touchMove(CGPointMake(280, 200));
+    driver.touchMove(CGPointMake(260, 200));
+    driver.advance(0.5);
+    EXPECT_TRUE(banner->swipeView()->isDragging());
+    EXPECT_FALSE(banner->swipeView()->isScrolling()) << "no automatic step under the finger";
+    driver.touchCancel();
 }
 
 TEST_F(AdViewTest, ATapReportsThePageTheDotsShow) {

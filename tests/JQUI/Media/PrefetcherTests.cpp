@@ -26,11 +26,12 @@ protected:
     }
     static kvtest::WebImageTestEnvironment& env() { return kvtest::WebImageTestEnvironment::shared(); }
 
-    // n published pictures "p<i>.png".
-    std::vector<std::string> publish(int n) {
+    // n published pictures "<prefix>p<i>.png" (a new prefix for each use:
+    // the disk cache outlives the tests' fresh memory caches).
+    std::vector<std::string> publish(int n, const std::string& prefix = "") {
         std::vector<std::string> urls;
         for (int i = 0; i < n; ++i) {
-            urls.push_back(env().publish("p" + std::to_string(i) + ".png",
+            urls.push_back(env().publish(prefix + "p" + std::to_string(i) + ".png",
                                          kvtest::WebImageTestEnvironment::picture(4, 4, 10 * i, 0, 0)));
         }
         return urls;
@@ -69,9 +70,11 @@ TEST_F(PrefetcherTest, NeighboursFollowTheModeAndTheEndsOfTheList) {
         {5, 0, -1, {}, true, "below the list"},
         {5, 1, 5, {}, true, "past the list"},
     };
+    int round = 0;
     for (const auto& c : cases) {
         env().reset();
-        const auto all = publish(5);
+        const std::string prefix = "case" + std::to_string(++round) + "-";
+        const auto all = publish(5, prefix);
         JQImagePrefetcherStrategy strategy;
         strategy.setAdjacentStrategy(c.mode);
         strategy.setImageUrls(std::vector<std::string>(all.begin(), all.begin() + c.count));
@@ -86,12 +89,14 @@ TEST_F(PrefetcherTest, NeighboursFollowTheModeAndTheEndsOfTheList) {
         EXPECT_TRUE(RunLoop::main().runUntil(
             [&] {
                 size_t seen = 0;
-                for (int i = 0; i < 5; ++i) seen += env().requestsFor("p" + std::to_string(i) + ".png").size();
+                for (int i = 0; i < 5; ++i) seen += env().requestsFor(prefix + "p" + std::to_string(i) + ".png").size();
                 return seen == c.requested.size();
             },
             15))
             << c.record;
-        for (int i : c.requested) EXPECT_EQ(env().requestsFor("p" + std::to_string(i) + ".png").size(), 1u) << c.record;
+        for (int i : c.requested) {
+            EXPECT_EQ(env().requestsFor(prefix + "p" + std::to_string(i) + ".png").size(), 1u) << c.record;
+        }
         EXPECT_EQ(errorLines().size() - errorsBefore, c.logged ? 1u : 0u) << c.record;
     }
 }
