@@ -1,7 +1,7 @@
 // The two banner rows on their real carousel: the page count and the dot
 // indicator follow the pages, each media is exposed once, and a tap opens
 // the media on screen, also when media without a picture made no page.
-#include "HomeCellsTestSupport.h"
+#include "HomeCellsFixture.h"
 
 #include "QVHome/Cells/QVHomeDotBannerCell.h"
 #include "QVHome/Cells/QVHomeTopBannerCell.h"

@@ -1,7 +1,7 @@
 // The home feed's rows drawn from cards as the feed brings them: texts and
 // colours, row heights at the screen's width (bad ratios included), where
 // taps lead and what they record, and where each picture comes from.
-#include "HomeCellsTestSupport.h"
+#include "HomeCellsFixture.h"
 
 #include <cmath>
 

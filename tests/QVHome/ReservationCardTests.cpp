@@ -1,7 +1,7 @@
 // The reservation card and the feed's section views: heights from the
 // card's pictures (bad ratios included), the policy line, what each picture
 // opens, and that showing the same card again changes nothing.
-#include "HomeCellsTestSupport.h"
+#include "HomeCellsFixture.h"
 
 #include <cmath>
 
