@@ -80,8 +80,10 @@ void QVCommodityCell::setModel(const std::any& any) {
     if (!item || !*item) return;
     model_ = *item;
     nameLabel_->setText(model_->itemName);
-    picture_->setImage(UIImage_imageWithColor(UIColor::colorWithRed(248 / 255.0, 248 / 255.0, 248 / 255.0, 1)));
-    if (!model_->pictureUrl.empty()) jq_setImageWithURL(picture_, model_->pictureUrl);
+    // The grey square is the load's placeholder: it shows until the picture arrives.
+    const auto grey = UIImage_imageWithColor(UIColor::colorWithRed(248 / 255.0, 248 / 255.0, 248 / 255.0, 1));
+    picture_->setImage(grey);
+    if (!model_->pictureUrl.empty()) jq_setImageWithURL(picture_, model_->pictureUrl, grey);
     const std::u16string price = NSStringToUTF16(model_->priceStringWithYuan);
     if (price.size() >= 2) {
         currencyLabel_->setText(NSStringFromUTF16(price.substr(0, 1)));

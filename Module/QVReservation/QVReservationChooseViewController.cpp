@@ -9,6 +9,7 @@
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
@@ -157,6 +158,7 @@ void QVReservationChooseGoodsCell::bind(const std::shared_ptr<QVReserveListItemM
     const CGFloat w = screenWidth() - 20;
     iconName_ = record->isChoosed ? kChoosed : kUnchoosed;
     icon_->setImage(JQStyleSpec::getImageWithName(iconName_));
+    jq_setImageWithURL(picture_, record->itemPicUrl.value_or(""), std::shared_ptr<UIImage>());
     titleLabel_->setText(record->itemName.value_or(""));
     const CGSize title = titleLabel_->sizeThatFits(CGSizeMake(w - 148, 44));
     titleLabel_->setFrame(CGRectMake(138, 14, w - 148, std::min<CGFloat>(title.height, 44)));

@@ -5,6 +5,7 @@
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "QVFoundation/NSString+QVTools.h"
 #include "QVLog/QVLogger.h"
@@ -190,6 +191,7 @@ CGSize QVReservationDetailItemCell::cellSizeWithoutInventory() { return CGSizeMa
 void QVReservationDetailItemCell::updateWithModel(const QVReservationDetailItemCellModel& model) {
     const auto& item = model.itemModel;
     pictureURL_ = item ? item->picUrl : std::nullopt;
+    jq_setImageWithURL(picture_, pictureURL_.value_or(""));
     titleLabel_->setText(item && item->title ? *item->title : std::string());
     inventoryLabel_->setText(NSStringFormat("投放量: %ld件", static_cast<long>(item ? item->inventory : 0)));
     inventoryLabel_->setHidden(!model.hasInventory);

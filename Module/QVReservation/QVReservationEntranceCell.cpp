@@ -5,8 +5,10 @@
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVReservation/QVReservationStatistics.h"
 #include "QVReservation/QVReservationUI.h"
+#include "QVUser/QVUserManager.h"
 
 OBJC_REGISTER(QVReservationEntranceCell);
 
@@ -81,9 +83,22 @@ void QVReservationEntranceCell::update(const std::shared_ptr<QVReservationEntran
     reserveBtn_->setHidden(true);
     if (model_ && model_->picture) {
         // The loading GIF shows until the picture arrives; a failed load leaves the failure picture.
-        bgImageV_->setImage(JQStyleSpec::getImageWithName("reservation_pic_loading"));
         pictureURL_ = model_->pictureV2;
         ++pictureLoads_;
+        std::weak_ptr<QVReservationEntranceCell> weakCell = self_as<QVReservationEntranceCell>();
+        jq_setImageWithURL(bgImageV_, pictureURL_.value_or(""), JQStyleSpec::getImageWithName("reservation_pic_loading"),
+                           KVWebImageRetryFailed,
+                           [weakCell](const std::shared_ptr<UIImage>&, const NSErrorPtr& error, KVImageCacheType,
+                                      const std::shared_ptr<NSURL>&) {
+                               auto cell = weakCell.lock();
+                               // A cancelled load belongs to a card the cell no longer shows.
+                               if (!cell || (error && error->code == KVWebImageErrorCancelled)) return;
+                               auto user = QVUserManager::currentUser();
+                               if (user && user->verifyStatus() == kQVVerifyStatusVerified)
+                                   cell->reserveBtn_->setHidden(false);
+                               if (error)
+                                   cell->bgImageV_->setImage(JQStyleSpec::getImageWithName("reservation_pic_fail"));
+                           });
     }
     setNeedsLayout();
     layoutIfNeeded();

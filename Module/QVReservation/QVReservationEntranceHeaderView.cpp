@@ -6,6 +6,7 @@
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVReservation/QVReservationUI.h"
 
 OBJC_REGISTER(QVReservationEntranceReserveHeaderView);
@@ -49,7 +50,10 @@ void QVReservationEntranceReserveHeaderView::update(const std::shared_ptr<QVRese
     model_ = model;
     contentTitleLab_->setText(model_ && model_->title ? *model_->title : std::string());
     contentTitleLab_->sizeToFit();
-    if (model_) bannerURL = model_->firstBannerPicture();
+    if (model_) {
+        bannerURL = model_->firstBannerPicture();
+        if (bannerURL) jq_setImageWithURL(bannerImageView_, *bannerURL);
+    }
     setNeedsLayout();
 }
 
@@ -101,10 +105,15 @@ void QVReservationEntranceHeaderView::update(const std::shared_ptr<QVReservation
     model_ = model;
     reserveHeaderView_->update(model_ ? model_->indexShowInfo : nullptr);
     if (model_) {
-        if (auto window = model_->getSession(); window && window->timeDescPicUrl)
+        if (auto window = model_->getSession(); window && window->timeDescPicUrl) {
             reserveHeaderView_->noticeURL = window->timeDescPicUrl;
-        if (model_->indexShowInfo && !model_->indexShowInfo->backgroundLargerPicList.empty())
+            jq_setImageWithURL(reserveHeaderView_->noticeImageV(), *window->timeDescPicUrl,
+                               JQStyleSpec::getImageWithName("home_page_notice"));
+        }
+        if (model_->indexShowInfo && !model_->indexShowInfo->backgroundLargerPicList.empty()) {
             backgroundURL = model_->indexShowInfo->backgroundLargerPicList.front();
+            jq_setImageWithURL(backgroundImageV_, *backgroundURL, JQStyleSpec::getImageWithName("home_banner"));
+        }
     }
     setNeedsLayout();
 }

@@ -7,6 +7,7 @@
 #include "Foundation/NSString.h"
 #include "JQFoundation/UIColor+JQHex.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVReservation/QVReservationBrandTime.h"
 
 OBJC_REGISTER(QVReservationIndexEmpityView);
@@ -70,8 +71,8 @@ void QVReservationIndexEmpityView::didMoveToWindow() {
 
 void QVReservationIndexEmpityView::configUrl(const std::optional<std::string>& url,
                                              const std::optional<std::string>& content) {
-    imageView_->setImage(JQStyleSpec::getImageWithName("reservation_bg_end"));
     pictureURL_ = url;
+    jq_setImageWithURL(imageView_, url.value_or(""), JQStyleSpec::getImageWithName("reservation_bg_end"));
     titleLabel_->setText("本场申购已结束");
     contentLabel_->setText(content && !content->empty() ? *content : std::string("距离下一场开启还有"));
     setNeedsLayout();

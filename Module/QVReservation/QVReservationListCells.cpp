@@ -7,6 +7,7 @@
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVReservation/QVReservationUI.h"
 
 OBJC_REGISTER(QVReservationTableView);
@@ -115,6 +116,7 @@ void QVReservationTableViewCell::setTitle(const std::string& title, const std::s
     const CGFloat titleHeight = titleLabel_->sizeThatFits(CGSizeMake(W - 108, 1000)).height > 30 ? 48 : 22.5;
     titleLabel_->setFrame(CGRectMake(108, 64, W - 108, titleHeight));
     coverURL_ = imageUrl;
+    jq_setImageWithURL(coverImageView_, imageUrl.value_or(""));
     priceLabel_->setText(price);
     priceLabel_->setFrame(CGRectMake(108, 122, W - 148, 23));
     signImageView_->setFrame(CGRectMake(W - 32, 132, 6, 6));

@@ -4,6 +4,7 @@
 
 #include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "QVReservation/QVReservationStatistics.h"
 #include "QVReservation/QVReservationUI.h"
@@ -77,6 +78,7 @@ void QVReservationListHeaderView::update(const std::shared_ptr<QVReservationEntr
     if (auto banner = firstBanner(model)) {
         bannerImageView()->setHidden(false);
         bannerURL_ = banner->pictureUrlV2;
+        jq_setImageWithURL(bannerImageView(), *bannerURL_, JQWebImageCompletionBlock());
         if (!banner->isExpored) {
             QVReservationStatistics::recordEvent("show_reservationentrance_banner", bannerParameters(*banner));
             banner->isExpored = true;
@@ -87,6 +89,8 @@ void QVReservationListHeaderView::update(const std::shared_ptr<QVReservationEntr
     }
     noticeURL_ = noticeOf(model);
     noticeView()->setHidden(!noticeURL_);
+    if (noticeURL_)
+        jq_setImageWithURL(noticeView(), *noticeURL_, JQStyleSpec::getImageWithName("home_page_notice"));
     setNeedsLayout();
 }
 

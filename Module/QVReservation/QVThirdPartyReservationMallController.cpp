@@ -11,6 +11,7 @@
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Popup/JQAlertView.h"
 #include "Kits/PayChannels/WXApi.h"
@@ -70,6 +71,7 @@ void QVThirdPartyReservationMallCell::setViewModel(
     viewModel_ = viewModel;
     const auto& model = viewModel ? viewModel->model : nullptr;
     iconURL_ = model ? model->iconUrl : std::nullopt;
+    jq_setImageWithURL(mallImageView_, iconURL_.value_or(""));
     nameLabel_->setText(model ? model->name.value_or("") : "");
     for (const auto& label : descLabels_) label->removeFromSuperview();
     descLabels_.clear();

@@ -76,6 +76,20 @@ std::shared_ptr<const CGImage> CGImage::createWithRGBA(size_t width, size_t heig
     return std::shared_ptr<const CGImage>(new CGImage(surface.release(), width, height, opaque));
 }
 
+std::shared_ptr<const CGImage> CGImage::createAdoptingSurface(cairo_surface_t* source) {
+    SurfacePtr surface(source);
+    if (!surface || cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(surface.get()) != CAIRO_SURFACE_TYPE_IMAGE)
+        return nullptr;
+    const cairo_format_t format = cairo_image_surface_get_format(surface.get());
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return nullptr;
+    const int w = cairo_image_surface_get_width(surface.get()), h = cairo_image_surface_get_height(surface.get());
+    if (w <= 0 || h <= 0 || !sizeAccepted(static_cast<size_t>(w), static_cast<size_t>(h))) return nullptr;
+    cairo_surface_mark_dirty(surface.get());
+    return std::shared_ptr<const CGImage>(
+        new CGImage(surface.release(), static_cast<size_t>(w), static_cast<size_t>(h), format == CAIRO_FORMAT_RGB24));
+}
+
 std::shared_ptr<const CGImage> CGImage::createWithSurfaceCopy(cairo_surface_t* source) {
     if (!source || cairo_surface_get_type(source) != CAIRO_SURFACE_TYPE_IMAGE) return nullptr;
     const cairo_format_t format = cairo_image_surface_get_format(source);

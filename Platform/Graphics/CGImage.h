@@ -51,6 +51,10 @@ public:
                                                          size_t stride = 0, bool opaque = false);
     // Takes a copy of an ARGB32/RGB24 cairo image surface.
     static std::shared_ptr<const CGImage> createWithSurfaceCopy(cairo_surface_t* surface);
+    // Takes over an ARGB32/RGB24 image surface that a decoder filled (its
+    // pixels are not copied again); nullptr, the surface released, when it
+    // is not such a surface or is over the limits.
+    static std::shared_ptr<const CGImage> createAdoptingSurface(cairo_surface_t* surface);
 
     ~CGImage();
     CGImage(const CGImage&) = delete;

@@ -1,5 +1,7 @@
 #include "Graphics/ImageIO.h"
 
+#include "Graphics/CairoSupport.h"
+
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -15,6 +17,8 @@
 #include <new>
 
 namespace {
+
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 const std::string kPNG = "public.png";
 const std::string kJPEG = "public.jpeg";
@@ -113,6 +117,10 @@ int exifOrientation(const uint8_t* p, size_t n) {
 // What a JPEG decode produces. Kept outside the function that calls setjmp,
 // so a longjmp out of libjpeg leaves no local object in doubt.
 struct JpegDecoded {
+    // An opaque colour picture is decoded straight into the image surface
+    // (libjpeg's BGRX rows are cairo's RGB24 pixels on a little-endian
+    // machine); CMYK goes through `pixels` to be converted.
+    kvgfx::SurfacePtr surface;
     std::vector<uint8_t> pixels;
     size_t width = 0, height = 0;
     int orientation = 1;
@@ -144,13 +152,30 @@ bool runJpegDecode(const NSData& data, JpegDecoded& out) {
         return false;
     }
     out.cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = out.cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    const bool direct = !out.cmyk && kLittleEndian;
+    cinfo.out_color_space = out.cmyk ? JCS_CMYK : direct ? JCS_EXT_BGRX : JCS_EXT_RGBA;
     jpeg_start_decompress(&cinfo);
     out.width = cinfo.output_width;
     out.height = cinfo.output_height;
-    out.pixels.resize(out.width * out.height * 4);
+    unsigned char* rows;
+    size_t stride;
+    if (direct) {
+        out.surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(out.width),
+                                                     static_cast<int>(out.height)));
+        if (cairo_surface_status(out.surface.get()) != CAIRO_STATUS_SUCCESS) {
+            jpeg_destroy_decompress(&cinfo);
+            return false;
+        }
+        cairo_surface_flush(out.surface.get());
+        rows = cairo_image_surface_get_data(out.surface.get());
+        stride = static_cast<size_t>(cairo_image_surface_get_stride(out.surface.get()));
+    } else {
+        out.pixels.resize(out.width * out.height * 4);
+        rows = out.pixels.data();
+        stride = out.width * 4;
+    }
     while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = out.pixels.data() + static_cast<size_t>(cinfo.output_scanline) * out.width * 4;
+        JSAMPROW row = rows + static_cast<size_t>(cinfo.output_scanline) * stride;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     out.inverted = cinfo.saw_Adobe_marker;
@@ -162,6 +187,12 @@ bool runJpegDecode(const NSData& data, JpegDecoded& out) {
 CGImageSourceRef decodeJPEG(const NSData& data) {
     JpegDecoded d;
     if (!runJpegDecode(data, d)) return nullptr;
+    if (d.surface) {
+        auto cg = CGImage::createAdoptingSurface(d.surface.release());
+        if (!cg) return nullptr;
+        return std::make_shared<CGImageSource>(kJPEG, std::vector<CGImageSource::Frame>{{cg, 0}}, 0,
+                                               KVOrientationFromEXIF(d.orientation));
+    }
     if (d.cmyk) {
         for (size_t i = 0; i < d.pixels.size(); i += 4) {
             uint32_t c = d.pixels[i], m = d.pixels[i + 1], y = d.pixels[i + 2], k = d.pixels[i + 3];

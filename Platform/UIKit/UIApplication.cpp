@@ -1,6 +1,7 @@
 #include "UIKit/UIApplication.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 
@@ -252,3 +253,11 @@ std::optional<UIStatusBarStyle> UIApplication::kvApplicationStatusBarStyle() {
     std::lock_guard lock(applicationStatusBarMutex());
     return applicationStatusBarStyle();
 }
+
+namespace {
+std::atomic<int64_t> gIconBadgeNumber{0};
+}  // namespace
+
+int64_t UIApplication::applicationIconBadgeNumber() { return gIconBadgeNumber.load(); }
+
+void UIApplication::setApplicationIconBadgeNumber(int64_t number) { gIconBadgeNumber.store(number); }

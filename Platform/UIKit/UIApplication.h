@@ -128,6 +128,10 @@ public:
     // application-level setting), or none while nobody has set it.
     static void setStatusBarStyle(UIStatusBarStyle style);
     static std::optional<UIStatusBarStyle> kvApplicationStatusBarStyle();
+    // The number on the app's icon on the home screen (0: none). Kept for
+    // the process, so it is there with or without a launched application.
+    static int64_t applicationIconBadgeNumber();
+    static void setApplicationIconBadgeNumber(int64_t number);
 
     // Delivers an action message of a control (target-action): sent through
     // the method table ("sendAction:to:from:forEvent:"), so it can be

@@ -23,6 +23,7 @@
 #include "Graphics/NSAttributes.h"
 #include "Graphics/NSStringDrawing.h"
 #include "Graphics/UIFont.h"
+#include "Pictures/KVLoopingGIF.h"
 
 namespace {
 
@@ -140,44 +141,15 @@ void animated(const fs::path& folder, const std::string& name, CGSize points, in
               const std::function<void(const CGContextRef&, CGSize, int)>& frame) {
     const fs::path path = folder / (name + ".gif");
     const Palette palette;
-    int error = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
-    if (!gif) return check(false, path);
-    EGifSetGifVersion(gif, true);
-    ColorMapObject* map = GifMakeMapObject(256, palette.colours.data());
-    const int width = static_cast<int>(points.width), height = static_cast<int>(points.height);
-    bool ok = EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
-    static const char kLoop[] = "NETSCAPE2.0";
-    GifByteType loop[3] = {1, 0, 0};
-    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-         EGifPutExtensionBlock(gif, 11, kLoop) == GIF_OK && EGifPutExtensionBlock(gif, 3, loop) == GIF_OK &&
-         EGifPutExtensionTrailer(gif) == GIF_OK;
-    for (int i = 0; ok && i < frames; ++i) {
+    std::vector<CGImageRef> images;
+    for (int i = 0; i < frames; ++i) {
         auto c = canvas(points, 1);
         frame(c, points, i);
-        const auto pixels = CGBitmapContextCreateImage(c)->rgbaData();
-        GraphicsControlBlock control{DISPOSE_BACKGROUND, false, delay, 0};
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
-             EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
-        std::vector<GifByteType> row(static_cast<size_t>(width));
-        for (int y = 0; ok && y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-                row[static_cast<size_t>(x)] = palette.nearest(p[0], p[1], p[2], p[3]);
-            }
-            ok = EGifPutLine(gif, row.data(), width) == GIF_OK;
-        }
+        images.push_back(CGBitmapContextCreateImage(c));
     }
-    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
-    GifFreeMapObject(map);
-    // giflib creates the file for its owner only; the other pictures are
-    // readable by all, and so is this one.
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                    ec);
-    check(ok && !ec, path);
+    check(KVWriteLoopingGIF(path, images, delay, palette.colours,
+                            [&palette](const uint8_t* p) { return palette.nearest(p[0], p[1], p[2], p[3]); }),
+          path);
 }
 
 // ------------------------------------------------------------ pictures

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "LocalServer/KVBrandImages.h"
 #include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
@@ -67,14 +68,14 @@ std::optional<std::vector<int64_t>> idList(const nlohmann::json& body) {
     return ids;
 }
 
-nlohmann::json lineAnswer(const nlohmann::json& line) {
+nlohmann::json lineAnswer(const std::string& pictures, const nlohmann::json& line) {
     const Item* item = itemOf(line.value("skuId", ""));
     const int64_t cnt = line.value("cnt", int64_t{1});
     const bool invalid = line.value("invalid", false);
     nlohmann::json out = {{"id", line["id"]},
                           {"itemName", item ? item->itemName : ""},
                           {"itemDetail", std::string("zuderezado://goodsdetail?skuId=") + line.value("skuId", "")},
-                          {"pic", ""},
+                          {"pic", item ? pictures + "product-" + std::to_string(item - kItems + 4) + ".png" : std::string()},
                           {"skuId", line["skuId"]},
                           {"cnt", cnt},
                           {"limitCnt", item ? item->limit : 0},
@@ -89,7 +90,11 @@ nlohmann::json lineAnswer(const nlohmann::json& line) {
     return out;
 }
 
-nlohmann::json cartAnswer(nlohmann::json& member) {
+// The address of the CDN's picture folder, with its trailing "/".
+std::string picturesOf(const KVLocalServer& server) { return KVBrandImages::url(server, ""); }
+
+// `pictures` is picturesOf(server).
+nlohmann::json cartAnswer(const std::string& pictures, nlohmann::json& member) {
     nlohmann::json groups = nlohmann::json::array();
     std::vector<std::string> shopOrder;
     for (const auto& line : member["lines"]) {
@@ -109,7 +114,7 @@ nlohmann::json cartAnswer(nlohmann::json& member) {
             const Item* item = itemOf(line.value("skuId", ""));
             if (line.value("invalid", false) || !item || shop != item->shopId) continue;
             shopName = item->shopName;
-            lines.push_back(lineAnswer(line));
+            lines.push_back(lineAnswer(pictures, line));
             ++validLines;
             const bool checked = line.value("checked", false);
             groupChecked = groupChecked && checked;
@@ -132,7 +137,7 @@ nlohmann::json cartAnswer(nlohmann::json& member) {
     }
     nlohmann::json invalidLines = nlohmann::json::array();
     for (const auto& line : member["lines"])
-        if (line.value("invalid", false)) invalidLines.push_back(lineAnswer(line));
+        if (line.value("invalid", false)) invalidLines.push_back(lineAnswer(pictures, line));
     if (!invalidLines.empty())
         groups.push_back({{"shopName", ""},
                           {"allChecked", false},
@@ -186,10 +191,12 @@ KVServerResponse change(KVLocalServer& server, const std::string& token,
                         const std::function<std::optional<KVServerResponse>(nlohmann::json& member)>& edit) {
     std::optional<KVServerResponse> refusal;
     nlohmann::json answer;
+    // Asked before the state's lock is taken: the address needs the server's ports.
+    const std::string pictures = picturesOf(server);
     server.updateState([&](nlohmann::json& all) {
         nlohmann::json& member = memberState(all, token);
         refusal = edit(member);
-        if (!refusal) answer = cartAnswer(member);
+        if (!refusal) answer = cartAnswer(pictures, member);
     });
     if (refusal) return *refusal;
     return KVServerResponse::envelope(answer);
@@ -274,9 +281,11 @@ KVServerResponse add(KVLocalServer& server, const std::string& token, const nloh
     if (sku == body.end() || !sku->is_string() || !count || *count < 1) return fail(kQVNetShowMessageCode, "参数错误");
     if (!itemOf(sku->get<std::string>())) return fail(kShowServerMessageCode, "商品不存在");
     nlohmann::json answer;
+    // Asked before the state's lock is taken: the address needs the server's ports.
+    const std::string pictures = picturesOf(server);
     server.updateState([&](nlohmann::json& all) {
         addLine(all, token, {sku->get<std::string>(), *count, true, false});
-        answer = cartAnswer(memberState(all, token));
+        answer = cartAnswer(pictures, memberState(all, token));
     });
     return KVServerResponse::envelope(answer);
 }
@@ -305,7 +314,7 @@ KVServerResponse popular(KVLocalServer& server, const nlohmann::json& body) {
         const int64_t fen = 990 + static_cast<int64_t>(i) * 1010;
         nlohmann::json item = {{"itemName", i % 3 == 2 ? "澜岫 精选好物 第" + std::to_string(i + 1) + "号 限量礼盒装 送礼佳品"
                                                         : "澜岫 精选好物 " + std::to_string(i + 1)},
-                               {"pictureUrl", ""},
+                               {"pictureUrl", KVBrandImages::url(server, "product-" + std::to_string(i % 12 + 1) + ".webp")},
                                {"priceStringWithYuan", yuan(fen)},
                                {"unitName", i % 2 ? "件" : "盒"},
                                {"unitId", "u" + std::to_string(i % 2)},
@@ -425,9 +434,11 @@ int64_t seedLine(KVLocalServer& server, const std::string& token, const LineSeed
 
 nlohmann::json cart(KVLocalServer& server, const std::string& token) {
     nlohmann::json answer;
+    // Asked before the state's lock is taken: the address needs the server's ports.
+    const std::string pictures = picturesOf(server);
     server.updateState([&](nlohmann::json& all) {
         nlohmann::json member = memberState(all, token);  // a copy: reading leaves a set toast in place
-        answer = cartAnswer(member);
+        answer = cartAnswer(pictures, member);
     });
     return answer;
 }

@@ -10,6 +10,7 @@
 #include "LocalServer/KVBrandOrderBook.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandTradeServer.h"
+#include "LocalServer/KVBrandImages.h"
 #include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
@@ -237,7 +238,7 @@ std::string seedOrder(KVLocalServer& server, const std::string& who, const nlohm
         {"pickUpStatus", 0},
         {"orderPriceInfo", {{"realPrice", "1499.00"}, {"realPriceDesc", "\u00A51499.00"}}},
         {"orderCartItemList",
-         {{{"skuId", "SKU1001"}, {"spuId", "SPU1001"}, {"spuName", "岫山云雾茶 礼盒装 500g"}, {"skuPicUrl", ""},
+         {{{"skuId", "SKU1001"}, {"spuId", "SPU1001"}, {"spuName", "岫山云雾茶 礼盒装 500g"}, {"skuPicUrl", KVBrandImages::url(server, "product-10.png")},
            {"specValueList", nlohmann::json::array()}, {"showActualPrice", "\u00A51499.00"}, {"count", 1}}}},
         {"storeInfoTO",
          {{"lat", 31.2304}, {"lng", 121.4737}, {"deliveryTag", "自提"}, {"phone", "021-60000000"},

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandImages.h"
 #include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
@@ -34,31 +35,31 @@ std::string sessionIdOfDay(int64_t midnight) {
     return buf;
 }
 
-nlohmann::json defaultItems() {
+nlohmann::json defaultItems(const KVLocalServer& server) {
     return nlohmann::json::array({
-        {{"itemCode", "2478"}, {"title", "典藏酒 500ml"}, {"picture", "p1"}, {"pictureV2", "/img/2478.png"},
+        {{"itemCode", "2478"}, {"title", "典藏酒 500ml"}, {"picture", "p1"}, {"pictureV2", KVBrandImages::url(server, "reservation-1.jpg")},
          {"price", "1499.00"}, {"jumpUrl", "zuderezado://itemdetail?itemCode=2478"}},
-        {{"itemCode", "3311"}, {"title", "生肖纪念酒 375ml"}, {"picture", "p2"}, {"pictureV2", "/img/3311.png"},
+        {{"itemCode", "3311"}, {"title", "生肖纪念酒 375ml"}, {"picture", "p2"}, {"pictureV2", KVBrandImages::url(server, "reservation-2.jpg")},
          {"price", "2199.50"}, {"jumpUrl", ""}},
     });
 }
 
-nlohmann::json defaultThirdParty() {
+nlohmann::json defaultThirdParty(const KVLocalServer& server) {
     return {{"announcement", "以下平台同步开放预约申购，请以各平台公告为准"},
             {"disclaimer", "第三方平台的预约服务由对应平台提供，本应用不承担相关责任。"},
             {"failureUrl", "zuderezado://reservationentrance"},
             {"reservationPlatformList",
              nlohmann::json::array({
-                 {{"type", 1}, {"iconUrl", "/img/platform-a.png"}, {"name", "云岫商城"},
+                 {{"type", 1}, {"iconUrl", KVBrandImages::url(server, "product-5.png")}, {"name", "云岫商城"},
                   {"desc", {"官方授权", "每日 10:00 开放"}}, {"iosSchemeUrl", "yunxiumall://reserve"}},
-                 {{"type", 2}, {"iconUrl", "/img/platform-b.png"}, {"name", "澜岫小程序"},
+                 {{"type", 2}, {"iconUrl", KVBrandImages::url(server, "product-9.png")}, {"name", "澜岫小程序"},
                   {"desc", nlohmann::json::array()}, {"miniProgramId", "gh_local01"},
                   {"miniProgramPath", "pages/reserve/index"}},
              })}};
 }
 
-nlohmann::json initialState() {
-    return {{"nowMs", nullptr},         {"items", defaultItems()}, {"windows", nullptr},
+nlohmann::json initialState(const KVLocalServer& server) {
+    return {{"nowMs", nullptr},         {"items", defaultItems(server)}, {"windows", nullptr},
             {"documentOverride", nullptr}, {"captchaRequired", false}, {"members", nlohmann::json::object()},
             {"captchaLogIds", nlohmann::json::object()}, {"usedProofs", nlohmann::json::object()},
             {"reservations", nlohmann::json::array()}, {"results", nlohmann::json::object()},
@@ -66,45 +67,45 @@ nlohmann::json initialState() {
             {"cdnDay", nullptr}, {"listRecords", nlohmann::json::object()},
             {"list", {{"pageSize", 10}, {"validMs", 60000}, {"showAfterTime", 0}, {"duplicates", false},
                       {"unknownFields", false}}},
-            {"thirdParty", defaultThirdParty()}};
+            {"thirdParty", defaultThirdParty(server)}};
 }
 
 int64_t nowOf(const nlohmann::json& s) {
     return s.contains("nowMs") && s["nowMs"].is_number() ? s["nowMs"].get<int64_t>() : realNowMs();
 }
 
-nlohmann::json dailyWindows(int64_t midnight) {
+nlohmann::json dailyWindows(const KVLocalServer& server, int64_t midnight) {
     auto w = [&](int64_t fromHour, int64_t toHour, int status) {
         return nlohmann::json{{"startTime", midnight + fromHour * kHourMs},
                               {"endTime", midnight + toHour * kHourMs - 1},
                               {"status", status},
-                              {"timeDescPicUrl", "/img/notice-" + std::to_string(status) + ".png"}};
+                              {"timeDescPicUrl", KVBrandImages::url(server, "pool-banner-" + std::to_string((status + 2) % 3 + 1) + ".jpg")}};
     };
     return nlohmann::json::array({w(0, 9, 2), w(9, 12, 1), w(12, kResultsHour, 3), w(kResultsHour, 24, 4)});
 }
 
-nlohmann::json policy(const std::string& title, std::vector<std::string> lines) {
+nlohmann::json policy(const KVLocalServer& server, const std::string& title, std::vector<std::string> lines) {
     return {{"title", title},
-            {"logo", "/img/policy-logo.png"},
+            {"logo", KVBrandImages::url(server, "float-icon.png")},
             {"content", nlohmann::json::array({{{"subtitle", "申购规则"}, {"desc", lines}}})}};
 }
 
-nlohmann::json buildDocument(const nlohmann::json& s) {
+nlohmann::json buildDocument(const KVLocalServer& server, const nlohmann::json& s) {
     if (!s["documentOverride"].is_null()) return s["documentOverride"];
     const int64_t midnight = brandMidnight(nowOf(s));
     nlohmann::json doc;
     doc["sessionId"] = sessionIdOfDay(midnight);
-    doc["sessionStatus"] = s["windows"].is_null() ? dailyWindows(midnight) : s["windows"];
+    doc["sessionStatus"] = s["windows"].is_null() ? dailyWindows(server, midnight) : s["windows"];
     doc["itemList"] = s["items"];
     doc["indexShowInfo"] = {
         {"title", "今日申购"},
-        {"banner", nlohmann::json::array({{{"pictureUrlV2", "/img/banner.png"}, {"jumpUrl", ""}}})},
-        {"backgroundLargerPicList", nlohmann::json::array({"/img/header.png"})},
-        {"itemBackgroundPic", "/img/first-item.png"},
-        {"reservationPolicy", policy("申购须知", {"每人每场每款限预约一次", "18:00 公布结果"})},
-        {"blockchainPolicy", policy("区块链申购", {"申购码链上留存", "公证处公证"})},
-        {"blockchainPolicySpecial", policy("特别申购", {"次日公布结果"})},
-        {"waitReservePicUrl", "/img/wait.png"},
+        {"banner", nlohmann::json::array({{{"pictureUrlV2", KVBrandImages::url(server, "banner-1.jpg")}, {"jumpUrl", ""}}})},
+        {"backgroundLargerPicList", nlohmann::json::array({KVBrandImages::url(server, "banner-2.jpg")})},
+        {"itemBackgroundPic", KVBrandImages::url(server, "card-1.jpg")},
+        {"reservationPolicy", policy(server, "申购须知", {"每人每场每款限预约一次", "18:00 公布结果"})},
+        {"blockchainPolicy", policy(server, "区块链申购", {"申购码链上留存", "公证处公证"})},
+        {"blockchainPolicySpecial", policy(server, "特别申购", {"次日公布结果"})},
+        {"waitReservePicUrl", KVBrandImages::url(server, "card-2.jpg")},
         {"waitReserveDesc", ""},
     };
     return doc;
@@ -254,7 +255,7 @@ void publishCDNDay(KVLocalServer& server, int64_t nowMs) {
     server.route(KVServerHost::CDN, "GET", kCDNPrefix + std::to_string(day), [&server](const KVServerRequest&) {
         const nlohmann::json s = server.state(kReservationStateKey);
         const int64_t nowMs = nowOf(s);
-        return datedAnswer(KVLocalServer::envelope(buildDocument(s)), nowMs);
+        return datedAnswer(KVLocalServer::envelope(buildDocument(server, s)), nowMs);
     });
 }
 
@@ -267,12 +268,12 @@ int64_t brandMidnight(int64_t ms) {
 }
 
 void install(KVLocalServer& server, KVBrandReservationOptions options) {
-    server.setState(kReservationStateKey, initialState());
+    server.setState(kReservationStateKey, initialState(server));
     publishCDNDay(server, realNowMs());
 
     server.route(KVServerHost::API, "GET", "/xhr/front/mall/index/session/get", [&server](const KVServerRequest&) {
         const nlohmann::json s = server.state(kReservationStateKey);
-        return datedAnswer(KVLocalServer::envelope(buildDocument(s)), nowOf(s));
+        return datedAnswer(KVLocalServer::envelope(buildDocument(server, s)), nowOf(s));
     });
 
     server.route(KVServerHost::API, "POST", "/xhr/front/mall/reservation/add", [&server, options](
@@ -297,7 +298,7 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
             const std::string itemId = text(items[0].value("itemId", nlohmann::json()));
             if (!findItem(s, itemId)) return fail(kQVNetShowMessageCode, "商品不存在");
 
-            const nlohmann::json doc = buildDocument(s);
+            const nlohmann::json doc = buildDocument(server, s);
             const int64_t sessionId = integerOrZero(body.value("sessionId", nlohmann::json()));
             bool open = sessionId != 0 && sessionId == integerOrZero(doc.value("sessionId", nlohmann::json()));
             bool inWindow = false;
@@ -455,7 +456,7 @@ void setWindows(KVLocalServer& server, const nlohmann::json& windows) {
 void setDocumentOverride(KVLocalServer& server, const nlohmann::json& data) {
     server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["documentOverride"] = data; });
 }
-nlohmann::json document(KVLocalServer& server) { return buildDocument(server.state(kReservationStateKey)); }
+nlohmann::json document(KVLocalServer& server) { return buildDocument(server, server.state(kReservationStateKey)); }
 void setCaptchaRequired(KVLocalServer& server, bool required) {
     server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["captchaRequired"] = required; });
 }
@@ -483,7 +484,9 @@ void setListOptions(KVLocalServer& server, const nlohmann::json& options) {
     });
 }
 void setThirdPartyPage(KVLocalServer& server, const nlohmann::json& page) {
-    server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["thirdParty"] = page.is_null() ? defaultThirdParty() : page; });
+    // Made before the state's lock is taken: the addresses ask the server for its ports.
+    const nlohmann::json answer = page.is_null() ? defaultThirdParty(server) : page;
+    server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["thirdParty"] = answer; });
 }
 
 }  // namespace KVBrandReservation

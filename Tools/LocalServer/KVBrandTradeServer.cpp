@@ -17,6 +17,7 @@
 #include "LocalServer/KVBrandOrderServer.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
+#include "LocalServer/KVBrandImages.h"
 #include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
@@ -146,14 +147,14 @@ nlohmann::json defaultChannels() {
                                   {{"type", 1}, {"desc", "到店付款"}, {"defaultChannel", false}, {"disabled", false}}});
 }
 
-nlohmann::json defaultCheckoutItems() {
+nlohmann::json defaultCheckoutItems(const KVLocalServer& server) {
     return {
         {"2478", {{"spuName", "典藏酒 500ml"}, {"price", "1499.00"}, {"unitName", "瓶"}, {"storeId", "S100"},
-                  {"skuPicUrl", "/img/2478.png"}}},
+                  {"skuPicUrl", KVBrandImages::url(server, "product-1.png")}}},
         {"3311", {{"spuName", "生肖纪念酒 375ml"}, {"price", "2199.50"}, {"unitName", "瓶"}, {"storeId", "S100"},
-                  {"skuPicUrl", "/img/3311.png"}}},
+                  {"skuPicUrl", KVBrandImages::url(server, "product-2.webp")}}},
         {"5001", {{"spuName", "品鉴小酒 100ml"}, {"price", "0.10"}, {"unitName", "瓶"}, {"storeId", "S200"},
-                  {"skuPicUrl", "/img/5001.png"}}},
+                  {"skuPicUrl", KVBrandImages::url(server, "product-3.png")}}},
     };
 }
 
@@ -332,7 +333,7 @@ nlohmann::json itemTable(KVLocalServer& server) {
     const nlohmann::json trade = server.state(kTradeStateKey);
     if (trade.is_object() && trade.contains("checkoutItems") && !trade["checkoutItems"].is_null())
         return trade["checkoutItems"];
-    return defaultCheckoutItems();
+    return defaultCheckoutItems(server);
 }
 
 struct Compose {

@@ -22,6 +22,8 @@
 // keeps one book per member token.
 // The identity endpoints (KVBrandIdentityServer.h) check the kit's proofs with the same secret.
 // The tracking host (KVBrandTrackServer.h) keeps the statistics batches it takes.
+// The CDN serves the build's pictures under /img/ (KVBrandImageServer.h; KV_PICTURES_DIR
+// names another folder).
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -35,12 +37,14 @@
 #include "LocalServer/KVBrandResourceServer.h"
 #include "LocalServer/KVBrandAddressServer.h"
 #include "LocalServer/KVBrandCartServer.h"
+#include "LocalServer/KVBrandHomeServer.h"
 #include "LocalServer/KVBrandMallServer.h"
 #include "LocalServer/KVBrandSearchServer.h"
 #include "LocalServer/KVBrandBridgePages.h"
 #include "LocalServer/KVBrandPagesServer.h"
 #include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVBrandIdentityServer.h"
+#include "LocalServer/KVBrandImageServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
 #include "LocalServer/KVBrandServicesServer.h"
 #include "LocalServer/KVBrandWebServer.h"
@@ -101,6 +105,13 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     KVLocalServer server(options);
+    // Listening first: the servers' answers name pictures and pages by the
+    // hosts' addresses, which exist once the listeners are bound. Nothing
+    // connects before "ready" is printed below.
+    if (!server.start()) {
+        std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
+        return 1;
+    }
     account.log = [](const std::string& line) { std::cout << line << std::endl; };
     KVBrandAccount::install(server, account);
     KVBrandResource::install(server);
@@ -113,6 +124,7 @@ int main(int argc, char** argv) {
     KVBrandOrder::install(server);
     KVBrandAddress::install(server);
     KVBrandCart::install(server);
+    KVBrandHome::install(server);
     KVBrandMall::install(server);
     KVBrandSearch::install(server);
     KVBrandPages::install(server);
@@ -123,10 +135,7 @@ int main(int argc, char** argv) {
     KVBrandBridgePages::install(server);
     KVBrandServices::install(server);
     KVBrandTrack::install(server);
-    if (!server.start()) {
-        std::cerr << "kv-local-server: could not start (ports taken or certificate unreadable)\n";
-        return 1;
-    }
+    KVBrandImages::install(server);
     const nlohmann::json urls = server.urls();
     for (KVServerHost host : kKVServerHosts) {
         std::cout << "kv-local-server: " << KVServerHostName(host) << " " << server.baseURL(host, true) << " "

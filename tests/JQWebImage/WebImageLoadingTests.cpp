@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "Foundation/NSBundle.h"
-#include "ImageFixtures.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQWebImage/JQLifecycleWebImage.h"
 #include "JQWebImage/JQWebImageProtocolManager.h"
@@ -13,87 +12,13 @@
 #include "JQWebImage/UIImageView+JQWebImage.h"
 #include "LocalServer/KVBrandResourceServer.h"
 #include "support/AppServerEnvironment.h"
+#include "WebImageTestSupport.h"
 
 namespace fs = std::filesystem;
 
+using namespace webimagetest;
+
 namespace {
-
-class Environment : public kvtest::AppServerEnvironment {
-public:
-    static Environment& shared() {
-        static Environment environment;
-        return environment;
-    }
-
-private:
-    Environment() : AppServerEnvironment("kv-webimage") {
-        fs::copy(KV_WEBIMAGE_BUNDLE, root() / "korvane-mall.bundle" / "JQWebImage.bundle",
-                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        // What the launch module does before the first screen.
-        std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
-        const std::string der = kvtest::readFile(KVTestServerCertificateDER);
-        KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
-    }
-};
-
-// Counts the failed loads it is told of.
-class FailureDelegate : public JQWebImageProtocol {
-public:
-    bool respondsToDisposeError() const override { return true; }
-    void disposeError(const NSErrorPtr& error, const std::shared_ptr<NSURL>&) override { codes.push_back(error->code); }
-    std::vector<long> codes;
-};
-
-struct Loaded {
-    bool done = false;
-    std::shared_ptr<UIImage> image;
-    NSErrorPtr error;
-    KVImageCacheType cacheType = KVImageCacheType::None;
-};
-
-class WebImageTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        env().server().reset();
-        env().wipeContainer();
-        auto manager = KVWebImageManager::sharedManager();
-        manager->imageCache()->clearMemory();
-        manager->removeAllFailedURLs();
-        delegate = std::make_shared<FailureDelegate>();
-        JQWebImageProtocolManager::instance()->registerDelegate(delegate);
-    }
-    void TearDown() override { RunLoop::main().runUntilIdle(10); }
-
-    static Environment& env() { return Environment::shared(); }
-    KVLocalServer& server() { return env().server(); }
-
-    std::shared_ptr<UIImageView> newView() { return std::make_shared<UIImageView>(CGRectMake(0, 0, 100, 100)); }
-
-    std::shared_ptr<Loaded> load(const std::shared_ptr<UIImageView>& view, const JQWebImageURL& url,
-                                 const std::shared_ptr<UIImage>& placeholder = nullptr, KVWebImageOptions options = 1) {
-        auto result = std::make_shared<Loaded>();
-        jq_setImageWithURL(view, url, placeholder, options,
-                           [result](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error, KVImageCacheType type,
-                                    const std::shared_ptr<NSURL>&) {
-                               result->done = true;
-                               result->image = image;
-                               result->error = error;
-                               result->cacheType = type;
-                           });
-        return result;
-    }
-    void wait(const std::shared_ptr<Loaded>& result) {
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return result->done; }, 15));
-    }
-    std::string publish(const std::string& name, const std::string& bytes, const std::string& type) {
-        return KVBrandResource::publishImage(server(), name, bytes, type);
-    }
-    size_t requestsFor(const std::string& name) {
-        return server().requests(KVServerHost::CDN, "/qv-backend/images/" + name).size();
-    }
-
-    std::shared_ptr<FailureDelegate> delegate;
-};
 
 UIColor grey244() { return UIColor::colorWithRed(244 / 255.0, 244 / 255.0, 244 / 255.0, 1); }
 

@@ -5,6 +5,11 @@
 
 #include <atomic>
 
+#include "support/TestSupport.h"
+
+#include "JQFoundation/UIImage+JQColor.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "QVReservation/QVReservationEntranceHeaderView.h"
 #include "QVReservation/QVReservationEntranceSessionRequest.h"
 #include "QVReservation/QVReservationEntranceViewController.h"
 #include "QVReservation/QVReservationManager.h"
@@ -199,7 +204,7 @@ TEST_F(EntranceTest, AFailedLoadShowsTheEmptyRowAndKeepsThePolicyTextsWhole) {
     EXPECT_EQ(Bugly::recordedReports().size(), 2u);
     // Rules, titles, logos and the policy stay as the last document left them.
     EXPECT_EQ(cache->reservationtitle(), "区块链申购");
-    EXPECT_EQ(cache->reservationLogo(), "/img/policy-logo.png");
+    EXPECT_EQ(cache->reservationLogo(), KVBrandImages::url(server(), "float-icon.png"));
     EXPECT_EQ(cache->reservationSureRule(), rule);
     EXPECT_NE(cache->policyModel(), nullptr);
 }
@@ -255,4 +260,45 @@ TEST_F(EntranceTest, AnOlderAnswerArrivingLateNeverReplacesANewerDocument) {
     ASSERT_NE(screen->model(), nullptr);
     ASSERT_EQ(screen->model()->itemList.size(), 1u);
     EXPECT_EQ(screen->model()->itemList[0]->itemCode, "9999");
+}
+
+TEST_F(EntranceTest, CardsAndHeaderShowTheCDNPicturesAndAMissingPictureItsFailurePicture) {
+    // The style's pictures of the card's loading and failure, as the app's assets would answer.
+    const auto loading = UIImage_imageWithColor(UIColor::colorWithRed(0.9, 0.9, 0.9, 1));
+    const auto fail = UIImage_imageWithColor(UIColor::colorWithRed(0.8, 0.2, 0.2, 1));
+    JQStyleSpec::sharedInstance()->setHandleImage([&](const std::string& name) -> std::shared_ptr<UIImage> {
+        if (name == "reservation_pic_loading") return loading;
+        if (name == "reservation_pic_fail") return fail;
+        return nullptr;
+    });
+    struct Unhook {
+        ~Unhook() { JQStyleSpec::sharedInstance()->setHandleImage(nullptr); }
+    } unhook;
+    logIn(1);
+    nlohmann::json items = KVBrandReservation::document(server())["itemList"];
+    ASSERT_EQ(items.size(), 2u);
+    items[1]["pictureV2"] = KVBrandImages::url(server(), "no-such-picture.jpg");
+    KVBrandReservation::setItems(server(), items);
+    open();
+    auto shown = cards();
+    ASSERT_EQ(shown.size(), 2u);
+    // The cards show their placeholder until the pictures arrive.
+    settleNetwork();
+
+    ASSERT_TRUE(shown[0]->bgImageV()->image());
+    EXPECT_EQ(shown[0]->bgImageV()->image()->pixelWidth(), 690);
+    EXPECT_EQ(shown[0]->bgImageV()->image()->pixelHeight(), 388);
+    EXPECT_FALSE(shown[0]->reserveBtn()->isHidden()) << "a verified member's button shows once the picture is in";
+    EXPECT_EQ(shown[1]->bgImageV()->image(), fail);
+
+    auto header = std::dynamic_pointer_cast<QVReservationEntranceHeaderView>(
+        screen->tableView()->headerViewForSection(0));
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->backgroundImageV()->image());
+    EXPECT_EQ(header->backgroundImageV()->image()->pixelWidth(), 750);
+    ASSERT_TRUE(header->reserveHeaderView()->noticeImageV()->image());
+    EXPECT_EQ(header->reserveHeaderView()->noticeImageV()->image()->pixelHeight(), 300);
+    ASSERT_TRUE(header->reserveHeaderView()->bannerImageView()->image());
+    EXPECT_EQ(header->reserveHeaderView()->bannerImageView()->image()->pixelHeight(), 467);
+    EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("QVReservation") / "entrance-pictures.png").string()));
 }

@@ -22,6 +22,8 @@
 #include "Kits/Bugly/Bugly.h"
 #include "Kits/VerifyKit/OVKSVerifyKit.h"
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandImageServer.h"
+#include "LocalServer/KVBrandImages.h"
 #include "LocalServer/KVBrandReservationServer.h"
 #include "LocalServer/KVLocalServer.h"
 #include "Net/NSHTTPCookieStorage.h"
@@ -92,6 +94,7 @@ protected:
         KVBrandReservationOptions options;
         options.captchaId = kCaptchaId;
         KVBrandReservation::install(server(), options);
+        KVBrandImages::install(server());
 
         JQKeychainManager::resetSharedInstanceForTesting();
         QVUserManager::resetSharedInstanceForTesting();

@@ -143,6 +143,9 @@ bool KVImageCache::diskImageDataExistsWithKey(const std::string& key) const {
 
 void KVImageCache::storeImageDataToDisk(const NSData& data, const std::string& key) {
     if (key.empty()) return;
+    // A file larger than the whole budget would only push every other file
+    // out, and then itself.
+    if (const uint64_t limit = maxDiskSize(); limit && data.size() > limit) return;
     kvCreatePrivateDirectories(diskCachePath());
     kvWritePrivateFileQuickly(cachePathForKey(key),
                               std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));

@@ -14,6 +14,19 @@ bool startsWith(const NSData& data, size_t offset, const char* magic) {
 
 bool isWebP(const NSData& data) { return startsWith(data, 0, "RIFF") && startsWith(data, 8, "WEBP"); }
 
+bool isJPEG(const NSData& data) { return startsWith(data, 0, "\xFF\xD8\xFF"); }
+
+// A JPEG ends with its end-of-image marker (some writers pad a few bytes
+// after it). libjpeg decodes a file cut short as if it ended there, the
+// missing rows grey; such bytes are a failed download, not a picture to show
+// and keep.
+bool hasJPEGEnd(const NSData& data) {
+    const size_t tail = std::min<size_t>(data.size(), 64);
+    for (size_t i = data.size() - tail; i + 1 < data.size(); ++i)
+        if (data[i] == 0xFF && data[i + 1] == 0xD9) return true;
+    return false;
+}
+
 // Every frame of the source; an animation becomes one animated image.
 std::shared_ptr<UIImage> imageFromSource(const NSData& data) {
     auto source = CGImageSourceCreateWithData(data);
@@ -37,11 +50,12 @@ std::shared_ptr<KVImageIOCoder> KVImageIOCoder::sharedCoder() {
 }
 
 bool KVImageIOCoder::canDecodeFromData(const NSData& data) const {
-    return startsWith(data, 0, "\x89PNG") || startsWith(data, 0, "\xFF\xD8\xFF") || startsWith(data, 0, "GIF8");
+    return startsWith(data, 0, "\x89PNG") || isJPEG(data) || startsWith(data, 0, "GIF8");
 }
 
 std::shared_ptr<UIImage> KVImageIOCoder::decodedImageWithData(const NSData& data) const {
-    return canDecodeFromData(data) ? imageFromSource(data) : nullptr;
+    if (!canDecodeFromData(data) || (isJPEG(data) && !hasJPEGEnd(data))) return nullptr;
+    return imageFromSource(data);
 }
 
 std::shared_ptr<KVImageWebPCoder> KVImageWebPCoder::sharedCoder() {
