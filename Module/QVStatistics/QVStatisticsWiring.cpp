@@ -7,6 +7,7 @@
 #include "OVStatistics/OVStatistics.h"
 #include "QVCart/QVCartStatistics.h"
 #include "QVInvoice/QVInvoiceStatistics.h"
+#include "QVHome/Cells/QVHomeStatistics.h"
 #include "QVLog/QVLogger.h"
 #include "QVMall/Classes/QVMallStatistics.h"
 #include "QVAddressManager/QVAddressStatistics.h"
@@ -70,6 +71,9 @@ void QVStatisticsWiring::installRecorders() {
     });
     QVOrderConfirmStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
         OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
+    QVHomeStatistics::setRecordNTK([](const std::string& event, const nlohmann::json& params) {
+        OVStatistics::sharedInstance()->recordNTK(event, params);
     });
     QVMallStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
         OVStatistics::sharedInstance()->recordEvent(event, parameters);

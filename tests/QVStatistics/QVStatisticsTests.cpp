@@ -23,6 +23,7 @@
 #include "QVCommon/JQPrivacyCheck.h"
 #include "QVCart/QVCartStatistics.h"
 #include "QVInvoice/QVInvoiceStatistics.h"
+#include "QVHome/Cells/QVHomeStatistics.h"
 #include "QVMall/Classes/QVMallStatistics.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVStatistics/JQLifecycleStatistics.h"
@@ -38,18 +39,15 @@
 #include "support/AppServerEnvironment.h"
 
 // The tab roots present in this program, made by the tab bar by class name
-// (the mall tab is the real one: the statistics wiring links the mall).
+// (the home and mall tabs are the real ones: the statistics wiring links them).
 #define KV_TAB_SCREEN(Name, Path)                                 \
     class Name : public JQBaseController {                        \
         OBJC_CLASS(Name, JQBaseController)                        \
     public:                                                       \
         static std::string urlPath() { return Path; }            \
     };
-KV_TAB_SCREEN(QVHomePageViewController, "zuderezado://homepage")
 KV_TAB_SCREEN(QVMineController, "zuderezado://mine")
-OBJC_REGISTER(QVHomePageViewController);
 OBJC_REGISTER(QVMineController);
-JQ_EXPORT_URL_PATH(QVHomePageViewController);
 JQ_EXPORT_URL_PATH(QVMineController);
 
 namespace {
@@ -199,10 +197,11 @@ TEST_F(AppStatistics, PageEventsAreBoundedAndNeverRealTime) {
     }
 }
 
-TEST_F(AppStatistics, TheCartInvoiceCheckoutAndMallEventsReachTheTrackingHost) {
+TEST_F(AppStatistics, TheCartInvoiceCheckoutMallAndHomeEventsReachTheTrackingHost) {
     QVStatisticsConfig::instance()->resume();
     QVCartStatistics::recordEvent("click_shoppingcart_edit");
     QVMallStatistics::recordEvent("click_categorymall_cart");
+    QVHomeStatistics::recordNTK("click_homepage_purchase", {{"name", "新品"}, {"contentid", ""}});
     QVInvoiceStatistics::recordEvent("show_invoice");
     QVOrderConfirmStatistics::recordEvent("click_composeorder_submit", {{"orderId", "1"}});
     auto& server = Environment::shared().server();
@@ -218,7 +217,7 @@ TEST_F(AppStatistics, TheCartInvoiceCheckoutAndMallEventsReachTheTrackingHost) {
             OVSConnectionManager::sharedInstance().sendEvents();
             OVStatistics::sharedInstance()->flush();
             return arrived("click_shoppingcart_edit") && arrived("show_invoice") && arrived("click_composeorder_submit") &&
-                   arrived("click_categorymall_cart");
+                   arrived("click_categorymall_cart") && arrived("click_homepage_purchase");
         },
         60));
 }
