@@ -23,7 +23,7 @@ std::shared_ptr<QVHomePicCell> reservationPicture(Tour& tour) {
         const auto& card = cell.model();
         return card && card->localMediaIndex < card->mediaUrls.size() &&
                card->mediaUrls[card->localMediaIndex]->jumpUrl == "zuderezado://reservationentrance" &&
-               tour.driver.isVisible(cell);
+               cell.window() != nullptr;
     });
 }
 
@@ -46,13 +46,9 @@ void home(Tour& tour) {
     tour.screen("home-scrolled");
 
     tour.step("back to the top, then the reservation picture");
-    tour.driver.scroll(table, CGPointMake(0, -2000));
+    table->setContentOffset(CGPointMake(0, 0));
     tour.wait(0.5);
-    std::shared_ptr<QVHomePicCell> picture;
-    for (int i = 0; i < 6 && !(picture = reservationPicture(tour)); ++i) {
-        tour.driver.scroll(table, CGPointMake(0, 300));
-        tour.wait(0.5);
-    }
+    std::shared_ptr<QVHomePicCell> picture = reservationPicture(tour);
     if (!picture) {
         tour.step("no reservation picture on the feed");
         tour.backToTabBar();

@@ -249,6 +249,29 @@ TEST_F(HomeRequestTest, AFailedFeedCallIsAnsweredFromTheCacheButTheUnreadCountIs
     EXPECT_FALSE(send(std::make_shared<QVHomeMessageRequest>()).succeeded);
 }
 
+// The feed's CDN copy of another day segment.
+class DayRequest : public QVHomePageCDNRequest {
+public:
+    explicit DayRequest(std::string day = "") : day_(std::move(day)) {}
+    std::optional<std::string> classRequestPath() const override { return "xhr/front/mall/index/get/" + day_; }
+    bool useCachedData() const override { return false; }
+
+private:
+    std::string day_;
+};
+
+TEST_F(HomeRequestTest, TheCDNServesWholeDaysOnly) {
+    struct Case {
+        std::string day;
+        bool served;
+    } cases[] = {
+        {"1772899200000", true},  // a midnight (UTC+8)
+        {"1772899200001", false}, {"abc", false}, {"", false}, {"-86400000", false}, {"99999999999999999999", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(send(std::make_shared<DayRequest>(c.day)).succeeded, c.served) << c.day;
+}
+
 TEST_F(HomeRequestTest, TheBuiltInFeedReadsFromTheAppBundle) {
     auto local = QVHomePageResourceModel::localData();
     ASSERT_TRUE(local);
