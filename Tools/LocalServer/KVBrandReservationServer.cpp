@@ -74,38 +74,40 @@ int64_t nowOf(const nlohmann::json& s) {
     return s.contains("nowMs") && s["nowMs"].is_number() ? s["nowMs"].get<int64_t>() : realNowMs();
 }
 
-nlohmann::json dailyWindows(const KVLocalServer& server, int64_t midnight) {
+nlohmann::json dailyWindows(const std::string& pictures, int64_t midnight) {
     auto w = [&](int64_t fromHour, int64_t toHour, int status) {
         return nlohmann::json{{"startTime", midnight + fromHour * kHourMs},
                               {"endTime", midnight + toHour * kHourMs - 1},
                               {"status", status},
-                              {"timeDescPicUrl", KVBrandImages::url(server, "pool-banner-" + std::to_string((status + 2) % 3 + 1) + ".jpg")}};
+                              {"timeDescPicUrl", pictures + "pool-banner-" + std::to_string((status + 2) % 3 + 1) + ".jpg"}};
     };
     return nlohmann::json::array({w(0, 9, 2), w(9, 12, 1), w(12, kResultsHour, 3), w(kResultsHour, 24, 4)});
 }
 
-nlohmann::json policy(const KVLocalServer& server, const std::string& title, std::vector<std::string> lines) {
+nlohmann::json policy(const std::string& pictures, const std::string& title, std::vector<std::string> lines) {
     return {{"title", title},
-            {"logo", KVBrandImages::url(server, "float-icon.png")},
+            {"logo", pictures + "float-icon.png"},
             {"content", nlohmann::json::array({{{"subtitle", "申购规则"}, {"desc", lines}}})}};
 }
 
-nlohmann::json buildDocument(const KVLocalServer& server, const nlohmann::json& s) {
+// `pictures` is the CDN's picture folder with its trailing "/" (KVBrandImages::url
+// of ""), asked before any state lock: the address needs the server's ports.
+nlohmann::json buildDocument(const std::string& pictures, const nlohmann::json& s) {
     if (!s["documentOverride"].is_null()) return s["documentOverride"];
     const int64_t midnight = brandMidnight(nowOf(s));
     nlohmann::json doc;
     doc["sessionId"] = sessionIdOfDay(midnight);
-    doc["sessionStatus"] = s["windows"].is_null() ? dailyWindows(server, midnight) : s["windows"];
+    doc["sessionStatus"] = s["windows"].is_null() ? dailyWindows(pictures, midnight) : s["windows"];
     doc["itemList"] = s["items"];
     doc["indexShowInfo"] = {
         {"title", "今日申购"},
-        {"banner", nlohmann::json::array({{{"pictureUrlV2", KVBrandImages::url(server, "banner-1.jpg")}, {"jumpUrl", ""}}})},
-        {"backgroundLargerPicList", nlohmann::json::array({KVBrandImages::url(server, "banner-2.jpg")})},
-        {"itemBackgroundPic", KVBrandImages::url(server, "card-1.jpg")},
-        {"reservationPolicy", policy(server, "申购须知", {"每人每场每款限预约一次", "18:00 公布结果"})},
-        {"blockchainPolicy", policy(server, "区块链申购", {"申购码链上留存", "公证处公证"})},
-        {"blockchainPolicySpecial", policy(server, "特别申购", {"次日公布结果"})},
-        {"waitReservePicUrl", KVBrandImages::url(server, "card-2.jpg")},
+        {"banner", nlohmann::json::array({{{"pictureUrlV2", pictures + "banner-1.jpg"}, {"jumpUrl", ""}}})},
+        {"backgroundLargerPicList", nlohmann::json::array({pictures + "banner-2.jpg"})},
+        {"itemBackgroundPic", pictures + "card-1.jpg"},
+        {"reservationPolicy", policy(pictures, "申购须知", {"每人每场每款限预约一次", "18:00 公布结果"})},
+        {"blockchainPolicy", policy(pictures, "区块链申购", {"申购码链上留存", "公证处公证"})},
+        {"blockchainPolicySpecial", policy(pictures, "特别申购", {"次日公布结果"})},
+        {"waitReservePicUrl", pictures + "card-2.jpg"},
         {"waitReserveDesc", ""},
     };
     return doc;
@@ -255,7 +257,7 @@ void publishCDNDay(KVLocalServer& server, int64_t nowMs) {
     server.route(KVServerHost::CDN, "GET", kCDNPrefix + std::to_string(day), [&server](const KVServerRequest&) {
         const nlohmann::json s = server.state(kReservationStateKey);
         const int64_t nowMs = nowOf(s);
-        return datedAnswer(KVLocalServer::envelope(buildDocument(server, s)), nowMs);
+        return datedAnswer(KVLocalServer::envelope(buildDocument(KVBrandImages::url(server, ""), s)), nowMs);
     });
 }
 
@@ -273,7 +275,7 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
 
     server.route(KVServerHost::API, "GET", "/xhr/front/mall/index/session/get", [&server](const KVServerRequest&) {
         const nlohmann::json s = server.state(kReservationStateKey);
-        return datedAnswer(KVLocalServer::envelope(buildDocument(server, s)), nowOf(s));
+        return datedAnswer(KVLocalServer::envelope(buildDocument(KVBrandImages::url(server, ""), s)), nowOf(s));
     });
 
     server.route(KVServerHost::API, "POST", "/xhr/front/mall/reservation/add", [&server, options](
@@ -282,6 +284,7 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
         const nlohmann::json body = request.json();
         nlohmann::json out;
         int64_t nowMs = 0;
+        const std::string pictures = KVBrandImages::url(server, "");
         server.updateState([&](nlohmann::json& all) {
             nlohmann::json& s = all[kReservationStateKey];
             nowMs = nowOf(s);
@@ -298,7 +301,7 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
             const std::string itemId = text(items[0].value("itemId", nlohmann::json()));
             if (!findItem(s, itemId)) return fail(kQVNetShowMessageCode, "商品不存在");
 
-            const nlohmann::json doc = buildDocument(server, s);
+            const nlohmann::json doc = buildDocument(pictures, s);
             const int64_t sessionId = integerOrZero(body.value("sessionId", nlohmann::json()));
             bool open = sessionId != 0 && sessionId == integerOrZero(doc.value("sessionId", nlohmann::json()));
             bool inWindow = false;
@@ -456,7 +459,9 @@ void setWindows(KVLocalServer& server, const nlohmann::json& windows) {
 void setDocumentOverride(KVLocalServer& server, const nlohmann::json& data) {
     server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["documentOverride"] = data; });
 }
-nlohmann::json document(KVLocalServer& server) { return buildDocument(server, server.state(kReservationStateKey)); }
+nlohmann::json document(KVLocalServer& server) {
+    return buildDocument(KVBrandImages::url(server, ""), server.state(kReservationStateKey));
+}
 void setCaptchaRequired(KVLocalServer& server, bool required) {
     server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["captchaRequired"] = required; });
 }
