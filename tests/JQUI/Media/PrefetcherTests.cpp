@@ -152,17 +152,27 @@ TEST_F(PrefetcherTest, AStringIsRequestedOncePerStrategyEvenAfterItFailed) {
 }
 
 TEST_F(PrefetcherTest, ReleasingTheStrategyCancelsALoadStillRunning) {
-    std::mutex mutex;
-    std::condition_variable opened;
-    bool open = false;
-    std::atomic<bool> entered{false};
-    env().server().route(KVServerHost::CDN, "GET", "/qv-backend/images/slow.png", [&](const KVServerRequest&) {
-        entered = true;
-        std::unique_lock lock(mutex);
-        opened.wait(lock, [&] { return open; });
+    // The handler runs on a server thread and may still be waking when the
+    // test ends, so what it touches is shared, and the test waits for it
+    // to leave before its route goes.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        std::atomic<bool> entered{false};
+        std::atomic<bool> left{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    env().server().route(KVServerHost::CDN, "GET", "/qv-backend/images/slow.png", [gate](const KVServerRequest&) {
+        gate->entered = true;
+        {
+            std::unique_lock lock(gate->mutex);
+            gate->opened.wait(lock, [&] { return gate->open; });
+        }
         KVServerResponse response;
         response.body = kvtest::WebImageTestEnvironment::picture(4, 4, 0, 0, 255);
         response.contentType = "image/png";
+        gate->left = true;
         return response;
     });
     const auto urls = publish(1);
@@ -173,14 +183,15 @@ TEST_F(PrefetcherTest, ReleasingTheStrategyCancelsALoadStillRunning) {
         strategy.prefetchAdjacentImagesAtIndex(0);
         ASSERT_EQ(strategy.prefetchMap().size(), 1u);
         operation = strategy.prefetchMap().begin()->second;
-        ASSERT_TRUE(RunLoop::main().runUntil([&] { return entered.load(); }, 15));
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return gate->entered.load(); }, 15));
         EXPECT_FALSE(operation->isCancelled());
     }
     EXPECT_TRUE(operation->isCancelled());
     {
-        std::lock_guard lock(mutex);
-        open = true;
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
     }
-    opened.notify_all();
+    gate->opened.notify_all();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return gate->left.load(); }, 15));
     RunLoop::main().runUntilIdle(10);
 }
