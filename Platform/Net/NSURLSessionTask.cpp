@@ -118,8 +118,12 @@ bool isFresh(const NSCachedURLResponse& cached, double now) {
         double base = date ? KVParseHTTPDate(*date).value_or(cached.storedDate()) : cached.storedDate();
         lifetime = *exp - base;
     }
-    double age = now - cached.storedDate();
-    if (auto ageHeader = http->valueForHTTPHeaderField("Age")) age += std::atof(ageHeader->c_str());
+    // An answer without a lifetime is never fresh, and a clock set back
+    // before the answer was stored must not make it younger than new: the
+    // age counts from zero.
+    if (lifetime <= 0) return false;
+    double age = std::max(0.0, now - cached.storedDate());
+    if (auto ageHeader = http->valueForHTTPHeaderField("Age")) age += std::max(0.0, std::atof(ageHeader->c_str()));
     return age < lifetime;
 }
 

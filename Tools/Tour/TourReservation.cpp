@@ -100,6 +100,10 @@ private:
 
 // Moves the server's clock (and its network-time answers), and the phone's with it.
 bool steerClock(Tour& tour, PhoneClock& phone, int64_t nowMs) {
+    // Answers still on their way (the home tab asks for its float icon each
+    // time it appears) carry the other hosts' real-time Date; judged after
+    // the move, one of them would set the app's clock back to real time.
+    tour.driver.runUntilIdle();
     auto answer = tour.server("POST", "/xhr/local/reservation/clock", {{"nowMs", nowMs}});
     const bool steered = answer && answer->value("code", 0) == 2000;
     if (steered) phone.follow(nowMs);
@@ -129,16 +133,28 @@ void reservation(Tour& tour) {
     QVUserStorage::removeObjectForKey(kQVReservationRecordsListKey);
     QVReservationListManager::clearLocalStorage();
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationentrance");
-    tour.waitFor([&] { return tour.visible("预约申购"); }, 10);
+    // The home tab's feed carries its own "预约申购" title, and it stays in
+    // the window while the entrance slides in over it; only the entrance's
+    // own item buttons say the session is open.
+    auto entranceButton = [&]() -> std::shared_ptr<UIView> {
+        auto entrance = topScreen<QVReservationEntranceViewController>(tour);
+        auto root = entrance ? entrance->viewIfLoaded() : nullptr;
+        if (!root) return nullptr;
+        for (const auto& view : tour.driver.findAllByText("预约申购"))
+            if (view->isDescendantOfView(root.get())) return view;
+        return nullptr;
+    };
+    tour.waitFor([&] { return entranceButton() != nullptr; }, 10);
     tour.screen("reservation-entrance");
-    if (!tour.visible("预约申购")) {
+    auto reserveButton = entranceButton();
+    if (!reserveButton) {
         tour.step("no open session shows; the screen is:");
         std::cout << tour.driver.dumpViewTree() << std::endl;
         tour.backToTabBar();
         return;
     }
     tour.step("tapping the first item's \"预约申购\"");
-    tour.driver.tapText("预约申购");
+    tour.driver.tap(reserveButton);
     tour.waitFor([&] {
         auto select = topScreen<QVSelectShopController>(tour);
         return select && !select->rows().empty();

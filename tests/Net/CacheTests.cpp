@@ -79,6 +79,40 @@ TEST_F(NetTest, FreshResponsesAnswerWithoutTheServer) {
     EXPECT_EQ(served, 3);
 }
 
+// The phone's clock set back hours after an answer was kept (a member
+// changing the date, a test steering it) makes the kept copy look stored in
+// the future; it must still go back to the server unless its own lifetime
+// covers it.
+TEST_F(NetTest, ClockSetBackDoesNotMakeKeptAnswersFresh) {
+    std::atomic<int> served{0};
+    server().route(KVServerHost::CDN, "GET", "/day", [&](const KVServerRequest&) {
+        return KVServerResponse::envelope(served.fetch_add(1) + 1);
+    });
+    server().route(KVServerHost::CDN, "GET", "/minute", [&](const KVServerRequest&) {
+        KVServerResponse r = KVServerResponse::envelope(served.fetch_add(1) + 1);
+        r.headers.emplace_back("Cache-Control", "max-age=60");
+        return r;
+    });
+    const double start = KVClock::wallNow();
+    KVClock::useManualClock(start);
+    auto session = mainQueueSession();
+    NSURLRequest day(url(KVServerHost::CDN, "/day"));
+    EXPECT_EQ(run(session, day).json()["data"], 1);
+    ASSERT_NE(session->configuration()->URLCache()->cachedResponseForRequest(day), nullptr);
+    KVClock::setWall(start - 3 * 3600);
+    EXPECT_EQ(run(session, day).json()["data"], 2);
+
+    // An answer with a lifetime stays fresh while the clock is behind its
+    // storing, and goes stale once the lifetime has passed after it.
+    NSURLRequest minute(url(KVServerHost::CDN, "/minute"));
+    EXPECT_EQ(run(session, minute).json()["data"], 3);
+    KVClock::setWall(start - 6 * 3600);
+    EXPECT_EQ(run(session, minute).json()["data"], 3);
+    KVClock::advance(3 * 3600 + 61);
+    EXPECT_EQ(run(session, minute).json()["data"], 4);
+    EXPECT_EQ(served, 4);
+}
+
 TEST_F(NetTest, DiskCacheOutlivesTheMemoryCopy) {
     auto config = pinnedConfiguration();
     auto first = std::make_shared<NSURLCache>(1024 * 1024, 10 * 1024 * 1024, "DiskTest");
