@@ -34,6 +34,7 @@
 #include "UIKit/KVTestDriver.h"
 #include "HomeCellsTestSupport.h"
 #include "support/AppServerEnvironment.h"
+#include "support/RoutedWindow.h"
 #include "support/TestSupport.h"
 
 namespace hometest {
@@ -131,24 +132,9 @@ protected:
     }
 };
 
-// Records the addresses the home tab opens (host and query) instead of
-// opening them, except the hosts it is asked to let through.
-class RecordingRouter : public JQRouterActionDelegate {
-public:
-    bool executeAction(const std::shared_ptr<JQRouteModel>& model) override {
-        if (!model) return false;
-        for (const auto& host : passThrough)
-            if (model->host == host) return false;
-        opened.push_back({model->host, model->query});
-        return true;
-    }
-    std::vector<std::string> passThrough;
-    std::vector<std::pair<std::string, nlohmann::json>> opened;
-};
-
 // A key window with the app's navigation, the recording router and the
 // recorded statistics events.
-class HomeUITest : public HomeTest {
+class HomeUITest : public HomeTest, protected kvtest::RoutedWindow {
 protected:
     void SetUp() override {
         HomeTest::SetUp();
@@ -156,25 +142,12 @@ protected:
         QVHomeStatistics::setRecordNTK([this](const std::string& event, const nlohmann::json& params) {
             events.push_back({event, params});
         });
-        JQLifecycleManager::instance()->registerModuleClass(nullptr, "RouterScheme",
-                                                            nlohmann::json{{"scheme", "zuderezado"}});
-        router = std::make_shared<RecordingRouter>();
-        JQRouter::instance()->registerDelegate(router);
-        root = std::make_shared<UIViewController>();
-        nav = std::make_shared<LWNavigationController>(root);
-        nav->setNavigationBarHidden(true, false);
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        JQRouter::instance()->setRootNavigationController(nav);
+        openRoutedWindow({});
         driver.runUntilIdle();
     }
     void TearDown() override {
         QVHomeStatistics::setRecordNTK(nullptr);
-        JQRouter::instance()->registerDelegate(nullptr);
-        JQRouter::instance()->setRootNavigationController(nullptr);
-        nav.reset();
-        window.reset();
+        closeRoutedWindow();
         KVTestDriver::resetUIState();
         driver.settle(30);
     }
@@ -186,10 +159,6 @@ protected:
     }
 
     std::vector<std::pair<std::string, nlohmann::json>> events;
-    std::shared_ptr<RecordingRouter> router;
-    std::shared_ptr<UIViewController> root;
-    std::shared_ptr<LWNavigationController> nav;
-    std::shared_ptr<UIWindow> window;
     KVTestDriver driver;
 };
 

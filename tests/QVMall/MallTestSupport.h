@@ -33,6 +33,7 @@
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
+#include "support/RoutedWindow.h"
 #include "support/TestSupport.h"
 
 namespace malltest {
@@ -59,18 +60,7 @@ private:
 };
 inline Environment& env() { return Environment::shared(); }
 
-// Opens the mall's own screens; every other address is recorded, not opened.
-class RecordingRouter : public JQRouterActionDelegate {
-public:
-    bool executeAction(const std::shared_ptr<JQRouteModel>& model) override {
-        if (!model || model->host == "categorymall" || model->host == "mall") return false;
-        opened.push_back({model->host, model->query});
-        return true;
-    }
-    std::vector<std::pair<std::string, nlohmann::json>> opened;
-};
-
-class MallTest : public ::testing::Test {
+class MallTest : public ::testing::Test, protected kvtest::RoutedWindow {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
@@ -97,25 +87,13 @@ protected:
         });
         pageRefreshes = 0;
         QVMallStatistics::setPageRefresher([this] { ++pageRefreshes; });
-        JQLifecycleManager::instance()->registerModuleClass(nullptr, "RouterScheme", nlohmann::json{{"scheme", "zuderezado"}});
-        router = std::make_shared<RecordingRouter>();
-        JQRouter::instance()->registerDelegate(router);
-        root = std::make_shared<UIViewController>();
-        nav = std::make_shared<LWNavigationController>(root);
-        nav->setNavigationBarHidden(true, false);
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        JQRouter::instance()->setRootNavigationController(nav);
+        openRoutedWindow({"categorymall", "mall"});
         driver.runUntilIdle();
     }
     void TearDown() override {
         QVMallStatistics::setRecorder(nullptr);
         QVMallStatistics::setPageRefresher(nullptr);
-        JQRouter::instance()->registerDelegate(nullptr);
-        JQRouter::instance()->setRootNavigationController(nullptr);
-        nav.reset();
-        window.reset();
+        closeRoutedWindow();
         KVTestDriver::resetUIState();
         driver.settle(30);
     }
@@ -170,10 +148,6 @@ protected:
 
     std::vector<std::pair<std::string, nlohmann::json>> events;
     int pageRefreshes = 0;
-    std::shared_ptr<RecordingRouter> router;
-    std::shared_ptr<UIViewController> root;
-    std::shared_ptr<LWNavigationController> nav;
-    std::shared_ptr<UIWindow> window;
     KVTestDriver driver;
 };
 

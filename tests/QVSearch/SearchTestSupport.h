@@ -30,6 +30,7 @@
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
+#include "support/RoutedWindow.h"
 #include "support/TestSupport.h"
 
 namespace searchtest {
@@ -52,17 +53,6 @@ private:
 };
 inline Environment& env() { return Environment::shared(); }
 
-// Opens the search screen itself; every other address is recorded, not opened.
-class RecordingRouter : public JQRouterActionDelegate {
-public:
-    bool executeAction(const std::shared_ptr<JQRouteModel>& model) override {
-        if (!model || model->host == "search") return false;
-        opened.push_back({model->host, model->query});
-        return true;
-    }
-    std::vector<std::pair<std::string, nlohmann::json>> opened;
-};
-
 inline void logIn(const std::string& userId) {
     QVUserInfoModel info;
     info.userId = userId;
@@ -71,7 +61,7 @@ inline void logIn(const std::string& userId) {
     QVUserManager::loginWithUserInfo(info);
 }
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public ::testing::Test, protected kvtest::RoutedWindow {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
@@ -84,23 +74,11 @@ protected:
         KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::ReachableViaWiFi);
         logIn("u-search");
         QVSearchRecordsDB::sharedInstance()->removeAllSearchRecords();
-        JQLifecycleManager::instance()->registerModuleClass(nullptr, "RouterScheme", nlohmann::json{{"scheme", "zuderezado"}});
-        router = std::make_shared<RecordingRouter>();
-        JQRouter::instance()->registerDelegate(router);
-        root = std::make_shared<UIViewController>();
-        nav = std::make_shared<LWNavigationController>(root);
-        nav->setNavigationBarHidden(true, false);
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        JQRouter::instance()->setRootNavigationController(nav);
+        openRoutedWindow({"search"});
         driver.runUntilIdle();
     }
     void TearDown() override {
-        JQRouter::instance()->registerDelegate(nullptr);
-        JQRouter::instance()->setRootNavigationController(nullptr);
-        nav.reset();
-        window.reset();
+        closeRoutedWindow();
         KVTestDriver::resetUIState();
         driver.settle(30);
     }
@@ -189,10 +167,6 @@ protected:
         driver.runUntilIdle();
     }
 
-    std::shared_ptr<RecordingRouter> router;
-    std::shared_ptr<UIViewController> root;
-    std::shared_ptr<LWNavigationController> nav;
-    std::shared_ptr<UIWindow> window;
     KVTestDriver driver;
 };
 
