@@ -34,6 +34,7 @@
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
 #include "support/RoutedWindow.h"
+#include "support/WebImageTestEnvironment.h"
 #include "support/TestSupport.h"
 
 namespace malltest {
@@ -51,11 +52,7 @@ public:
 
 private:
     Environment() : AppServerEnvironment("kv-mall") {
-        // What the launch module does before the first screen: pictures come
-        // from the local CDN host over the pinned certificate.
-        std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
-        const std::string der = kvtest::readFile(KVTestServerCertificateDER);
-        KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+        kvtest::startWebImageLoader();
     }
 };
 inline Environment& env() { return Environment::shared(); }

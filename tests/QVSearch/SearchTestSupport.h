@@ -31,6 +31,7 @@
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
 #include "support/RoutedWindow.h"
+#include "support/WebImageTestEnvironment.h"
 #include "support/TestSupport.h"
 
 namespace searchtest {
@@ -44,11 +45,7 @@ public:
 
 private:
     Environment() : AppServerEnvironment("kv-search") {
-        // What the web image launch module does before the first screen; the
-        // CDN's pictures come over the local server's pinned HTTPS.
-        std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
-        const std::string der = kvtest::readFile(KVTestServerCertificateDER);
-        KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+        kvtest::startWebImageLoader();
     }
 };
 inline Environment& env() { return Environment::shared(); }

@@ -20,6 +20,14 @@
 
 namespace kvtest {
 
+// What the web image launch module does before the first screen, with the
+// local server's certificate pinned: pictures come from its CDN host.
+inline void startWebImageLoader() {
+    std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
+    const std::string der = readFile(KVTestServerCertificateDER);
+    KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+}
+
 class WebImageTestEnvironment : public AppServerEnvironment {
 public:
     static WebImageTestEnvironment& shared() {
@@ -67,9 +75,7 @@ public:
 
 private:
     WebImageTestEnvironment() : AppServerEnvironment("kv-webimage-views") {
-        std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
-        const std::string der = readFile(KVTestServerCertificateDER);
-        KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+        startWebImageLoader();
     }
 };
 
