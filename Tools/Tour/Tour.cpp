@@ -22,6 +22,11 @@ std::vector<KVTourStep>& KVTourSteps() {
 
 void Tour::step(const std::string& text) { std::cout << "tour: " << text << std::endl; }
 
+void Tour::fail(const std::string& road, const std::string& why) {
+    failures.push_back(road + ": " + why);
+    step("FAILED " + failures.back());
+}
+
 void Tour::screen(const std::string& name) {
     char prefix[8];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++shot);

@@ -25,6 +25,10 @@ struct Tour {
     std::vector<std::string> summary;
 
     void step(const std::string& text);
+    // A road that did not reach its end: printed at once and again at the
+    // end, and the tour then exits non-zero.
+    std::vector<std::string> failures;
+    void fail(const std::string& road, const std::string& why);
     // Writes the screen as DIR/NN-name.png.
     void screen(const std::string& name);
     // Writes a web view's own pixels (the engine draws the page) beside the screens.

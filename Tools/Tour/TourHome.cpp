@@ -32,7 +32,7 @@ void home(Tour& tour) {
     std::shared_ptr<QVHomePageViewController> screen;
     tour.step("the home tab: the feed under the bar");
     if (!tour.waitFor([&] { return (screen = homeOnScreen(tour)) && screen->staticData().size() > 1; }, 15)) {
-        tour.step("the home feed did not load");
+        tour.fail("home", "the home feed did not load");
         return;
     }
     tour.wait(2);  // the banner's and the cards' pictures
@@ -50,7 +50,7 @@ void home(Tour& tour) {
     tour.wait(0.5);
     std::shared_ptr<QVHomePicCell> picture = reservationPicture(tour);
     if (!picture) {
-        tour.step("no reservation picture on the feed");
+        tour.fail("home", "no reservation picture on the feed");
         tour.backToTabBar();
         return;
     }
@@ -61,7 +61,10 @@ void home(Tour& tour) {
             return header && tour.driver.isVisible(*header);
         },
         15);
-    tour.step(reached ? "the reservation entrance, reached from the home feed" : "the reservation entrance did not open");
+    if (reached)
+        tour.step("the reservation entrance, reached from the home feed");
+    else
+        tour.fail("home", "the reservation entrance did not open from the feed's picture");
     tour.wait(3);
     tour.screen("home-reservation-entrance");
     tour.backToTabBar();

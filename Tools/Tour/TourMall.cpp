@@ -34,7 +34,10 @@ void removeLines(const std::vector<int64_t>& ids) {
 }
 
 void mall(Tour& tour) {
-    if (!tour.visible("云购")) return;
+    if (!tour.visible("云购")) {
+        tour.fail("mall", "no mall tab on the tab bar");
+        return;
+    }
     auto user = QVUserManager::currentUser();
     const std::string token = user ? user->token().value_or("") : "";
     std::vector<int64_t> seeded;
@@ -49,7 +52,7 @@ void mall(Tour& tour) {
     tour.driver.tapText("云购");
     std::shared_ptr<QVMallController> screen;
     if (!tour.waitFor([&] { return (screen = mallOnScreen(tour)) && screen->segmentsView() && shownPage(screen, 0); }, 15)) {
-        tour.step("the mall did not load");
+        tour.fail("mall", "the mall did not load");
         tour.screen("mall-error");
         removeLines(seeded);
         tour.backToTabBar();
@@ -68,7 +71,8 @@ void mall(Tour& tour) {
     if (other) {
         tour.step("the pool \"" + items[other]->title + "\": its own products");
         tour.driver.tapText(items[other]->title);
-        tour.waitFor([&] { return shownPage(screen, other) != nullptr; }, 15);
+        if (!tour.waitFor([&] { return shownPage(screen, other) != nullptr; }, 15))
+            tour.fail("mall", "the pool \"" + items[other]->title + "\" showed no products");
         tour.wait(1);
         tour.screen("mall-category");
     }

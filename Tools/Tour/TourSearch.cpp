@@ -30,7 +30,7 @@ void search(Tour& tour) {
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://search?keyword=%E9%BE%99%E4%BA%95");
     std::shared_ptr<QVSearchController> screen;
     if (!tour.waitFor([&] { return (screen = searchOnScreen(tour)) != nullptr; }, 10)) {
-        tour.step("the search screen did not open");
+        tour.fail("search", "the search screen did not open");
         tour.backToTabBar();
         return;
     }
@@ -43,6 +43,8 @@ void search(Tour& tour) {
         tour.screen("search-results");
         tour.summary.push_back("search: \"茶\" found " + std::to_string(screen->searchResultController()->resultModels().size()) +
                                " products");
+    } else {
+        tour.fail("search", "searching for \"茶\" brought no answer");
     }
 
     tour.step("search for something absent and see the recommendations");
@@ -51,6 +53,8 @@ void search(Tour& tour) {
     if (searchFor(tour, screen, "火星")) {
         tour.wait(2);
         tour.screen("search-nothing-found");
+    } else {
+        tour.fail("search", "searching for something absent brought no answer");
     }
 
     tour.step("back to the history");

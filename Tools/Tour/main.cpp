@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     // The app's clock is driven by the tour, so the start-up video and the
     // code countdown take no real time; requests still go over the network.
     KVTestDriver::prepareEnvironment(static_cast<double>(std::time(nullptr)));
-    Tour tour{out, 0, KVTestDriver(), {}};
+    Tour tour{out, 0, KVTestDriver(), {}, {}};
 
     tour.step("launching the app");
     auto app = UIApplication::launch(AppDelegate::class_()->name());
@@ -143,11 +143,12 @@ int main(int argc, char** argv) {
 
     bool onTabBar = tour.visible("首页");
     for (const auto& line : tour.summary) std::cout << "tour: " << line << std::endl;
+    for (const auto& line : tour.failures) std::cout << "tour: FAILED " << line << std::endl;
     tour.step("leaving the app");
     app->terminate();
     tour.driver.runUntilIdle();
     // A phone app never runs its static destructors; the screens that the
     // app's singletons still hold are left as they are.
     std::cout.flush();
-    std::_Exit(onTabBar ? 0 : 1);
+    std::_Exit(onTabBar && tour.failures.empty() ? 0 : 1);
 }
