@@ -1,5 +1,7 @@
 #include "JQWebImage/UIImageView+JQWebImage.h"
 
+#include <cmath>
+
 #include "Graphics/CGContext.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQWebImage/JQWebImageProtocolManager.h"
@@ -183,6 +185,17 @@ std::shared_ptr<UIImage> imageWithColor(const UIColor& color) {
 
 std::shared_ptr<UIImage> imageScaledToSize(const std::shared_ptr<UIImage>& image, CGSize size) {
     if (!image) return nullptr;
+    // A still, upright picture made smaller to whole pixels is reduced
+    // straight from its bitmap: the same picture as drawing it into the
+    // bitmap, at a fraction of the cost.
+    const CGFloat scale = UIScreen::mainScreen()->scale();
+    const double pw = size.width * scale, ph = size.height * scale;
+    if (image->images().empty() && !image->kvIsResizable() && image->imageOrientation() == UIImageOrientationUp &&
+        std::isfinite(pw) && std::isfinite(ph) && pw >= 1 && ph >= 1 && pw == std::floor(pw) && ph == std::floor(ph) &&
+        pw <= image->pixelWidth() && ph <= image->pixelHeight()) {
+        if (auto reduced = KVImageCreateScaled(image->CGImage(), static_cast<size_t>(pw), static_cast<size_t>(ph)))
+            return UIImage::imageWithCGImage(reduced, scale);
+    }
     UIGraphicsBeginImageContextWithOptions(size, false, UIScreen::mainScreen()->scale());
     image->drawInRect(CGRectMake(0, 0, size.width, size.height));
     auto scaled = UIGraphicsGetImageFromCurrentImageContext();

@@ -87,7 +87,8 @@ size_t CGImageGetHeight(const CGImageRef& image);
 // The part of the image inside rect (in pixels, cut to the image and made
 // integral); nullptr when nothing is left.
 CGImageRef CGImageCreateWithImageInRect(const CGImageRef& image, CGRect rect);
-// A copy drawn at the given pixel size with smooth scaling.
+// A copy at the given pixel size with smooth scaling (a reduction averages
+// the area each new pixel covers).
 CGImageRef KVImageCreateScaled(const CGImageRef& image, size_t width, size_t height);
 // A copy with its pixels turned upright according to orientation.
 CGImageRef KVImageCreateOriented(const CGImageRef& image, UIImageOrientation orientation);

@@ -6,6 +6,7 @@
 #include <webp/mux.h>
 
 #include <cstring>
+#include <functional>
 #include <numbers>
 
 #include "Graphics/ImageIO.h"
@@ -403,6 +404,53 @@ TEST(Images, ResizeCropAndRotate) {
     const auto tilted = image->rotatedImage(std::numbers::pi / 4);
     EXPECT_GT(tilted->size().width, 8);
     EXPECT_EQ(tilted->CGImage()->pixelAt(0, 0).a, 0);
+}
+
+// Made smaller, each pixel is the mean of the area it covers: plain areas keep
+// their colour exactly at any ratio, a border averages, and a half-transparent
+// mixture never gets a colour brighter than its coverage.
+TEST(Images, ReductionAveragesTheCoveredArea) {
+    const KVRGBA kHalfGreen{0, 255, 0, 128};
+    struct Case {
+        const char* record;
+        size_t w, h;          // source size
+        size_t tw, th;        // reduced size
+        bool opaque;
+        std::function<KVRGBA(size_t, size_t)> source;
+        size_t x, y;          // a reduced pixel
+        KVRGBA expected;
+        int tolerance;
+    } cases[] = {
+        {"plain colour, 7 -> 3", 7, 5, 3, 2, true, [](size_t, size_t) { return KVRGBA{10, 200, 90, 255}; }, 1, 1,
+         {10, 200, 90, 255}, 0},
+        {"plain translucent colour, 9 -> 4", 9, 9, 4, 4, false, [&](size_t, size_t) { return kHalfGreen; }, 3, 3,
+         kHalfGreen, 1},
+        {"2 x 2 chequer to one pixel", 2, 2, 1, 1, true,
+         [](size_t x, size_t y) { return (x + y) % 2 ? KVRGBA{255, 255, 255, 255} : KVRGBA{0, 0, 0, 255}; }, 0, 0,
+         {128, 128, 128, 255}, 1},
+        {"red|blue border in the middle pixel, 3 -> 1", 3, 1, 1, 1, true,
+         [](size_t x, size_t) { return x == 0 ? kRed : x == 1 ? KVRGBA{128, 0, 128, 255} : kBlue; }, 0, 0,
+         {128, 0, 128, 255}, 1},
+        {"opaque red beside transparent: half coverage, still red", 2, 1, 1, 1, false,
+         [](size_t x, size_t) { return x == 0 ? kRed : kClear; }, 0, 0, {255, 0, 0, 128}, 1},
+        {"halves 16 -> 8: left stays red", 16, 8, 8, 4, true,
+         [](size_t x, size_t) { return x < 8 ? kRed : kBlue; }, 0, 0, kRed, 0},
+    };
+    for (const auto& c : cases) {
+        const auto px = pixels(c.w, c.h, c.source);
+        const auto image = CGImage::createWithRGBA(c.w, c.h, px.data(), 0, c.opaque);
+        const auto reduced = KVImageCreateScaled(image, c.tw, c.th);
+        ASSERT_TRUE(reduced) << c.record;
+        EXPECT_EQ(reduced->width(), c.tw) << c.record;
+        EXPECT_EQ(reduced->height(), c.th) << c.record;
+        const KVRGBA got = reduced->pixelAt(c.x, c.y);
+        EXPECT_TRUE(near(got, c.expected, c.tolerance)) << c.record << ": " << str(got);
+    }
+    // Growing still draws smoothly through the general path.
+    const auto grown = KVImageCreateScaled(halves(), 32, 16);
+    ASSERT_TRUE(grown);
+    EXPECT_EQ(grown->pixelAt(2, 2), kRed);
+    EXPECT_EQ(grown->pixelAt(30, 14), kBlue);
 }
 
 TEST(Images, OrientationTurnsWhatIsShown) {

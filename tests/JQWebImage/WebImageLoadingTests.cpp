@@ -254,3 +254,30 @@ TEST_F(WebImageTest, ButtonsLoadTheImageOfEachStateOnItsOwn) {
     ASSERT_TRUE(button->backgroundImageForState(UIControlStateNormal));
     EXPECT_EQ(button->backgroundImageForState(UIControlStateNormal)->pixelWidth(), 16);
 }
+
+// imageScaledToSize reduces upright still pictures straight from their bitmap
+// and draws the others; either way the result is the picture drawn into a
+// bitmap of that size, upright, at the screen's scale.
+TEST(WebImageScaling, AScaledPictureIsTheDrawnPicture) {
+    const double scale = UIScreen::mainScreen()->scale();
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x) rgba.insert(rgba.end(), {uint8_t(x < 12 ? 255 : 0), 0, uint8_t(x < 12 ? 0 : 255), 255});
+    const auto bitmap = CGImage::createWithRGBA(24, 12, rgba.data(), 0, true);
+    for (auto orientation : {UIImageOrientationUp, UIImageOrientationRight}) {
+        const auto image = UIImage::imageWithCGImage(bitmap, 1, orientation);
+        const CGSize size = CGSizeMake(image->size().width / 2 / scale, image->size().height / 2 / scale);
+        const auto scaled = imageScaledToSize(image, size);
+        UIGraphicsBeginImageContextWithOptions(size, false, scale);
+        image->drawInRect(CGRectMake(0, 0, size.width, size.height));
+        const auto drawn = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        ASSERT_TRUE(scaled && drawn);
+        EXPECT_EQ(scaled->scale(), scale);
+        ASSERT_EQ(scaled->pixelWidth(), drawn->pixelWidth()) << orientation;
+        ASSERT_EQ(scaled->pixelHeight(), drawn->pixelHeight()) << orientation;
+        // Away from the colour border the two agree exactly.
+        for (auto [x, y] : {std::pair{1, 1}, std::pair{scaled->pixelWidth() - 2, scaled->pixelHeight() - 2}})
+            EXPECT_EQ(scaled->CGImage()->pixelAt(x, y), drawn->CGImage()->pixelAt(x, y)) << orientation << " " << x;
+    }
+}
