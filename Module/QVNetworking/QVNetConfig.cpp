@@ -63,6 +63,7 @@ void applyServerURLFile(QVNetHosts& hosts, const std::string& path) {
     take("h5", hosts.h5);
     take("cdn", hosts.cdn);
     take("tracking", hosts.tracking);
+    take("pay", hosts.pay);
     auto time = urls.find("time");
     if (time != urls.end() && time->is_object()) {
         auto sntp = time->find("sntp");
@@ -78,6 +79,7 @@ QVNetHosts readHostsFromEnvironment() {
     if (auto v = environmentValue("KV_CDN_HOST")) hosts.cdn = *v;
     if (auto v = environmentValue("KV_TRACKING_HOST")) hosts.tracking = *v;
     if (auto v = environmentValue("KV_TIME_HOST")) hosts.time = *v;
+    if (auto v = environmentValue("KV_PAY_HOST")) hosts.pay = *v;
     return hosts;
 }
 
@@ -109,7 +111,9 @@ std::optional<NSData> readResource(const std::string& name, const std::string& t
 
 QVNetHosts QVNetHosts::defaults() {
     // No time server: asking one outside this machine is never a default.
-    return {localServerURL(0), localServerURL(1), localServerURL(2), localServerURL(3), std::string()};
+    QVNetHosts hosts(localServerURL(0), localServerURL(1), localServerURL(2), localServerURL(3));
+    hosts.pay = localServerURL(4);
+    return hosts;
 }
 
 QVNetHosts QVNetHosts::fromEnvironment() {

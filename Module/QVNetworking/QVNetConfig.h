@@ -58,10 +58,12 @@ struct QVNetHosts {
     // The SNTP server, "host:port" (UDP; "[v6]:port" for an IPv6 address);
     // "" asks no time server at all.
     std::string time;
+    // The payment host the cashier talks to (read by the payment settings).
+    std::string pay;
 
     static QVNetHosts defaults();
-    // The defaults overridden by KV_SERVER_URLS and the KV_*_HOST settings,
-    // read now.
+    // The defaults overridden by KV_SERVER_URLS and the KV_*_HOST settings
+    // (KV_PAY_HOST for the payment host), read now.
     static QVNetHosts fromEnvironment();
 };
 

@@ -26,6 +26,7 @@ QVMerchantCredentials QVPaymentSettings::credentials(bool debug) {
 
 QVMerchantCredentials QVPaymentSettings::credentials() { return credentials(QVNetConfig::isDebug()); }
 
-std::string QVPaymentSettings::paymentHost() { return setting("KV_PAY_HOST", "https://127.0.0.1:18448"); }
+// KV_PAY_HOST, else the payment host of the server-URL file, like every other host.
+std::string QVPaymentSettings::paymentHost() { return QVNetHosts::fromEnvironment().pay; }
 
 std::string QVPaymentSettings::universalLinkHost() { return setting("KV_APP_LINK_HOST", "applink.korvane.local"); }

@@ -321,8 +321,16 @@ TEST_F(ConfiguredTimeServer, AnOddDateHeaderAsksTheLocalServerNamedInTheHostsFil
     kvtest::writeFile(urlsFile, server.urls().dump(2));
     ::setenv("KV_SERVER_URLS", urlsFile.c_str(), 1);
     const QVNetHosts fromFile = QVNetHosts::fromEnvironment();
+    ::setenv("KV_PAY_HOST", "https://127.0.0.1:9", 1);
+    const QVNetHosts payNamed = QVNetHosts::fromEnvironment();
+    ::unsetenv("KV_PAY_HOST");
     ::unsetenv("KV_SERVER_URLS");
     EXPECT_EQ(fromFile.api, server.baseURL(KVServerHost::API));
+    // The payment host follows the file like the others (the server's ports
+    // are ephemeral here, never the fixed default), unless named itself.
+    EXPECT_EQ(fromFile.pay, server.baseURL(KVServerHost::Pay));
+    EXPECT_EQ(payNamed.pay, "https://127.0.0.1:9");
+    EXPECT_EQ(QVNetHosts::defaults().pay, "https://127.0.0.1:18448");
     ASSERT_EQ(fromFile.time, "127.0.0.1:" + std::to_string(server.timeServer().port()));
     QVNetConfig::setHosts(fromFile);
 
