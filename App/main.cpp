@@ -1,4 +1,8 @@
 #include "App/AppDelegate.h"
+
+#include <iostream>
+
+#include "App/KVLaunchSettings.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
 #include "UIKit/UIApplication.h"
 
@@ -7,6 +11,10 @@
 JQ_LIFECYCLE_PASSWORD(KV_LAUNCH_CONFIG_PASSWORD);
 
 int main(int argc, char* argv[]) {
+    if (const auto problems = KVLaunchSettingProblems(); !problems.empty()) {
+        for (const auto& line : problems) std::cerr << "korvane-mall: " << line << "\n";
+        return 2;
+    }
     const std::string delegateClassName = AppDelegate::class_()->name();
     return UIApplicationMain(argc, argv, "", delegateClassName);
 }

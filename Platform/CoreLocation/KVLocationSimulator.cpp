@@ -115,6 +115,11 @@ void KVLocationSimulator::reset() {
     state() = s;
 }
 
+bool KVLocationSimulator::isValidSetting(const std::string& setting) {
+    State s = defaults();
+    return apply(s, setting);
+}
+
 bool KVLocationSimulator::configure(const std::string& setting) {
     bool changed = false;
     {

@@ -30,6 +30,8 @@ public:
     // Applies one KV_LOCATION-style setting; false (and no change) when it
     // cannot be read.
     static bool configure(const std::string& setting);
+    // Whether configure would take the setting (nothing changes).
+    static bool isValidSetting(const std::string& setting);
 
     static void setServicesEnabled(bool enabled);
     // Managers hear of the change.

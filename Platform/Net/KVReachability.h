@@ -28,6 +28,10 @@ class KVReachability : public NSObject {
     OBJC_CLASS(KVReachability, NSObject)
 public:
     static std::shared_ptr<KVReachability> sharedReachability();
+    // The values KV_REACHABILITY takes.
+    static bool isValidSetting(const std::string& value) {
+        return value == "none" || value == "wifi" || value == "wwan" || value == "unknown";
+    }
 
     KVReachabilityStatus status() const { return status_.load(); }
     // True for the two reachable states.

@@ -4,7 +4,6 @@
 #include <mutex>
 
 #include "Graphics/CGContext.h"
-#include "Foundation/NSLog.h"
 
 namespace {
 
@@ -44,8 +43,8 @@ std::optional<KVDeviceProfile> gProfile;
 
 KVDeviceProfile profileFromEnvironment() {
     if (const char* name = std::getenv("KV_DEVICE"); name && *name) {
+        // An unknown name is the launch check's to report (it stops the app).
         if (auto p = KVDeviceProfile::preset(name)) return *p;
-        NSLog("KV_DEVICE names no device preset: %s", name);
     }
     return *KVDeviceProfile::preset("iPhoneX");
 }

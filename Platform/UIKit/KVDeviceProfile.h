@@ -30,7 +30,8 @@ struct KVDeviceProfile {
     UIUserInterfaceIdiom idiom = UIUserInterfaceIdiom::Phone;
 
     // The profile in force: the one set last, else the preset named by
-    // KV_DEVICE (an unknown name is logged and ignored), else "iPhoneX".
+    // KV_DEVICE (an unknown name is ignored here; the app's launch check
+    // refuses it), else "iPhoneX".
     static KVDeviceProfile current();
     static void setCurrent(const KVDeviceProfile& profile);
     // Selects a preset; false (and nothing changes) for an unknown name.

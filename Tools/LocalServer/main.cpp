@@ -76,7 +76,17 @@ int main(int argc, char** argv) {
             return argv[++i];
         };
         if (arg == "--port") {
-            options.basePort = std::atoi(value().c_str());
+            // Host i listens on BASE + 2i and BASE + 2i + 1; 0 picks free ports.
+            const std::string text = value();
+            const int highest = 65535 - 2 * static_cast<int>(kKVServerHosts.size()) + 1;
+            char* end = nullptr;
+            const long port = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || port < 0 || port > highest) {
+                std::cerr << "kv-local-server: --port " << text << ": not a base port; use 0 (free ports) or 1-"
+                          << highest << "\n";
+                std::exit(2);
+            }
+            options.basePort = static_cast<int>(port);
         } else if (arg == "--cert") {
             options.certificatePath = value();
         } else if (arg == "--key") {

@@ -9,6 +9,7 @@
 //   korvane-tour --out DIR [--phone 11-DIGITS] [--only NAME]
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -17,9 +18,11 @@
 #include <nlohmann/json.hpp>
 
 #include "App/AppDelegate.h"
+#include "App/KVLaunchSettings.h"
 #include "Tour.h"
 #include "Dispatch/Dispatch.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
+#include "UIKit/KVDeviceProfile.h"
 #include "UIKit/KVTestDriver.h"
 #include "Foundation/NSURL.h"
 #include "Net/NSURLSession.h"
@@ -66,10 +69,20 @@ int main(int argc, char** argv) {
         }
     }
     if (out.empty()) usage();
+    if (std::error_code ec; !std::filesystem::is_directory(out, ec)) {
+        std::cerr << "korvane-tour: --out " << out << ": no such folder; make it first\n";
+        return 2;
+    }
+    if (const auto problems = KVLaunchSettingProblems(); !problems.empty()) {
+        for (const auto& line : problems) std::cerr << "korvane-tour: " << line << "\n";
+        return 2;
+    }
 
     // The app's clock is driven by the tour, so the start-up video and the
     // code countdown take no real time; requests still go over the network.
     KVTestDriver::prepareEnvironment(static_cast<double>(std::time(nullptr)));
+    // The driver's own profile is the tests'; the tour shows the device asked for.
+    if (const char* device = std::getenv("KV_DEVICE"); device && *device) KVDeviceProfile::resetCurrent();
     Tour tour{out, 0, KVTestDriver(), {}, {}};
 
     tour.step("launching the app");
