@@ -6,18 +6,7 @@
 #include <sys/stat.h>
 
 using ovstest::StatisticsTest;
-
-namespace {
-
-std::vector<nlohmann::json> uploadedEvents(ovstest::TestDelegate& delegate) {
-    std::vector<nlohmann::json> events;
-    for (const auto& upload : delegate.uploads()) {
-        for (const auto& event : upload.envelope["events"]) events.push_back(event);
-    }
-    return events;
-}
-
-}  // namespace
+using ovstest::uploadedEvents;
 
 TEST_F(StatisticsTest, EventsCarryPageContextIncreasingSequencesAndDerivedNames) {
     auto engine = OVStatistics::sharedInstance();
