@@ -1,4 +1,8 @@
+#include <cstdio>
+#include <string>
+
 #include "App/AppDelegate.h"
+#include "Foundation/NSPathUtilities.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
 #include "UIKit/UIApplication.h"
 
@@ -7,6 +11,13 @@
 JQ_LIFECYCLE_PASSWORD(KV_LAUNCH_CONFIG_PASSWORD);
 
 int main(int argc, char* argv[]) {
+    // A second launch on a container another app process holds stops here,
+    // before it reads or writes any of that container's files.
+    std::string refusal;
+    if (!KVAppContainer::claimForProcess(&refusal)) {
+        std::fprintf(stderr, "%s\n", refusal.c_str());
+        return 1;
+    }
     const std::string delegateClassName = AppDelegate::class_()->name();
     return UIApplicationMain(argc, argv, "", delegateClassName);
 }
