@@ -1,11 +1,13 @@
 // The per-event defaults: the property list the build ships in the app bundle,
-// read as the list it is, and what the recorder makes of an entry.
+// read as the list it is, what the recorder makes of an entry, and the
+// hot-fix file's models (its reject items become defaults too).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "Foundation/NSPropertyListSerialization.h"
 #include "OVStatistics/Event/OVSEventProperty.h"
+#include "OVStatistics/KVC/OVSPathPersistency.h"
 #include "StatisticsTestSupport.h"
 
 using namespace ovstest;
@@ -104,6 +106,70 @@ TEST(EventProperties, AListThatDoesNotReadLeavesTheTableEmptyWithOneLogLine) {
     OVSAdditionalLogger::setBlock(nullptr);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("[OVStatistics] Event properties not read"), std::string::npos);
+}
+
+TEST(HotfixConfig, ModelsReadTheirKeysAndQueriesAnswerOnlyForTheListedAppVersion) {
+    const auto model = OVSHotfixConfigModel::fromJSON(nlohmann::json::parse(R"({
+        "appVersion": ["3.2.1"], "modifyEvents": ["click_a"], "modifyRelevatUrls": ["https://h.example/x"],
+        "specialShows": [7, {"eventName": "show_h5_x", "relevatUrl": "https://h.example/x", "extra": 1}],
+        "rejectList": [{"viewPath": "A_.*&0_\\d", "eventName": "click_v", "pageName": "cart", "toPage": 1,
+                        "locpage": "zuderezado://cart", "ignoreFrompage": true, "parametersType": 1,
+                        "realtime": true, "params": [{"key": "sku", "dataPath": "titleLabel.text"}, "junk"]}],
+        "degradeEvents": {"uploadDegrade": 1, "jpmListDegrade": true},
+        "unknown": {"ignored": true}})"));
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->specialShows.size(), 1u);
+    EXPECT_EQ(model->specialShows[0].eventName, "show_h5_x");
+    EXPECT_EQ(model->specialShows[0].relevatUrl, "https://h.example/x");
+    EXPECT_TRUE(model->degradeEvents.uploadDegrade);
+    EXPECT_TRUE(model->degradeEvents.jpmListDegrade);
+    ASSERT_EQ(model->rejectList.size(), 1u);
+    const auto& item = model->rejectList[0];
+    ASSERT_EQ(item.params.size(), 1u);
+    EXPECT_EQ(item.params[0].key, "sku");
+    EXPECT_EQ(item.params[0].dataPath, "titleLabel.text");
+    EXPECT_TRUE(item.realtime);
+
+    const auto property = item.converToEventProperty();
+    EXPECT_EQ(property->event_name, "click_v");
+    EXPECT_EQ(property->page_name, "cart");
+    EXPECT_EQ(property->locpage, "zuderezado://cart");
+    EXPECT_EQ(property->fromview, "A_.*&0_\\d");
+    EXPECT_TRUE(property->recordtopage);
+    EXPECT_TRUE(property->ignorefrompage);
+    EXPECT_EQ(property->parameterstype, 1u);
+    EXPECT_EQ(property->params, nlohmann::json::parse(R"([{"key": "sku", "dataPath": "titleLabel.text"}])"));
+
+    OVSResponseContentModel response;
+    response.key = "k";
+    response.responseStr = "{}";
+    EXPECT_EQ(nlohmann::json::parse(response.description()),
+              (nlohmann::json{{"key", "k"}, {"query", ""}, {"responseStr", "{}"}}));
+
+    auto& paths = OVSPathPersistency::sharedInstance();
+    kvtest::TempDir dir("ovs-hotfix");
+    struct Case {
+        const char* version;
+        bool answers;
+    } cases[] = {{"3.2.1", true}, {"9.9.9", false}};
+    for (const auto& c : cases) {
+        kvtest::writeFile(dir.path() / c.version / "Info.json",
+                          std::string(R"({"CFBundleShortVersionString": ")") + c.version + "\"}");
+        MainBundleAt bundle(dir.path() / c.version);
+        paths.setHotfixConfigModel(model);
+        const auto show = paths.shouldSpecialShowOfInterface("https://h.example/x");
+        EXPECT_EQ(show.has_value(), c.answers) << c.version;
+        if (show) EXPECT_EQ(show->eventName, "show_h5_x");
+        EXPECT_FALSE(paths.shouldSpecialShowOfInterface("https://h.example/y"));
+        EXPECT_EQ(paths.shouldCacheResponseOfInterface("https://h.example/x"), c.answers) << c.version;
+        EXPECT_EQ(paths.shouldHotfixEvent("click_a"), c.answers) << c.version;
+        EXPECT_EQ(paths.shouldHotfixMissingEventWithXPath("A_Cell&0_7").has_value(), c.answers) << c.version;
+        // The switches report a loaded list whatever the version.
+        EXPECT_TRUE(paths.globalHackSwitch()) << c.version;
+        EXPECT_TRUE(paths.globalHotFixSwitch()) << c.version;
+        EXPECT_TRUE(paths.jpmListDegrade()) << c.version;
+    }
+    paths.setHotfixConfigModel(nullptr);
 }
 
 // With the shipped defaults, a product tap on the category page waits for
