@@ -18,9 +18,8 @@ std::mutex& vcSlotMutex() {
     return *mutex;
 }
 
-}  // namespace
-
-OVSPageSchemePtr ovs_pageScheme(UIViewController& controller) {
+// The category's "pageScheme": the stored identity, made on first use.
+OVSPageSchemePtr storedPageScheme(UIViewController& controller) {
     std::lock_guard lock(vcSlotMutex());
     const std::any stored = controller.associatedObject(&pageSchemeKey);
     if (const auto* scheme = std::any_cast<OVSPageSchemePtr>(&stored); scheme && *scheme) return *scheme;
@@ -29,6 +28,30 @@ OVSPageSchemePtr ovs_pageScheme(UIViewController& controller) {
     auto scheme = OVSPageScheme::create(text, controller.self_as<UIViewController>());
     controller.setAssociatedObject(&pageSchemeKey, scheme);
     return scheme;
+}
+
+// Gives UIViewController the runtime methods of the identity, so that a
+// subclass can answer "pageScheme" itself and still reach this one.
+void addPageSchemeMethods() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        objc::Class* cls = UIViewController::class_();
+        cls->addInstanceMethod("pageScheme", objc::IMP::of<OVSPageSchemeSig>([](NSObject* self) {
+                                   return storedPageScheme(*static_cast<UIViewController*>(self));
+                               }));
+        cls->addInstanceMethod("setPageScheme:", objc::IMP::of<OVSSetPageSchemeSig>(
+                                                     [](NSObject* self, const std::shared_ptr<OVSPageScheme>& scheme) {
+                                                         ovs_setPageScheme(*static_cast<UIViewController*>(self), scheme);
+                                                     }));
+        objc::registerProtocol(OVStatisticsVCProtocol, {"NSObject"});
+    });
+}
+
+}  // namespace
+
+OVSPageSchemePtr ovs_pageScheme(UIViewController& controller) {
+    addPageSchemeMethods();
+    return objc::send<OVSPageSchemeSig>(&controller, "pageScheme");
 }
 
 void ovs_setPageScheme(UIViewController& controller, const OVSPageSchemePtr& scheme) {
@@ -77,6 +100,7 @@ void ovs_viewDidAppear(UIViewController& controller) {
 }
 
 void UIViewController_OVStatisticsLoad() {
+    addPageSchemeMethods();
     // Tried at load time and again when the recorder is made: this library's
     // load-time code may run before the controller class has its methods.
     static std::mutex mutex;

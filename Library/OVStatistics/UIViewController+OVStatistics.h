@@ -5,7 +5,8 @@
 // controller answers "statisticsViewLaunch".
 //
 // The category also gives every controller its page identity (made once,
-// from the scheme text it has then) and two free slots.
+// from the scheme text it has then; the runtime method "pageScheme" of
+// UIViewController, which a container may override) and two free slots.
 #pragma once
 
 #include <memory>
@@ -13,13 +14,12 @@
 #include <nlohmann/json.hpp>
 
 #include "OVStatistics/Event/OVSPageScheme.h"
+#include "OVStatistics/OVStatisticsVCProtocol.h"
 
 class UIViewController;
 
-// The signatures of the controller methods the hook asks for.
-using OVSSchemeUrlSig = std::string();
-using OVSStatisticsViewLaunchSig = void();
-
+// What the controller answers to "pageScheme": its stored identity, unless
+// its class answers the message itself.
 OVSPageSchemePtr ovs_pageScheme(UIViewController& controller);
 void ovs_setPageScheme(UIViewController& controller, const OVSPageSchemePtr& scheme);
 nlohmann::json& ovs_hasStatistics(UIViewController& controller);

@@ -1,8 +1,13 @@
 #include "Foundation/NSPathUtilities.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -67,6 +72,50 @@ void KVAppContainer::setRoot(const std::string& path) {
     std::lock_guard lock(containerMutex());
     containerRoot() = withoutTrailingSlashes(path);
     makeLayout(containerRoot());
+}
+
+bool KVAppContainer::claimForProcess(std::string* refusal) {
+    static std::mutex claimMutex;
+    static int heldFd = -1;
+    static std::string heldRoot;
+    const std::string container = root();
+    std::lock_guard lock(claimMutex);
+    if (heldFd >= 0 && heldRoot == container) return true;
+    const std::string path = container + "/" + kLockFileName;
+    // A descriptor of its own: locks taken through another open of the same
+    // file conflict even within this process, so the earlier claim goes first.
+    int fd = kvOpenPrivateFile(path, O_RDWR | O_CREAT | O_NOFOLLOW);
+    if (fd < 0) {
+        if (refusal) *refusal = "The app container " + container + " cannot be locked: " + std::strerror(errno);
+        return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        std::string holder;
+        char buffer[32] = {};
+        if (error == EWOULDBLOCK && ::pread(fd, buffer, sizeof buffer - 1, 0) > 0) holder = buffer;
+        ::close(fd);
+        if (refusal) {
+            if (error != EWOULDBLOCK) {
+                *refusal = "The app container " + container + " cannot be locked: " + std::strerror(error);
+            } else {
+                holder = holder.substr(0, holder.find_first_not_of("0123456789"));
+                *refusal = "The app container " + container + " is in use by another app process" +
+                           (holder.empty() ? std::string() : " (pid " + holder + ")") +
+                           "; this one stops. One container serves one app process at a time.";
+            }
+        }
+        return false;
+    }
+    // The holder's id, for the refusal another launch prints.
+    const std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) < 0) {
+        // The lock holds without it; only the message loses the id.
+    }
+    if (heldFd >= 0) ::close(heldFd);
+    heldFd = fd;
+    heldRoot = container;
+    return true;
 }
 
 std::string NSHomeDirectory() { return KVAppContainer::root(); }

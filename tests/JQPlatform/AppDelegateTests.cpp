@@ -148,4 +148,24 @@ TEST(AppExecutable, LaunchesWithItsBundleAndExitsCleanly) {
     EXPECT_EQ(out.find("launch configuration"), std::string::npos) << out;
 }
 
+// A second launch on a container another process holds (here this test
+// process) says so in one line and stops before touching it.
+TEST(AppExecutable, ASecondLaunchOnAHeldContainerStopsWithOneLine) {
+    kvtest::TempDir container("kv-container-held");
+    kvtest::TempDir keychain("kv-keychain");
+    const std::string before = KVAppContainer::root();
+    KVAppContainer::setRoot(container.str());
+    ASSERT_TRUE(KVAppContainer::claimForProcess());
+    int status = -1;
+    const std::string out = run("KV_CONTAINER=" + container.str() + " KV_KEYCHAIN=" + keychain.str() +
+                                    "/keychain.json " + KV_APP_EXECUTABLE + " 2>&1",
+                                &status);
+    KVAppContainer::setRoot(before);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_EQ(out, "The app container " + container.str() + " is in use by another app process (pid " +
+                       std::to_string(::getpid()) + "); this one stops. One container serves one app process at a time.\n");
+    EXPECT_FALSE(std::filesystem::exists(container.path() / "Library" / "JQLogs")) << "the second launch wrote logs";
+}
+
 }  // namespace

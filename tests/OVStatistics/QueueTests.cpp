@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 #include "StatisticsTestSupport.h"
 
 using ovstest::StatisticsTest;
@@ -257,4 +261,50 @@ TEST_F(StatisticsTest, FullDiskKeepsEventsInMemoryAndWritesThemOnceThereIsRoom) 
         EXPECT_EQ(reader.open().events.size(), 200u);
     }
     ::umount(mountPoint.str().c_str());
+}
+
+// Another writer of the same path (a second process) renames its rewrite over
+// the journal's file, or deletes it: the journal's later records, and the
+// queued events it had already written, land in the file now at the path,
+// beside what the other writer put there.
+TEST(EventJournalTest, AFileReplacedOrDeletedUnderTheJournalLosesNoEvents) {
+    kvtest::TempDir dir("ovs-journal");
+    const std::string path = (dir.path() / "OVStatistics.dat").string();
+    auto ids = [](const std::vector<nlohmann::json>& events) {
+        std::vector<std::string> out;
+        for (const auto& event : events) out.push_back(event["event_id"].get<std::string>());
+        return out;
+    };
+    auto readBack = [&] {
+        OVSEventJournal reader(path);
+        return ids(reader.open().events);
+    };
+    OVSEventJournal journal(path);
+    journal.open();
+    journal.appendEvent({{"event_id", "a1"}});
+    journal.appendEvent({{"event_id", "a2"}});
+    journal.appendEvent({{"event_id", "a3"}});
+    journal.appendAccepted({"a3"});
+    ASSERT_TRUE(journal.flush());
+
+    {
+        // The other writer keeps only its own events.
+        OVSEventJournal other(path);
+        ASSERT_TRUE(other.rewrite({{{"event_id", "b1"}}}));
+    }
+    journal.appendEvent({{"event_id", "a4"}});
+    ASSERT_TRUE(journal.flush());
+    EXPECT_EQ(readBack(), (std::vector<std::string>{"b1", "a1", "a2", "a4"}));
+
+    std::filesystem::remove(path);
+    journal.appendEvent({{"event_id", "a5"}});
+    ASSERT_TRUE(journal.flush());
+    EXPECT_EQ(readBack(), (std::vector<std::string>{"b1", "a1", "a2", "a4", "a5"}));
+
+    // Unreplaced, the file is appended to as before: no event is written twice.
+    journal.appendEvent({{"event_id", "a6"}});
+    ASSERT_TRUE(journal.flush());
+    std::ifstream in(path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
 }

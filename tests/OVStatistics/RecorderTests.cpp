@@ -6,18 +6,7 @@
 #include <sys/stat.h>
 
 using ovstest::StatisticsTest;
-
-namespace {
-
-std::vector<nlohmann::json> uploadedEvents(ovstest::TestDelegate& delegate) {
-    std::vector<nlohmann::json> events;
-    for (const auto& upload : delegate.uploads()) {
-        for (const auto& event : upload.envelope["events"]) events.push_back(event);
-    }
-    return events;
-}
-
-}  // namespace
+using ovstest::uploadedEvents;
 
 TEST_F(StatisticsTest, EventsCarryPageContextIncreasingSequencesAndDerivedNames) {
     auto engine = OVStatistics::sharedInstance();
@@ -127,6 +116,59 @@ TEST_F(StatisticsTest, PageHookRecordsViewsWithReturnFlagAndHonoursOwnViewEvents
     EXPECT_EQ(events[2]["event_name"], "view_webview");
     EXPECT_EQ(events[2]["is_return"], "1");
     EXPECT_EQ(events[2]["frompage"], "zuderezado://custom");
+}
+
+namespace {
+
+// A container that answers "pageScheme" with the identity of the page it
+// shows, as the mall tab does.
+class PagedScreen : public ovstest::SchemeScreen {
+    OBJC_CLASS(PagedScreen, ovstest::SchemeScreen)
+public:
+    std::shared_ptr<UIViewController> shown;
+};
+
+}  // namespace
+
+OBJC_REGISTER(PagedScreen, [](objc::Class* c) {
+    c->addInstanceMethod("pageScheme", objc::IMP::of<OVSPageSchemeSig>([](NSObject* self) -> OVSPageSchemePtr {
+                             auto* screen = static_cast<PagedScreen*>(self);
+                             if (screen->shown) return ovs_pageScheme(*screen->shown);
+                             return objc::callIMP<OVSPageSchemeSig>(
+                                 UIViewController::class_()->instanceMethod("pageScheme"), self);
+                         }));
+});
+
+TEST_F(StatisticsTest, AControllerThatAnswersPageSchemeNamesThePageItsEventsCountAgainst) {
+    auto plain = std::make_shared<ovstest::SchemeScreen>();
+    plain->scheme = "zuderezado://plain?a=1&";
+    const auto identity = ovs_pageScheme(*plain);
+    plain->scheme = "zuderezado://changed";
+    EXPECT_EQ(ovs_pageScheme(*plain), identity);  // made once, from the text it had then
+    EXPECT_EQ(identity->scheme(), "zuderezado://plain?a=1");
+    EXPECT_EQ(identity->declareObj.lock(), plain);
+    auto replacement = OVSPageScheme::create("zuderezado://other");
+    objc::send<OVSSetPageSchemeSig>(plain.get(), "setPageScheme:", replacement);
+    EXPECT_EQ(ovs_pageScheme(*plain), replacement);
+
+    auto tab = std::make_shared<PagedScreen>();
+    tab->scheme = "zuderezado://tab";
+    EXPECT_EQ(ovs_pageScheme(*tab)->scheme(), "zuderezado://tab");
+    auto page = std::make_shared<ovstest::SchemeScreen>();
+    page->scheme = "zuderezado://page?pool=5";
+    tab->shown = page;
+    EXPECT_EQ(ovs_pageScheme(*tab), ovs_pageScheme(*page));
+
+    // The tab on screen: its events are counted against the page it shows.
+    delegate->top = ovs_pageScheme(*tab);
+    objc::send<UIViewControllerAppearanceSig>(tab.get(), "viewDidAppear:", false);
+    OVStatistics::sharedInstance()->recordEvent("click_tab_item");
+    sendAndSettle();
+    const auto events = uploadedEvents(*delegate);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["event_name"], "view_tab");
+    EXPECT_EQ(events[1]["event_name"], "click_tab_item");
+    for (const auto& event : events) EXPECT_EQ(event["locpage"], "zuderezado://page?pool=5") << event.dump();
 }
 
 TEST_F(StatisticsTest, NextPageChainCarriesThePreviousViewAndClick) {

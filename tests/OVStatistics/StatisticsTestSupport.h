@@ -108,6 +108,15 @@ private:
     std::deque<OVSUploadCompletion> held_;
 };
 
+// Every event of every batch handed to the delegate, in order.
+inline std::vector<nlohmann::json> uploadedEvents(TestDelegate& delegate) {
+    std::vector<nlohmann::json> events;
+    for (const auto& upload : delegate.uploads()) {
+        for (const auto& event : upload.envelope["events"]) events.push_back(event);
+    }
+    return events;
+}
+
 // A fresh engine state per test: container, queue file, session, settings
 // and the delegate; log lines are kept.
 class StatisticsTest : public ::testing::Test {

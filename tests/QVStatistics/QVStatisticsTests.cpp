@@ -24,6 +24,10 @@
 #include "QVCart/QVCartStatistics.h"
 #include "QVInvoice/QVInvoiceStatistics.h"
 #include "QVHome/Cells/QVHomeStatistics.h"
+#include "LWRouter/LWContainerViewController.h"
+#include "LocalServer/KVBrandCartServer.h"
+#include "LocalServer/KVBrandMallServer.h"
+#include "QVMall/Classes/Mall/QVMallController.h"
 #include "QVMall/Classes/QVMallStatistics.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVStatistics/JQLifecycleStatistics.h"
@@ -60,7 +64,11 @@ public:
     }
 
 private:
-    Environment() : AppServerEnvironment("kv-qvstatistics") { KVBrandTrack::install(server()); }
+    Environment() : AppServerEnvironment("kv-qvstatistics") {
+        KVBrandTrack::install(server());
+        KVBrandMall::install(server());
+        KVBrandCart::install(server());
+    }
 };
 
 class AppStatistics : public ::testing::Test {
@@ -110,6 +118,30 @@ protected:
                 return KVBrandTrack::events(Environment::shared().server()).size() >= count;
             },
             60);
+    }
+
+    // The mall tab's screen, once its pool pages are built.
+    std::shared_ptr<QVMallController> mallWithPages() {
+        std::shared_ptr<QVMallController> mall;
+        KVTestDriver::runUntil(
+            [&] {
+                auto container = std::dynamic_pointer_cast<LWContainerViewController>(tab->selectedViewController());
+                auto navigation = container ? container->rootNavigationController() : nullptr;
+                mall = navigation && !navigation->viewControllers().empty()
+                           ? std::dynamic_pointer_cast<QVMallController>(navigation->viewControllers().front())
+                           : nullptr;
+                return mall && mall->pageControllerView() && mall->pageControllerView()->pageControllerView(0);
+            },
+            30);
+        driver.settle();
+        return mall && mall->pageControllerView() && mall->pageControllerView()->pageControllerView(0) ? mall : nullptr;
+    }
+    // The events the host holds under a name.
+    static std::vector<nlohmann::json> named(const std::string& name) {
+        std::vector<nlohmann::json> found;
+        for (const auto& event : KVBrandTrack::events(Environment::shared().server()))
+            if (event.value("event_name", "") == name) found.push_back(event);
+        return found;
     }
 
     std::shared_ptr<QVTabBarController> tab;
@@ -243,12 +275,46 @@ TEST_F(AppStatistics, ShopAndAddressEventsReachTheTrackingHostWithTheirParameter
     EXPECT_EQ(find("click_selectshop_reserv").value("parameters", nlohmann::json::object()).value("shopid", ""), "101");
 }
 
+// The mall tab is no page of its own: its events count against the pool page
+// it shows, the reservation list once that is chosen.
+TEST_F(AppStatistics, MallEventsAreCountedAgainstThePageTheMallShows) {
+    QVStatisticsConfig::instance()->resume();
+    tapTab(1);
+    auto mall = mallWithPages();
+    ASSERT_TRUE(mall);
+    QVMallStatistics::recordEvent("click_categorymall_shown");
+    ASSERT_TRUE(driver.tapText("预约"));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return mall->pageControllerView()->currentPageIndex() == 1; }, 10));
+    driver.settle();
+    QVMallStatistics::recordEvent("click_categorymall_search");
+    ASSERT_TRUE(KVTestDriver::runUntil(
+        [&] {
+            KVClock::advance(5);
+            OVSConnectionManager::sharedInstance().sendEvents();
+            OVStatistics::sharedInstance()->flush();
+            return !named("click_categorymall_search").empty();
+        },
+        60));
+    // The pool bar's exposure events after the pages were built, and the
+    // tab's own events, each on the page shown then.
+    const auto shows = named("show_categorymall_onlinesales");
+    ASSERT_FALSE(shows.empty());
+    EXPECT_EQ(shows.back()["locpage"], "zuderezado://categorymall");
+    ASSERT_EQ(named("click_categorymall_shown").size(), 1u);
+    EXPECT_EQ(named("click_categorymall_shown")[0]["locpage"], "zuderezado://categorymall");
+    ASSERT_EQ(named("click_categorymall_search").size(), 1u);
+    EXPECT_EQ(named("click_categorymall_search")[0]["locpage"], "zuderezado://reservationIndexentrance");
+    EXPECT_EQ(named("click_categorymall_search")[0]["frompage"], "zuderezado://categorymall");
+}
+
 // The crash guard's reports name the page the member was on, whether the
-// fault was caught on the main thread or on another one.
+// fault was caught on the main thread or on another one; on the mall tab that
+// is the pool page it shows.
 TEST_F(AppStatistics, ACaughtFaultNamesThePageItHappenedOn) {
     OVZuzadavu::sharedInstance()->setDelegate(QVOVZuzadavuManager::sharedInstance());
     Bugly::resetForTesting();
     tapTab(1);
+    ASSERT_TRUE(mallWithPages());
     EXPECT_EQ(NSArray::arrayWithObjects({})->objectAtIndex(3), nullptr);
     std::thread([] { EXPECT_EQ(NSArray::arrayWithObjects({})->objectAtIndex(5), nullptr); }).join();
     tapTab(4);
@@ -256,7 +322,7 @@ TEST_F(AppStatistics, ACaughtFaultNamesThePageItHappenedOn) {
     OVZuzadavu::sharedInstance()->setDelegate(nullptr);
     const auto reports = Bugly::recordedReports();
     ASSERT_EQ(reports.size(), 3u);
-    const char* pages[] = {"zuderezado://mall", "zuderezado://mall", "zuderezado://mine"};
+    const char* pages[] = {"zuderezado://categorymall", "zuderezado://categorymall", "zuderezado://mine"};
     for (size_t i = 0; i < reports.size(); ++i) {
         EXPECT_TRUE(reports[i].domain.starts_with(std::string("CrashReport:") + pages[i] + "||errorClass = "))
             << reports[i].domain;

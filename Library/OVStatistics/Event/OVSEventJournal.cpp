@@ -86,69 +86,74 @@ OVSEventJournal::~OVSEventJournal() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-OVSEventJournal::Contents OVSEventJournal::open() {
-    Contents contents;
+size_t OVSEventJournal::replay(const std::string& all, Contents& contents) {
     size_t wholeRecords = 0;  // records that read back whole, superseded ones included
     std::list<nlohmann::json> queue;
     std::unordered_map<std::string, std::list<nlohmann::json>::iterator> byId;
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find('\n', start);
+        if (end == std::string::npos) {
+            contents.tornTail = true;
+            break;
+        }
+        std::string_view line(all.data() + start, end - start);
+        start = end + 1;
+        nlohmann::json record;
+        if (line.size() > 9 && line[8] == ' ') {
+            std::string_view text = line.substr(9);
+            char head[9] = {};
+            std::memcpy(head, line.data(), 8);
+            if (std::strtoul(head, nullptr, 16) == journalChecksum(text)) record = KVJSONParse(text);
+        }
+        if (!record.is_object() || !record.contains("t") || !record["t"].is_string()) {
+            ++contents.damagedRecords;
+            continue;
+        }
+        ++wholeRecords;
+        const std::string type = record["t"];
+        if (type == "E" && record.contains("e") && record["e"].is_object()) {
+            const std::string id = journalEventId(record["e"]);
+            if (id.empty()) continue;
+            if (auto it = byId.find(id); it != byId.end()) {
+                *it->second = record["e"];
+            } else {
+                byId[id] = queue.insert(queue.end(), record["e"]);
+            }
+        } else if ((type == "A" || type == "R") && record.contains("ids") && record["ids"].is_array()) {
+            for (const auto& id : record["ids"]) {
+                if (!id.is_string()) continue;
+                auto it = byId.find(id.get<std::string>());
+                if (it == byId.end()) continue;
+                if (type == "A") {
+                    queue.erase(it->second);
+                    byId.erase(it);
+                } else {
+                    queue.splice(queue.end(), queue, it->second);
+                }
+            }
+        } else {
+            --wholeRecords;
+            ++contents.damagedRecords;
+        }
+    }
+    contents.events.assign(queue.begin(), queue.end());
+    return wholeRecords;
+}
+
+OVSEventJournal::Contents OVSEventJournal::open() {
+    Contents contents;
+    size_t wholeRecords = 0;
     std::ifstream in(path_, std::ios::binary);
     if (in) {
         std::stringstream buffer;
         buffer << in.rdbuf();
-        const std::string all = buffer.str();
-        size_t start = 0;
-        while (start < all.size()) {
-            size_t end = all.find('\n', start);
-            if (end == std::string::npos) {
-                contents.tornTail = true;
-                break;
-            }
-            std::string_view line(all.data() + start, end - start);
-            start = end + 1;
-            nlohmann::json record;
-            if (line.size() > 9 && line[8] == ' ') {
-                std::string_view text = line.substr(9);
-                char head[9] = {};
-                std::memcpy(head, line.data(), 8);
-                if (std::strtoul(head, nullptr, 16) == journalChecksum(text)) record = KVJSONParse(text);
-            }
-            if (!record.is_object() || !record.contains("t") || !record["t"].is_string()) {
-                ++contents.damagedRecords;
-                continue;
-            }
-            ++wholeRecords;
-            const std::string type = record["t"];
-            if (type == "E" && record.contains("e") && record["e"].is_object()) {
-                const std::string id = journalEventId(record["e"]);
-                if (id.empty()) continue;
-                if (auto it = byId.find(id); it != byId.end()) {
-                    *it->second = record["e"];
-                } else {
-                    byId[id] = queue.insert(queue.end(), record["e"]);
-                }
-            } else if ((type == "A" || type == "R") && record.contains("ids") && record["ids"].is_array()) {
-                for (const auto& id : record["ids"]) {
-                    if (!id.is_string()) continue;
-                    auto it = byId.find(id.get<std::string>());
-                    if (it == byId.end()) continue;
-                    if (type == "A") {
-                        queue.erase(it->second);
-                        byId.erase(it);
-                    } else {
-                        queue.splice(queue.end(), queue, it->second);
-                    }
-                }
-            } else {
-                --wholeRecords;
-                ++contents.damagedRecords;
-            }
-        }
+        wholeRecords = replay(buffer.str(), contents);
     }
     if (contents.damagedRecords > 0 || contents.tornTail) {
         OVSLog(5, "[OVStatistics] queue file %s: %zu damaged record(s)%s skipped", path_.c_str(),
                contents.damagedRecords, contents.tornTail ? " and a cut-off last record" : "");
     }
-    contents.events.assign(queue.begin(), queue.end());
     // A whole file is appended to as it is. It is rewritten only when a record
     // was damaged or cut off (so that appends start on a whole line again), or
     // when records of events already accepted or moved outweigh the queued
@@ -164,7 +169,8 @@ OVSEventJournal::Contents OVSEventJournal::open() {
 bool OVSEventJournal::openForAppend() {
     if (fd_ >= 0) return true;
     kvCreatePrivateDirectories(NSStringByDeletingLastPathComponent(path_));
-    fd_ = kvOpenPrivateFile(path_, O_WRONLY | O_CREAT | O_APPEND);
+    // Readable too: a file replaced under the journal is read back through it.
+    fd_ = kvOpenPrivateFile(path_, O_RDWR | O_CREAT | O_APPEND);
     if (fd_ < 0) return false;
     struct stat info {};
     committed_ = ::fstat(fd_, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
@@ -195,6 +201,36 @@ void OVSEventJournal::appendAccepted(const std::vector<std::string>& ids) {
 
 void OVSEventJournal::appendRequeued(const std::vector<std::string>& ids) {
     if (!ids.empty()) appendRecord({{"t", "R"}, {"ids", ids}});
+}
+
+bool OVSEventJournal::fileStillAtPath() const {
+    struct stat open {}, at {};
+    return ::fstat(fd_, &open) == 0 && ::stat(path_.c_str(), &at) == 0 && open.st_dev == at.st_dev &&
+           open.st_ino == at.st_ino;
+}
+
+std::string OVSEventJournal::takeOverReplacedFile() {
+    // What this journal wrote is only in the file it still holds: its queued
+    // events go again into the file now at the path (an event already there
+    // is updated in place, so nothing is doubled).
+    std::string old;
+    char chunk[65536];
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd_, chunk, sizeof chunk, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        old.append(chunk, static_cast<size_t>(n));
+        offset += n;
+    }
+    ::close(fd_);
+    fd_ = -1;
+    Contents contents;
+    replay(old, contents);
+    std::string bytes;
+    for (const auto& archive : contents.events) bytes += encodeRecord({{"t", "E"}, {"e", archive}});
+    OVSLog(4, "[OVStatistics] queue file %s was replaced by another writer; %zu queued event(s) written to the new file",
+           path_.c_str(), contents.events.size());
+    return bytes;
 }
 
 bool OVSEventJournal::rewrite(const std::vector<nlohmann::json>& archives) {
@@ -271,6 +307,10 @@ void OVSEventJournal::writerLoop() {
                 continue;
             }
             lock.unlock();
+            // Never append to a file that is no longer at the path (another
+            // process renamed its rewrite over it, or deleted it): records
+            // written there would be lost with it.
+            if (fd_ >= 0 && !fileStillAtPath()) batch.insert(0, takeOverReplacedFile());
             if (openForAppend() && journalWriteAll(fd_, batch) && ::fdatasync(fd_) == 0) {
                 committed_ += batch.size();
                 ok = true;

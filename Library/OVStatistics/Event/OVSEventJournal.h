@@ -14,6 +14,14 @@
 // records, or one mostly made of records of events no longer queued. A write that fails (a full disk) is undone
 // (the file is cut back to its last whole record), logged once per run of
 // failures and tried again with back-off; nothing appended is dropped.
+//
+// Before each write the journal checks that its descriptor still names the
+// file at the path (device and inode). When another writer renamed a file
+// over it or deleted it, the journal's queued events are read back from the
+// file it holds and written, ahead of the new records, into the file now at
+// the path. (One app process per container is the rule, see
+// KVAppContainer::claimForProcess; this keeps a second writer from silently
+// losing events all the same.)
 #pragma once
 
 #include <condition_variable>
@@ -66,6 +74,13 @@ private:
     void appendRecord(nlohmann::json payload);
     void writerLoop();
     bool openForAppend();
+    // The queued events of a file's records; answers the whole records read.
+    static size_t replay(const std::string& all, Contents& contents);
+    // Under ioMutex_ with an open descriptor.
+    bool fileStillAtPath() const;
+    // Closes the descriptor of a replaced file; answers the records of its
+    // queued events.
+    std::string takeOverReplacedFile();
 
     const std::string path_;
     mutable std::mutex mutex_;  // state below

@@ -1,8 +1,9 @@
 #include "OVStatistics/Event/OVSEventProperty.h"
 
-#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
+#include "Foundation/NSPropertyListSerialization.h"
+#include "OVStatistics/OVSAdditionalLogger.h"
 #include "OVStatistics/Util/NSString+OVS.h"
 
 namespace {
@@ -51,8 +52,16 @@ const std::map<std::string, OVSEventPropertyPtr>& OVSEventPropertyPersistency::e
     std::lock_guard lock(mutex_);
     if (!loaded_) {
         loaded_ = true;
+        // Without the list, or with one that does not read, every lookup
+        // answers nothing for good.
         if (auto path = NSBundle::mainBundle()->pathForResource("OVSEventProperties", "plist")) {
-            if (auto data = NSFileManager::defaultManager()->contentsAtPath(*path)) eventDic_ = tableFromList(KVJSONParse(*data));
+            if (auto data = NSFileManager::defaultManager()->contentsAtPath(*path)) {
+                NSErrorPtr error;
+                if (auto list = NSPropertyListSerialization::propertyListWithData(*data, 0, &error))
+                    eventDic_ = tableFromList(*list);
+                else
+                    OVSLog(5, "[OVStatistics] Event properties not read: %s", error->localizedDescription().c_str());
+            }
         }
     }
     return eventDic_;

@@ -1,5 +1,5 @@
-// Per-event defaults shipped beside the executable (the bundle resource
-// "OVSEventProperties.plist", a JSON array here): action, page name, locpage,
+// Per-event defaults shipped beside the executable (the main bundle's
+// property list "OVSEventProperties.plist", an array of dicts): action, page name, locpage,
 // whether a click waits for the page it leads to, whether the event carries no
 // previous page, and whether the user type joins its parameters.
 #pragma once
@@ -33,7 +33,7 @@ public:
     const std::map<std::string, OVSEventPropertyPtr>& eventDic();
     OVSEventPropertyPtr eventPropertyByName(const std::string& name);
 
-    // Builds a table from the list's parsed content (an array of objects).
+    // Builds a table from the list's parsed content (an array of dicts).
     static std::map<std::string, OVSEventPropertyPtr> tableFromList(const nlohmann::json& list);
     // Replaces the table (tests, or a host that ships its list elsewhere).
     void setEventDic(std::map<std::string, OVSEventPropertyPtr> table);

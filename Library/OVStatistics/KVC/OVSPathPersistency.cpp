@@ -40,6 +40,45 @@ bool hotfixContains(const std::vector<std::string>& list, const std::string& val
 
 }  // namespace
 
+OVSHotfixConfigParamModel OVSHotfixConfigParamModel::fromJSON(const nlohmann::json& value) {
+    return {hotfixText(value, "key"), hotfixText(value, "dataPath")};
+}
+
+OVSSpecialShowModel OVSSpecialShowModel::fromJSON(const nlohmann::json& value) {
+    return {hotfixText(value, "eventName"), hotfixText(value, "relevatUrl")};
+}
+
+OVSDegradeEventsModel OVSDegradeEventsModel::fromJSON(const nlohmann::json& value) {
+    OVSDegradeEventsModel model;
+    model.uploadDegrade = hotfixInteger(value, "uploadDegrade") != 0;
+    model.jpmListDegrade = hotfixInteger(value, "jpmListDegrade") != 0;
+    return model;
+}
+
+std::string OVSResponseContentModel::description() const {
+    return obj2UTF8JsonString(
+        {{"key", key}, {"query", query.is_null() ? nlohmann::json("") : query}, {"responseStr", responseStr}});
+}
+
+OVSHotfixConfigRejectItemModel OVSHotfixConfigRejectItemModel::fromJSON(const nlohmann::json& value) {
+    OVSHotfixConfigRejectItemModel item;
+    item.viewPath = hotfixText(value, "viewPath");
+    item.viewPathPattern = std::make_shared<const OVSXPathPattern>(item.viewPath);
+    item.eventName = hotfixText(value, "eventName");
+    item.pageName = hotfixText(value, "pageName");
+    item.locpage = hotfixText(value, "locpage");
+    item.toPage = hotfixInteger(value, "toPage") != 0;
+    item.ignoreFrompage = hotfixInteger(value, "ignoreFrompage") != 0;
+    item.realtime = hotfixInteger(value, "realtime") != 0;
+    item.parametersType = static_cast<long>(hotfixInteger(value, "parametersType"));
+    if (auto params = value.find("params"); params != value.end() && params->is_array()) {
+        for (const auto& param : *params) {
+            if (param.is_object()) item.params.push_back(OVSHotfixConfigParamModel::fromJSON(param));
+        }
+    }
+    return item;
+}
+
 OVSEventPropertyPtr OVSHotfixConfigRejectItemModel::converToEventProperty() const {
     auto property = std::make_shared<OVSEventProperty>();
     property->event_name = eventName;
@@ -49,6 +88,8 @@ OVSEventPropertyPtr OVSHotfixConfigRejectItemModel::converToEventProperty() cons
     property->recordtopage = toPage;
     property->ignorefrompage = ignoreFrompage;
     property->parameterstype = static_cast<unsigned long>(std::max(0L, parametersType));
+    property->params = nlohmann::json::array();
+    for (const auto& param : params) property->params.push_back({{"key", param.key}, {"dataPath", param.dataPath}});
     return property;
 }
 
@@ -64,34 +105,16 @@ std::shared_ptr<OVSHotfixConfigModel> OVSHotfixConfigModel::fromJSON(const nlohm
     model->modifyRelevatUrls = hotfixStrings(value, "modifyRelevatUrls");
     if (auto it = value.find("specialShows"); it != value.end() && it->is_array()) {
         for (const auto& show : *it) {
-            if (show.is_object()) model->specialShows.emplace_back(hotfixText(show, "eventName"), hotfixText(show, "relevatUrl"));
+            if (show.is_object()) model->specialShows.push_back(OVSSpecialShowModel::fromJSON(show));
         }
     }
     if (auto it = value.find("rejectList"); it != value.end() && it->is_array()) {
         for (const auto& entry : *it) {
-            if (!entry.is_object()) continue;
-            OVSHotfixConfigRejectItemModel item;
-            item.viewPath = hotfixText(entry, "viewPath");
-            item.viewPathPattern = std::make_shared<const OVSXPathPattern>(item.viewPath);
-            item.eventName = hotfixText(entry, "eventName");
-            item.pageName = hotfixText(entry, "pageName");
-            item.locpage = hotfixText(entry, "locpage");
-            item.toPage = hotfixInteger(entry, "toPage") != 0;
-            item.ignoreFrompage = hotfixInteger(entry, "ignoreFrompage") != 0;
-            item.realtime = hotfixInteger(entry, "realtime") != 0;
-            item.parametersType = static_cast<long>(hotfixInteger(entry, "parametersType"));
-            if (auto params = entry.find("params"); params != entry.end() && params->is_array()) {
-                for (const auto& param : *params) {
-                    if (param.is_object() && !hotfixText(param, "key").empty()) item.paramKeys.push_back(hotfixText(param, "key"));
-                }
-            }
-            model->rejectList.push_back(std::move(item));
+            if (entry.is_object()) model->rejectList.push_back(OVSHotfixConfigRejectItemModel::fromJSON(entry));
         }
     }
-    if (auto it = value.find("degradeEvents"); it != value.end() && it->is_object()) {
-        model->uploadDegrade = hotfixInteger(*it, "uploadDegrade") != 0;
-        model->jpmListDegrade = hotfixInteger(*it, "jpmListDegrade") != 0;
-    }
+    if (auto it = value.find("degradeEvents"); it != value.end() && it->is_object())
+        model->degradeEvents = OVSDegradeEventsModel::fromJSON(*it);
     return model;
 }
 
@@ -155,12 +178,11 @@ bool OVSPathPersistency::shouldCacheResponseOfInterface(const std::string& addre
     return availableForCurrentAppVersion() && !address.empty() && hotfixContains(model->modifyRelevatUrls, address);
 }
 
-std::optional<std::pair<std::string, std::string>> OVSPathPersistency::shouldSpecialShowOfInterface(
-    const std::string& address) const {
+std::optional<OVSSpecialShowModel> OVSPathPersistency::shouldSpecialShowOfInterface(const std::string& address) const {
     auto model = hotfixConfigModel();
     if (!availableForCurrentAppVersion() || address.empty()) return std::nullopt;
     for (const auto& show : model->specialShows) {
-        if (show.second == address) return show;
+        if (show.relevatUrl == address) return show;
     }
     return std::nullopt;
 }
@@ -192,5 +214,5 @@ bool OVSPathPersistency::globalHotFixSwitch() const {
 
 bool OVSPathPersistency::jpmListDegrade() const {
     auto model = hotfixConfigModel();
-    return model && model->jpmListDegrade;
+    return model && model->degradeEvents.jpmListDegrade;
 }

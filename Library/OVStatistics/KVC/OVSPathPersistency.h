@@ -4,9 +4,8 @@
 //
 // It is read as data only. Parameter paths ("dataPath") are never evaluated:
 // a path read from a file would choose which methods of the tapped view run,
-// so events added by the file carry no parameters. Only what the app uses is
-// kept: the degrade flags, the version gate, the reject list's patterns and
-// event descriptions, and the path setting that loads the file.
+// so events added by the file carry no parameters (the asked-for parameters
+// are kept with the item as data).
 #pragma once
 
 #include <memory>
@@ -21,6 +20,39 @@
 
 class OVSXPathPattern;
 
+// One parameter a reject item asks to collect: its name and the key path on
+// the tapped view (kept as data, never evaluated).
+struct OVSHotfixConfigParamModel {
+    std::string key, dataPath;
+
+    static OVSHotfixConfigParamModel fromJSON(const nlohmann::json& value);
+};
+
+// A web address whose responses carry a special show event.
+struct OVSSpecialShowModel {
+    std::string eventName, relevatUrl;
+
+    static OVSSpecialShowModel fromJSON(const nlohmann::json& value);
+};
+
+// Switches that reduce the event form.
+struct OVSDegradeEventsModel {
+    bool uploadDegrade = false;   // no reader
+    bool jpmListDegrade = false;  // events other than view events and waiting clicks lose their chain list
+
+    static OVSDegradeEventsModel fromJSON(const nlohmann::json& value);
+};
+
+// A response kept for a page (the element type of a page identity's
+// "responses"); nothing makes one yet.
+struct OVSResponseContentModel {
+    std::string responseStr, key;
+    nlohmann::json query;  // null for none
+
+    // The JSON text of {"key", "query", "responseStr"}, nil values as "".
+    std::string description() const;
+};
+
 struct OVSHotfixConfigRejectItemModel {
     std::string viewPath, eventName, pageName, locpage;
     // viewPath compiled once when the file is read; an item built without it
@@ -28,18 +60,21 @@ struct OVSHotfixConfigRejectItemModel {
     std::shared_ptr<const OVSXPathPattern> viewPathPattern;
     bool toPage = false, ignoreFrompage = false, realtime = false;
     long parametersType = 0;
-    std::vector<std::string> paramKeys;  // parameter names the file asked for (not filled)
+    std::vector<OVSHotfixConfigParamModel> params;
 
+    static OVSHotfixConfigRejectItemModel fromJSON(const nlohmann::json& value);
+    // The item as per-event defaults (its params as [{"key", "dataPath"}]).
     OVSEventPropertyPtr converToEventProperty() const;
     bool matchesViewPath(const std::string& path) const;
 };
 
+// The file's one object. Unknown keys, and elements of the model lists that
+// are not objects, are ignored.
 struct OVSHotfixConfigModel {
     std::vector<std::string> appVersion, modifyEvents, modifyRelevatUrls;
-    std::vector<std::pair<std::string, std::string>> specialShows;  // eventName, relevatUrl
+    std::vector<OVSSpecialShowModel> specialShows;
     std::vector<OVSHotfixConfigRejectItemModel> rejectList;
-    bool uploadDegrade = false;
-    bool jpmListDegrade = false;
+    OVSDegradeEventsModel degradeEvents;
 
     static std::shared_ptr<OVSHotfixConfigModel> fromJSON(const nlohmann::json& value);
 };
@@ -57,7 +92,7 @@ public:
 
     bool availableForCurrentAppVersion() const;
     bool shouldCacheResponseOfInterface(const std::string& address) const;
-    std::optional<std::pair<std::string, std::string>> shouldSpecialShowOfInterface(const std::string& address) const;
+    std::optional<OVSSpecialShowModel> shouldSpecialShowOfInterface(const std::string& address) const;
     bool shouldHotfixEvent(const std::string& name) const;
     std::optional<OVSHotfixConfigRejectItemModel> shouldHotfixMissingEventWithXPath(const std::string& path) const;
     bool globalHackSwitch() const;

@@ -14,12 +14,17 @@
 #include "QVMall/Classes/Mall/LWMallCategorySegmentCellView.h"
 #include "QVMall/Classes/QVMallFeedback.h"
 #include "QVMall/Classes/QVMallStatistics.h"
+#include "OVStatistics/Event/OVSPageScheme.h"
+#include "OVStatistics/UIViewController+OVStatistics.h"
 #include "QVReservation/QVReservationIndexListController.h"
 
 // The statistics engine records no automatic page view for the mall: the
 // pages' own events count the tab against the page shown.
-OBJC_REGISTER(QVMallController,
-              [](objc::Class* c) { c->addMethod("statisticsViewLaunch", &QVMallController::statisticsViewLaunch); });
+OBJC_REGISTER(QVMallController, [](objc::Class* c) {
+    c->addProtocol(OVStatisticsVCProtocol);
+    c->addMethod("statisticsViewLaunch", &QVMallController::statisticsViewLaunch);
+    c->addMethod("pageScheme", &QVMallController::pageScheme);
+});
 LW_EXPORT_ROUTE(QVMallController);
 JQ_EXPORT_URL_PATH(QVMallController);
 
@@ -193,6 +198,10 @@ void QVMallController::configNormalView() {
     segmentsView_->reloadData();
     segmentsView_->setSelectedIndexAnimated(index, false);
     pageControllerView_->scrollToPageIndex(index, false);
+    // The pages are views of the pager, so a page built while the tab is on
+    // screen gets no appearance of its own: the engine learns here that the
+    // tab now shows it, and the bar's exposure events count against it.
+    QVMallStatistics::refreshPage();
     statisticsCustom();
 }
 
@@ -303,6 +312,18 @@ void QVMallController::statisticsView(size_t index) {
     } else {
         isBeginReservationSta_ = true;
     }
+}
+
+std::shared_ptr<OVSPageScheme> QVMallController::pageScheme() {
+    // The identity UIViewController answers for this screen.
+    const objc::IMP own = JQBaseController::class_()->instanceMethod("pageScheme");
+    auto scheme = own ? objc::callIMP<OVSPageSchemeSig>(own, this) : nullptr;
+    if (scheme) scheme->setScheme(std::nullopt);
+    if (pageControllerView_ && pageControllerView_->currentPageIndex() >= 0) {
+        if (auto page = pageControllerView_->pageControllerView(static_cast<size_t>(pageControllerView_->currentPageIndex())))
+            return ovs_pageScheme(*page);
+    }
+    return scheme;
 }
 
 void QVMallController::statisticsCustom() {

@@ -26,6 +26,7 @@
 #include "LWRouter/LWRouteTargetProtocol.h"
 #include "LWUI/Page/LWPageControllerView.h"
 #include "LWUI/Segments/LWHorizontalSegmentsView.h"
+#include "OVStatistics/OVStatisticsVCProtocol.h"
 #include "QVMall/Classes/CategoryMall/Controller/QVMallShopCartView.h"
 #include "QVMall/Classes/Mall/QVMallViewModel.h"
 
@@ -53,6 +54,11 @@ public:
 
     // Answered (through the method table) so that appearing records no page view.
     void statisticsViewLaunch() {}
+    // Answered (through the method table) for the statistics engine: the tab
+    // is no page of its own (its identity keeps no scheme, so it never becomes
+    // the current page); the identity of the page shown is answered instead,
+    // so the tab's events count against that page.
+    std::shared_ptr<OVSPageScheme> pageScheme();
 
     // A new load (the first one and the error view's button).
     void configData();
