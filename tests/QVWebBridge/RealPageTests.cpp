@@ -220,7 +220,7 @@ TEST_F(RealPageBridgeTest, MalformedMessagesFromAPageAreAnsweredWithAnError) {
     }
     // A message the page's script cannot even post as an object: the page
     // keeps working and its next call is answered.
-    evaluate("window.webkit.messageHandlers.kJQScriptHandlerName.postMessage('not json {')");
+    evaluate("document.dispatchEvent(new CustomEvent('jqbridge:post', {detail: 'not json {'}))");
     EXPECT_EQ(call("after", "getVerifyStatus", nullptr)["qv_code"], 200);
 }
 
@@ -261,7 +261,7 @@ TEST_F(RealPageBridgeTest, AWebViewGivenANewBridgeIsAnsweredByIt) {
     // A web view handed to a new owner gets a new bridge; the earlier
     // bridge's token script stays in its configuration.
     auto content = screen_->webView()->configuration()->userContentController();
-    content->removeScriptMessageHandlerForName(kJQScriptHandlerName);
+    content->removeScriptMessageHandlerForName(kJQScriptHandlerName, JQJSMessageBridge::contentWorld());
     auto second = std::dynamic_pointer_cast<JQNativeBridgeJS>(QVWebBridgeInstaller::installBridge(*screen_));
     ASSERT_TRUE(second);
     ASSERT_NE(second.get(), screen_->bridge().get());
