@@ -112,7 +112,9 @@ void JQNativeBridgeJS::userContentControllerDidReceiveScriptMessage(WKUserConten
         return;
     }
     if (body.contains(kJQBridgeHelloKey)) {
-        // The relay of a new document asks for the secret.
+        // The relay of a new document asks for the secret; a link the member
+        // followed in the document before is no longer on its way.
+        mainFrameLink_.clear();
         const std::string script = JQJSMessageBridge::setTokenScript(frameToken_, originText(*origin));
         if (jsBridge_) {
             jsBridge_->evaluateInPage(script);
