@@ -300,6 +300,7 @@ TEST_F(WebPageScreenTest, OnlyWebPagesAndTheAppsOfflineCopiesAreLoaded) {
         ASSERT_TRUE(waitFor([&] { return !screen->emptyV()->isHidden(); })) << "the failure view says the page did not load";
         EXPECT_EQ(refusals(), before + 1);
         EXPECT_FALSE(screen->webView()->URL()) << "nothing was handed to the engine";
+        if (&c == &refused[0]) driver.renderToPNG((kvtest::pictureDir("QVWebViewController") / "refused-address.png").string());
         JQRouter::instance()->popViewControllerAnimated(false);
         driver.settle();
     }
