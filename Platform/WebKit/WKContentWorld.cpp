@@ -5,13 +5,7 @@
 
 OBJC_REGISTER(WKContentWorld);
 
-namespace {
-const char* const kDefaultClientWorldName = "WKDefaultClientWorld";
-}
-
 std::shared_ptr<WKContentWorld> WKContentWorld::pageWorld() { return worldWithName(""); }
-
-std::shared_ptr<WKContentWorld> WKContentWorld::defaultClientWorld() { return worldWithName(kDefaultClientWorldName); }
 
 std::shared_ptr<WKContentWorld> WKContentWorld::worldWithName(const std::string& name) {
     static std::mutex mutex;

@@ -15,10 +15,7 @@ class WKContentWorld : public NSObject {
 public:
     // The world of the page's own scripts.
     static std::shared_ptr<WKContentWorld> pageWorld();
-    // A world of the app's own, apart from the page's.
-    static std::shared_ptr<WKContentWorld> defaultClientWorld();
-    // The world of that name (one object per name); the names of the two
-    // worlds above answer those worlds.
+    // The world of that name (one object per name; "" is the page world).
     static std::shared_ptr<WKContentWorld> worldWithName(const std::string& name);
 
     // "" for the page world.
