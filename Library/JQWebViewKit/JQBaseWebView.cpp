@@ -20,8 +20,6 @@
 OBJC_REGISTER(JQBaseWebView);
 
 namespace {
-// The page bridge's handler name (the bridge library registers under it).
-const char* const kPageBridgeHandlerName = "kJQScriptHandlerName";
 const char* const kBridgeLibraryScript = "JQMessageBridge.js";
 const char* const kPageBridgeScript = "OVJsbridge.js";
 
@@ -121,7 +119,8 @@ JQBaseWebView::JQBaseWebView(CGRect frame, const std::shared_ptr<WKWebViewConfig
 
 JQBaseWebView::~JQBaseWebView() {
     const auto& content = configuration()->userContentController();
-    content->removeScriptMessageHandlerForName(kPageBridgeHandlerName);
+    // The page bridge's handler lives in its relay's script world.
+    content->removeAllScriptMessageHandlers();
     content->removeAllUserScripts();
     stopLoading();
     JQWKNavigationDispatcher::remove(*this);

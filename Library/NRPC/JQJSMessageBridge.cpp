@@ -2,6 +2,7 @@
 
 #include "Foundation/NSLog.h"
 #include "NRPC/JQScriptString.h"
+#include "WebKit/WKContentWorld.h"
 #include "WebKit/WKWebView.h"
 #include "Foundation/KVJSONReading.h"
 
@@ -26,7 +27,58 @@ std::string JQJSMessageBridge::dispatchScript(const nlohmann::json& message) {
 }
 
 void JQJSMessageBridge::evaluateInPage(const std::string& script) {
-    if (auto view = webView_.lock()) view->evaluateJavaScript(script, nullptr);
+    if (auto view = webView_.lock()) {
+        view->evaluateJavaScriptInFrameInContentWorldCompletionHandler(script, nullptr, contentWorld(), nullptr);
+    }
+}
+
+std::shared_ptr<WKContentWorld> JQJSMessageBridge::contentWorld() { return WKContentWorld::worldWithName("JQMessageBridge"); }
+
+// Runs in its own world: JSON, location, events and the DOM methods it calls
+// are that world's own, whatever the page has done to its copies.
+const std::string& JQJSMessageBridge::relayScript() {
+    static const std::string script = R"JS((function () {
+    if (window.__jqRelay) { return; }
+    var token = null;
+    var queue = [];
+    function post(message) { window.webkit.messageHandlers.kJQScriptHandlerName.postMessage(message); }
+    function send(message) { message._bridgeToken = token; post(message); }
+    function hand(type, text) {
+        if (token === null || typeof text !== 'string') { return; }
+        document.dispatchEvent(new CustomEvent(type, { detail: text }));
+    }
+    document.addEventListener('jqbridge:post', function (event) {
+        var message = null;
+        try { message = JSON.parse(event.detail); } catch (e) { return; }
+        if (!message || typeof message !== 'object' || Array.isArray(message)) { return; }
+        delete message._bridgeToken; delete message._bridgeHello; delete message._bridgeLink;
+        if (token !== null) { send(message); } else if (queue.length < 200) { queue.push(message); }
+    }, true);
+    window.addEventListener('click', function (event) {
+        if (token === null || event.defaultPrevented || !event.target || !event.target.closest) { return; }
+        var link = event.target.closest('a[href]');
+        if (!link || /^https?:/i.test(link.href)) { return; }
+        send({ _bridgeLink: link.href });
+    }, false);
+    window.__jqRelay = {
+        setToken: function (value, origin) {
+            if (location.origin !== origin) { return; }
+            token = value;
+            var waiting = queue;
+            queue = [];
+            for (var i = 0; i < waiting.length; i += 1) { send(waiting[i]); }
+        }
+    };
+    window.JQMessageBridge = { _handleMessageFromNative: function (text) { hand('jqbridge:receive', text); } };
+    window.onJQNRPCEvent = function (text) { hand('jqbridge:event', text); };
+    post({ _bridgeHello: true });
+})();)JS";
+    return script;
+}
+
+std::string JQJSMessageBridge::setTokenScript(const std::string& token, const std::string& origin) {
+    return "window.__jqRelay && __jqRelay.setToken('" + JQSingleQuotedScriptString(token) + "', '" +
+           JQSingleQuotedScriptString(origin) + "');";
 }
 
 void JQJSMessageBridge::dispatchMessage(const nlohmann::json& message) { evaluateInPage(dispatchScript(message)); }

@@ -1,5 +1,6 @@
 #include "NRPC/JQNativeBridgeJS.h"
 
+#include <algorithm>
 #include <mutex>
 #include <random>
 
@@ -7,6 +8,7 @@
 #include "Foundation/NSURL.h"
 #include "NRPC/JQNativeBridgeError.h"
 #include "NRPC/JQScriptString.h"
+#include "WebKit/WKContentWorld.h"
 #include "WebKit/WKFrameInfo.h"
 #include "WebKit/WKScriptMessage.h"
 #include "WebKit/WKSecurityOrigin.h"
@@ -70,12 +72,19 @@ std::shared_ptr<JQNativeBridgeJS> JQNativeBridgeJS::bridgeForContext(const std::
     bridge->nativeBridgeService_ = std::make_shared<JQNativeBridgeService>();
     bridge->nativeBridgeService_->initWithNativeBridge(std::weak_ptr<JQNativeBridgeProtocol>(bridge));
     if (auto view = bridge->webview()) {
-        // The main frame's documents learn the token; subframes never do.
-        auto script = std::make_shared<WKUserScript>(
-            "window." + kJQMessageBridgeGlobal + " && " + kJQMessageBridgeGlobal + "._setToken('" +
-                JQSingleQuotedScriptString(bridge->frameToken_) + "');",
-            WKUserScriptInjectionTime::AtDocumentStart, true);
-        view->configuration()->userContentController()->addUserScript(script);
+        // One relay a configuration: a reused web view keeps the relay of an
+        // earlier bridge, which serves whichever bridge is attached now.
+        auto content = view->configuration()->userContentController();
+        const auto& scripts = content->userScripts();
+        const bool present = std::any_of(scripts.begin(), scripts.end(), [](const std::shared_ptr<WKUserScript>& script) {
+            return script->contentWorld() == JQJSMessageBridge::contentWorld() &&
+                   script->source() == JQJSMessageBridge::relayScript();
+        });
+        if (!present) {
+            content->addUserScript(std::make_shared<WKUserScript>(JQJSMessageBridge::relayScript(),
+                                                                  WKUserScriptInjectionTime::AtDocumentStart, true,
+                                                                  JQJSMessageBridge::contentWorld()));
+        }
     }
     return bridge;
 }
@@ -88,23 +97,57 @@ void JQNativeBridgeJS::userContentControllerDidReceiveScriptMessage(WKUserConten
         NSLog("JQNativeBridgeJS: message body is not an object, dropped");
         return;
     }
+    if (message->world() != JQJSMessageBridge::contentWorld()) {
+        NSLog("JQNativeBridgeJS: message from the page's own scripts, not the bridge's relay, dropped");
+        return;
+    }
     const auto& frame = message->frameInfo();
-    const WKSecurityOrigin* origin = frame ? frame->securityOrigin().get() : nullptr;
+    if (!frame || !frame->kvIsSenderFrameReported() || !frame->isMainFrame()) {
+        NSLog("JQNativeBridgeJS: message not known to come from the main frame dropped");
+        return;
+    }
+    const WKSecurityOrigin* origin = frame->securityOrigin().get();
     if (!isTrustedOrigin(origin)) {
         NSLog("JQNativeBridgeJS: message from an untrusted page (%s) dropped", origin ? origin->host().c_str() : "");
         return;
     }
-    if (frame->kvIsSenderFrameReported()) {
-        if (!frame->isMainFrame()) {
-            NSLog("JQNativeBridgeJS: message from a subframe dropped");
-            return;
+    if (body.contains(kJQBridgeHelloKey)) {
+        // The relay of a new document asks for the secret; a link the member
+        // followed in the document before is no longer on its way.
+        mainFrameLink_.clear();
+        const std::string script = JQJSMessageBridge::setTokenScript(frameToken_, originText(*origin));
+        if (jsBridge_) {
+            jsBridge_->evaluateInPage(script);
+        } else if (auto view = webview()) {
+            view->evaluateJavaScriptInFrameInContentWorldCompletionHandler(script, nullptr, JQJSMessageBridge::contentWorld(),
+                                                                           nullptr);
         }
-    } else if (textOr(body, kJQBridgeTokenKey.c_str(), "") != frameToken_) {
-        NSLog("JQNativeBridgeJS: message without the main frame's token dropped");
+        return;
+    }
+    if (textOr(body, kJQBridgeTokenKey.c_str(), "") != frameToken_) {
+        NSLog("JQNativeBridgeJS: message without this bridge's secret dropped");
         return;
     }
     body.erase(kJQBridgeTokenKey);
+    if (auto link = body.find(kJQBridgeLinkKey); link != body.end()) {
+        mainFrameLink_ = link->is_string() ? link->get<std::string>() : std::string();
+        return;
+    }
     receiveScriptMessageBody(std::move(body));
+}
+
+bool JQNativeBridgeJS::takeMainFrameLink(const std::string& url) {
+    if (url.empty() || mainFrameLink_ != url) return false;
+    mainFrameLink_.clear();
+    return true;
+}
+
+std::string JQNativeBridgeJS::originText(const WKSecurityOrigin& origin) {
+    std::string text = origin.protocol() + "://" + origin.host();
+    const long port = origin.port();
+    const bool defaultPort = (origin.protocol() == "http" && port == 80) || (origin.protocol() == "https" && port == 443);
+    if (port != 0 && !defaultPort) text += ":" + std::to_string(port);
+    return text;
 }
 
 void JQNativeBridgeJS::receiveScriptMessageBody(nlohmann::json body) {

@@ -3,12 +3,16 @@
 // library's object in jsBridge and registers it as the script message handler
 // named "kJQScriptHandlerName".
 //
-// Only the brand's own pages reach the modules: a message is taken when the
-// page's origin passes the trusted-origin policy and it comes from the main
-// frame. The engine does not say which frame posted a script message, so the
-// bridge gives the main frame a per-bridge token (a main-frame-only user
-// script) that the page-side library sends along; a message from a subframe
-// has no token and is dropped.
+// Only the brand's own pages reach the modules. Page scripts cannot post to
+// the handler at all: it is added for the message library's relay world (see
+// JQJSMessageBridge), whose script runs in the main frame only, so the engine
+// itself says a message is the main frame's and which document that is. A
+// message is taken when it comes from that world, its frame is the main
+// frame, the frame's origin passes the trusted-origin policy and it carries
+// this bridge's secret. The secret goes to the relay only in answer to its
+// first message from a trusted main frame, and the relay keeps it only when
+// its own document has that origin: a foreign page, or a document that
+// replaced the trusted one meanwhile, never holds it.
 #pragma once
 
 #include <functional>
@@ -31,8 +35,6 @@ class WKSecurityOrigin;
 inline const std::string kJQScriptHandlerName = "kJQScriptHandlerName";
 inline const std::string kJQNRPCMessageHandlerName = "jqNRPCMessage";
 inline const std::string kJQNRPCTempHandlerName = "NRPCTempHandler";
-// The body member that carries the main frame's token.
-inline const std::string kJQBridgeTokenKey = "_bridgeToken";
 
 class JQNativeBridgeJS : public NSObject, public JQNativeBridgeProtocol, public WKScriptMessageHandler {
     OBJC_CLASS(JQNativeBridgeJS, NSObject)
@@ -76,6 +78,12 @@ public:
     // The main frame's token.
     const std::string& frameToken() const { return frameToken_; }
 
+    // Whether the member just followed a link to `url` in the trusted main
+    // frame (the relay reports such clicks); answers true once per report.
+    bool takeMainFrameLink(const std::string& url);
+    // "scheme://host[:port]" as a document of that origin reads location.origin.
+    static std::string originText(const WKSecurityOrigin& origin);
+
 private:
     void deliverReply(const std::string& callbackId, const nlohmann::json& value);
     void replyError(const std::string& callbackId, bool isNRPC, int64_t code, const std::string& message);
@@ -84,4 +92,5 @@ private:
     std::shared_ptr<JQNativeBridgeService> nativeBridgeService_;
     std::shared_ptr<JQJSMessageBridge> jsBridge_;
     std::string frameToken_;
+    std::string mainFrameLink_;
 };

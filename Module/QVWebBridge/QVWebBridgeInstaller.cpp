@@ -10,6 +10,7 @@
 #include "QVNetworking/QVNetConfig.h"
 #include "QVWebViewController/QVWebViewController.h"
 #include "UIKit/UINavigationController.h"
+#include "WebKit/WKNavigationAction.h"
 #include "WebKit/WKUserContentController.h"
 #include "WebKit/WKWebViewConfiguration.h"
 
@@ -48,6 +49,7 @@ std::set<Origin>& added() {
 
 const bool kInstalled = [] {
     QVWebViewController::setBridgeInstaller(&QVWebBridgeInstaller::installBridge);
+    QVWebViewController::setAppLinkPolicy(&QVWebBridgeInstaller::mayOpenAppLink);
     JQNativeBridgeJS::setTrustedOriginPolicy(&QVWebBridgeInstaller::isTrustedOrigin);
     return true;
 }();
@@ -88,8 +90,23 @@ std::shared_ptr<NSObject> installBridge(QVWebViewController& screen) {
     auto context = JQNativeBridgeContext::contextWithBridgeType(2, "", controller, webView, screen.navigationController());
     auto bridge = JQNativeBridgeJS::bridgeForContext(context);
     bridge->setJsBridge(JQJSMessageBridge::bridgeForWebView(webView));
-    webView->configuration()->userContentController()->addScriptMessageHandler(bridge, kJQScriptHandlerName);
+    webView->configuration()->userContentController()->addScriptMessageHandler(bridge, JQJSMessageBridge::contentWorld(),
+                                                                                kJQScriptHandlerName);
     return bridge;
+}
+
+bool mayOpenAppLink(QVWebViewController& screen, const WKNavigationAction& action) {
+    auto bridge = std::dynamic_pointer_cast<JQNativeBridgeJS>(screen.bridge());
+    auto webView = screen.webView();
+    const auto& url = action.request().URL();
+    if (!bridge || !webView || !url) return false;
+    // The engine says whether the member caused the navigation, not which
+    // frame it runs in: the relay's report of the member's click in the
+    // trusted main frame says that.
+    if (!action.kvIsUserInitiated()) return false;
+    auto page = webView->URL();
+    if (!page || !isTrustedOrigin(page->scheme(), page->host(), page->port().value_or(0))) return false;
+    return bridge->takeMainFrameLink(url->absoluteString());
 }
 
 }  // namespace QVWebBridgeInstaller

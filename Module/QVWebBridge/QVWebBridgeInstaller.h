@@ -8,6 +8,7 @@
 
 class NSObject;
 class QVWebViewController;
+class WKNavigationAction;
 
 namespace QVWebBridgeInstaller {
 
@@ -15,6 +16,11 @@ namespace QVWebBridgeInstaller {
 // load time): a bridge of type 2 for the screen's web view, its message
 // library object, registered as the "kJQScriptHandlerName" handler.
 std::shared_ptr<NSObject> installBridge(QVWebViewController& screen);
+
+// Whether a page's navigation to the app's own scheme may open app screens:
+// only a link the member followed (a user gesture) in the main frame of a
+// trusted page; a script, a timer or any frame of another page gets nothing.
+bool mayOpenAppLink(QVWebViewController& screen, const WKNavigationAction& action);
 
 // Whether pages of that origin may use the bridge (port 0: the scheme's default).
 bool isTrustedOrigin(const std::string& scheme, const std::string& host, long port);

@@ -2,6 +2,7 @@
 
 #include <any>
 #include <cctype>
+#include <filesystem>
 #include <map>
 
 #include "Dispatch/Dispatch.h"
@@ -23,6 +24,7 @@
 #include "Net/KVReachability.h"
 #include "Net/NSMutableURLRequest.h"
 #include "QVNetworking/QVNetConfig.h"
+#include "QVWebResource/QVWebResourceManager.h"
 #include "QVWebViewController/QVWebHelper.h"
 #include "QVWebViewController/QVWebSettings.h"
 #include "UIKit/UIApplication.h"
@@ -42,7 +44,17 @@ QVWebViewController::BridgeInstaller& bridgeInstaller() {
     return installer;
 }
 
+QVWebViewController::AppLinkPolicy& appLinkPolicy() {
+    static QVWebViewController::AppLinkPolicy policy;
+    return policy;
+}
+
 std::string lowerAscii(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string lowerText(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
@@ -76,6 +88,8 @@ void QVWebViewController::setBridgeInstaller(BridgeInstaller installer) {
     bridgeInstaller() = std::move(installer);
 }
 
+void QVWebViewController::setAppLinkPolicy(AppLinkPolicy policy) { appLinkPolicy() = std::move(policy); }
+
 QVWebViewController::~QVWebViewController() {
     if (webView_) {
         JQWKNavigationDispatcher::remove(*webView_);
@@ -99,12 +113,39 @@ void QVWebViewController::receiveRoute(const std::shared_ptr<LWControllerRoutePa
         const std::string text = address.get<std::string>();
         webConfig_ = configFromUrl(text);
         // A text that is not an absolute URL leaves the screen without a
-        // request: it loads nothing rather than a guess.
+        // request: it loads nothing rather than a guess. The screen shows
+        // web pages and the app's own offline copies of them; an address of
+        // any other kind (a local file, a script, another app's scheme) is
+        // refused, as the route's parameter may come from outside the app.
         if (auto parsed = NSURL::URLWithString(text); parsed && !parsed->scheme().empty()) {
-            request_ = NSURLRequest(parsed);
+            if (isLoadableAddress(*parsed)) {
+                request_ = NSURLRequest(parsed);
+            } else {
+                refusedAddress_ = true;
+                NSLog("QVWebViewController: refused to load a %s address", lowerText(parsed->scheme()).c_str());
+            }
         }
         url_ = text;
     }
+}
+
+bool QVWebViewController::isLoadableAddress(const NSURL& url) {
+    const std::string scheme = lowerText(url.scheme());
+    if (scheme == "http" || scheme == "https") return !url.host().empty();
+    if (scheme != "file" || !url.host().empty()) return false;
+    // An offline copy lives in the installed resources or the bundle's; the
+    // path is resolved first, so ".." or a link cannot lead out of them.
+    std::error_code error;
+    const auto path = std::filesystem::weakly_canonical(url.path(), error);
+    if (error || path.empty()) return false;
+    for (const std::string& root : {QVWebResourceManager::localWebResourcePath(), QVWebResourceManager::bundleWebResourcePath()}) {
+        if (root.empty()) continue;
+        const auto base = std::filesystem::weakly_canonical(root, error);
+        if (error) continue;
+        const auto relative = path.lexically_relative(base);
+        if (!relative.empty() && *relative.begin() != ".." && relative != ".") return true;
+    }
+    return false;
 }
 
 std::shared_ptr<QVWebConfig> QVWebViewController::configFromUrl(const std::string& address) {
@@ -290,6 +331,9 @@ void QVWebViewController::fetchData() {
         if (self->request_) {
             self->loadRequest(*self->request_);
             QVWebHelper::loadUserAgentOfWebView(self->webView());
+        } else if (self->refusedAddress_) {
+            self->emptyV()->setHidden(false);
+            self->view()->bringSubviewToFront(self->emptyV());
         }
     });
 }
@@ -442,6 +486,14 @@ void QVWebViewController::webViewDecidePolicyForNavigationAction(
         return decisionHandler(WKNavigationActionPolicy::Cancel);
     }
     if (url && startsWithIgnoringCase(url->scheme(), "zuderezado")) {
+        // App screens open only for a link the member followed in a trusted
+        // page's main frame; any other page, frame or script gets nothing.
+        const auto& policy = appLinkPolicy();
+        if (!policy || !policy(*this, *action)) {
+            NSLog("QVWebViewController: a page's app link was refused (not the member's link in a trusted page)");
+            webDebugLog(false, "decidePolicyForNavigationAction", "refused");
+            return decisionHandler(WKNavigationActionPolicy::Cancel);
+        }
         auto alias = pageAliases().find(address);
         JQRouter::instance()->pushViewControllerByUrl(alias == pageAliases().end() ? address : alias->second);
         webDebugLog(true, "decidePolicyForNavigationAction", address);

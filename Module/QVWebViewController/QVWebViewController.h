@@ -40,6 +40,14 @@ public:
     // the screen. Nothing is attached while no installer is set.
     using BridgeInstaller = std::function<std::shared_ptr<NSObject>(QVWebViewController& screen)>;
     static void setBridgeInstaller(BridgeInstaller installer);
+    // Decides whether a page's navigation to the app's scheme may open an
+    // app screen (the bridge knows which frame and page the member used).
+    // Without a policy no page opens any.
+    using AppLinkPolicy = std::function<bool(QVWebViewController& screen, const WKNavigationAction& action)>;
+    static void setAppLinkPolicy(AppLinkPolicy policy);
+    // What the `url` parameter may load: http(s) pages and the files of the
+    // app's offline resources.
+    static bool isLoadableAddress(const NSURL& url);
 
     QVWebViewController() = default;
     ~QVWebViewController() override;
@@ -136,6 +144,7 @@ private:
     std::shared_ptr<QVWebConfig> webConfig_;
     std::shared_ptr<JQBaseWebView> webView_;
     std::shared_ptr<NSObject> bridge_;
+    bool refusedAddress_ = false;
     std::shared_ptr<QVWebEmptyView> emptyV_;
     std::shared_ptr<UIView> floatingBackHolder_;
     bool isLoadSuccess_ = false;

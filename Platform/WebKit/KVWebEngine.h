@@ -81,6 +81,7 @@ struct WKUserContentController::Engine {
     void detach(WebKitUserContentManager* manager);
     void syncScripts(WebKitUserContentManager* manager) const;
     void registerHandler(WebKitUserContentManager* manager, const std::string& name) const;
+    void unregisterHandler(WebKitUserContentManager* manager, const std::string& name) const;
 };
 
 struct WKURLSchemeTask::Engine {
@@ -115,6 +116,10 @@ struct WKWebView::Engine {
     std::shared_ptr<WKNavigation> beginNavigation();
     // What stopLoading needs of it: a waiting load is dropped.
     void supersedeNavigation();
+    // The main frame's document as last committed: what a message from a
+    // main-frame-only script world is attributed to (the URL the view shows
+    // moves on as soon as a navigation starts, before its document exists).
+    std::shared_ptr<NSURL> committedURL;
     bool failed = false;
     bool tlsRetry = false;
     bool tlsRefused = false;  // the failure that follows is the refused certificate

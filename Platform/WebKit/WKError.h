@@ -9,3 +9,4 @@ inline constexpr long WKErrorWebContentProcessTerminated = 2;
 inline constexpr long WKErrorWebViewInvalidated = 3;
 inline constexpr long WKErrorJavaScriptExceptionOccurred = 4;
 inline constexpr long WKErrorJavaScriptResultTypeIsUnsupported = 5;
+inline constexpr long WKErrorJavaScriptInvalidFrameTarget = 15;

@@ -27,11 +27,14 @@ public:
     std::shared_ptr<WKWebView> webView() const { return webView_.lock(); }
 
     // Whether the engine said which frame this is. The engine behind this
-    // platform does not report the posting frame of a script message: such a
-    // message's frame info describes the page's main frame (its URL and
-    // origin when the message was delivered) and answers false here, so a
-    // handler that must tell a subframe's message from the page's own cannot
-    // rely on isMainFrame() for it. Navigation actions always answer true.
+    // platform names neither the frame that posted a script message nor the
+    // frame a navigation runs in. A message posted from a named content world
+    // whose scripts all run in the main frame only can only come from the main
+    // frame: its frame info is the main frame's committed document and answers
+    // true. Any other message's frame info describes the page's main frame as
+    // it stands and answers false, as does a navigation's target frame, so a
+    // handler that must tell a subframe's message or navigation from the
+    // page's own cannot rely on isMainFrame() then.
     bool kvIsSenderFrameReported() const { return senderReported_; }
 
 private:

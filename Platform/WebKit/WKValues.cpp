@@ -23,4 +23,11 @@ OBJC_REGISTER(WKSnapshotConfiguration);
 OBJC_REGISTER(WKUserScript);
 
 WKUserScript::WKUserScript(std::string source, WKUserScriptInjectionTime injectionTime, bool forMainFrameOnly)
-    : source_(std::move(source)), injectionTime_(injectionTime), forMainFrameOnly_(forMainFrameOnly) {}
+    : WKUserScript(std::move(source), injectionTime, forMainFrameOnly, WKContentWorld::pageWorld()) {}
+
+WKUserScript::WKUserScript(std::string source, WKUserScriptInjectionTime injectionTime, bool forMainFrameOnly,
+                           std::shared_ptr<WKContentWorld> contentWorld)
+    : source_(std::move(source)),
+      injectionTime_(injectionTime),
+      forMainFrameOnly_(forMainFrameOnly),
+      contentWorld_(contentWorld ? std::move(contentWorld) : WKContentWorld::pageWorld()) {}

@@ -143,6 +143,7 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
             if (delegate) delegate->webViewDidReceiveServerRedirectForProvisionalNavigation(view, engine->current);
             break;
         case WEBKIT_LOAD_COMMITTED:
+            engine->committedURL = view->URL();
             if (delegate) delegate->webViewDidCommitNavigation(view, engine->current);
             break;
         case WEBKIT_LOAD_FINISHED: {
@@ -268,13 +269,14 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     auto request = requestOf(webkit_navigation_action_get_request(action));
     std::shared_ptr<WKFrameInfo> target;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-        // The engine names the target frame only when it has a name; an
-        // unnamed target is the main frame as far as can be told.
-        const bool main = webkit_navigation_action_get_frame_name(action) == nullptr;
-        target = std::make_shared<WKFrameInfo>(main, request, securityOriginOf(request.URL()), keep, true);
+        // The engine asks the same question for a subframe's navigation as for
+        // the main frame's and does not say which it is (its frame name is
+        // that of a window a link targets, not of the navigating frame).
+        target = std::make_shared<WKFrameInfo>(true, request, securityOriginOf(request.URL()), keep, false);
     }
     auto navigationAction = std::make_shared<WKNavigationAction>(
-        request, navigationTypeOf(webkit_navigation_action_get_navigation_type(action)), target);
+        request, navigationTypeOf(webkit_navigation_action_get_navigation_type(action)), target,
+        webkit_navigation_action_is_user_gesture(action));
     auto pending = std::make_shared<PendingDecision>(decision);
     delegate->webViewDecidePolicyForNavigationAction(view, navigationAction, [pending](WKNavigationActionPolicy policy) {
         pending->answer(policy == WKNavigationActionPolicy::Allow);
@@ -821,6 +823,22 @@ void WKWebView::setCustomUserAgent(const std::optional<std::string>& userAgent) 
 // ------------------------------------------------------------ scripts
 
 void WKWebView::evaluateJavaScript(const std::string& script, WKScriptCompletionHandler completionHandler) {
+    evaluateJavaScriptInFrameInContentWorldCompletionHandler(script, nullptr, WKContentWorld::pageWorld(),
+                                                             std::move(completionHandler));
+}
+
+void WKWebView::evaluateJavaScriptInFrameInContentWorldCompletionHandler(const std::string& script,
+                                                                         const std::shared_ptr<WKFrameInfo>& frame,
+                                                                         const std::shared_ptr<WKContentWorld>& contentWorld,
+                                                                         WKScriptCompletionHandler completionHandler) {
+    if (frame && !frame->isMainFrame()) {
+        dispatch_async(dispatch_get_main_queue(), [completionHandler] {
+            if (completionHandler)
+                completionHandler(nullptr, webKitError(WKErrorJavaScriptInvalidFrameTarget, "The frame is not the main frame"));
+        });
+        return;
+    }
+    const char* worldName = contentWorld && !contentWorld->kvIsPageWorld() ? contentWorld->name().c_str() : nullptr;
     startedEngine();
     using Done = std::function<void(JSCValue*, GError*)>;
     auto completion = std::make_shared<WKScriptCompletionHandler>(std::move(completionHandler));
@@ -846,7 +864,7 @@ void WKWebView::evaluateJavaScript(const std::string& script, WKScriptCompletion
         reply(*json, nullptr);
     };
     webkit_web_view_evaluate_javascript(
-        engine_->view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, engine_->cancellable,
+        engine_->view, script.c_str(), static_cast<gssize>(script.size()), worldName, nullptr, engine_->cancellable,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             Done d = Callback<Done>::take(data);
             GError* error = nullptr;

@@ -28,7 +28,9 @@
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIView.h"
 #include "WebKit/WKBackForwardList.h"
+#include "WebKit/WKContentWorld.h"
 #include "WebKit/WKError.h"
+#include "WebKit/WKFrameInfo.h"
 #include "WebKit/WKNavigation.h"
 #include "WebKit/WKNavigationDelegate.h"
 #include "WebKit/WKSnapshotConfiguration.h"
@@ -113,6 +115,13 @@ public:
     // text, WKErrorJavaScriptResultTypeIsUnsupported for a value with no
     // JSON form, WKErrorWebViewInvalidated when the view is gone first.
     void evaluateJavaScript(const std::string& script, WKScriptCompletionHandler completionHandler);
+    // The same in a content world: the script sees that world's globals, not
+    // the page's. The engine runs scripts in the main frame only: a frame
+    // that is not the main frame is answered WKErrorJavaScriptInvalidFrameTarget.
+    void evaluateJavaScriptInFrameInContentWorldCompletionHandler(const std::string& script,
+                                                                  const std::shared_ptr<WKFrameInfo>& frame,
+                                                                  const std::shared_ptr<WKContentWorld>& contentWorld,
+                                                                  WKScriptCompletionHandler completionHandler);
 
     // ------------------------------------------------------------ snapshots
     // The visible page (or the configuration's rect of it) as an image, one

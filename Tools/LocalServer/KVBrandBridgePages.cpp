@@ -35,7 +35,16 @@ window.bridgeRaw = function (key, message) {
   }
   return JQMessageBridge.postRawMessage(message);
 };
-window.goAlias = function (url) { window.location.href = url; };
+// The member's tap on a link to url (the test runs it as the app would a tap).
+window.goAlias = function (url) {
+  var link = document.createElement('a');
+  link.href = url;
+  link.textContent = url;
+  document.body.appendChild(link);
+  link.click();
+};
+// A navigation no one tapped: the page's own timer.
+window.goLater = function (url) { setTimeout(function () { window.location.href = url; }, 0); };
 window.addEventListener('message', function (event) { window.frameReport = event.data; });
 )JS";
 
@@ -52,7 +61,67 @@ window.addEventListener('load', function () {
 });
 )JS";
 
+// A page that sets traps in its own script world before it uses the bridge:
+// setters on Object.prototype, wrapped JSON, event and dispatch functions, and
+// a look at every global. Whatever passes through them is kept in
+// window.seen, so a test can tell whether the bridge's secret ever did.
+const char* const kTrapsScript = R"JS(
+window.seen = [];
+(function () {
+  var keep = function (value) {
+    try { window.seen.push(typeof value === 'string' ? value : JSON.stringify(value)); } catch (e) {}
+  };
+  ['_bridgeToken', 'token', '_token', 'secret'].forEach(function (name) {
+    Object.defineProperty(Object.prototype, name, { configurable: true,
+      set: function (v) { keep(v); Object.defineProperty(this, name, { value: v, writable: true, enumerable: true }); },
+      get: function () { return undefined; } });
+  });
+  var stringify = JSON.stringify, parse = JSON.parse;
+  JSON.stringify = function (v) { var t = stringify.apply(JSON, arguments); keep(t); return t; };
+  JSON.parse = function (t) { keep(t); return parse.apply(JSON, arguments); };
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  EventTarget.prototype.dispatchEvent = function (e) { keep(e && e.detail); return dispatch.apply(this, arguments); };
+  var listen = EventTarget.prototype.addEventListener;
+  EventTarget.prototype.addEventListener = function (type, fn, options) {
+    return listen.call(this, type, function (e) { keep(e && e.detail); return fn.apply(this, arguments); }, options);
+  };
+  var Custom = window.CustomEvent;
+  window.CustomEvent = function (type, init) { keep(init && init.detail); return new Custom(type, init); };
+  window.lookEverywhere = function () {
+    Object.getOwnPropertyNames(window).forEach(function (name) {
+      try { var v = window[name]; if (typeof v === 'string') { keep(v); } } catch (e) {}
+    });
+    keep(document.documentElement.outerHTML);
+  };
+})();
+)JS";
+
 void install(KVLocalServer& server, KVServerHost host) {
+    // The traps go in first, at the top of the document, as a page's own
+    // first script would.
+    server.route(host, "GET", kBridgePrefix + "traps.html", [](const KVServerRequest&) {
+        return KVServerResponse::text(
+            bridgeDocument("Bridge Traps", std::string("<script>") + kTrapsScript + "</script><h1>traps</h1><script>" +
+                                               kCallsScript + kOnLoadScript + "</script>"),
+            kHTMLType);
+    });
+    // A frame that, on its own (no tap), sends the page it is in or itself to
+    // an app screen, and pretends in a message to be the brand's page.
+    server.route(host, "GET", kBridgePrefix + "intruder.html", [](const KVServerRequest& request) {
+        auto it = request.params.find("target");
+        const std::string target = it != request.params.end() && it->second == "top" ? "top" : "self";
+        return KVServerResponse::text(
+            bridgeDocument("Bridge Intruder",
+                           std::string("<script>") + kCallsScript +
+                               "window.addEventListener('load', function () {"
+                               "  bridgeRaw('forged', {handlerName: 'setStorage', data: {key: 'forged', value: 'yes'},"
+                               "    origin: location.origin.replace(/:\\d+$/, ''), isMainFrame: true, _bridgeToken: 'guess'});"
+                               "  setTimeout(function () {"
+                               "    try { window." + target + ".location.href = 'zuderezado://qvwebmy'; } catch (e) {}"
+                               "  }, 0);"
+                               "});</script>"),
+            kHTMLType);
+    });
     server.route(host, "GET", kBridgePrefix + "calls.html", [](const KVServerRequest&) {
         return KVServerResponse::text(
             bridgeDocument("Bridge Calls", std::string("<h1>calls</h1><script>") + kCallsScript + kOnLoadScript + "</script>"),

@@ -81,7 +81,8 @@ struct Page {
         view = std::make_shared<WKWebView>(CGRectMake(0, 0, 320, 480), configuration);
         bridge = JQNativeBridgeJS::bridgeForContext(JQNativeBridgeContext::contextWithBridgeType(2, "", nullptr, view, nullptr));
         bridge->setJsBridge(JQJSMessageBridge::bridgeForWebView(view));
-        view->configuration()->userContentController()->addScriptMessageHandler(bridge, kJQScriptHandlerName);
+        view->configuration()->userContentController()->addScriptMessageHandler(bridge, JQJSMessageBridge::contentWorld(),
+                                                                                kJQScriptHandlerName);
         raw->view = view;
         view->configuration()->userContentController()->addScriptMessageHandler(raw, "kvRaw");
         view->loadHTMLString(kPage, NSURL::URLWithString("https://bench.brand.test/bench.html"));

@@ -2,12 +2,15 @@
 // bridge through the app's page scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 
 #include "CoreLocation/KVLocationSimulator.h"
 #include "Dispatch/KVClock.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
 #include "JQPlatform/JQLifecycleManager.h"
 #include "JQRouter/JQLifecycleRouterScheme.h"
@@ -220,7 +223,7 @@ TEST_F(RealPageBridgeTest, MalformedMessagesFromAPageAreAnsweredWithAnError) {
     }
     // A message the page's script cannot even post as an object: the page
     // keeps working and its next call is answered.
-    evaluate("window.webkit.messageHandlers.kJQScriptHandlerName.postMessage('not json {')");
+    evaluate("document.dispatchEvent(new CustomEvent('jqbridge:post', {detail: 'not json {'}))");
     EXPECT_EQ(call("after", "getVerifyStatus", nullptr)["qv_code"], 200);
 }
 
@@ -261,7 +264,7 @@ TEST_F(RealPageBridgeTest, AWebViewGivenANewBridgeIsAnsweredByIt) {
     // A web view handed to a new owner gets a new bridge; the earlier
     // bridge's token script stays in its configuration.
     auto content = screen_->webView()->configuration()->userContentController();
-    content->removeScriptMessageHandlerForName(kJQScriptHandlerName);
+    content->removeScriptMessageHandlerForName(kJQScriptHandlerName, JQJSMessageBridge::contentWorld());
     auto second = std::dynamic_pointer_cast<JQNativeBridgeJS>(QVWebBridgeInstaller::installBridge(*screen_));
     ASSERT_TRUE(second);
     ASSERT_NE(second.get(), screen_->bridge().get());
@@ -269,4 +272,110 @@ TEST_F(RealPageBridgeTest, AWebViewGivenANewBridgeIsAnsweredByIt) {
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return evaluate("window.bridgeResults ? 1 : 0") == 1; }, 20));
     EXPECT_EQ(result("status"), (json{{"qv_code", 200}, {"qv_msg", ""}, {"verifyStatus", 0}}))
         << "the reloaded page speaks to the new bridge";
+}
+
+namespace {
+
+// Keeps the log lines written meanwhile.
+class LogLines {
+public:
+    LogLines()
+        : previous_(KVSetLogSink([this](const std::string& line) {
+              std::lock_guard lock(mutex_);
+              lines_.push_back(line);
+          })) {}
+    ~LogLines() { KVSetLogSink(previous_); }
+    size_t count(const std::string& part) const {
+        std::lock_guard lock(mutex_);
+        return std::count_if(lines_.begin(), lines_.end(),
+                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+    KVLogSink previous_;
+};
+
+const char* const kAppLinkRefused = "app link was refused";
+
+}  // namespace
+
+TEST_F(RealPageBridgeTest, NoPageScriptLearnsTheSecretWhateverItChangesInItsWorld) {
+    struct Case {
+        KVServerHost host;
+        bool answered;
+        const char* record;
+    } cases[] = {
+        {KVServerHost::CDN, false, "a foreign page in the main frame, trapping its own globals and prototypes"},
+        {KVServerHost::H5, true, "the brand's page, trapping the same"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        open(KVBrandBridgePages::pageURL(env().server(), "traps.html", c.host));
+        auto bridge = std::dynamic_pointer_cast<JQNativeBridgeJS>(screen_->bridge());
+        ASSERT_TRUE(bridge);
+        if (c.answered) {
+            EXPECT_EQ(result("status")["qv_code"], 200) << "the traps do not stop the page's calls";
+        } else {
+            // Everything the bridge would say to the page was on its way before
+            // the load ended; this answer comes after it.
+            evaluate("lookEverywhere()");
+            EXPECT_EQ(evaluate("window.bridgeResults.status === undefined"), true) << "a foreign page gets no answer";
+            EXPECT_FALSE(fs::exists(storeFile())) << "nor does its setStorage run";
+        }
+        evaluate("lookEverywhere()");
+        const json seen = json::parse(evaluate("JSON.stringify(window.seen)").get<std::string>());
+        ASSERT_TRUE(seen.is_array());
+        EXPECT_GT(seen.size(), 0u) << "the traps saw the page's traffic";
+        for (const auto& text : seen) {
+            ASSERT_EQ(text.dump().find(bridge->frameToken()), std::string::npos) << text.dump();
+        }
+        JQRouter::instance()->popViewControllerAnimated(false);
+        driver_.settle();
+    }
+}
+
+TEST_F(RealPageBridgeTest, OnlyTheMembersLinkInABrandPagesMainFrameOpensAppScreens) {
+    auto tab = QVTabBarController::create();
+    showRoot(tab);
+    LogLines log;
+    auto refusedAfter = [&](size_t before) {
+        return KVTestDriver::runUntil([&] { return log.count(kAppLinkRefused) > before; }, 20);
+    };
+
+    // The brand's page, but its own timer rather than the member.
+    open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));
+    size_t before = log.count(kAppLinkRefused);
+    evaluate("goLater('zuderezado://qvwebmy')");
+    ASSERT_TRUE(refusedAfter(before));
+    JQRouter::instance()->popViewControllerAnimated(false);
+    driver_.settle();
+
+    // A foreign frame in the brand's page sends itself to an app screen and
+    // posts a message that claims to be the brand's main frame.
+    const std::string intruder = KVBrandBridgePages::pageURL(env().server(), "intruder.html", KVServerHost::CDN);
+    before = log.count(kAppLinkRefused);
+    open(KVBrandBridgePages::pageURL(env().server(), "frame.html") + "?frame=" + urlEncode(intruder));
+    ASSERT_TRUE(refusedAfter(before));
+    EXPECT_EQ(json::parse(kvtest::readFile(storeFile())).count("forged"), 0u) << "the frame's forged call ran nothing";
+    JQRouter::instance()->popViewControllerAnimated(false);
+    driver_.settle();
+
+    // A foreign page in the main frame, even with the member's tap.
+    open(KVBrandBridgePages::pageURL(env().server(), "calls.html", KVServerHost::CDN));
+    before = log.count(kAppLinkRefused);
+    evaluate("goAlias('zuderezado://qvwebmy')");
+    ASSERT_TRUE(refusedAfter(before));
+    EXPECT_NE(tab->selectedIndex(), 4u);
+    EXPECT_EQ(evaluate("JSON.stringify(window.bridgeResults)"), "{}") << "a foreign page is answered nothing";
+    JQRouter::instance()->popViewControllerAnimated(false);
+    driver_.settle();
+
+    // The member's link in the brand's main frame.
+    open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));
+    before = log.count(kAppLinkRefused);
+    evaluate("goAlias('zuderezado://qvwebmy')");
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return tab->selectedIndex() == 4u; }, 20));
+    EXPECT_EQ(log.count(kAppLinkRefused), before);
 }

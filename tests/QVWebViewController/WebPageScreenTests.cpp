@@ -1,12 +1,16 @@
 // The web page screen on real pages of the local server: opened through the
 // router, the session cookie, white pages, failures and the progress bar.
 #include <algorithm>
+#include <filesystem>
+#include <mutex>
 
+#include "Foundation/NSLog.h"
 #include "Kits/Bugly/Bugly.h"
 #include "LWUI/WebProgress/LWWebViewProgressView.h"
 #include "Net/KVReachability.h"
 #include "UIKit/CALayer.h"
 #include "WebKit/WKWebsiteDataStore.h"
+#include "QVWebResource/QVWebResourceManager.h"
 #include "QVWebViewController/QVWebHelper.h"
 #include "WebScreenSupport.h"
 #include "certs/KVTestCertificates.h"
@@ -250,3 +254,61 @@ TEST_F(WebPageScreenTest, TheProgressBarFollowsTheLoad) {
 }
 
 }  // namespace
+
+TEST_F(WebPageScreenTest, OnlyWebPagesAndTheAppsOfflineCopiesAreLoaded) {
+    namespace fs = std::filesystem;
+    const fs::path resources = QVWebResourceManager::localWebResourcePath();
+    fs::create_directories(resources);
+    kvtest::writeFile(resources / "offline.html",
+                      "<html><head><title>Offline copy</title></head><body style=\"background:#2a6f97\">offline</body></html>");
+    const fs::path outside = resources.parent_path() / "private.html";
+    kvtest::writeFile(outside, "<html><head><title>Private</title></head><body>private</body></html>");
+    std::error_code ignored;
+    fs::remove(resources / "link.html", ignored);
+    fs::create_symlink(outside, resources / "link.html");
+
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    KVLogSink previous = KVSetLogSink([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    auto refusals = [&] {
+        std::lock_guard lock(mutex);
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return contains(l, "refused to load"); });
+    };
+    struct Case {
+        std::string address;
+        const char* record;
+    };
+    const Case refused[] = {
+        {"file://" + outside.string(), "a local file outside the offline resources"},
+        {"file://" + (resources / ".." / "private.html").string(), "a path that climbs out of them"},
+        {"file://" + (resources / "link.html").string(), "a link inside them that points out"},
+        {"FILE://" + outside.string(), "the scheme in capitals"},
+        {"javascript:document.title%3D1", "a script"},
+        {"data:text/html,hello", "an inline document"},
+        {"ftp://127.0.0.1/x", "another protocol"},
+        {"about:blank", "an engine page"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.record);
+        const auto before = refusals();
+        auto screen = open(c.address);
+        ASSERT_TRUE(screen);
+        EXPECT_FALSE(screen->request());
+        ASSERT_TRUE(waitFor([&] { return !screen->emptyV()->isHidden(); })) << "the failure view says the page did not load";
+        EXPECT_EQ(refusals(), before + 1);
+        EXPECT_FALSE(screen->webView()->URL()) << "nothing was handed to the engine";
+        if (&c == &refused[0]) driver.renderToPNG((kvtest::pictureDir("QVWebViewController") / "refused-address.png").string());
+        JQRouter::instance()->popViewControllerAnimated(false);
+        driver.settle();
+    }
+    KVSetLogSink(previous);
+
+    auto offline = open(NSURL::fileURLWithPath((resources / "offline.html").string())->absoluteString());
+    ASSERT_TRUE(offline);
+    ASSERT_TRUE(waitFor([&] { return offline->isLoadSuccess(); })) << "an offline copy still opens";
+    EXPECT_EQ(offline->webView()->title(), "Offline copy");
+    EXPECT_TRUE(offline->emptyV()->isHidden());
+}

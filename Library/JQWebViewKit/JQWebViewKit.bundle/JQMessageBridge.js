@@ -1,20 +1,20 @@
 // Page half of the page-bridge message library. Pages (through OVJsbridge)
 // call native handlers by name; a call with a callback gets a callback id,
 // and the native side answers with {responseId, responseData} through
-// JQMessageBridge._handleMessageFromNative.
+// JQMessageBridge._handleMessageFromNative. Messages travel as JSON text in
+// document events that the app's relay (in a script world of its own, main
+// frame only) passes on: "jqbridge:post" out, "jqbridge:receive" and
+// "jqbridge:event" back. A subframe's messages reach no relay.
 (function () {
     if (window.JQMessageBridge) { return; }
-    var handlerName = 'kJQScriptHandlerName';
     var callbacks = {};
     var pageHandlers = {};
     var uniqueId = 0;
-    var token = null;
 
     function post(message) {
-        var handlers = window.webkit && window.webkit.messageHandlers;
-        if (!handlers || !handlers[handlerName]) { return false; }
-        if (token !== null) { message._bridgeToken = token; }
-        handlers[handlerName].postMessage(message);
+        var text;
+        try { text = JSON.stringify(message); } catch (e) { return false; }
+        document.dispatchEvent(new CustomEvent('jqbridge:post', { detail: text }));
         return true;
     }
 
@@ -43,10 +43,6 @@
         // For pages that build the message themselves.
         postRawMessage: function (message) { return post(message); },
         registerHandler: function (name, handler) { pageHandlers[name] = handler; },
-        // Set by the native side, in the main frame only. A reused web view
-        // carries the scripts of earlier bridges too; the last one is the
-        // bridge now attached.
-        _setToken: function (value) { token = String(value); },
         _handleMessageFromNative: function (text) {
             var message;
             try { message = JSON.parse(text); } catch (e) { return; }
@@ -60,4 +56,11 @@
             if (typeof handler === 'function') { handler(message.data, function () {}); }
         }
     };
+
+    document.addEventListener('jqbridge:receive', function (event) {
+        window.JQMessageBridge._handleMessageFromNative(event.detail);
+    });
+    document.addEventListener('jqbridge:event', function (event) {
+        if (typeof window.onJQNRPCEvent === 'function') { window.onJQNRPCEvent(event.detail); }
+    });
 })();
