@@ -21,6 +21,7 @@
 #include "App/KVLaunchSettings.h"
 #include "Tour.h"
 #include "Dispatch/Dispatch.h"
+#include "Foundation/NSPathUtilities.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
 #include "UIKit/KVDeviceProfile.h"
 #include "UIKit/KVTestDriver.h"
@@ -76,6 +77,11 @@ int main(int argc, char** argv) {
     if (const auto problems = KVLaunchSettingProblems(); !problems.empty()) {
         for (const auto& line : problems) std::cerr << "korvane-tour: " << line << "\n";
         return 2;
+    }
+    // The tour is the app's process: it holds the container like the app does.
+    if (std::string refusal; !KVAppContainer::claimForProcess(&refusal)) {
+        std::cerr << "korvane-tour: " << refusal << "\n";
+        return 1;
     }
 
     // The app's clock is driven by the tour, so the start-up video and the
