@@ -118,6 +118,11 @@ bool WXApi::registerApp(const std::string& appid, const std::string& universalLi
     return !appid.empty();
 }
 
+std::pair<std::string, std::string> WXApi::kvRegistration() {
+    std::lock_guard lock(registration().mutex);
+    return {registration().appid, registration().universalLink};
+}
+
 void WXApi::sendReq(const std::shared_ptr<BaseReq>& req, std::function<void(bool success)> completion) {
     std::string appid, universalLink;
     {

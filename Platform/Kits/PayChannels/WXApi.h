@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class NSURL;
@@ -121,6 +122,8 @@ public:
     static void startLogByLevel(WXLogLevel level, std::function<void(const std::string& log)> logBlock);
     // Remembers the app id and universal link the answers come back to.
     static bool registerApp(const std::string& appid, const std::string& universalLink);
+    // Tests: what was registered last (app id, universal link).
+    static std::pair<std::string, std::string> kvRegistration();
     // Pay requests, mini-program launches and shared messages. The completion
     // (called before sendReq returns) says whether the request was handed to
     // WeChat: not when the kit is unregistered, WeChat is not installed, (a
