@@ -10,21 +10,26 @@
 #include "Kits/PayChannels/KVPayChannelSimulator.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVShare/Classes/Window/QVWindowManager.h"
-#include "QVWebViewController/QVWebViewController.h"
 #include "UIKit/UIImage.h"
 #include "WebKit/WKWebView.h"
 
 namespace {
 
-std::shared_ptr<QVWebViewController> pageOnScreen(Tour& tour) {
-    return std::dynamic_pointer_cast<QVWebViewController>(
-        JQRouter::instance()->topVisibleViewController());
-}
-
-nlohmann::json pageResult(const std::shared_ptr<QVWebViewController>& page, const std::string& key) {
+nlohmann::json evaluate(const std::shared_ptr<WKWebView>& page, const std::string& script) {
     bool done = false;
     nlohmann::json value;
-    page->webView()->evaluateJavaScript("JSON.stringify(window.bridgeResults && window.bridgeResults['" + key + "'])",
+    page->evaluateJavaScript(script, [&](const nlohmann::json& result, const NSErrorPtr& error) {
+        value = error ? nlohmann::json() : result;
+        done = true;
+    });
+    KVTestDriver::runUntil([&] { return done; }, 10);
+    return value;
+}
+
+nlohmann::json pageResult(const std::shared_ptr<WKWebView>& page, const std::string& key) {
+    bool done = false;
+    nlohmann::json value;
+    page->evaluateJavaScript("JSON.stringify(window.bridgeResults && window.bridgeResults['" + key + "'])",
                                         [&](const nlohmann::json& result, const NSErrorPtr&) {
                                             value = result;
                                             done = true;
@@ -37,8 +42,15 @@ void share(Tour& tour) {
     const std::string url = QVNetConfig::hosts().h5 + "/h5/bridge/calls.html";
     tour.step("a brand page that shares: " + url);
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + urlEncode(url));
-    std::shared_ptr<QVWebViewController> page;
-    if (!tour.waitFor([&] { return (page = pageOnScreen(tour)) && page->isLoadSuccess(); }, 20)) {
+    std::shared_ptr<WKWebView> page;
+    // Loaded once the page's own script is there to call the bridge.
+    if (!tour.waitFor(
+            [&] {
+                page = tour.driver.findFirst<WKWebView>();
+                return page && page->URL() && !page->isLoading() &&
+                       evaluate(page, "typeof bridgeCall") == nlohmann::json("function");
+            },
+            20)) {
         tour.fail("share", "the sharing page did not load");
         tour.screen("share-page-error");
         tour.backToTabBar();
@@ -50,7 +62,7 @@ void share(Tour& tour) {
     const auto png = UIImagePNGRepresentation(logo);
     const std::string picture = png ? NSDataBase64EncodedString(*png) : std::string();
     const size_t handOffsBefore = KVPayChannelSimulator::shared().handOffs().size();
-    page->webView()->evaluateJavaScript(
+    page->evaluateJavaScript(
         "bridgeCall('tourShare', 'wechatShare', {imageBase64String: 'data:image/png;base64," + picture + "'}, 'plain')",
         nullptr);
     if (!tour.waitFor([] { return QVWindowManager::sharedInstance()->hasOverlayWindow(); }, 15)) {

@@ -7,7 +7,6 @@
 #include "JQPlatform/JQLifecycleManager.h"
 #include "JQRouter/JQLifecycleRouterScheme.h"
 #include "JQRouter/JQRouter.h"
-#include "LWRouter/LWContainerViewController.h"
 #include "LWRouter/LWNavigationController.h"
 #include "NRPC/JQNativeBridgeJS.h"
 #include "QVRouter/JQRouterConfig.h"
@@ -15,6 +14,7 @@
 #include "QVWebBridge/QVShareBridge.h"
 #include "QVWebViewController/QVWebViewController.h"
 #include "ShareTestSupport.h"
+#include "support/BridgePage.h"
 #include "UIKit/UIImage.h"
 
 using namespace sharetest;
@@ -44,44 +44,19 @@ protected:
     }
 
     void open(KVServerHost host = KVServerHost::H5) {
-        const std::string url = KVBrandBridgePages::pageURL(server(), "calls.html", host);
-        JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + encode(url));
-        driver_.settle();
-        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav_->topViewController());
-        ASSERT_TRUE(container);
-        screen_ = std::dynamic_pointer_cast<QVWebViewController>(container->rootNavigationController()->topViewController());
+        screen_ = kvtest::openBridgePage(nav_, driver_, KVBrandBridgePages::pageURL(server(), "calls.html", host));
         ASSERT_TRUE(screen_);
-        ASSERT_TRUE(KVTestDriver::runUntil([&] { return screen_->isLoadSuccess(); }, 30)) << url;
     }
 
-    json evaluate(const std::string& script) {
-        bool done = false;
-        json value;
-        screen_->webView()->evaluateJavaScript(script, [&](const json& result, const NSErrorPtr& error) {
-            done = true;
-            value = error ? json("error: " + error->localizedDescription()) : result;
-        });
-        EXPECT_TRUE(KVTestDriver::runUntil([&] { return done; }, 20)) << script.substr(0, 80);
-        return value;
-    }
+    json evaluate(const std::string& script) { return kvtest::evaluateInPage(screen_, script); }
 
     void call(const std::string& key, const std::string& handler, const json& data) {
         evaluate("bridgeCall('" + key + "', '" + handler + "', " + data.dump() + ", 'plain')");
     }
 
-    // What the page heard under key (null when nothing came within `seconds`),
-    // the test clock moving on meanwhile so panels fade and WeChat answers.
-    json result(const std::string& key, double seconds = 15) {
-        json value;
-        KVTestDriver::runUntil(
-            [&] {
-                value = evaluate("JSON.stringify(window.bridgeResults && window.bridgeResults['" + key + "'])");
-                if (!value.is_string()) KVClock::advance(0.25);
-                return value.is_string();
-            },
-            seconds);
-        return value.is_string() ? json::parse(value.get<std::string>()) : json();
-    }
+    // What the page heard under key (null when nothing came), the test clock
+    // moving on meanwhile so panels fade and WeChat answers.
+    json result(const std::string& key) { return kvtest::bridgeResult(screen_, key, 15, 0.25); }
 
     // What the page holds under key at this moment.
     json resultNow(const std::string& key) {
@@ -99,16 +74,6 @@ protected:
 
     std::vector<KVPayChannelHandOff> messages() const { return KVPayChannelSimulator::shared().handOffs(); }
     size_t logoRequests() { return server().requests(KVServerHost::CDN, "/qv-backend/images/share-logo.png").size(); }
-
-    static std::string encode(const std::string& text) {
-        std::string out;
-        static const char hex[] = "0123456789ABCDEF";
-        for (unsigned char c : text) {
-            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-            else out += std::string("%") + hex[c >> 4] + hex[c & 15];
-        }
-        return out;
-    }
 
     std::shared_ptr<LWNavigationController> nav_;
     std::shared_ptr<QVWebViewController> screen_;
