@@ -9,11 +9,22 @@
 #include "JQRouter/JQRouter.h"
 #include "Kits/PayChannels/KVPayChannelSimulator.h"
 #include "QVNetworking/QVNetConfig.h"
+#include "LWRouter/LWContainerViewController.h"
 #include "QVShare/Classes/Window/QVWindowManager.h"
+#include "QVWebViewController/QVWebViewController.h"
 #include "UIKit/UIImage.h"
 #include "WebKit/WKWebView.h"
 
 namespace {
+
+// The web page screen on top, inside the router's container when it is in one.
+std::shared_ptr<QVWebViewController> pageScreen() {
+    auto top = JQRouter::instance()->topVisibleViewController();
+    if (auto container = std::dynamic_pointer_cast<LWContainerViewController>(top)) {
+        top = container->rootNavigationController() ? container->rootNavigationController()->topViewController() : nullptr;
+    }
+    return std::dynamic_pointer_cast<QVWebViewController>(top);
+}
 
 nlohmann::json evaluate(const std::shared_ptr<WKWebView>& page, const std::string& script) {
     bool done = false;
@@ -43,15 +54,19 @@ void share(Tour& tour) {
     tour.step("a brand page that shares: " + url);
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + urlEncode(url));
     std::shared_ptr<WKWebView> page;
-    // Loaded once the page's own script is there to call the bridge.
-    if (!tour.waitFor(
+    // Loaded once the page's own script is there to call the bridge; the
+    // engine's events are run in real time meanwhile, as a page needs.
+    if (!KVTestDriver::runUntil(
             [&] {
-                page = tour.driver.findFirst<WKWebView>();
+                auto screen = pageScreen();
+                page = screen ? screen->webView() : nullptr;
                 return page && page->URL() && !page->isLoading() &&
                        evaluate(page, "typeof bridgeCall") == nlohmann::json("function");
             },
             20)) {
-        tour.fail("share", "the sharing page did not load");
+        tour.fail("share", "the sharing page did not load (" +
+                               std::string(pageScreen() ? "screen" : "no screen") + ", " +
+                               (page && page->URL() ? page->URL()->absoluteString() : std::string("no URL")) + ")");
         tour.screen("share-page-error");
         tour.backToTabBar();
         return;
@@ -65,7 +80,7 @@ void share(Tour& tour) {
     page->evaluateJavaScript(
         "bridgeCall('tourShare', 'wechatShare', {imageBase64String: 'data:image/png;base64," + picture + "'}, 'plain')",
         nullptr);
-    if (!tour.waitFor([] { return QVWindowManager::sharedInstance()->hasOverlayWindow(); }, 15)) {
+    if (!KVTestDriver::runUntil([] { return QVWindowManager::sharedInstance()->hasOverlayWindow(); }, 15)) {
         tour.fail("share", "the WeChat panel did not come up");
         tour.backToTabBar();
         return;
