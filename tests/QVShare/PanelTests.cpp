@@ -202,4 +202,24 @@ TEST_F(WechatPanelTest, ADestinationWithoutItsPictureIsLeftOut) {
     EXPECT_DOUBLE_EQ(only->frame().origin.x, 154) << "one item, centred";
 }
 
+TEST_F(WechatPanelTest, ASecondPanelTakesTheSameWindowAndOutlivesTheFirstOnesFade) {
+    show();
+    auto window = overlay();
+    ASSERT_TRUE(window);
+    auto second = std::make_shared<UIViewController>();
+    QVWindowManager::sharedInstance()->configToShowAlertWindow(second);
+    EXPECT_EQ(overlay(), window) << "one overlay window";
+    EXPECT_EQ(window->rootViewController(), second);
+
+    // The first panel's release is under way when a third panel comes.
+    QVWindowManager::sharedInstance()->releaseWindow();
+    auto third = std::make_shared<UIViewController>();
+    QVWindowManager::sharedInstance()->configToShowAlertWindow(third);
+    driver_.settle();
+    ASSERT_EQ(overlay(), window) << "the fade that the new panel overtook does not drop it";
+    EXPECT_EQ(window->rootViewController(), third);
+    EXPECT_NEAR(window->alpha(), 1, 1e-9);
+    EXPECT_TRUE(window->isKeyWindow());
+}
+
 }  // namespace
