@@ -24,6 +24,7 @@
 #include "QVReservation/QVReservationManager.h"
 #include "QVReservation/QVReservationPayRoad.h"
 #include "QVReservation/QVReservationUI.h"
+#include "QVShare/Classes/SaveImage/QVShareManager.h"
 #include "QVUser/QVUserManager.h"
 
 OBJC_REGISTER(QVReservationDetailViewController, [](objc::Class* c) {
@@ -81,14 +82,15 @@ void QVReservationDetailViewController::viewDidLoad() {
         else if (self->detailModel_->status == kQVReservationWonToPay)
             self->toPay();
     });
-    // The share picture goes to the share manager of the sharing module,
-    // which this module does not link: it is found by class name.
+    // The share picture opens in the save panel; its outcome is told here.
     selfView_->subscribeShareImageTapped([weakSelf] {
         auto self = weakSelf.lock();
         if (!self || !self->detailModel_) return;
-        objc::Class* share = objc::lookUpClass("QVShareManager");
-        if (share && share->respondsToSelector("showShareImage:"))
-            objc::sendClass<void(const std::string&)>(share, "showShareImage:", self->detailModel_->sharePic.value_or(""));
+        QVShareManager::sharedInstance()->showShareImage(self->detailModel_->sharePic.value_or(""),
+                                                         [weakSelf](bool, const std::string& message) {
+                                                             if (auto screen = weakSelf.lock())
+                                                                 showToastWithText(screen->view(), message);
+                                                         });
     });
     loadData();
 }

@@ -31,6 +31,7 @@
 #include "WebKit/WKWebsiteDataStore.h"
 #include "certs/KVTestCertificates.h"
 #include "support/AppServerEnvironment.h"
+#include "support/BridgePage.h"
 #include "support/TestSupport.h"
 
 using nlohmann::json;
@@ -101,55 +102,23 @@ protected:
     // until it has finished loading.
     void open(const std::string& url) {
         if (!nav_) showRoot(std::make_shared<UIViewController>());
-        JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + urlEncode(url));
-        driver_.settle();
-        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav_->topViewController());
-        ASSERT_TRUE(container);
-        screen_ = std::dynamic_pointer_cast<QVWebViewController>(container->rootNavigationController()->topViewController());
+        screen_ = kvtest::openBridgePage(nav_, driver_, url);
         ASSERT_TRUE(screen_);
-        ASSERT_TRUE(KVTestDriver::runUntil([&] { return screen_->isLoadSuccess(); }, 30)) << url;
     }
 
-    json evaluate(const std::string& script) {
-        bool done = false;
-        json value;
-        screen_->webView()->evaluateJavaScript(script, [&](const json& result, const NSErrorPtr& error) {
-            done = true;
-            value = error ? json("error: " + error->localizedDescription()) : result;
-        });
-        EXPECT_TRUE(KVTestDriver::runUntil([&] { return done; }, 20)) << script;
-        return value;
-    }
+    json evaluate(const std::string& script) { return kvtest::evaluateInPage(screen_, script); }
 
     // What the page recorded under key, waiting up to `seconds` for it;
     // null when nothing came. The test clock moves on meanwhile, so answers
     // timed on it (a fix, a location time-out) arrive.
-    json result(const std::string& key, double seconds = 10) {
-        json value;
-        KVTestDriver::runUntil(
-            [&] {
-                value = evaluate("JSON.stringify(window.bridgeResults && window.bridgeResults['" + key + "'])");
-                if (!value.is_string()) KVClock::advance(0.5);
-                return value.is_string();
-            },
-            seconds);
-        return value.is_string() ? json::parse(value.get<std::string>()) : json();
-    }
+    json result(const std::string& key, double seconds = 10) { return kvtest::bridgeResult(screen_, key, seconds); }
 
     json call(const std::string& key, const std::string& handler, const json& data, const std::string& kind = "plain") {
         evaluate("bridgeCall('" + key + "', '" + handler + "', " + data.dump() + ", '" + kind + "')");
         return result(key);
     }
 
-    static std::string urlEncode(const std::string& text) {
-        std::string out;
-        static const char hex[] = "0123456789ABCDEF";
-        for (unsigned char c : text) {
-            if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') out += static_cast<char>(c);
-            else out += std::string("%") + hex[c >> 4] + hex[c & 15];
-        }
-        return out;
-    }
+    static std::string urlEncode(const std::string& text) { return kvtest::encodeLinkValue(text); }
 
     static fs::path storeFile() { return fs::path(NSHomeDirectory()) / "Documents" / "QVWebLocal" / "QVWebInfo"; }
 
