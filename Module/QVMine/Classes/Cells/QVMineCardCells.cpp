@@ -23,7 +23,7 @@ const std::string kServiceItemIdentifier = "QVMineServiceItemCell";
 // Where a coin figure starts in its item: 31/115 of the item's width.
 constexpr CGFloat kFigureInset = 31.0 / 115.0;
 
-std::shared_ptr<UILabel> textLabel(CGFloat size, UIColor colour, UIFontWeight weight = UIFontWeightRegular) {
+std::shared_ptr<UILabel> makeCardLabel(CGFloat size, UIColor colour, UIFontWeight weight = UIFontWeightRegular) {
     auto label = std::make_shared<UILabel>();
     label->setFont(UIFont::systemFontOfSizeWeight(size, weight));
     label->setTextColor(std::move(colour));
@@ -71,7 +71,7 @@ const std::shared_ptr<UIImageView>& QVMineUserCoinItemCell::iconImageView() {
 
 const std::shared_ptr<UILabel>& QVMineUserCoinItemCell::titleLabel() {
     if (!titleLabel_) {
-        titleLabel_ = textLabel(12, QVMineTextColor());
+        titleLabel_ = makeCardLabel(12, QVMineTextColor());
         bgView()->addSubview(titleLabel_);
         KVLayout::make(titleLabel_, [&](KVConstraintMaker& m) {
             m.top.equalTo(KVLayout::top(iconImageView()));
@@ -85,7 +85,7 @@ const std::shared_ptr<UILabel>& QVMineUserCoinItemCell::titleLabel() {
 
 const std::shared_ptr<UILabel>& QVMineUserCoinItemCell::contentLabel() {
     if (!contentLabel_) {
-        contentLabel_ = textLabel(12, QVMineTextColor());
+        contentLabel_ = makeCardLabel(12, QVMineTextColor());
         bgView()->addSubview(contentLabel_);
         KVLayout::make(contentLabel_, [&](KVConstraintMaker& m) {
             m.left.equalTo(KVLayout::left(titleLabel()));
@@ -149,7 +149,7 @@ const std::shared_ptr<UIImageView>& QVMineServiceItemCell::iconImageView() {
 
 const std::shared_ptr<UILabel>& QVMineServiceItemCell::titleLabel() {
     if (!titleLabel_) {
-        titleLabel_ = textLabel(12, QVMineTextColor());
+        titleLabel_ = makeCardLabel(12, QVMineTextColor());
         contentView()->addSubview(titleLabel_);
         KVLayout::make(titleLabel_, [&](KVConstraintMaker& m) {
             m.centerX.equalTo(KVLayout::centerX(iconImageView()));
@@ -197,7 +197,7 @@ const std::shared_ptr<UIView>& QVMineCardCell::bgView() {
 
 const std::shared_ptr<UILabel>& QVMineCardCell::titleLabel() {
     if (!titleLabel_) {
-        titleLabel_ = textLabel(14, QVMineTextColor(), UIFontWeightMedium);
+        titleLabel_ = makeCardLabel(14, QVMineTextColor(), UIFontWeightMedium);
         bgView()->addSubview(titleLabel_);
         KVLayout::make(titleLabel_, [&](KVConstraintMaker& m) {
             m.top.equalToSuperview().offset(12);
@@ -275,7 +275,7 @@ const std::shared_ptr<UIImageView>& QVMineUserCoinCell::rightArrowImageView() {
 
 const std::shared_ptr<UILabel>& QVMineUserCoinCell::subtitleLabel() {
     if (!subtitleLabel_) {
-        subtitleLabel_ = textLabel(12, UIColor_colorWithHexString("C19E5A", 1));
+        subtitleLabel_ = makeCardLabel(12, UIColor_colorWithHexString("C19E5A", 1));
         subtitleLabel_->setText("获取更多小岫运");
         rightAreaBgView()->addSubview(subtitleLabel_);
         // The link area is as wide as its text and arrow.

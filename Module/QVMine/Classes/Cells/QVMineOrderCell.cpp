@@ -185,7 +185,7 @@ void QVMineOrderCell::setViewModel(const QVMineCellModelPtr& model) {
 void QVMineOrderCell::layoutSubviews() {
     QVMineCell::layoutSubviews();
     // Drawn above the header row, whose picture reaches into this one.
-    if (auto parent = superview()) parent->bringSubviewToFront(shared_from_this());
+    if (auto parent = superview()) parent->bringSubviewToFront(std::static_pointer_cast<UIView>(shared_from_this()));
     addRoundedCornersWithRadiiViewRect(*this, UIRectCornerTopLeft | UIRectCornerTopRight, CGSizeMake(8, 8), bounds());
 }
 
