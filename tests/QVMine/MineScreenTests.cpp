@@ -13,17 +13,15 @@ namespace {
 
 class MineScreenTest : public MineTest {
 protected:
-    // Opens the tab; with `land`, waits until the four fetches have answered.
-    std::shared_ptr<QVMineController> open(bool land = true) {
+    // Opens the tab and waits until the four fetches have answered.
+    std::shared_ptr<QVMineController> open() {
         const size_t before = calls(KVBrandMine::kServicePath);
         JQRouter::instance()->pushViewControllerByUrl(QVMineController::kURLPath);
         std::shared_ptr<QVMineController> screen;
         waitFor([&] { return (screen = topMine()) != nullptr; });
         driver.runUntilIdle();
-        if (land) {
-            waitFor([&] { return calls(KVBrandMine::kServicePath) > before; });
-            settle();
-        }
+        waitFor([&] { return calls(KVBrandMine::kServicePath) > before; });
+        settle();
         return screen;
     }
 
@@ -79,9 +77,14 @@ TEST_F(MineScreenTest, AMemberSeesTheHeaderCountsCoinsAndServicesFromTheServer) 
     EXPECT_FALSE(orderItem("全部订单")->verticalSeperatedLine()->isHidden());
     EXPECT_TRUE(toPay->verticalSeperatedLine()->isHidden());
     EXPECT_FALSE(toPay->viewModel()->useIconName);
-    // Each shown entry of the new row records its exposure once.
-    EXPECT_EQ(countOf("show_mine_myorder"), 5u);
-    EXPECT_EQ(countOf("show_mine_set"), 1u);
+    // Every entry of the server's row recorded its exposure (the defaults
+    // may have been shown, and recorded, before the answer landed).
+    for (const char* title : {"待付款", "待提货", "待收货", "待评价", "全部订单"})
+        EXPECT_NE(std::find(events.begin(), events.end(), std::pair<std::string, nlohmann::json>(
+                                                              "show_mine_myorder", {{"name", title}})),
+                  events.end())
+            << title;
+    EXPECT_GE(countOf("show_mine_set"), 1u);
 
     // Coins and services.
     EXPECT_TRUE(driver.findByText("128.50"));
@@ -96,21 +99,32 @@ TEST_F(MineScreenTest, AMemberSeesTheHeaderCountsCoinsAndServicesFromTheServer) 
     EXPECT_TRUE(QVUserStorage::objectForKey(kMineUserCoinData).has_value());
     EXPECT_TRUE(QVUserStorage::objectForKey(kMineServiceData).has_value());
 
-    waitFor([&] { return toPay->iconImageView()->image() != nullptr; });
+    // The icons come from the server's picture addresses.
+    EXPECT_TRUE(waitFor([&] {
+        auto item = orderItem("待付款");
+        return item && item->iconImageView()->image() != nullptr;
+    }));
     settle();
     driver.renderScreenToPNG(picture("mine-tab.png"));
 
-    // Every appearance fetches again; redisplaying the same row records nothing more.
+    // Redisplaying the same rows records nothing; every appearance fetches
+    // again, and the new rows record once more.
     events.clear();
+    screen->tableView()->reloadData();
+    driver.runUntilIdle();
+    EXPECT_TRUE(events.empty());
     screen->viewWillAppear(false);
     waitFor([&] { return calls(KVBrandMine::kOrderPath) == 2 && calls(KVBrandMine::kServicePath) == 2; });
     settle();
     EXPECT_EQ(calls(KVBrandMine::kCoinPath), 2u);
-    EXPECT_EQ(countOf("show_mine_myorder"), 5u) << "the new row model is shown once more";
+    EXPECT_EQ(countOf("show_mine_myorder"), 5u);
+    EXPECT_EQ(countOf("show_mine_set"), 1u);
 }
 
-TEST_F(MineScreenTest, BeforeAnyAnswerTheDefaultsFillTheRows) {
-    auto screen = open(/*land=*/false);
+TEST_F(MineScreenTest, WithoutAnyUsableAnswerTheDefaultsFillTheRows) {
+    for (const char* path : {KVBrandMine::kOrderPath, KVBrandMine::kCoinPath, KVBrandMine::kServicePath})
+        KVBrandMine::failNext(server(), path, 5000, "系统繁忙");
+    auto screen = open();
     ASSERT_TRUE(screen);
     EXPECT_EQ(orderTitles(screen), (std::vector<std::string>{"待付款", "待提货", "待收货", "待评价", "全部订单"}));
     for (const auto& item : screen->viewModel()->mineOrderCellModel()->models) {
@@ -125,8 +139,8 @@ TEST_F(MineScreenTest, BeforeAnyAnswerTheDefaultsFillTheRows) {
               h5 + "/qv/order/list?appConfig=1_0_2&status=3");
     EXPECT_EQ(screen->viewModel()->customerServiceUrl(),
               h5 + "/qv/answer/index?appConfig=2_1_2&robotShuntSwitch=1&entranceType=4");
+    EXPECT_FALSE(QVUserStorage::objectForKey(kMineOrderData).has_value()) << "a refusal is never kept";
     driver.renderScreenToPNG(picture("mine-defaults.png"));
-    settle();
 }
 
 TEST_F(MineScreenTest, AShortcutOpensTheOrderListAtItsStatus) {
@@ -175,7 +189,7 @@ TEST_F(MineScreenTest, ServicesCoinsAndHeaderOpenTheirTargets) {
     cases[5].url = urlDecode(cases[5].url.substr(std::string("zuderezado://webview?url=").size())).value_or("");
     for (const auto& c : cases) {
         router->opened.clear();
-        ASSERT_TRUE(driver.tapText(c.text)) << c.text;
+        ASSERT_TRUE(driver.tapText(c.text)) << c.text << driver.dumpViewTree();
         settle();
         if (c.host.empty()) {
             EXPECT_TRUE(router->opened.empty()) << c.text;
@@ -309,7 +323,10 @@ TEST_F(MineScreenTest, UnusableAnswersLeaveTheRowsAndTheCacheAsTheyWere) {
     settle();
     EXPECT_EQ(orderItem("待付款")->countLabel()->text(), "-3");
     EXPECT_FALSE(orderItem("待提货")->countLabel()->isHidden());
-    EXPECT_TRUE(std::isfinite(orderItem("待提货")->countLabel()->frame().size.width));
+    // A count too long for its item is cut at the item's edge.
+    auto longCount = orderItem("待提货");
+    EXPECT_LE(longCount->countLabel()->frame().size.width, longCount->bounds().size.width - 24);
+    EXPECT_GT(longCount->countLabel()->frame().size.width, 14);
     EXPECT_FALSE(orderItem("待收货")->countLabel()->isHidden());
     EXPECT_TRUE(orderItem("待评价")->countLabel()->isHidden()) << "an object is no count";
     driver.renderScreenToPNG(picture("mine-bad-counts.png"));

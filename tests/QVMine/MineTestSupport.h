@@ -20,6 +20,7 @@
 #include "Kits/Bugly/Bugly.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandImageServer.h"
 #include "LocalServer/KVBrandImages.h"
 #include "LocalServer/KVBrandMineServer.h"
 #include "QVMine/Classes/Controller/QVMineController.h"
@@ -58,6 +59,7 @@ protected:
         env().server().reset();
         KVBrandAccount::install(env().server(), accountOptions());
         KVBrandMine::install(env().server());
+        KVBrandImages::install(env().server());
         env().wipeContainer();
         KVCache::resetSharedCacheForTesting();
         KVWebImageManager::sharedManager()->imageCache()->clearMemory();

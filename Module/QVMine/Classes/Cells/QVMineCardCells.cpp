@@ -7,7 +7,7 @@
 #include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVMine/Classes/Support/QVMineImages.h"
 #include "UIKit/KVLayout.h"
-#include "UIKit/UICollectionViewFlowLayout.h"
+#include "UIKit/UICollectionViewLeftAlignedLayout.h"
 #include "UIKit/UITapGestureRecognizer.h"
 
 OBJC_REGISTER(QVMineUserCoinItemCell);
@@ -49,7 +49,8 @@ const std::shared_ptr<UIView>& QVMineUserCoinItemCell::bgView() {
         KVLayout::make(bgView_, [&](KVConstraintMaker& m) {
             m.centerY.equalToSuperview();
             m.left.equalToSuperview().offset(bounds().size.width * kFigureInset);
-            m.right.lessThanOrEqualToSuperview();
+            // To the item's right edge: the figure's whole width takes its tap.
+            m.right.equalToSuperview();
             m.height.equalTo(36);
         });
         addTap(*bgView_, [this] { tapContentAreaAction(); });
@@ -178,6 +179,16 @@ QVMineCardCell::QVMineCardCell(UITableViewCellStyle style, std::string reuseIden
     contentView()->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
 }
 
+void QVMineCardCell::layoutSubviews() {
+    QVMineCell::layoutSubviews();
+    if (!collectionView_) return;
+    const CGSize size = collectionView_->bounds().size;
+    if (size == laidOutSize_) return;
+    laidOutSize_ = size;
+    collectionView_->collectionViewLayout()->invalidateLayout();
+    collectionView_->reloadData();
+}
+
 const std::shared_ptr<UIView>& QVMineCardCell::bgView() {
     if (!bgView_) {
         bgView_ = std::make_shared<UIView>();
@@ -211,7 +222,9 @@ const std::shared_ptr<UILabel>& QVMineCardCell::titleLabel() {
 
 const std::shared_ptr<UICollectionView>& QVMineCardCell::collectionView() {
     if (!collectionView_) {
-        auto layout = UICollectionViewFlowLayout::layout();
+        // Entries keep their places from the left: a short line is neither
+        // stretched nor spread over the card.
+        auto layout = UICollectionViewLeftAlignedLayout::layout();
         layout->setMinimumLineSpacing(lineSpacing());
         layout->setMinimumInteritemSpacing(0);
         collectionView_ = std::make_shared<UICollectionView>(CGRectZero, layout);

@@ -66,6 +66,10 @@ public:
     static constexpr CGFloat kChrome = 13 + 12 + 18 + 22 + 15;
 
     QVMineCardCell(UITableViewCellStyle style, std::string reuseIdentifier);
+    // Items are sized from the card's width: once the card has its final
+    // size (after a binding that changed the grid's height too), they are
+    // laid out again.
+    void layoutSubviews() override;
     const std::shared_ptr<UIView>& bgView();
     const std::shared_ptr<UILabel>& titleLabel();
     const std::shared_ptr<UICollectionView>& collectionView();
@@ -78,6 +82,7 @@ protected:
     std::shared_ptr<UIView> bgView_;
     std::shared_ptr<UILabel> titleLabel_;
     std::shared_ptr<UICollectionView> collectionView_;
+    CGSize laidOutSize_{};
 };
 
 class QVMineUserCoinCell : public QVMineCardCell {

@@ -1,5 +1,6 @@
 #include "QVMine/Classes/Cells/QVMineOrderCell.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "JQFoundation/UIColor+JQHex.h"
@@ -11,7 +12,7 @@
 #include "QVMine/Classes/Support/QVMineImages.h"
 #include "QVMine/Classes/Support/QVMineStatistics.h"
 #include "UIKit/KVLayout.h"
-#include "UIKit/UICollectionViewFlowLayout.h"
+#include "UIKit/UICollectionViewLeftAlignedLayout.h"
 
 OBJC_REGISTER(QVMineOrderItemCell);
 OBJC_REGISTER(QVMineOrderCell);
@@ -93,6 +94,19 @@ const std::shared_ptr<UIView>& QVMineOrderItemCell::verticalSeperatedLine() {
     return verticalSeperatedLine_;
 }
 
+void QVMineOrderItemCell::applyBadgeWidth() {
+    // Centred on the icon's right edge, which sits 12 points right of the
+    // item's middle: the badge may take twice the room from there to the edge.
+    const CGFloat room = bounds().size.width > 0 ? std::max<CGFloat>(kBadgeHeight, bounds().size.width - 24) : badgeWidth_;
+    const CGFloat width = std::min(badgeWidth_, room);
+    KVLayout::update(countLabel(), [&](KVConstraintMaker& m) { m.width.equalTo(width); });
+}
+
+void QVMineOrderItemCell::layoutSubviews() {
+    if (countLabel_) applyBadgeWidth();
+    UICollectionViewCell::layoutSubviews();
+}
+
 void QVMineOrderItemCell::setViewModel(const std::shared_ptr<QVMineOrderItemCellModel>& model) {
     viewModel_ = model;
     if (!model) return;
@@ -111,7 +125,8 @@ void QVMineOrderItemCell::setViewModel(const std::shared_ptr<QVMineOrderItemCell
         countLabel_->sizeToFit();
         width = std::ceil(countLabel_->frame().size.width) + 8;
     }
-    KVLayout::update(countLabel_, [&](KVConstraintMaker& m) { m.width.equalTo(width); });
+    badgeWidth_ = width;
+    applyBadgeWidth();
     setNeedsLayout();
     if (!model->exposed) {
         QVMineStatistics::recordEvent("show_mine_myorder", orderEventParameters(record));
@@ -151,7 +166,8 @@ const std::shared_ptr<UILabel>& QVMineOrderCell::titleLabel() {
 
 const std::shared_ptr<UICollectionView>& QVMineOrderCell::collectionView() {
     if (!collectionView_) {
-        auto layout = UICollectionViewFlowLayout::layout();
+        // From the left: what the rounded-down widths leave over stays at the right end.
+        auto layout = UICollectionViewLeftAlignedLayout::layout();
         layout->setMinimumLineSpacing(0);
         layout->setMinimumInteritemSpacing(0);
         collectionView_ = std::make_shared<UICollectionView>(CGRectZero, layout);

@@ -30,8 +30,12 @@ public:
     const std::shared_ptr<UILabel>& titleLabel();
     const std::shared_ptr<UILabel>& countLabel();
     const std::shared_ptr<UIView>& verticalSeperatedLine();
+    // A badge never reaches past its own item: a count too long for it is cut.
+    void layoutSubviews() override;
 
 private:
+    void applyBadgeWidth();
+    CGFloat badgeWidth_ = kBadgeHeight;
     std::shared_ptr<QVMineOrderItemCellModel> viewModel_;
     std::shared_ptr<UIImageView> iconImageView_;
     std::shared_ptr<UILabel> titleLabel_;

@@ -42,10 +42,12 @@ std::shared_ptr<UIImage> chevron(CGSize s, double r, double g, double b, CGFloat
         rgb(c, r, g, b, true);
         CGContextSetLineWidth(c, width);
         CGContextSetLineCap(c, kCGLineCapRound);
+        // A narrow picture is all chevron; a square one keeps a margin.
         const CGFloat w = s.width, h = s.height, inset = width / 2 + 0.5;
-        const CGFloat x0 = s.width > s.height ? w / 2 - h / 4 : inset;
-        const CGFloat x1 = s.width > s.height ? w / 2 + h / 4 : w - inset;
-        line(c, {CGPointMake(x0, inset), CGPointMake(x1, h / 2), CGPointMake(x0, h - inset)});
+        const bool narrow = w < h;
+        const CGFloat x0 = narrow ? inset : w * 0.38, x1 = narrow ? w - inset : w * 0.62;
+        const CGFloat y0 = narrow ? inset : h * 0.25, y1 = narrow ? h - inset : h * 0.75;
+        line(c, {CGPointMake(x0, y0), CGPointMake(x1, h / 2), CGPointMake(x0, y1)});
     });
 }
 
