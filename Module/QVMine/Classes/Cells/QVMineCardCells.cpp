@@ -7,8 +7,6 @@
 #include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVMine/Classes/Support/QVMineImages.h"
 #include "UIKit/KVLayout.h"
-#include "UIKit/UICollectionViewLeftAlignedLayout.h"
-#include "UIKit/UITapGestureRecognizer.h"
 
 OBJC_REGISTER(QVMineUserCoinItemCell);
 OBJC_REGISTER(QVMineServiceItemCell);
@@ -30,14 +28,6 @@ std::shared_ptr<UILabel> makeCardLabel(CGFloat size, UIColor colour, UIFontWeigh
     return label;
 }
 
-void addTap(UIView& view, std::function<void()> action) {
-    auto tap = std::make_shared<UITapGestureRecognizer>();
-    tap->addActionBlock([action = std::move(action)](UIGestureRecognizer& recognizer) {
-        if (recognizer.state() == UIGestureRecognizerStateRecognized) action();
-    });
-    view.addGestureRecognizer(tap);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ coin figure
@@ -53,7 +43,7 @@ const std::shared_ptr<UIView>& QVMineUserCoinItemCell::bgView() {
             m.right.equalToSuperview();
             m.height.equalTo(36);
         });
-        addTap(*bgView_, [this] { tapContentAreaAction(); });
+        QVMineAddTap(*bgView_, [this] { tapContentAreaAction(); });
     }
     return bgView_;
 }
@@ -222,21 +212,8 @@ const std::shared_ptr<UILabel>& QVMineCardCell::titleLabel() {
 
 const std::shared_ptr<UICollectionView>& QVMineCardCell::collectionView() {
     if (!collectionView_) {
-        // Entries keep their places from the left: a short line is neither
-        // stretched nor spread over the card.
-        auto layout = UICollectionViewLeftAlignedLayout::layout();
-        layout->setMinimumLineSpacing(lineSpacing());
-        layout->setMinimumInteritemSpacing(0);
-        collectionView_ = std::make_shared<UICollectionView>(CGRectZero, layout);
-        collectionView_->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
-        collectionView_->setContentInset(UIEdgeInsetsZero);
-        collectionView_->setShowsHorizontalScrollIndicator(false);
-        collectionView_->setShowsVerticalScrollIndicator(false);
-        collectionView_->setScrollEnabled(false);
+        collectionView_ = QVMineMakeCollectionView(lineSpacing(), std::dynamic_pointer_cast<QVMineCardCell>(shared_from_this()));
         registerItemCell(*collectionView_);
-        auto self = std::dynamic_pointer_cast<QVMineCardCell>(shared_from_this());
-        collectionView_->setDataSource(self);
-        collectionView_->setDelegate(self);
         bgView()->addSubview(collectionView_);
         KVLayout::make(collectionView_, [&](KVConstraintMaker& m) {
             m.top.equalTo(KVLayout::bottom(titleLabel())).offset(22);
@@ -268,7 +245,7 @@ const std::shared_ptr<UIView>& QVMineUserCoinCell::rightAreaBgView() {
             m.right.equalToSuperview().offset(-11);
             m.height.equalTo(16);
         });
-        addTap(*rightAreaBgView_, [this] { tapRightAreaAction(); });
+        QVMineAddTap(*rightAreaBgView_, [this] { tapRightAreaAction(); });
     }
     return rightAreaBgView_;
 }

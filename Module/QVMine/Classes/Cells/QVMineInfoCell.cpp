@@ -8,7 +8,6 @@
 #include "QVMine/Classes/Support/QVMineImages.h"
 #include "QVMine/Classes/Support/QVMineStatistics.h"
 #include "UIKit/KVLayout.h"
-#include "UIKit/UITapGestureRecognizer.h"
 
 OBJC_REGISTER(QVMineInfoCell);
 
@@ -16,14 +15,6 @@ namespace {
 
 constexpr CGFloat kAvatarSide = 51;
 constexpr CGFloat kArrowSide = 8;
-
-void onTap(const std::shared_ptr<UIView>& view, std::function<void()> action) {
-    auto tap = std::make_shared<UITapGestureRecognizer>();
-    tap->addActionBlock([action = std::move(action)](UIGestureRecognizer& recognizer) {
-        if (recognizer.state() == UIGestureRecognizerStateRecognized) action();
-    });
-    view->addGestureRecognizer(tap);
-}
 
 }  // namespace
 
@@ -72,7 +63,7 @@ const std::shared_ptr<UIImageView>& QVMineInfoCell::headImageView() {
             m.size.equalTo(CGSizeMake(kAvatarSide, kAvatarSide));
             m.bottom.equalToSuperview().offset(-38);
         });
-        onTap(headImageView_, [this] { tapHeadAction(); });
+        QVMineAddTap(*headImageView_, [this] { tapHeadAction(); });
     }
     return headImageView_;
 }
@@ -105,7 +96,7 @@ const std::shared_ptr<UIView>& QVMineInfoCell::middleBgView() {
             m.right.equalTo(KVLayout::left(settingBtn())).offset(-10);
             m.height.equalTo(30 + 2 + 15);
         });
-        onTap(middleBgView_, [this] { tapMiddleAction(); });
+        QVMineAddTap(*middleBgView_, [this] { tapMiddleAction(); });
     }
     return middleBgView_;
 }

@@ -12,7 +12,6 @@
 #include "QVMine/Classes/Support/QVMineImages.h"
 #include "QVMine/Classes/Support/QVMineStatistics.h"
 #include "UIKit/KVLayout.h"
-#include "UIKit/UICollectionViewLeftAlignedLayout.h"
 
 OBJC_REGISTER(QVMineOrderItemCell);
 OBJC_REGISTER(QVMineOrderCell);
@@ -166,20 +165,10 @@ const std::shared_ptr<UILabel>& QVMineOrderCell::titleLabel() {
 
 const std::shared_ptr<UICollectionView>& QVMineOrderCell::collectionView() {
     if (!collectionView_) {
-        // From the left: what the rounded-down widths leave over stays at the right end.
-        auto layout = UICollectionViewLeftAlignedLayout::layout();
-        layout->setMinimumLineSpacing(0);
-        layout->setMinimumInteritemSpacing(0);
-        collectionView_ = std::make_shared<UICollectionView>(CGRectZero, layout);
-        collectionView_->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
-        collectionView_->setContentInset(UIEdgeInsetsZero);
-        collectionView_->setShowsHorizontalScrollIndicator(false);
-        collectionView_->setShowsVerticalScrollIndicator(false);
+        collectionView_ = QVMineMakeCollectionView(0, std::dynamic_pointer_cast<QVMineOrderCell>(shared_from_this()));
+        // The badges reach above the entries.
         collectionView_->setClipsToBounds(false);
         collectionView_->registerClassForCellWithReuseIdentifier<QVMineOrderItemCell>(kOrderItemIdentifier);
-        auto self = std::dynamic_pointer_cast<QVMineOrderCell>(shared_from_this());
-        collectionView_->setDataSource(self);
-        collectionView_->setDelegate(self);
         contentView()->addSubview(collectionView_);
         KVLayout::make(collectionView_, [&](KVConstraintMaker& m) {
             m.top.equalTo(KVLayout::bottom(titleLabel())).offset(23);

@@ -20,6 +20,27 @@ std::shared_ptr<T> at(const std::vector<QVMineCellModelPtr>& models, size_t plac
     return place < models.size() ? std::dynamic_pointer_cast<T>(models[place]) : nullptr;
 }
 
+// Starts a list call (orders, services). A usable answer, a list holding at
+// least one entry record, is applied while the view model lives, kept under
+// `key` (also when it no longer does) and answered YES; anything else is NO.
+template <class Request, class Record>
+void startListCall(std::weak_ptr<QVMineViewModel> weak, const std::string& key,
+                   std::vector<Record> (*records)(const nlohmann::json&),
+                   std::function<void(QVMineViewModel&, const std::vector<Record>&)> apply, QVMineCallBack callBack) {
+    auto request = std::make_shared<Request>();
+    request->startWithSuccess(
+        [weak, key, records, apply, callBack](const std::shared_ptr<NSURLSessionDataTask>&,
+                                              const std::shared_ptr<QVNetBaseModel>&, const std::any& data) {
+            const nlohmann::json* raw = QVRawData(data);
+            const auto mapped = raw ? records(*raw) : std::vector<Record>{};
+            if (mapped.empty()) return answer(callBack, false);
+            if (auto self = weak.lock()) apply(*self, mapped);
+            QVUserStorage::setObjectForKey(*raw, key);
+            answer(callBack, true);
+        },
+        [callBack](const std::shared_ptr<NSURLSessionDataTask>&, const NSErrorPtr&) { answer(callBack, false); });
+}
+
 }  // namespace
 
 QVMineViewModel::QVMineViewModel() { configInitialData(); }
@@ -120,19 +141,11 @@ void QVMineViewModel::requestUserInfoWithCallBack(QVMineCallBack callBack) {
 }
 
 void QVMineViewModel::requestOrderWithCallBack(QVMineCallBack callBack) {
-    std::weak_ptr<QVMineViewModel> weak = weak_from_this();
-    auto request = std::make_shared<QVMineOrderRequest>();
-    request->startWithSuccess(
-        [weak, callBack](const std::shared_ptr<NSURLSessionDataTask>&, const std::shared_ptr<QVNetBaseModel>&,
-                         const std::any& data) {
-            const nlohmann::json* raw = QVRawData(data);
-            auto orders = raw ? QVMineOrderModels(*raw) : std::vector<QVMineOrderModel>{};
-            if (orders.empty()) return answer(callBack, false);
-            if (auto self = weak.lock()) self->replace(kOrder, std::make_shared<QVMineOrderCellModel>(orders, false));
-            QVUserStorage::setObjectForKey(*raw, kMineOrderData);
-            answer(callBack, true);
-        },
-        [callBack](const std::shared_ptr<NSURLSessionDataTask>&, const NSErrorPtr&) { answer(callBack, false); });
+    startListCall<QVMineOrderRequest>(weak_from_this(), kMineOrderData, &QVMineOrderModels,
+                                      [](QVMineViewModel& self, const std::vector<QVMineOrderModel>& orders) {
+                                          self.replace(kOrder, std::make_shared<QVMineOrderCellModel>(orders, false));
+                                      },
+                                      std::move(callBack));
 }
 
 void QVMineViewModel::requestUserCoinWithCallBack(QVMineCallBack callBack) {
@@ -151,20 +164,11 @@ void QVMineViewModel::requestUserCoinWithCallBack(QVMineCallBack callBack) {
 }
 
 void QVMineViewModel::requestServiceWithCallBack(QVMineCallBack callBack) {
-    std::weak_ptr<QVMineViewModel> weak = weak_from_this();
-    auto request = std::make_shared<QVMineServiceRequest>();
-    request->startWithSuccess(
-        [weak, callBack](const std::shared_ptr<NSURLSessionDataTask>&, const std::shared_ptr<QVNetBaseModel>&,
-                         const std::any& data) {
-            const nlohmann::json* raw = QVRawData(data);
-            auto services = raw ? QVMineServiceModels(*raw) : std::vector<QVMineServiceModel>{};
-            if (services.empty()) return answer(callBack, false);
-            if (auto self = weak.lock()) {
-                self->replace(kService, std::make_shared<QVMineServiceCellModel>(services, false));
-                if (auto header = self->mineInfoCellModel()) header->injectCustomerServiceUrl(self->customerServiceUrl());
-            }
-            QVUserStorage::setObjectForKey(*raw, kMineServiceData);
-            answer(callBack, true);
-        },
-        [callBack](const std::shared_ptr<NSURLSessionDataTask>&, const NSErrorPtr&) { answer(callBack, false); });
+    startListCall<QVMineServiceRequest>(weak_from_this(), kMineServiceData, &QVMineServiceModels,
+                                        [](QVMineViewModel& self, const std::vector<QVMineServiceModel>& services) {
+                                            self.replace(kService, std::make_shared<QVMineServiceCellModel>(services, false));
+                                            if (auto header = self.mineInfoCellModel())
+                                                header->injectCustomerServiceUrl(self.customerServiceUrl());
+                                        },
+                                        std::move(callBack));
 }

@@ -50,9 +50,11 @@ public:
     static nlohmann::json placeholderForService();
     static std::string defaultCustomerServiceUrl();
 
+    // Puts a row model at its place (0-3) and takes the table's copy again.
+    void replace(size_t place, QVMineCellModelPtr model);
+
 private:
     void configInitialData();
-    void replace(size_t place, QVMineCellModelPtr model);
 
     std::vector<QVMineCellModelPtr> innerCellModels_;
     std::vector<QVMineCellModelPtr> cellModels_;
