@@ -18,7 +18,7 @@ protected:
         const size_t before = calls(KVBrandMine::kServicePath);
         JQRouter::instance()->pushViewControllerByUrl(QVMineController::kURLPath);
         std::shared_ptr<QVMineController> screen;
-        waitFor([&] { return (screen = topMine()) != nullptr; });
+        waitFor([&] { return (screen = topScreen<QVMineController>()) != nullptr; });
         driver.runUntilIdle();
         waitFor([&] { return calls(KVBrandMine::kServicePath) > before; });
         settle();

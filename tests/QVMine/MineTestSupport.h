@@ -17,7 +17,6 @@
 #include "JQFoundation/NSString+JQURL.h"
 #include "JQRouter/JQRouter.h"
 #include "JQWebImage/Loader/KVWebImageManager.h"
-#include "Kits/Bugly/Bugly.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "LocalServer/KVBrandAccountServer.h"
 #include "LocalServer/KVBrandImageServer.h"
@@ -26,12 +25,12 @@
 #include "QVMine/Classes/Controller/QVMineController.h"
 #include "QVMine/Classes/Support/QVMineStatistics.h"
 #include "QVMine/Classes/ViewModel/QVMineViewModel.h"
-#include "QVStorage/KVCache.h"
 #include "QVStorage/QVUserStorage.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 #include "support/RoutedWindow.h"
 #include "support/TestSupport.h"
 #include "support/WebImageTestEnvironment.h"
@@ -57,15 +56,12 @@ protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
         env().server().reset();
-        KVBrandAccount::install(env().server(), accountOptions());
+        KVBrandAccount::install(env().server());
         KVBrandMine::install(env().server());
         KVBrandImages::install(env().server());
-        env().wipeContainer();
-        KVCache::resetSharedCacheForTesting();
+        kvtest::resetMemberState(env());
         KVWebImageManager::sharedManager()->imageCache()->clearMemory();
         KVWebImageManager::sharedManager()->removeAllFailedURLs();
-        QVUserManager::resetSharedInstanceForTesting();
-        Bugly::resetForTesting();
         logIn(kMobile, {{"userName", "澜岫会员"}, {"verifyStatus", 1}});
         events.clear();
         QVMineStatistics::setRecorder([this](const std::string& event, const nlohmann::json& parameters) {
@@ -81,34 +77,23 @@ protected:
         driver.settle(30);
     }
 
-    static KVBrandAccountOptions accountOptions() {
-        KVBrandAccountOptions options;
-        options.resendIntervalSeconds = 0;
-        options.log = [](const std::string&) {};
-        return options;
-    }
-
     KVLocalServer& server() { return env().server(); }
 
     // Logs the member of the mobile in against the local server, with the
-    // record's fields laid over the server's; answers the session token.
+    // server's record of him carrying the fields (and a picture as avatar);
+    // answers the session token.
     std::string logIn(const std::string& mobile, const nlohmann::json& fields) {
-        const std::string sessionToken = "mine-" + mobile;
-        nlohmann::json record = {{"token", sessionToken},
-                                 {"cookie", "qv_sid=" + mobile},
-                                 {"avatarUrl", KVBrandImages::url(server(), "product-4.png")}};
+        nlohmann::json record = {{"avatarUrl", KVBrandImages::url(server(), "product-4.png")}, {"cookie", "qv_sid=" + mobile}};
         record.update(fields);
         KVBrandAccount::setMember(server(), mobile, record);
-        server().updateState([&](nlohmann::json& all) { all["account"]["sessions"][sessionToken] = mobile; });
-        auto model = QVUserInfoModel::modelWithJSON(KVBrandAccount::member(server(), mobile));
-        QVUserManager::loginWithUserInfo(*model);
-        QVUserManager::currentUser()->setAvatarUrl(model->avatarUrl);
+        const std::string sessionToken = "mine-" + mobile;
+        kvtest::logInAccountMember(server(), mobile, sessionToken);
         return sessionToken;
     }
     std::string token() const { return QVUserManager::currentUser()->token().value_or(""); }
 
     // Waits (in real time, the clock still) for the condition.
-    static bool waitFor(const std::function<bool()>& done) { return KVTestDriver::runUntil(done, 20); }
+    static bool waitFor(const std::function<bool()>& done) { return kvtest::awaitAnswer(done); }
     // Lets answers in flight land.
     void settle() {
         for (int i = 0; i < 10; ++i) {
@@ -119,12 +104,6 @@ protected:
     }
 
     size_t calls(const std::string& path) const { return env().server().requests(KVServerHost::API, path).size(); }
-
-    std::shared_ptr<QVMineController> topMine() const {
-        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
-        if (!container) return nullptr;
-        return std::dynamic_pointer_cast<QVMineController>(container->rootNavigationController()->viewControllers().front());
-    }
 
     size_t countOf(const std::string& event) const {
         size_t n = 0;

@@ -23,10 +23,9 @@ std::shared_ptr<T> at(const std::vector<QVMineCellModelPtr>& models, size_t plac
 // Starts a list call (orders, services). A usable answer, a list holding at
 // least one entry record, is applied while the view model lives, kept under
 // `key` (also when it no longer does) and answered YES; anything else is NO.
-template <class Request, class Record>
+template <class Request, class Record, class Apply>
 void startListCall(std::weak_ptr<QVMineViewModel> weak, const std::string& key,
-                   std::vector<Record> (*records)(const nlohmann::json&),
-                   std::function<void(QVMineViewModel&, const std::vector<Record>&)> apply, QVMineCallBack callBack) {
+                   std::vector<Record> (*records)(const nlohmann::json&), Apply apply, QVMineCallBack callBack) {
     auto request = std::make_shared<Request>();
     request->startWithSuccess(
         [weak, key, records, apply, callBack](const std::shared_ptr<NSURLSessionDataTask>&,
