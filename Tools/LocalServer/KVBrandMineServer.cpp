@@ -117,20 +117,6 @@ nlohmann::json orderShortcuts(KVLocalServer& server, const std::string& token) {
 
 std::string h5(const KVLocalServer& server) { return server.baseURL(KVServerHost::H5, true); }
 
-std::string mineEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string minePage(const std::string& title, const std::string& body) {
     return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width\"><title>" +
@@ -167,8 +153,8 @@ std::string orderListPage(KVLocalServer& server, const KVServerRequest& request)
             if (status != -1 && shortcutOf(order) != status) continue;
             ++shown;
             items += "<li style=\"background:#fff;margin:10px 12px;padding:12px;border-radius:6px\">订单 " +
-                     mineEscape(order.value("orderId", std::string())) + " · " +
-                     mineEscape(order.value("statusDesc", std::string())) + "</li>";
+                     kvserver::escapeHTML(order.value("orderId", std::string())) + " · " +
+                     kvserver::escapeHTML(order.value("statusDesc", std::string())) + "</li>";
         }
     }
     if (!shown) items = "<li style=\"padding:40px;text-align:center;color:#999\">暂无订单</li>";

@@ -16,7 +16,6 @@
 #include "Dispatch/RunLoop.h"
 #include "JQFoundation/NSString+JQURL.h"
 #include "JQRouter/JQRouter.h"
-#include "JQWebImage/Loader/KVWebImageManager.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "LocalServer/KVBrandAccountServer.h"
 #include "LocalServer/KVBrandImageServer.h"
@@ -39,29 +38,18 @@ namespace minetest {
 
 inline constexpr const char* kMobile = "13900001111";
 
-class Environment : public kvtest::AppServerEnvironment {
-public:
-    static Environment& shared() {
-        static Environment environment;
-        return environment;
-    }
-
-private:
-    Environment() : AppServerEnvironment("kv-mine") { kvtest::startWebImageLoader(); }
-};
-inline Environment& env() { return Environment::shared(); }
+// The program's container, bundle, local server and picture loader.
+inline kvtest::WebImageTestEnvironment& env() { return kvtest::WebImageTestEnvironment::shared(); }
 
 class MineTest : public ::testing::Test, protected kvtest::RoutedWindow {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
-        env().server().reset();
+        env().reset();
         KVBrandAccount::install(env().server());
         KVBrandMine::install(env().server());
         KVBrandImages::install(env().server());
         kvtest::resetMemberState(env());
-        KVWebImageManager::sharedManager()->imageCache()->clearMemory();
-        KVWebImageManager::sharedManager()->removeAllFailedURLs();
         logIn(kMobile, {{"userName", "澜岫会员"}, {"verifyStatus", 1}});
         events.clear();
         QVMineStatistics::setRecorder([this](const std::string& event, const nlohmann::json& parameters) {
