@@ -4,6 +4,7 @@
 #include "Tour.h"
 
 #include "Foundation/NSURL.h"
+#include "JQUI/Feedback/JQLoadingView.h"
 #include "QVMine/Classes/Cells/QVMineOrderCell.h"
 #include "QVMine/Classes/Controller/QVMineController.h"
 #include "WebKit/WKWebView.h"
@@ -67,7 +68,14 @@ void mine(Tour& tour) {
             return webView && !webView->isLoading();
         },
         20);
-    tour.wait(1);
+    // The page screen takes its spinner away once the navigation has finished.
+    tour.waitFor(
+        [&] {
+            auto spinner = tour.driver.findFirst<JQLoadingView>(
+                [&](const JQLoadingView& view) { return tour.driver.isVisible(view); });
+            return loaded && !spinner;
+        },
+        5);
     tour.screen("mine-order-list");
     if (!loaded) {
         tour.fail("mine", "the order list page did not load");
