@@ -10,6 +10,7 @@
 #include "QVHome/Cells/QVHomeStatistics.h"
 #include "QVLog/QVLogger.h"
 #include "QVMall/Classes/QVMallStatistics.h"
+#include "QVMine/Classes/Support/QVMineStatistics.h"
 #include "QVAddressManager/QVAddressStatistics.h"
 #include "QVOrder/QVOrderTrack.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
@@ -79,4 +80,7 @@ void QVStatisticsWiring::installRecorders() {
         OVStatistics::sharedInstance()->recordEvent(event, parameters);
     });
     QVMallStatistics::setPageRefresher([] { OVStatistics::sharedInstance()->refreshPage(); });
+    QVMineStatistics::setRecorder([](const std::string& event, const nlohmann::json& parameters) {
+        OVStatistics::sharedInstance()->recordEvent(event, parameters);
+    });
 }

@@ -7,6 +7,7 @@
 
 namespace {
 
+using kvserver::escapeHTML;
 using kvserver::param;
 
 std::string webDocument(const std::string& title, const std::string& body) {
@@ -27,22 +28,6 @@ std::string content(const std::string& title) {
 
 KVServerResponse html(const std::string& body) {
     return KVServerResponse::text(body, kvserver::kHTMLType);
-}
-
-// Form bodies and query values are shown as they came, with the characters
-// HTML gives meaning to escaped.
-std::string escapeHTML(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '&': out += "&amp;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
 }
 
 // The page the app opens once the cashier has answered: the order and

@@ -57,6 +57,21 @@ inline std::optional<int64_t> integerField(const nlohmann::json& body, const cha
     return it->get<int64_t>();
 }
 
+// Text shown in a page as it came, with the characters HTML gives meaning to escaped.
+inline std::string escapeHTML(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
 // A string as it is, an integer in decimal; "" for anything else.
 inline std::string text(const nlohmann::json& v) {
     if (v.is_string()) return v.get<std::string>();

@@ -39,6 +39,7 @@
 #include "LocalServer/KVBrandCartServer.h"
 #include "LocalServer/KVBrandHomeServer.h"
 #include "LocalServer/KVBrandMallServer.h"
+#include "LocalServer/KVBrandMineServer.h"
 #include "LocalServer/KVBrandSearchServer.h"
 #include "LocalServer/KVBrandBridgePages.h"
 #include "LocalServer/KVBrandPagesServer.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     KVBrandCart::install(server);
     KVBrandHome::install(server);
     KVBrandMall::install(server);
+    KVBrandMine::install(server);
     KVBrandSearch::install(server);
     KVBrandPages::install(server);
     KVBrandIdentityOptions identity;

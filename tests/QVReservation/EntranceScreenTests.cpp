@@ -161,11 +161,7 @@ TEST_F(EntranceTest, NoWindowShowsTheDefaultButtonThatDoesNothing) {
 }
 
 TEST_F(EntranceTest, MembersTaggedOneAskTheAPIHostOnlyAndCDNMissesFallBack) {
-    QVUserInfoModel info;
-    info.token = kToken;
-    info.verifyStatus = 1;
-    info.userTag = 1;
-    QVUserManager::loginWithUserInfo(info);
+    kvtest::logInMember({.token = kToken, .verifyStatus = 1, .userTag = 1});
     open();
     EXPECT_TRUE(requests(KVServerHost::CDN, kCDNPath).empty());
     EXPECT_EQ(requests(KVServerHost::API, kAPIPath).size(), 1u);

@@ -42,17 +42,8 @@
 #include "UIKit/KVTestDriver.h"
 #include "support/AppServerEnvironment.h"
 
-// The tab roots present in this program, made by the tab bar by class name
-// (the home and mall tabs are the real ones: the statistics wiring links them).
-#define KV_TAB_SCREEN(Name, Path)                                 \
-    class Name : public JQBaseController {                        \
-        OBJC_CLASS(Name, JQBaseController)                        \
-    public:                                                       \
-        static std::string urlPath() { return Path; }            \
-    };
-KV_TAB_SCREEN(QVMineController, "zuderezado://mine")
-OBJC_REGISTER(QVMineController);
-JQ_EXPORT_URL_PATH(QVMineController);
+// The tab roots the tab bar makes by class name are the real ones here: the
+// statistics wiring links the home, mall and mine tabs.
 
 namespace {
 
@@ -173,6 +164,8 @@ TEST_F(AppStatistics, PagesAndTapsReachTheTrackingHostInOrderOnceThePrivacyAgree
     std::vector<nlohmann::json> events;
     for (const auto& event : KVBrandTrack::events(server)) {
         if (event.value("event_name", "") == "special_newdevice") continue;  // a new device's one-time event
+        // The member's tab records its rows' exposures as they show.
+        if (event.value("event_name", "").starts_with("show_mine_")) continue;
         names.push_back(event.value("event_name", ""));
         events.push_back(event);
     }
@@ -320,7 +313,10 @@ TEST_F(AppStatistics, ACaughtFaultNamesThePageItHappenedOn) {
     tapTab(4);
     EXPECT_EQ(NSArray::arrayWithObjects({})->objectAtIndex(7), nullptr);
     OVZuzadavu::sharedInstance()->setDelegate(nullptr);
-    const auto reports = Bugly::recordedReports();
+    // The guard's reports only (the member's tab reports its failed refresh too).
+    std::vector<std::decay_t<decltype(Bugly::recordedReports().front())>> reports;
+    for (const auto& report : Bugly::recordedReports())
+        if (report.domain.starts_with("CrashReport:")) reports.push_back(report);
     ASSERT_EQ(reports.size(), 3u);
     const char* pages[] = {"zuderezado://categorymall", "zuderezado://categorymall", "zuderezado://mine"};
     for (size_t i = 0; i < reports.size(); ++i) {

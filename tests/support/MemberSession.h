@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -66,8 +67,11 @@ inline void logInAccountMember(KVLocalServer& server, const std::string& mobile,
 
 // What a fresh install holds: no keychain item (so no member record), an
 // empty app container and key-value cache, the logged-out session context
-// and nothing the crash-reporting kit kept from an earlier test.
+// and nothing the crash-reporting kit kept from an earlier test. The
+// environment's keychain file becomes the program's again first: another
+// environment of the same program may have pointed it at its own.
 inline void resetMemberState(AppServerEnvironment& env) {
+    ::setenv("KV_KEYCHAIN", env.keychainFile().c_str(), 1);
     JQKeychainManager::resetSharedInstanceForTesting();
     std::filesystem::remove(env.keychainFile());
     JQKeychainManager::resetSharedInstanceForTesting();

@@ -1,0 +1,5 @@
+#include "QVMine/Classes/Requests/QVMineRequests.h"
+
+OBJC_REGISTER(QVMineOrderRequest);
+OBJC_REGISTER(QVMineUserCoinRequest);
+OBJC_REGISTER(QVMineServiceRequest);
