@@ -21,10 +21,11 @@ std::shared_ptr<UILabel> label(NSTextAlignment alignment, const char* hex, CGFlo
 QVSystemAuthCell::QVSystemAuthCell(UITableViewCellStyle style, std::string reuseIdentifier)
     : JQTableViewCell(style, std::move(reuseIdentifier)) {
     setSelectionStyle(UITableViewCellSelectionStyle::None);
+    // Laid out in this order: the arrow places the action text, which bounds the titles.
+    contentView()->addSubview(rightArrowImageView());
+    contentView()->addSubview(rightTitleLabel());
     contentView()->addSubview(titleLabel());
     contentView()->addSubview(subtitleLabel());
-    contentView()->addSubview(rightTitleLabel());
-    contentView()->addSubview(rightArrowImageView());
     makeConstraints();
 }
 
