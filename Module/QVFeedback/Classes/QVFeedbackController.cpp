@@ -203,8 +203,11 @@ void QVFeedbackController::commitFeedback() {
     const std::string feedback = nlohmann::json{{"mobile", mobile}, {"content", content}}.dump();
     jq_showLoading(view());
     std::weak_ptr<QVFeedbackController> weakSelf = std::static_pointer_cast<QVFeedbackController>(shared_from_this());
+    // Pinned like every other call to the API host: the upload carries the
+    // member's logs and the device's facts.
     QVBaseRequest::http_POST(
-        std::string(kQVFeedbackReportPath), std::nullopt, QVDataClass::dictionary(),
+        std::string(kQVFeedbackReportPath), std::nullopt, std::nullopt, std::nullopt, true, QVDataClass::dictionary(),
+        false, NSURLRequestUseProtocolCachePolicy,
         [feedback, parts](KVMultipartFormData& form) {
             form.appendPartWithFormData(NSData(feedback.begin(), feedback.end()), "feedback");
             for (const auto& part : parts) {
@@ -216,6 +219,7 @@ void QVFeedbackController::commitFeedback() {
                 form.appendPartWithFileData(bytes, part.name, part.fileName, "application/octet-stream");
             }
         },
+        nullptr,
         [weakSelf](const std::shared_ptr<NSURLSessionDataTask>&, const std::shared_ptr<QVNetBaseModel>&, const std::any&) {
             if (auto self = weakSelf.lock()) self->commitSucceeded();
         },
