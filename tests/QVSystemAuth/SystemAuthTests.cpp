@@ -14,13 +14,16 @@ OBJC_REGISTER(systemauthtest::SystemAuthTestAppDelegate);
 namespace systemauthtest {
 namespace {
 
+// A device state, the permission asked about and the status it must report.
+struct StatusCase {
+    const char* record;
+    std::function<void()> steer;
+    unsigned long type;
+    unsigned long expected;
+};
+
 TEST_F(SystemAuthTest, EveryPlatformStateMapsToTheAppStatus) {
-    struct Case {
-        const char* record;
-        std::function<void()> steer;
-        unsigned long type;
-        unsigned long expected;
-    } cases[] = {
+    const StatusCase cases[] = {
         {"camera never asked", [] {}, QVSystemAuthTypeCamera, QVSystemAuthStatusNotDetermined},
         {"camera restricted", [] { AVCaptureDevice::kvSetAuthorizationStatus(AVMediaTypeVideo, AVAuthorizationStatus::Restricted); },
          QVSystemAuthTypeCamera, QVSystemAuthStatusRefused},
@@ -68,12 +71,7 @@ TEST_F(SystemAuthTest, EveryPlatformStateMapsToTheAppStatus) {
 }
 
 TEST_F(SystemAuthTest, NotificationAndCellularStatusesArriveOnceLaterOnTheMainThread) {
-    struct Case {
-        const char* record;
-        std::function<void()> steer;
-        unsigned long type;
-        unsigned long expected;
-    } cases[] = {
+    const StatusCase cases[] = {
         {"notifications never asked", [] {}, QVSystemAuthTypeNotification, QVSystemAuthStatusNotDetermined},
         {"notifications denied", [] { KVPushSimulator::setAuthorizationStatus(UNAuthorizationStatus::Denied); },
          QVSystemAuthTypeNotification, QVSystemAuthStatusRefused},
