@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/KVPermissionSetting.h"
 
 OBJC_REGISTER(AVCaptureDevice);
 
@@ -17,8 +18,21 @@ struct CameraState {
     int requests = 0;
 };
 
+// The video status of a device as KV_PERMISSIONS describes it.
+void applyStartState(CameraState& s) {
+    const auto setting = KVPermissionSetting("camera");
+    if (!setting) return;
+    if (*setting == "denied") s.statuses[AVMediaTypeVideo] = AVAuthorizationStatus::Denied;
+    else if (*setting == "restricted") s.statuses[AVMediaTypeVideo] = AVAuthorizationStatus::Restricted;
+    else if (*setting == "authorized") s.statuses[AVMediaTypeVideo] = AVAuthorizationStatus::Authorized;
+}
+
 CameraState& state() {
-    static CameraState* s = new CameraState;  // reached by handlers still queued at exit
+    static CameraState* s = [] {
+        auto* made = new CameraState;  // reached by handlers still queued at exit
+        applyStartState(*made);
+        return made;
+    }();
     return *s;
 }
 
@@ -75,4 +89,5 @@ void AVCaptureDevice::kvReset() {
     state().accessAnswer = true;
     state().cameraAvailable = true;
     state().requests = 0;
+    applyStartState(state());
 }

@@ -1,7 +1,9 @@
 // The camera as far as apps ask about it: whether the device has one to take
 // pictures with, and the member's answer to the camera-permission question.
 // Tests (and the demo run) steer both; the answer a pending request gets is
-// set in advance with kvSetAccessAnswer.
+// set in advance with kvSetAccessAnswer. The video status starts as
+// KV_PERMISSIONS' "camera" says (KVPermissionSetting.h): "ask", "denied",
+// "restricted" or "authorized".
 #pragma once
 
 #include <functional>
@@ -30,6 +32,7 @@ public:
     static void kvSetAccessAnswer(bool granted);
     static void kvSetCameraAvailable(bool available);
     static int kvAccessRequestCount();
-    // Camera present, every status not determined, requests granted.
+    // Camera present, every status not determined (video as KV_PERMISSIONS
+    // says), requests granted.
     static void kvReset();
 };

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/KVPermissionSetting.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UNNotification.h"
 #include "UIKit/UNNotificationResponse.h"
@@ -18,8 +19,23 @@ struct State {
     std::vector<KVPushSimulator::Presentation> presentations;
 };
 
+// The permission as KV_PERMISSIONS' "notifications" describes it.
+UNAuthorizationStatus startStatus() {
+    const auto setting = KVPermissionSetting("notifications");
+    if (!setting) return UNAuthorizationStatus::NotDetermined;
+    if (*setting == "denied") return UNAuthorizationStatus::Denied;
+    if (*setting == "authorized") return UNAuthorizationStatus::Authorized;
+    if (*setting == "provisional") return UNAuthorizationStatus::Provisional;
+    if (*setting == "ephemeral") return UNAuthorizationStatus::Ephemeral;
+    return UNAuthorizationStatus::NotDetermined;
+}
+
 State& state() {
-    static State* s = new State;
+    static State* s = [] {
+        auto* made = new State;
+        made->status = startStatus();
+        return made;
+    }();
     return *s;
 }
 
@@ -40,6 +56,11 @@ void KVPushSimulator::setUserAllowsNotifications(bool allows) {
 UNAuthorizationStatus KVPushSimulator::authorizationStatus() {
     std::lock_guard lock(state().mutex);
     return state().status;
+}
+
+void KVPushSimulator::setAuthorizationStatus(UNAuthorizationStatus status) {
+    std::lock_guard lock(state().mutex);
+    state().status = status;
 }
 
 size_t KVPushSimulator::authorizationRequests() {
@@ -109,7 +130,7 @@ void KVPushSimulator::reset() {
     std::lock_guard lock(state().mutex);
     state().userAllows = true;
     state().centerAvailable = true;
-    state().status = UNAuthorizationStatus::NotDetermined;
+    state().status = startStatus();
     state().requests = 0;
     state().presentations.clear();
 }

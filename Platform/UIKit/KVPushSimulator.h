@@ -29,6 +29,8 @@ public:
     // What the user answers when first asked (default: allows).
     static void setUserAllowsNotifications(bool allows);
     static UNAuthorizationStatus authorizationStatus();
+    // What the user has set (in the system settings, say) since.
+    static void setAuthorizationStatus(UNAuthorizationStatus status);
     // How often the app asked for permission.
     static size_t authorizationRequests();
     // Whether the device gives the app a notification centre (default yes).
@@ -39,7 +41,9 @@ public:
     static void tapNotification(const nlohmann::json& userInfo);
     static std::vector<Presentation> presentations();
 
-    // Back to a device that was never asked.
+    // Back to a device that was never asked (or to what KV_PERMISSIONS'
+    // "notifications" says: "ask", "denied", "authorized", "provisional",
+    // "ephemeral"; see Foundation/KVPermissionSetting.h).
     static void reset();
 
     // The centre asks this when the app requests permission.

@@ -6,6 +6,7 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSURL.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIDevice.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ bool UIApplication::canOpenURL(const std::shared_ptr<NSURL>& url) const {
     const std::string scheme = kvLowerScheme(url->scheme());
     if (scheme.empty()) return false;
     if (scheme == "http" || scheme == "https" || url->absoluteString() == UIApplicationOpenSettingsURLString) return true;
+    if (url->absoluteString() == UIApplicationOpenNotificationSettingsURLString)
+        return KVSystemVersionAtLeast(15, 4);
     auto& apps = kvOtherAppsState();
     std::lock_guard lock(apps.mutex);
     kvLoadInstalledSchemes(apps);

@@ -36,6 +36,8 @@ using UIApplicationLaunchOptions = UserInfo;
 using UIApplicationOpenURLOptions = UserInfo;
 // The app's page in the system settings.
 inline const std::string UIApplicationOpenSettingsURLString = "app-settings:";
+// The app's notification page in the system settings (systems 15.4 and later).
+inline const std::string UIApplicationOpenNotificationSettingsURLString = "app-settings:notifications";
 
 enum class UIApplicationState { Active, Inactive, Background };
 enum class UIBackgroundFetchResult { NewData, NoData, Failed };
@@ -190,7 +192,8 @@ public:
     // --- Other apps (UIApplication+OpenURL.cpp). Apps on this device are the
     // URL schemes set with kvSetInstalledURLSchemes (or listed, comma
     // separated, in KV_INSTALLED_URL_SCHEMES); "http", "https" and the
-    // settings page (UIApplicationOpenSettingsURLString) always open.
+    // settings pages (UIApplicationOpenSettingsURLString, and from system
+    // 15.4 on UIApplicationOpenNotificationSettingsURLString) always open.
     bool canOpenURL(const std::shared_ptr<NSURL>& url) const;
     // Hands the URL to its app (recorded, see kvOpenedURLs); the completion
     // (may be empty) gets whether one took it, on the main queue.

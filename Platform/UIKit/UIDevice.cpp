@@ -1,5 +1,7 @@
 #include "UIKit/UIDevice.h"
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -56,7 +58,27 @@ std::optional<std::string> UIDevice::identifierForVendor() const {
     return fresh;
 }
 
+// ------------------------------------------------------------------ battery
+
+namespace {
+std::atomic<float>& batteryLevelSetting() {
+    static std::atomic<float> level{-1.0f};
+    return level;
+}
+}  // namespace
+
+float UIDevice::batteryLevel() const { return batteryLevelSetting().load(); }
+
+void UIDevice::kvSetBatteryLevel(float level) { batteryLevelSetting().store(level); }
+
 // ------------------------------------------------------------------ versions
+
+bool KVSystemVersionAtLeast(int major, int minor) {
+    const std::string version = KVDeviceProfile::current().systemVersion;
+    int haveMajor = 0, haveMinor = 0;
+    std::sscanf(version.c_str(), "%d.%d", &haveMajor, &haveMinor);
+    return haveMajor != major ? haveMajor > major : haveMinor >= minor;
+}
 
 double NSFoundationVersionNumber() {
     const std::string version = KVDeviceProfile::current().systemVersion;

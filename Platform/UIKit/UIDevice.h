@@ -27,9 +27,19 @@ public:
     // stored.
     std::optional<std::string> identifierForVendor() const;
 
+    // The charge from 0 to 1; -1 while unknown, which is what the system
+    // answers when the app has not turned battery monitoring on (the
+    // default here). kvSetBatteryLevel steers it.
+    float batteryLevel() const;
+    static void kvSetBatteryLevel(float level);
+
 private:
     mutable std::mutex vendorMutex_;
 };
+
+// The availability check (`@available(iOS major.minor, *)`): whether the
+// current profile's system version is at least major.minor.
+bool KVSystemVersionAtLeast(int major, int minor = 0);
 
 // The Foundation framework's version number as the system of the current
 // profile reports it (993.0 for iOS 6, 1047.20 for iOS 7, 1140.11 for iOS 8,

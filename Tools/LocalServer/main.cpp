@@ -37,6 +37,7 @@
 #include "LocalServer/KVBrandResourceServer.h"
 #include "LocalServer/KVBrandAddressServer.h"
 #include "LocalServer/KVBrandCartServer.h"
+#include "LocalServer/KVBrandFeedbackServer.h"
 #include "LocalServer/KVBrandHomeServer.h"
 #include "LocalServer/KVBrandMallServer.h"
 #include "LocalServer/KVBrandMineServer.h"
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     KVBrandServices::install(server);
     KVBrandTrack::install(server);
     KVBrandImages::install(server);
+    KVBrandFeedback::install(server);
     const nlohmann::json urls = server.urls();
     for (KVServerHost host : kKVServerHosts) {
         std::cout << "kv-local-server: " << KVServerHostName(host) << " " << server.baseURL(host, true) << " "
