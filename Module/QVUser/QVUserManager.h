@@ -28,6 +28,9 @@ inline const std::string kUserLoginNotification = "kUserLoginNotification";
 inline const std::string kUserWillLogoutNotication = "kUserWillLogoutNotication";
 inline const std::string kUserDidLogoutNotication = "kUserDidLogoutNotication";
 inline const std::string kUserTagUpdateNotication = "kUserTagUpdateNotication";
+// Posted (object nil, no user info) once a changed avatar is in the stored
+// record; screens showing the member's avatar redraw on it.
+inline const std::string kUserAvatarUpdatedNotification = "kUserAvatarUpdatedNotification";
 
 class QVUserManager {
 public:
