@@ -47,6 +47,7 @@
 #include "LocalServer/KVBrandImageServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
 #include "LocalServer/KVBrandServicesServer.h"
+#include "LocalServer/KVBrandSettingsServer.h"
 #include "LocalServer/KVBrandWebServer.h"
 #include "LocalServer/KVBrandTrackServer.h"
 #include "LocalServer/KVLocalServer.h"
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
     KVBrandServices::install(server);
     KVBrandTrack::install(server);
     KVBrandImages::install(server);
+    KVBrandSettings::install(server);
     const nlohmann::json urls = server.urls();
     for (KVServerHost host : kKVServerHosts) {
         std::cout << "kv-local-server: " << KVServerHostName(host) << " " << server.baseURL(host, true) << " "
