@@ -87,7 +87,10 @@ const std::shared_ptr<UICollectionView>& QVSelectAvatarView::collectionView() {
     // Four columns exactly: the room left by four tiles is shared by the
     // three gaps between them.
     layout->setMinimumInteritemSpacing((gridWidth - 4 * QVSelectAvatarCell::cellWidth()) / 3);
-    collectionView_ = std::make_shared<UICollectionView>(CGRectZero, layout);
+    const CGFloat gridHeight = 2 * QVSelectAvatarCell::cellHeight() + QVSelectAvatarCell::cellVerticalGap();
+    // Placed where its constraints put it from the start, so that the first
+    // layout of the grid already has its width.
+    collectionView_ = std::make_shared<UICollectionView>(CGRectMake(kLeftRightGap, 35, gridWidth, gridHeight), layout);
     collectionView_->setBackgroundColor(JQStylePaletteColor(&C::clear));
     collectionView_->setContentInset(UIEdgeInsetsZero);
     collectionView_->setShowsVerticalScrollIndicator(false);
@@ -97,7 +100,6 @@ const std::shared_ptr<UICollectionView>& QVSelectAvatarView::collectionView() {
     collectionView_->setDataSource(self);
     collectionView_->registerClassForCellWithReuseIdentifier<QVSelectAvatarCell>(kAvatarCellIdentifier);
     content->addSubview(collectionView_);
-    const CGFloat gridHeight = 2 * QVSelectAvatarCell::cellHeight() + QVSelectAvatarCell::cellVerticalGap();
     KVLayout::make(collectionView_, [&](KVConstraintMaker& m) {
         m.top.equalTo(content).offset(35);
         m.left.equalTo(content).offset(kLeftRightGap);
@@ -200,7 +202,9 @@ void QVSelectAvatarView::collectionViewDidSelectItemAtIndexPath(UICollectionView
 }
 
 bool QVSelectAvatarView::gestureRecognizerShouldReceiveTouch(UIGestureRecognizer*, UITouch* touch) {
-    auto touched = touch ? touch->view() : nullptr;
-    if (touched && contentView_ && touched->isDescendantOfView(contentView_.get())) return false;
-    return true;
+    if (!touch || !contentView_) return true;
+    // The touched view is known only once the touch is delivered; where it
+    // lies tells the same: on the white sheet (or anything on it) or not.
+    if (auto touched = touch->view(); touched && touched->isDescendantOfView(contentView_.get())) return false;
+    return !CGRectContainsPoint(contentView_->bounds(), touch->locationInView(contentView_.get()));
 }

@@ -65,6 +65,15 @@ void QVSettingController::receiveRoute(const std::shared_ptr<LWControllerRoutePa
     if (!params || !params->is_object()) return;
     rightTitleForUserInfo_ = textParam(*params, "rightTitleForUserInfo");
     jumpUrlForUserInfo_ = textParam(*params, "jumpUrlForUserInfo");
+    // The router hands the parameters over once the view has loaded, when
+    // the rows may already be built: the personal-information row takes them
+    // then.
+    if (dataSource_ && !dataSource_->empty()) {
+        const auto& userInfo = dataSource_->front();
+        userInfo->rightTitle = rightTitleForUserInfo_;
+        userInfo->jumpUrl = jumpUrlForUserInfo_;
+        if (tableView_) tableView_->reloadData();
+    }
 }
 
 void QVSettingController::viewDidLoad() {

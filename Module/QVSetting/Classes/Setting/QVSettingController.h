@@ -5,8 +5,10 @@
 //
 // The route parameters "rightTitleForUserInfo" and "jumpUrlForUserInfo"
 // (from the mine tab) give the personal-information row its red right-hand
-// text and its target. The rows are built on the first table query, with the
-// H5 host of that moment, and never rebuilt.
+// text and its target; parameters that arrive after the rows were built
+// (the router hands them over once the view has loaded) update that row.
+// The rows are built on the first table query, with the H5 host of that
+// moment, and never rebuilt.
 #pragma once
 
 #include <memory>
