@@ -97,14 +97,12 @@ protected:
             page = topScreen<QVWebViewController>();
             return page != nullptr;
         }));
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const auto cookies = webCookies();
-                return hasCookie(cookies, "qv_pref") && hasCookie(cookies, "qv_pref_seen");
-            },
-            40))
-            << "the page set its cookies";
-        EXPECT_TRUE(hasCookie(webCookies(), "QV-Token-Wap")) << "the page got the member's session";
+        // The engine loads in real time.
+        ASSERT_TRUE(kvtest::awaitAnswer([&] { return page->isLoadSuccess(); }, 40)) << "the preference page loaded";
+        const auto cookies = webCookies();
+        EXPECT_TRUE(hasCookie(cookies, "qv_pref")) << "the server's cookie";
+        EXPECT_TRUE(hasCookie(cookies, "qv_pref_seen")) << "the page script's cookie";
+        EXPECT_TRUE(hasCookie(cookies, "QV-Token-Wap")) << "the page got the member's session";
         nav->popToViewController(nav->viewControllers().at(1), false);
         page.reset();
         settle();
@@ -123,7 +121,7 @@ protected:
         EXPECT_EQ(KVWebImageManager::sharedManager()->imageCache()->memoryCount(), 0u) << "pictures in memory";
         EXPECT_EQ(pictureFiles(), 0u) << "pictures on disk";
         EXPECT_TRUE(JQWKWebViewPool::sharedInstance()->reusableWebViewSet().empty()) << "idle web views";
-        EXPECT_TRUE(waitFor([&] { return webCookies().empty(); })) << "cookies of the web engine";
+        EXPECT_TRUE(kvtest::awaitAnswer([&] { return webCookies().empty(); }, 10)) << "cookies of the web engine";
         // Nothing in the container names the member any more.
         for (const std::string& trace : {std::string(kToken), std::string(kMobile), std::string("kvSettingsProbe")})
             EXPECT_EQ(filesHolding(trace), std::vector<std::string>{}) << trace;
