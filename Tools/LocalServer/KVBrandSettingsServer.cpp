@@ -77,6 +77,9 @@ std::string drawAvatar(int index) {
     CGContextRef context = CGBitmapContextCreate(static_cast<size_t>(side), static_cast<size_t>(side));
     CGContextSetRGBFillColor(context, c[0], c[1], c[2], 1);
     CGContextFillEllipseInRect(context, CGRectMake(0, 0, side, side));
+    // The figure stays inside the disc.
+    CGContextAddEllipseInRect(context, CGRectMake(0, 0, side, side));
+    CGContextClip(context);
     CGContextSetRGBFillColor(context, 1, 1, 1, 0.92);
     CGContextFillEllipseInRect(context, CGRectMake(60, 34, 60, 60));
     CGContextFillEllipseInRect(context, CGRectMake(30, 104, 120, 110));
