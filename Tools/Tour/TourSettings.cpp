@@ -10,14 +10,11 @@
 #include "QVSetting/Classes/UserInfo/QVUserInfoCells.h"
 #include "QVUser/QVUserManager.h"
 
-namespace tour_settings {
+namespace {
 
-std::shared_ptr<QVSelectAvatarView> avatarSheet(Tour& tour) { return tour.driver.findFirst<QVSelectAvatarView>(); }
-
-}  // namespace tour_settings
+std::shared_ptr<QVSelectAvatarView> settingsAvatarSheet(Tour& tour) { return tour.driver.findFirst<QVSelectAvatarView>(); }
 
 void settingsRoad(Tour& tour) {
-    using tour_settings::avatarSheet;
     tour.step("settings: the list the mine tab opens, with the personal-information row");
     JQRouter::instance()->pushViewControllerByUrl(
         "zuderezado://setting", {{"rightTitleForUserInfo", ""}, {"jumpUrlForUserInfo", "zuderezado://personalinfo"}});
@@ -43,7 +40,7 @@ void settingsRoad(Tour& tour) {
         kUserAvatarUpdatedNotification, nullptr, nullptr, [&](const NSNotification&) { announced = true; });
     tour.driver.tapText("点击修改头像");
     std::shared_ptr<QVSelectAvatarView> sheet;
-    if (!tour.waitFor([&] { return (sheet = avatarSheet(tour)) && !sheet->models().empty(); }, 10)) {
+    if (!tour.waitFor([&] { return (sheet = settingsAvatarSheet(tour)) && !sheet->models().empty(); }, 10)) {
         tour.fail("settings", "the avatar sheet did not open with presets");
     } else {
         // The first preset that is not the avatar of the moment.
@@ -81,5 +78,7 @@ void settingsRoad(Tour& tour) {
     tour.screen("about");
     tour.backToTabBar();
 }
+
+}  // namespace
 
 KV_TOUR_STEP(710, "settings", settingsRoad);

@@ -1,5 +1,6 @@
 #include "QVSetting/Classes/Account/QVAccountController.h"
 
+#include "QVSetting/Classes/Common/QVSettingGroupedTable.h"
 #include <cfloat>
 
 #include "Graphics/UIFont.h"
@@ -81,21 +82,10 @@ const std::vector<nlohmann::json>& QVAccountController::itemModels() {
 
 const std::shared_ptr<JQTableView>& QVAccountController::tableView() {
     if (tableView_) return tableView_;
-    tableView_ = std::make_shared<JQTableView>(CGRectZero, UITableViewStyle::Grouped);
-    tableView_->setBackgroundColor(JQStylePaletteColor(&C::clear));
-    tableView_->setRowHeight(60);
-    tableView_->setContentInset(UIEdgeInsetsMake(0, 0, JQSafeAreaBottomHeight() + 10, 0));
     auto self = self_as<QVAccountController>();
-    tableView_->setDataSource(self);
-    tableView_->setDelegate(self);
-    tableView_->registerClassForHeaderFooterViewReuseIdentifier<UITableViewHeaderFooterView>("UITableViewHeaderFooterView");
+    tableView_ = QVSettingGroupedTable(view(), self, self);
+    tableView_->setRowHeight(60);
     tableView_->registerClassForCellReuseIdentifier<UITableViewCell>("UITableViewCell");
-    view()->addSubview(tableView_);
-    const CGFloat top = JQNavigationBarHeight();
-    KVLayout::make(tableView_, [&](KVConstraintMaker& m) {
-        m.top.equalTo(view()).offset(top);
-        m.left.right().bottom().equalTo(view());
-    });
     return tableView_;
 }
 
@@ -110,9 +100,7 @@ CGFloat QVAccountController::tableViewHeightForHeaderInSection(UITableView*, lon
 CGFloat QVAccountController::tableViewHeightForFooterInSection(UITableView*, long) { return DBL_MIN; }
 
 std::shared_ptr<UIView> QVAccountController::tableViewViewForHeaderInSection(UITableView* tableView, long) {
-    auto header = tableView->dequeueReusableHeaderFooterViewWithIdentifier("UITableViewHeaderFooterView");
-    if (header) header->contentView()->setBackgroundColor(JQStylePaletteColor(&C::background2));
-    return header;
+    return QVSettingSectionHeader(tableView);
 }
 
 std::shared_ptr<UITableViewCell> QVAccountController::tableViewCellForRowAtIndexPath(UITableView* tableView,

@@ -1,5 +1,6 @@
 #include "QVSetting/Classes/Setting/QVSettingController.h"
 
+#include "QVSetting/Classes/Common/QVSettingGroupedTable.h"
 #include <cfloat>
 
 #include "Graphics/UIFont.h"
@@ -107,21 +108,10 @@ const std::vector<std::shared_ptr<QVSettingItemModel>>& QVSettingController::dat
 
 const std::shared_ptr<JQTableView>& QVSettingController::tableView() {
     if (tableView_) return tableView_;
-    tableView_ = std::make_shared<JQTableView>(CGRectZero, UITableViewStyle::Grouped);
-    tableView_->setBackgroundColor(JQStylePaletteColor(&C::clear));
-    tableView_->setRowHeight(60);
-    tableView_->setContentInset(UIEdgeInsetsMake(0, 0, JQSafeAreaBottomHeight() + 10, 0));
     auto self = self_as<QVSettingController>();
-    tableView_->setDataSource(self);
-    tableView_->setDelegate(self);
-    tableView_->registerClassForHeaderFooterViewReuseIdentifier<UITableViewHeaderFooterView>("UITableViewHeaderFooterView");
+    tableView_ = QVSettingGroupedTable(view(), self, self);
+    tableView_->setRowHeight(60);
     tableView_->registerClassForCellReuseIdentifier<JQTableViewCell>("JQTableViewCell");
-    view()->addSubview(tableView_);
-    const CGFloat top = JQNavigationBarHeight();
-    KVLayout::make(tableView_, [&](KVConstraintMaker& m) {
-        m.top.equalTo(view()).offset(top);
-        m.left.right().bottom().equalTo(view());
-    });
     return tableView_;
 }
 
@@ -130,9 +120,7 @@ long QVSettingController::numberOfSectionsInTableView(UITableView*) { return sta
 CGFloat QVSettingController::tableViewHeightForFooterInSection(UITableView*, long) { return DBL_MIN; }
 
 std::shared_ptr<UIView> QVSettingController::tableViewViewForHeaderInSection(UITableView* tableView, long) {
-    auto header = tableView->dequeueReusableHeaderFooterViewWithIdentifier("UITableViewHeaderFooterView");
-    if (header) header->contentView()->setBackgroundColor(JQStylePaletteColor(&C::background2));
-    return header;
+    return QVSettingSectionHeader(tableView);
 }
 
 std::shared_ptr<UITableViewCell> QVSettingController::tableViewCellForRowAtIndexPath(UITableView* tableView,

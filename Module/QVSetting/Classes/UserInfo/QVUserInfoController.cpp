@@ -1,5 +1,6 @@
 #include "QVSetting/Classes/UserInfo/QVUserInfoController.h"
 
+#include "QVSetting/Classes/Common/QVSettingGroupedTable.h"
 #include <cfloat>
 
 #include "Foundation/NSNotificationCenter.h"
@@ -77,25 +78,14 @@ std::shared_ptr<QVUserInfoAvatarItemModel> QVUserInfoController::userInfoAvatarI
 
 const std::shared_ptr<JQTableView>& QVUserInfoController::tableView() {
     if (tableView_) return tableView_;
-    tableView_ = std::make_shared<JQTableView>(CGRectZero, UITableViewStyle::Grouped);
-    tableView_->setBackgroundColor(JQStylePaletteColor(&C::clear));
+    auto self = self_as<QVUserInfoController>();
+    tableView_ = QVSettingGroupedTable(view(), self, self);
     // Rows take the height of their cells' constraints.
     tableView_->setRowHeight(UITableViewAutomaticDimension);
     tableView_->setEstimatedRowHeight(44);
-    tableView_->setContentInset(UIEdgeInsetsMake(0, 0, JQSafeAreaBottomHeight() + 10, 0));
-    auto self = self_as<QVUserInfoController>();
-    tableView_->setDataSource(self);
-    tableView_->setDelegate(self);
-    tableView_->registerClassForHeaderFooterViewReuseIdentifier<UITableViewHeaderFooterView>("UITableViewHeaderFooterView");
     tableView_->registerClassForCellReuseIdentifier<QVUserInfoAvatarCell>("QVUserInfoAvatarCell");
     tableView_->registerClassForCellReuseIdentifier<QVUserInfoCommonCell>("QVUserInfoCommonCell");
     tableView_->registerClassForCellReuseIdentifier<UITableViewCell>("UITableViewCell");
-    view()->addSubview(tableView_);
-    const CGFloat top = JQNavigationBarHeight();
-    KVLayout::make(tableView_, [&](KVConstraintMaker& m) {
-        m.top.equalTo(view()).offset(top);
-        m.left.right().bottom().equalTo(view());
-    });
     return tableView_;
 }
 
@@ -110,9 +100,7 @@ long QVUserInfoController::tableViewNumberOfRowsInSection(UITableView*, long sec
 CGFloat QVUserInfoController::tableViewHeightForFooterInSection(UITableView*, long) { return DBL_MIN; }
 
 std::shared_ptr<UIView> QVUserInfoController::tableViewViewForHeaderInSection(UITableView* tableView, long) {
-    auto header = tableView->dequeueReusableHeaderFooterViewWithIdentifier("UITableViewHeaderFooterView");
-    if (header) header->contentView()->setBackgroundColor(JQStylePaletteColor(&C::background2));
-    return header;
+    return QVSettingSectionHeader(tableView);
 }
 
 std::shared_ptr<UITableViewCell> QVUserInfoController::tableViewCellForRowAtIndexPath(UITableView* tableView,
@@ -147,6 +135,11 @@ void QVUserInfoController::tableViewDidSelectRowAtIndexPath(UITableView* tableVi
     tableView->deselectRowAtIndexPath(indexPath, false);
 }
 
+void QVUserInfoController::endWithToast(const std::string& text) {
+    jq_hideLoading(view());
+    showToastWithText(view(), text);
+}
+
 void QVUserInfoController::queryAvatar() {
     jq_showLoading(view());
     auto request = std::make_shared<QVMineQueryAvatarRequest>();
@@ -175,8 +168,7 @@ void QVUserInfoController::queryAvatar() {
         [weakSelf](const std::shared_ptr<NSURLSessionDataTask>&, const NSErrorPtr&) {
             auto self = weakSelf.lock();
             if (!self) return;
-            jq_hideLoading(self->view());
-            showToastWithText(self->view(), kRequestFailed);
+            self->endWithToast(kRequestFailed);
         });
 }
 
@@ -206,14 +198,12 @@ void QVUserInfoController::requestToChangeAvatarWithAvatarId(int64_t avatarId) {
                 self->fetchUserInfo();
                 return;
             }
-            jq_hideLoading(self->view());
-            showToastWithText(self->view(), kTryLater);
+            self->endWithToast(kTryLater);
         },
         [weakSelf](const std::shared_ptr<NSURLSessionDataTask>&, const NSErrorPtr&) {
             auto self = weakSelf.lock();
             if (!self) return;
-            jq_hideLoading(self->view());
-            showToastWithText(self->view(), kRequestFailed);
+            self->endWithToast(kRequestFailed);
         });
 }
 
@@ -234,7 +224,6 @@ void QVUserInfoController::fetchUserInfo() {
         [weakSelf] {
             auto self = weakSelf.lock();
             if (!self) return;
-            jq_hideLoading(self->view());
-            showToastWithText(self->view(), kTryLater);
+            self->endWithToast(kTryLater);
         });
 }

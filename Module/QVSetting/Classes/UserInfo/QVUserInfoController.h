@@ -65,6 +65,8 @@ public:
     void tableViewDidSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) override;
 
 private:
+    // Every failure ends the same way: the loading view goes, a toast says why.
+    void endWithToast(const std::string& text);
     std::optional<std::vector<Section>> dataSource_;
     std::shared_ptr<JQTableView> tableView_;
 };
