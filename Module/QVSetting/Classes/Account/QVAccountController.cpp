@@ -116,18 +116,7 @@ std::shared_ptr<UITableViewCell> QVAccountController::tableViewCellForRowAtIndex
         title->setTag(kTitleTag);
         content->addSubview(title);
     }
-    auto arrow = std::dynamic_pointer_cast<UIImageView>(content->viewWithTag(kArrowTag));
-    if (!arrow) {
-        arrow = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("right_gray_arrow"));
-        arrow->setTag(kArrowTag);
-        arrow->setBackgroundColor(JQStylePaletteColor(&C::clear));
-        content->addSubview(arrow);
-        KVLayout::make(arrow, [&](KVConstraintMaker& m) {
-            m.centerY.equalTo(content);
-            m.right.equalTo(content).offset(-20);
-            m.size.equalTo(CGSizeMake(12, 12));
-        });
-    }
+    auto arrow = QVSettingRowArrow(content, kArrowTag);
     auto value = std::dynamic_pointer_cast<UILabel>(content->viewWithTag(kValueTag));
     if (!value) {
         value = semiboldLabel(NSTextAlignmentLeft);

@@ -2,6 +2,7 @@
 
 #include "JQFoundation/JQLayout.h"
 #include "JQStyle/JQStylePaletteColor.h"
+#include "JQStyle/JQStyleSpec.h"
 #include "UIKit/KVLayout.h"
 
 namespace {
@@ -30,4 +31,18 @@ std::shared_ptr<UIView> QVSettingSectionHeader(UITableView* table) {
     auto header = table->dequeueReusableHeaderFooterViewWithIdentifier(kHeaderIdentifier);
     if (header) header->contentView()->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::background2));
     return header;
+}
+
+std::shared_ptr<UIImageView> QVSettingRowArrow(const std::shared_ptr<UIView>& content, long tag) {
+    if (auto arrow = std::dynamic_pointer_cast<UIImageView>(content->viewWithTag(tag))) return arrow;
+    auto arrow = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("right_gray_arrow"));
+    arrow->setTag(tag);
+    arrow->setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
+    content->addSubview(arrow);
+    KVLayout::make(arrow, [&](KVConstraintMaker& m) {
+        m.centerY.equalTo(content);
+        m.right.equalTo(content).offset(-20);
+        m.size.equalTo(CGSizeMake(12, 12));
+    });
+    return arrow;
 }

@@ -129,18 +129,7 @@ std::shared_ptr<UITableViewCell> QVSettingController::tableViewCellForRowAtIndex
     const auto& content = cell->contentView();
     content->setBackgroundColor(JQStylePaletteColor(&C::white));
 
-    auto arrow = std::dynamic_pointer_cast<UIImageView>(content->viewWithTag(kArrowTag));
-    if (!arrow) {
-        arrow = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("right_gray_arrow"));
-        arrow->setTag(kArrowTag);
-        arrow->setBackgroundColor(JQStylePaletteColor(&C::clear));
-        content->addSubview(arrow);
-        KVLayout::make(arrow, [&](KVConstraintMaker& m) {
-            m.centerY.equalTo(content);
-            m.right.equalTo(content).offset(-20);
-            m.size.equalTo(CGSizeMake(12, 12));
-        });
-    }
+    auto arrow = QVSettingRowArrow(content, kArrowTag);
     auto rightTitle = std::dynamic_pointer_cast<UILabel>(content->viewWithTag(kRightTitleTag));
     if (!rightTitle) {
         rightTitle = std::make_shared<UILabel>();
