@@ -54,3 +54,17 @@ UIColor UIColor_colorWithHexAlphaColor(std::string_view hex) {
     if (length == 6) return UIColor_colorWithHexString(hex, 1.0f);
     return UIColor::clearColor();
 }
+
+std::optional<UIColor> UIColor_colorWithString(std::string_view text) {
+    std::string hex = NSStringLowercase(text);
+    for (const std::string_view drop : {std::string_view("#"), std::string_view("0x")}) {
+        for (size_t at = hex.find(drop); at != std::string::npos; at = hex.find(drop, at)) hex.erase(at, drop.size());
+    }
+    if (hex.empty()) return UIColor::colorWithRed(0, 0, 0, 0);
+    for (char c : hex)
+        if (hexDigit(c) < 0) return std::nullopt;
+    if (hex.size() == 3) hex = {hex[0], hex[0], hex[1], hex[1], hex[2], hex[2]};
+    if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
+    const auto channel = [&](size_t index) { return hexPair(std::string_view(hex).substr(index, 2)) / 255.0; };
+    return UIColor::colorWithRed(channel(0), channel(2), channel(4), hex.size() == 8 ? channel(6) : 1.0);
+}

@@ -5,6 +5,7 @@
 // Lengths count characters (UTF-16 units), as the platform does.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "Graphics/UIColor.h"
@@ -23,3 +24,10 @@ UIColor UIColor_colorWithHexString(std::string_view hex, float alpha);
 // any other length gives the clear colour. Nothing is trimmed or dropped
 // first: callers remove a "#" themselves.
 UIColor UIColor_colorWithHexAlphaColor(std::string_view hex);
+
+// +[UIColor colorWithString:]. The text is lower-cased and every "#" and
+// "0x" is dropped; then 3 hexadecimal digits are each doubled ("f80" is
+// "ff8800") and opaque, 6 are RRGGBB opaque and 8 are RRGGBBAA. An empty
+// text gives transparent black; any other length, or a character that is
+// not a hexadecimal digit, gives nullopt.
+std::optional<UIColor> UIColor_colorWithString(std::string_view text);

@@ -355,6 +355,13 @@ void KVCache::removeAllObjects() {
     index_.clear();
     memoryCost_ = 0;
     diskExecLocked("DELETE FROM entries;");
+    // Deleted rows stay readable in the database's free pages and in the
+    // write-ahead log until they are overwritten; emptying the cache (what
+    // logout does) must leave nothing of them in the files: the database is
+    // rebuilt without free pages and the log is written back and cut to
+    // nothing.
+    diskExecLocked("VACUUM;");
+    diskExecLocked("PRAGMA wal_checkpoint(TRUNCATE);");
 }
 
 // ------------------------------------------------------------ asynchronous forms

@@ -67,6 +67,8 @@ public:
     // Removes every entry not used since `date`.
     void trimToDate(double date);
     void removeExpiredObjects();
+    // Also rebuilds the disk store and empties its write-ahead log, so that
+    // nothing of the removed entries stays in the files.
     void removeAllObjects();
 
     void containsObjectForKeyAsync(const std::string& key, ContainsBlock completion);

@@ -1,6 +1,7 @@
 #include "QVUser/QVUserManager.h"
 
 #include <atomic>
+#include <map>
 #include <utility>
 
 #include "Kits/Bugly/Bugly.h"
@@ -35,6 +36,11 @@ std::mutex& cleanerMutex() {
 std::function<void()>& videoCacheCleaner() {
     static std::function<void()> cleaner;
     return cleaner;
+}
+
+std::map<std::string, std::function<void()>>& logoutCleaners() {
+    static std::map<std::string, std::function<void()>> cleaners;
+    return cleaners;
 }
 
 std::atomic<bool>& logoutInProgress() {
@@ -128,6 +134,19 @@ void QVUserManager::logout() {
         cleaner = videoCacheCleaner();
     }
     if (cleaner) cleaner();
+    std::map<std::string, std::function<void()>> cleaners;
+    {
+        std::lock_guard lk(cleanerMutex());
+        cleaners = logoutCleaners();
+    }
+    const auto runCleaners = [cleaners] {
+        for (const auto& [name, clean] : cleaners)
+            if (clean) clean();
+    };
+    if (KVIsMainThread())
+        runCleaners();
+    else
+        dispatch_sync(dispatch_get_main_queue(), runCleaners);
     logoutInProgress() = false;
     postOnMain(kUserDidLogoutNotication, /*wait=*/false);
 }
@@ -150,6 +169,11 @@ void QVUserManager::clearSessionContext() {
 void QVUserManager::setVideoCacheCleaner(std::function<void()> cleaner) {
     std::lock_guard lk(cleanerMutex());
     videoCacheCleaner() = std::move(cleaner);
+}
+
+void QVUserManager::addLogoutCleaner(const std::string& name, std::function<void()> cleaner) {
+    std::lock_guard lk(cleanerMutex());
+    logoutCleaners()[name] = std::move(cleaner);
 }
 
 void QVUserManager::fetchUserInfo(UserInfoSuccessBlock success, FailedBlock failed) {

@@ -28,6 +28,9 @@ inline const std::string kUserLoginNotification = "kUserLoginNotification";
 inline const std::string kUserWillLogoutNotication = "kUserWillLogoutNotication";
 inline const std::string kUserDidLogoutNotication = "kUserDidLogoutNotication";
 inline const std::string kUserTagUpdateNotication = "kUserTagUpdateNotication";
+// Posted (object nil, no user info) once a changed avatar is in the stored
+// record; screens showing the member's avatar redraw on it.
+inline const std::string kUserAvatarUpdatedNotification = "kUserAvatarUpdatedNotification";
 
 class QVUserManager {
 public:
@@ -54,9 +57,9 @@ public:
     // logout is under way). Any thread: the will-logout observers run on the
     // main thread before the record is cleared (this call waits for them);
     // then the record, the session context, every cookie, the key-value
-    // cache, the URL cache and the video cache are cleared; then
-    // "kUserDidLogoutNotication" is posted on the main thread (queued when
-    // called from another thread).
+    // cache, the URL cache, the video cache and whatever the logout cleaners
+    // reach are cleared; then "kUserDidLogoutNotication" is posted on the
+    // main thread (queued when called from another thread).
     static void logout();
 
     // Refreshes the record from the server (QVUserInfoRequest). Success:
@@ -79,6 +82,13 @@ public:
     // What empties the video cache at logout (installed by the video-caching
     // proxy; none by default).
     static void setVideoCacheCleaner(std::function<void()> cleaner);
+
+    // What else of the member logout removes from the device: libraries
+    // that keep member data this one cannot link (pictures, the web
+    // engine's stores) add a cleaner at load time, under a name of their own
+    // (adding a name again replaces its cleaner). Cleaners run on the main
+    // thread, in name order, after the session is cleared.
+    static void addLogoutCleaner(const std::string& name, std::function<void()> cleaner);
 
     // Forgets the manager and its record, as a relaunch would (tests).
     static void resetSharedInstanceForTesting();

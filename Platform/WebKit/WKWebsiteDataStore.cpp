@@ -1,4 +1,8 @@
 #include <algorithm>
+#include <map>
+
+#include "Dispatch/Dispatch.h"
+#include "Dispatch/KVClock.h"
 
 #include "Net/NSHTTPURLResponse.h"
 #include "Net/NSMutableURLRequest.h"
@@ -43,6 +47,66 @@ std::shared_ptr<WKWebsiteDataStore> WKWebsiteDataStore::defaultDataStore() {
 
 std::shared_ptr<WKWebsiteDataStore> WKWebsiteDataStore::nonPersistentDataStore() {
     return std::make_shared<WKWebsiteDataStore>();
+}
+
+namespace {
+
+const std::map<std::string, WebKitWebsiteDataTypes>& websiteDataTypes() {
+    static const std::map<std::string, WebKitWebsiteDataTypes> types{
+        {"WKWebsiteDataTypeCookies", WEBKIT_WEBSITE_DATA_COOKIES},
+        {"WKWebsiteDataTypeDiskCache", WEBKIT_WEBSITE_DATA_DISK_CACHE},
+        {"WKWebsiteDataTypeMemoryCache", WEBKIT_WEBSITE_DATA_MEMORY_CACHE},
+        {"WKWebsiteDataTypeLocalStorage", WEBKIT_WEBSITE_DATA_LOCAL_STORAGE},
+        {"WKWebsiteDataTypeSessionStorage", WEBKIT_WEBSITE_DATA_SESSION_STORAGE},
+        {"WKWebsiteDataTypeIndexedDBDatabases", WEBKIT_WEBSITE_DATA_INDEXEDDB_DATABASES},
+        {"WKWebsiteDataTypeWebSQLDatabases", WEBKIT_WEBSITE_DATA_WEBSQL_DATABASES},
+        {"WKWebsiteDataTypeOfflineWebApplicationCache", WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE},
+        {"WKWebsiteDataTypeServiceWorkerRegistrations", WEBKIT_WEBSITE_DATA_SERVICE_WORKER_REGISTRATIONS},
+        {"WKWebsiteDataTypeFetchCache", WEBKIT_WEBSITE_DATA_DOM_CACHE},
+    };
+    return types;
+}
+
+}  // namespace
+
+std::set<std::string> WKWebsiteDataStore::allWebsiteDataTypes() {
+    std::set<std::string> all;
+    for (const auto& [name, type] : websiteDataTypes()) all.insert(name);
+    return all;
+}
+
+void WKWebsiteDataStore::removeDataOfTypes(const std::set<std::string>& types, double modifiedSince,
+                                           std::function<void()> completion) {
+    using Done = std::function<void()>;
+    auto self = std::static_pointer_cast<WKWebsiteDataStore>(shared_from_this());
+    Done done = [self, completion = std::move(completion)] {
+        if (completion) completion();
+    };
+    unsigned mask = 0;
+    for (const auto& name : types) {
+        auto it = websiteDataTypes().find(name);
+        if (it != websiteDataTypes().end()) mask |= it->second;
+    }
+    if (!engine_->context || mask == 0) {
+        dispatch_async(dispatch_get_main_queue(), std::move(done));
+        return;
+    }
+    // The engine measures back from now: the span since `modifiedSince`, in
+    // microseconds; 0 is everything.
+    GTimeSpan span = 0;
+    if (modifiedSince > 0) {
+        const double seconds = KVClock::wallNow() - modifiedSince;
+        span = seconds > 0 ? static_cast<GTimeSpan>(seconds * G_TIME_SPAN_SECOND) : 1;
+    }
+    webkit_website_data_manager_clear(
+        webkit_web_context_get_website_data_manager(engine_->context), static_cast<WebKitWebsiteDataTypes>(mask), span,
+        nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            Done d = kv::webkit::Callback<Done>::take(data);
+            webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+            d();
+        },
+        kv::webkit::Callback<Done>::make(std::move(done)));
 }
 
 std::shared_ptr<WKHTTPCookieStore> WKWebsiteDataStore::httpCookieStore() {

@@ -4,7 +4,9 @@
 // name another; nonPersistentDataStore() makes a separate one.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,21 @@ public:
 
     bool isPersistent() const { return false; }
     std::shared_ptr<WKHTTPCookieStore> httpCookieStore();
+
+    // The kinds of site data a store keeps: "WKWebsiteDataTypeCookies",
+    // "WKWebsiteDataTypeDiskCache", "WKWebsiteDataTypeMemoryCache",
+    // "WKWebsiteDataTypeLocalStorage", "WKWebsiteDataTypeSessionStorage",
+    // "WKWebsiteDataTypeIndexedDBDatabases", "WKWebsiteDataTypeWebSQLDatabases",
+    // "WKWebsiteDataTypeOfflineWebApplicationCache",
+    // "WKWebsiteDataTypeServiceWorkerRegistrations" and
+    // "WKWebsiteDataTypeFetchCache".
+    static std::set<std::string> allWebsiteDataTypes();
+    // Removes the data of those kinds written since `modifiedSince` (seconds
+    // since 1970; 0 or less: all of it) from every site. The completion
+    // comes on the main queue once the engine is done; a store whose engine
+    // never started holds nothing and completes without starting it.
+    // Unknown kinds are ignored.
+    void removeDataOfTypes(const std::set<std::string>& types, double modifiedSince, std::function<void()> completion);
 
     // Server certificates this platform trusts for pages of the given hosts
     // in every store, beside the system's roots: the app's pinned

@@ -49,6 +49,7 @@
 #include "LocalServer/KVBrandImageServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
 #include "LocalServer/KVBrandServicesServer.h"
+#include "LocalServer/KVBrandSettingsServer.h"
 #include "LocalServer/KVBrandWebServer.h"
 #include "LocalServer/KVBrandTrackServer.h"
 #include "LocalServer/KVLocalServer.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     KVBrandTrack::install(server);
     KVBrandImages::install(server);
     KVBrandFeedback::install(server);
+    KVBrandSettings::install(server);
     const nlohmann::json urls = server.urls();
     for (KVServerHost host : kKVServerHosts) {
         std::cout << "kv-local-server: " << KVServerHostName(host) << " " << server.baseURL(host, true) << " "

@@ -83,6 +83,34 @@ TEST(HexColor, AlphaParserForms) {
     }
 }
 
+TEST(HexColor, StringParserForms) {
+    struct StringCase {
+        std::string text;
+        std::optional<std::array<int, 4>> rgba;  // nullopt: no colour
+    };
+    const StringCase cases[] = {
+        {"CF2D26", std::array{0xCF, 0x2D, 0x26, 255}},
+        {"#cf2d26", std::array{0xCF, 0x2D, 0x26, 255}},
+        {"0xCF2D26", std::array{0xCF, 0x2D, 0x26, 255}},  // lower-cased, then "0x" dropped
+        {"f80", std::array{0xFF, 0x88, 0x00, 255}},       // three digits, each doubled
+        {"ff880080", std::array{0xFF, 0x88, 0x00, 0x80}}, // eight: alpha last
+        {"", std::array{0, 0, 0, 0}},                      // transparent black
+        {"#", std::array{0, 0, 0, 0}},                     // empty once "#" is gone
+        {"ff88", std::nullopt},
+        {"ff880", std::nullopt},
+        {"zz8800", std::nullopt},
+        {"ff 800", std::nullopt},
+    };
+    for (const StringCase& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\"");
+        const std::optional<UIColor> colour = UIColor_colorWithString(c.text);
+        ASSERT_EQ(colour.has_value(), c.rgba.has_value());
+        if (!c.rgba) continue;
+        const auto [r, g, b, a] = *c.rgba;
+        EXPECT_TRUE(colourNear(*colour, r / 255.0, g / 255.0, b / 255.0, a / 255.0));
+    }
+}
+
 class SolidImageTest : public jqtest::DeviceProfileTest {};
 
 TEST_F(SolidImageTest, PixelSizeGivesExactlyThatManyPixels) {

@@ -1,0 +1,37 @@
+#include "QVSetting/Classes/Logout/QVLogoutCleanup.h"
+
+#include "Dispatch/Dispatch.h"
+#include "JQWebImage/Loader/KVWebImageManager.h"
+#include "JQWebViewKit/JQWKWebViewPool.h"
+#include "QVUser/QVUserManager.h"
+#include "WebKit/WKWebsiteDataStore.h"
+
+namespace {
+
+void clearPictures() {
+    auto cache = KVWebImageManager::sharedManager()->imageCache();
+    if (!cache) return;
+    cache->clearMemory();
+    // After the writes already queued, so a download landing now is not
+    // written back behind the clear.
+    dispatch_sync(cache->ioQueue(), [cache] { cache->clearDisk(); });
+}
+
+void clearWebStores() {
+    // An idle view still holds the last page it showed and its history.
+    JQWKWebViewPool::sharedInstance()->cleanReusableViews();
+    WKWebsiteDataStore::defaultDataStore()->removeDataOfTypes(WKWebsiteDataStore::allWebsiteDataTypes(), 0, nullptr);
+}
+
+const bool kRegistered = [] {
+    QVUserManager::addLogoutCleaner("QVSetting.pictures", clearPictures);
+    QVUserManager::addLogoutCleaner("QVSetting.webStores", clearWebStores);
+    return true;
+}();
+
+}  // namespace
+
+void QVLogoutCleanup::clearMemberTraces() {
+    clearPictures();
+    clearWebStores();
+}
