@@ -2,6 +2,7 @@
 // the server, the defaults before any answer, the shortcuts, services, coin
 // card and header taps, the avatar notification, the per-member cache, and
 // answers the tab cannot use.
+#include "QVUser/QVUserManager.h"
 #include "MineTestSupport.h"
 
 #include "QVMine/Classes/Cells/QVMineCardCells.h"
@@ -260,7 +261,7 @@ TEST_F(MineScreenTest, TheAvatarNotificationReloadsTheHeaderFromTheStoredRecord)
     user->setUserName(std::string("新名字"));
     user->setVerifyStatus(0);
     EXPECT_FALSE(driver.findByText("新名字"));
-    NSNotificationCenter::defaultCenter()->postNotificationName(QVMineController::kAvatarUpdatedNotification);
+    NSNotificationCenter::defaultCenter()->postNotificationName(kUserAvatarUpdatedNotification);
     driver.runUntilIdle();
     auto header = row<QVMineInfoCell>();
     ASSERT_TRUE(header);
@@ -271,7 +272,7 @@ TEST_F(MineScreenTest, TheAvatarNotificationReloadsTheHeaderFromTheStoredRecord)
     EXPECT_EQ(calls(KVBrandMine::kOrderPath), fetches) << "a reload, not a fetch";
     // And back: the width is installed again, once.
     user->setVerifyStatus(1);
-    NSNotificationCenter::defaultCenter()->postNotificationName(QVMineController::kAvatarUpdatedNotification);
+    NSNotificationCenter::defaultCenter()->postNotificationName(kUserAvatarUpdatedNotification);
     driver.runUntilIdle();
     EXPECT_TRUE(header->hasWidthConstraint());
     EXPECT_EQ(header->authorizationLabel()->frame().size.width, QVMineInfoCell::kVerifiedStatusWidth);

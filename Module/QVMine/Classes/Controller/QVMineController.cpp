@@ -6,6 +6,7 @@
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "QVLog/QVLogger.h"
+#include "QVUser/QVUserManager.h"
 #include "QVMine/Classes/Cells/QVMineCardCells.h"
 #include "QVMine/Classes/Cells/QVMineInfoCell.h"
 #include "QVMine/Classes/Cells/QVMineOrderCell.h"
@@ -61,7 +62,7 @@ void QVMineController::viewDidLoad() {
         [weak](const NSNotification&) {
             if (auto self = weak.lock()) self->updateAvatar();
         },
-        kAvatarUpdatedNotification, nullptr);
+        kUserAvatarUpdatedNotification, nullptr);
 }
 
 void QVMineController::viewWillAppear(bool animated) {

@@ -32,7 +32,6 @@ class QVMineController : public JQBaseController,
     OBJC_CLASS(QVMineController, JQBaseController)
 public:
     static constexpr const char* kURLPath = "zuderezado://mine";
-    static constexpr const char* kAvatarUpdatedNotification = "kUserAvatarUpdatedNotification";
 
     ~QVMineController() override;
     static std::string urlPath() { return kURLPath; }
