@@ -52,7 +52,7 @@ private:
         for (const char* name : {"qv_share_wechat@2x.png", "qv_share_wechat_moments@2x.png", "qv_share_close@2x.png"}) {
             kvtest::writeFile(bundle / "QVShare.bundle" / name, kvtest::readFile(source / "Resources/QVShare.bundle" / name));
         }
-        kvtest::writeFile(bundle / "logo@2x.png", kvtest::readFile(source / "Resources/logo@2x.png"));
+        kvtest::writeFile(bundle / "logo@2x.png", kvtest::readFile(source / "Resources/QVSetting.bundle/logo@2x.png"));
         KVBrandBridgePages::install(server());
         const std::string der = kvtest::readFile(KVTestServerCertificateDER);
         WKWebsiteDataStore::kvSetTrustedCertificates({"127.0.0.1", "localhost"}, {NSData(der.begin(), der.end())});

@@ -30,8 +30,8 @@ void useAppBundle() {
         auto* dir = new kvtest::TempDir("kv-systemauth");
         const auto bundle = dir->path() / "korvane-mall.bundle";
         kvtest::writeFile(bundle / "Info.json", R"({"CFBundleDisplayName": "korvane-mall"})");
-        const auto shipped = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "Module" /
-                             "QVSystemAuth" / "Resources";
+        const auto shipped = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "Resources" /
+                             "QVSetting.bundle";
         for (const char* name : {"right_gray_arrow@2x.png", "right_gray_arrow@3x.png"})
             std::filesystem::copy_file(shipped / name, bundle / name);
         return dir;
