@@ -51,24 +51,13 @@ public:
         static Environment environment;
         return environment;
     }
-    std::vector<std::string> logLines() {
-        std::lock_guard lk(mutex_);
-        return log_;
-    }
     void install() {
         KVBrandAccount::install(server());
         KVBrandIdentityOptions options;
         options.livenessBusinessId = QVAuthSettings::livenessBusinessId();
         options.ocrBusinessId = QVAuthSettings::ocrBusinessId();
-        options.log = [this](const std::string& line) {
-            std::lock_guard lk(mutex_);
-            log_.push_back(line);
-        };
+        options.log = logWriter();
         KVBrandIdentity::install(server(), options);
-    }
-    void clearLog() {
-        std::lock_guard lk(mutex_);
-        log_.clear();
     }
 
 private:
@@ -78,8 +67,6 @@ private:
         for (const char* name : {"turn-right", "turn-left", "open-mouth", "open-eyes"})
             kvtest::writeFile(bundle / (std::string(name) + ".wav"), "RIFF....WAVE");
     }
-    std::mutex mutex_;
-    std::vector<std::string> log_;
 };
 
 // A listener of the identity results, as the reservation screens are.

@@ -79,31 +79,16 @@ public:
         return environment;
     }
 
-    // The server's code lines, as a person reading its log would see them.
-    std::vector<std::string> logLines() {
-        std::lock_guard lk(logMutex_);
-        return log_;
-    }
-    void clearLog() {
-        std::lock_guard lk(logMutex_);
-        log_.clear();
-    }
     void installAccountRoutes() {
         KVBrandAccountOptions options;
         options.captchaId = kCaptchaId;
         options.resendIntervalSeconds = 0;
-        options.log = [this](const std::string& line) {
-            std::lock_guard lk(logMutex_);
-            log_.push_back(line);
-        };
+        options.log = logWriter();
         KVBrandAccount::install(server(), options);
     }
 
 private:
     Environment() : AppServerEnvironment("kv-login") {}
-
-    std::mutex logMutex_;
-    std::vector<std::string> log_;
 };
 
 class LoginTest : public ::testing::Test {

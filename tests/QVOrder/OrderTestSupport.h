@@ -47,8 +47,7 @@ private:
     // The screens find their pictures in the "QVOrder" bundle the build puts
     // into the app bundle.
     Environment() : AppServerEnvironment("kv-orders") {
-        std::filesystem::copy(std::filesystem::path(KV_TEST_BUILD_DIR) / "bin/korvane-mall.bundle/QVOrder.bundle",
-                              root() / "korvane-mall.bundle/QVOrder.bundle", std::filesystem::copy_options::recursive);
+        copyBuiltBundle("QVOrder.bundle");
     }
 };
 

@@ -64,6 +64,7 @@ TEST_F(ApplyPayTest, AWonReservationIsOrderedOnceAndPaidThroughTheCashier) {
         EXPECT_TRUE(showsText("典藏酒 500ml"));
         EXPECT_TRUE(showsText("门店自提"));
         EXPECT_TRUE(showsText("提货规则"));
+        if (c.paid) EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("QVOrderConfirm") / "apply-pay.png").string()));
         EXPECT_FALSE(view->qvOnLineBtn()->isHidden());
         EXPECT_FALSE(view->qvOffLineBtn()->isHidden());
         EXPECT_TRUE(screen->isTimerRunning());
@@ -102,7 +103,7 @@ TEST_F(ApplyPayTest, AWonReservationIsOrderedOnceAndPaidThroughTheCashier) {
         ASSERT_TRUE(waitFor([&] { return bridge->havePush; }));
         settleNetwork();
         // The bridge gives way to the H5 result page the screen named.
-        auto page = topScreen<ConfirmWebPage>();
+        auto page = topScreen<PayTestWebPage>();
         ASSERT_TRUE(page);
         const std::string url = page->query.value("url", "");
         EXPECT_EQ(url.rfind(server().baseURL(KVServerHost::H5) + "/qv/payResult?appConfig=1_1_1&isSuc=" + (c.paid ? "1" : "0"), 0), 0u)
@@ -132,11 +133,11 @@ TEST_F(ApplyPayTest, PayingAtTheStoreOpensTheOrderDetailWithTheIdEncoded) {
     ASSERT_TRUE(driver.tap(screen->selfView()->qvOffLineBtn()));
     EXPECT_TRUE(showsText("请于有效期内前往门店支付并提货，选择后支付方式无法更改"));
     confirm(screen);
-    ASSERT_TRUE(waitFor([&] { return topScreen<ConfirmWebPage>() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return topScreen<PayTestWebPage>() != nullptr; }));
     const auto orders = KVBrandOrderBook::list(server(), kToken);
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0]["payChannel"], 1);
-    EXPECT_EQ(topScreen<ConfirmWebPage>()->query["url"],
+    EXPECT_EQ(topScreen<PayTestWebPage>()->query["url"],
               server().baseURL(KVServerHost::H5) + "/qv/order/detail?orderId=" + orders[0]["orderId"].get<std::string>());
     EXPECT_EQ(eventNames(), std::vector<std::string>{});
 
@@ -320,8 +321,8 @@ TEST_F(ApplyPayTest, CreateAndPayFailuresAreRecordedAsWhatTheyAre) {
     driver.advance(1.1);
     ASSERT_TRUE(driver.tap(screen->selfView()->qvOnLineBtn()));
     confirm(screen);
-    ASSERT_TRUE(waitFor([&] { return topScreen<ConfirmWebPage>() != nullptr; }));
-    EXPECT_EQ(topScreen<ConfirmWebPage>()->query["url"], server().baseURL(KVServerHost::H5) + "/qv/order/list?status=-1");
+    ASSERT_TRUE(waitFor([&] { return topScreen<PayTestWebPage>() != nullptr; }));
+    EXPECT_EQ(topScreen<PayTestWebPage>()->query["url"], server().baseURL(KVServerHost::H5) + "/qv/order/list?status=-1");
     ASSERT_EQ(eventNames(), std::vector<std::string>{"special_placeorder_payorder"});
     EXPECT_EQ(events[0].parameters["errorMsg"], "biz error,code = 4010");
     EXPECT_EQ(KVBrandOrderBook::list(server(), kToken).size(), 1u);

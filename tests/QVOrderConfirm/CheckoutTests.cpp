@@ -123,6 +123,7 @@ TEST_F(CheckoutTest, DeliveryToAnAddressFromTheBookWithAnInvoiceIsPaidThroughEac
         EXPECT_TRUE(showsText("138****5678"));
         EXPECT_TRUE(showsText("我要开发票"));
         EXPECT_EQ(screen->selfView()->qvPayPriceL()->text(), "应付金额：¥5197.50");
+        if (c.row == 0) EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("QVOrderConfirm") / "checkout-delivery.png").string()));
 
         // Another address from the book: compose again with its id.
         ASSERT_TRUE(tapRow("张三")) << screenText();
@@ -168,7 +169,7 @@ TEST_F(CheckoutTest, DeliveryToAnAddressFromTheBookWithAnInvoiceIsPaidThroughEac
         EXPECT_EQ(order["orderPriceInfo"]["realPrice"], "5197.50");
         EXPECT_EQ(order["userAddress"]["name"], "李四");
         EXPECT_TRUE(KVBrandPay::isPaid(server(), KVBrandTrade::tradeNumber(server(), order["orderId"])));
-        auto page = topScreen<ConfirmWebPage>();
+        auto page = topScreen<PayTestWebPage>();
         ASSERT_TRUE(page);
         EXPECT_NE(page->query.value("url", "").find("isSuc=1"), std::string::npos);
         EXPECT_NE(page->query.value("url", "").find("orderType=1"), std::string::npos);
@@ -188,6 +189,7 @@ TEST_F(CheckoutTest, PickupWithACityFromTheChooserAndPayingAtTheStore) {
     EXPECT_TRUE(showsText("上海市")) << screenText();
     EXPECT_TRUE(showsText("线上支付")) << "the first channel is chosen";
     EXPECT_EQ(screen->selfView()->qvPayPriceL()->text(), "应付金额：¥5197.50");
+    EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("QVOrderConfirm") / "checkout-pickup.png").string()));
 
     // The chooser marks the chosen province and answers with the tapped city.
     ASSERT_TRUE(tapRow("提货城市"));
@@ -221,7 +223,7 @@ TEST_F(CheckoutTest, PickupWithACityFromTheChooserAndPayingAtTheStore) {
     EXPECT_TRUE(showsText("到店付款"));
 
     ASSERT_TRUE(driver.tap(screen->selfView()->qvOnLineBtn()));
-    ASSERT_TRUE(waitFor([&] { return topScreen<ConfirmWebPage>() != nullptr; })) << screenText();
+    ASSERT_TRUE(waitFor([&] { return topScreen<PayTestWebPage>() != nullptr; })) << screenText();
     ASSERT_EQ(submits().size(), 1u);
     const nlohmann::json sent = submits()[0].json();
     EXPECT_EQ(sent["deliverMethod"], 0);
@@ -231,7 +233,7 @@ TEST_F(CheckoutTest, PickupWithACityFromTheChooserAndPayingAtTheStore) {
     const auto orders = KVBrandOrderBook::list(server(), kToken);
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0]["payChannel"], 1);
-    EXPECT_EQ(topScreen<ConfirmWebPage>()->query["url"],
+    EXPECT_EQ(topScreen<PayTestWebPage>()->query["url"],
               server().baseURL(KVServerHost::H5) + "/qv/order/detail?orderId=" + orders[0]["orderId"].get<std::string>());
 }
 

@@ -2,17 +2,12 @@
 
 #include "Dispatch/KVClock.h"
 
-OBJC_REGISTER(ConfirmWebPage);
-LW_EXPORT_ROUTE(ConfirmWebPage);
-OBJC_REGISTER(ConfirmAppDelegate, [](objc::Class* c) {
-    c->addMethod(UIAppEvent::openURLOptions, &ConfirmAppDelegate::openURL);
-});
 OBJC_REGISTER(confirmtest::SeedReserveRequest);
 
 namespace confirmtest {
 
 void ConfirmTest::SetUp() {
-    KVTestDriver::prepareEnvironment(realNow());
+    KVTestDriver::prepareEnvironment(kvtest::realNow());
     JQLifecycleManager::instance()->registerModuleClass(JQLifecycleRouterScheme::class_(), "RouterScheme",
                                                         {{"scheme", "zuderezado"}, {"web_target", "webview"}});
     server().reset();
@@ -22,15 +17,7 @@ void ConfirmTest::SetUp() {
     KVBrandTrade::install(server());
     KVPayChannelSimulator::shared().reset();
     Bugly::resetForTesting();
-    events.clear();
-    QVOrderTrack::setRecorder([this](const std::string& name, const nlohmann::json& parameters) {
-        events.push_back({name, parameters});
-    });
-    ::setenv("KV_PAY_HOST", server().baseURL(KVServerHost::Pay).c_str(), 1);
-    UIApplication::resetForTesting();
-    app = UIApplication::launch("ConfirmAppDelegate");
-    ConfirmAppDelegate::module() = std::make_shared<JQLifecyclePay>();
-    ConfirmAppDelegate::module()->initWithConfig(nlohmann::json::object());
+    launchPayModule(server());
 
     openWindow();
     driver.runUntilIdle();
@@ -38,14 +25,13 @@ void ConfirmTest::SetUp() {
 }
 
 void ConfirmTest::TearDown() {
-    QVOrderTrack::setRecorder(nullptr);
+    stopRecordingEvents();
     driver.settle(3);
     closeRoutedWindow();
     KVTestDriver::resetUIState();
     driver.settle(3);
     QVUserManager::logout();
-    UIApplication::resetForTesting();
-    ::unsetenv("KV_PAY_HOST");
+    closePayModule();
 }
 
 void ConfirmTest::logIn(const std::string& token) {

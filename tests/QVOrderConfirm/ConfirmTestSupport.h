@@ -39,41 +39,12 @@
 #include "UIKit/UIWindow.h"
 #include "support/AppServerEnvironment.h"
 #include "support/MemberSession.h"
+#include "support/PayModuleHarness.h"
 #include "support/RoutedWindow.h"
-
-// The H5 page screen: keeps the parameters it was opened with.
-class ConfirmWebPage : public UIViewController, public LWRouteTargetProtocol, public LWContainerViewControllerProtocol {
-    OBJC_CLASS(ConfirmWebPage, UIViewController)
-public:
-    static std::shared_ptr<LWControllerRouterConfig> configureRouter() {
-        return LWControllerRouterConfig::initWithUrlPath("zuderezado://webview");
-    }
-    void receiveRoute(const std::shared_ptr<LWControllerRouteParam>& param) override {
-        if (const auto* json = std::any_cast<nlohmann::json>(&param->params)) query = *json;
-    }
-    nlohmann::json query;
-};
-
-// The app delegate's part that matters: callbacks go to the "Pay" module.
-class ConfirmAppDelegate : public UIResponder {
-    OBJC_CLASS(ConfirmAppDelegate, UIResponder)
-public:
-    static std::shared_ptr<JQLifecyclePay>& module() {
-        static auto* m = new std::shared_ptr<JQLifecyclePay>;
-        return *m;
-    }
-    bool openURL(UIApplication* app, const std::shared_ptr<NSURL>& url, const UIApplicationOpenURLOptions& options) {
-        return module()->applicationOpenURLOptions(app, url, options);
-    }
-};
 
 namespace confirmtest {
 
 inline constexpr const char* kToken = "confirm-member-1";
-
-inline double realNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 // Reserving as the reserve screen does, to seed a reservation over HTTP.
 class SeedReserveRequest : public QVBaseRequest {
@@ -96,17 +67,11 @@ private:
     // The screens find their pictures in the "QVOrder" bundle the build puts
     // into the app bundle.
     Environment() : AppServerEnvironment("kv-confirm") {
-        std::filesystem::copy(std::filesystem::path(KV_TEST_BUILD_DIR) / "bin/korvane-mall.bundle/QVOrder.bundle",
-                              root() / "korvane-mall.bundle/QVOrder.bundle", std::filesystem::copy_options::recursive);
+        copyBuiltBundle("QVOrder.bundle");
     }
 };
 
-struct TrackedEvent {
-    std::string name;
-    nlohmann::json parameters;
-};
-
-class ConfirmTest : public ::testing::Test, protected kvtest::RoutedWindow {
+class ConfirmTest : public ::testing::Test, protected kvtest::RoutedWindow, protected kvtest::PayModuleHarness {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -144,8 +109,6 @@ protected:
     }
 
     KVTestDriver driver;
-    std::shared_ptr<UIApplication> app;
-    std::vector<TrackedEvent> events;
 };
 
 }  // namespace confirmtest

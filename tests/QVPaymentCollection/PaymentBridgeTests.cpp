@@ -34,52 +34,8 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIWindow.h"
 #include "support/AppServerEnvironment.h"
+#include "support/PayModuleHarness.h"
 #include "support/RoutedWindow.h"
-
-namespace {
-
-double realNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-// The H5 result page stands in for the web container here: it keeps the URL it was opened with.
-class ResultWebPage : public UIViewController, public LWRouteTargetProtocol, public LWContainerViewControllerProtocol {
-    OBJC_CLASS(ResultWebPage, UIViewController)
-public:
-    static std::shared_ptr<LWControllerRouterConfig> configureRouter() {
-        return LWControllerRouterConfig::initWithUrlPath("zuderezado://webview");
-    }
-    void receiveRoute(const std::shared_ptr<LWControllerRouteParam>& param) override {
-        if (const auto* json = std::any_cast<nlohmann::json>(&param->params)) query = *json;
-    }
-    nlohmann::json query;
-};
-
-// The app delegate's part that matters here: callbacks go to the "Pay" module.
-class PayAppDelegate : public UIResponder {
-    OBJC_CLASS(PayAppDelegate, UIResponder)
-public:
-    static std::shared_ptr<JQLifecyclePay>& module() {
-        static auto* m = new std::shared_ptr<JQLifecyclePay>;
-        return *m;
-    }
-    bool openURL(UIApplication* app, const std::shared_ptr<NSURL>& url, const UIApplicationOpenURLOptions& options) {
-        return module()->applicationOpenURLOptions(app, url, options);
-    }
-    bool continueActivity(UIApplication* app, const std::shared_ptr<NSUserActivity>& activity,
-                          const std::function<void(const std::vector<id>&)>& restoration) {
-        return module()->applicationContinueUserActivity(app, activity, restoration);
-    }
-};
-
-}  // namespace
-
-OBJC_REGISTER(ResultWebPage);
-LW_EXPORT_ROUTE(ResultWebPage);
-OBJC_REGISTER(PayAppDelegate, [](objc::Class* c) {
-    c->addMethod(UIAppEvent::openURLOptions, &PayAppDelegate::openURL);
-    c->addMethod(UIAppEvent::continueUserActivity, &PayAppDelegate::continueActivity);
-});
 
 namespace {
 
@@ -94,20 +50,14 @@ private:
     // The pay result page finds its pictures in the "QVOrder" bundle the
     // build puts into the app bundle.
     Environment() : AppServerEnvironment("kv-pay") {
-        std::filesystem::copy(std::filesystem::path(KV_TEST_BUILD_DIR) / "bin/korvane-mall.bundle/QVOrder.bundle",
-                              root() / "korvane-mall.bundle/QVOrder.bundle", std::filesystem::copy_options::recursive);
+        copyBuiltBundle("QVOrder.bundle");
     }
 };
 
-struct TrackedEvent {
-    std::string name;
-    nlohmann::json parameters;
-};
-
-class PaymentBridgeTest : public ::testing::Test, protected kvtest::RoutedWindow {
+class PaymentBridgeTest : public ::testing::Test, protected kvtest::RoutedWindow, protected kvtest::PayModuleHarness {
 protected:
     void SetUp() override {
-        KVTestDriver::prepareEnvironment(realNow());
+        KVTestDriver::prepareEnvironment(kvtest::realNow());
         JQLifecycleManager::instance()->registerModuleClass(JQLifecycleRouterScheme::class_(), "RouterScheme",
                                                             {{"scheme", "zuderezado"}, {"web_target", "webview"}});
         server().reset();
@@ -115,29 +65,20 @@ protected:
         KVBrandTrade::install(server());
         KVPayChannelSimulator::shared().reset();
         Bugly::resetForTesting();
-        events.clear();
-        QVOrderTrack::setRecorder([this](const std::string& name, const nlohmann::json& parameters) {
-            events.push_back({name, parameters});
-        });
-        ::setenv("KV_PAY_HOST", server().baseURL(KVServerHost::Pay).c_str(), 1);
-        UIApplication::resetForTesting();
-        app = UIApplication::launch("PayAppDelegate");
-        PayAppDelegate::module() = std::make_shared<JQLifecyclePay>();
-        PayAppDelegate::module()->initWithConfig(nlohmann::json::object());
+        launchPayModule(server());
 
         openWindow();
         driver.runUntilIdle();
     }
 
     void TearDown() override {
-        QVOrderTrack::setRecorder(nullptr);
+        stopRecordingEvents();
         // Transitions and pages still waiting finish before the next test.
         driver.settle(3);
         closeRoutedWindow();
         KVTestDriver::resetUIState();
         driver.settle(3);
-        UIApplication::resetForTesting();
-        ::unsetenv("KV_PAY_HOST");
+        closePayModule();
     }
 
     static KVLocalServer& server() { return Environment::shared().server(); }
@@ -188,8 +129,6 @@ protected:
     }
 
     KVTestDriver driver;
-    std::shared_ptr<UIApplication> app;
-    std::vector<TrackedEvent> events;
 };
 
 TEST_F(PaymentBridgeTest, OrderTrackRecordsOnlyFailuresWithTheirComposedMessage) {
@@ -280,7 +219,7 @@ TEST_F(PaymentBridgeTest, AFailedCheckoutPaymentOpensTheH5ResultPageAndIsTracked
     auto bridge = payWithWallet("20&x=1", {{"payResultURL", "https://h5.korvane.local/qv/payResult?appConfig=1_1_1"}, {"orderType", "1"}},
                                 KVPayChannelOutcome::Cancel);
     ASSERT_TRUE(bridge);
-    auto page = topScreen<ResultWebPage>();
+    auto page = topScreen<PayTestWebPage>();
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->query.contains("url"));
     // The order id cannot add a parameter of its own to the page's address.

@@ -9,10 +9,10 @@
 
 #include "JQFoundation/UIImage+JQColor.h"
 #include "JQStyle/JQStyleSpec.h"
-#include "QVReservation/QVReservationEntranceHeaderView.h"
-#include "QVReservation/QVReservationEntranceSessionRequest.h"
-#include "QVReservation/QVReservationEntranceViewController.h"
-#include "QVReservation/QVReservationManager.h"
+#include "QVReservation/Entrance/QVReservationEntranceHeaderView.h"
+#include "QVReservation/Entrance/QVReservationEntranceSessionRequest.h"
+#include "QVReservation/Entrance/QVReservationEntranceViewController.h"
+#include "QVReservation/Common/QVReservationManager.h"
 
 using namespace reservationtest;
 

@@ -30,7 +30,7 @@
 #include "Net/NSURLCache.h"
 #include "QVNetworking/QVMediator.h"
 #include "QVNetworking/QVNetTimeManager.h"
-#include "QVReservation/QVReservationCacheManager.h"
+#include "QVReservation/Common/QVReservationCacheManager.h"
 #include "QVStorage/KVCache.h"
 #include "QVStorage/QVStorage.h"
 #include "QVUser/QVUserManager.h"

@@ -3,8 +3,8 @@
 // a toast on the detail screen.
 #include <filesystem>
 
-#include "QVReservation/QVReservationDetailCells.h"
-#include "QVReservation/QVReservationDetailViewController.h"
+#include "QVReservation/Detail/QVReservationDetailCells.h"
+#include "QVReservation/Detail/QVReservationDetailViewController.h"
 #include "ShareTestSupport.h"
 #include "UIKit/UIImage.h"
 #include "support/MemberSession.h"

@@ -7,9 +7,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "LocalServer/KVLocalServer.h"
 #include "certs/KVTestCertificates.h"
@@ -25,6 +28,34 @@ public:
     KVLocalServer& server() { return *server_; }
     const std::filesystem::path& root() const { return root_->path(); }
     std::filesystem::path keychainFile() const { return root_->path() / "keychain.json"; }
+
+    // What a stand-in writes to the log handed to it (its options' `log`), as
+    // a person reading the server's log would see it.
+    std::function<void(const std::string&)> logWriter() {
+        return [this](const std::string& line) {
+            std::lock_guard lk(logMutex_);
+            log_.push_back(line);
+        };
+    }
+    std::vector<std::string> logLines() const {
+        std::lock_guard lk(logMutex_);
+        return log_;
+    }
+    void clearLog() {
+        std::lock_guard lk(logMutex_);
+        log_.clear();
+    }
+
+    // A resource bundle the build copies into the app bundle ("QVOrder.bundle"),
+    // copied into this environment's bundle, where the screens find it by name.
+    void copyBuiltBundle(const std::string& name) {
+#ifdef KV_TEST_BUILD_DIR
+        std::filesystem::copy(std::filesystem::path(KV_TEST_BUILD_DIR) / "bin/korvane-mall.bundle" / name,
+                              root() / "korvane-mall.bundle" / name, std::filesystem::copy_options::recursive);
+#else
+        throw std::runtime_error("no build folder to copy " + name + " from");
+#endif
+    }
 
     // A new, empty app container (the keychain stays): what a reinstall leaves.
     void wipeContainer() {
@@ -52,6 +83,8 @@ private:
     std::unique_ptr<TempDir> root_;
     std::unique_ptr<KVLocalServer> server_;
     int containers_ = 0;
+    mutable std::mutex logMutex_;
+    std::vector<std::string> log_;
 };
 
 }  // namespace kvtest

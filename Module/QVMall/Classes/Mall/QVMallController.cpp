@@ -16,7 +16,7 @@
 #include "QVMall/Classes/QVMallStatistics.h"
 #include "OVStatistics/Event/OVSPageScheme.h"
 #include "OVStatistics/UIViewController+OVStatistics.h"
-#include "QVReservation/QVReservationIndexListController.h"
+#include "QVReservation/IndexList/QVReservationIndexListController.h"
 
 // The statistics engine records no automatic page view for the mall: the
 // pages' own events count the tab against the page shown.
