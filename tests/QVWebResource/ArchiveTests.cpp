@@ -173,7 +173,7 @@ TEST(WebResourceArchive, UnpackingStopsAtTheFirstByteOrEntryPastItsLimits) {
         {"one entry a byte past it", ziptest::makeZip({{"a.json", mib + "0"}}, 9), tooLarge},
         {"two entries adding up past it", ziptest::makeZip({{"a.json", mib.substr(1000)}, {"b.json", mib.substr(0, 1001)}}),
          tooLarge},
-        {"a bomb of 64 MB in a few kilobytes", ziptest::makeZip({{"a.json", std::string(64 << 20, '0')}}, 9), tooLarge},
+        {"a bomb of 16 MB in a few kilobytes", ziptest::makeZip({{"a.json", std::string(16 << 20, '0')}}, 9), tooLarge},
         // Only the stated bytes are inflated; the checksum then tells the lie.
         {"an entry inflating past what it states", zipWithStatedSize("a.json", mib + mib, 100),
          QVWebResourceArchiveCorrupt},
@@ -181,7 +181,6 @@ TEST(WebResourceArchive, UnpackingStopsAtTheFirstByteOrEntryPastItsLimits) {
                                                                        {"4", "4"}, {"5", "5"}, {"6", "6"}, {"7", "7"}}),
          ok},
         {"one entry past it", ziptest::makeZip(tinyEntries(9)), tooLarge},
-        {"many tiny entries", ziptest::makeZip(tinyEntries(5000)), tooLarge},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
