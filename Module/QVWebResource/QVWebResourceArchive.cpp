@@ -202,7 +202,7 @@ bool QVWebResourceArchive::isSafeEntryName(const std::string& name) {
 }
 
 bool QVWebResourceArchive::unzipFileAtPath(const std::string& zipPath, const std::string& folder, NSErrorPtr* error,
-                                           QVWebResourceArchiveStats* stats) {
+                                           QVWebResourceArchiveStats* stats, const QVWebResourceUnpackLimits& limits) {
     QVWebResourceArchiveStats local;
     QVWebResourceArchiveStats& s = stats ? *stats : local;
     s = {};
@@ -228,6 +228,19 @@ bool QVWebResourceArchive::unzipFileAtPath(const std::string& zipPath, const std
     if (!zip.file) {
         NSErrorSet(error, archiveError(QVWebResourceArchiveCannotOpen, "cannot open the archive " + zipPath));
         return false;
+    }
+
+    auto tooLarge = [&](const std::string& reason) {
+        NSErrorSet(error, archiveError(QVWebResourceArchiveTooLarge, reason));
+        return false;
+    };
+    const std::string entriesLimit = "more than " + std::to_string(limits.maxEntries) + " entries";
+    const std::string bytesLimit = "more than " + std::to_string(limits.maxBytesWritten) + " bytes unpacked";
+    // The directory's own count first: a package of too many entries fails
+    // before the first one is made. Entries are counted again as they come.
+    unz_global_info64 global{};
+    if (unzGetGlobalInfo64(zip.file, &global) == UNZ_OK && global.number_entry > limits.maxEntries) {
+        return tooLarge(entriesLimit);
     }
 
     std::vector<char> buffer(64 * 1024);
@@ -258,6 +271,7 @@ bool QVWebResourceArchive::unzipFileAtPath(const std::string& zipPath, const std
             NSErrorSet(error, archiveError(QVWebResourceArchiveUnsafeEntry, "entry is a symbolic link: " + name));
             return false;
         }
+        if (s.entries >= limits.maxEntries) return tooLarge(entriesLimit);
         ++s.entries;
         const std::string path = folder + "/" + name;
         if (name.back() == '/') {
@@ -266,6 +280,11 @@ bool QVWebResourceArchive::unzipFileAtPath(const std::string& zipPath, const std
                 return false;
             }
             continue;
+        }
+        // What the entry says it holds; what it really inflates to is
+        // counted below.
+        if (info.uncompressed_size > limits.maxBytesWritten - s.bytesWritten) {
+            return tooLarge(bytesLimit + " (" + name + ")");
         }
         const size_t slash = path.rfind('/');
         if (!kvCreatePrivateDirectories(path.substr(0, slash))) {
@@ -294,6 +313,14 @@ bool QVWebResourceArchive::unzipFileAtPath(const std::string& zipPath, const std
             if (n < 0) {
                 ok = false;
                 failure = "damaged data in " + name;
+                break;
+            }
+            // Inflating past the limit (past what the entry stated, too):
+            // the excess is never written.
+            if (static_cast<uint64_t>(n) > limits.maxBytesWritten - s.bytesWritten) {
+                ok = false;
+                failureCode = QVWebResourceArchiveTooLarge;
+                failure = bytesLimit + " (" + name + ")";
                 break;
             }
             if (!writeAll(fd, buffer.data(), static_cast<size_t>(n))) {

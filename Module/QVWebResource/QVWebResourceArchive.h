@@ -7,6 +7,13 @@
 // stored as a symbolic link fails the whole package; nothing is ever written
 // outside the folder. A damaged archive (bad headers, a CRC mismatch, a
 // stream cut short) and a failed write (a full disk) fail it as well.
+//
+// A few kilobytes of archive can inflate to gigabytes, or hold hundreds of
+// thousands of empty entries, so unpacking is bounded: by the bytes written
+// and by the number of entries (QVWebResourceUnpackLimits). The archive's
+// own claims (its entry count, an entry's stated size) are checked before
+// anything is written, and the bytes actually inflated are counted as they
+// come, since a header may lie; the first excess fails the package.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +29,14 @@ enum QVWebResourceArchiveError : long {
     QVWebResourceArchiveUnsafeEntry = 2,   // a name leaving the folder, or a link
     QVWebResourceArchiveCorrupt = 3,       // bad entry data or checksum
     QVWebResourceArchiveWriteFailed = 4,   // the folder or a file could not be written
+    QVWebResourceArchiveTooLarge = 5,      // more bytes or entries than the limits allow
+};
+
+// How much one package may put on disk. Real packages are one data file of a
+// few megabytes at most, beside a handful of other entries.
+struct QVWebResourceUnpackLimits {
+    uint64_t maxBytesWritten = 64ull * 1024 * 1024;  // uncompressed bytes, all entries together
+    uint64_t maxEntries = 4096;                      // files and folders
 };
 
 // What one unpacking did, for the caller's log and for measurements.
@@ -39,9 +54,12 @@ public:
     // existing files of the same names are overwritten. On failure answers
     // false with an error of kQVWebResourceArchiveErrorDomain whose user info
     // "reason" names the entry or cause; entries already written stay (the
-    // caller unpacks into a folder of its own and throws it away).
+    // caller unpacks into a folder of its own and throws it away). Past a
+    // limit nothing more is written: the bytes on disk never exceed
+    // limits.maxBytesWritten, nor the entries limits.maxEntries.
     static bool unzipFileAtPath(const std::string& zipPath, const std::string& folder, NSErrorPtr* error = nullptr,
-                                QVWebResourceArchiveStats* stats = nullptr);
+                                QVWebResourceArchiveStats* stats = nullptr,
+                                const QVWebResourceUnpackLimits& limits = {});
 
     // True when an entry name, as stored, names a place inside the folder.
     static bool isSafeEntryName(const std::string& name);

@@ -106,6 +106,21 @@ QVWebResourceManager::QVWebResourceManager() {
     initializeConfigVersion();
 }
 
+namespace {
+std::mutex gUnpackLimitsMutex;
+QVWebResourceUnpackLimits gUnpackLimits;
+}  // namespace
+
+QVWebResourceUnpackLimits QVWebResourceManager::unpackLimits() {
+    std::lock_guard lock(gUnpackLimitsMutex);
+    return gUnpackLimits;
+}
+
+void QVWebResourceManager::setUnpackLimits(const QVWebResourceUnpackLimits& limits) {
+    std::lock_guard lock(gUnpackLimitsMutex);
+    gUnpackLimits = limits;
+}
+
 std::vector<QVWebResourceConfigClass> QVWebResourceManager::resourceConfigs() {
     return {QVWebResourceInfoConfig::configClass(), QVWebResourceShopsConfig::configClass(),
             QVWebResourceAddressConfig::configClass(), QVWebResourceQVTrackingConfig::configClass(),
@@ -324,7 +339,7 @@ void QVWebResourceManager::install(const QVWebResourceConfigItemModel& model, co
     } remover{*folder};
 
     NSErrorPtr unzipError;
-    if (!QVWebResourceArchive::unzipFileAtPath(packagePath, *folder, &unzipError)) {
+    if (!QVWebResourceArchive::unzipFileAtPath(packagePath, *folder, &unzipError, nullptr, unpackLimits())) {
         JQLogError("%s: Uncompression failed, error is: %s", kManagerName, describe(unzipError).c_str());
         return;
     }

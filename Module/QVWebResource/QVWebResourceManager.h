@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "QVWebResource/QVWebResourceArchive.h"
 #include "QVWebResource/QVWebResourceConfigItemModel.h"
 #include "QVWebResource/QVWebResourceConfigProtocol.h"
 
@@ -51,6 +52,11 @@ public:
     void updateVerion(long version, const std::string& key);
     nlohmann::json localWebResourceVersionMap() const;
     void updateLocalWebResourceVersionMap(const nlohmann::json& map);
+
+    // The bounds of unpacking one package (bytes written, entries); a
+    // package past them fails like a damaged one. Any thread.
+    static QVWebResourceUnpackLimits unpackLimits();
+    static void setUnpackLimits(const QVWebResourceUnpackLimits& limits);
 
     static std::vector<QVWebResourceConfigClass> resourceConfigs();
     static std::string bundleWebResourcePath();

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/KVJSONReading.h"
+
 std::string CashierResult::text() const {
     nlohmann::ordered_json result;
     result["code"] = code;
@@ -10,7 +12,7 @@ std::string CashierResult::text() const {
 }
 
 std::optional<CashierResult> CashierResult::parse(const std::string& text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
+    const auto json = KVJSONParse(text);
     if (!json.is_object()) return std::nullopt;
     auto code = json.find("code");
     auto message = json.find("message");

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSURL.h"
 #include "Net/NSHTTPURLResponse.h"
@@ -68,14 +69,22 @@ long statusOf(const std::shared_ptr<NSURLResponse>& response) {
     return http ? http->statusCode() : 0;
 }
 
-std::optional<std::string> answerCode(const std::optional<NSData>& body) {
-    if (!body) return std::nullopt;
-    const auto json = nlohmann::json::parse(body->begin(), body->end(), nullptr, false);
-    if (!json.is_object()) return std::nullopt;
-    auto code = json.find("code");
-    if (code == json.end() || !code->is_string()) return std::nullopt;
+// The host's answer, read with the bounded reader: the value is copied and
+// walked afterwards (its data goes on to the channel), which recurses once
+// per level, so an answer nested past the reader's limit is no answer.
+nlohmann::json readAnswer(const std::optional<NSData>& body) {
+    if (!body) return nlohmann::json(nlohmann::json::value_t::discarded);
+    return KVJSONParse(*body);
+}
+
+std::optional<std::string> answerCode(const nlohmann::json& answer) {
+    if (!answer.is_object()) return std::nullopt;
+    auto code = answer.find("code");
+    if (code == answer.end() || !code->is_string()) return std::nullopt;
     return code->get<std::string>();
 }
+
+std::optional<std::string> answerCode(const std::optional<NSData>& body) { return answerCode(readAnswer(body)); }
 
 NSMutableURLRequest postRequest(const std::string& url, const std::optional<std::string>& body) {
     auto request = NSMutableURLRequest::requestWithURL(NSURL::URLWithString(url));
@@ -162,13 +171,14 @@ void UnionPayViewController::handlePayAnswer(long status, const std::optional<NS
         busyToast();
         return;
     }
-    const auto code = answerCode(body);
+    const auto answer = readAnswer(body);
+    const auto code = answerCode(answer);
     NSLog("qvpay: pay answer %s", code.value_or("(not JSON)").c_str());
     if (code == "200") {
         state().requestPayFlag = true;
-        const auto json = nlohmann::json::parse(body->begin(), body->end(), nullptr, false);
-        const auto data = json.find("data");
-        handOff(payType, data != json.end() ? *data : nlohmann::json());
+        const auto data = answer.find("data");
+        static const nlohmann::json kNoData;
+        handOff(payType, data != answer.end() ? *data : kNoData);
     } else if (code == "205") {
         back(CashierResultCode::Paid);
     } else if (code == "15091") {

@@ -8,6 +8,7 @@
 #include "Dispatch/Dispatch.h"
 #include "Dispatch/KVClock.h"
 #include "Dispatch/NSTimer.h"
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
@@ -197,7 +198,7 @@ void UnionPayViewController::orderPay(const std::optional<std::string>& tn, cons
     payResultNotice("99", "用户打开收银台");
 
     if (extInfo) {
-        const auto info = nlohmann::json::parse(*extInfo, nullptr, false);
+        const auto info = KVJSONParse(*extInfo);
         std::lock_guard lock(state().mutex);
         state().msg429.reset();
         long long count = 0;

@@ -1,5 +1,6 @@
 #include "Foundation/KVJSONReading.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,6 +81,14 @@ private:
 
 template <class Iterator>
 json parseBounded(Iterator first, Iterator last, size_t maxDepth, bool* tooDeep) {
+    // The library's lexer takes a NUL byte for the end of the input, so
+    // "123" followed by a NUL and anything at all would parse as 123. JSON
+    // has no place for a raw NUL (inside strings it must be escaped), so a
+    // text holding one is refused before it is parsed.
+    if (std::find(first, last, '\0') != last) {
+        if (tooDeep) *tooDeep = false;
+        return json(json::value_t::discarded);
+    }
     json root;
     BoundedBuilder builder(root, maxDepth);
     const bool parsed = json::sax_parse(first, last, &builder);

@@ -25,6 +25,8 @@ inline constexpr size_t kKVJSONMaxDepth = 256;
 // Parses the whole text as one JSON value. Answers a discarded value
 // (is_discarded()) when the text is not JSON or when arrays and objects nest
 // deeper than maxDepth; *tooDeep, when given, tells the second case apart.
-// Brackets inside strings are text and do not count.
+// Brackets inside strings are text and do not count. Nothing but white space
+// may follow the value: any other byte after it, a NUL byte included, makes
+// the text not JSON.
 nlohmann::json KVJSONParse(std::string_view text, size_t maxDepth = kKVJSONMaxDepth, bool* tooDeep = nullptr);
 nlohmann::json KVJSONParse(const NSData& bytes, size_t maxDepth = kKVJSONMaxDepth, bool* tooDeep = nullptr);

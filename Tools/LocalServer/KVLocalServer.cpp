@@ -1,18 +1,17 @@
 #include "LocalServer/KVLocalServer.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
-#include <pthread.h>
+#include <openssl/ssl.h>
+#include <unistd.h>
 #include <strings.h>
-#include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <set>
 #include <ctime>
 
 #include "LocalServer/KVServerSupport.h"
@@ -21,8 +20,6 @@
 
 namespace {
 
-constexpr size_t kKeepAliveMaxRequests = 10000;
-constexpr time_t kKeepAliveSeconds = 2;
 constexpr int kListenBacklog = 512;
 
 const char* reason(int status) {
@@ -60,30 +57,59 @@ std::string htmlErrorPage(int status) {
 
 namespace {
 
-// Shuts down every connection accepted on one of `ports` (the listening
-// sockets are closed already). The server library lets a worker wait out the
-// whole keep-alive time-out on an idle connection, even once stopped, and
-// keeps the accepted sockets to itself; this process's own descriptors are
-// the way to reach them. A shut-down socket reads as closed, so its worker
-// ends at once.
-void endConnections(const std::set<int>& ports) {
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (!dir) return;
-    while (dirent* entry = ::readdir(dir)) {
-        char* end = nullptr;
-        long fd = std::strtol(entry->d_name, &end, 10);
-        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(dir)) continue;
-        sockaddr_in local{};
-        socklen_t length = sizeof local;
-        if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
-            local.sin_family != AF_INET || !ports.count(ntohs(local.sin_port))) {
-            continue;
-        }
-        // A client socket of this process never has a listener's port as its
-        // own (that address is the listener's); only accepted ones match.
-        ::shutdown(static_cast<int>(fd), SHUT_RDWR);
+// The request reader and router of one listener. Connections are the
+// server's own (KVServerConnections): a request reaches the reader only
+// once all of it has arrived.
+class RequestReader : public httplib::Server {
+public:
+    // The library ends a streamed answer early once it believes its own
+    // listening socket closed, which it never opens here: it is shown the
+    // listener's socket while serving, and none once stopping.
+    void open(int listeningSocket) { svr_sock_ = listeningSocket; }
+    void shutDown() { svr_sock_ = INVALID_SOCKET; }
+
+    bool serve(httplib::Stream& stream, bool closeConnection) {
+        bool closedByClient = false;
+        const bool written = process_request(stream, closeConnection, closedByClient, {});
+        return written && !closedByClient;
     }
-    ::closedir(dir);
+};
+
+// A listening socket on 127.0.0.1:port (0: an ephemeral one); -1 on failure.
+int listenOn(int port, int& boundPort) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, kListenBacklog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    boundPort = ntohs(address.sin_port);
+    return fd;
+}
+
+// The HTTPS listeners' certificate and key; nullptr when they cannot be loaded.
+SSL_CTX* serverTLSContext(const std::string& certificate, const std::string& key) {
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context) return nullptr;
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set_options(context, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION);
+    // Answers are written in pieces that may wait on a slow reader.
+    SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    if (SSL_CTX_use_certificate_chain_file(context, certificate.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, key.c_str(), SSL_FILETYPE_PEM) != 1 ||
+        SSL_CTX_check_private_key(context) != 1) {
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    return context;
 }
 
 }  // namespace
@@ -91,10 +117,8 @@ void endConnections(const std::set<int>& ports) {
 struct KVLocalServer::Listener {
     KVServerHost host;
     bool https;
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<RequestReader> reader;
     int port = -1;
-    int socket = -1;  // the listening socket
-    std::thread thread;
 };
 
 KVLocalServer::KVLocalServer() : KVLocalServer(Options{}) {}
@@ -133,91 +157,61 @@ bool KVLocalServer::start() {
         std::lock_guard stopLock(stopMutex_);
         stopping_ = false;
     }
+    if (!tls_) tls_ = {serverTLSContext(options_.certificatePath, options_.privateKeyPath), SSL_CTX_free};
+    if (!tls_) return false;
+    std::vector<KVServerConnections::Endpoint> endpoints;
+    auto fail = [&] {
+        for (auto& e : endpoints) ::close(e.socket);
+        listeners_.clear();
+        return false;
+    };
     int index = 0;
     for (KVServerHost host : kKVServerHosts) {
         for (bool https : {true, false}) {
             auto l = std::make_unique<Listener>();
             l->host = host;
             l->https = https;
-            if (https) {
-                l->server = std::make_unique<httplib::SSLServer>(options_.certificatePath.c_str(),
-                                                                 options_.privateKeyPath.c_str());
-            } else {
-                l->server = std::make_unique<httplib::Server>();
-            }
-            size_t threads = options_.threadsPerListener;
-            l->server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+            l->reader = std::make_unique<RequestReader>();
             // Connections are kept alive, as the brand's servers keep them:
             // clients pay for a TCP and TLS handshake once, not per request.
-            // An idle connection holds a worker thread until it times out,
-            // so the time-out is short; stop() ends idle ones at once.
-            l->server->set_keep_alive_max_count(kKeepAliveMaxRequests);
-            l->server->set_keep_alive_timeout(kKeepAliveSeconds);
-            l->server->set_tcp_nodelay(true);  // headers and body go out in separate writes
-            // The library listens with a backlog of 5, which refuses bursts
-            // of new connections; the socket is listened on again, deeper,
-            // once bound (see below).
-            l->server->set_socket_options([fd = &l->socket](int sock) {
-                httplib::default_socket_options(sock);
-                *fd = sock;
-            });
+            // These two only go into the answers' Keep-Alive header; the
+            // connections themselves keep the limits.
+            l->reader->set_keep_alive_max_count(options_.connections.maxRequestsPerConnection);
+            l->reader->set_keep_alive_timeout(std::max<time_t>(1, options_.connections.keepAliveMs / 1000));
             auto handler = [this, host, https](const httplib::Request& req, httplib::Response& res) {
                 handle(host, https, req, res);
             };
             const std::string any = ".*";
-            l->server->Get(any, handler).Post(any, handler).Put(any, handler).Patch(any, handler);
-            l->server->Delete(any, handler).Options(any, handler);
-            bool ok = l->server->is_valid();
-            if (ok && options_.basePort > 0) {
-                l->port = options_.basePort + 2 * index + (https ? 0 : 1);
-                ok = l->server->bind_to_port("127.0.0.1", l->port);
-            } else if (ok) {
-                l->port = l->server->bind_to_any_port("127.0.0.1");
-                ok = l->port > 0;
-            }
-            if (ok) ok = ::listen(l->socket, kListenBacklog) == 0;
-            if (!ok) {
-                for (auto& started : listeners_) {
-                    started->server->stop();
-                    if (started->thread.joinable()) started->thread.join();
-                }
-                listeners_.clear();
-                return false;
-            }
-            l->thread = std::thread([server = l->server.get()] {
-                // A client that hangs up while we write must not raise
-                // SIGPIPE; the worker threads made here inherit the mask.
-                sigset_t pipe;
-                sigemptyset(&pipe);
-                sigaddset(&pipe, SIGPIPE);
-                pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-                server->listen_after_bind();
-            });
-            // Serving starts on that thread; wait for it, so that a request
-            // sent right after start() is answered and stop() reaches it.
-            while (!l->server->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            l->reader->Get(any, handler).Post(any, handler).Put(any, handler).Patch(any, handler);
+            l->reader->Delete(any, handler).Options(any, handler);
+            const int port = options_.basePort > 0 ? options_.basePort + 2 * index + (https ? 0 : 1) : 0;
+            const int socket = listenOn(port, l->port);
+            if (socket < 0) return fail();
+            l->reader->open(socket);
+            endpoints.push_back({socket, https ? tls_.get() : nullptr,
+                                 [reader = l->reader.get()](httplib::Stream& stream, bool closeConnection) {
+                                     return reader->serve(stream, closeConnection);
+                                 }});
             listeners_.push_back(std::move(l));
         }
         ++index;
     }
-    if (!time_.start(options_.basePort > 0 ? options_.basePort : 0)) {
-        for (auto& started : listeners_) {
-            started->server->stop();
-            if (started->thread.joinable()) started->thread.join();
-        }
-        listeners_.clear();
-        return false;
-    }
+    if (!time_.start(options_.basePort > 0 ? options_.basePort : 0)) return fail();
+    connections_ = std::make_unique<KVServerConnections>(options_.connections,
+                                                         options_.threadsPerListener * listeners_.size());
+    connections_->start(std::move(endpoints));
     running_ = true;
     return true;
 }
 
 void KVLocalServer::stop() {
+    std::unique_ptr<KVServerConnections> connections;
     std::vector<std::unique_ptr<Listener>> listeners;
     {
         std::lock_guard lock(mutex_);
         if (!running_) return;
         running_ = false;
+        connections.swap(connections_);
         listeners.swap(listeners_);
     }
     {
@@ -225,13 +219,9 @@ void KVLocalServer::stop() {
         stopping_ = true;
     }
     stopCondition_.notify_all();
-    for (auto& l : listeners) l->server->stop();
-    std::set<int> ports;
-    for (auto& l : listeners) ports.insert(l->port);
-    endConnections(ports);
-    for (auto& l : listeners) {
-        if (l->thread.joinable()) l->thread.join();
-    }
+    // Listeners and waiting connections close; answers being written end.
+    for (auto& l : listeners) l->reader->shutDown();
+    connections->stop();
     time_.stop();
 }
 

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "LocalServer/KVLocalServerConnections.h"
 #include "LocalServer/KVServerFault.h"
 #include "LocalServer/KVServerHost.h"
 #include "LocalServer/KVServerRequest.h"
@@ -47,9 +48,14 @@ public:
         // 0: ephemeral ports. Otherwise host i (in kKVServerHosts order)
         // listens on basePort + 2i (HTTPS) and basePort + 2i + 1 (HTTP).
         int basePort = 0;
-        // Each kept-alive connection holds one while it is open (a client
-        // keeps at most a few per host).
+        // Workers answering requests, per listener; a connection holds one
+        // only while its answer is made and written, never while it waits
+        // for a request (see KVLocalServerConnections.h).
         size_t threadsPerListener = 8;
+        // Deadlines and caps of each connection: how long a request's head
+        // and body may take to arrive, how long a kept-alive connection may
+        // sit idle, how many connections are held waiting.
+        KVConnectionLimits connections;
     };
 
     KVLocalServer();
@@ -128,6 +134,8 @@ private:
     std::vector<KVServerRequest> requests_;
     nlohmann::json state_ = nlohmann::json::object();
     std::vector<std::unique_ptr<Listener>> listeners_;
+    std::unique_ptr<KVServerConnections> connections_;
+    std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> tls_{nullptr, nullptr};
     bool running_ = false;
     KVTimeServer time_;
 

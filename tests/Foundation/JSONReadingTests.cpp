@@ -75,6 +75,38 @@ TEST(JSONReading, AcceptedTextGivesTheSameValueAsTheLibrarysParse) {
     }
 }
 
+// Only white space may follow the value. The NUL rows matter most: the
+// library's lexer reads a NUL byte as the end of the input.
+TEST(JSONReading, AnythingButWhiteSpaceAfterTheValueIsRefused) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {"a number and a NUL", "123\0"s, false},
+        {"a number, a NUL and more", "123\0{\"code\":2000}"s, false},
+        {"an object and a NUL", "{\"code\":4011}\0"s, false},
+        {"white space then a NUL", "[1] \n\0"s, false},
+        {"only a NUL", "\0"s, false},
+        {"a NUL before the value", "\0" "1"s, false},
+        {"a NUL inside a string", "\"a\0b\""s, false},
+        {"a second value", "1 2", false},
+        {"a second object", "{}{}", false},
+        {"a closing bracket too many", "[1]]", false},
+        {"a comma after the value", "{\"a\":1},", false},
+        {"a letter glued to a number", "123abc", false},
+        {"a byte sequence that is no UTF-8", "1\xff", false},
+        {"trailing white space of every kind", "{\"a\":1} \t\r\n", true},
+        {"an escaped NUL inside a string", R"("a\u0000b")", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(!KVJSONParse(c.text).is_discarded(), c.accepted);
+        EXPECT_EQ(!KVJSONParse(NSData(c.text.begin(), c.text.end())).is_discarded(), c.accepted);
+    }
+}
+
 TEST(JSONReading, BytesAreReadLikeText) {
     const std::string deep = nestedObjects(kKVJSONMaxDepth + 1);
     bool tooDeep = false;

@@ -200,6 +200,55 @@ TEST_F(WebResourceTest, AFullDiskDuringUnpackingKeepsTheInstalledVersion) {
     EXPECT_TRUE(temporaryLeftovers().empty()) << "what was written is removed again";
 }
 
+// Packages a few kilobytes long that would unpack to far more than any real
+// one, under the shipped limits: the update fails at the first excess and
+// leaves the installed copy, its version and an empty temporary folder.
+TEST_F(WebResourceTest, APackagePastTheUnpackLimitsFailsAndKeepsTheInstalledVersion) {
+    const QVWebResourceUnpackLimits limits = QVWebResourceManager::unpackLimits();
+    KVBrandResource::publish(server(), "qvshops", 3, shopsPackage(R"({"shops":"v3"})"));
+    check();
+    ASSERT_EQ(manager->resourceVersion("qvshops"), 3);
+
+    std::vector<ziptest::Entry> tiny;
+    for (uint64_t i = 0; i <= limits.maxEntries; ++i) tiny.push_back({"p/" + std::to_string(i) + ".json", "{}"});
+    tiny.push_back({"qvshops.json", R"({"shops":"many"})"});
+    struct Case {
+        const char* what;
+        std::string package;
+        std::string logLine;
+    };
+    const std::vector<Case> cases = {
+        {"one entry inflating past the byte limit",
+         ziptest::makeZip({{"qvshops.json", std::string(limits.maxBytesWritten + 1, ' ')}}, 9),
+         "Uncompression failed, error is: more than " + std::to_string(limits.maxBytesWritten) +
+             " bytes unpacked (qvshops.json)"},
+        {"one entry more than the entry limit", ziptest::makeZip(tiny),
+         "Uncompression failed, error is: more than " + std::to_string(limits.maxEntries) + " entries"},
+    };
+    long version = 3;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_LT(c.package.size(), 1024u * 1024u);
+        KVBrandResource::publish(server(), "qvshops", ++version, c.package);
+        check();
+        EXPECT_EQ(manager->resourceVersion("qvshops"), 3);
+        EXPECT_EQ(kvtest::readFile(installedPath("qvshops.json")), R"({"shops":"v3"})");
+        EXPECT_TRUE(logged(c.logLine)) << ::testing::PrintToString(logLines());
+        EXPECT_TRUE(temporaryLeftovers().empty()) << ::testing::PrintToString(temporaryLeftovers());
+    }
+
+    // The limits are a setting: lowered, a package that fitted no longer does.
+    QVWebResourceManager::setUnpackLimits({16, limits.maxEntries});
+    struct Restore {
+        QVWebResourceUnpackLimits limits;
+        ~Restore() { QVWebResourceManager::setUnpackLimits(limits); }
+    } restore{limits};
+    KVBrandResource::publish(server(), "qvshops", ++version, shopsPackage(R"({"shops":"seventeen bytes"})"));
+    check();
+    EXPECT_EQ(manager->resourceVersion("qvshops"), 3);
+    EXPECT_TRUE(logged("more than 16 bytes unpacked (qvshops.json)")) << ::testing::PrintToString(logLines());
+}
+
 TEST_F(WebResourceTest, TheLaunchModuleChecksAtLaunchAndOnEveryReturnToTheForeground) {
     KVBrandResource::publish(server(), "qvshops", 3, shopsPackage("v3"));
     auto module = std::make_shared<JQLifecycleWebResource>();

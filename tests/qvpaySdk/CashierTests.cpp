@@ -294,6 +294,30 @@ TEST_F(CashierTest, PayHostAnswersOtherThanAHandOff) {
     }
 }
 
+// The host's answer is outside input: one nested far past any real answer
+// (here inside the data the channel would be handed) is read as no answer,
+// and the payment fails instead of the app running out of stack.
+TEST_F(CashierTest, APayAnswerNestedTooDeeplyFailsThePaymentAndHandsNothingOff) {
+    const size_t depth = 200000;
+    const std::string deep = R"({"code":"200","data":{"AUTH_CODE":)" + std::string(depth, '[') + "1" +
+                             std::string(depth, ']') + "}}";
+    const std::string tn = tnOf("DEEP");
+    KVBrandPay::addOrder(server(), tn, "1.00");
+    server().route(KVServerHost::Pay, "POST", "/settle-api-server/anon/pay/requestPay",
+                   [deep](const KVServerRequest&) { return KVServerResponse::text(deep, "application/json"); });
+    KVPayChannelSimulator::shared().setScript(KVPayChannel::UnionPay, {KVPayChannelOutcome::Success, true, 1, ""});
+    auto cashier = openCashier(payable(tn));
+    driver.tap(cashier->payButton());
+    ASSERT_TRUE(waitFor([&] {
+        driver.runUntilIdle();
+        return !cashier->recorder->results.empty();
+    }));
+    EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{CashierResultCode::Failed.text()});
+    EXPECT_FALSE(UnionPayViewController::requestPayFlag());
+    EXPECT_TRUE(KVPayChannelSimulator::shared().handOffs().empty());
+    EXPECT_EQ(cashier->loadingOverlayCount(), 0u);
+}
+
 TEST_F(CashierTest, TooManyRequestsBacksOffOnATimerThenSaysSo) {
     const std::string tn = tnOf("BUSY");
     KVBrandPay::addOrder(server(), tn, "1.00");
