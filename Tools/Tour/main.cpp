@@ -9,6 +9,7 @@
 //   korvane-tour --out DIR [--phone 11-DIGITS] [--only NAME]
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,6 +22,8 @@
 #include "App/KVLaunchSettings.h"
 #include "Tour.h"
 #include "Dispatch/Dispatch.h"
+#include "Foundation/NSLog.h"
+#include "JQLog/JQLog.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
 #include "UIKit/KVDeviceProfile.h"
 #include "UIKit/KVTestDriver.h"
@@ -43,11 +46,77 @@ namespace {
     std::exit(2);
 }
 
+// Now in China time (GMT+0800), the zone of the app's log file, whatever the
+// machine's zone.
+std::string brandTime() {
+    const std::time_t shifted = std::time(nullptr) + 8 * 3600;
+    std::tm utc{};
+    gmtime_r(&shifted, &utc);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S GMT+0800", &utc);
+    return text;
+}
+
 // The SMS code the local server handed out last for the mobile.
 std::optional<std::string> smsCode(Tour& tour, const std::string& mobile) {
     auto body = tour.server("GET", "/xhr/local/account/sms?mobile=" + mobile);
     if (!body || !body->is_object() || !body->contains("data") || !(*body)["data"].is_object()) return std::nullopt;
     return (*body)["data"].value("code", std::string());
+}
+
+// From the start-up screen to the tab bar: the privacy agreement on a first
+// launch and the SMS-code login unless the member is logged in already.
+void login(Tour& tour, const std::string& phone) {
+    tour.wait(3.6);
+    if (tour.visible("跳过")) {
+        tour.step("start-up screen: the skip button shows after 3.5 s");
+        tour.screen("start-up-skip");
+        tour.step("tapping skip");
+        tour.driver.tapText("跳过");
+    }
+    tour.driver.settle(20);
+
+    if (tour.waitFor([&] { return tour.visible("同意"); }, 2)) {
+        tour.step("first launch: the privacy agreement");
+        tour.screen("privacy-agreement");
+        tour.step("tapping agree");
+        tour.driver.tapText("同意");
+        tour.driver.settle(5);
+    }
+
+    if (tour.visible("获取验证码")) {
+        tour.step("login screen");
+        tour.screen("login");
+        tour.step("typing the mobile number " + phone);
+        tour.driver.typeText(tour.driver.findByText("输入手机号"), phone);
+        tour.step("asking for the SMS code");
+        tour.driver.tapText("获取验证码");
+        tour.waitFor([&] { return !tour.visible("获取验证码"); }, 10);
+        auto code = smsCode(tour, phone);
+        if (!code || code->empty()) {
+            tour.screen("login-no-code");
+            tour.fail("login", tour.why("the server handed out no SMS code"));
+            return;
+        }
+        tour.step("the server's code is " + *code);
+        tour.driver.typeText(tour.driver.findByText("短信验证码"), *code);
+        tour.wait(3);  // the "code sent" toast fades out first
+        tour.step("ticking the agreement box");
+        tour.driver.tapAccessibilityLabel("同意协议");
+        tour.screen("login-filled");
+        tour.step("tapping login");
+        tour.driver.tapText("登录");
+        tour.waitFor([&] { return !tour.visible("获取验证码") && !tour.visible("登录"); }, 15);
+        tour.driver.settle(5);
+    }
+
+    if (!tour.visible("首页")) {
+        tour.screen("last");
+        tour.fail("login", tour.why("the tab bar did not show after the login"));
+        return;
+    }
+    tour.step("the tab bar");
+    tour.screen("tab-bar");
 }
 
 }  // namespace
@@ -83,7 +152,8 @@ int main(int argc, char** argv) {
     KVTestDriver::prepareEnvironment(static_cast<double>(std::time(nullptr)));
     // The driver's own profile is the tests'; the tour shows the device asked for.
     if (const char* device = std::getenv("KV_DEVICE"); device && *device) KVDeviceProfile::resetCurrent();
-    Tour tour{out, 0, KVTestDriver(), {}, {}};
+    Tour tour;
+    tour.out = out;
 
     tour.step("launching the app");
     auto app = UIApplication::launch(AppDelegate::class_()->name());
@@ -92,76 +162,35 @@ int main(int argc, char** argv) {
         return 1;
     }
     tour.driver.runUntilIdle();
+    // What the app prints with NSLog goes to its log file, as a phone keeps
+    // it off the screen; the terminal shows the roads.
+    KVSetLogSink([](const std::string& message) { JQLogWrite(KVLogFlagInfo, "NSLog", "NSLog", 0, "%s", message.c_str()); });
+    tour.step("started at " + brandTime() + "; the app's log file keeps the same time");
     tour.screen("start-up");
 
-    tour.wait(3.6);
-    if (tour.visible("跳过")) {
-        tour.step("start-up screen: the skip button shows after 3.5 s");
-        tour.screen("start-up-skip");
-        tour.step("tapping skip");
-        tour.driver.tapText("跳过");
-    }
-    tour.driver.settle(20);
+    // The launch, the start-up screen and the login are one road: every
+    // other road starts from the tab bar it ends on.
+    tour.walk("login", [&] { login(tour, phone); });
 
-    if (tour.waitFor([&] { return tour.visible("同意"); }, 2)) {
-        tour.step("first launch: the privacy agreement");
-        tour.screen("privacy-agreement");
-        tour.step("tapping agree");
-        tour.driver.tapText("同意");
-        tour.driver.settle(5);
-    }
-
-    if (tour.visible("获取验证码")) {
-        tour.step("login screen");
-        tour.screen("login");
-        tour.step("typing the mobile number " + phone);
-        tour.driver.typeText(tour.driver.findByText("输入手机号"), phone);
-        tour.step("asking for the SMS code");
-        tour.driver.tapText("获取验证码");
-        tour.waitFor([&] { return !tour.visible("获取验证码"); }, 10);
-        auto code = smsCode(tour, phone);
-        if (!code || code->empty()) {
-            std::cerr << "tour: the server handed out no code\n";
-            app->terminate();
-            return 1;
-        }
-        tour.step("the server's code is " + *code);
-        tour.driver.typeText(tour.driver.findByText("短信验证码"), *code);
-        tour.wait(3);  // the "code sent" toast fades out first
-        tour.step("ticking the agreement box");
-        tour.driver.tapAccessibilityLabel("同意协议");
-        tour.screen("login-filled");
-        tour.step("tapping login");
-        tour.driver.tapText("登录");
-        tour.waitFor([&] { return !tour.visible("获取验证码") && !tour.visible("登录"); }, 15);
-        tour.driver.settle(5);
-    }
-
-    if (tour.visible("首页")) {
-        tour.step("the tab bar");
-        tour.screen("tab-bar");
-        auto steps = KVTourSteps();
-        std::stable_sort(steps.begin(), steps.end(),
-                         [](const KVTourStep& a, const KVTourStep& b) { return a.order < b.order; });
-        for (const auto& step : steps) {
-            if (!only.empty() && std::string(step.name).find(only) == std::string::npos) continue;
+    auto steps = KVTourSteps();
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const KVTourStep& a, const KVTourStep& b) { return a.order < b.order; });
+    for (const auto& step : steps) {
+        if (!only.empty() && std::string(step.name).find(only) == std::string::npos) continue;
+        tour.walk(step.name, [&] {
+            if (!tour.needs("login")) return;
             step.run(tour);
             if (!tour.visible("首页")) tour.backToTabBar();
-        }
-    } else {
-        tour.step("the tab bar did not show; the screen is:");
-        std::cout << tour.driver.dumpViewTree() << std::endl;
-        tour.screen("last");
+        });
     }
 
-    bool onTabBar = tour.visible("首页");
     for (const auto& line : tour.summary) std::cout << "tour: " << line << std::endl;
-    for (const auto& line : tour.failures) std::cout << "tour: FAILED " << line << std::endl;
+    const bool allReached = tour.printRoads();
     tour.step("leaving the app");
     app->terminate();
     tour.driver.runUntilIdle();
     // A phone app never runs its static destructors; the screens that the
     // app's singletons still hold are left as they are.
     std::cout.flush();
-    std::_Exit(onTabBar && tour.failures.empty() ? 0 : 1);
+    std::_Exit(allReached ? 0 : 1);
 }
