@@ -4,9 +4,10 @@
 // launch, the SMS-code login with the code the local server hands out, the
 // tab bar, then every registered step (Tour.h) in its order. Each step is
 // printed and each screen written as a PNG into the folder given with --out.
-// --only runs just the steps whose name contains NAME after the login.
+// --only runs just the steps whose name contains one of the comma-separated
+// NAMEs after the login.
 //
-//   korvane-tour --out DIR [--phone 11-DIGITS] [--only NAME]
+//   korvane-tour --out DIR [--phone 11-DIGITS] [--only NAME[,NAME...]]
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -14,7 +15,9 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -42,7 +45,7 @@ JQ_LIFECYCLE_PASSWORD(KV_LAUNCH_CONFIG_PASSWORD);
 namespace {
 
 [[noreturn]] void usage() {
-    std::cerr << "usage: korvane-tour --out DIR [--phone 11-DIGITS] [--only NAME]\n";
+    std::cerr << "usage: korvane-tour --out DIR [--phone 11-DIGITS] [--only NAME[,NAME...]]\n";
     std::exit(2);
 }
 
@@ -124,7 +127,7 @@ void login(Tour& tour, const std::string& phone) {
 int main(int argc, char** argv) {
     std::string out;
     std::string phone = "13912345678";
-    std::string only;
+    std::vector<std::string> only;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--out" && i + 1 < argc) {
@@ -132,7 +135,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--phone" && i + 1 < argc) {
             phone = argv[++i];
         } else if (arg == "--only" && i + 1 < argc) {
-            only = argv[++i];
+            std::stringstream names(argv[++i]);
+            for (std::string name; std::getline(names, name, ',');)
+                if (!name.empty()) only.push_back(name);
         } else {
             usage();
         }
@@ -176,7 +181,10 @@ int main(int argc, char** argv) {
     std::stable_sort(steps.begin(), steps.end(),
                      [](const KVTourStep& a, const KVTourStep& b) { return a.order < b.order; });
     for (const auto& step : steps) {
-        if (!only.empty() && std::string(step.name).find(only) == std::string::npos) continue;
+        if (!only.empty() && std::none_of(only.begin(), only.end(), [&](const std::string& name) {
+                return std::string(step.name).find(name) != std::string::npos;
+            }))
+            continue;
         tour.walk(step.name, [&] {
             if (!tour.needs("login")) return;
             step.run(tour);
