@@ -8,6 +8,7 @@
 
 void Tour::walk(const std::string& name, const std::function<void()>& walk) {
     road = name;
+    lastServerError.clear();  // a reason belongs to the road whose call failed
     roads.push_back({name, Road::End::Reached, ""});
     const std::string prefix = name + ": ";
     const size_t before = failures.size();
