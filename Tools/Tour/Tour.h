@@ -41,8 +41,8 @@ struct Tour {
     std::vector<Road> roads;
     // The road running now (the tour sets it around each step).
     std::string road;
-    // Runs `walk` as the road `name` and records how it ended.
-    void walk(const std::string& name, const std::function<void()>& walk);
+    // Runs `run` as the road `name` and records how it ended.
+    void walk(const std::string& name, const std::function<void()>& run);
     // For a road that builds on `needed`: when that road failed or was
     // skipped, the running road is recorded as skipped and the answer is false.
     bool needs(const std::string& needed);

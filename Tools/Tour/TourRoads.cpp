@@ -6,13 +6,13 @@
 #include "Net/KVReachability.h"
 #include "Tour.h"
 
-void Tour::walk(const std::string& name, const std::function<void()>& walk) {
+void Tour::walk(const std::string& name, const std::function<void()>& run) {
     road = name;
     lastServerError.clear();  // a reason belongs to the road whose call failed
     roads.push_back({name, Road::End::Reached, ""});
     const std::string prefix = name + ": ";
     const size_t before = failures.size();
-    walk();
+    run();
     auto& record = roads.back();
     if (record.end == Road::End::Reached) {
         for (size_t i = before; i < failures.size(); ++i) {

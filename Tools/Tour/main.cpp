@@ -193,10 +193,10 @@ int main(int argc, char** argv) {
     }
 
     for (const auto& line : tour.summary) std::cout << "tour: " << line << std::endl;
-    const bool allReached = tour.printRoads();
     tour.step("leaving the app");
     app->terminate();
     tour.driver.runUntilIdle();
+    const bool allReached = tour.printRoads();
     // A phone app never runs its static destructors; the screens that the
     // app's singletons still hold are left as they are.
     std::cout.flush();
