@@ -139,6 +139,12 @@ void reservation(Tour& tour) {
         return;
     }
     tour.server("POST", "/xhr/local/reservation/captcha", {{"required", true}, {"captchaId", *captchaId}});
+    // The captcha demand is this road's: however it ends, the roads after it
+    // (paying reserves over HTTP when it finds no won reservation) meet none.
+    struct CaptchaDemand {
+        Tour& tour;
+        ~CaptchaDemand() { tour.server("POST", "/xhr/local/reservation/captcha", {{"required", false}}); }
+    } captchaDemand{tour};
     tour.server("POST", "/xhr/local/reservation/result", {{"default", "won"}});
     tour.server("POST", "/xhr/local/reservation/list", {{"validMs", 0}});
 
