@@ -22,7 +22,10 @@ configure: setup
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-run: build
+# Only what the run needs (the kv-run target: the app, the tour, the local
+# server and their bundles); the test programs are built by `make test`.
+run: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kv-run
 	@bash scripts/run-app $(BUILD_DIR)
 
 test: build

@@ -119,7 +119,10 @@ std::optional<std::string> Tour::serverBase(const std::string& host) {
 std::optional<nlohmann::json> Tour::server(const std::string& method, const std::string& path,
                                            const nlohmann::json& body, const std::string& host) {
     auto base = serverBase(host);
-    if (!base) return std::nullopt;
+    if (!base) {
+        lastServerError = "no \"" + host + "\" host in KV_SERVER_URLS";
+        return std::nullopt;
+    }
     NSMutableURLRequest request(NSURL::URLWithString(*base + path));
     request.setHTTPMethod(method);
     if (!body.is_null()) {
@@ -130,17 +133,23 @@ std::optional<nlohmann::json> Tour::server(const std::string& method, const std:
     // Shared with the completion: an answer after the wait gave up lands here, not in a gone frame.
     struct Call {
         std::optional<nlohmann::json> answer;
+        std::string error;
         bool done = false;
     };
     auto call = std::make_shared<Call>();
     auto task = NSURLSession::sharedSession()->dataTaskWithRequest(
         request, [call](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>&, const NSErrorPtr& error) {
             call->done = true;
-            if (error || !data) return;
+            if (error || !data) {
+                call->error = error ? error->localizedDescription() : "no body";
+                return;
+            }
             auto parsed = nlohmann::json::parse(data->begin(), data->end(), nullptr, false);
             if (!parsed.is_discarded()) call->answer = std::move(parsed);
+            else call->error = "the answer is not JSON";
         });
     task->resume();
-    waitFor([&] { return call->done; }, 10);
+    if (!waitFor([&] { return call->done; }, 10)) call->error = "no answer within 10 s";
+    lastServerError = call->answer ? "" : method + " " + path + ": " + call->error;
     return call->answer;
 }

@@ -29,6 +29,30 @@ struct Tour {
     // end, and the tour then exits non-zero.
     std::vector<std::string> failures;
     void fail(const std::string& road, const std::string& why);
+
+    // How each road walked so far ended, in the order they ran; the tour's
+    // last lines name every one.
+    struct Road {
+        enum class End { Reached, Failed, Skipped };
+        std::string name;
+        End end = End::Reached;
+        std::string why;  // the first failure's reason, or the road it waited for
+    };
+    std::vector<Road> roads;
+    // The road running now (the tour sets it around each step).
+    std::string road;
+    // Runs `run` as the road `name` and records how it ended.
+    void walk(const std::string& name, const std::function<void()>& run);
+    // For a road that builds on `needed`: when that road failed or was
+    // skipped, the running road is recorded as skipped and the answer is false.
+    bool needs(const std::string& needed);
+    // Why the app's calls are not answered when the phone's network is off
+    // (KV_REACHABILITY), else why the tour's last call failed, else `otherwise`.
+    std::string why(const std::string& otherwise) const;
+    // The error of the last failed server() call ("" after an answer).
+    std::string lastServerError;
+    // The summary lines of every road; true when each one reached its end.
+    bool printRoads();
     // Writes the screen as DIR/NN-name.png.
     void screen(const std::string& name);
     // Writes a web view's own pixels (the engine draws the page) beside the screens.

@@ -28,20 +28,27 @@ std::shared_ptr<QVCartItemCell> lineCell(const std::shared_ptr<QVShoppingCartCon
 void cart(Tour& tour) {
     auto user = QVUserManager::currentUser();
     const std::string token = user ? user->token().value_or("") : "";
-    if (token.empty()) return;
+    if (token.empty()) {
+        tour.fail("cart", "no member is logged in");
+        return;
+    }
     tour.step("the cart: goods of two stores, one checked, one that can no longer be bought");
-    tour.server("POST", "/xhr/local/cart/seed",
+    const auto seeded = tour.server("POST", "/xhr/local/cart/seed",
                 {{"token", token},
                  {"lines",
                   {{{"skuId", "sku-1001"}, {"count", 2}},
                    {{"skuId", "sku-1002"}, {"count", 1}, {"checked", true}},
                    {{"skuId", "sku-2001"}, {"count", 1}},
                    {{"skuId", "sku-3001"}, {"count", 1}, {"invalid", true}}}}});
+    if (!seeded) {
+        tour.fail("cart", tour.why("the local server did not fill the cart"));
+        return;
+    }
 
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://shoppingcart");
     std::shared_ptr<QVShoppingCartController> screen;
     if (!tour.waitFor([&] { return (screen = cartOnScreen(tour)) && screen->firstSucceed(); }, 15)) {
-        tour.step("the cart did not load");
+        tour.fail("cart", tour.why("the cart did not load"));
         tour.backToTabBar();
         return;
     }
@@ -53,10 +60,11 @@ void cart(Tour& tour) {
         const int64_t id = line->model()->id;
         tour.step("raise the first line's count");
         tour.driver.tap(line->quantityEditorView()->plusView());
-        tour.waitFor([&] {
-            auto now = screen->onlineModel() ? screen->onlineModel()->lineWithId(id) : nullptr;
-            return now && now->cnt == before + 1;
-        }, 10);
+        if (!tour.waitFor([&] {
+                auto now = screen->onlineModel() ? screen->onlineModel()->lineWithId(id) : nullptr;
+                return now && now->cnt == before + 1;
+            }, 10))
+            tour.fail("cart", tour.why("the raised count did not come back from the server"));
         tour.wait(0.5);
         tour.screen("cart-count");
     }
@@ -64,7 +72,8 @@ void cart(Tour& tour) {
         tour.step("check the first line");
         const int64_t total = screen->onlineModel()->totalCnt;
         tour.driver.tap(line->check());
-        tour.waitFor([&] { return screen->onlineModel() && screen->onlineModel()->totalCnt != total; }, 10);
+        if (!tour.waitFor([&] { return screen->onlineModel() && screen->onlineModel()->totalCnt != total; }, 10))
+            tour.fail("cart", tour.why("checking the line did not change the total"));
         tour.wait(0.5);
         tour.screen("cart-selected");
         tour.summary.push_back("cart: " + screen->totalPrice()->text() + ", settle button \"" +
@@ -80,7 +89,8 @@ void cart(Tour& tour) {
                                      {"normalInvoiceVO", {{"content", "商品明细"}, {"price", price}}},
                                      {"addTaxInvoiceVO", {{"content", "商品明细"}, {"price", price}}}};
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://invoice", {{"invoiceIntiInfo", proposal.dump()}});
-    tour.waitFor([&] { return tour.visible("发票信息") && tour.visible("*纳税人识别号"); }, 10);
+    if (!tour.waitFor([&] { return tour.visible("发票信息") && tour.visible("*纳税人识别号"); }, 10))
+        tour.fail("cart", "the invoice form did not show");
     tour.wait(1);
     tour.screen("invoice-form");
     tour.backToTabBar();

@@ -32,7 +32,7 @@ void home(Tour& tour) {
     std::shared_ptr<QVHomePageViewController> screen;
     tour.step("the home tab: the feed under the bar");
     if (!tour.waitFor([&] { return (screen = homeOnScreen(tour)) && screen->staticData().size() > 1; }, 15)) {
-        tour.fail("home", "the home feed did not load");
+        tour.fail("home", tour.why("the home feed did not load"));
         return;
     }
     tour.wait(2);  // the banner's and the cards' pictures
@@ -64,7 +64,7 @@ void home(Tour& tour) {
     if (reached)
         tour.step("the reservation entrance, reached from the home feed");
     else
-        tour.fail("home", "the reservation entrance did not open from the feed's picture");
+        tour.fail("home", tour.why("the reservation entrance did not open from the feed's picture"));
     tour.wait(3);
     tour.screen("home-reservation-entrance");
     tour.backToTabBar();

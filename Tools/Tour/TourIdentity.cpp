@@ -1,8 +1,9 @@
 // The identity road: the real-name check with name and ID number typed, then
 // the face check and the ID-card photos, each answered by the verification
 // stand-ins, so the member leaves verified (verifyStatus 1) for the
-// reservation road.
+// reservation road. The server's own record decides whether it got there.
 #include "Tour.h"
+#include "TourMember.h"
 
 #include "JQRouter/JQRouter.h"
 #include "QVAuth/OVKSOcrMainView.h"
@@ -14,13 +15,14 @@ namespace {
 
 constexpr const char* kName = "张三";
 constexpr const char* kNumber = "110101199001011234";
+constexpr const char* kSubmitted = "认证资料已提交，请稍后查看认证结果。违反法律法规的认证信息将认证失败";
 
-std::vector<std::shared_ptr<UITextField>> textFields(Tour& tour) {
-    std::vector<std::shared_ptr<UITextField>> fields;
-    for (const auto& v : tour.driver.findAll([](const UIView& view) { return dynamic_cast<const UITextField*>(&view); }))
-        if (auto field = std::dynamic_pointer_cast<UITextField>(v); field && field->isUserInteractionEnabled())
-            fields.push_back(field);
-    return fields;
+// The form's field that shows `placeholder` while empty: the rows are found
+// by what they ask for, never by where a view search happens to list them.
+std::shared_ptr<UITextField> fieldAsking(Tour& tour, const std::string& placeholder) {
+    return tour.driver.findFirst<UITextField>([&](const UITextField& field) {
+        return field.placeholder() == placeholder && field.isUserInteractionEnabled();
+    });
 }
 
 int64_t verifyStatus() {
@@ -28,8 +30,16 @@ int64_t verifyStatus() {
     return user ? user->verifyStatus() : -1;
 }
 
+// The server's record of the member's real-name check ("authStatus": 0 none,
+// 1 approved, 2 in review, 3 rejected), or nothing when it did not answer.
+std::optional<int64_t> serverAuthStatus(Tour& tour) {
+    auto info = tourMemberCall(tour, "/xhr/front/user/getRealNameAuthInfo", nlohmann::json::object());
+    if (!info || !info->is_object() || !(*info)["authStatus"].is_number_integer()) return std::nullopt;
+    return (*info)["authStatus"].get<int64_t>();
+}
+
 void identity(Tour& tour) {
-    if (verifyStatus() == 1) {
+    if (verifyStatus() == 1 && serverAuthStatus(tour) == 1) {
         tour.step("identity: the member is verified already");
         return;
     }
@@ -42,23 +52,31 @@ void identity(Tour& tour) {
         tour.driver.tap(sheet->confirmBtn());
         tour.wait(1);
     }
-    auto fields = textFields(tour);
-    if (fields.size() >= 2) {
-        tour.step("typing the name and the ID number");
-        tour.driver.typeText(fields[0], kName);
-        tour.driver.typeText(fields[1], kNumber);
+    auto nameField = fieldAsking(tour, "请输入真实姓名");
+    auto numberField = fieldAsking(tour, "请输入证件号码");
+    if (!nameField || !numberField) {
         tour.screen("identity-form");
-        tour.wait(2.5);
-        tour.driver.tapText("提交认证");
-        tour.wait(1);
-        tour.driver.tapText("确认");
-        tour.waitFor([&] { return tour.visible("认证资料已提交，请稍后查看认证结果。违反法律法规的认证信息将认证失败"); }, 10);
-        tour.screen("identity-submitted");
-        tour.driver.tapText("确认");
-        tour.wait(2);
-    } else {
-        tour.step("the form did not show its fields");
+        tour.fail("identity", tour.why("the real-name form did not show its name and ID number fields"));
+        tour.backToTabBar();
+        return;
     }
+    tour.step("typing the name and the ID number");
+    tour.driver.typeText(nameField, kName);
+    tour.driver.typeText(numberField, kNumber);
+    tour.screen("identity-form");
+    tour.wait(2.5);
+    tour.driver.tapText("提交认证");
+    tour.wait(1);
+    tour.driver.tapText("确认");
+    const bool submitted = tour.waitFor([&] { return tour.visible(kSubmitted); }, 10);
+    tour.screen("identity-submitted");
+    if (!submitted) {
+        tour.fail("identity", tour.why("the server did not take the name and ID number"));
+        tour.backToTabBar();
+        return;
+    }
+    tour.driver.tapText("确认");
+    tour.wait(2);
     tour.backToTabBar();
 
     tour.step("identity: the face check, answered by the liveness stand-in");
@@ -83,9 +101,22 @@ void identity(Tour& tour) {
         tour.driver.tap(ocr->startDetectButton());
         tour.wait(3);
     }
-    tour.step(verifyStatus() == 1 ? "the member is verified" : "the member is not verified");
-    tour.summary.push_back("identity: verifyStatus " + std::to_string(verifyStatus()));
     tour.backToTabBar();
+
+    const auto status = serverAuthStatus(tour);
+    tour.summary.push_back("identity: the server's authStatus " + (status ? std::to_string(*status) : "unknown") +
+                           ", the app's verifyStatus " + std::to_string(verifyStatus()));
+    if (status != 1) {
+        tour.fail("identity", status ? "the server has not approved the member (authStatus " + std::to_string(*status) + ")"
+                                     : tour.why("the server did not say whether the member is verified"));
+        return;
+    }
+    if (verifyStatus() != 1) {
+        tour.fail("identity", "the server approved the member but the app still shows verifyStatus " +
+                                  std::to_string(verifyStatus()));
+        return;
+    }
+    tour.step("the member is verified");
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ void mall(Tour& tour) {
     tour.driver.tapText("云购");
     std::shared_ptr<QVMallController> screen;
     if (!tour.waitFor([&] { return (screen = mallOnScreen(tour)) && screen->segmentsView() && shownPage(screen, 0); }, 15)) {
-        tour.fail("mall", "the mall did not load");
+        tour.fail("mall", tour.why("the mall did not load"));
         tour.screen("mall-error");
         removeLines(seeded);
         tour.backToTabBar();

@@ -13,11 +13,14 @@ namespace {
 
 void orders(Tour& tour) {
     auto user = QVUserManager::currentUser();
-    if (!user) return;
+    if (!user) {
+        tour.fail("orders", "no member is logged in");
+        return;
+    }
     tour.step("orders: the list, a paid order's detail and its pickup code");
     auto seeded = tour.server("POST", "/xhr/local/orders/seed", nlohmann::json{{"member", user->token().value_or("")}, {"paid", true}, {"ifNoPaid", true}});
     if (!seeded || !(*seeded)["data"].is_object()) {
-        tour.step("the local server did not seed an order");
+        tour.fail("orders", tour.why("the local server did not seed a paid order"));
         return;
     }
     const std::string orderId = (*seeded)["data"].value("orderId", std::string());
@@ -29,7 +32,7 @@ void orders(Tour& tour) {
     tour.screen("order-list");
 
     if (!tour.driver.tapText("订单编号：" + orderId)) {
-        tour.step("the paid order is not in the list");
+        tour.fail("orders", tour.why("the paid order " + orderId + " is not in the list"));
         tour.backToTabBar();
         return;
     }
@@ -38,12 +41,12 @@ void orders(Tour& tour) {
     tour.screen("order-detail");
 
     if (!tour.driver.tapText("查看提货码")) {
-        tour.step("the detail offers no pickup code");
-        tour.summary.push_back("orders: paid order " + orderId + " listed and detailed; no pickup code offered");
+        tour.fail("orders", "the paid order's detail offers no pickup code");
         tour.backToTabBar();
         return;
     }
-    tour.waitFor([&] { return tour.visible("(提货码动态更新中)"); }, 20);
+    if (!tour.waitFor([&] { return tour.visible("(提货码动态更新中)"); }, 20))
+        tour.fail("orders", tour.why("the pickup code did not show"));
     tour.wait(1.2);
     tour.screen("order-qrcode");
     tour.summary.push_back("orders: paid order " + orderId + " listed, detailed and its pickup code shown");

@@ -4,12 +4,12 @@
 // reservation (the reservation road did not leave one) one is seeded through
 // the trade back end's steering route, reserving over HTTP as the app does.
 #include "Tour.h"
+#include "TourMember.h"
 
 #include "Foundation/NSURL.h"
 #include "JQRouter/JQRouter.h"
 #include "Kits/PayChannels/KVPayChannelSimulator.h"
 #include "LWRouter/LWContainerViewController.h"
-#include "QVNetworking/QVBaseRequest.h"
 #include "QVOrderConfirm/QVApplyPayViewController.h"
 #include "QVPaymentCollection/QVPaySDKViewController.h"
 #include "WebKit/WKWebView.h"
@@ -17,47 +17,14 @@
 
 namespace {
 
-// A call to the local server's API as the app makes it (the member's token included).
-class TourMemberRequest : public QVBaseRequest {
-    OBJC_CLASS(TourMemberRequest, QVBaseRequest)
-public:
-    std::string path;
-    nlohmann::json body = nlohmann::json::object();
-    std::optional<std::string> requestType() const override { return "POST"; }
-    std::optional<std::string> classRequestPath() const override { return path; }
-    nlohmann::json requestParams() const override { return body; }
-};
-
-// The answer's data, or nothing when the call failed.
-std::optional<nlohmann::json> memberCall(Tour& tour, const std::string& path, const nlohmann::json& body) {
-    auto request = std::make_shared<TourMemberRequest>();
-    request->path = path;
-    request->body = body;
-    // Shared with the callbacks: an answer after the wait gave up lands here, not in a gone frame.
-    struct Call {
-        std::optional<nlohmann::json> answer;
-        bool done = false;
-    };
-    auto call = std::make_shared<Call>();
-    request->startWithSuccess(
-        [call](const auto&, const auto&, const std::any& data) {
-            const auto* raw = QVRawData(data);
-            call->answer = raw ? *raw : nlohmann::json::object();
-            call->done = true;
-        },
-        [call](const auto&, const auto&) { call->done = true; });
-    tour.waitFor([&] { return call->done; }, 10);
-    return call->answer;
-}
-
 // The member's won, unpaid reservation ids, seeding one when there is none.
 nlohmann::json wonReservations(Tour& tour) {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        auto data = memberCall(tour, "/kv-steer/trade/won-reservation", nlohmann::json::object());
+        auto data = tourMemberCall(tour, "/kv-steer/trade/won-reservation", nlohmann::json::object());
         if (!data || !data->is_object()) return nlohmann::json::array();
         if (!data->value("ids", nlohmann::json::array()).empty()) return (*data)["ids"];
         tour.step("no won reservation: reserving one in today's window");
-        memberCall(tour, "/xhr/front/mall/reservation/add",
+        tourMemberCall(tour, "/xhr/front/mall/reservation/add",
                    {{"sessionId", data->value("sessionId", 0LL)},
                     {"shopId", "S100"},
                     {"itemInfoList", nlohmann::json::array({{{"itemId", "2478"}, {"count", 1}}})}});
@@ -78,7 +45,7 @@ void pay(Tour& tour) {
     tour.step("paying a won reservation");
     const nlohmann::json ids = wonReservations(tour);
     if (ids.empty()) {
-        tour.step("no won reservation could be found or made");
+        tour.fail("paying", tour.why("no won reservation could be found or made"));
         return;
     }
     tour.step("won reservation " + ids[0].get<std::string>() + ": opening apply-pay");
@@ -87,7 +54,7 @@ void pay(Tour& tour) {
     tour.wait(0.6);
     auto screen = top<QVApplyPayViewController>(tour);
     if (!screen || !tour.waitFor([&] { return screen->model() || screen->selfView()->isErrorShown(); }, 10)) {
-        tour.step("the apply-pay screen did not load");
+        tour.fail("paying", tour.why("the apply-pay screen did not load"));
         tour.screen("apply-pay");
         tour.backToTabBar();
         return;
@@ -95,7 +62,7 @@ void pay(Tour& tour) {
     tour.wait(0.5);
     tour.screen("apply-pay");
     if (screen->selfView()->qvOnLineBtn()->isHidden()) {
-        tour.step("no online payment offered");
+        tour.fail("paying", "the apply-pay screen offered no online payment");
         tour.backToTabBar();
         return;
     }
@@ -104,7 +71,7 @@ void pay(Tour& tour) {
     tour.screen("apply-pay-confirm");
     tour.driver.tapText("继续支付");
     if (!tour.waitFor([&] { return top<QVPaySDKViewController>(tour) != nullptr; }, 10)) {
-        tour.step("the cashier did not open");
+        tour.fail("paying", tour.why("the cashier did not open"));
         tour.screen("apply-pay-after-confirm");
         tour.backToTabBar();
         return;
@@ -121,7 +88,13 @@ void pay(Tour& tour) {
     tour.wait(1);
     tour.waitFor([&] { return cashier->havePush; }, 10);
     tour.wait(1.5);
-    tour.step(cashier->havePush ? "the cashier reported; the result page is shown" : "the cashier did not report");
+    if (!cashier->havePush) {
+        tour.fail("paying", "the cashier did not report the payment's result");
+        tour.screen("pay-result");
+        tour.backToTabBar();
+        return;
+    }
+    tour.step("the cashier reported; the result page is shown");
     tour.screen("pay-result");
     if (auto page = tour.driver.findFirst<WKWebView>()) {
         tour.waitFor([&] { return page->URL() && !page->isLoading(); }, 10);
@@ -134,5 +107,4 @@ void pay(Tour& tour) {
 
 }  // namespace
 
-OBJC_REGISTER(TourMemberRequest);
 KV_TOUR_STEP(400, "paying", pay);

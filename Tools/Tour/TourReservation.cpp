@@ -13,7 +13,8 @@
 #include "Tour.h"
 
 #include <chrono>
-#include <iostream>
+#include <cstdlib>
+#include <fstream>
 
 #include "Dispatch/KVClock.h"
 #include "JQRouter/JQRouter.h"
@@ -34,7 +35,6 @@
 namespace {
 
 constexpr int64_t kHourMs = 3600LL * 1000;
-constexpr const char* kTourCaptchaId = "kv-tour-reserve-captcha";
 constexpr int64_t kBrandOffsetMs = 8 * kHourMs;
 
 int64_t brandMidnightToday() {
@@ -111,18 +111,40 @@ bool steerClock(Tour& tour, PhoneClock& phone, int64_t nowMs) {
     return steered;
 }
 
+// Why the server lists no shops: an unreadable shops file is the usual cause.
+std::string noShopsWhy(Tour& tour) {
+    if (const char* file = std::getenv("KV_SHOPS_FILE"); file && *file) {
+        std::ifstream in(file);
+        const auto shops = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+        if (!shops.is_object() || shops.empty())
+            return std::string("the shops file could not be read (KV_SHOPS_FILE=") + file + ")";
+    }
+    return tour.why("the server listed no shop for the item");
+}
+
 void reservation(Tour& tour) {
+    if (!tour.needs("identity")) return;  // only a verified member may reserve
     const int64_t midnight = brandMidnightToday();
     PhoneClock phone;
     tour.step("reservation: the server's clock at 10:00 of the brand's day, the session open");
     if (!steerClock(tour, phone, midnight + 10 * kHourMs)) {
-        tour.step("the local server's steering routes did not answer; skipping the reservation road");
+        tour.fail("reservation", tour.why("the local server's clock could not be steered"));
         return;
     }
-    // The launch configuration names no captcha id; the tour gives the app's
-    // captcha kit one and tells the server to check proofs against it.
-    QVVerifyCodeMnager::manager()->configureVerifyCode(std::string(kTourCaptchaId));
-    tour.server("POST", "/xhr/local/reservation/captcha", {{"required", true}, {"captchaId", kTourCaptchaId}});
+    // The server demands the captcha and checks proofs against the id the
+    // app's captcha kit was started with.
+    const auto captchaId = QVVerifyCodeMnager::manager()->kitManager()->captchaId();
+    if (!captchaId || captchaId->empty()) {
+        tour.fail("reservation", "the captcha kit was started without a captcha id (the VerifyCode module's appKey)");
+        return;
+    }
+    tour.server("POST", "/xhr/local/reservation/captcha", {{"required", true}, {"captchaId", *captchaId}});
+    // The captcha demand is this road's: however it ends, the roads after it
+    // (paying reserves over HTTP when it finds no won reservation) meet none.
+    struct CaptchaDemand {
+        Tour& tour;
+        ~CaptchaDemand() { tour.server("POST", "/xhr/local/reservation/captcha", {{"required", false}}); }
+    } captchaDemand{tour};
     tour.server("POST", "/xhr/local/reservation/result", {{"default", "won"}});
     tour.server("POST", "/xhr/local/reservation/list", {{"validMs", 0}});
 
@@ -148,8 +170,7 @@ void reservation(Tour& tour) {
     tour.screen("reservation-entrance");
     auto reserveButton = entranceButton();
     if (!reserveButton) {
-        tour.step("no open session shows; the screen is:");
-        std::cout << tour.driver.dumpViewTree() << std::endl;
+        tour.fail("reservation", tour.why("the entrance shows no open session"));
         tour.backToTabBar();
         return;
     }
@@ -162,7 +183,7 @@ void reservation(Tour& tour) {
     auto select = topScreen<QVSelectShopController>(tour);
     tour.screen("reservation-select-shop");
     if (!select || select->rows().empty()) {
-        tour.step("no shop to select");
+        tour.fail("reservation", select ? noShopsWhy(tour) : tour.why("the store list did not open"));
         tour.backToTabBar();
         return;
     }
@@ -171,7 +192,7 @@ void reservation(Tour& tour) {
     tour.waitFor([&] { return topScreen<QVReserveViewController>(tour) != nullptr; }, 5);
     auto reserve = topScreen<QVReserveViewController>(tour);
     if (!reserve) {
-        tour.step("the reserve screen did not open");
+        tour.fail("reservation", "the reserve screen did not open");
         tour.backToTabBar();
         return;
     }
@@ -183,8 +204,10 @@ void reservation(Tour& tour) {
     tour.wait(0.5);
     tour.screen("reservation-captcha");
     if (!tour.waitFor([&] { return tour.visible("查看详情"); }, 15)) {
-        tour.step("no reservation result shows; the screen is:");
-        std::cout << tour.driver.dumpViewTree() << std::endl;
+        tour.screen("reservation-reserved");
+        tour.fail("reservation", tour.why("reserving showed no result"));
+        tour.backToTabBar();
+        return;
     }
     tour.screen("reservation-reserved");
     tour.driver.tapText("查看详情");
@@ -202,7 +225,11 @@ void reservation(Tour& tour) {
     tour.backToTabBar();
 
     tour.step("18:00: the results are published; the member won");
-    steerClock(tour, phone, midnight + 18 * kHourMs + 5000);
+    if (!steerClock(tour, phone, midnight + 18 * kHourMs + 5000)) {
+        tour.fail("reservation", tour.why("the local server's clock could not be steered to 18:00"));
+        tour.backToTabBar();
+        return;
+    }
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationlist");
     tour.waitFor([&] {
         auto list = topScreen<QVReservationListViewController>(tour);
@@ -211,7 +238,7 @@ void reservation(Tour& tour) {
     auto list = topScreen<QVReservationListViewController>(tour);
     tour.screen("reservation-records-won");
     if (!list || list->unPayReserveListItems().empty()) {
-        tour.step("no won record shows");
+        tour.fail("reservation", "no won record shows after the results were published");
         tour.backToTabBar();
         return;
     }

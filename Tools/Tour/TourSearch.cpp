@@ -44,7 +44,7 @@ void search(Tour& tour) {
         tour.summary.push_back("search: \"茶\" found " + std::to_string(screen->searchResultController()->resultModels().size()) +
                                " products");
     } else {
-        tour.fail("search", "searching for \"茶\" brought no answer");
+        tour.fail("search", tour.why("searching for \"茶\" brought no answer"));
     }
 
     tour.step("search for something absent and see the recommendations");
@@ -54,7 +54,7 @@ void search(Tour& tour) {
         tour.wait(2);
         tour.screen("search-nothing-found");
     } else {
-        tour.fail("search", "searching for something absent brought no answer");
+        tour.fail("search", tour.why("searching for something absent brought no answer"));
     }
 
     tour.step("back to the history");

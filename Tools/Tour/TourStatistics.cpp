@@ -18,10 +18,12 @@ void statistics(Tour& tour) {
     }
     auto summary = tour.server("GET", "/local/track/summary", nullptr, "tracking");
     if (!summary || !(*summary)["data"].is_object()) {
-        tour.summary.push_back("statistics: the tracking host did not answer");
+        tour.fail("statistics", tour.why("the tracking host did not answer"));
         return;
     }
     const auto& data = (*summary)["data"];
+    if (queue.pendingCount() != 0)
+        tour.fail("statistics", std::to_string(queue.pendingCount()) + " events were not sent");
     tour.summary.push_back("statistics: " + std::to_string(data.value("events", 0)) +
                            " events reached the tracking host in " + std::to_string(data.value("batches", 0)) +
                            " batches (" + std::to_string(queue.pendingCount()) + " not sent)");

@@ -9,7 +9,10 @@
 namespace {
 
 void storeTab(Tour& tour) {
-    if (!tour.visible("发现")) return;
+    if (!tour.visible("发现")) {
+        tour.fail("store tab", "no store tab on the tab bar");
+        return;
+    }
     tour.step("the store tab: the brand's page in the web view");
     tour.driver.tapText("发现");
     tour.driver.runUntilIdle();
@@ -17,7 +20,8 @@ void storeTab(Tour& tour) {
     const bool loaded = webView && KVTestDriver::runUntil([&] { return webView->URL() && !webView->isLoading(); }, 20);
     tour.screen("store-tab");
     if (!loaded) {
-        tour.step("the page did not finish loading");
+        tour.fail("store tab", webView ? tour.why("the page did not finish loading") : "the tab shows no web view");
+        tour.backToTabBar();
         return;
     }
     tour.step("page \"" + webView->title() + "\" at " + webView->URL()->absoluteString());

@@ -4,16 +4,20 @@
 // launch, the SMS-code login with the code the local server hands out, the
 // tab bar, then every registered step (Tour.h) in its order. Each step is
 // printed and each screen written as a PNG into the folder given with --out.
-// --only runs just the steps whose name contains NAME after the login.
+// --only runs just the steps whose name contains one of the comma-separated
+// NAMEs after the login.
 //
-//   korvane-tour --out DIR [--phone 11-DIGITS] [--only NAME]
+//   korvane-tour --out DIR [--phone 11-DIGITS] [--only NAME[,NAME...]]
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -21,7 +25,9 @@
 #include "App/KVLaunchSettings.h"
 #include "Tour.h"
 #include "Dispatch/Dispatch.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
+#include "JQLog/JQLog.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
 #include "UIKit/KVDeviceProfile.h"
 #include "UIKit/KVTestDriver.h"
@@ -40,8 +46,19 @@ JQ_LIFECYCLE_PASSWORD(KV_LAUNCH_CONFIG_PASSWORD);
 namespace {
 
 [[noreturn]] void usage() {
-    std::cerr << "usage: korvane-tour --out DIR [--phone 11-DIGITS] [--only NAME]\n";
+    std::cerr << "usage: korvane-tour --out DIR [--phone 11-DIGITS] [--only NAME[,NAME...]]\n";
     std::exit(2);
+}
+
+// Now in China time (GMT+0800), the zone of the app's log file, whatever the
+// machine's zone.
+std::string brandTime() {
+    const std::time_t shifted = std::time(nullptr) + 8 * 3600;
+    std::tm utc{};
+    gmtime_r(&shifted, &utc);
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S GMT+0800", &utc);
+    return text;
 }
 
 // The SMS code the local server handed out last for the mobile.
@@ -51,55 +68,9 @@ std::optional<std::string> smsCode(Tour& tour, const std::string& mobile) {
     return (*body)["data"].value("code", std::string());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string out;
-    std::string phone = "13912345678";
-    std::string only;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--out" && i + 1 < argc) {
-            out = argv[++i];
-        } else if (arg == "--phone" && i + 1 < argc) {
-            phone = argv[++i];
-        } else if (arg == "--only" && i + 1 < argc) {
-            only = argv[++i];
-        } else {
-            usage();
-        }
-    }
-    if (out.empty()) usage();
-    if (std::error_code ec; !std::filesystem::is_directory(out, ec)) {
-        std::cerr << "korvane-tour: --out " << out << ": no such folder; make it first\n";
-        return 2;
-    }
-    if (const auto problems = KVLaunchSettingProblems(); !problems.empty()) {
-        for (const auto& line : problems) std::cerr << "korvane-tour: " << line << "\n";
-        return 2;
-    }
-    // The tour is the app's process: it holds the container like the app does.
-    if (std::string refusal; !KVAppContainer::claimForProcess(&refusal)) {
-        std::cerr << "korvane-tour: " << refusal << "\n";
-        return 1;
-    }
-
-    // The app's clock is driven by the tour, so the start-up video and the
-    // code countdown take no real time; requests still go over the network.
-    KVTestDriver::prepareEnvironment(static_cast<double>(std::time(nullptr)));
-    // The driver's own profile is the tests'; the tour shows the device asked for.
-    if (const char* device = std::getenv("KV_DEVICE"); device && *device) KVDeviceProfile::resetCurrent();
-    Tour tour{out, 0, KVTestDriver(), {}, {}};
-
-    tour.step("launching the app");
-    auto app = UIApplication::launch(AppDelegate::class_()->name());
-    if (!app) {
-        std::cerr << "tour: the app did not launch\n";
-        return 1;
-    }
-    tour.driver.runUntilIdle();
-    tour.screen("start-up");
-
+// From the start-up screen to the tab bar: the privacy agreement on a first
+// launch and the SMS-code login unless the member is logged in already.
+void login(Tour& tour, const std::string& phone) {
     tour.wait(3.6);
     if (tour.visible("跳过")) {
         tour.step("start-up screen: the skip button shows after 3.5 s");
@@ -127,9 +98,9 @@ int main(int argc, char** argv) {
         tour.waitFor([&] { return !tour.visible("获取验证码"); }, 10);
         auto code = smsCode(tour, phone);
         if (!code || code->empty()) {
-            std::cerr << "tour: the server handed out no code\n";
-            app->terminate();
-            return 1;
+            tour.screen("login-no-code");
+            tour.fail("login", tour.why("the server handed out no SMS code"));
+            return;
         }
         tour.step("the server's code is " + *code);
         tour.driver.typeText(tour.driver.findByText("短信验证码"), *code);
@@ -143,31 +114,97 @@ int main(int argc, char** argv) {
         tour.driver.settle(5);
     }
 
-    if (tour.visible("首页")) {
-        tour.step("the tab bar");
-        tour.screen("tab-bar");
-        auto steps = KVTourSteps();
-        std::stable_sort(steps.begin(), steps.end(),
-                         [](const KVTourStep& a, const KVTourStep& b) { return a.order < b.order; });
-        for (const auto& step : steps) {
-            if (!only.empty() && std::string(step.name).find(only) == std::string::npos) continue;
-            step.run(tour);
-            if (!tour.visible("首页")) tour.backToTabBar();
-        }
-    } else {
-        tour.step("the tab bar did not show; the screen is:");
-        std::cout << tour.driver.dumpViewTree() << std::endl;
+    if (!tour.visible("首页")) {
         tour.screen("last");
+        tour.fail("login", tour.why("the tab bar did not show after the login"));
+        return;
+    }
+    tour.step("the tab bar");
+    tour.screen("tab-bar");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out;
+    std::string phone = "13912345678";
+    std::vector<std::string> only;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else if (arg == "--phone" && i + 1 < argc) {
+            phone = argv[++i];
+        } else if (arg == "--only" && i + 1 < argc) {
+            std::stringstream names(argv[++i]);
+            for (std::string name; std::getline(names, name, ',');)
+                if (!name.empty()) only.push_back(name);
+        } else {
+            usage();
+        }
+    }
+    if (out.empty()) usage();
+    if (std::error_code ec; !std::filesystem::is_directory(out, ec)) {
+        std::cerr << "korvane-tour: --out " << out << ": no such folder; make it first\n";
+        return 2;
+    }
+    if (const auto problems = KVLaunchSettingProblems(); !problems.empty()) {
+        for (const auto& line : problems) std::cerr << "korvane-tour: " << line << "\n";
+        return 2;
+    }
+    // The tour is the app's process: it holds the container like the app does.
+    if (std::string refusal; !KVAppContainer::claimForProcess(&refusal)) {
+        std::cerr << "korvane-tour: " << refusal << "\n";
+        return 1;
     }
 
-    bool onTabBar = tour.visible("首页");
+    // The app's clock is driven by the tour, so the start-up video and the
+    // code countdown take no real time; requests still go over the network.
+    KVTestDriver::prepareEnvironment(static_cast<double>(std::time(nullptr)));
+    // The driver's own profile is the tests'; the tour shows the device asked for.
+    if (const char* device = std::getenv("KV_DEVICE"); device && *device) KVDeviceProfile::resetCurrent();
+    Tour tour;
+    tour.out = out;
+
+    tour.step("launching the app");
+    auto app = UIApplication::launch(AppDelegate::class_()->name());
+    if (!app) {
+        std::cerr << "tour: the app did not launch\n";
+        return 1;
+    }
+    tour.driver.runUntilIdle();
+    // What the app prints with NSLog goes to its log file, as a phone keeps
+    // it off the screen; the terminal shows the roads.
+    KVSetLogSink([](const std::string& message) { JQLogWrite(KVLogFlagInfo, "NSLog", "NSLog", 0, "%s", message.c_str()); });
+    tour.step("started at " + brandTime() + "; the app's log file keeps the same time");
+    tour.screen("start-up");
+
+    // The launch, the start-up screen and the login are one road: every
+    // other road starts from the tab bar it ends on.
+    tour.walk("login", [&] { login(tour, phone); });
+
+    auto steps = KVTourSteps();
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const KVTourStep& a, const KVTourStep& b) { return a.order < b.order; });
+    for (const auto& step : steps) {
+        if (!only.empty() && std::none_of(only.begin(), only.end(), [&](const std::string& name) {
+                return std::string(step.name).find(name) != std::string::npos;
+            }))
+            continue;
+        tour.walk(step.name, [&] {
+            if (!tour.needs("login")) return;
+            step.run(tour);
+            if (!tour.visible("首页")) tour.backToTabBar();
+        });
+    }
+
     for (const auto& line : tour.summary) std::cout << "tour: " << line << std::endl;
-    for (const auto& line : tour.failures) std::cout << "tour: FAILED " << line << std::endl;
     tour.step("leaving the app");
     app->terminate();
     tour.driver.runUntilIdle();
+    const bool allReached = tour.printRoads();
     // A phone app never runs its static destructors; the screens that the
     // app's singletons still hold are left as they are.
     std::cout.flush();
-    std::_Exit(onTabBar && tour.failures.empty() ? 0 : 1);
+    std::_Exit(allReached ? 0 : 1);
 }

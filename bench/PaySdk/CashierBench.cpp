@@ -6,12 +6,14 @@
 // host over plain HTTP first.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <iterator>
 
 #include "Dispatch/KVClock.h"
 #include "Dispatch/RunLoop.h"
+#include "Foundation/NSLog.h"
 #include "Foundation/NSURL.h"
 #include "Kits/PayChannels/KVPayChannelSimulator.h"
 #include "LocalServer/KVBrandPayServer.h"
@@ -87,6 +89,10 @@ void BM_CashierPayRoundTrip(benchmark::State& state) {
     window->setRootViewController(navigation);
     window->makeKeyAndVisible();
 
+    // The framework logs each request and answer; thirty round trips of
+    // them would bury the figures, so the run keeps only a count.
+    std::atomic<int> logged = 0;
+    const KVLogSink previousSink = KVSetLogSink([&logged](const std::string&) { ++logged; });
     int paid = 0;
     int order = 0;
     for (auto _ : state) {
@@ -107,7 +113,9 @@ void BM_CashierPayRoundTrip(benchmark::State& state) {
         RunLoop::main().runUntilIdle(5);
         state.ResumeTiming();
     }
+    KVSetLogSink(previousSink);
     state.counters["paid"] = paid;
+    state.counters["log lines"] = logged.load();
     window->setHidden(true);
     UIApplication::resetForTesting();
 }
