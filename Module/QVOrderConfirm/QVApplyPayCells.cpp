@@ -86,85 +86,30 @@ void QVApplyPayHeadCell::layoutSubviews() {
 // ---------------------------------------------------------------- goods
 
 QVApplyPayCell::QVApplyPayCell(UITableViewCellStyle style, std::string reuseIdentifier)
-    : JQTableViewCell(style, std::move(reuseIdentifier)) {
-    styleCell(*this);
-    qvBackgrondV_ = makeCard();
-    qvGoodIconIV_ = std::make_shared<UIImageView>();
-    qvGoodL_ = styled("15_black_regular");
-    qvGoodL_->setNumberOfLines(2);
-    qvGoodL_->setLineBreakMode(NSLineBreakByTruncatingTail);
-    qvPriceL_ = styled("16_black_bold");
-    qvGoodNumL_ = styled("16_black_bold");
-    qvGoodNumIconIV_ = std::make_shared<UIImageView>(QVOrderImage("qv_order_number"));
-    contentView()->addSubview(qvBackgrondV_);
-    for (const std::shared_ptr<UIView>& v :
-         {std::static_pointer_cast<UIView>(qvGoodIconIV_), std::static_pointer_cast<UIView>(qvGoodL_),
-          std::static_pointer_cast<UIView>(qvPriceL_), std::static_pointer_cast<UIView>(qvGoodNumIconIV_),
-          std::static_pointer_cast<UIView>(qvGoodNumL_)})
-        qvBackgrondV_->addSubview(v);
-}
+    : QVOrderPayCell(style, std::move(reuseIdentifier)) {}
 
 void QVApplyPayCell::customCell(const id&, const id& model) {
     auto item = std::dynamic_pointer_cast<QVApplyPayOrderCartItemModel>(model);
     if (!item) return;
-    jq_setImageWithURL(qvGoodIconIV_, item->skuPicUrl);
-    qvGoodL_->setText(item->spuName);
-    qvPriceL_->setText(item->showActualPrice);
-    qvGoodNumL_->setText(NSStringFormat("%ld", static_cast<long>(item->count)));
-    setNeedsLayout();
-}
-
-void QVApplyPayCell::prepareForReuse() {
-    JQTableViewCell::prepareForReuse();
-    qvGoodL_->setText("");
-    qvPriceL_->setText("");
-    qvGoodNumL_->setText("");
+    showGoods(item->skuPicUrl, item->spuName, item->showActualPrice, item->count);
 }
 
 void QVApplyPayCell::layoutSubviews() {
     JQTableViewCell::layoutSubviews();
-    layoutGoods(*contentView(), *qvBackgrondV_, *qvGoodIconIV_, *qvGoodL_, *qvPriceL_, *qvGoodNumL_, *qvGoodNumIconIV_, 10);
-    QVOrderMaskRoundCard(*qvBackgrondV_, cornerType());
+    layoutGoodsCard(10);
+    QVOrderMaskRoundCard(card(), cornerType());
 }
 
 // ---------------------------------------------------------------- foot
 
 QVApplyPayFootCell::QVApplyPayFootCell(UITableViewCellStyle style, std::string reuseIdentifier)
-    : JQTableViewCell(style, std::move(reuseIdentifier)) {
-    styleCell(*this);
-    qvBackgrondV_ = makeCard();
-    qvTagL_ = styled("10_red_regular");
-    qvTagL_->setTextAlignment(NSTextAlignmentCenter);
-    qvAddressIconIV_ = std::make_shared<UIImageView>(QVOrderImage("qv_order_address_icon"));
-    qvAddressBtn_ = std::make_shared<UIButton>();
-    setStyleCode(qvAddressBtn_, "12_gray_regular");
-    qvAddressBtn_->setTitleColor(UIColor_colorWithHexString("7F7F7F", 1), UIControlStateNormal);
-    qvAddressBtn_->setBackgroundColor(UIColor::clearColor());
-    qvAddressBtn_->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Left);
-    contentView()->addSubview(qvBackgrondV_);
-    qvBackgrondV_->addSubview(qvTagL_);
-    qvBackgrondV_->addSubview(qvAddressIconIV_);
-    qvBackgrondV_->addSubview(qvAddressBtn_);
-}
+    : QVOrderPayFootCell(style, std::move(reuseIdentifier)) {}
 
 void QVApplyPayFootCell::customCell(const id&, const id& model) {
     auto store = std::dynamic_pointer_cast<QVApplyPayStoreInfoModel>(model);
     if (!store) return;
     storeInfoModel_ = store;
-    qvAddressBtn_->setTitle(store->storeAddress, UIControlStateNormal);
-    qvTagL_->setText(store->deliveryTag);
-    qvTagL_->layer()->setBorderWidth(1);
-    qvTagL_->layer()->setBorderColor(JQStylePaletteColor(&JQStyleConfiguration::red).CGColor());
-    qvTagL_->layer()->setCornerRadius(2);
-    qvTagL_->setClipsToBounds(true);
-    tagWidth_ = qvordercell::tagWidth(store->deliveryTag, qvTagL_->font());
-    setNeedsLayout();
-}
-
-void QVApplyPayFootCell::prepareForReuse() {
-    JQTableViewCell::prepareForReuse();
-    qvTagL_->setText("");
-    qvAddressBtn_->setTitle("", UIControlStateNormal);
+    showStore(store->deliveryTag, store->storeAddress);
 }
 
 void QVApplyPayFootCell::openMapAct(const id&) {
@@ -173,8 +118,8 @@ void QVApplyPayFootCell::openMapAct(const id&) {
 
 void QVApplyPayFootCell::layoutSubviews() {
     JQTableViewCell::layoutSubviews();
-    layoutFoot(*contentView(), *qvBackgrondV_, *qvTagL_, tagWidth_, *qvAddressIconIV_, *qvAddressBtn_, 10);
-    QVOrderMaskRoundCard(*qvBackgrondV_, cornerType());
+    layoutFootCard(10);
+    QVOrderMaskRoundCard(card(), cornerType());
 }
 
 // ---------------------------------------------------------------- pickup rules

@@ -10,6 +10,7 @@
 
 #include "JQUI/Base/JQTableViewCell.h"
 #include "QVOrderConfirm/QVApplyPayModel.h"
+#include "QVOrderConfirm/QVOrderPayCells.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
@@ -51,44 +52,31 @@ private:
     std::shared_ptr<UIView> qvBackgrondV_;
 };
 
-class QVApplyPayCell : public JQTableViewCell {
-    OBJC_CLASS(QVApplyPayCell, JQTableViewCell)
+// The checkout's goods line showing an apply-pay line: the price alone, the
+// card 10 from the row's sides and rounded by the row's corner type.
+class QVApplyPayCell : public QVOrderPayCell {
+    OBJC_CLASS(QVApplyPayCell, QVOrderPayCell)
 public:
     QVApplyPayCell(UITableViewCellStyle style, std::string reuseIdentifier);
     void customCell(const id& cell, const id& model);
-    void prepareForReuse() override;
     void layoutSubviews() override;
-    const std::shared_ptr<UIImageView>& qvGoodIconIV() const { return qvGoodIconIV_; }
-    const std::shared_ptr<UILabel>& qvGoodL() const { return qvGoodL_; }
-    const std::shared_ptr<UILabel>& qvPriceL() const { return qvPriceL_; }
-    const std::shared_ptr<UILabel>& qvGoodNumL() const { return qvGoodNumL_; }
-
-private:
-    std::shared_ptr<UIView> qvBackgrondV_;
-    std::shared_ptr<UIImageView> qvGoodIconIV_, qvGoodNumIconIV_;
-    std::shared_ptr<UILabel> qvGoodL_, qvPriceL_, qvGoodNumL_;
 };
 
-class QVApplyPayFootCell : public JQTableViewCell {
-    OBJC_CLASS(QVApplyPayFootCell, JQTableViewCell)
+// The checkout's store closing row showing an apply-pay store: the card 10
+// from the row's sides and rounded by the row's corner type; the address
+// opens the map through this screen's delegate.
+class QVApplyPayFootCell : public QVOrderPayFootCell {
+    OBJC_CLASS(QVApplyPayFootCell, QVOrderPayFootCell)
 public:
     QVApplyPayFootCell(UITableViewCellStyle style, std::string reuseIdentifier);
     void customCell(const id& cell, const id& model);
-    void prepareForReuse() override;
     void layoutSubviews() override;
     void openMapAct(const id& sender);
     std::weak_ptr<QVApplyPayBatchDelegate> delegate;
     const std::shared_ptr<QVApplyPayStoreInfoModel>& storeInfoModel() const { return storeInfoModel_; }
-    const std::shared_ptr<UILabel>& qvTagL() const { return qvTagL_; }
-    const std::shared_ptr<UIButton>& qvAddressBtn() const { return qvAddressBtn_; }
 
 private:
     std::shared_ptr<QVApplyPayStoreInfoModel> storeInfoModel_;
-    std::shared_ptr<UIView> qvBackgrondV_;
-    std::shared_ptr<UILabel> qvTagL_;
-    std::shared_ptr<UIImageView> qvAddressIconIV_;
-    std::shared_ptr<UIButton> qvAddressBtn_;
-    CGFloat tagWidth_ = 28;
 };
 
 class QVApplyPayPickupRulesCell : public JQTableViewCell {

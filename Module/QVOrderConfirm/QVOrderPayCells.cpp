@@ -300,10 +300,15 @@ QVOrderPayCell::QVOrderPayCell(UITableViewCellStyle style, std::string reuseIden
 void QVOrderPayCell::customCell(const id&, const id& model) {
     auto item = std::dynamic_pointer_cast<QVOrderPayBatchCartItemModel>(model);
     if (!item) return;
-    jq_setImageWithURL(qvGoodIconIV_, item->skuPicUrl);
-    qvGoodL_->setText(item->spuName);
-    qvPriceL_->setText(item->showActualPrice + "/" + item->unitName);
-    qvGoodNumL_->setText(NSStringFormat("%ld", static_cast<long>(item->count)));
+    showGoods(item->skuPicUrl, item->spuName, item->showActualPrice + "/" + item->unitName, item->count);
+}
+
+void QVOrderPayCell::showGoods(const std::string& pictureURL, const std::string& name, const std::string& price,
+                               int64_t count) {
+    jq_setImageWithURL(qvGoodIconIV_, pictureURL);
+    qvGoodL_->setText(name);
+    qvPriceL_->setText(price);
+    qvGoodNumL_->setText(NSStringFormat("%ld", static_cast<long>(count)));
     setNeedsLayout();
 }
 
@@ -314,9 +319,13 @@ void QVOrderPayCell::prepareForReuse() {
     qvGoodNumL_->setText("");
 }
 
+void QVOrderPayCell::layoutGoodsCard(CGFloat inset) {
+    layoutGoods(*contentView(), *qvBackgrondV_, *qvGoodIconIV_, *qvGoodL_, *qvPriceL_, *qvGoodNumL_, *qvGoodNumIconIV_, inset);
+}
+
 void QVOrderPayCell::layoutSubviews() {
     JQTableViewCell::layoutSubviews();
-    layoutGoods(*contentView(), *qvBackgrondV_, *qvGoodIconIV_, *qvGoodL_, *qvPriceL_, *qvGoodNumL_, *qvGoodNumIconIV_, 15);
+    layoutGoodsCard(15);
     if (cornerType() == 2) layerRound(*qvBackgrondV_, UIRectCornerAllCorners, 0);
     else if (cornerType() == 3) layerRound(*qvBackgrondV_, kBottom);
 }
@@ -348,9 +357,13 @@ void QVOrderPayFootCell::customCell(const id&, const id& model) {
     auto store = std::dynamic_pointer_cast<QVOrderPayBatchStoreInfoModel>(model);
     if (!store) return;
     storeInfoModel_ = store;
-    qvAddressBtn_->setTitle(store->storeAddress, UIControlStateNormal);
-    qvTagL_->setText(store->deliveryTag);
-    tagWidth_ = qvordercell::tagWidth(store->deliveryTag, qvTagL_->font());
+    showStore(store->deliveryTag, store->storeAddress);
+}
+
+void QVOrderPayFootCell::showStore(const std::string& deliveryTag, const std::string& address) {
+    qvAddressBtn_->setTitle(address, UIControlStateNormal);
+    qvTagL_->setText(deliveryTag);
+    tagWidth_ = qvordercell::tagWidth(deliveryTag, qvTagL_->font());
     setNeedsLayout();
 }
 
@@ -364,9 +377,13 @@ void QVOrderPayFootCell::openMapAct(const id&) {
     if (auto d = delegate.lock()) d->open3rdPartyMap(storeInfoModel_);
 }
 
+void QVOrderPayFootCell::layoutFootCard(CGFloat inset) {
+    layoutFoot(*contentView(), *qvBackgrondV_, *qvTagL_, tagWidth_, *qvAddressIconIV_, *qvAddressBtn_, inset);
+}
+
 void QVOrderPayFootCell::layoutSubviews() {
     JQTableViewCell::layoutSubviews();
-    layoutFoot(*contentView(), *qvBackgrondV_, *qvTagL_, tagWidth_, *qvAddressIconIV_, *qvAddressBtn_, 15);
+    layoutFootCard(15);
     layerRound(*qvBackgrondV_, kBottom);
 }
 

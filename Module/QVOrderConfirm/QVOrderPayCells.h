@@ -79,6 +79,10 @@ private:
     bool contentBesideIndicator_ = false;
 };
 
+// A goods line on a card: picture, name (two lines at most), price and
+// count. The checkout shows the price per unit ("¥1499.00/瓶"), the card 15
+// from the row's sides; apply-pay's line (QVApplyPayCell) is this one with
+// its own text and card.
 class QVOrderPayCell : public JQTableViewCell {
     OBJC_CLASS(QVOrderPayCell, JQTableViewCell)
 public:
@@ -86,9 +90,16 @@ public:
     void customCell(const id& cell, const id& model);
     void prepareForReuse() override;
     void layoutSubviews() override;
+    const std::shared_ptr<UIImageView>& qvGoodIconIV() const { return qvGoodIconIV_; }
     const std::shared_ptr<UILabel>& qvGoodL() const { return qvGoodL_; }
     const std::shared_ptr<UILabel>& qvPriceL() const { return qvPriceL_; }
     const std::shared_ptr<UILabel>& qvGoodNumL() const { return qvGoodNumL_; }
+
+protected:
+    void showGoods(const std::string& pictureURL, const std::string& name, const std::string& price, int64_t count);
+    // Lays the card out `inset` from the row's sides, the line inside it.
+    void layoutGoodsCard(CGFloat inset);
+    UIView& card() const { return *qvBackgrondV_; }
 
 private:
     std::shared_ptr<UIView> qvBackgrondV_;
@@ -96,6 +107,10 @@ private:
     std::shared_ptr<UILabel> qvGoodL_, qvPriceL_, qvGoodNumL_;
 };
 
+// A store's closing row: the delivery tag in a red frame and the store's
+// address, which opens a map. The checkout's card is 15 from the row's
+// sides; apply-pay's row (QVApplyPayFootCell) is this one with its own
+// store model.
 class QVOrderPayFootCell : public JQTableViewCell {
     OBJC_CLASS(QVOrderPayFootCell, JQTableViewCell)
 public:
@@ -105,7 +120,14 @@ public:
     void layoutSubviews() override;
     void openMapAct(const id& sender);
     std::weak_ptr<QVOrderPayBatchDelegate> delegate;
+    const std::shared_ptr<UILabel>& qvTagL() const { return qvTagL_; }
     const std::shared_ptr<UIButton>& qvAddressBtn() const { return qvAddressBtn_; }
+
+protected:
+    void showStore(const std::string& deliveryTag, const std::string& address);
+    // Lays the card out `inset` from the row's sides, tag and address inside.
+    void layoutFootCard(CGFloat inset);
+    UIView& card() const { return *qvBackgrondV_; }
 
 private:
     std::shared_ptr<QVOrderPayBatchStoreInfoModel> storeInfoModel_;

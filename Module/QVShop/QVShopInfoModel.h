@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QVReservation/QVItemModel.h"
+#include "QVReservation/Common/QVItemModel.h"
 
 class QVShopInfoModel {
 public:

@@ -13,7 +13,7 @@
 #include "QVAddressManager/QVAddressStatistics.h"
 #include "QVOrder/QVOrderTrack.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
-#include "QVReservation/QVReservationStatistics.h"
+#include "QVReservation/Common/QVReservationStatistics.h"
 #include "QVServices/QVOVZuzadavuManager.h"
 #include "QVShop/QVShopStatistics.h"
 #include "QVTabBar/QVTabBarStatistics.h"

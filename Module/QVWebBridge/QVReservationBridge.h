@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "NRPC/JQNativeModule.h"
-#include "QVReservation/QVReservationCacheManager.h"
+#include "QVReservation/Common/QVReservationCacheManager.h"
 
 class QVReservationBridge : public JQNativeModule {
     OBJC_CLASS(QVReservationBridge, JQNativeModule)

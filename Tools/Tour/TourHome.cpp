@@ -5,7 +5,7 @@
 
 #include "QVHome/Cells/QVHomePicCell.h"
 #include "QVHome/QVHomePageViewController.h"
-#include "QVReservation/QVReservationEntranceHeaderView.h"
+#include "QVReservation/Entrance/QVReservationEntranceHeaderView.h"
 #include "UIKit/UITableView.h"
 
 namespace {

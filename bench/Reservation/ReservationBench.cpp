@@ -16,9 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "QVReservation/QVReservationEntranceResourceModel.h"
-#include "QVReservation/QVReservationEntranceViewController.h"
-#include "QVReservation/QVReservationListVO.h"
+#include "QVReservation/Entrance/QVReservationEntranceResourceModel.h"
+#include "QVReservation/Entrance/QVReservationEntranceViewController.h"
+#include "QVReservation/Records/QVReservationListVO.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 

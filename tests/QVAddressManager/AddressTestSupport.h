@@ -19,6 +19,7 @@
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 
 namespace addresstest {
 
@@ -46,11 +47,7 @@ private:
 inline Environment& env() { return Environment::shared(); }
 
 inline void logIn(const std::string& userId, const std::string& token) {
-    QVUserInfoModel member;
-    member.userId = userId;
-    member.token = token;
-    member.mobile = "13800000000";
-    QVUserManager::loginWithUserInfo(member);
+    kvtest::logInMember({.userId = userId, .token = token, .mobile = "13800000000"});
 }
 
 class AddressTest : public ::testing::Test {
@@ -59,14 +56,7 @@ protected:
         KVTestDriver::prepareEnvironment();
         env().server().reset();
         KVBrandAddress::install(env().server());
-        JQKeychainManager::resetSharedInstanceForTesting();
-        std::filesystem::remove(env().keychainFile());
-        JQKeychainManager::resetSharedInstanceForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
-        KVCache::resetSharedCacheForTesting();
-        env().wipeContainer();
-        QVUserManager::clearSessionContext();
-        Bugly::resetForTesting();
+        kvtest::resetMemberState(env());
         logIn(kUserId, kToken);
     }
 
@@ -74,7 +64,7 @@ protected:
     nlohmann::json book() { return KVBrandAddress::addresses(server(), kToken); }
 
     // Runs the loop until the condition holds (requests answer on the main thread).
-    bool waitFor(const std::function<bool()>& condition) { return RunLoop::main().runUntil(condition, 20); }
+    bool waitFor(const std::function<bool()>& condition) { return kvtest::awaitAnswer(condition); }
 
     KVTestDriver driver;
 };

@@ -37,6 +37,7 @@
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 #include "support/TestSupport.h"
 
 namespace authtest {
@@ -103,28 +104,15 @@ protected:
         // local server's certificate as the release environment does.
         QVNetConfig::sharedInstance()->setEnv(0);
         env().clearLog();
-        JQKeychainManager::resetSharedInstanceForTesting();
-        std::filesystem::remove(env().keychainFile());
-        JQKeychainManager::resetSharedInstanceForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
-        KVCache::resetSharedCacheForTesting();
-        env().wipeContainer();
+        kvtest::resetMemberState(env());
         NSUserDefaults::resetStandardUserDefaults();
-        Bugly::resetForTesting();
         OVKSVerifyKitSimulator::reset();
         AVCaptureDevice::kvReset();
         AVAudioPlayer::kvResetPlayLog();
         UIApplication::kvClearOpenedURLs();
         UIScreen::mainScreen()->setBrightness(0.5);
 
-        // A member logged in on the server and in the app.
-        KVBrandAccount::setMember(server(), kMobile, {{"token", kToken}});
-        server().updateState([](nlohmann::json& all) { all["account"]["sessions"][kToken] = kMobile; });
-        QVUserInfoModel model;
-        model.userId = KVBrandAccount::member(server(), kMobile).value("userId", "");
-        model.token = kToken;
-        model.mobile = kMobile;
-        QVUserManager::loginWithUserInfo(model);
+        kvtest::logInAccountMember(server(), kMobile, kToken);
 
         listener = std::make_shared<IdentityListener>();
         QVMediator::sharedInstance()->registerService(listener, std::string(kQVIdentityAuthProtocol));

@@ -12,11 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "Dispatch/RunLoop.h"
-#include "JQPlatform/JQLifecycleManager.h"
-#include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
-#include "Kits/Bugly/Bugly.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandCartServer.h"
@@ -24,11 +20,12 @@
 #include "QVCart/QVCartPanelWindow.h"
 #include "QVCart/QVCartStatistics.h"
 #include "QVCart/QVShoppingCartController.h"
-#include "QVStorage/KVCache.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
+#include "support/RoutedWindow.h"
 #include "support/TestSupport.h"
 
 namespace carttest {
@@ -47,56 +44,27 @@ private:
 };
 inline Environment& env() { return Environment::shared(); }
 
-// Opens the cart itself; every other address is recorded, not opened.
-class RecordingRouter : public JQRouterActionDelegate {
-public:
-    bool executeAction(const std::shared_ptr<JQRouteModel>& model) override {
-        if (!model || model->host == "shoppingcart" || model->host == "testCommodity") return false;
-        opened.push_back({model->host, model->query});
-        return true;
-    }
-    std::vector<std::pair<std::string, nlohmann::json>> opened;
-};
-
-class CartTest : public ::testing::Test {
+class CartTest : public ::testing::Test, protected kvtest::RoutedWindow {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
         env().server().reset();
         KVBrandCart::install(env().server());
-        env().wipeContainer();
-        KVCache::resetSharedCacheForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
-        Bugly::resetForTesting();
+        kvtest::resetMemberState(env());
         KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::ReachableViaWiFi);
-        QVUserInfoModel info;
-        info.userId = "u-cart";
-        info.token = kToken;
-        info.mobile = "13812345678";
-        QVUserManager::loginWithUserInfo(info);
+        kvtest::logInMember({.userId = "u-cart", .token = kToken, .mobile = "13812345678"});
         events.clear();
         QVCartStatistics::setRecorder([this](const std::string& event, const nlohmann::json& parameters) {
             events.push_back({event, parameters});
         });
-        JQLifecycleManager::instance()->registerModuleClass(nullptr, "RouterScheme", nlohmann::json{{"scheme", "zuderezado"}});
-        router = std::make_shared<RecordingRouter>();
-        JQRouter::instance()->registerDelegate(router);
-        root = std::make_shared<UIViewController>();
-        nav = std::make_shared<LWNavigationController>(root);
-        nav->setNavigationBarHidden(true, false);
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        JQRouter::instance()->setRootNavigationController(nav);
+        // The cart opens for real; every other address is recorded.
+        openRoutedWindow({"shoppingcart", "testCommodity"});
         driver.runUntilIdle();
     }
     void TearDown() override {
         QVCartPanelWindow::sharedInstance().release();
         QVCartStatistics::setRecorder(nullptr);
-        JQRouter::instance()->registerDelegate(nullptr);
-        JQRouter::instance()->setRootNavigationController(nullptr);
-        nav.reset();
-        window.reset();
+        closeRoutedWindow();
         KVTestDriver::resetUIState();
         driver.settle(30);
     }
@@ -107,15 +75,7 @@ protected:
         return KVBrandCart::seedLine(server(), kToken, {sku, count, checked, invalid});
     }
 
-    // Runs the clock and the loop until `done` holds (or `seconds` pass).
-    bool runUntil(const std::function<bool()>& done, double seconds = 20) {
-        for (double t = 0; t < seconds; t += 0.1) {
-            if (done()) return true;
-            RunLoop::main().runFor(0.1);
-            RunLoop::main().runUntilIdle();
-        }
-        return done();
-    }
+    bool runUntil(const std::function<bool()>& done, double seconds = 20) { return kvtest::runClockUntil(done, seconds); }
 
     std::vector<KVServerRequest> calls(const std::string& path) const {
         return env().server().requests(KVServerHost::API, path);
@@ -134,13 +94,6 @@ protected:
         return cart;
     }
 
-    template <class T>
-    std::shared_ptr<T> topScreen() const {
-        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
-        if (!container) return nullptr;
-        return std::dynamic_pointer_cast<T>(container->rootNavigationController()->viewControllers().front());
-    }
-
     // Lets answers in flight land and the 0.3 s count guard pass.
     void settle() {
         for (int i = 0; i < 10; ++i) {
@@ -157,10 +110,6 @@ protected:
     }
 
     std::vector<std::pair<std::string, nlohmann::json>> events;
-    std::shared_ptr<RecordingRouter> router;
-    std::shared_ptr<UIViewController> root;
-    std::shared_ptr<LWNavigationController> nav;
-    std::shared_ptr<UIWindow> window;
     KVTestDriver driver;
 };
 

@@ -15,7 +15,7 @@ protected:
     void SetUp() override {
         CartTest::SetUp();
         screen = std::make_shared<QVCommodityController>();
-        nav->pushViewController(screen, false);
+        pushScreen(screen);
         settle();
         feed = screen->dataManager();
     }

@@ -106,7 +106,7 @@ protected:
     std::shared_ptr<QVHomePageViewController> openHome() {
         store();
         auto home = std::make_shared<QVHomePageViewController>();
-        nav->pushViewController(home, false);
+        pushScreen(home);
         EXPECT_TRUE(runUntil([&] { return !home->staticData().empty() && !calls(kQVHomePopPath).empty(); }));
         driver.settle(1);
         return home;

@@ -35,7 +35,7 @@ protected:
     }
     std::shared_ptr<QVHomePageViewController> openHome() {
         auto home = std::make_shared<QVHomePageViewController>();
-        nav->pushViewController(home, false);
+        pushScreen(home);
         EXPECT_TRUE(runUntil([&] { return !home->staticData().empty() && !loading(home); }));
         driver.settle(1);
         return home;

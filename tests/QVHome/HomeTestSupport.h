@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <any>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,6 +33,7 @@
 #include "UIKit/KVTestDriver.h"
 #include "HomeCellsTestSupport.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 #include "support/RoutedWindow.h"
 #include "support/TestSupport.h"
 
@@ -71,29 +71,17 @@ protected:
         QVNetConfig::setHosts({s.baseURL(KVServerHost::API), s.baseURL(KVServerHost::H5), s.baseURL(KVServerHost::CDN),
                                s.baseURL(KVServerHost::Tracking), s.timeHost()});
         NSBundle::setMainBundlePath(env().bundle().string());
-        env().wipeContainer();
+        kvtest::resetMemberState(env());
         NSUserDefaults::resetStandardUserDefaults();
         KVPushSimulator::reset();
-        Bugly::resetForTesting();
         BuglyLog::resetForTesting();
-        KVCache::resetSharedCacheForTesting();
         NSURLCache::sharedURLCache()->removeAllCachedResponses();
-        QVUserManager::resetSharedInstanceForTesting();
     }
 
     KVLocalServer& server() { return env().server(); }
 
-    // Runs the loop until `done` holds: real time for answers in flight,
-    // and the clock (manual or not) moved along for timers; `seconds` of
-    // real time at most.
     bool runUntil(const std::function<bool()>& done, double seconds = 20) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (RunLoop::main().runUntil(done, 0.05)) return true;
-            RunLoop::main().runFor(0.05);
-            RunLoop::main().runUntilIdle();
-        }
-        return done();
+        return kvtest::runClockUntil(done, seconds, 0.05);
     }
 
     struct Outcome {

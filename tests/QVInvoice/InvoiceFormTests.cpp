@@ -10,22 +10,20 @@
 
 #include "Dispatch/RunLoop.h"
 #include "JQPlatform/JQLifecycleManager.h"
-#include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Popup/JQAlertView.h"
-#include "Kits/Bugly/Bugly.h"
-#include "LWRouter/LWContainerViewController.h"
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandCartServer.h"
 #include "QVInvoice/QVInvoiceServiceProtocol.h"
 #include "QVInvoice/QVInvoiceStatistics.h"
 #include "QVInvoice/QVInvoiceViewController.h"
 #include "QVNetworking/QVMediator.h"
-#include "QVStorage/KVCache.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
+#include "support/RoutedWindow.h"
 #include "support/TestSupport.h"
 
 // The checkout as the form sees it: it keeps what it is answered.
@@ -58,51 +56,30 @@ private:
 };
 Environment& env() { return Environment::shared(); }
 
-class InvoiceFormTest : public ::testing::Test {
+class InvoiceFormTest : public ::testing::Test, protected kvtest::RoutedWindow {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
         env().server().reset();
         KVBrandCart::install(env().server());
-        env().wipeContainer();
-        KVCache::resetSharedCacheForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
-        Bugly::resetForTesting();
-        QVUserInfoModel info;
-        info.userId = "u-invoice";
-        info.token = kToken;
-        QVUserManager::loginWithUserInfo(info);
+        kvtest::resetMemberState(env());
+        kvtest::logInMember({.userId = "u-invoice", .token = kToken});
         QVInvoiceStatistics::setRecorder([this](const std::string& e, const nlohmann::json& p) { events.push_back({e, p}); });
         JQLifecycleManager::instance()->registerModuleClass(nullptr, "RouterScheme", nlohmann::json{{"scheme", "zuderezado"}});
         checkout = std::make_shared<InvoiceTestCheckout>();
         QVMediator::sharedInstance()->registerService(checkout, std::string(kQVInvoiceServiceProtocol));
-        root = std::make_shared<UIViewController>();
-        nav = std::make_shared<LWNavigationController>(root);
-        nav->setNavigationBarHidden(true, false);
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        JQRouter::instance()->setRootNavigationController(nav);
+        openWindow();
         driver.runUntilIdle();
     }
     void TearDown() override {
         QVMediator::sharedInstance()->removeServiceForProtocol(std::string(kQVInvoiceServiceProtocol));
         QVInvoiceStatistics::setRecorder(nullptr);
-        JQRouter::instance()->setRootNavigationController(nullptr);
-        nav.reset();
-        window.reset();
+        closeRoutedWindow();
         KVTestDriver::resetUIState();
         driver.settle(30);
     }
 
-    bool runUntil(const std::function<bool()>& done, double seconds = 20) {
-        for (double t = 0; t < seconds; t += 0.1) {
-            if (done()) return true;
-            RunLoop::main().runFor(0.1);
-            RunLoop::main().runUntilIdle();
-        }
-        return done();
-    }
+    bool runUntil(const std::function<bool()>& done, double seconds = 20) { return kvtest::runClockUntil(done, seconds); }
     void settle() {
         for (int i = 0; i < 8; ++i) {
             driver.advance(0.1);
@@ -114,10 +91,7 @@ protected:
         JQRouter::instance()->pushViewControllerByUrl("zuderezado://invoice", {{"invoiceIntiInfo", info.dump()}});
         std::shared_ptr<QVInvoiceViewController> form;
         runUntil([&] {
-            auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
-            if (container)
-                form = std::dynamic_pointer_cast<QVInvoiceViewController>(
-                    container->rootNavigationController()->viewControllers().front());
+            form = topScreen<QVInvoiceViewController>();
             return form && form->isViewLoaded();
         });
         settle();
@@ -156,9 +130,6 @@ protected:
 
     std::vector<std::pair<std::string, nlohmann::json>> events;
     std::shared_ptr<InvoiceTestCheckout> checkout;
-    std::shared_ptr<UIViewController> root;
-    std::shared_ptr<LWNavigationController> nav;
-    std::shared_ptr<UIWindow> window;
     KVTestDriver driver;
 };
 

@@ -27,6 +27,7 @@
 #include "LocalServer/KVBrandAccountServer.h"
 #include "QVStorage/KVCache.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 #include "LocalServer/KVLocalServer.h"
 #include "certs/KVTestCertificates.h"
 #include "UIKit/KVTestDriver.h"
@@ -113,19 +114,12 @@ protected:
         env().installAccountRoutes();
         env().clearLog();
         // A fresh install: no keychain item, no defaults, no cache, no session.
-        JQKeychainManager::resetSharedInstanceForTesting();
-        std::filesystem::remove(env().keychainFile());
-        JQKeychainManager::resetSharedInstanceForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
-        KVCache::resetSharedCacheForTesting();
-        env().wipeContainer();
+        kvtest::resetMemberState(env());
         NSUserDefaults::resetStandardUserDefaults();
         // The privacy agreement was agreed to at first launch (one test
         // looks at that first launch itself).
         if (privacyAgreed_) NSUserDefaults::standardUserDefaults()->setInteger(2, kPrivacyCloudyAgreementAlertAgreed);
         NSHTTPCookieStorage::sharedHTTPCookieStorage()->removeAllCookies();
-        QVUserManager::clearSessionContext();
-        Bugly::resetForTesting();
         JQRouter::instance()->setRootNavigationController(nullptr);
 
         OVKSVerifyKitSimulator::reset();

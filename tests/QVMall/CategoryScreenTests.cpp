@@ -222,7 +222,7 @@ TEST_F(CategoryScreenTest, MallPageWithAHandedOverViewModelAsksNothing) {
     auto page = std::make_shared<QVMallCategoryController>();
     page->setType(1);
     page->setViewModel(viewModel);
-    nav->pushViewController(page, false);
+    pushScreen(page);
     settle();
     EXPECT_TRUE(listCalls(KVServerHost::CDN).empty());
     EXPECT_TRUE(listCalls(KVServerHost::API).empty());

@@ -7,7 +7,7 @@
 #include "LWUI/Segments/LWSegmentsCellView.h"
 #include "QVMall/Classes/CategoryMall/Controller/QVMallCategoryController.h"
 #include "QVMall/Classes/Mall/QVMallController.h"
-#include "QVReservation/QVReservationIndexListController.h"
+#include "QVReservation/IndexList/QVReservationIndexListController.h"
 
 namespace malltest {
 namespace {

@@ -14,25 +14,22 @@
 #include <vector>
 
 #include "Dispatch/KVClock.h"
-#include "Dispatch/RunLoop.h"
 #include "JQPlatform/JQLifecycleManager.h"
 #include "JQWebImage/JQLifecycleWebImage.h"
 #include "JQWebImage/Loader/KVImageDownloader.h"
 #include "JQWebImage/Loader/KVWebImageManager.h"
 #include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
-#include "Kits/Bugly/Bugly.h"
-#include "LWRouter/LWContainerViewController.h"
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandCartServer.h"
 #include "LocalServer/KVBrandMallServer.h"
 #include "Net/KVReachability.h"
 #include "QVMall/Classes/QVMallStatistics.h"
-#include "QVStorage/KVCache.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 #include "support/RoutedWindow.h"
 #include "support/WebImageTestEnvironment.h"
 #include "support/TestSupport.h"
@@ -65,19 +62,12 @@ protected:
         KVBrandCart::install(env().server());
         KVBrandMall::install(env().server());
         KVBrandMall::publishDay(env().server(), static_cast<int64_t>(KVClock::wallNow() * 1000));
-        env().wipeContainer();
-        KVCache::resetSharedCacheForTesting();
+        kvtest::resetMemberState(env());
         KVWebImageManager::sharedManager()->imageCache()->clearMemory();
         KVWebImageManager::sharedManager()->removeAllFailedURLs();
-        QVUserManager::resetSharedInstanceForTesting();
-        Bugly::resetForTesting();
         QVNetConfig::startMonitoringReachability();
         KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::ReachableViaWiFi);
-        QVUserInfoModel info;
-        info.userId = "u-mall";
-        info.token = kToken;
-        info.mobile = "13812345678";
-        QVUserManager::loginWithUserInfo(info);
+        kvtest::logInMember({.userId = "u-mall", .token = kToken, .mobile = "13812345678"});
         events.clear();
         QVMallStatistics::setRecorder([this](const std::string& event, const nlohmann::json& parameters) {
             events.push_back({event, parameters});
@@ -97,15 +87,7 @@ protected:
 
     KVLocalServer& server() { return env().server(); }
 
-    // Runs the clock and the loop until `done` holds (or `seconds` pass).
-    bool runUntil(const std::function<bool()>& done, double seconds = 20) {
-        for (double t = 0; t < seconds; t += 0.1) {
-            if (done()) return true;
-            RunLoop::main().runFor(0.1);
-            RunLoop::main().runUntilIdle();
-        }
-        return done();
-    }
+    bool runUntil(const std::function<bool()>& done, double seconds = 20) { return kvtest::runClockUntil(done, seconds); }
 
     // Lets answers in flight land.
     void settle() {
@@ -123,13 +105,6 @@ protected:
         for (const auto& r : env().server().requests())
             if (r.host == host && r.path.rfind(prefix, 0) == 0) out.push_back(r.path.substr(prefix.size()));
         return out;
-    }
-
-    template <class T>
-    std::shared_ptr<T> topScreen() const {
-        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
-        if (!container) return nullptr;
-        return std::dynamic_pointer_cast<T>(container->rootNavigationController()->viewControllers().front());
     }
 
     std::vector<std::string> eventNames() const {

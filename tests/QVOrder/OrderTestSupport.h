@@ -15,23 +15,21 @@
 
 #include "Dispatch/KVClock.h"
 #include "Dispatch/RunLoop.h"
-#include "JQKeychainManager/JQKeychainManager.h"
 #include "JQPlatform/JQLifecycleManager.h"
 #include "JQRouter/JQLifecycleRouterScheme.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Base/JQHomePageNavigationController.h"
-#include "Kits/Bugly/Bugly.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "LocalServer/KVBrandOrderServer.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandTradeServer.h"
 #include "QVOrder/Detail/QVOrderDetailViewController.h"
 #include "QVOrder/List/QVOrderListViewController.h"
-#include "QVStorage/KVCache.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 
 namespace ordertest {
 
@@ -65,19 +63,8 @@ protected:
         KVBrandTrade::install(env().server());
         KVBrandOrder::install(env().server());
         syncServerClock();
-        JQKeychainManager::resetSharedInstanceForTesting();
-        std::filesystem::remove(env().keychainFile());
-        JQKeychainManager::resetSharedInstanceForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
-        KVCache::resetSharedCacheForTesting();
-        env().wipeContainer();
-        QVUserManager::clearSessionContext();
-        Bugly::resetForTesting();
-        QVUserInfoModel member;
-        member.userId = kUserId;
-        member.token = kToken;
-        member.mobile = "13800000000";
-        QVUserManager::loginWithUserInfo(member);
+        kvtest::resetMemberState(env());
+        kvtest::logInMember({.userId = kUserId, .token = kToken, .mobile = "13800000000"});
         JQLifecycleManager::instance()->registerModuleClass(JQLifecycleRouterScheme::class_(), "RouterScheme",
                                                             {{"scheme", "zuderezado"}, {"web_target", "webview"}});
         root = std::make_shared<UIViewController>();
@@ -104,9 +91,7 @@ protected:
         syncServerClock();
         driver.runUntilIdle();
     }
-    bool waitFor(const std::function<bool()>& condition) {
-        return RunLoop::main().runUntil([&] { driver.runUntilIdle(); return condition(); }, 20);
-    }
+    bool waitFor(const std::function<bool()>& condition) { return kvtest::awaitAnswer(condition); }
     size_t requestsTo(const std::string& path) { return server().requests(KVServerHost::API, path).size(); }
 
     template <class T>

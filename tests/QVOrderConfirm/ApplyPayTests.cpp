@@ -64,6 +64,7 @@ TEST_F(ApplyPayTest, AWonReservationIsOrderedOnceAndPaidThroughTheCashier) {
         EXPECT_TRUE(showsText("典藏酒 500ml"));
         EXPECT_TRUE(showsText("门店自提"));
         EXPECT_TRUE(showsText("提货规则"));
+        if (c.paid) EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("QVOrderConfirm") / "apply-pay.png").string()));
         EXPECT_FALSE(view->qvOnLineBtn()->isHidden());
         EXPECT_FALSE(view->qvOffLineBtn()->isHidden());
         EXPECT_TRUE(screen->isTimerRunning());

@@ -123,6 +123,7 @@ TEST_F(CheckoutTest, DeliveryToAnAddressFromTheBookWithAnInvoiceIsPaidThroughEac
         EXPECT_TRUE(showsText("138****5678"));
         EXPECT_TRUE(showsText("我要开发票"));
         EXPECT_EQ(screen->selfView()->qvPayPriceL()->text(), "应付金额：¥5197.50");
+        if (c.row == 0) EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("QVOrderConfirm") / "checkout-delivery.png").string()));
 
         // Another address from the book: compose again with its id.
         ASSERT_TRUE(tapRow("张三")) << screenText();
@@ -188,6 +189,7 @@ TEST_F(CheckoutTest, PickupWithACityFromTheChooserAndPayingAtTheStore) {
     EXPECT_TRUE(showsText("上海市")) << screenText();
     EXPECT_TRUE(showsText("线上支付")) << "the first channel is chosen";
     EXPECT_EQ(screen->selfView()->qvPayPriceL()->text(), "应付金额：¥5197.50");
+    EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("QVOrderConfirm") / "checkout-pickup.png").string()));
 
     // The chooser marks the chosen province and answers with the tapped city.
     ASSERT_TRUE(tapRow("提货城市"));

@@ -32,13 +32,7 @@ void ConfirmTest::SetUp() {
     ConfirmAppDelegate::module() = std::make_shared<JQLifecyclePay>();
     ConfirmAppDelegate::module()->initWithConfig(nlohmann::json::object());
 
-    root = std::make_shared<UIViewController>();
-    nav = std::make_shared<LWNavigationController>(root);
-    nav->setNavigationBarHidden(true, false);
-    window = std::make_shared<UIWindow>();
-    window->setRootViewController(nav);
-    window->makeKeyAndVisible();
-    JQRouter::instance()->setRootNavigationController(nav);
+    openWindow();
     driver.runUntilIdle();
     logIn();
 }
@@ -46,7 +40,7 @@ void ConfirmTest::SetUp() {
 void ConfirmTest::TearDown() {
     QVOrderTrack::setRecorder(nullptr);
     driver.settle(3);
-    JQRouter::instance()->setRootNavigationController(nullptr);
+    closeRoutedWindow();
     KVTestDriver::resetUIState();
     driver.settle(3);
     QVUserManager::logout();
@@ -55,14 +49,8 @@ void ConfirmTest::TearDown() {
 }
 
 void ConfirmTest::logIn(const std::string& token) {
-    QVUserInfoModel info;
-    info.userId = "u-" + token;
-    info.token = token;
-    info.mobile = "13812345678";
-    info.userName = "张三";
-    info.verifyStatus = 1;
-    QVUserManager::loginWithUserInfo(info);
-    driver.runUntilIdle();
+    kvtest::logInMember(
+        {.userId = "u-" + token, .token = token, .mobile = "13812345678", .userName = "张三", .verifyStatus = 1});
 }
 
 int64_t ConfirmTest::seedWonReservation(const std::string& itemId, const std::string& shopId, const std::string& result) {

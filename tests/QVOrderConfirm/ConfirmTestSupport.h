@@ -38,6 +38,8 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIWindow.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
+#include "support/RoutedWindow.h"
 
 // The H5 page screen: keeps the parameters it was opened with.
 class ConfirmWebPage : public UIViewController, public LWRouteTargetProtocol, public LWContainerViewControllerProtocol {
@@ -104,7 +106,7 @@ struct TrackedEvent {
     nlohmann::json parameters;
 };
 
-class ConfirmTest : public ::testing::Test {
+class ConfirmTest : public ::testing::Test, protected kvtest::RoutedWindow {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -117,21 +119,7 @@ protected:
     int64_t seedWonReservation(const std::string& itemId = "2478", const std::string& shopId = "S100",
                                const std::string& result = "won");
 
-    template <class T>
-    std::shared_ptr<T> topScreen() const {
-        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
-        if (!container) return nullptr;
-        return std::dynamic_pointer_cast<T>(container->rootNavigationController()->viewControllers().front());
-    }
-    // Waits (real time) for the network while the run loop turns.
-    bool waitFor(const std::function<bool()>& done, double seconds = 10) {
-        return RunLoop::main().runUntil(
-            [&] {
-                driver.runUntilIdle();
-                return done();
-            },
-            seconds);
-    }
+    bool waitFor(const std::function<bool()>& done, double seconds = 10) { return kvtest::awaitAnswer(done, seconds); }
     void settleNetwork() {
         for (int i = 0; i < 3; ++i) {
             RunLoop::main().runUntil([] { return false; }, 0.15);
@@ -157,9 +145,6 @@ protected:
 
     KVTestDriver driver;
     std::shared_ptr<UIApplication> app;
-    std::shared_ptr<UIViewController> root;
-    std::shared_ptr<LWNavigationController> nav;
-    std::shared_ptr<UIWindow> window;
     std::vector<TrackedEvent> events;
 };
 

@@ -34,6 +34,7 @@
 #include "UIKit/UILabel.h"
 #include "UIKit/UIWindow.h"
 #include "support/AppServerEnvironment.h"
+#include "support/RoutedWindow.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ struct TrackedEvent {
     nlohmann::json parameters;
 };
 
-class PaymentBridgeTest : public ::testing::Test {
+class PaymentBridgeTest : public ::testing::Test, protected kvtest::RoutedWindow {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment(realNow());
@@ -124,13 +125,7 @@ protected:
         PayAppDelegate::module() = std::make_shared<JQLifecyclePay>();
         PayAppDelegate::module()->initWithConfig(nlohmann::json::object());
 
-        root = std::make_shared<UIViewController>();
-        nav = std::make_shared<LWNavigationController>(root);
-        nav->setNavigationBarHidden(true, false);
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        JQRouter::instance()->setRootNavigationController(nav);
+        openWindow();
         driver.runUntilIdle();
     }
 
@@ -138,7 +133,7 @@ protected:
         QVOrderTrack::setRecorder(nullptr);
         // Transitions and pages still waiting finish before the next test.
         driver.settle(3);
-        JQRouter::instance()->setRootNavigationController(nullptr);
+        closeRoutedWindow();
         KVTestDriver::resetUIState();
         driver.settle(3);
         UIApplication::resetForTesting();
@@ -146,14 +141,6 @@ protected:
     }
 
     static KVLocalServer& server() { return Environment::shared().server(); }
-
-    // The screen on top, out of its router container.
-    template <class T>
-    std::shared_ptr<T> topScreen() const {
-        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
-        if (!container) return nullptr;
-        return std::dynamic_pointer_cast<T>(container->rootNavigationController()->viewControllers().front());
-    }
 
     // The order's pay data, fetched as the order screens fetch it.
     std::shared_ptr<QVOrderPayModel> payData(const std::string& orderId) {
@@ -202,9 +189,6 @@ protected:
 
     KVTestDriver driver;
     std::shared_ptr<UIApplication> app;
-    std::shared_ptr<UIViewController> root;
-    std::shared_ptr<LWNavigationController> nav;
-    std::shared_ptr<UIWindow> window;
     std::vector<TrackedEvent> events;
 };
 

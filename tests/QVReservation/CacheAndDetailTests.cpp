@@ -2,9 +2,9 @@
 // detail screen's sources, states and pay countdown.
 #include "ReservationTestSupport.h"
 
-#include "QVReservation/QVReservationAlertView.h"
-#include "QVReservation/QVReservationDetailViewController.h"
-#include "QVReservation/QVReservationManager.h"
+#include "QVReservation/Common/QVReservationAlertView.h"
+#include "QVReservation/Detail/QVReservationDetailViewController.h"
+#include "QVReservation/Common/QVReservationManager.h"
 
 using namespace reservationtest;
 

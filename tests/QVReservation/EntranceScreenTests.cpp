@@ -9,10 +9,10 @@
 
 #include "JQFoundation/UIImage+JQColor.h"
 #include "JQStyle/JQStyleSpec.h"
-#include "QVReservation/QVReservationEntranceHeaderView.h"
-#include "QVReservation/QVReservationEntranceSessionRequest.h"
-#include "QVReservation/QVReservationEntranceViewController.h"
-#include "QVReservation/QVReservationManager.h"
+#include "QVReservation/Entrance/QVReservationEntranceHeaderView.h"
+#include "QVReservation/Entrance/QVReservationEntranceSessionRequest.h"
+#include "QVReservation/Entrance/QVReservationEntranceViewController.h"
+#include "QVReservation/Common/QVReservationManager.h"
 
 using namespace reservationtest;
 
@@ -161,11 +161,7 @@ TEST_F(EntranceTest, NoWindowShowsTheDefaultButtonThatDoesNothing) {
 }
 
 TEST_F(EntranceTest, MembersTaggedOneAskTheAPIHostOnlyAndCDNMissesFallBack) {
-    QVUserInfoModel info;
-    info.token = kToken;
-    info.verifyStatus = 1;
-    info.userTag = 1;
-    QVUserManager::loginWithUserInfo(info);
+    kvtest::logInMember({.token = kToken, .verifyStatus = 1, .userTag = 1});
     open();
     EXPECT_TRUE(requests(KVServerHost::CDN, kCDNPath).empty());
     EXPECT_EQ(requests(KVServerHost::API, kAPIPath).size(), 1u);

@@ -10,10 +10,10 @@
 #include "JQFoundation/JQLayout.h"
 #include "Kits/PayChannels/KVPayChannelSimulator.h"
 #include "Kits/PayChannels/WXApi.h"
-#include "QVReservation/QVReservationDetailCells.h"
-#include "QVReservation/QVReservationIndexListController.h"
-#include "QVReservation/QVReservationStatistics.h"
-#include "QVReservation/QVThirdPartyReservationMallController.h"
+#include "QVReservation/Detail/QVReservationDetailCells.h"
+#include "QVReservation/IndexList/QVReservationIndexListController.h"
+#include "QVReservation/Common/QVReservationStatistics.h"
+#include "QVReservation/ThirdParty/QVThirdPartyReservationMallController.h"
 #include "QVUtils/NSUserDefaults+QVFlags.h"
 
 using namespace reservationtest;

@@ -4,11 +4,11 @@
 #include "ReservationTestSupport.h"
 
 #include "JQFoundation/UIColor+JQHex.h"
-#include "QVReservation/QVReservationAlertView.h"
-#include "QVReservation/QVReservationDetailViewController.h"
-#include "QVReservation/QVReservationListManager.h"
-#include "QVReservation/QVReservationListViewController.h"
-#include "QVReservation/QVReserveListRequest.h"
+#include "QVReservation/Common/QVReservationAlertView.h"
+#include "QVReservation/Detail/QVReservationDetailViewController.h"
+#include "QVReservation/Records/QVReservationListManager.h"
+#include "QVReservation/Records/QVReservationListViewController.h"
+#include "QVReservation/IndexList/QVReserveListRequest.h"
 #include "QVStorage/QVUserStorage.h"
 
 using namespace reservationtest;

@@ -4,16 +4,16 @@
 // choosing several records to pay, a lost record and an ended session.
 #include "ReservationTestSupport.h"
 
-#include "QVReservation/QVReservationListManager.h"
+#include "QVReservation/Records/QVReservationListManager.h"
 
 #include "JQUI/Popup/JQActionSheetAlertView.h"
 #include "Kits/VerifyKit/OVKSVerifyProof.h"
 #include "QVFoundation/NSString+QVTools.h"
-#include "QVReservation/QVReservationAlertView.h"
-#include "QVReservation/QVReservationChooseViewController.h"
-#include "QVReservation/QVReservationDetailViewController.h"
-#include "QVReservation/QVReservationEntranceViewController.h"
-#include "QVReservation/QVReserveViewController.h"
+#include "QVReservation/Common/QVReservationAlertView.h"
+#include "QVReservation/Detail/QVReservationChooseViewController.h"
+#include "QVReservation/Detail/QVReservationDetailViewController.h"
+#include "QVReservation/Entrance/QVReservationEntranceViewController.h"
+#include "QVReservation/Reserve/QVReserveViewController.h"
 
 using namespace reservationtest;
 

@@ -30,7 +30,7 @@
 #include "Net/NSURLCache.h"
 #include "QVNetworking/QVMediator.h"
 #include "QVNetworking/QVNetTimeManager.h"
-#include "QVReservation/QVReservationCacheManager.h"
+#include "QVReservation/Common/QVReservationCacheManager.h"
 #include "QVStorage/KVCache.h"
 #include "QVStorage/QVStorage.h"
 #include "QVUser/QVUserManager.h"
@@ -38,6 +38,7 @@
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 #include "support/TestSupport.h"
 
 namespace reservationtest {
@@ -96,16 +97,11 @@ protected:
         KVBrandReservation::install(server(), options);
         KVBrandImages::install(server());
 
-        JQKeychainManager::resetSharedInstanceForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
-        KVCache::resetSharedCacheForTesting();
-        env().wipeContainer();
+        kvtest::resetMemberState(env());
         NSUserDefaults::resetStandardUserDefaults();
         NSHTTPCookieStorage::sharedHTTPCookieStorage()->removeAllCookies();
         NSURLCache::sharedURLCache()->removeAllCachedResponses();
-        QVUserManager::clearSessionContext();
         QVReservationCacheManager::resetSharedManagerForTesting();
-        Bugly::resetForTesting();
         OVKSVerifyKitSimulator::reset();
         QVVerifyCodeMnager::manager()->close();
         QVVerifyCodeMnager::manager()->configureVerifyCode(kCaptchaId);
@@ -163,14 +159,8 @@ protected:
     }
 
     void logIn(int64_t verifyStatus, const std::string& token = kToken) {
-        QVUserInfoModel info;
-        info.userId = "u-" + token;
-        info.token = token;
-        info.mobile = "13812345678";
-        info.userName = "张三";
-        info.verifyStatus = verifyStatus;
-        QVUserManager::loginWithUserInfo(info);
-        driver.runUntilIdle();
+        kvtest::logInMember({.userId = "u-" + token, .token = token, .mobile = "13812345678", .userName = "张三",
+                             .verifyStatus = verifyStatus});
     }
 
     // A window whose root is the controller, as the app's navigation has it.

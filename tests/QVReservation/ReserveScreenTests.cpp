@@ -3,7 +3,7 @@
 #include "ReservationTestSupport.h"
 
 #include "JQUI/Feedback/UIView+JQFeedback.h"
-#include "QVReservation/QVReserveViewController.h"
+#include "QVReservation/Reserve/QVReserveViewController.h"
 
 using namespace reservationtest;
 

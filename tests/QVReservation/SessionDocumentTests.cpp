@@ -2,9 +2,9 @@
 // button texts, the policy paragraphs, and the CDN day path in the brand's zone.
 #include "ReservationTestSupport.h"
 
-#include "QVReservation/QVReservationBrandTime.h"
-#include "QVReservation/QVReservationEntranceResourceModel.h"
-#include "QVReservation/QVReservationEntranceSessionRequest.h"
+#include "QVReservation/Common/QVReservationBrandTime.h"
+#include "QVReservation/Entrance/QVReservationEntranceResourceModel.h"
+#include "QVReservation/Entrance/QVReservationEntranceSessionRequest.h"
 
 using namespace reservationtest;
 

@@ -13,23 +13,20 @@
 
 #include "Dispatch/RunLoop.h"
 #include "JQPlatform/JQLifecycleManager.h"
-#include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQWebImage/JQLifecycleWebImage.h"
 #include "JQWebImage/Loader/KVImageDownloader.h"
-#include "Kits/Bugly/Bugly.h"
-#include "LWRouter/LWContainerViewController.h"
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandSearchServer.h"
 #include "Net/KVReachability.h"
 #include "QVSearch/Classes/DB/QVSearchRecordsDB.h"
 #include "QVSearch/Classes/QVSearchController.h"
-#include "QVStorage/KVCache.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 #include "support/RoutedWindow.h"
 #include "support/WebImageTestEnvironment.h"
 #include "support/TestSupport.h"
@@ -50,12 +47,9 @@ private:
 };
 inline Environment& env() { return Environment::shared(); }
 
+// Each member searches under a token of their own.
 inline void logIn(const std::string& userId) {
-    QVUserInfoModel info;
-    info.userId = userId;
-    info.token = "search-" + userId;
-    info.mobile = "13812345678";
-    QVUserManager::loginWithUserInfo(info);
+    kvtest::logInMember({.userId = userId, .token = "search-" + userId, .mobile = "13812345678"});
 }
 
 class SearchTest : public ::testing::Test, protected kvtest::RoutedWindow {
@@ -64,10 +58,7 @@ protected:
         KVTestDriver::prepareEnvironment();
         env().server().reset();
         KVBrandSearch::install(env().server());
-        env().wipeContainer();
-        KVCache::resetSharedCacheForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
-        Bugly::resetForTesting();
+        kvtest::resetMemberState(env());
         KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::ReachableViaWiFi);
         logIn("u-search");
         QVSearchRecordsDB::sharedInstance()->removeAllSearchRecords();
@@ -82,15 +73,7 @@ protected:
 
     KVLocalServer& server() { return env().server(); }
 
-    // Runs the clock and the loop until `done` holds (or `seconds` pass).
-    bool runUntil(const std::function<bool()>& done, double seconds = 20) {
-        for (double t = 0; t < seconds; t += 0.1) {
-            if (done()) return true;
-            RunLoop::main().runFor(0.1);
-            RunLoop::main().runUntilIdle();
-        }
-        return done();
-    }
+    bool runUntil(const std::function<bool()>& done, double seconds = 20) { return kvtest::runClockUntil(done, seconds); }
 
     std::vector<KVServerRequest> queries() const { return env().server().requests(KVServerHost::API, KVBrandSearch::kQueryPath); }
     nlohmann::json lastQuery() const {
@@ -108,13 +91,6 @@ protected:
         });
         settle();
         return screen;
-    }
-
-    template <class T>
-    std::shared_ptr<T> topScreen() const {
-        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
-        if (!container) return nullptr;
-        return std::dynamic_pointer_cast<T>(container->rootNavigationController()->viewControllers().front());
     }
 
     // Waits for the query in flight to be answered and shown.

@@ -23,6 +23,7 @@
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 #include "support/TestSupport.h"
 
 namespace servicestest {
@@ -53,13 +54,8 @@ protected:
         KVTestDriver::prepareEnvironment();
         server().reset();
         KVBrandServices::install(server(), serverOptions());
-        JQKeychainManager::resetSharedInstanceForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
-        KVCache::resetSharedCacheForTesting();
-        env().wipeContainer();
+        kvtest::resetMemberState(env());
         NSUserDefaults::resetStandardUserDefaults();
-        QVUserManager::clearSessionContext();
-        Bugly::resetForTesting();
         JQLifecycleManager::instance()->registerModuleClass(nullptr, "RouterScheme",
                                                             nlohmann::json{{"scheme", "zuderezado"}, {"web_target", "webview"}});
         router = std::make_shared<RecordingRouter>();
@@ -79,11 +75,7 @@ protected:
     static KVLocalServer& server() { return env().server(); }
 
     static void logIn(const std::string& userId, const std::string& mobile = "13800138000") {
-        QVUserInfoModel member;
-        member.userId = userId;
-        member.mobile = mobile;
-        member.token = "token-" + userId;
-        QVUserManager::loginWithUserInfo(member);
+        kvtest::logInMember({.userId = userId, .token = "token-" + userId, .mobile = mobile});
     }
 
     std::shared_ptr<RecordingRouter> router;

@@ -21,7 +21,6 @@
 #include "JQRouter/JQLifecycleRouterScheme.h"
 #include "JQRouter/JQRouter.h"
 #include "Kits/Bugly/Bugly.h"
-#include "LWRouter/LWContainerViewController.h"
 #include "LWRouter/LWControllerRouter.h"
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandShopServer.h"
@@ -36,6 +35,8 @@
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIWindow.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
+#include "support/RoutedWindow.h"
 #include "support/TestSupport.h"
 
 // The reserve screen as this program knows it: it keeps its parameters.
@@ -97,7 +98,7 @@ private:
 
 inline Environment& env() { return Environment::shared(); }
 
-class ShopScreenTest : public ::testing::Test {
+class ShopScreenTest : public ::testing::Test, protected kvtest::RoutedWindow {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
@@ -116,40 +117,19 @@ protected:
         QVLBSServices::sharedServices()->setLastLocation(nullptr);
         JQLifecycleManager::instance()->registerModuleClass(JQLifecycleRouterScheme::class_(), "RouterScheme",
                                                             {{"scheme", "zuderezado"}, {"web_target", "webview"}});
-        root = std::make_shared<UIViewController>();
-        nav = std::make_shared<LWNavigationController>(root);
-        nav->setNavigationBarHidden(true, false);
-        window = std::make_shared<UIWindow>();
-        window->setRootViewController(nav);
-        window->makeKeyAndVisible();
-        JQRouter::instance()->setRootNavigationController(nav);
+        openWindow();
         driver.runUntilIdle();
     }
     void TearDown() override {
-        JQRouter::instance()->setRootNavigationController(nullptr);
-        nav.reset();
+        closeRoutedWindow();
         KVTestDriver::resetUIState();
         driver.settle(30);
         KVLocationSimulator::reset();
         KVCache::resetSharedCacheForTesting();
     }
 
-    // The controller of the top container, as T.
-    template <class T>
-    std::shared_ptr<T> topScreen() const {
-        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
-        if (!container) return nullptr;
-        return std::dynamic_pointer_cast<T>(container->rootNavigationController()->viewControllers().front());
-    }
-
-    // Runs the clock and the loop until `done` holds (or `seconds` pass).
     bool runUntil(const std::function<bool()>& done, double seconds = 30) {
-        for (double t = 0; t < seconds; t += 0.25) {
-            if (done()) return true;
-            RunLoop::main().runFor(0.25);
-            RunLoop::main().runUntilIdle();
-        }
-        return done();
+        return kvtest::runClockUntil(done, seconds, 0.25);
     }
 
     std::vector<KVServerRequest> requestsUnder(KVServerHost host, const std::string& prefix) const {
@@ -160,9 +140,6 @@ protected:
         return found;
     }
 
-    std::shared_ptr<UIViewController> root;
-    std::shared_ptr<LWNavigationController> nav;
-    std::shared_ptr<UIWindow> window;
     KVTestDriver driver;
 };
 

@@ -19,6 +19,7 @@
 #include "Runtime/Runtime.h"
 #include "UIKit/UIApplication.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 #include "support/TestSupport.h"
 
 using bridgetest::Harness;
@@ -42,11 +43,7 @@ private:
 class BridgeModuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Environment::shared().wipeContainer();
-        KVCache::resetSharedCacheForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
-        QVUserManager::logout();
-        Bugly::resetForTesting();
+        kvtest::resetMemberState(Environment::shared());
     }
 
     // The page's reply data for a plain call, or null without reply.
@@ -56,11 +53,7 @@ protected:
     }
 
     static void login(int64_t verifyStatus) {
-        QVUserInfoModel m;
-        m.userId = "8812";
-        m.token = "tok-8812";
-        m.verifyStatus = verifyStatus;
-        QVUserManager::loginWithUserInfo(m);
+        kvtest::logInMember({.userId = "8812", .token = "tok-8812", .verifyStatus = verifyStatus});
         QVStorageConfig::sharedInstance()->setPrefixKey(std::string("8812"));
     }
 

@@ -28,6 +28,7 @@
 #include "WebKit/WKWebsiteDataStore.h"
 #include "certs/KVTestCertificates.h"
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 #include "support/TestSupport.h"
 
 using nlohmann::json;
@@ -64,10 +65,7 @@ class RealPageBridgeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
-        env();
-        KVCache::resetSharedCacheForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
-        QVUserManager::logout();
+        kvtest::resetMemberState(env());
         fs::remove_all(fs::path(NSHomeDirectory()) / "Documents" / "QVWebLocal");
         JQLifecycleManager::instance()->registerModuleClass(JQLifecycleRouterScheme::class_(), "RouterScheme",
                                                             {{"scheme", "zuderezado"}, {"web_target", "jqwebview"}});
@@ -159,11 +157,7 @@ protected:
 }  // namespace
 
 TEST_F(RealPageBridgeTest, ABrandPageCallsModulesAndGetsReplies) {
-    QVUserInfoModel member;
-    member.userId = "8812";
-    member.token = "tok-8812";
-    member.verifyStatus = 1;
-    QVUserManager::loginWithUserInfo(member);
+    kvtest::logInMember({.userId = "8812", .token = "tok-8812", .verifyStatus = 1});
     ASSERT_TRUE(KVLocationSimulator::configure("30.5728,104.0668,四川省,成都市,锦江区"));
 
     open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/AppServerEnvironment.h"
+#include "support/MemberSession.h"
 #include "Dispatch/Dispatch.h"
 #include "JQKeychainManager/JQKeychainManager.h"
 #include "Kits/Bugly/Bugly.h"
@@ -36,12 +37,8 @@ protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
         env().server().reset();
-        JQKeychainManager::resetSharedInstanceForTesting();
-        std::filesystem::remove(env().keychainFile());
-        JQKeychainManager::resetSharedInstanceForTesting();
-        QVUserManager::resetSharedInstanceForTesting();
+        kvtest::resetMemberState(env());
         NSHTTPCookieStorage::sharedHTTPCookieStorage()->removeAllCookies();
-        Bugly::resetForTesting();
         QVWebSettings::setCookieDomain("");
     }
     void TearDown() override { KVTestDriver::resetUIState(); }
@@ -50,11 +47,7 @@ protected:
 
     // A member whose login response carried the web session cookie.
     static void logIn(const std::string& cookie) {
-        QVUserInfoModel model;
-        model.userId = "u-1";
-        model.token = "api-token";
-        model.cookie = cookie;
-        QVUserManager::loginWithUserInfo(model);
+        kvtest::logInMember({.userId = "u-1", .token = "api-token", .cookie = cookie});
     }
 };
 

@@ -4,6 +4,8 @@
 // home, mall and search tabs set up. A fixture derives from it beside
 // ::testing::Test, calls openRoutedWindow in SetUp and closeRoutedWindow in
 // TearDown. Include it only from tests that link JQRouter and LWRouter.
+// pushScreen puts a screen on the window's navigation as a test opens one
+// directly; topScreen finds the screen the router last opened.
 #pragma once
 
 #include <memory>
@@ -14,7 +16,9 @@
 #include <nlohmann/json.hpp>
 
 #include "JQPlatform/JQLifecycleManager.h"
+#include "Dispatch/RunLoop.h"
 #include "JQRouter/JQRouter.h"
+#include "LWRouter/LWContainerViewController.h"
 #include "LWRouter/LWNavigationController.h"
 #include "UIKit/UIKit.h"
 
@@ -42,6 +46,11 @@ protected:
         router = std::make_shared<RecordingRouter>();
         router->passThrough = std::move(passThrough);
         JQRouter::instance()->registerDelegate(router);
+        openWindow();
+    }
+    // The same window without the recording router: every address the
+    // router is asked for opens for real (the fixture registers the scheme).
+    void openWindow() {
         root = std::make_shared<UIViewController>();
         nav = std::make_shared<LWNavigationController>(root);
         nav->setNavigationBarHidden(true, false);
@@ -55,6 +64,24 @@ protected:
         JQRouter::instance()->setRootNavigationController(nullptr);
         nav.reset();
         window.reset();
+    }
+
+    // Pushes the screen (without animation) and runs the loop until it has
+    // appeared and its views are laid out.
+    void pushScreen(const std::shared_ptr<UIViewController>& screen) {
+        nav->pushViewController(screen, false);
+        RunLoop::main().runUntilIdle();
+        window->layoutIfNeeded();
+    }
+
+    // The screen on top of the navigation as T: the router wraps each
+    // screen it opens in a container, a pushed screen stands alone.
+    template <class T>
+    std::shared_ptr<T> topScreen() const {
+        auto shown = nav->topViewController();
+        if (auto container = std::dynamic_pointer_cast<LWContainerViewController>(shown))
+            shown = container->rootNavigationController()->topViewController();
+        return std::dynamic_pointer_cast<T>(shown);
     }
 
     std::shared_ptr<RecordingRouter> router;

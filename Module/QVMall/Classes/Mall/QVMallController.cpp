@@ -14,7 +14,7 @@
 #include "QVMall/Classes/Mall/LWMallCategorySegmentCellView.h"
 #include "QVMall/Classes/QVMallFeedback.h"
 #include "QVMall/Classes/QVMallStatistics.h"
-#include "QVReservation/QVReservationIndexListController.h"
+#include "QVReservation/IndexList/QVReservationIndexListController.h"
 
 // The statistics engine records no automatic page view for the mall: the
 // pages' own events count the tab against the page shown.

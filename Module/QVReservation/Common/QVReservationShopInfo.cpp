@@ -1,0 +1,28 @@
+#include "QVReservation/Common/QVReservationShopInfo.h"
+
+#include "JQFoundation/JQJSONField.h"
+#include "QVReservation/Common/QVReservationJSON.h"
+
+using namespace qvreservation;
+
+std::shared_ptr<QVReservationShopInfo> QVReservationShopInfo::fromJSON(const nlohmann::json& o) {
+    if (!o.is_object()) return nullptr;
+    auto m = std::make_shared<QVReservationShopInfo>();
+    m->shopId = jqfield::optTextOrNumber(o, "shopId");
+    m->shopName = jqfield::optTextOrNumber(o, "shopName");
+    m->tenantName = jqfield::optTextOrNumber(o, "tenantName");
+    m->address = jqfield::optTextOrNumber(o, "address");
+    m->supportOpenMap = jqfield::boolean(o, "supportOpenMap");
+    m->raw = o;
+    return m;
+}
+
+nlohmann::json QVReservationShopInfo::toJSON() const {
+    nlohmann::json o = raw.is_object() ? raw : nlohmann::json::object();
+    put(o, "shopId", shopId);
+    put(o, "shopName", shopName);
+    put(o, "tenantName", tenantName);
+    put(o, "address", address);
+    o["supportOpenMap"] = supportOpenMap;
+    return o;
+}

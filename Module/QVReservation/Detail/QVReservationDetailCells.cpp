@@ -1,0 +1,299 @@
+#include "QVReservation/Detail/QVReservationDetailCells.h"
+
+#include "Foundation/NSDateFormatter.h"
+#include "Foundation/NSString.h"
+#include "JQStyle/JQStyleConfiguration.h"
+#include "JQStyle/JQStylePaletteColor.h"
+#include "JQStyle/JQStyleSpec.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
+#include "JQUI/Views/UIView+JQActionHandler.h"
+#include "QVFoundation/NSString+QVTools.h"
+#include "QVLog/QVLogger.h"
+#include "QVReservation/Common/QVReservationUI.h"
+#include "QVUser/QVUserManager.h"
+
+OBJC_REGISTER(QVReservationDetailInfoCell);
+OBJC_REGISTER(QVReservationDetailItemCell);
+OBJC_REGISTER(QVReserveShopInfoCell);
+OBJC_REGISTER(QVReserveUserInfoCell);
+OBJC_REGISTER(QVReservationShareCell);
+
+using namespace qvreservation;
+
+namespace {
+
+std::shared_ptr<UILabel> styledLabel(const std::string& code, const std::string& text = "") {
+    auto label = std::make_shared<UILabel>();
+    JQStyleSpec::setLabelStyleWithCodeText(label, code, text);
+    return label;
+}
+
+CGSize fitted(const std::shared_ptr<UILabel>& label, CGFloat maxWidth) {
+    CGSize s = label->sizeThatFits(CGSizeMake(maxWidth, 100000));
+    s.width = std::min(s.width, maxWidth);
+    return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- status card
+
+QVReservationDetailInfoCell::QVReservationDetailInfoCell() {
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
+    statusLabel_ = styledLabel("24_white_bold");
+    lotteryTimeLabel_ = styledLabel("12_white_bold");
+    lotteryTimeLabel_->setNumberOfLines(0);
+    lotteryTimeLabel_->setTextAlignment(NSTextAlignmentRight);
+    descLabel_ = styledLabel("12_white_regular");
+    descLabel_->setNumberOfLines(2);
+    fakeCountdownLabel_ = styledLabel("12_red_regular");
+    fakeCountdownLabel_->setBackgroundColor(UIColor::whiteColor());
+    fakeCountdownLabel_->layer()->setCornerRadius(7.5);
+    fakeCountdownLabel_->setClipsToBounds(true);
+    fakeCountdownLabel_->setTextAlignment(NSTextAlignmentCenter);
+    goBtn_ = std::make_shared<UIButton>();
+    JQStyleSpec::setButtonStyleWithCode(goBtn_, "16_red_bold");
+    goBtn_->setBackgroundColor(UIColor::whiteColor());
+    goBtn_->layer()->setCornerRadius(2);
+    for (const auto& v : std::vector<std::shared_ptr<UIView>>{statusLabel_, lotteryTimeLabel_, descLabel_,
+                                                             fakeCountdownLabel_, goBtn_})
+        contentView()->addSubview(v);
+}
+
+QVReservationDetailInfoCell::~QVReservationDetailInfoCell() {
+    if (timer_) timer_->invalidate();
+}
+
+CGSize QVReservationDetailInfoCell::cellSize() { return CGSizeMake(screenWidth() - 30, 117.5); }
+
+std::string QVReservationDetailInfoCell::statusText(int64_t status) {
+    static const std::map<int64_t, std::string> texts = {
+        {0, "静候申购结果"}, {1, "继续努力，明天再来"}, {2, "恭喜您！！！"}, {3, "恭喜您！！！"}, {4, "恭喜您！！！"}};
+    auto it = texts.find(status);
+    return it == texts.end() ? std::string() : it->second;
+}
+
+void QVReservationDetailInfoCell::startTicker() {
+    if (timer_) return;
+    std::weak_ptr<QVReservationDetailInfoCell> weakSelf = self_as<QVReservationDetailInfoCell>();
+    timer_ = OVJQRACTimer::rac_timerOnMainThreadWithInterval(0.1, [weakSelf](double) {
+        auto self = weakSelf.lock();
+        if (!self) return true;
+        self->fakeCountdownLabel_->setText(NSStringFormat("%ld", self->tickerCounter_));
+        self->tickerCounter_ = self->tickerCounter_ == 0 ? 9 : self->tickerCounter_ - 1;
+        return false;
+    });
+}
+
+void QVReservationDetailInfoCell::updateWithModel(const std::shared_ptr<QVReservationDetailModel>& model) {
+    startTicker();
+    if (!actionInstalled_) {
+        actionInstalled_ = true;
+        std::weak_ptr<QVReservationDetailInfoCell> weakSelf = self_as<QVReservationDetailInfoCell>();
+        goBtn_->addActionForControlEvents(
+            [weakSelf](UIControl& control) {
+                auto self = weakSelf.lock();
+                if (!self) return;
+                if (auto delegate = self->delegate_.lock())
+                    delegate->reservationDetailInfoCellGoBtnTapped(*self, static_cast<UIButton&>(control));
+            },
+            UIControlEventTouchUpInside);
+    }
+    detailModel_ = model;
+    const int64_t status = model ? model->status : -1;
+    statusLabel_->setText(statusText(status));
+    if (status == kQVReservationWaiting && model) {
+        NSDateFormatter formatter;
+        formatter.setDateFormat("MM月dd日\nHH:mm后进行结果公示");
+        lotteryTimeLabel_->setText(formatter.stringFromDate(static_cast<double>(model->lotteryTime / 1000)));
+        lotteryTimeLabel_->setHidden(false);
+    } else {
+        lotteryTimeLabel_->setHidden(true);
+    }
+    updateDesc(false);
+    if (status == kQVReservationWonToPay) {
+        goBtn_->setTitle("去支付", UIControlStateNormal);
+        goBtn_->setHidden(false);
+    } else if (status == kQVReservationOrdered) {
+        goBtn_->setTitle("查看订单", UIControlStateNormal);
+        goBtn_->setHidden(false);
+    } else {
+        goBtn_->setHidden(true);
+    }
+    const bool dark = status == kQVReservationLost || status == kQVReservationWonExpired;
+    JQStyleSpec::setLabelStyleWithCode(statusLabel_, dark ? "24_black_bold" : "24_white_bold");
+    JQStyleSpec::setLabelStyleWithCode(descLabel_, dark ? "12_black_regular" : "12_white_regular");
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void QVReservationDetailInfoCell::countdownChanged() {
+    if (detailModel_) updateDesc(true);
+}
+
+void QVReservationDetailInfoCell::updateDesc(bool relayout) {
+    if (detailModel_ && detailModel_->status == kQVReservationWonToPay) {
+        descLabel_->setText(NSStringFormat("请在 %s\n内完成支付方式选择，逾期视为自愿放弃",
+                                           NSString_qv_humanReaableRepresentationOfTime(
+                                               std::max<int64_t>(0, detailModel_->countdownInSeconds))
+                                               .c_str()));
+        descLabel_->setHidden(false);
+        fakeCountdownLabel_->setHidden(false);
+    } else {
+        const auto& desc = detailModel_ ? detailModel_->desc : std::nullopt;
+        descLabel_->setText(desc.value_or(""));
+        descLabel_->setHidden(!desc || desc->empty());
+        fakeCountdownLabel_->setHidden(true);
+    }
+    if (relayout) {
+        setNeedsLayout();
+        layoutIfNeeded();
+    }
+}
+
+void QVReservationDetailInfoCell::layoutSubviews() {
+    UICollectionViewCell::layoutSubviews();
+    const CGFloat W = bounds().size.width;
+    const CGSize status = fitted(statusLabel_, W);
+    statusLabel_->setFrame(CGRectMake(9, descLabel_->isHidden() ? 46.5 : 19.5, status.width, status.height));
+    const CGSize lottery = fitted(lotteryTimeLabel_, screenWidth());
+    lotteryTimeLabel_->setFrame(CGRectMake(W - 2 - lottery.width, CGRectGetMidY(statusLabel_->frame()) - lottery.height / 2,
+                                           lottery.width, lottery.height));
+    const CGSize desc = fitted(descLabel_, screenWidth() - 43);
+    descLabel_->setFrame(CGRectMake(11, CGRectGetMaxY(statusLabel_->frame()) + 19.5, desc.width, desc.height));
+    fakeCountdownLabel_->setFrame(CGRectMake(11 + 84, descLabel_->frame().origin.y, 15, 15));
+    goBtn_->sizeToFit();
+    const CGFloat bw = goBtn_->frame().size.width + 30;
+    goBtn_->setFrame(CGRectMake(W - bw, CGRectGetMidY(statusLabel_->frame()) - 17, bw, 34));
+}
+
+// ---------------------------------------------------------------- item card
+
+QVReservationDetailItemCell::QVReservationDetailItemCell() {
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::white));
+    layer()->setCornerRadius(8);
+    setClipsToBounds(true);
+    picture_ = std::make_shared<UIImageView>();
+    countMark_ = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("xsign"));
+    titleLabel_ = styledLabel("15_black_regular");
+    titleLabel_->setNumberOfLines(2);
+    inventoryLabel_ = styledLabel("12_gray2_regular");
+    priceLabel_ = styledLabel("16_black_bold");
+    countLabel_ = styledLabel("16_black_bold");
+    for (const auto& v : std::vector<std::shared_ptr<UIView>>{picture_, titleLabel_, inventoryLabel_, priceLabel_,
+                                                             countLabel_, countMark_})
+        contentView()->addSubview(v);
+}
+
+CGSize QVReservationDetailItemCell::cellSize() { return CGSizeMake(screenWidth() - 30, 122); }
+CGSize QVReservationDetailItemCell::cellSizeWithoutInventory() { return CGSizeMake(screenWidth() - 30, 114); }
+
+void QVReservationDetailItemCell::updateWithModel(const QVReservationDetailItemCellModel& model) {
+    const auto& item = model.itemModel;
+    pictureURL_ = item ? item->picUrl : std::nullopt;
+    jq_setImageWithURL(picture_, pictureURL_.value_or(""));
+    titleLabel_->setText(item && item->title ? *item->title : std::string());
+    inventoryLabel_->setText(NSStringFormat("投放量: %ld件", static_cast<long>(item ? item->inventory : 0)));
+    inventoryLabel_->setHidden(!model.hasInventory);
+    priceLabel_->setText("¥" + (item && item->price ? *item->price : std::string()));
+    countLabel_->setText(NSStringFormat("%ld", static_cast<long>(item ? item->count : 0)));
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void QVReservationDetailItemCell::layoutSubviews() {
+    UICollectionViewCell::layoutSubviews();
+    const bool inventory = !inventoryLabel_->isHidden();
+    const CGFloat H = inventory ? 122 : 114, W = screenWidth() - 30;
+    picture_->setFrame(CGRectMake(15, H / 2 - 45, 90, 90));
+    const CGFloat x = 15 + 90 + 17;
+    const CGSize title = fitted(titleLabel_, W - 137);
+    titleLabel_->setFrame(CGRectMake(x, inventory ? 12 : 17, W - 137, title.height));
+    const CGSize inv = fitted(inventoryLabel_, W);
+    inventoryLabel_->setFrame(CGRectMake(x, CGRectGetMaxY(titleLabel_->frame()) + 2, inv.width, inv.height));
+    const CGSize price = fitted(priceLabel_, W);
+    priceLabel_->setFrame(CGRectMake(x, H - (inventory ? 12 : 17) - price.height, price.width, price.height));
+    const CGSize count = fitted(countLabel_, W);
+    countLabel_->setFrame(CGRectMake(W - 19 - count.width, CGRectGetMidY(priceLabel_->frame()) - count.height / 2,
+                                     count.width, count.height));
+    countMark_->setFrame(CGRectMake(countLabel_->frame().origin.x - 2 - 5, CGRectGetMaxY(countLabel_->frame()) - 7 - 5, 5, 5));
+}
+
+// ---------------------------------------------------------------- shop, member and share cards
+
+QVReserveShopInfoCell::QVReserveShopInfoCell() {
+    setBackgroundColor(UIColor::whiteColor());
+    layer()->setCornerRadius(8);
+    shopNameLabel_ = styledLabel("16_black_bold");
+    tenantLabel_ = styledLabel("12_gray2_regular");
+    addressLabel_ = styledLabel("12_gray2_regular");
+    for (const auto& v : {shopNameLabel_, tenantLabel_, addressLabel_}) contentView()->addSubview(v);
+}
+
+CGSize QVReserveShopInfoCell::cellSize() { return CGSizeMake(screenWidth() - 30, 101); }
+
+void QVReserveShopInfoCell::updateWithModel(const std::shared_ptr<QVReservationShopInfo>& model) {
+    shopNameLabel_->setText(model && model->shopName ? *model->shopName : std::string());
+    tenantLabel_->setText(model && model->tenantName ? *model->tenantName : std::string());
+    addressLabel_->setText(model && model->address ? *model->address : std::string());
+    setNeedsLayout();
+}
+
+void QVReserveShopInfoCell::layoutSubviews() {
+    UICollectionViewCell::layoutSubviews();
+    const CGFloat W = bounds().size.width - 30;
+    shopNameLabel_->setFrame(CGRectMake(15, 15, W, 22));
+    tenantLabel_->setFrame(CGRectMake(15, 42, W, 17));
+    addressLabel_->setFrame(CGRectMake(15, 66, W, 17));
+}
+
+QVReserveUserInfoCell::QVReserveUserInfoCell() {
+    setBackgroundColor(UIColor::whiteColor());
+    layer()->setCornerRadius(8);
+    auto user = QVUserManager::currentUser();
+    nameLabel_ = styledLabel("16_black_bold",
+                             NSStringFormat("预约人: %s", user && user->userName() ? user->userName()->c_str() : ""));
+    idLabel_ = styledLabel("12_gray2_regular", user ? user->idCodeMasking() : std::string());
+    contentView()->addSubview(nameLabel_);
+    contentView()->addSubview(idLabel_);
+}
+
+CGSize QVReserveUserInfoCell::cellSize() { return CGSizeMake(screenWidth() - 30, 76); }
+
+void QVReserveUserInfoCell::layoutSubviews() {
+    UICollectionViewCell::layoutSubviews();
+    nameLabel_->setFrame(CGRectMake(15, 15, bounds().size.width - 30, 22));
+    idLabel_->setFrame(CGRectMake(15, 44, bounds().size.width - 30, 17));
+}
+
+QVReservationShareCell::QVReservationShareCell() {
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
+    imageView_ = std::make_shared<UIImageView>(CGRectMake(0, 0, 126, 92));
+    imageView_->setImage(JQStyleSpec::getImageWithName("reservation_share_ic"));
+    imageView_->setUserInteractionEnabled(true);
+    contentView()->addSubview(imageView_);
+}
+
+CGSize QVReservationShareCell::cellSize() { return CGSizeMake(screenWidth() - 30, 140); }
+
+void QVReservationShareCell::setDelegate(std::weak_ptr<QVReservationShareCellDelegate> d) {
+    delegate_ = std::move(d);
+    if (tapInstalled_) return;
+    tapInstalled_ = true;
+    std::weak_ptr<QVReservationShareCell> weakSelf = self_as<QVReservationShareCell>();
+    addTapActionWithBlock(imageView_, [weakSelf](const auto&) {
+        auto self = weakSelf.lock();
+        if (!self) return;
+        if (auto delegate = self->delegate_.lock()) delegate->shareImageTapped(*self);
+    });
+}
+
+QVReservationShareCell::~QVReservationShareCell() {
+    QVLog(2, "QVReservation", "%s: dealloced.", className().c_str());
+}
+
+void QVReservationShareCell::layoutSubviews() {
+    UICollectionViewCell::layoutSubviews();
+    // Centred across the card, its top 48 points down.
+    imageView_->setFrame(CGRectMake(contentView()->bounds().size.width / 2 - 63, 48, 126, 92));
+}

@@ -1,0 +1,3 @@
+#include "QVReservation/Detail/QVReservationDetailRequest.h"
+
+OBJC_REGISTER(QVReservationDetailRequest);

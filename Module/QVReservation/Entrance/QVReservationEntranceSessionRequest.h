@@ -1,0 +1,35 @@
+// The day's session document: QVReservationEntranceSessionCDNRequest reads
+// the day's page on the CDN host (the brand's midnight in milliseconds in the
+// path, so each day has its own cached page), QVReservationEntranceSessionRequest
+// the same document on the API host. Both fall back to the URL cache.
+#pragma once
+
+#include <string>
+
+#include "QVNetworking/QVBaseRequest.h"
+#include "QVReservation/Entrance/QVReservationEntranceResourceModel.h"
+
+inline const std::string kQVSessionCDNPathFormat = "xhr/front/mall/index/session/get/%0.f";
+inline const std::string kQVSessionAPIPath = "/xhr/front/mall/index/session/get";
+
+class QVReservationEntranceSessionCDNRequest : public QVBaseRequest {
+    OBJC_CLASS(QVReservationEntranceSessionCDNRequest, QVBaseRequest)
+public:
+    std::optional<std::string> requestType() const override { return "GET"; }
+    std::string baseURLString() const override;
+    std::optional<std::string> classRequestPath() const override;
+    QVDataClass responseDataMapping() const override { return QVDataClass::of<QVReservationEntranceResourceModel>(); }
+    bool useCachedData() const override { return true; }
+
+    // Midnight of the brand's day holding the corrected server time, in ms.
+    static double getTimeInterval();
+};
+
+class QVReservationEntranceSessionRequest : public QVBaseRequest {
+    OBJC_CLASS(QVReservationEntranceSessionRequest, QVBaseRequest)
+public:
+    std::optional<std::string> requestType() const override { return "GET"; }
+    std::optional<std::string> classRequestPath() const override { return kQVSessionAPIPath; }
+    QVDataClass responseDataMapping() const override { return QVDataClass::of<QVReservationEntranceResourceModel>(); }
+    bool useCachedData() const override { return true; }
+};

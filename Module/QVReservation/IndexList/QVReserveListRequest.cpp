@@ -1,0 +1,13 @@
+#include "QVReservation/IndexList/QVReserveListRequest.h"
+
+OBJC_REGISTER(QVReserveListRequest);
+OBJC_REGISTER(QVReserveListMoreRequest);
+
+nlohmann::json QVReserveListMoreRequest::modelToJSONObject() const {
+    nlohmann::json params = nlohmann::json::object();
+    if (lastReserveId) {
+        params["reservationId"] = *lastReserveId;
+        params["lastReserveId"] = *lastReserveId;
+    }
+    return params;
+}

@@ -1,3 +1,0 @@
-#include "QVReservation/QVReservationDetailRequest.h"
-
-OBJC_REGISTER(QVReservationDetailRequest);

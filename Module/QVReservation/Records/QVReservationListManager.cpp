@@ -1,0 +1,123 @@
+#include "QVReservation/Records/QVReservationListManager.h"
+
+#include "Dispatch/KVClock.h"
+#include "QVLog/QVLogger.h"
+#include "QVNetworking/QVRequestError.h"
+#include "QVReservation/IndexList/QVReserveListRequest.h"
+#include "QVStorage/QVUserStorage.h"
+
+OBJC_REGISTER(QVReservationListManager);
+
+namespace {
+constexpr const char* kLogTag = "QVReservation";
+}  // namespace
+
+void QVReservationListManager::loadReservationListWithSuccessBlock(QVReservationListSuccessBlock success,
+                                                                   QVReservationListFailedBlock failed) {
+    const int round = ++round_;
+    loadingMore_ = false;
+    std::shared_ptr<QVReservationListVO> cached;
+    if (!isDataInvalid(&cached)) {
+        hasMore_ = cached->hasMore;
+        if (success) success(cached, true, false);
+        return;
+    }
+    std::weak_ptr<QVReservationListManager> weakSelf = self_as<QVReservationListManager>();
+    auto request = std::make_shared<QVReserveListRequest>();
+    request->startWithSuccess(
+        [weakSelf, round, success](const auto&, const auto&, const std::any& data) {
+            auto self = weakSelf.lock();
+            if (!self || round != self->round_) return;
+            auto page = QVDataObject<QVReservationListVO>(data);
+            if (!page) page = std::make_shared<QVReservationListVO>();
+            self->hasMore_ = page->hasMore;
+            saveReservationListToLocal(page);
+            if (success) success(page, false, false);
+        },
+        [weakSelf, round, success, failed](const auto&, const NSErrorPtr& error) {
+            auto self = weakSelf.lock();
+            if (!self || round != self->round_) return;
+            auto cached = loadReservationListFromLocal();
+            if (cached && (!error || error->code != kQVReservationListNoticeCode)) {
+                self->hasMore_ = cached->hasMore;
+                if (success) success(cached, true, true);
+                return;
+            }
+            QVLog(5, kLogTag, "QVReservationListManager error : %s", QVErrorMessage(error).c_str());
+            self->hasMore_ = false;
+            if (failed) failed(cached, error);
+        });
+}
+
+bool QVReservationListManager::loadMoreReservationListWithLastReservationId(const std::string& lastReservationId,
+                                                                             QVReservationListSuccessBlock success,
+                                                                             QVReservationListFailedBlock failed) {
+    if (loadingMore_) return false;
+    loadingMore_ = true;
+    const int round = round_;
+    std::weak_ptr<QVReservationListManager> weakSelf = self_as<QVReservationListManager>();
+    auto request = std::make_shared<QVReserveListMoreRequest>(lastReservationId);
+    request->startWithSuccess(
+        [weakSelf, round, success](const auto&, const auto&, const std::any& data) {
+            auto self = weakSelf.lock();
+            if (!self || round != self->round_) return;
+            self->loadingMore_ = false;
+            auto page = QVDataObject<QVReservationListVO>(data);
+            if (!page) page = std::make_shared<QVReservationListVO>();
+            self->hasMore_ = page->hasMore;
+            if (success) success(page, false, false);
+        },
+        [weakSelf, round, failed](const auto&, const NSErrorPtr& error) {
+            auto self = weakSelf.lock();
+            if (!self || round != self->round_) return;
+            self->loadingMore_ = false;
+            QVLog(5, kLogTag, "QVReservationListManager error : %s", QVErrorMessage(error).c_str());
+            self->hasMore_ = false;
+            if (failed) failed(nullptr, error);
+        });
+    return true;
+}
+
+QVReserveListItems QVReservationListManager::handelFirstLocalPage(const std::shared_ptr<QVReservationListVO>& page) {
+    listModel_ = page;
+    if (!page) return {};
+    if (page->showAfterTime == 0) return page->reservationItemVOS;
+    QVReserveListItems first;
+    for (const auto& record : page->reservationItemVOS) {
+        if (record->reserveStartTime <= page->showAfterTime) break;
+        first.push_back(record);
+    }
+    return first;
+}
+
+std::optional<QVReserveListItems> QVReservationListManager::handelSecondLocalPage() const {
+    if (!listModel_ || listModel_->showAfterTime == 0) return std::nullopt;
+    QVReserveListItems second;
+    for (const auto& record : listModel_->reservationItemVOS)
+        if (record->reserveStartTime <= listModel_->showAfterTime) second.push_back(record);
+    return second;
+}
+
+bool QVReservationListManager::isDataInvalid(std::shared_ptr<QVReservationListVO>* cached) const {
+    auto page = loadReservationListFromLocal();
+    const double nowMs = KVClock::wallNow() * 1000.0;
+    const double validTime = page ? static_cast<double>(page->validTime) : 0;
+    if (nowMs > validTime) return true;
+    if (cached) *cached = page;
+    return false;
+}
+
+void QVReservationListManager::clearLocalStorage() {
+    QVUserStorage::removeObjectForKey(kUserLastestReservationListStorageKey);
+}
+
+void QVReservationListManager::saveReservationListToLocal(const std::shared_ptr<QVReservationListVO>& page) {
+    if (!page) return;
+    QVUserStorage::setObjectForKey(page->toJSON(), kUserLastestReservationListStorageKey);
+}
+
+std::shared_ptr<QVReservationListVO> QVReservationListManager::loadReservationListFromLocal() {
+    auto stored = QVUserStorage::objectForKey(kUserLastestReservationListStorageKey);
+    if (!stored || !stored->is_object()) return nullptr;
+    return QVReservationListVO::modelWithJSON(*stored);
+}

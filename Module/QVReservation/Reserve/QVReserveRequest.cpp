@@ -1,0 +1,45 @@
+#include "QVReservation/Reserve/QVReserveRequest.h"
+
+#include "JQFoundation/JQJSONField.h"
+#include "QVNetworking/QVSafeBase.h"
+#include "QVReservation/Common/QVReservationJSON.h"
+
+OBJC_REGISTER(QVReserveModel);
+OBJC_REGISTER(QVReserveRequest);
+OBJC_REGISTER(QVReservationIdQueryRequest);
+
+using namespace qvreservation;
+
+std::shared_ptr<QVReserveModel> QVReserveModel::modelWithJSON(const nlohmann::json& o) {
+    if (!o.is_object()) return nullptr;
+    auto m = std::make_shared<QVReserveModel>();
+    for (const auto& entry : array(o, "reservationList"))
+        if (auto r = QVReservationResultModel::modelWithJSON(entry)) m->reservationList.push_back(r);
+    m->reservationDetail = QVReservationDetailModel::modelWithJSON(object(o, "reservationDetail"));
+    m->successDesc = jqfield::optTextOrNumber(o, "successDesc");
+    return m;
+}
+
+nlohmann::json QVReserveRequest::modelToJSONObject() const {
+    nlohmann::json o = nlohmann::json::object();
+    o["sessionId"] = sessionId;
+    put(o, "shopId", shopId);
+    if (itemInfoList) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& item : *itemInfoList) list.push_back({{"count", item.count}, {"itemId", item.itemId}});
+        o["itemInfoList"] = list;
+    }
+    put(o, "qmToken", qmToken);
+    put(o, "qmLogId", qmLogId);
+    return o;
+}
+
+HTTPHeaderFields QVReserveRequest::requestHeader() const { return QVSafeBase::requestSecurityHeaders(); }
+
+nlohmann::json QVReservationIdQueryRequest::modelToJSONObject() const {
+    nlohmann::json o = nlohmann::json::object();
+    o["sessionId"] = sessionId;
+    put(o, "shopId", shopId);
+    put(o, "itemId", itemId);
+    return o;
+}
