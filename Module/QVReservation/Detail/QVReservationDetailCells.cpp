@@ -1,10 +1,14 @@
 #include "QVReservation/Detail/QVReservationDetailCells.h"
 
+#include <cmath>
+
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSString.h"
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQStyle/UILabel+StyleSpec.h"
+#include "Graphics/NSStringDrawing.h"
 #include "JQWebImage/UIImageView+JQWebImage.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "QVFoundation/NSString+QVTools.h"
@@ -28,6 +32,14 @@ std::shared_ptr<UILabel> styledLabel(const std::string& code, const std::string&
     return label;
 }
 
+// A label whose texts change while it shows keeps its code, so a new text
+// keeps the code's colour and font (white over the header picture).
+std::shared_ptr<UILabel> codedLabel(const std::string& code) {
+    auto label = std::make_shared<UILabel>();
+    setStyleCodeText(label, code, "");
+    return label;
+}
+
 CGSize fitted(const std::shared_ptr<UILabel>& label, CGFloat maxWidth) {
     CGSize s = label->sizeThatFits(CGSizeMake(maxWidth, 100000));
     s.width = std::min(s.width, maxWidth);
@@ -40,13 +52,13 @@ CGSize fitted(const std::shared_ptr<UILabel>& label, CGFloat maxWidth) {
 
 QVReservationDetailInfoCell::QVReservationDetailInfoCell() {
     setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
-    statusLabel_ = styledLabel("24_white_bold");
-    lotteryTimeLabel_ = styledLabel("12_white_bold");
+    statusLabel_ = codedLabel("24_white_bold");
+    lotteryTimeLabel_ = codedLabel("12_white_bold");
     lotteryTimeLabel_->setNumberOfLines(0);
     lotteryTimeLabel_->setTextAlignment(NSTextAlignmentRight);
-    descLabel_ = styledLabel("12_white_regular");
+    descLabel_ = codedLabel("12_white_regular");
     descLabel_->setNumberOfLines(2);
-    fakeCountdownLabel_ = styledLabel("12_red_regular");
+    fakeCountdownLabel_ = codedLabel("12_red_regular");
     fakeCountdownLabel_->setBackgroundColor(UIColor::whiteColor());
     fakeCountdownLabel_->layer()->setCornerRadius(7.5);
     fakeCountdownLabel_->setClipsToBounds(true);
@@ -121,8 +133,8 @@ void QVReservationDetailInfoCell::updateWithModel(const std::shared_ptr<QVReserv
         goBtn_->setHidden(true);
     }
     const bool dark = status == kQVReservationLost || status == kQVReservationWonExpired;
-    JQStyleSpec::setLabelStyleWithCode(statusLabel_, dark ? "24_black_bold" : "24_white_bold");
-    JQStyleSpec::setLabelStyleWithCode(descLabel_, dark ? "12_black_regular" : "12_white_regular");
+    setStyleCode(statusLabel_, dark ? "24_black_bold" : "24_white_bold");
+    setStyleCode(descLabel_, dark ? "12_black_regular" : "12_white_regular");
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -161,7 +173,15 @@ void QVReservationDetailInfoCell::layoutSubviews() {
                                            lottery.width, lottery.height));
     const CGSize desc = fitted(descLabel_, screenWidth() - 43);
     descLabel_->setFrame(CGRectMake(11, CGRectGetMaxY(statusLabel_->frame()) + 19.5, desc.width, desc.height));
-    fakeCountdownLabel_->setFrame(CGRectMake(11 + 84, descLabel_->frame().origin.y, 15, 15));
+    // The ticking tenth follows the time on the text's first line, wherever
+    // the font ends it; over the digits it would garble them.
+    const std::string text = descLabel_->text();
+    const std::string firstLine = text.substr(0, text.find('\n'));
+    const auto attributed = descLabel_->attributedText();
+    NSAttributes attributes;
+    attributes.font = attributed && attributed->length() > 0 ? attributed->attributesAtIndex(0).font : descLabel_->font();
+    const CGFloat lineEnd = std::ceil(NSStringSizeWithAttributes(firstLine, attributes).width);
+    fakeCountdownLabel_->setFrame(CGRectMake(11 + lineEnd + 3, descLabel_->frame().origin.y + 1, 15, 15));
     goBtn_->sizeToFit();
     const CGFloat bw = goBtn_->frame().size.width + 30;
     goBtn_->setFrame(CGRectMake(W - bw, CGRectGetMidY(statusLabel_->frame()) - 17, bw, 34));
