@@ -453,6 +453,12 @@ int64_t now(KVLocalServer& server) { return nowOf(server.state(kReservationState
 void setItems(KVLocalServer& server, const nlohmann::json& items) {
     server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["items"] = items; });
 }
+nlohmann::json item(KVLocalServer& server, const std::string& itemCode) {
+    const nlohmann::json s = server.state(kReservationStateKey);
+    if (!s.is_object() || !s.contains("items")) return nullptr;
+    const auto* known = findItem(s, itemCode);
+    return known ? *known : nlohmann::json();
+}
 void setWindows(KVLocalServer& server, const nlohmann::json& windows) {
     server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["windows"] = windows; });
 }
