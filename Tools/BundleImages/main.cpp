@@ -92,6 +92,15 @@ void check(bool ok, const fs::path& path) {
     ++failures;
 }
 
+// "<name>.png" at one pixel a point: for large soft backgrounds, which the
+// screens stretch to fill and which lose nothing by it.
+void background(const fs::path& folder, const std::string& name, CGSize points, const Draw& draw) {
+    auto c = canvas(points, 1);
+    draw(c, points);
+    const fs::path path = folder / (name + ".png");
+    check(KVWritePNGFile(c, path.string()), path);
+}
+
 // "<name>@2x.png" and "<name>@3x.png" in `folder`.
 void still(const fs::path& folder, const std::string& name, CGSize points, const Draw& draw) {
     for (const int scale : {2, 3}) {
@@ -380,7 +389,7 @@ void drawOrderBundle(const fs::path& folder) {
 // read on the flat colour.
 void header(const CGContextRef& c, CGSize s, const UIColor& top, const UIColor& bottom, CGFloat glow) {
     CGContextDrawLinearGradient(c, CGGradientCreateWithColors({top.CGColor(), bottom.CGColor()}), CGPointMake(0, 0),
-                                CGPointMake(s.width * 0.3, s.height), 0);
+                                CGPointMake(0, s.height), 0);
     fill(c, UIColor::colorWithWhite(1, glow));
     CGContextFillEllipseInRect(c, CGRectMake(s.width - 150, -90, 260, 260));
     CGContextFillEllipseInRect(c, CGRectMake(s.width - 70, s.height - 80, 140, 140));
@@ -388,17 +397,18 @@ void header(const CGContextRef& c, CGSize s, const UIColor& top, const UIColor& 
 
 void drawReservationImages(const fs::path& folder) {
     fs::create_directories(folder);
+    // Soft shapes only: drawn once at one pixel a point, stretched to fill.
     const CGSize size = CGSizeMake(375, 261);
     // Won (to pay, ordered): the brand's red.
-    still(folder, "reservation_red_bg", size, [](const CGContextRef& c, CGSize s) {
+    background(folder, "reservation_red_bg", size, [](const CGContextRef& c, CGSize s) {
         header(c, s, rgb(236, 62, 52), rgb(200, 16, 28), 0.08);
     });
     // Waiting: a deep gold, dark enough for white text.
-    still(folder, "reservation_golden_bg", size, [](const CGContextRef& c, CGSize s) {
+    background(folder, "reservation_golden_bg", size, [](const CGContextRef& c, CGSize s) {
         header(c, s, rgb(196, 160, 92), rgb(160, 118, 52), 0.09);
     });
     // Lost or expired: a quiet grey under black text.
-    still(folder, "reservation_gray_bg", size, [](const CGContextRef& c, CGSize s) {
+    background(folder, "reservation_gray_bg", size, [](const CGContextRef& c, CGSize s) {
         header(c, s, rgb(226, 226, 228), rgb(200, 200, 204), 0.25);
     });
 }
