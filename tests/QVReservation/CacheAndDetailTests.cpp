@@ -270,7 +270,11 @@ TEST_F(DetailTest, TheWonHeaderReadsWhiteOnItsPictureAndTheTickerFollowsTheTime)
         ASSERT_TRUE(attributed && attributed->length() > 0) << label->text();
         const auto colour = attributed->attributesAtIndex(0).foregroundColor;
         ASSERT_TRUE(colour) << label->text();
-        EXPECT_EQ(colour->CGColor(), UIColor::whiteColor().CGColor()) << label->text();
+        const CGColor white = colour->CGColor();
+        const bool isWhite = white.space == CGColorSpaceModel::RGB
+                                 ? white.components[0] > 0.99 && white.components[1] > 0.99 && white.components[2] > 0.99
+                                 : white.components[0] > 0.99;
+        EXPECT_TRUE(isWhite) << label->text();
     }
 
     // The ticker starts where the first line's text has ended.

@@ -166,22 +166,29 @@ TEST_F(SelectShopTest, AShopBeyondTheItemsDistanceLimitCannotBeReserved) {
 // screen must show the title, picture and price the records and the cashier
 // later show and charge, and the one piece a member reserves.
 TEST_F(SelectShopTest, TheListedItemIsTheDaysItemAsTheReservationServerOffersIt) {
-    KVBrandReservation::install(env().server());
+    KVBrandReservation::setItems(env().server(), nlohmann::json::parse(R"([
+        {"itemCode": "2477", "title": "别的酒", "pictureV2": "https://cdn.example/other.jpg", "price": "99.00"},
+        {"itemCode": "2478", "title": "典藏酒 500ml", "pictureV2": "https://cdn.example/reservation-1.jpg",
+         "price": "1499.00"}])"));
     const nlohmann::json day = KVBrandReservation::item(env().server(), "2478");
     ASSERT_TRUE(day.is_object());
+    EXPECT_EQ(day["title"], "典藏酒 500ml");
     auto screen = open("?sessionId=12&itemId=2478");
     ASSERT_TRUE(listed(screen));
     std::shared_ptr<UIButton> reserveButton;
     for (long row = 0; row < static_cast<long>(screen->rows().size()) && !reserveButton; ++row) {
         auto cell = std::dynamic_pointer_cast<QVSelectShopInfoCell>(
             screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
-        if (cell && cell->infoView()->reserveBtn->isEnabled()) reserveButton = cell->infoView()->reserveBtn;
+        // A shop that carries the item and may be reserved at.
+        if (cell && cell->infoView()->reserveBtn->isEnabled() && screen->rows()[row]->shopInfoModel->itemWithId("2478"))
+            reserveButton = cell->infoView()->reserveBtn;
     }
-    ASSERT_TRUE(reserveButton) << "no shop of the list could be reserved at";
+    ASSERT_TRUE(reserveButton) << "no shop of the list carries the item";
     ASSERT_TRUE(driver.tap(reserveButton));
     driver.settle();
     auto reserve = topScreen<ShopTestReservePage>();
     ASSERT_TRUE(reserve);
+    ASSERT_TRUE(reserve->query.contains("item"));
     const auto& item = reserve->query["item"];
     EXPECT_EQ(item["itemId"], "2478");
     EXPECT_EQ(item["title"], day["title"]);
