@@ -170,6 +170,7 @@ std::optional<std::string> nearestProvince(const std::string& shopsFile, double 
 void install(KVLocalServer& server, KVBrandShopOptions options) {
     const std::string path = resolvePath(options);
     KVLocalServer* s = &server;
+    server.updateState([&](nlohmann::json& all) { all[kShopStateKey]["shopsFile"] = path; });
 
     // Province lists and session lists share the prefix: the segment count
     // tells them apart.
@@ -257,6 +258,15 @@ void setChosenShop(KVLocalServer& server, const std::string& token, const std::s
 std::string chosenShop(KVLocalServer& server, const std::string& token) {
     const auto member = override(server, "members", token);
     return member.is_object() ? stringField(member, "chosenShop") : std::string();
+}
+
+nlohmann::json shop(KVLocalServer& server, const std::string& shopId) {
+    const auto state = server.state(kShopStateKey);
+    if (shopId.empty() || !state.is_object() || !state.contains("shopsFile") || !state["shopsFile"].is_string())
+        return nullptr;
+    const auto file = loadShops(state["shopsFile"].get<std::string>());
+    const auto it = file->records.find(shopId);
+    return it != file->records.end() && it->is_object() ? *it : nlohmann::json();
 }
 
 }  // namespace KVBrandShop
