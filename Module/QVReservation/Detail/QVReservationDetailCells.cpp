@@ -26,17 +26,12 @@ using namespace qvreservation;
 
 namespace {
 
+// The cards' labels get their texts after they are made: each keeps its
+// style code, so a new text keeps the code's colour and font (white over the
+// header picture, bold names, grey addresses).
 std::shared_ptr<UILabel> styledLabel(const std::string& code, const std::string& text = "") {
     auto label = std::make_shared<UILabel>();
-    JQStyleSpec::setLabelStyleWithCodeText(label, code, text);
-    return label;
-}
-
-// A label whose texts change while it shows keeps its code, so a new text
-// keeps the code's colour and font (white over the header picture).
-std::shared_ptr<UILabel> codedLabel(const std::string& code) {
-    auto label = std::make_shared<UILabel>();
-    setStyleCodeText(label, code, "");
+    setStyleCodeText(label, code, text);
     return label;
 }
 
@@ -52,13 +47,13 @@ CGSize fitted(const std::shared_ptr<UILabel>& label, CGFloat maxWidth) {
 
 QVReservationDetailInfoCell::QVReservationDetailInfoCell() {
     setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
-    statusLabel_ = codedLabel("24_white_bold");
-    lotteryTimeLabel_ = codedLabel("12_white_bold");
+    statusLabel_ = styledLabel("24_white_bold");
+    lotteryTimeLabel_ = styledLabel("12_white_bold");
     lotteryTimeLabel_->setNumberOfLines(0);
     lotteryTimeLabel_->setTextAlignment(NSTextAlignmentRight);
-    descLabel_ = codedLabel("12_white_regular");
+    descLabel_ = styledLabel("12_white_regular");
     descLabel_->setNumberOfLines(2);
-    fakeCountdownLabel_ = codedLabel("12_red_regular");
+    fakeCountdownLabel_ = styledLabel("12_red_regular");
     fakeCountdownLabel_->setBackgroundColor(UIColor::whiteColor());
     fakeCountdownLabel_->layer()->setCornerRadius(7.5);
     fakeCountdownLabel_->setClipsToBounds(true);
