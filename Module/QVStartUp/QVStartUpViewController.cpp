@@ -166,7 +166,9 @@ void QVStartUpViewController::itemStatusChanged() {
 
 void QVStartUpViewController::videoPlayStart() {
     avPlayer_->play();
-    if (startPlayerImageView_) startPlayerImageView_->removeFromSuperview();
+    // The preview gives way only to a picture: a layer with no frame to show
+    // would leave the screen blank until the video ends.
+    if (startPlayerImageView_ && playerLayer_->isReadyForDisplay()) startPlayerImageView_->removeFromSuperview();
 }
 
 void QVStartUpViewController::videoPlayEnd() {

@@ -1,6 +1,7 @@
-// Tab icons: the main bundle's image of that name. The bundle does not ship
-// the designed icons yet, so a missing one is drawn as a simple stand-in (a
-// rounded outline, filled when selected) of the icon's 28-point size.
+// Tab icons: the main bundle's image of that name (the bundle carries the
+// template's icons, drawn by the bundle-image tool). A name the bundle lacks
+// is drawn as a simple stand-in (a rounded outline, filled when selected) of
+// the icon's 28-point size.
 #pragma once
 
 #include <memory>

@@ -20,6 +20,11 @@ public:
     void setPlayer(std::shared_ptr<AVPlayer> player) { player_ = std::move(player); }
     const std::string& videoGravity() const { return videoGravity_; }
     void setVideoGravity(std::string gravity) { videoGravity_ = std::move(gravity); }
+    // Whether the layer has a video frame to show. Movie files are read for
+    // their duration only and no frame is ever decoded, so the layer stays
+    // empty (transparent) while its player plays: what stands behind it is
+    // what the screen shows.
+    bool isReadyForDisplay() const { return false; }
 
 private:
     std::shared_ptr<AVPlayer> player_;

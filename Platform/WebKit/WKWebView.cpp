@@ -150,6 +150,7 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
             auto navigation = std::move(engine->current);
             engine->current = nullptr;
             if (engine->failed || engine->tlsRetry) return;
+            view->kvRepaint();
             const gchar* title = webkit_web_view_get_title(engine->view);
             if (title && *title) {
                 if (delegate) delegate->webViewDidFinishNavigation(view, navigation);
@@ -922,4 +923,23 @@ void WKWebView::takeSnapshotWithConfiguration(
             if (surface) cairo_surface_destroy(surface);
         },
         Callback<Done>::make(std::move(done)));
+}
+
+void WKWebView::kvRepaint(std::function<void()> done) {
+    std::weak_ptr<WKWebView> weak = std::static_pointer_cast<WKWebView>(shared_from_this());
+    takeSnapshotWithConfiguration(nullptr, [weak, done = std::move(done)](const std::shared_ptr<UIImage>& image,
+                                                                          const NSErrorPtr&) {
+        if (auto self = weak.lock(); self && image) {
+            self->lastPaint_ = image;
+            ++self->paintCount_;
+            self->setNeedsDisplay();
+        }
+        if (done) done();
+    });
+}
+
+void WKWebView::drawRect(CGRect) {
+    // The paint is of the visible page at one pixel a point: it fills the
+    // view's bounds as the page filled them.
+    if (lastPaint_) lastPaint_->drawInRect(bounds());
 }

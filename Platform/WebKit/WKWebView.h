@@ -132,6 +132,20 @@ public:
         const std::shared_ptr<WKSnapshotConfiguration>& configuration,
         std::function<void(const std::shared_ptr<UIImage>& image, const NSErrorPtr& error)> completionHandler);
 
+    // What the screen shows of the page: the engine draws offscreen, so the
+    // view keeps the page as it was last painted (taken when a navigation
+    // finishes and whenever kvRepaint asks) and draws that where it stands.
+    // nullptr until the page has first been painted.
+    const std::shared_ptr<UIImage>& kvLastPaint() const { return lastPaint_; }
+    // How many paints have been kept: a caller waiting for the page to show
+    // waits for this to grow.
+    uint64_t kvPaintCount() const { return paintCount_; }
+    // Paints the visible page again and keeps it; `done` (which may be empty)
+    // runs on the main thread once it is kept, or once the engine could not
+    // draw (the last paint then stays).
+    void kvRepaint(std::function<void()> done = {});
+    void drawRect(CGRect rect) override;
+
     // Keep the engine's offscreen page the size of the view.
     void setFrame(CGRect frame) override;
     void setBounds(CGRect bounds) override;
@@ -155,4 +169,6 @@ private:
     std::optional<std::string> customUserAgent_;
     std::shared_ptr<UIScrollView> scrollView_;
     std::unique_ptr<Engine> engine_;
+    std::shared_ptr<UIImage> lastPaint_;
+    uint64_t paintCount_ = 0;
 };

@@ -1,6 +1,8 @@
 // kv-draw-bundle-images: draws the pictures of the cashier's resource bundle
-// ("qvpaySdk.bundle") and of the order screens' bundle ("QVOrder.bundle")
-// with the platform's drawing layer, and writes them under the folder it is
+// ("qvpaySdk.bundle"), of the order screens' bundle ("QVOrder.bundle"), the
+// reservation detail's headers and the tab bar's icons (QVReservationImages,
+// QVTabBarImages: copied to the top of the app bundle, where the screens look
+// them up by name) with the platform's drawing layer, and writes them under the folder it is
 // given (the tree's Resources/): PNGs at @2x and @3x for the still pictures,
 // animated GIFs (giflib) where the screens decode a GIF.
 //
@@ -88,6 +90,15 @@ void check(bool ok, const fs::path& path) {
     if (ok) return;
     std::fprintf(stderr, "kv-draw-bundle-images: could not write %s\n", path.c_str());
     ++failures;
+}
+
+// "<name>.png" at one pixel a point: for large soft backgrounds, which the
+// screens stretch to fill and which lose nothing by it.
+void background(const fs::path& folder, const std::string& name, CGSize points, const Draw& draw) {
+    auto c = canvas(points, 1);
+    draw(c, points);
+    const fs::path path = folder / (name + ".png");
+    check(KVWritePNGFile(c, path.string()), path);
 }
 
 // "<name>@2x.png" and "<name>@3x.png" in `folder`.
@@ -373,6 +384,133 @@ void drawOrderBundle(const fs::path& folder) {
     });
 }
 
+// The reservation detail's header, behind its white (or, on grey, black)
+// title and state: the shapes stay at the right so that the texts at the left
+// read on the flat colour.
+void header(const CGContextRef& c, CGSize s, const UIColor& top, const UIColor& bottom, CGFloat glow) {
+    CGContextDrawLinearGradient(c, CGGradientCreateWithColors({top.CGColor(), bottom.CGColor()}), CGPointMake(0, 0),
+                                CGPointMake(0, s.height), 0);
+    fill(c, UIColor::colorWithWhite(1, glow));
+    CGContextFillEllipseInRect(c, CGRectMake(s.width - 150, -90, 260, 260));
+    CGContextFillEllipseInRect(c, CGRectMake(s.width - 70, s.height - 80, 140, 140));
+}
+
+void drawReservationImages(const fs::path& folder) {
+    fs::create_directories(folder);
+    // Soft shapes only: drawn once at one pixel a point, stretched to fill.
+    const CGSize size = CGSizeMake(375, 261);
+    // Won (to pay, ordered): the brand's red.
+    background(folder, "reservation_red_bg", size, [](const CGContextRef& c, CGSize s) {
+        header(c, s, rgb(236, 62, 52), rgb(200, 16, 28), 0.08);
+    });
+    // Waiting: a deep gold, dark enough for white text.
+    background(folder, "reservation_golden_bg", size, [](const CGContextRef& c, CGSize s) {
+        header(c, s, rgb(196, 160, 92), rgb(160, 118, 52), 0.09);
+    });
+    // Lost or expired: a quiet grey under black text.
+    background(folder, "reservation_gray_bg", size, [](const CGContextRef& c, CGSize s) {
+        header(c, s, rgb(226, 226, 228), rgb(200, 200, 204), 0.25);
+    });
+}
+
+// The tab bar's icons, 28 points square: a grey outline for a tab that is not
+// selected, the brand's red (filled where the shape allows) for the one that is.
+void drawTabBarImages(const fs::path& folder) {
+    fs::create_directories(folder);
+    const CGSize size = CGSizeMake(28, 28);
+    const UIColor grey = rgb(140, 140, 140);
+    const UIColor red = rgb(230, 0, 18);
+    using Icon = std::function<void(const CGContextRef&, const UIColor&, bool)>;
+    const auto both = [&](const std::string& normal, const std::string& selected, const Icon& icon) {
+        if (!normal.empty())
+            still(folder, normal, size, [&](const CGContextRef& c, CGSize) { icon(c, grey, false); });
+        still(folder, selected, size, [&](const CGContextRef& c, CGSize) { icon(c, red, true); });
+    };
+    // Home: a house with a door.
+    both("home_normal_ic", "home_click_ic", [](const CGContextRef& c, const UIColor& colour, bool selected) {
+        polyline(c, {CGPointMake(4, 13), CGPointMake(14, 4.5), CGPointMake(24, 13)});
+        stroke(c, colour, 2);
+        CGContextStrokePath(c);
+        roundedRect(c, CGRectMake(7, 12, 14, 12), 1.5);
+        if (selected) {
+            fill(c, colour);
+            CGContextFillPath(c);
+            fill(c, UIColor::whiteColor());
+        } else {
+            stroke(c, colour, 2);
+            CGContextStrokePath(c);
+            fill(c, colour);
+        }
+        CGContextFillRect(c, CGRectMake(12, 17, 4, 7));
+    });
+    // Mall: a shopping bag with its handle.
+    both("mall_normal_ic", "mall_click_ic", [](const CGContextRef& c, const UIColor& colour, bool selected) {
+        roundedRect(c, CGRectMake(5, 10, 18, 14), 2);
+        if (selected) {
+            fill(c, colour);
+            CGContextFillPath(c);
+        } else {
+            stroke(c, colour, 2);
+            CGContextStrokePath(c);
+        }
+        CGContextBeginPath(c);
+        CGContextAddArc(c, 14, 10, 4.5, M_PI, 0, false);
+        stroke(c, colour, 2);
+        CGContextStrokePath(c);
+        if (selected) {
+            fill(c, UIColor::whiteColor());
+            CGContextFillEllipseInRect(c, CGRectMake(9, 14, 2.4, 2.4));
+            CGContextFillEllipseInRect(c, CGRectMake(16.6, 14, 2.4, 2.4));
+        }
+    });
+    // Discover: a compass.
+    both("store_normal_ic", "store_click_ic", [](const CGContextRef& c, const UIColor& colour, bool selected) {
+        const CGRect ring = CGRectMake(4, 4, 20, 20);
+        if (selected) {
+            fill(c, colour);
+            CGContextFillEllipseInRect(c, ring);
+        } else {
+            stroke(c, colour, 2);
+            CGContextStrokeEllipseInRect(c, ring);
+        }
+        CGContextBeginPath(c);
+        CGContextMoveToPoint(c, 18.5, 9.5);
+        CGContextAddLineToPoint(c, 15.6, 15.6);
+        CGContextAddLineToPoint(c, 9.5, 18.5);
+        CGContextAddLineToPoint(c, 12.4, 12.4);
+        CGContextClosePath(c);
+        fill(c, selected ? UIColor::whiteColor() : colour);
+        CGContextFillPath(c);
+    });
+    // Games: a game pad; the tab shows it in colour whether selected or not.
+    both("", "game_click_ic", [](const CGContextRef& c, const UIColor& colour, bool) {
+        roundedRect(c, CGRectMake(3, 8, 22, 13), 6.5);
+        fill(c, colour);
+        CGContextFillPath(c);
+        fill(c, UIColor::whiteColor());
+        CGContextFillRect(c, CGRectMake(7, 13.6, 6, 1.8));
+        CGContextFillRect(c, CGRectMake(9.1, 11.5, 1.8, 6));
+        CGContextFillEllipseInRect(c, CGRectMake(17, 11.5, 2.4, 2.4));
+        CGContextFillEllipseInRect(c, CGRectMake(19.6, 15, 2.4, 2.4));
+    });
+    // Me: head and shoulders.
+    both("my_normal_ic", "my_click_ic", [](const CGContextRef& c, const UIColor& colour, bool selected) {
+        const CGRect head = CGRectMake(9.5, 4, 9, 9);
+        CGContextBeginPath(c);
+        CGContextAddArc(c, 14, 25, 9.5, M_PI, 0, false);
+        CGContextClosePath(c);
+        if (selected) {
+            fill(c, colour);
+            CGContextFillEllipseInRect(c, head);
+            CGContextFillPath(c);
+        } else {
+            stroke(c, colour, 2);
+            CGContextStrokePath(c);
+            CGContextStrokeEllipseInRect(c, head);
+        }
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -383,5 +521,7 @@ int main(int argc, char** argv) {
     const fs::path resources = argv[1];
     drawCashierBundle(resources / "qvpaySdk.bundle");
     drawOrderBundle(resources / "QVOrder.bundle");
+    drawReservationImages(resources / "QVReservationImages");
+    drawTabBarImages(resources / "QVTabBarImages");
     return failures == 0 ? 0 : 1;
 }

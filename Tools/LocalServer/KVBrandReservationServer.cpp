@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "LocalServer/KVBrandAccountServer.h"
+#include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVBrandImages.h"
 #include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
@@ -154,7 +155,10 @@ nlohmann::json detailOf(const nlohmann::json& s, const nlohmann::json& r, int64_
         item["price"] = known->value("price", "");
     }
     d["itemVOList"] = nlohmann::json::array({item});
+    // The shop the member reserved at, as the shop lists named it; a shop
+    // the shops file does not know keeps a made-up name.
     d["shopVO"] = {{"shopId", r["shopId"]}, {"shopName", "门店" + text(r["shopId"])}, {"address", "本地路 1 号"}};
+    if (r.contains("shop") && r["shop"].is_object()) d["shopVO"].update(r["shop"]);
     d["cacheValidTime"] = nowMs + 60 * 1000;
     if (nowMs < resultsAt) {
         d["status"] = 0;
@@ -285,6 +289,9 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
         nlohmann::json out;
         int64_t nowMs = 0;
         const std::string pictures = KVBrandImages::url(server, "");
+        // The shop as the shop lists describe it, asked before the state lock.
+        const nlohmann::json shopRecord =
+            body.is_object() ? KVBrandShop::shop(server, text(body.value("shopId", nlohmann::json()))) : nlohmann::json();
         server.updateState([&](nlohmann::json& all) {
             nlohmann::json& s = all[kReservationStateKey];
             nowMs = nowOf(s);
@@ -343,6 +350,10 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
             nlohmann::json r = {{"reservationId", id}, {"token", member},  {"sessionId", sessionId},
                                 {"itemId", itemId},    {"shopId", shopId}, {"time", nowMs},
                                 {"count", std::max<int64_t>(1, integerOrZero(items[0].value("count", nlohmann::json(1))))}};
+            if (shopRecord.is_object())
+                r["shop"] = {{"shopName", shopRecord.value("name", "")},
+                             {"tenantName", shopRecord.value("tenantName", "")},
+                             {"address", shopRecord.value("address", "")}};
             s["reservations"].push_back(r);
             nlohmann::json result = {{"itemId", itemId}, {"reservationId", id}, {"sessionId", sessionId},
                                      {"shopId", shopId}};
@@ -452,6 +463,12 @@ int64_t now(KVLocalServer& server) { return nowOf(server.state(kReservationState
 
 void setItems(KVLocalServer& server, const nlohmann::json& items) {
     server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["items"] = items; });
+}
+nlohmann::json item(KVLocalServer& server, const std::string& itemCode) {
+    const nlohmann::json s = server.state(kReservationStateKey);
+    if (!s.is_object() || !s.contains("items")) return nullptr;
+    const auto* known = findItem(s, itemCode);
+    return known ? *known : nlohmann::json();
 }
 void setWindows(KVLocalServer& server, const nlohmann::json& windows) {
     server.updateState([&](nlohmann::json& all) { all[kReservationStateKey]["windows"] = windows; });

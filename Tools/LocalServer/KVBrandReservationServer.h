@@ -75,6 +75,9 @@ int64_t brandMidnight(int64_t ms);
 
 // The day's items (array of {itemCode, title, picture, pictureV2, price, jumpUrl}).
 void setItems(KVLocalServer& server, const nlohmann::json& items);
+// The day's item with that code (null when none, or before install): what
+// every other answer about the item (shop lists, orders) must agree with.
+nlohmann::json item(KVLocalServer& server, const std::string& itemCode);
 // Windows of the document: null restores the four daily windows.
 void setWindows(KVLocalServer& server, const nlohmann::json& windows);
 // The whole `data` of the session answers, as given (null: built).

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "LocalServer/KVBrandReservationServer.h"
 #include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
 
@@ -71,17 +72,29 @@ double number(const nlohmann::json& record, const char* key) {
     return 0;
 }
 
-nlohmann::json itemCatalog(const std::string& itemId) {
+// The list's entry of an item: title, picture and price are the day's item
+// of the reservation server, so that the reserve screen shows what the
+// records and the cashier later show and charge; only an item the day does
+// not offer gets made-up ones.
+nlohmann::json itemCatalog(KVLocalServer& server, const std::string& itemId) {
     const uint32_t h = mix(itemId);
-    return {{"itemId", itemId},
-            {"title", "澜岫典藏 " + itemId},
-            {"picUrl", "/static/items/" + itemId + ".png"},
-            {"price", std::to_string(999 + h % 2000) + ".00"},
-            {"areaLimit", 5 + h % 20},
-            {"areaLimitTag", h % 3 == 0}};
+    nlohmann::json entry = {{"itemId", itemId},
+                            {"title", "澜岫典藏 " + itemId},
+                            {"picUrl", ""},
+                            {"price", std::to_string(999 + h % 2000) + ".00"},
+                            {"areaLimit", 5 + h % 20},
+                            {"areaLimitTag", h % 3 == 0}};
+    const nlohmann::json day = KVBrandReservation::item(server, itemId);
+    if (day.is_object()) {
+        entry["title"] = day.value("title", "");
+        entry["picUrl"] = day.value("pictureV2", "");
+        entry["price"] = day.value("price", "");
+    }
+    return entry;
 }
 
-nlohmann::json provinceList(const ShopFile& file, const std::string& province, const std::vector<std::string>& items) {
+nlohmann::json provinceList(KVLocalServer& server, const ShopFile& file, const std::string& province,
+                            const std::vector<std::string>& items) {
     nlohmann::json shops = nlohmann::json::array();
     int64_t provinceCode = 0;
     for (const auto& [id, record] : file.records.items()) {
@@ -92,7 +105,8 @@ nlohmann::json provinceList(const ShopFile& file, const std::string& province, c
         for (const auto& item : items) {
             const uint32_t s = mix(id + "/" + item);
             if (s % 5 == 0) continue;  // this shop does not carry the item
-            stock.push_back({{"itemId", item}, {"inventory", s % 40}});
+            // One of each item a member reserves, as the reservation counts it.
+            stock.push_back({{"itemId", item}, {"inventory", s % 40}, {"count", 1}});
         }
         shops.push_back({{"shopId", id},
                          {"shopTel", "400-" + std::to_string(100 + h % 900) + "-" + std::to_string(1000 + h % 9000)},
@@ -100,7 +114,7 @@ nlohmann::json provinceList(const ShopFile& file, const std::string& province, c
                          {"items", stock}});
     }
     nlohmann::json catalog = nlohmann::json::array();
-    for (const auto& item : items) catalog.push_back(itemCatalog(item));
+    for (const auto& item : items) catalog.push_back(itemCatalog(server, item));
     return {{"province", provinceCode}, {"provinceName", province}, {"isRanked", false},
             {"validTime", 0},           {"shops", shops},           {"items", catalog}};
 }
@@ -156,6 +170,7 @@ std::optional<std::string> nearestProvince(const std::string& shopsFile, double 
 void install(KVLocalServer& server, KVBrandShopOptions options) {
     const std::string path = resolvePath(options);
     KVLocalServer* s = &server;
+    server.updateState([&](nlohmann::json& all) { all[kShopStateKey]["shopsFile"] = path; });
 
     // Province lists and session lists share the prefix: the segment count
     // tells them apart.
@@ -168,10 +183,10 @@ void install(KVLocalServer& server, KVBrandShopOptions options) {
             const std::string key = parts[1] + "/" + parts[2] + "/" + parts[3];
             auto data = override(*s, "sessionLists", key);
             if (!data.is_null()) return KVServerResponse::envelope(data);
-            return KVServerResponse::envelope(provinceList(*file, parts[2], {parts[3]}));
+            return KVServerResponse::envelope(provinceList(*s, *file, parts[2], {parts[3]}));
         }
         if (parts.size() != (cdn ? 2u : 1u)) return KVServerResponse::json({{"error", "not found"}}, 404);
-        return KVServerResponse::envelope(provinceList(*file, parts[0], {}));
+        return KVServerResponse::envelope(provinceList(*s, *file, parts[0], {}));
     };
     server.route(KVServerHost::API, "GET", kListPrefix + "*",
                  [lists](const KVServerRequest& request) { return lists(request, false); });
@@ -243,6 +258,15 @@ void setChosenShop(KVLocalServer& server, const std::string& token, const std::s
 std::string chosenShop(KVLocalServer& server, const std::string& token) {
     const auto member = override(server, "members", token);
     return member.is_object() ? stringField(member, "chosenShop") : std::string();
+}
+
+nlohmann::json shop(KVLocalServer& server, const std::string& shopId) {
+    const auto state = server.state(kShopStateKey);
+    if (shopId.empty() || !state.is_object() || !state.contains("shopsFile") || !state["shopsFile"].is_string())
+        return nullptr;
+    const auto file = loadShops(state["shopsFile"].get<std::string>());
+    const auto it = file->records.find(shopId);
+    return it != file->records.end() && it->is_object() ? *it : nlohmann::json();
 }
 
 }  // namespace KVBrandShop

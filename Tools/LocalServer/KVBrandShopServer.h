@@ -46,6 +46,10 @@ void setReservationCounts(KVLocalServer& server, const std::string& key, const n
 void setChangeShopList(KVLocalServer& server, const nlohmann::json& data);
 void setProvinceAnswer(KVLocalServer& server, const nlohmann::json& data);
 
+// The shops file's record of a shop (null when the file has none, or before
+// install): what other servers' answers about the shop must agree with.
+nlohmann::json shop(KVLocalServer& server, const std::string& shopId);
+
 // The store a member last chose (kept for the product pages); "" when none.
 void setChosenShop(KVLocalServer& server, const std::string& token, const std::string& shopId);
 std::string chosenShop(KVLocalServer& server, const std::string& token);

@@ -17,6 +17,7 @@
 #include "LocalServer/KVBrandOrderServer.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
+#include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVBrandImages.h"
 #include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
@@ -180,6 +181,24 @@ nlohmann::json storeOf(const std::string& storeId) {
             {"lng", 121.47}};
 }
 
+// A reservation's shop as the shops file names it (the one the member chose
+// from the shop lists), else the made-up one.
+nlohmann::json storeOf(KVLocalServer& server, const std::string& storeId) {
+    nlohmann::json store = storeOf(storeId);
+    const nlohmann::json shop = KVBrandShop::shop(server, storeId);
+    if (!shop.is_object()) return store;
+    const auto field = [&](const char* key) {
+        const auto it = shop.find(key);
+        return it != shop.end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    store["storeName"] = field("name");
+    store["storeAddress"] = field("address");
+    store["tenantName"] = field("tenantName");
+    if (!field("openStartTime").empty() && !field("openEndTime").empty())
+        store["storeOpenTimeDesc"] = field("openStartTime") + "-" + field("openEndTime");
+    return store;
+}
+
 nlohmann::json channelsOf(KVLocalServer& server) {
     const nlohmann::json trade = server.state(kTradeStateKey);
     if (trade.is_object() && trade.contains("payChannels") && !trade["payChannels"].is_null()) return trade["payChannels"];
@@ -310,9 +329,10 @@ std::variant<Batch, std::string> buildBatch(KVLocalServer& server, const std::st
         auto group = std::find_if(groups.begin(), groups.end(),
                                   [&](const nlohmann::json& g) { return g["storeInfo"]["storeId"] == shopId; });
         if (group == groups.end()) {
-            groups.push_back({{"storeInfo", storeOf(shopId)}, {"orderCartItemList", nlohmann::json::array()}});
+            const nlohmann::json store = storeOf(server, shopId);
+            groups.push_back({{"storeInfo", store}, {"orderCartItemList", nlohmann::json::array()}});
             group = std::prev(groups.end());
-            batch.stores[shopId] = storeOf(shopId);
+            batch.stores[shopId] = store;
         }
         (*group)["orderCartItemList"].push_back(line);
     }

@@ -27,7 +27,26 @@ void Tour::fail(const std::string& road, const std::string& why) {
     step("FAILED " + failures.back());
 }
 
+namespace {
+
+// The engine paints a page offscreen; the screen shows the paint a web view
+// last kept. Before a picture, each page on screen is let finish its load
+// and painted afresh, so the picture shows the page as it stands now.
+void paintPages(KVTestDriver& driver) {
+    for (const auto& page : driver.findAll([](const UIView& v) { return dynamic_cast<const WKWebView*>(&v); })) {
+        auto web = std::static_pointer_cast<WKWebView>(page);
+        if (!web->URL() || !driver.isVisible(*web)) continue;
+        KVTestDriver::runUntil([&] { return !web->isLoading(); }, 10);
+        bool painted = false;
+        web->kvRepaint([&painted] { painted = true; });
+        KVTestDriver::runUntil([&] { return painted; }, 10);
+    }
+}
+
+}  // namespace
+
 void Tour::screen(const std::string& name) {
+    paintPages(driver);
     char prefix[8];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++shot);
     const std::string path = out + "/" + prefix + name + ".png";
@@ -40,13 +59,12 @@ void Tour::screen(const std::string& name) {
 
 void Tour::webSnapshot(const std::shared_ptr<WKWebView>& webView, const std::string& name) {
     if (!webView) return;
-    std::shared_ptr<UIImage> snapshot;
+    // The page as it shows once its load has finished and it has painted.
+    KVTestDriver::runUntil([&] { return !webView->isLoading(); }, 10);
     bool done = false;
-    webView->takeSnapshotWithConfiguration(nullptr, [&](const std::shared_ptr<UIImage>& image, const NSErrorPtr&) {
-        snapshot = image;
-        done = true;
-    });
+    webView->kvRepaint([&done] { done = true; });
     KVTestDriver::runUntil([&] { return done; }, 10);
+    const auto snapshot = webView->kvLastPaint();
     const auto png = snapshot ? UIImagePNGRepresentation(snapshot) : std::nullopt;
     char prefix[8];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++shot);

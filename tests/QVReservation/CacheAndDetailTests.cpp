@@ -5,6 +5,8 @@
 #include "QVReservation/Common/QVReservationAlertView.h"
 #include "QVReservation/Detail/QVReservationDetailViewController.h"
 #include "QVReservation/Common/QVReservationManager.h"
+#include "Graphics/NSStringDrawing.h"
+#include "UIKit/KVViewRenderer.h"
 
 using namespace reservationtest;
 
@@ -242,4 +244,54 @@ TEST_F(NoticeTest, AgreeCountsDownTenSecondsAndNeedsTheTickedBox) {
     EXPECT_EQ(router->routes[0].second.value("url", ""),
               QVNetConfig::sharedInstance()->getH5Host() + "/qv/agreement/real-name");
     EXPECT_EQ(sheet->frame().size.height, 812 - 103);
+}
+
+// The won detail as a person sees it: white texts over the header picture,
+// and the ticking tenth after the pay time rather than over its digits.
+TEST_F(DetailTest, TheWonHeaderReadsWhiteOnItsPictureAndTheTickerFollowsTheTime) {
+    const std::filesystem::path bundle = NSBundle::mainBundle()->bundlePath();
+    for (const auto& entry : std::filesystem::directory_iterator(KV_RESOURCES_DIR "/QVReservationImages"))
+        std::filesystem::copy_file(entry.path(), bundle / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    logIn(1);
+    answerDetail({{"reservationId", 9}, {"status", 2}, {"countDown", 1794500},
+                  {"itemVOList", {{{"itemId", "2478"}, {"title", "典藏酒 500ml"}, {"price", "1499.00"}, {"count", 1}}}}});
+    auto screen = openDetail(9);
+    driver.advance(3);
+    auto info = screen->selfView()->infoCell();
+    ASSERT_NE(info, nullptr);
+    const auto desc = info->descLabel();
+    const std::string firstLine = desc->text().substr(0, desc->text().find('\n'));
+    ASSERT_EQ(firstLine.substr(0, firstLine.size() - 2), "请在 00:29:");
+
+    // Every text of the header stays white after the countdown has changed it.
+    for (const auto& label : {info->statusLabel(), desc}) {
+        const auto attributed = label->attributedText();
+        ASSERT_TRUE(attributed && attributed->length() > 0) << label->text();
+        const auto colour = attributed->attributesAtIndex(0).foregroundColor;
+        ASSERT_TRUE(colour) << label->text();
+        const CGColor white = colour->CGColor();
+        const bool isWhite = white.space == CGColorSpaceModel::RGB
+                                 ? white.components[0] > 0.99 && white.components[1] > 0.99 && white.components[2] > 0.99
+                                 : white.components[0] > 0.99;
+        EXPECT_TRUE(isWhite) << label->text();
+    }
+
+    // The ticker starts where the first line's text has ended.
+    const auto ticker = info->fakeCountdownLabel();
+    EXPECT_FALSE(ticker->isHidden());
+    NSAttributes attributes;
+    attributes.font = desc->attributedText()->attributesAtIndex(0).font;
+    const CGFloat timeEnd = desc->frame().origin.x + NSStringSizeWithAttributes(firstLine, attributes).width;
+    EXPECT_GE(ticker->frame().origin.x, timeEnd);
+    EXPECT_LT(ticker->frame().origin.x, timeEnd + 10);
+
+    // The header picture stands behind the white title, not the page's grey.
+    ASSERT_NE(screen->bgView()->image(), nullptr);
+    const auto picture = KVRenderViewToContext(screen->view(), 1);
+    const CGPoint title = info->convertPointToView(CGPointMake(2, 2), screen->view().get());
+    const KVRGBA behind = picture->pixelAtPoint(title);
+    EXPECT_GT(behind.r, 180);
+    EXPECT_LT(behind.g, 100);
+    EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("QVReservation") / "detail-won.png").string()));
 }

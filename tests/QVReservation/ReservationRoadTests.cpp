@@ -4,6 +4,7 @@
 // choosing several records to pay, a lost record and an ended session.
 #include "ReservationTestSupport.h"
 
+#include "LocalServer/KVBrandShopServer.h"
 #include "QVReservation/Records/QVReservationListManager.h"
 
 #include "JQUI/Popup/JQActionSheetAlertView.h"
@@ -66,6 +67,14 @@ TEST_F(RoadTest, ReserveWithTheCaptchaThenWinAndPay) {
     ASSERT_NE(reserve, nullptr) << driver.dumpViewTree();
     ASSERT_TRUE(reserve->selfView()->confirmView()->isEnabled());
 
+    // The shops file the shop lists come from: the detail names the shop as they do.
+    kvtest::TempDir shops{"kv-road-shops"};
+    kvtest::writeFile(shops.path() / "shops.json", std::string(R"({"S-01": {"shopId": "S-01", "name": "一号店",
+        "tenantName": "澜岫生活", "address": "中山东一路1号"}})"));
+    KVBrandShopOptions shopOptions;
+    shopOptions.shopsFile = (shops.path() / "shops.json").string();
+    KVBrandShop::install(server(), shopOptions);
+
     // A records page cached before the reservation must not outlive it.
     QVReservationListManager::saveReservationListToLocal(std::make_shared<QVReservationListVO>());
 
@@ -121,6 +130,8 @@ TEST_F(RoadTest, ReserveWithTheCaptchaThenWinAndPay) {
               "请在 " + NSString_qv_humanReaableRepresentationOfTime(detail->detailModel()->countdownInSeconds) +
                   "\n内完成支付方式选择，逾期视为自愿放弃");
     EXPECT_EQ(detail->backgroundImageName(), "reservation_red_bg");
+    EXPECT_TRUE(showsText("中山东一路1号")) << "the shop as the shop lists named it";
+    EXPECT_FALSE(showsText("本地路 1 号"));
 
     // Pay: the notice, which can be agreed to after its ten seconds.
     tap(info->goBtn());

@@ -75,3 +75,18 @@ TEST_F(ReserveTest, RefusalsAndOverloadShowTheirAnswers) {
     settleNetwork();
     EXPECT_EQ(posts(), 0u);
 }
+
+// The shop screens hand over their own shop record, which names the shop
+// "name": the card must still show it, with the dealer and the address.
+TEST_F(ReserveTest, TheShopCardNamesAShopHandedOverByTheShopScreens) {
+    logIn(1);
+    auto param = std::make_shared<LWControllerRouteParam>();
+    param->params = nlohmann::json{{"sessionId", "20261217"},
+                                   {"shop", {{"shopId", "101000"}, {"name", "澜岫东城区科技路店"}, {"tenantName", "北辰零售"},
+                                             {"address", "科技路338号恒隆广场1层"}}},
+                                   {"item", {{"itemId", "2478"}, {"count", 1}, {"title", "典藏酒"}, {"price", "1499.00"}}}};
+    auto screen = std::make_shared<QVReserveViewController>();
+    screen->receiveRoute(param);
+    show(screen);
+    for (const char* text : {"澜岫东城区科技路店", "北辰零售", "科技路338号恒隆广场1层"}) EXPECT_TRUE(showsText(text)) << text;
+}

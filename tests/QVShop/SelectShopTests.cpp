@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LocalServer/KVBrandReservationServer.h"
 #include "QVShop/QVSelectShopController.h"
 #include "QVShop/QVShopRegionPicker.h"
 #include "ShopTestSupport.h"
@@ -159,6 +160,41 @@ TEST_F(SelectShopTest, AShopBeyondTheItemsDistanceLimitCannotBeReserved) {
     EXPECT_EQ(reserve->query["item"]["itemId"], "9001");
     EXPECT_EQ(reserve->query["item"]["inventory"], 3);
     EXPECT_EQ(reserve->query["item"]["title"], "典藏");
+}
+
+// The list's item is the one the day's reservation offers: the reserve
+// screen must show the title, picture and price the records and the cashier
+// later show and charge, and the one piece a member reserves.
+TEST_F(SelectShopTest, TheListedItemIsTheDaysItemAsTheReservationServerOffersIt) {
+    KVBrandReservation::setItems(env().server(), nlohmann::json::parse(R"([
+        {"itemCode": "2477", "title": "别的酒", "pictureV2": "https://cdn.example/other.jpg", "price": "99.00"},
+        {"itemCode": "2478", "title": "典藏酒 500ml", "pictureV2": "https://cdn.example/reservation-1.jpg",
+         "price": "1499.00"}])"));
+    const nlohmann::json day = KVBrandReservation::item(env().server(), "2478");
+    ASSERT_TRUE(day.is_object());
+    EXPECT_EQ(day["title"], "典藏酒 500ml");
+    auto screen = open("?sessionId=12&itemId=2478");
+    ASSERT_TRUE(listed(screen));
+    std::shared_ptr<UIButton> reserveButton;
+    for (long row = 0; row < static_cast<long>(screen->rows().size()) && !reserveButton; ++row) {
+        auto cell = std::dynamic_pointer_cast<QVSelectShopInfoCell>(
+            screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+        // A shop that carries the item and may be reserved at.
+        if (cell && cell->infoView()->reserveBtn->isEnabled() && screen->rows()[row]->shopInfoModel->itemWithId("2478"))
+            reserveButton = cell->infoView()->reserveBtn;
+    }
+    ASSERT_TRUE(reserveButton) << "no shop of the list carries the item";
+    ASSERT_TRUE(driver.tap(reserveButton));
+    driver.settle();
+    auto reserve = topScreen<ShopTestReservePage>();
+    ASSERT_TRUE(reserve);
+    ASSERT_TRUE(reserve->query.contains("item"));
+    const auto& item = reserve->query["item"];
+    EXPECT_EQ(item["itemId"], "2478");
+    EXPECT_EQ(item["title"], day["title"]);
+    EXPECT_EQ(item["price"], day["price"]);
+    EXPECT_EQ(item["picUrl"], day["pictureV2"]);
+    EXPECT_EQ(item["count"], 1);
 }
 
 TEST_F(SelectShopTest, WithoutAPlaceTheServerNamesTheProvinceAndAFailedQueryFallsBackToTheCachedOne) {

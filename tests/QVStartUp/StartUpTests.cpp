@@ -4,6 +4,8 @@
 #include "Dispatch/Dispatch.h"
 #include "JQPlatform/JQPlatformAppDelegate.h"
 #include "UIKit/KVTestDriver.h"
+#include "UIKit/KVViewRenderer.h"
+#include "Graphics/CGContext.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "QVStartUp/QVStartUpViewController.h"
@@ -27,6 +29,7 @@ protected:
         const auto videos = bundle_.path() / "QVStartUp.bundle";
         kvtest::writeFile(videos / "startup_short.mp4", KVMovieFileData(5.0));
         kvtest::writeFile(videos / "startup_long.mp4", KVMovieFileData(8.0));
+        writePreview(videos / "startup.png");
         NSBundle::setMainBundlePath(bundle_.str());
         stopToken_ = NSNotificationCenter::defaultCenter()->addObserverForName(
             QVStartUpViewControllerStopNotification, nullptr, nullptr, [this](const NSNotification&) { ++stops_; });
@@ -41,6 +44,19 @@ protected:
         KVDeviceProfile::resetCurrent();
         NSBundle::setMainBundlePath("");
         KVClock::useRealClock();
+    }
+
+    // A plain indigo picture in place of the designed preview, so that the
+    // rendered screen can tell it from the white behind it.
+    static void writePreview(const std::filesystem::path& path) {
+        UIGraphicsBeginImageContextWithOptions(CGSizeMake(25, 54), true, 1);
+        CGContextSetRGBFillColor(UIGraphicsGetCurrentContext(), 0.25, 0.2, 0.5, 1);
+        CGContextFillRect(UIGraphicsGetCurrentContext(), CGRectMake(0, 0, 25, 54));
+        auto image = UIGraphicsGetImageFromCurrentImageContext();
+        UIGraphicsEndImageContext();
+        const auto png = UIImagePNGRepresentation(image);
+        ASSERT_TRUE(png);
+        kvtest::writeFile(path, *png);
     }
 
     // The screen in a visible window, as the app delegate shows it.
@@ -67,7 +83,6 @@ TEST_F(StartUpTest, TheVideoPlaysToItsDurationThenEndsTheScreenOnce) {
     EXPECT_EQ(screen_->videoName(), "startup_short");
     EXPECT_EQ(screen_->playerItem()->status(), AVPlayerItemStatus::ReadyToPlay);
     EXPECT_EQ(screen_->avPlayer()->timeControlStatus(), AVPlayerTimeControlStatus::Playing);
-    EXPECT_EQ(screen_->startPlayerImageView()->superview(), nullptr);  // the preview goes once the video plays
     EXPECT_EQ(screen_->playerLayer()->videoGravity(), AVLayerVideoGravityResizeAspectFill);
     EXPECT_EQ(screen_->playerLayer()->superlayer(), screen_->view()->layer());
 
@@ -77,6 +92,25 @@ TEST_F(StartUpTest, TheVideoPlaysToItsDurationThenEndsTheScreenOnce) {
     EXPECT_EQ(recorder_->ends, 1);
     EXPECT_TRUE(screen_->ended());
     EXPECT_EQ(stops_, 1);
+}
+
+// The video carries no picture of its own, so the preview must stay on
+// screen while it plays rather than leave the screen white.
+TEST_F(StartUpTest, ThePreviewStaysOnScreenWhileTheVideoPlays) {
+    show();
+    ASSERT_TRUE(screen_->preViewImage());
+    ASSERT_EQ(screen_->avPlayer()->timeControlStatus(), AVPlayerTimeControlStatus::Playing);
+    EXPECT_FALSE(screen_->playerLayer()->isReadyForDisplay());
+    EXPECT_EQ(screen_->startPlayerImageView()->superview(), screen_->view());
+    driver_.advance(2);
+    const auto context = KVRenderViewToContext(screen_->view(), 1);
+    ASSERT_TRUE(context);
+    for (const CGPoint p : {CGPointMake(10, 10), CGPointMake(187, 333), CGPointMake(365, 650)}) {
+        const KVRGBA pixel = context->pixelAtPoint(p);
+        EXPECT_NEAR(pixel.r, 64, 3) << p.x << "," << p.y;
+        EXPECT_NEAR(pixel.b, 128, 3) << p.x << "," << p.y;
+    }
+    EXPECT_TRUE(KVRenderViewToPNG(screen_->view(), (kvtest::pictureDir("QVStartUp") / "start-up.png").string(), 1));
 }
 
 TEST_F(StartUpTest, SkipShowsAfterThreeAndAHalfSecondsAndEndsOnTouchDown) {

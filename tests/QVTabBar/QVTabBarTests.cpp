@@ -10,6 +10,7 @@
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "UIKit/KVTestDriver.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Foundation/NSUserDefaults.h"
@@ -17,6 +18,7 @@
 #include "QVTabBar/QVTabBarController.h"
 #include "QVTabBar/QVTabBarGameGuideView.h"
 #include "QVTabBar/QVTabBarGifManager.h"
+#include "QVTabBar/QVTabBarIcons.h"
 #include "QVTabBar/QVTabBarStatistics.h"
 #include "QVTabBar/QVTabbarItem.h"
 #include "QVUser/QVUserManager.h"
@@ -355,3 +357,38 @@ TEST(QVTabBarItemConfig, MapsTheTemplateAndSkipsWhatIsNotADictionary) {
 }
 
 }  // namespace
+
+// The bundle carries every icon the tab template names: 28 points square,
+// grey for a tab at rest and the brand's red for the selected one; a missing
+// picture would leave the tab with the plain stand-in circle.
+TEST(QVTabBarIcons, TheBundleHasEveryTemplateIconInItsColours) {
+    NSBundle::setMainBundlePath(KV_RESOURCES_DIR "/QVTabBarImages");
+    auto reds = [](const std::shared_ptr<UIImage>& image) {
+        size_t count = 0;
+        const CGImageRef pixels = image->CGImage();
+        for (size_t y = 0; y < CGImageGetHeight(pixels); ++y)
+            for (size_t x = 0; x < CGImageGetWidth(pixels); ++x) {
+                const KVRGBA p = pixels->pixelAt(x, y);
+                if (p.a > 200 && p.r > 200 && p.g < 60) ++count;
+            }
+        return count;
+    };
+    for (const auto& entry : QVTabBarController::theTemplate()) {
+        const std::string normal = entry["iconName"], selected = entry["selectedIconName"];
+        SCOPED_TRACE(normal + " / " + selected);
+        const auto rest = UIImage::imageNamed(normal);
+        const auto chosen = UIImage::imageNamed(selected);
+        ASSERT_TRUE(rest && chosen);
+        EXPECT_EQ(rest->size().width, 28);
+        EXPECT_EQ(rest->size().height, 28);
+        const CGImageRef shown = QVTabBarIconNamed(selected, true)->CGImage();
+        const CGImageRef bundled = chosen->CGImage();
+        bool same = CGImageGetWidth(shown) == CGImageGetWidth(bundled) && CGImageGetHeight(shown) == CGImageGetHeight(bundled);
+        for (size_t y = 0; same && y < CGImageGetHeight(shown); ++y)
+            for (size_t x = 0; same && x < CGImageGetWidth(shown); ++x) same = shown->pixelAt(x, y) == bundled->pixelAt(x, y);
+        EXPECT_TRUE(same) << "the tab shows the bundle's picture, not a stand-in";
+        EXPECT_GT(reds(chosen), 20u);
+        if (normal != selected) EXPECT_EQ(reds(rest), 0u);
+    }
+    NSBundle::setMainBundlePath("");
+}

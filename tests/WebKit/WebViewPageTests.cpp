@@ -3,6 +3,7 @@
 #include "WebKitTestSupport.h"
 
 #include "Net/NSURLResponse.h"
+#include "UIKit/KVViewRenderer.h"
 #include "WebKit/WKURLSchemeTask.h"
 
 using namespace kvtest;
@@ -227,6 +228,41 @@ TEST_F(WebViewPageTest, ASnapshotHasThePagesPixels) {
     });
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return done; }, 10));
     EXPECT_NE(error, nullptr);
+}
+
+// The engine draws offscreen: a screen picture shows the page through the
+// paint the view keeps, where the view stands, and follows each new page.
+TEST_F(WebViewPageTest, TheScreenShowsThePageAsLastPainted) {
+    auto holder = std::make_shared<UIView>(CGRectMake(0, 0, 400, 600));
+    holder->setBackgroundColor(UIColor::greenColor());
+    auto view = makeWebView();
+    view->setFrame(CGRectMake(40, 60, 320, 480));
+    holder->addSubview(view);
+    auto pixel = [&](CGFloat x, CGFloat y) {
+        const KVRGBA p = KVRenderViewToContext(holder, 1)->pixelAtPoint(CGPointMake(x, y));
+        return std::make_tuple(int(p.r), int(p.g), int(p.b));
+    };
+    EXPECT_EQ(view->kvLastPaint(), nullptr);
+    EXPECT_EQ(pixel(200, 300), std::make_tuple(0, 255, 0)) << "nothing painted yet: what is behind shows";
+
+    ASSERT_TRUE(load(view, page("red.html")));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return view->kvPaintCount() > 0; }, 20));
+    for (const auto& [x, y] : std::vector<std::pair<CGFloat, CGFloat>>{{41, 61}, {200, 300}, {359, 539}})
+        EXPECT_EQ(pixel(x, y), std::make_tuple(255, 0, 0)) << x << "," << y;
+    EXPECT_EQ(pixel(20, 30), std::make_tuple(0, 255, 0));
+    EXPECT_EQ(pixel(380, 580), std::make_tuple(0, 255, 0));
+
+    const uint64_t painted = view->kvPaintCount();
+    ASSERT_TRUE(load(view, page("blank.html")));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return view->kvPaintCount() > painted; }, 20));
+    EXPECT_EQ(pixel(200, 300), std::make_tuple(255, 255, 255));
+
+    // Asked for, a paint comes with its answer.
+    bool repainted = false;
+    view->kvRepaint([&] { repainted = true; });
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return repainted; }, 20));
+    EXPECT_GT(view->kvPaintCount(), painted + 1);
+    EXPECT_TRUE(KVRenderViewToPNG(holder, (pictureDir("WebKit") / "last-paint.png").string(), 1));
 }
 
 namespace {

@@ -10,6 +10,8 @@ std::shared_ptr<QVReservationShopInfo> QVReservationShopInfo::fromJSON(const nlo
     auto m = std::make_shared<QVReservationShopInfo>();
     m->shopId = jqfield::optTextOrNumber(o, "shopId");
     m->shopName = jqfield::optTextOrNumber(o, "shopName");
+    // The shop screens hand over their shop record, which names the shop "name".
+    if (!m->shopName) m->shopName = jqfield::optTextOrNumber(o, "name");
     m->tenantName = jqfield::optTextOrNumber(o, "tenantName");
     m->address = jqfield::optTextOrNumber(o, "address");
     m->supportOpenMap = jqfield::boolean(o, "supportOpenMap");

@@ -1,10 +1,14 @@
 #include "QVReservation/Detail/QVReservationDetailCells.h"
 
+#include <cmath>
+
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSString.h"
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQStyle/UILabel+StyleSpec.h"
+#include "Graphics/NSStringDrawing.h"
 #include "JQWebImage/UIImageView+JQWebImage.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "QVFoundation/NSString+QVTools.h"
@@ -22,9 +26,12 @@ using namespace qvreservation;
 
 namespace {
 
+// The cards' labels get their texts after they are made: each keeps its
+// style code, so a new text keeps the code's colour and font (white over the
+// header picture, bold names, grey addresses).
 std::shared_ptr<UILabel> styledLabel(const std::string& code, const std::string& text = "") {
     auto label = std::make_shared<UILabel>();
-    JQStyleSpec::setLabelStyleWithCodeText(label, code, text);
+    setStyleCodeText(label, code, text);
     return label;
 }
 
@@ -121,8 +128,8 @@ void QVReservationDetailInfoCell::updateWithModel(const std::shared_ptr<QVReserv
         goBtn_->setHidden(true);
     }
     const bool dark = status == kQVReservationLost || status == kQVReservationWonExpired;
-    JQStyleSpec::setLabelStyleWithCode(statusLabel_, dark ? "24_black_bold" : "24_white_bold");
-    JQStyleSpec::setLabelStyleWithCode(descLabel_, dark ? "12_black_regular" : "12_white_regular");
+    setStyleCode(statusLabel_, dark ? "24_black_bold" : "24_white_bold");
+    setStyleCode(descLabel_, dark ? "12_black_regular" : "12_white_regular");
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -161,7 +168,15 @@ void QVReservationDetailInfoCell::layoutSubviews() {
                                            lottery.width, lottery.height));
     const CGSize desc = fitted(descLabel_, screenWidth() - 43);
     descLabel_->setFrame(CGRectMake(11, CGRectGetMaxY(statusLabel_->frame()) + 19.5, desc.width, desc.height));
-    fakeCountdownLabel_->setFrame(CGRectMake(11 + 84, descLabel_->frame().origin.y, 15, 15));
+    // The ticking tenth follows the time on the text's first line, wherever
+    // the font ends it; over the digits it would garble them.
+    const std::string text = descLabel_->text();
+    const std::string firstLine = text.substr(0, text.find('\n'));
+    const auto attributed = descLabel_->attributedText();
+    NSAttributes attributes;
+    attributes.font = attributed && attributed->length() > 0 ? attributed->attributesAtIndex(0).font : descLabel_->font();
+    const CGFloat lineEnd = std::ceil(NSStringSizeWithAttributes(firstLine, attributes).width);
+    fakeCountdownLabel_->setFrame(CGRectMake(11 + lineEnd + 3, descLabel_->frame().origin.y + 1, 15, 15));
     goBtn_->sizeToFit();
     const CGFloat bw = goBtn_->frame().size.width + 30;
     goBtn_->setFrame(CGRectMake(W - bw, CGRectGetMidY(statusLabel_->frame()) - 17, bw, 34));

@@ -54,6 +54,7 @@ public:
     const std::shared_ptr<QVReservationDetailView>& selfView() const { return selfView_; }
     const std::shared_ptr<UIImageView>& invalidReservationImageView() const { return invalidReservationImageView_; }
     const std::string& backgroundImageName() const { return backgroundImageName_; }
+    const std::shared_ptr<UIImageView>& bgView() const { return bgView_; }
     const std::shared_ptr<UIButton>& resultButton() const { return resultButton_; }
     const std::shared_ptr<QVBottomPopupView>& bottomPopupView() const { return bottomPopupView_; }
     bool isCountingDown() const { return timer_ != nullptr; }
