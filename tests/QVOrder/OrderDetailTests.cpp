@@ -78,7 +78,7 @@ TEST_F(OrderDetailTest, PaidOrderFromTheListToItsRenewingAndExpiringPickupCode) 
         ASSERT_TRUE(waitFor([&] { return qr->shownCodes().size() == static_cast<size_t>(renewal + 1); })) << renewal;
         advance(0.2);
     }
-    RunLoop::main().runUntil([] { return false; }, 0.3);
+    driver.runUntilIdle();
     EXPECT_EQ(requestsTo(kCodePath) - fetchesBefore, 3u);
     EXPECT_EQ(qr->shownCodes().size(), 4u);
     EXPECT_NE(qr->shownCodes()[1], qr->shownCodes()[0]);

@@ -74,7 +74,8 @@ TEST_F(OrderListTest, RefreshRacingALoadMoreDropsTheStalePage) {
     server().clearFaults();
     list->refreshStaticData();
     ASSERT_TRUE(waitFor([&] { return requestsTo(kListPath) == 3; }));
-    RunLoop::main().runUntil([] { return false; }, 2.5);
+    // Both answers are in flight: the loop is idle once the held-back one
+    // has landed too.
     driver.runUntilIdle();
     const auto ids = shownIds(*list);
     ASSERT_EQ(ids.size(), 20u);
@@ -141,7 +142,6 @@ TEST_F(OrderListTest, AReusedHeadCellNeverShowsTheEarlierOrdersTime) {
     cell->customCellWithData(cell, ready);
     driver.runUntilIdle();
     for (int i = 0; i < 3; ++i) advance(1);
-    RunLoop::main().runUntil([] { return false; }, 0.3);
     driver.runUntilIdle();
     EXPECT_EQ(cell->qvOrderNumberL()->text(), "订单编号：B");
     EXPECT_EQ(cell->qvStatusL()->text(), "12月20日 18:00前完成提货");
@@ -226,7 +226,6 @@ TEST_F(OrderListTest, EmptyOfflineAndServerMessageStates) {
     server().setFault(KVServerHost::API, "GET", kListPath, hangUp);
     list->refreshStaticData();
     ASSERT_TRUE(waitFor([&] { return requestsTo(kListPath) >= 5; }));
-    RunLoop::main().runUntil([] { return false; }, 0.5);
     driver.runUntilIdle();
     EXPECT_EQ(list->staticDataList().size(), 1u);
     EXPECT_TRUE(empty->isHidden());

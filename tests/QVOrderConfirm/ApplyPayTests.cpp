@@ -9,6 +9,7 @@
 #include <set>
 #include <thread>
 
+#include "Dispatch/DispatchRuntime.h"
 #include "Dispatch/KVClock.h"
 #include "JQUI/Popup/JQAlertView.h"
 #include "QVOrderConfirm/QVApplyPayViewController.h"
@@ -19,16 +20,32 @@
 namespace confirmtest {
 namespace {
 
+// Waits until no background queue has work queued or running, without
+// running the main queue: what a background tick posts to the main queue
+// is then queued there and has not run yet. The advance that made a tick
+// due queued it before returning, so the count cannot read zero early.
+bool awaitBackgroundQueues(double realSeconds = 10) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
+    while (kv::dispatch::runtime().backgroundPending.load() != 0) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 class ApplyPayTest : public ConfirmTest {
 protected:
     // Opens the screen for the records and waits for the batch.
     std::shared_ptr<QVApplyPayViewController> open(const nlohmann::json& ids) {
+        // The screen's own request is the one after those the log holds
+        // already: a case that did not clear the log still waits for it.
+        const size_t before = requests("/xhr/front/trade/order/place/batch/get").size();
         JQRouter::instance()->pushViewControllerByUrl("zuderezado://placeorder", {{"orderIdList", ids.dump()}});
         driver.advance(0.6);
         auto screen = topScreen<QVApplyPayViewController>();
         EXPECT_TRUE(screen);
         if (!screen) return nullptr;
-        waitFor([&] { return requests("/xhr/front/trade/order/place/batch/get").size() == 1 && !screen->view()->subviews().empty(); });
+        waitFor([&] { return requests("/xhr/front/trade/order/place/batch/get").size() == before + 1 && !screen->view()->subviews().empty(); });
         settleNetwork();
         return screen;
     }
@@ -344,6 +361,7 @@ TEST_F(ApplyPayTest, PayButtonsFollowTheKnownChannelsOnly) {
         SCOPED_TRACE(c.channels.dump());
         KVBrandTrade::setPayChannels(server(), c.channels);
         const int64_t id = seedWonReservation();
+        server().clearRequests();
         auto screen = open(nlohmann::json::array({std::to_string(id)}));
         ASSERT_TRUE(screen);
         EXPECT_EQ(!screen->selfView()->qvOnLineBtn()->isHidden(), c.online);
@@ -448,7 +466,7 @@ TEST_F(ApplyPayTest, ATickOfAStoppedCountdownChangesNothingAfterARestart) {
         // The old countdown's due tick runs on its background queue and posts
         // its display to the main queue, which does not run yet.
         KVClock::advance(0.1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(awaitBackgroundQueues()) << c.what;
         // The countdown restarts (new remaining time) before that post runs.
         screen->setTimeDown(model(2.0 * 3600 * 1000));
         // Queued behind the old tick and ahead of any tick of the new

@@ -85,12 +85,10 @@ protected:
                                const std::string& result = "won");
 
     bool waitFor(const std::function<bool()>& done, double seconds = 10) { return kvtest::awaitAnswer(done, seconds); }
-    void settleNetwork() {
-        for (int i = 0; i < 3; ++i) {
-            RunLoop::main().runUntil([] { return false; }, 0.15);
-            driver.runUntilIdle();
-        }
-    }
+    // Lets the answers in flight land and what they set off run: the loop
+    // counts every request as an activity, so running it until idle waits
+    // for them without moving the clock or sleeping.
+    void settleNetwork() { driver.runUntilIdle(); }
     bool showsText(const std::string& text) const { return driver.findByTextContaining(text) != nullptr; }
     // Every text on screen, for failure messages.
     std::string screenText() const {

@@ -29,7 +29,7 @@ TEST_F(CacheTest, RulesAndPolicyKeepTheLastUsableValue) {
 
     // What the next start reads back from storage.
     driver.runUntilIdle();
-    for (int i = 0; i < 50 && !QVStorage::objectForKey(kQVReservationModelKey); ++i) usleep(10000);
+    KVTestDriver::runUntil([] { return QVStorage::objectForKey(kQVReservationModelKey) != nullptr; }, 5);
     QVReservationCacheManager::resetSharedManagerForTesting();
     auto next = QVReservationCacheManager::sharedManager();
     EXPECT_EQ(next->reservationSureRule(), "规则一");

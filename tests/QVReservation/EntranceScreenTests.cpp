@@ -4,6 +4,8 @@
 #include "ReservationTestSupport.h"
 
 #include <atomic>
+#include <chrono>
+#include <future>
 
 #include "support/TestSupport.h"
 
@@ -237,21 +239,27 @@ TEST_F(EntranceTest, BeforeNineTheEmptyRowCountsDownAndTheOpeningReloads) {
 TEST_F(EntranceTest, AnOlderAnswerArrivingLateNeverReplacesANewerDocument) {
     logIn(1);
     open();
-    // The first reload's answer is made at once but held up on its way; a
-    // second reload answers at once with the next document's items.
+    // The first reload's answer is made at once but held up on its way until
+    // the second reload, which answers at once with the next document's
+    // items, has been shown; the hold is bounded so a failing test ends.
     auto calls = std::make_shared<std::atomic<int>>(0);
-    server().route(KVServerHost::CDN, "GET", kCDNPath, [calls](const KVServerRequest&) {
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    server().route(KVServerHost::CDN, "GET", kCDNPath, [calls, released](const KVServerRequest&) {
         const nlohmann::json document = KVBrandReservation::document(server());
-        if ((*calls)++ == 0) usleep(600 * 1000);
+        if ((*calls)++ == 0) released.wait_for(std::chrono::seconds(10));
         return KVServerResponse::envelope(document);
     });
     screen->fetchData();
-    for (int i = 0; i < 200 && *calls == 0; ++i) usleep(5000);
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return *calls > 0; }, 10));
     ASSERT_EQ(*calls, 1);
     KVBrandReservation::setItems(server(), {{{"itemCode", "9999"}, {"picture", "p"}}});
     screen->fetchData();
-    settleNetwork();
-    usleep(800 * 1000);
+    KVTestDriver::runUntil([&] {
+        const auto model = screen->model();
+        return model && model->itemList.size() == 1 && model->itemList[0]->itemCode == "9999";
+    });
+    release->set_value();
     settleNetwork();
     ASSERT_NE(screen->model(), nullptr);
     ASSERT_EQ(screen->model()->itemList.size(), 1u);

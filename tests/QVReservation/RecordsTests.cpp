@@ -191,7 +191,7 @@ TEST_F(RecordsTest, OverlappingLoadsDropTheAnswersOfAnOlderRound) {
     Outcome reload;
     loadFirst(*manager, reload);
     KVTestDriver::runUntil([&] { return reload.successes > 0 && requests(KVServerHost::API, kMorePath).size() == 1; }, 5);
-    usleep(400 * 1000);
+    // The held-back page is still in flight: settling waits for its answer.
     settleNetwork();
     EXPECT_EQ(moreAnswers, 0);
     EXPECT_EQ(reload.successes, 1);

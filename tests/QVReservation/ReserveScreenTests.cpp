@@ -30,10 +30,10 @@ TEST_F(ReserveTest, ASecondTapWhileTheFirstIsInFlightSendsNothing) {
     EXPECT_TRUE(screen->isReserving());
     screen->reserve();
     screen->reserve();
-    for (int i = 0; i < 100 && screen->isReserving(); ++i) {
-        usleep(10000);
+    KVTestDriver::runUntil([&] {
         settleNetwork();
-    }
+        return !screen->isReserving();
+    });
     EXPECT_FALSE(screen->isReserving());
     EXPECT_EQ(posts(), 1u);
     EXPECT_EQ(KVBrandReservation::reservations(server()).size(), 1u);
