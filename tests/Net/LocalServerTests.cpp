@@ -11,6 +11,9 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <string>
+#include <utility>
 
 using namespace nettest;
 
@@ -127,10 +130,17 @@ bool stillOpen(int fd) {
     return ::poll(&p, 1, 0) == 0;
 }
 
+// Bytes a read took past the answer it returned (pipelined answers can
+// arrive in one read), kept for the next read on that socket.
+std::map<int, std::string>& unreadBytes() {
+    static std::map<int, std::string> bytes;
+    return bytes;
+}
+
 // Reads one answer with a Content-Length body, after any interim answers
 // (each is counted in *interim).
 std::string readAnswer(int fd, int* interim = nullptr) {
-    std::string in;
+    std::string in = std::exchange(unreadBytes()[fd], std::string());
     char buffer[4096];
     auto more = [&] {
         pollfd p{fd, POLLIN, 0};
@@ -153,6 +163,7 @@ std::string readAnswer(int fd, int* interim = nullptr) {
         const size_t length = field < headEnd ? std::stoul(in.substr(field + 16)) : 0;
         while (in.size() < headEnd + 4 + length)
             if (!more()) return in;
+        unreadBytes()[fd] = in.substr(headEnd + 4 + length);
         return in.substr(0, headEnd + 4 + length);
     }
 }
@@ -165,8 +176,10 @@ std::string bodyOf(const std::string& answer) {
 struct Sockets {
     std::vector<int> fds;
     ~Sockets() {
-        for (int fd : fds)
+        for (int fd : fds) {
+            unreadBytes().erase(fd);
             if (fd >= 0) ::close(fd);
+        }
     }
 };
 
