@@ -2,6 +2,7 @@
 // on destruction, so every return path closes it.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "Graphics/CGContext.h"
@@ -29,5 +30,15 @@ public:
 private:
     CGContextRef context_;
 };
+
+// A picture of `size` points at the screen's scale, drawn by `draw` on a
+// clear background; nullptr for a size without pixels. The app's pictures
+// drawn in code (icons, placeholders) are made this way.
+inline std::shared_ptr<UIImage> drawnImage(CGSize size, const std::function<void(const CGContextRef&)>& draw) {
+    ImageContext context(size, false, 0);
+    if (!context) return nullptr;
+    draw(context.context());
+    return context.image();
+}
 
 }  // namespace jqf

@@ -10,20 +10,13 @@
 
 namespace {
 
-std::shared_ptr<UIImage> drawn(CGSize size, const std::function<void(const CGContextRef&)>& draw) {
-    jqf::ImageContext context(size, false, 0);
-    if (!context) return nullptr;
-    draw(context.context());
-    return context.image();
-}
-
 void red(const CGContextRef& c) { CGContextSetRGBFillColor(c, 207 / 255.0, 45 / 255.0, 38 / 255.0, 1); }
 void grey(const CGContextRef& c, CGFloat w) { CGContextSetRGBStrokeColor(c, w, w, w, 1); }
 
 // A stepper background: a rounded outline, with a minus at the left and a
 // plus at the right, each dark when it works and light when it does not.
 std::shared_ptr<UIImage> stepper(CGSize size, CGFloat side, bool minus, bool plus, bool outline) {
-    return drawn(size, [=](const CGContextRef& c) {
+    return jqf::drawnImage(size, [=](const CGContextRef& c) {
         if (outline) {
             grey(c, 0.85);
             CGContextSetLineWidth(c, 1);
@@ -53,7 +46,7 @@ std::shared_ptr<UIImage> stepper(CGSize size, CGFloat side, bool minus, bool plu
 std::shared_ptr<UIImage> drawnImage(const std::string& name) {
     const CGSize check = CGSizeMake(18, 18);
     if (name == "cart_selected")
-        return drawn(check, [](const CGContextRef& c) {
+        return jqf::drawnImage(check, [](const CGContextRef& c) {
             red(c);
             CGContextFillEllipseInRect(c, CGRectMake(0, 0, 18, 18));
             CGContextSetRGBStrokeColor(c, 1, 1, 1, 1);
@@ -64,7 +57,7 @@ std::shared_ptr<UIImage> drawnImage(const std::string& name) {
             CGContextStrokePath(c);
         });
     if (name == "cart_deselected" || name == "cart_selection_disable")
-        return drawn(check, [disabled = name == "cart_selection_disable"](const CGContextRef& c) {
+        return jqf::drawnImage(check, [disabled = name == "cart_selection_disable"](const CGContextRef& c) {
             if (disabled) {
                 CGContextSetRGBFillColor(c, 0.9, 0.9, 0.9, 1);
                 CGContextFillEllipseInRect(c, CGRectMake(1, 1, 16, 16));
@@ -74,7 +67,7 @@ std::shared_ptr<UIImage> drawnImage(const std::string& name) {
             CGContextStrokeEllipseInRect(c, CGRectMake(1, 1, 16, 16));
         });
     if (name == "cart_empty")
-        return drawn(CGSizeMake(120, 100), [](const CGContextRef& c) {
+        return jqf::drawnImage(CGSizeMake(120, 100), [](const CGContextRef& c) {
             grey(c, 0.7);
             CGContextSetLineWidth(c, 3);
             CGContextMoveToPoint(c, 10, 20);

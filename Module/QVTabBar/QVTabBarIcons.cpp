@@ -1,22 +1,15 @@
 #include "QVTabBar/QVTabBarIcons.h"
 
+#include "JQFoundation/JQImageContext.h"
 #include "JQStyle/JQStyleSpec.h"
 
 namespace {
 constexpr CGFloat kIconSide = 28;
-
-std::shared_ptr<UIImage> drawn(CGSize size, const std::function<void(const CGContextRef&)>& draw) {
-    UIGraphicsBeginImageContextWithOptions(size, false, 0);
-    draw(UIGraphicsGetCurrentContext());
-    auto image = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    return image;
-}
 }  // namespace
 
 std::shared_ptr<UIImage> QVTabBarIconNamed(const std::string& name, bool selected) {
     if (auto image = UIImage::imageNamed(name)) return image;
-    return drawn(CGSizeMake(kIconSide, kIconSide), [selected](const CGContextRef& c) {
+    return jqf::drawnImage(CGSizeMake(kIconSide, kIconSide), [selected](const CGContextRef& c) {
         const CGRect box = CGRectMake(4, 4, kIconSide - 8, kIconSide - 8);
         if (selected) {
             CGContextSetRGBFillColor(c, 0.92, 0.2, 0.2, 1);
@@ -31,7 +24,7 @@ std::shared_ptr<UIImage> QVTabBarIconNamed(const std::string& name, bool selecte
 
 std::shared_ptr<UIImage> QVTabBarArrowImage() {
     if (auto image = JQStyleSpec::getImageWithName("home_unios")) return image;
-    return drawn(CGSizeMake(13, 15), [](const CGContextRef& c) {
+    return jqf::drawnImage(CGSizeMake(13, 15), [](const CGContextRef& c) {
         CGContextSetRGBFillColor(c, 1.0, 0.792156862745098, 0.33725490196078434, 0.7);
         CGContextBeginPath(c);
         CGContextMoveToPoint(c, 0, 0);

@@ -8,17 +8,10 @@
 
 namespace {
 
-std::shared_ptr<UIImage> drawn(CGSize size, const std::function<void(const CGContextRef&)>& draw) {
-    jqf::ImageContext context(size, false, 0);
-    if (!context) return nullptr;
-    draw(context.context());
-    return context.image();
-}
-
 std::shared_ptr<UIImage> drawnImage(const std::string& name) {
     const CGSize icon = CGSizeMake(14, 14);
     if (name == "search_home_searchbox_ic")
-        return drawn(icon, [](const CGContextRef& c) {
+        return jqf::drawnImage(icon, [](const CGContextRef& c) {
             CGContextSetRGBStrokeColor(c, 0.45, 0.45, 0.45, 1);
             CGContextSetLineWidth(c, 1.5);
             CGContextStrokeEllipseInRect(c, CGRectMake(1, 1, 9, 9));
@@ -27,7 +20,7 @@ std::shared_ptr<UIImage> drawnImage(const std::string& name) {
             CGContextStrokePath(c);
         });
     if (name == "search_home_search_clear_nor" || name == "search_home_search_clear_sel")
-        return drawn(icon, [dark = name == "search_home_search_clear_sel"](const CGContextRef& c) {
+        return jqf::drawnImage(icon, [dark = name == "search_home_search_clear_sel"](const CGContextRef& c) {
             const CGFloat grey = dark ? 0.55 : 0.75;
             CGContextSetRGBFillColor(c, grey, grey, grey, 1);
             CGContextFillEllipseInRect(c, CGRectMake(0, 0, 14, 14));
@@ -40,7 +33,7 @@ std::shared_ptr<UIImage> drawnImage(const std::string& name) {
             CGContextStrokePath(c);
         });
     if (name == "search_home_search_delete_nol" || name == "search_home_search_delete_sel")
-        return drawn(icon, [dark = name == "search_home_search_delete_sel"](const CGContextRef& c) {
+        return jqf::drawnImage(icon, [dark = name == "search_home_search_delete_sel"](const CGContextRef& c) {
             const CGFloat grey = dark ? 0.25 : 0.5;
             CGContextSetRGBStrokeColor(c, grey, grey, grey, 1);
             CGContextSetLineWidth(c, 1.2);

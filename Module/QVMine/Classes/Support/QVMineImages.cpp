@@ -14,13 +14,6 @@ namespace {
 
 using Draw = std::function<void(const CGContextRef&)>;
 
-std::shared_ptr<UIImage> drawn(CGSize size, const Draw& draw) {
-    jqf::ImageContext context(size, false, 0);
-    if (!context) return nullptr;
-    draw(context.context());
-    return context.image();
-}
-
 void rgb(const CGContextRef& c, double r, double g, double b, bool stroke = false) {
     if (stroke) CGContextSetRGBStrokeColor(c, r / 255, g / 255, b / 255, 1);
     else CGContextSetRGBFillColor(c, r / 255, g / 255, b / 255, 1);
@@ -38,7 +31,7 @@ void line(const CGContextRef& c, std::initializer_list<CGPoint> points) {
 
 // A chevron pointing right inside the size, in the given colour.
 std::shared_ptr<UIImage> chevron(CGSize s, double r, double g, double b, CGFloat width) {
-    return drawn(s, [=](const CGContextRef& c) {
+    return jqf::drawnImage(s, [=](const CGContextRef& c) {
         rgb(c, r, g, b, true);
         CGContextSetLineWidth(c, width);
         CGContextSetLineCap(c, kCGLineCapRound);
@@ -53,7 +46,7 @@ std::shared_ptr<UIImage> chevron(CGSize s, double r, double g, double b, CGFloat
 
 // A 24-point outline icon in the order row's dark grey.
 std::shared_ptr<UIImage> icon(const Draw& glyph) {
-    return drawn(CGSizeMake(24, 24), [&](const CGContextRef& c) {
+    return jqf::drawnImage(CGSizeMake(24, 24), [&](const CGContextRef& c) {
         rgb(c, 51, 51, 51, true);
         CGContextSetLineWidth(c, 1.5);
         CGContextSetLineCap(c, kCGLineCapRound);
@@ -63,7 +56,7 @@ std::shared_ptr<UIImage> icon(const Draw& glyph) {
 
 std::shared_ptr<UIImage> drawnImage(const std::string& name) {
     if (name == "mine_header_bg")
-        return drawn(CGSizeMake(375, 200), [](const CGContextRef& c) {
+        return jqf::drawnImage(CGSizeMake(375, 200), [](const CGContextRef& c) {
             const CGGradient gradient = CGGradientCreateWithColors(
                 {UIColor::colorWithRed(1.0, 0.95, 0.86, 1).CGColor(), UIColor::colorWithRed(0.96, 0.96, 0.97, 1).CGColor()});
             CGContextDrawLinearGradient(c, gradient, CGPointMake(0, 0), CGPointMake(0, 200), 0);
@@ -72,7 +65,7 @@ std::shared_ptr<UIImage> drawnImage(const std::string& name) {
             CGContextFillEllipseInRect(c, CGRectMake(-40, 120, 120, 120));
         });
     if (name == "mine_default_avatar")
-        return drawn(CGSizeMake(51, 51), [](const CGContextRef& c) {
+        return jqf::drawnImage(CGSizeMake(51, 51), [](const CGContextRef& c) {
             rgb(c, 230, 226, 218);
             CGContextFillEllipseInRect(c, CGRectMake(0, 0, 51, 51));
             rgb(c, 255, 255, 255);
@@ -80,7 +73,7 @@ std::shared_ptr<UIImage> drawnImage(const std::string& name) {
             CGContextFillEllipseInRect(c, CGRectMake(8, 29, 35, 30));
         });
     if (name == "mine_setting_ic")
-        return drawn(CGSizeMake(27, 27), [](const CGContextRef& c) {
+        return jqf::drawnImage(CGSizeMake(27, 27), [](const CGContextRef& c) {
             rgb(c, 51, 51, 51, true);
             CGContextSetLineWidth(c, 1.6);
             CGContextSetLineCap(c, kCGLineCapRound);
@@ -138,7 +131,7 @@ std::shared_ptr<UIImage> drawnImage(const std::string& name) {
             line(c, {CGPointMake(19.5, 19), CGPointMake(19.5, 21), CGPointMake(13, 21)});
         });
     if (name == "mine_user_coin_ic")
-        return drawn(CGSizeMake(36, 36), [](const CGContextRef& c) {
+        return jqf::drawnImage(CGSizeMake(36, 36), [](const CGContextRef& c) {
             rgb(c, 240, 196, 92);
             CGContextFillEllipseInRect(c, CGRectMake(2, 2, 32, 32));
             rgb(c, 201, 150, 52, true);
@@ -148,7 +141,7 @@ std::shared_ptr<UIImage> drawnImage(const std::string& name) {
             line(c, {CGPointMake(18, 18), CGPointMake(18, 24)});
         });
     if (name == "mine_user_energy_ic")
-        return drawn(CGSizeMake(36, 36), [](const CGContextRef& c) {
+        return jqf::drawnImage(CGSizeMake(36, 36), [](const CGContextRef& c) {
             rgb(c, 255, 236, 214);
             CGContextFillEllipseInRect(c, CGRectMake(2, 2, 32, 32));
             rgb(c, 240, 120, 60);

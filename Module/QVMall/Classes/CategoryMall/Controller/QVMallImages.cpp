@@ -10,17 +10,10 @@
 
 namespace {
 
-std::shared_ptr<UIImage> drawn(CGSize size, const std::function<void(const CGContextRef&)>& draw) {
-    jqf::ImageContext context(size, false, 0);
-    if (!context) return nullptr;
-    draw(context.context());
-    return context.image();
-}
-
 // A light picture frame with a mountain and a sun: the placeholder of a
 // picture that has not arrived.
 std::shared_ptr<UIImage> placeholder(CGSize size) {
-    return drawn(size, [size](const CGContextRef& c) {
+    return jqf::drawnImage(size, [size](const CGContextRef& c) {
         CGContextSetRGBFillColor(c, 0.96, 0.96, 0.97, 1);
         CGContextFillRect(c, CGRectMake(0, 0, size.width, size.height));
         const CGFloat s = std::min(size.width, size.height) / 4;
@@ -39,7 +32,7 @@ std::shared_ptr<UIImage> placeholder(CGSize size) {
 
 std::shared_ptr<UIImage> drawnImage(const std::string& name) {
     if (name == "mall_shop_cart_ic")
-        return drawn(CGSizeMake(27, 27), [](const CGContextRef& c) {
+        return jqf::drawnImage(CGSizeMake(27, 27), [](const CGContextRef& c) {
             CGContextSetRGBStrokeColor(c, 0.2, 0.2, 0.2, 1);
             CGContextSetLineWidth(c, 1.8);
             CGContextMoveToPoint(c, 3, 5);
@@ -54,7 +47,7 @@ std::shared_ptr<UIImage> drawnImage(const std::string& name) {
             CGContextFillEllipseInRect(c, CGRectMake(18, 19.5, 3.5, 3.5));
         });
     if (name == "mall_jump_arrow_ic")
-        return drawn(CGSizeMake(40, 40), [](const CGContextRef& c) {
+        return jqf::drawnImage(CGSizeMake(40, 40), [](const CGContextRef& c) {
             CGContextSetRGBStrokeColor(c, 1, 1, 1, 1);
             CGContextSetLineWidth(c, 1.5);
             CGContextStrokeEllipseInRect(c, CGRectMake(1, 1, 38, 38));
