@@ -1,5 +1,7 @@
 #include "Foundation/NSRegularExpression.h"
 
+#include <cctype>
+
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
@@ -34,7 +36,73 @@ void eachMatch(pcre2_code* code, std::string_view text, F&& fn) {
     pcre2_match_data_free(data);
 }
 
+// The platform's "\uhhhh" escape, written as the engine's "\x{hhhh}".
+std::string withBraceEscapes(const std::string& pattern) {
+    std::string out;
+    out.reserve(pattern.size());
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '\\' || i + 1 >= pattern.size()) {
+            out += pattern[i];
+            continue;
+        }
+        const auto hex = [&](size_t at) { return at < pattern.size() && std::isxdigit(static_cast<unsigned char>(pattern[at])); };
+        if (pattern[i + 1] == 'u' && hex(i + 2) && hex(i + 3) && hex(i + 4) && hex(i + 5)) {
+            out += "\\x{" + pattern.substr(i + 2, 4) + "}";
+            i += 5;
+        } else {
+            out += pattern[i];
+            out += pattern[i + 1];
+            ++i;
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+std::vector<NSRange> NSRegularExpression::matchesInString(const std::u16string& text) const {
+    std::vector<NSRange> out;
+    if (!code_) return out;
+    std::string bytes;
+    std::vector<size_t> byteToUnit;  // for every byte offset that starts a character, and the end
+    bytes.reserve(text.size());
+    std::vector<size_t> starts;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        const size_t unit = i;
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        const size_t before = bytes.size();
+        if (cp < 0x80) {
+            bytes += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            bytes += static_cast<char>(0xC0 | (cp >> 6));
+            bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            bytes += static_cast<char>(0xE0 | (cp >> 12));
+            bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xF0 | (cp >> 18));
+            bytes += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            bytes += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        byteToUnit.resize(bytes.size(), unit);
+        (void)before;
+    }
+    byteToUnit.push_back(text.size());
+    eachMatch(codeOf(code_), bytes, [&](size_t s, size_t e) {
+        const size_t us = byteToUnit[s], ue = byteToUnit[e];
+        out.push_back({us, ue - us});
+        return true;
+    });
+    return out;
+}
 
 NSRegularExpression::~NSRegularExpression() {
     if (code_) pcre2_code_free(codeOf(code_));
@@ -54,9 +122,12 @@ std::shared_ptr<NSRegularExpression> NSRegularExpression::make(const std::option
     }
     uint32_t flags = PCRE2_UTF | PCRE2_UCP;
     if (options & NSRegularExpressionCaseInsensitive) flags |= PCRE2_CASELESS;
+    if (options & NSRegularExpressionDotMatchesLineSeparators) flags |= PCRE2_DOTALL;
+    if (options & NSRegularExpressionAnchorsMatchLines) flags |= PCRE2_MULTILINE;
     int errorCode = 0;
     PCRE2_SIZE errorOffset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern->data()), pattern->size(), flags, &errorCode,
+    const std::string source = withBraceEscapes(*pattern);
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), flags, &errorCode,
                                      &errorOffset, nullptr);
     if (!code) {
         NSErrorSet(error, NSError::errorWithDomain("NSCocoaErrorDomain", 2048));

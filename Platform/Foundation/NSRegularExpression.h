@@ -10,12 +10,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Foundation/NSError.h"
 #include "Foundation/NSRange.h"
 #include "Runtime/Runtime.h"
 
-enum NSRegularExpressionOptions : unsigned { NSRegularExpressionCaseInsensitive = 1u << 0 };
+// The platform's option bits; the pattern syntax also takes the platform's
+// "\uhhhh" escapes.
+enum NSRegularExpressionOptions : unsigned {
+    NSRegularExpressionCaseInsensitive = 1u << 0,
+    NSRegularExpressionDotMatchesLineSeparators = 1u << 3,
+    NSRegularExpressionAnchorsMatchLines = 1u << 4,
+    NSRegularExpressionUseUnicodeWordBoundaries = 1u << 6,
+};
 
 class NSRegularExpression : public NSObject {
     OBJC_CLASS(NSRegularExpression, NSObject)
@@ -35,6 +43,9 @@ public:
     size_t numberOfMatchesInString(std::string_view text) const;
     // The first match, in UTF-16 units; {NSNotFound, 0} when none.
     NSRange rangeOfFirstMatchInString(std::string_view text) const;
+    // The ranges (UTF-16 units) of every match in the UTF-16 text, in order.
+    // Unpaired surrogates match as U+FFFD and keep their own unit.
+    std::vector<NSRange> matchesInString(const std::u16string& text) const;
     // Whether the pattern matches the whole text (a "SELF MATCHES" test).
     // Text that is not UTF-8 matches nothing.
     bool kvMatchesWholeString(std::string_view text) const;

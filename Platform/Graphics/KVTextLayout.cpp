@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "Foundation/KVUnicode.h"
+#include "Foundation/NSString.h"
 #include "Graphics/CairoSupport.h"
+#include "Graphics/NSTextAttachment.h"
 #include "Graphics/PangoSupport.h"
 
 using kvgfx::AttrListPtr;
@@ -146,14 +148,19 @@ LineMetrics metricsOf(PangoLayoutLine* line) {
 struct KVTextLayout::Impl {
     std::vector<KVTextLine> lines;
     std::vector<PangoLayoutLine*> engineLines;  // owned by `layouts`
+    std::vector<size_t> lineBase;               // unit at which each line's engine text starts
+    std::vector<size_t> lineLimit;              // end of the characters the line's engine text holds
     std::vector<bool> clipped;
     std::vector<GObjectPtr<PangoLayout>> layouts;
     CGSize used{};
     bool truncated = false;
     CGFloat width = 0;
+    bool hasAttachments = false;
 
-    const NSAttributedString* text = nullptr;
-    const Utf8Text* utf8 = nullptr;
+    // Kept for the questions asked after layout.
+    NSAttributedString text;
+    std::unique_ptr<Utf8Text> utf8;
+    const KVTextLayoutOptions* options = nullptr;
 
     enum class Wrap { Word, Char, None };
     struct Spec {
@@ -162,7 +169,46 @@ struct KVTextLayout::Impl {
         std::optional<PangoEllipsizeMode> ellipsize;
         bool appendEllipsis = false;
         bool justify = false;
+        CGFloat indent = 0;
     };
+
+    // Each character of an attachment run becomes a box of the size the
+    // attachment asks for, standing on the baseline at its offset.
+    void addAttachment(PangoAttrList* list, const NSAttributes& a, NSRange r, size_t b0, CGFloat lineWidth) {
+        hasAttachments = true;
+        const UIFont font = a.font.value_or(UIFont::systemFontOfSize(12));
+        const kvgfx::FontMetrics m = kvgfx::fontMetrics(font);
+        for (size_t u = r.location; u < NSMaxRange(r); ++u) {
+            const CGRect proposed = CGRectMake(0, 0, lineWidth, m.ascent + m.descent);
+            CGRect box = options->attachmentBounds
+                             ? options->attachmentBounds(*a.attachment, u, proposed)
+                             : a.attachment->attachmentBoundsForTextContainer(nullptr, proposed, CGPointZero, u);
+            if (!std::isfinite(box.origin.y) || !std::isfinite(box.size.width) || !std::isfinite(box.size.height)) {
+                box = CGRectZero;
+            }
+            PangoRectangle rect;
+            rect.x = 0;
+            rect.width = static_cast<int>(std::lround(std::clamp<CGFloat>(box.size.width, 0, 1e5) * PANGO_SCALE));
+            rect.height = static_cast<int>(std::lround(std::clamp<CGFloat>(box.size.height, 0, 1e5) * PANGO_SCALE));
+            rect.y = -static_cast<int>(std::lround(std::clamp<CGFloat>(box.origin.y, -1e5, 1e5) * PANGO_SCALE)) - rect.height;
+            insert(list, pango_attr_shape_new(&rect, &rect), utf8->unitToByte[u] - b0, utf8->unitToByte[u + 1] - b0);
+        }
+    }
+
+    // Where the caller forbids a break before a character, the engine is
+    // told to keep the span whole.
+    void keepUnbroken(PangoAttrList* list, size_t from, size_t to, size_t b0) {
+        size_t u = from + 1;
+        while (u < to) {
+            if (options->mayBreakBefore(u)) {
+                ++u;
+                continue;
+            }
+            const size_t start = u;
+            while (u < to && !options->mayBreakBefore(u)) ++u;
+            insert(list, pango_attr_allow_breaks_new(FALSE), utf8->unitToByte[start - 1] - b0, utf8->unitToByte[u] - b0);
+        }
+    }
 
     // A layout of the units [from, to) of one paragraph.
     PangoLayout* build(size_t from, size_t to, const Paragraph& p, const Spec& spec) {
@@ -170,14 +216,16 @@ struct KVTextLayout::Impl {
         std::string bytes = utf8->bytes.substr(b0, b1 - b0);
         AttrListPtr list(pango_attr_list_new());
         if (to > from) {
-            text->enumerateAttributesInRange({from, to - from}, [&](const NSAttributes& a, NSRange r, bool&) {
+            text.enumerateAttributesInRange({from, to - from}, [&](const NSAttributes& a, NSRange r, bool&) {
                 addAttributes(list.get(), a, utf8->unitToByte[r.location] - b0, utf8->unitToByte[NSMaxRange(r)] - b0);
+                if (a.attachment) addAttachment(list.get(), a, r, b0, spec.width);
             });
+            if (options->mayBreakBefore) keepUnbroken(list.get(), from, to, b0);
         }
         if (spec.appendEllipsis) {
             const size_t at = bytes.size();
             bytes += kEllipsis;
-            const NSAttributes last = to > from ? text->attributesAtIndex(to - 1) : p.attributes;
+            const NSAttributes last = to > from ? text.attributesAtIndex(to - 1) : p.attributes;
             addAttributes(list.get(), last, at, bytes.size());
         }
         PangoLayout* layout = pango_layout_new(kvgfx::textContext());
@@ -186,6 +234,7 @@ struct KVTextLayout::Impl {
         pango_layout_set_font_description(layout, kvgfx::fontDescription(font).get());
         pango_layout_set_text(layout, bytes.data(), static_cast<int>(bytes.size()));
         pango_layout_set_attributes(layout, list.get());
+        if (spec.indent != 0) pango_layout_set_indent(layout, static_cast<int>(std::lround(spec.indent * PANGO_SCALE)));
         if (spec.width > 0 && spec.wrap != Wrap::None) {
             pango_layout_set_width(layout, static_cast<int>(std::floor(spec.width * PANGO_SCALE)));
             pango_layout_set_wrap(layout, spec.wrap == Wrap::Char ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
@@ -203,9 +252,10 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
     : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     if (text.length() == 0) return;
-    const Utf8Text utf8(text.utf16String());
-    d.text = &text;
-    d.utf8 = &utf8;
+    d.utf8 = std::make_unique<Utf8Text>(text.utf16String());
+    const Utf8Text& utf8 = *d.utf8;
+    d.text = text;
+    d.options = &options;
     const CGFloat width = limited(options.size.width) ? options.size.width : 0;
     const CGFloat height = limited(options.size.height) ? options.size.height : 0;
     const std::vector<Paragraph> paragraphs = splitParagraphs(text);
@@ -228,8 +278,11 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
         spec.width = width;
         spec.wrap = mode == NSLineBreakByCharWrapping ? Impl::Wrap::Char : Impl::Wrap::Word;
         spec.justify = style.alignment == NSTextAlignmentJustified;
+        spec.indent = style.firstLineHeadIndent;
         PangoLayout* layout = d.build(p.start, p.end, p, spec);
         if (pi > 0) pendingSpacing += style.paragraphSpacingBefore;
+        if (pi > 0 && options.spacingBeforeParagraph) pendingSpacing += options.spacingBeforeParagraph(p.start);
+        const double spacingBefore = pendingSpacing;
         const size_t paragraphByte = utf8.unitToByte[p.start];
         GSList* list = pango_layout_get_lines_readonly(layout);
         for (GSList* it = list; it; it = it->next) {
@@ -260,14 +313,24 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
             out.height = h;
             out.baseline = top + h - m.descent;
             out.width = m.width;
+            const bool firstInParagraph = it == list;
+            out.fragmentTop = firstInParagraph && !d.lines.empty() ? top - spacingBefore : top;
+            double after = 0;
+            if (options.spacingAfterLine && endUnit > startUnit) after = options.spacingAfterLine(endUnit - 1);
+            out.fragmentHeight = top + h + after - out.fragmentTop;
             d.lines.push_back(out);
             d.engineLines.push_back(line);
+            d.lineBase.push_back(p.start);
+            d.lineLimit.push_back(p.end);
             d.clipped.push_back(false);
             placed.push_back({pi, startUnit, it->next == nullptr});
             bottom = top + h;
-            pendingSpacing = style.lineSpacing;
+            pendingSpacing = style.lineSpacing + after;
         }
-        if (!more && pi + 1 < paragraphs.size()) pendingSpacing += style.paragraphSpacing;
+        if (!more && pi + 1 < paragraphs.size()) {
+            pendingSpacing += style.paragraphSpacing;
+            if (options.spacingAfterParagraph && p.end > p.start) pendingSpacing += options.spacingAfterParagraph(p.end - 1);
+        }
     }
     // A line left out by the line limit or the height means text was left out.
     d.truncated = more;
@@ -301,6 +364,7 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
             if (engineLine) {
                 const LineMetrics m = metricsOf(engineLine);
                 d.engineLines.back() = engineLine;
+                d.lineBase.back() = last.lineStart;
                 line.width = width > 0 ? std::min<double>(m.width, width) : m.width;
                 line.baseline = line.top + line.height - m.descent;
                 line.range = {last.lineStart, p.end - last.lineStart};
@@ -317,10 +381,14 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
         const NSTextAlignment alignment = paragraphs[placed[i].paragraph].style.alignment;
         const double room = std::max(0.0, d.width - l.width);
         l.x = alignment == NSTextAlignmentCenter ? room / 2 : alignment == NSTextAlignmentRight ? room : 0;
+        // The engine leaves a first line's indent to whoever places it.
+        const Paragraph& p = paragraphs[placed[i].paragraph];
+        if (p.style.firstLineHeadIndent != 0 && l.range.location == p.start && !l.truncated) {
+            l.x += p.style.firstLineHeadIndent;
+        }
     }
     if (!d.lines.empty()) d.used = {widest, d.lines.back().top + d.lines.back().height};
-    d.text = nullptr;
-    d.utf8 = nullptr;
+    d.options = nullptr;
 }
 
 KVTextLayout::~KVTextLayout() = default;
@@ -352,6 +420,190 @@ void KVTextLayout::drawInContext(const CGContextRef& context, CGPoint origin) co
             pango_cairo_show_layout_line(cr, d.engineLines[i]);
             cairo_restore(cr);
         }
+        cairo_new_path(cr);
+    });
+    if (d.hasAttachments) {
+        enumerateRuns([&](const KVTextRun& run) {
+            if (!run.attributes.attachment || run.range.length == 0) return;
+            run.attributes.attachment->drawInRect(
+                context, CGRectMake(origin.x + run.origin.x, origin.y + run.origin.y - run.ascent, run.width,
+                                    run.ascent + run.descent));
+        });
+    }
+}
+
+namespace {
+
+// The characters of one engine run with their horizontal extent from the
+// run's start, in visual order.
+struct CharacterSpan {
+    size_t unit;
+    size_t units;  // 1, or 2 for a surrogate pair
+    double x0, x1;
+};
+
+}  // namespace
+
+namespace {
+
+using Impl = KVTextLayout::Impl;
+
+size_t unitOfEngineByte(const Impl& d, size_t line, size_t layoutByte) {
+    const size_t base = d.utf8->unitToByte[d.lineBase[line]];
+    return std::min(d.lineLimit[line], d.utf8->byteToUnit(base + layoutByte));
+}
+
+// Calls f(run, first unit, end unit, x) for each run of line i, in visual order.
+template <class F>
+void eachRun(const Impl& d, size_t i, F&& f) {
+    PangoLayoutLine* line = d.engineLines[i];
+    double x = 0;
+    for (GSList* it = line->runs; it; it = it->next) {
+        auto* run = static_cast<PangoGlyphItem*>(it->data);
+        const size_t u0 = unitOfEngineByte(d, i, static_cast<size_t>(run->item->offset));
+        const size_t u1 = unitOfEngineByte(d, i, static_cast<size_t>(run->item->offset + run->item->length));
+        const double w = fromPango(pango_glyph_string_get_width(run->glyphs));
+        f(run, u0, u1, x, w);
+        x += w;
+    }
+}
+
+// Each character of a run with its extent, left to right.
+std::vector<CharacterSpan> charactersOf(const Impl& d, size_t i, PangoGlyphItem* run, double runX) {
+    std::vector<CharacterSpan> out;
+    PangoLayout* layout = d.engineLines[i]->layout;
+    const char* text = pango_layout_get_text(layout);
+    const int chars = run->item->num_chars;
+    if (chars <= 0) return out;
+    std::vector<int> widths(static_cast<size_t>(chars));
+    pango_glyph_item_get_logical_widths(run, text, widths.data());
+    const bool rtl = run->item->analysis.level % 2 == 1;
+    double total = 0;
+    for (int w : widths) total += fromPango(w);
+    double x = rtl ? runX + total : runX;
+    const char* p = text + run->item->offset;
+    for (int c = 0; c < chars; ++c) {
+        const size_t byte = static_cast<size_t>(p - text);
+        const size_t unit = unitOfEngineByte(d, i, byte);
+        const gunichar cp = g_utf8_get_char(p);
+        const size_t units = cp >= 0x10000 ? 2 : 1;
+        const double w = fromPango(widths[static_cast<size_t>(c)]);
+        if (rtl) {
+            out.push_back({unit, units, x - w, x});
+            x -= w;
+        } else {
+            out.push_back({unit, units, x, x + w});
+            x += w;
+        }
+        p = g_utf8_next_char(p);
+    }
+    return out;
+}
+
+}  // namespace
+
+size_t KVTextLayout::lineForCharacter(size_t index) const {
+    const Impl& d = *impl_;
+    if (d.lines.empty()) return NSNotFound;
+    for (size_t i = 0; i < d.lines.size(); ++i) {
+        if (index < NSMaxRange(d.lines[i].range)) return i;
+        // A paragraph's terminator belongs to the line before it.
+        if (i + 1 < d.lines.size() && index < d.lines[i + 1].range.location) return i;
+    }
+    return d.lines.size() - 1;
+}
+
+size_t KVTextLayout::characterIndexNearestPoint(CGPoint point, size_t* lineOut) const {
+    const Impl& d = *impl_;
+    if (d.lines.empty()) return NSNotFound;
+    size_t best = d.lines.size() - 1;
+    for (size_t i = 0; i < d.lines.size(); ++i) {
+        if (point.y < d.lines[i].fragmentTop + d.lines[i].fragmentHeight) {
+            best = i;
+            break;
+        }
+    }
+    if (lineOut) *lineOut = best;
+    const KVTextLine& line = d.lines[best];
+    const double x = point.x - line.x;
+    size_t found = NSNotFound;
+    double nearest = 0;
+    eachRun(d, best, [&](PangoGlyphItem* run, size_t, size_t, double runX, double) {
+        for (const CharacterSpan& c : charactersOf(d, best, run, runX)) {
+            if (c.unit >= NSMaxRange(line.range) && line.range.length > 0) continue;
+            const double distance = x < c.x0 ? c.x0 - x : x >= c.x1 ? x - c.x1 : 0;
+            if (found == NSNotFound || distance < nearest) {
+                found = c.unit;
+                nearest = distance;
+            }
+        }
+    });
+    return found == NSNotFound ? line.range.location : found;
+}
+
+std::vector<CGRect> KVTextLayout::rectsForCharacterRange(NSRange range) const {
+    const Impl& d = *impl_;
+    std::vector<CGRect> out;
+    if (range.length == 0) return out;
+    const size_t end = NSMaxRange(range);
+    for (size_t i = 0; i < d.lines.size(); ++i) {
+        const KVTextLine& line = d.lines[i];
+        if (line.range.location >= end || NSMaxRange(line.range) <= range.location) continue;
+        double x0 = 0, x1 = 0;
+        bool any = false;
+        eachRun(d, i, [&](PangoGlyphItem* run, size_t u0, size_t u1, double runX, double) {
+            if (u1 <= range.location || u0 >= end) return;
+            for (const CharacterSpan& c : charactersOf(d, i, run, runX)) {
+                if (c.unit + c.units <= range.location || c.unit >= end) continue;
+                x0 = any ? std::min(x0, c.x0) : c.x0;
+                x1 = any ? std::max(x1, c.x1) : c.x1;
+                any = true;
+            }
+        });
+        if (any) out.push_back(CGRectMake(line.x + x0, line.fragmentTop, x1 - x0, line.fragmentHeight));
+    }
+    return out;
+}
+
+void KVTextLayout::enumerateRuns(const std::function<void(const KVTextRun&)>& block) const {
+    const Impl& d = *impl_;
+    for (size_t i = 0; i < d.lines.size(); ++i) {
+        const KVTextLine& line = d.lines[i];
+        eachRun(d, i, [&](PangoGlyphItem* run, size_t u0, size_t u1, double runX, double w) {
+            KVTextRun r;
+            r.line = i;
+            // The ellipsis of a truncated line stands for no character.
+            r.range = {u0, u1 > u0 ? u1 - u0 : 0};
+            const size_t at = std::min(u0, d.text.length() - 1);
+            r.attributes = d.text.attributesAtIndex(at);
+            r.origin = {line.x + runX, line.baseline};
+            if (r.attributes.baselineOffset && std::isfinite(*r.attributes.baselineOffset)) {
+                r.origin.y -= *r.attributes.baselineOffset;
+            }
+            r.width = w;
+            PangoRectangle ink, logical;
+            pango_glyph_string_extents(run->glyphs, run->item->analysis.font, &ink, &logical);
+            r.ascent = -fromPango(logical.y);
+            r.descent = fromPango(logical.height) - r.ascent;
+            r.engineRun = run;
+            block(r);
+        });
+    }
+}
+
+void KVTextLayout::drawGlyphs(const CGContextRef& context, const KVTextRun& run, CGPoint origin) const {
+    if (!context || !run.engineRun || run.attributes.attachment) return;
+    auto* item = static_cast<PangoGlyphItem*>(const_cast<void*>(run.engineRun));
+    const CGColor& fill = context->state().fill;
+    const auto& c = fill.components;
+    const bool grey = fill.space == CGColorSpaceModel::Monochrome;
+    context->paint([&](cairo_t* cr) {
+        cairo_save(cr);
+        if (grey) cairo_set_source_rgba(cr, c[0], c[0], c[0], c[1]);
+        else cairo_set_source_rgba(cr, c[0], c[1], c[2], c[3]);
+        cairo_move_to(cr, origin.x + run.origin.x, origin.y + run.origin.y);
+        pango_cairo_show_glyph_string(cr, item->item->analysis.font, item->glyphs);
+        cairo_restore(cr);
         cairo_new_path(cr);
     });
 }

@@ -18,9 +18,18 @@
 // The truncating and clipping modes still wrap the lines before it, as a
 // label does.
 //
+// Beyond what labels need, a layout answers the questions of the text
+// system's layout manager (NSLayoutManager.h): which character lies under a
+// point, the rectangles a range of characters takes, the runs of glyphs that
+// share attributes (to draw them one by one with other colours, backgrounds
+// and underlines), inline attachments with the size they ask for, extra
+// spacing after lines and around paragraphs, and places where a line must
+// not break. Left alone, these leave the lines and the drawing as they were.
+//
 // Layouts are tied to the thread that made them: use one on one thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +45,24 @@ struct KVTextLine {
     CGFloat x = 0;         // left edge of the glyphs (alignment applied)
     CGFloat width = 0;     // advance width of the glyphs
     bool truncated = false;
+    // The line's whole slot: from the spacing before its paragraph (first
+    // line only) to the spacing after it; its top and height.
+    CGFloat fragmentTop = 0;
+    CGFloat fragmentHeight = 0;
+};
+
+class NSTextAttachment;
+
+// A run of glyphs on one line that share their attributes.
+struct KVTextRun {
+    size_t line = 0;
+    NSRange range;          // the characters it shows (UTF-16)
+    CGPoint origin{};       // start of its baseline, layout coordinates
+    CGFloat width = 0;      // advance
+    CGFloat ascent = 0;     // above the baseline
+    CGFloat descent = 0;    // below the baseline
+    NSAttributes attributes;
+    const void* engineRun = nullptr;  // the engine's glyphs (drawGlyphs)
 };
 
 struct KVTextLayoutOptions {
@@ -47,6 +74,19 @@ struct KVTextLayoutOptions {
     std::optional<NSLineBreakMode> lineBreakMode;
     bool truncatesLastVisibleLine = true;
     bool usesFontLeading = false;
+
+    // Extra room after the line whose last character is at that index.
+    std::function<CGFloat(size_t lastCharacter)> spacingAfterLine;
+    // Extra room before a paragraph (not the first) and after one (not the
+    // last), given its first or last character.
+    std::function<CGFloat(size_t firstCharacter)> spacingBeforeParagraph;
+    std::function<CGFloat(size_t lastCharacter)> spacingAfterParagraph;
+    // False: no line break just before that character.
+    std::function<bool(size_t character)> mayBreakBefore;
+    // The rectangle an attachment takes (origin.y: its bottom above the
+    // baseline), given its character and the line fragment proposed for it;
+    // unset: the attachment's own answer without a container.
+    std::function<CGRect(const NSTextAttachment&, size_t character, CGRect proposedLineFragment)> attachmentBounds;
 };
 
 class KVTextLayout {
@@ -68,7 +108,24 @@ public:
     // Draws the lines with the layout's top-left at origin.
     void drawInContext(const CGContextRef& context, CGPoint origin) const;
 
+    // The character whose glyph is nearest to the point (layout
+    // coordinates): on the nearest line, the nearest character of it.
+    // NSNotFound without lines. *line gets that line's index.
+    size_t characterIndexNearestPoint(CGPoint point, size_t* line = nullptr) const;
+    // The line that shows the character (the last line for characters past
+    // the last shown one); NSNotFound without lines.
+    size_t lineForCharacter(size_t index) const;
+    // One rectangle for each line the range touches: the glyphs' horizontal
+    // extent over the line's whole slot (fragmentTop, fragmentHeight).
+    std::vector<CGRect> rectsForCharacterRange(NSRange range) const;
+    // Every run of glyphs, line by line, left to right.
+    void enumerateRuns(const std::function<void(const KVTextRun&)>& block) const;
+    // Draws a run's glyphs (without backgrounds, underlines or attachments)
+    // at its origin moved by `origin`, in the context's fill colour.
+    void drawGlyphs(const CGContextRef& context, const KVTextRun& run, CGPoint origin) const;
+
+    struct Impl;  // internal to the drawing layer
+
 private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -12,6 +12,8 @@ void NSAttributes::merge(const NSAttributes& o) {
     if (o.strikethroughStyle) strikethroughStyle = o.strikethroughStyle;
     if (o.strikethroughColor) strikethroughColor = o.strikethroughColor;
     if (o.link) link = o.link;
+    if (o.attachment) attachment = o.attachment;
+    for (const auto& [name, value] : o.custom) custom[name] = value;
 }
 
 bool NSAttributes::remove(std::string_view key) {
@@ -26,6 +28,8 @@ bool NSAttributes::remove(std::string_view key) {
     else if (key == NSStrikethroughStyleAttributeName) strikethroughStyle.reset();
     else if (key == NSStrikethroughColorAttributeName) strikethroughColor.reset();
     else if (key == NSLinkAttributeName) link.reset();
+    else if (key == NSAttachmentAttributeName) attachment.reset();
+    else if (auto it = custom.find(key); it != custom.end()) custom.erase(it);
     else return false;
     return true;
 }

@@ -5,9 +5,12 @@
 // names still exist for removeAttribute.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "Graphics/CGGeometry.h"
 #include "Graphics/NSParagraphStyle.h"
@@ -32,6 +35,13 @@ inline constexpr std::string_view NSUnderlineColorAttributeName = "NSUnderlineCo
 inline constexpr std::string_view NSStrikethroughStyleAttributeName = "NSStrikethrough";
 inline constexpr std::string_view NSStrikethroughColorAttributeName = "NSStrikethroughColor";
 inline constexpr std::string_view NSLinkAttributeName = "NSLink";
+inline constexpr std::string_view NSAttachmentAttributeName = "NSAttachment";
+
+class NSTextAttachment;
+
+// The value of an attribute of the system's own (a name the platform does
+// not know): a number, a colour or a text.
+using NSCustomAttributeValue = std::variant<double, UIColor, std::string>;
 
 struct NSAttributes {
     std::optional<UIFont> font;                      // absent: the system font at 12 points
@@ -45,6 +55,10 @@ struct NSAttributes {
     std::optional<int> strikethroughStyle;           // NSUnderlineStyle
     std::optional<UIColor> strikethroughColor;       // absent: the foreground colour
     std::optional<std::string> link;                 // a URL string
+    // Shown in place of its character (U+FFFC), compared by identity.
+    std::shared_ptr<NSTextAttachment> attachment;
+    // Attributes under names of the system's own; an absent name is unset.
+    std::map<std::string, NSCustomAttributeValue, std::less<>> custom;
 
     bool operator==(const NSAttributes&) const = default;
     // Sets every field that `other` has.
@@ -52,4 +66,13 @@ struct NSAttributes {
     // Clears the field of that key name; false for an unknown key.
     bool remove(std::string_view key);
     bool empty() const { return *this == NSAttributes{}; }
+
+    // The custom attribute of that name, when it holds a value of that type.
+    template <class T>
+    std::optional<T> customValue(std::string_view name) const {
+        auto it = custom.find(name);
+        if (it == custom.end()) return std::nullopt;
+        if (const T* v = std::get_if<T>(&it->second)) return *v;
+        return std::nullopt;
+    }
 };

@@ -31,6 +31,7 @@ struct NSParagraphStyle {
     CGFloat minimumLineHeight = 0;       // 0: no minimum
     CGFloat maximumLineHeight = 0;       // 0: no maximum
     CGFloat lineHeightMultiple = 0;      // 0: the natural height
+    CGFloat firstLineHeadIndent = 0;     // left indent of a paragraph's first line
 
     static NSParagraphStyle defaultParagraphStyle() { return {}; }
     bool operator==(const NSParagraphStyle&) const = default;
