@@ -281,8 +281,12 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
         spec.indent = style.firstLineHeadIndent;
         PangoLayout* layout = d.build(p.start, p.end, p, spec);
         if (pi > 0) pendingSpacing += style.paragraphSpacingBefore;
-        if (pi > 0 && options.spacingBeforeParagraph) pendingSpacing += options.spacingBeforeParagraph(p.start);
-        const double spacingBefore = pendingSpacing;
+        double spacingBefore = pi > 0 ? style.paragraphSpacingBefore : 0;
+        if (pi > 0 && options.spacingBeforeParagraph) {
+            const double extra = options.spacingBeforeParagraph(p.start);
+            pendingSpacing += extra;
+            spacingBefore += extra;
+        }
         const size_t paragraphByte = utf8.unitToByte[p.start];
         GSList* list = pango_layout_get_lines_readonly(layout);
         for (GSList* it = list; it; it = it->next) {
@@ -317,6 +321,7 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
             out.fragmentTop = firstInParagraph && !d.lines.empty() ? top - spacingBefore : top;
             double after = 0;
             if (options.spacingAfterLine && endUnit > startUnit) after = options.spacingAfterLine(endUnit - 1);
+            // Until the next line is placed; the slots tile (below).
             out.fragmentHeight = top + h + after - out.fragmentTop;
             d.lines.push_back(out);
             d.engineLines.push_back(line);
@@ -331,6 +336,10 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
             pendingSpacing += style.paragraphSpacing;
             if (options.spacingAfterParagraph && p.end > p.start) pendingSpacing += options.spacingAfterParagraph(p.end - 1);
         }
+    }
+    // A line's slot reaches down to the next one's, the spacing between them included.
+    for (size_t i = 1; i < d.lines.size(); ++i) {
+        d.lines[i - 1].fragmentHeight = d.lines[i].fragmentTop - d.lines[i - 1].fragmentTop;
     }
     // A line left out by the line limit or the height means text was left out.
     d.truncated = more;

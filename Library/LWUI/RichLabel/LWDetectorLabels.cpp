@@ -1,0 +1,101 @@
+#include "LWUI/RichLabel/LWDetectorLabels.h"
+
+#include "Dispatch/Dispatch.h"
+#include "LWUI/Emoji/LWEmojiManager.h"
+#include "LWUI/RichLabel/LWEmojiAttachment.h"
+
+OBJC_REGISTER(LWDataDetectorLabel);
+OBJC_REGISTER(LWEmojiLabel);
+
+std::optional<NSAttributedString> LWRunProcessors(LWLabel& label, const std::optional<NSAttributedString>& text) {
+    std::optional<NSAttributedString> r = text;
+    if (auto p = label.emojiProcessor()) r = p->processString(r);
+    if (auto p = label.dataDetectProcessor()) r = p->processString(r);
+    for (const auto& p : label.processorArray()) {
+        if (p) r = p->processString(r);
+    }
+    return r;
+}
+
+// ------------------------------------------------------------ data detector label
+
+void LWDataDetectorLabel::afterInitSetUp() {
+    LWLabel::afterInitSetUp();
+    setDataDetectProcessor(std::make_shared<LWDataDetectorProcessor>());
+}
+
+std::optional<UIColor> LWDataDetectorLabel::linkTextColor() const { return dataDetectProcessor()->textColor; }
+void LWDataDetectorLabel::setLinkTextColor(std::optional<UIColor> color) {
+    dataDetectProcessor()->textColor = std::move(color);
+    setAttributedText(attributedText());
+}
+int LWDataDetectorLabel::linkUnderlineStyle() const { return dataDetectProcessor()->underlineStyle; }
+void LWDataDetectorLabel::setLinkUnderlineStyle(int style) {
+    dataDetectProcessor()->underlineStyle = style;
+    setAttributedText(attributedText());
+}
+std::optional<UIFont> LWDataDetectorLabel::linkFont() const { return dataDetectProcessor()->font; }
+void LWDataDetectorLabel::setLinkFont(std::optional<UIFont> font) {
+    dataDetectProcessor()->font = std::move(font);
+    setAttributedText(attributedText());
+}
+uint64_t LWDataDetectorLabel::dataDetectorTypes() const { return dataDetectProcessor()->checkType; }
+void LWDataDetectorLabel::setDataDetectorTypes(uint64_t types) {
+    dataDetectProcessor()->checkType = types;
+    setAttributedText(attributedText());
+}
+
+std::optional<NSAttributedString> LWDataDetectorLabel::willSetAttributedString(const std::optional<NSAttributedString>& text) {
+    return LWRunProcessors(*this, text);
+}
+
+// ------------------------------------------------------------ emoji label
+
+void LWEmojiLabel::afterInitSetUp() {
+    LWLabel::afterInitSetUp();
+    emojiAutoDetected_ = true;
+    auto processor = std::make_shared<LWEmojiProcessor>();
+    std::weak_ptr<LWEmojiLabel> weak = std::static_pointer_cast<LWEmojiLabel>(shared_from_this());
+    processor->quickSymbolReplaceHandler =
+        [weak](const std::shared_ptr<LWEmojiModel>& emoji) -> std::optional<NSAttributedString> {
+        auto attachment = std::make_shared<LWEmojiAttachment>();
+        attachment->setEmojiImage(emoji->image());
+        attachment->emojiTag = emoji->identifier;
+        attachment->emojiSize = emoji->size().width;
+        // Read without holding the label: it may be going away on the main thread.
+        int32_t align = 0;
+        if (auto self = weak.lock()) {
+            align = self->emojiAlignment_;
+            dispatch_async(dispatch_get_main_queue(), [self = std::move(self)] {});
+        }
+        attachment->emojiAlign = align;
+        return NSTextAttachment::attributedStringWithAttachment(attachment);
+    };
+    setEmojiProcessor(processor);
+}
+
+std::optional<NSAttributedString> LWEmojiLabel::detectOriginalText() const {
+    std::lock_guard lock(mutex_);
+    return detectOriginalText_;
+}
+
+void LWEmojiLabel::setEmojiAlignment(int32_t alignment) {
+    emojiAlignment_ = alignment;
+    setAttributedText(attributedText());
+}
+
+void LWEmojiLabel::setEmojiAutoDetected(bool on) {
+    emojiAutoDetected_ = on;
+    setAttributedText(attributedText());
+}
+
+std::optional<NSAttributedString> LWEmojiLabel::willSetAttributedString(const std::optional<NSAttributedString>& text) {
+    if (emojiAutoDetected_) {
+        {
+            std::lock_guard lock(mutex_);
+            detectOriginalText_ = text;
+        }
+        return LWRunProcessors(*this, text);
+    }
+    return detectOriginalText();
+}

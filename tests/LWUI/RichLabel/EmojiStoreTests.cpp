@@ -1,0 +1,148 @@
+// The emoji store over bag folders the tests write, and the emoji label that
+// shows its pictures in place of quick symbols.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "LWUI/Emoji/LWEmojiManager.h"
+#include "LWUI/RichLabel/LWDetectorLabels.h"
+#include "LWUI/RichLabel/LWEmojiAttachment.h"
+#include "RichTestSupport.h"
+#include "UIKit/KVTestDriver.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Waits for a new manager of that root to finish loading.
+std::shared_ptr<LWEmojiManager> loaded(const std::string& root) {
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    auto manager = LWEmojiManager::emojiManagerWithDirectory(root, [done] { *done = true; });
+    if (!manager) return nullptr;
+    KVTestDriver::runUntil([&] { return done->load(); }, 10);
+    return manager;
+}
+
+const char* kPictureBag = R"({"name": "faces", "version": "1", "type": "png", "size": "24,30",
+  "icon": "icon.png", "userinfo": {"k": 1},
+  "content": {"smile": {"emojiQuickSymbol": "[smile]", "emojiContent": "smile.png"},
+              "wink": {"emojiQuickSymbol": "[wink]", "emojiContent": "wink.png"},
+              "gone": {"emojiQuickSymbol": "[gone]", "emojiContent": "missing.png"},
+              "escape": {"emojiQuickSymbol": "[escape]", "emojiContent": "../secret.png"},
+              "bad": 5}})";
+
+class EmojiStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVTestDriver::prepareEnvironment();
+        const fs::path faces = root.path() / "faces";
+        kvtest::writeFile(faces / "faces.json", kPictureBag);
+        richtest::writePNG(faces / "smile.png", 48);
+        richtest::writePNG(faces / "wink.png", 48);
+        richtest::writePNG(faces / "icon.png", 16);
+        richtest::writePNG(root.path() / "secret.png", 48);
+        kvtest::writeFile(root.path() / "text" / "deeper" / "bag.json",
+                          R"json({"name": "words", "type": "GIF", "size": "24",
+                              "content": {"ok": {"emojiQuickSymbol": "[ok]", "emojiContent": "OK!"},
+                                          "grin": {"emojiQuickSymbol": "[grin]", "emojiContent": ":)"}}})json");
+        kvtest::writeFile(root.path() / "text" / "ignored.json", R"({"name": "shadowed"})");
+        kvtest::writeFile(root.path() / "nothing" / "readme.txt", "no configuration here");
+        kvtest::writeFile(root.path() / "broken" / "b.json", "{not json");
+        kvtest::writeFile(root.path() / "stray.json", "{}");
+    }
+    kvtest::TempDir root{"emoji-root"};
+};
+
+TEST_F(EmojiStoreTest, LoadsBagsAndAnswersLookUps) {
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto manager = LWEmojiManager::emojiManagerWithDirectory(root.str(), [calls] { ++*calls; });
+    ASSERT_TRUE(manager);
+    // Until the first load ends every look-up answers nothing.
+    if (!manager->emojiBagArray()) EXPECT_FALSE(manager->findEmojiByQuickSymbol("[smile]"));
+    auto again = LWEmojiManager::emojiManagerWithDirectory(root.str(), [calls] { *calls += 100; });
+    EXPECT_EQ(again, manager) << "one manager per directory";
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return calls->load() > 0; }, 10));
+    EXPECT_EQ(calls->load(), 1) << "only the first callback is kept";
+    ASSERT_TRUE(manager->emojiBagArray());
+    EXPECT_EQ(manager->emojiBagArray()->size(), 2u) << "folders without a readable configuration are skipped";
+
+    auto faces = manager->findEmojiByIDEmojiBagName("smile", "faces");
+    ASSERT_TRUE(faces);
+    ASSERT_TRUE(faces->image());
+    EXPECT_EQ(faces->size(), CGSizeMake(24, 30));
+    EXPECT_EQ(faces->info(), nlohmann::json({{"k", 1}}));
+    EXPECT_FALSE(manager->findEmojiByID("gone")->image()) << "a missing picture";
+    EXPECT_FALSE(manager->findEmojiByID("escape")->image()) << "a file outside the bag is not read";
+    EXPECT_FALSE(manager->findEmojiByID("bad"));
+
+    // The subfolder's configuration wins; "GIF" is no picture type; "24" is no size.
+    auto words = manager->emoticons("words");
+    ASSERT_TRUE(words);
+    EXPECT_EQ(words->size(), 2u);
+    auto ok = manager->findEmojiByQuickSymbolEmojiBagName("[ok]", "words");
+    ASSERT_TRUE(ok && ok->text());
+    EXPECT_EQ(*ok->text(), "OK!");
+    EXPECT_EQ(ok->size(), CGSizeZero);
+    EXPECT_FALSE(manager->emoticons("shadowed"));
+    EXPECT_FALSE(manager->findEmojiByQuickSymbolEmojiBagName("[ok]", "faces"));
+    EXPECT_FALSE(LWEmojiManager::emojiManagerWithDirectory((root.path() / "stray.json").string(), nullptr));
+    EXPECT_FALSE(LWEmojiManager::emojiManagerWithDirectory((root.path() / "absent").string(), nullptr));
+}
+
+TEST_F(EmojiStoreTest, SizesAreReadAsTheyAreWritten) {
+    struct Case {
+        const char* size;
+        CGSize expected;
+    } cases[] = {{"24,30", {24, 30}}, {"24", {0, 0}}, {"0,0", {0, 0}}, {"a,5", {0, 5}}, {"1,2,3", {0, 0}}, {",", {0, 0}}};
+    LWEmojiManager manager(root.str());
+    for (const Case& c : cases) {
+        auto bag = manager.readEmojiBagByConfigContentResourcePath({{"size", c.size}}, root.str());
+        ASSERT_TRUE(bag) << c.size;
+        EXPECT_EQ(bag->emojiSize, c.expected) << c.size;
+    }
+    EXPECT_FALSE(manager.readEmojiBagByConfigContentResourcePath(nlohmann::json::array(), root.str()));
+}
+
+TEST_F(EmojiStoreTest, EmojiLabelShowsPicturesForKnownSymbols) {
+    loaded(root.str());
+    LWEmojiProcessor::kvSetEmojiDirectory(root.str());
+    auto label = LWLabel::create<LWEmojiLabel>(CGRectMake(0, 0, 300, 60));
+    label->setAsynDetectString(false);
+    label->setAutoDetect(true);
+    label->setEmojiAlignment(1);
+    label->setText("hi[smile][nope][wink][ok][gone]!");
+    const NSTextStorage& s = *label->textStorage();
+    // Two pictures become one attachment character each; the others stay text.
+    EXPECT_EQ(s.string(), "hi\xEF\xBF\xBC[nope]\xEF\xBF\xBC[ok][gone]!");
+    auto first = std::dynamic_pointer_cast<LWEmojiAttachment>(s.attributesAtIndex(2).attachment);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->emojiTag, "smile");
+    EXPECT_EQ(first->emojiSize, 24);
+    EXPECT_EQ(first->emojiAlign, 1);
+    EXPECT_TRUE(s.attributesAtIndex(9).attachment);
+
+    // Detection off: the text kept from before shows, with its symbols as text.
+    label->setEmojiAutoDetected(false);
+    EXPECT_EQ(s.string(), "hi[smile][nope][wink][ok][gone]!");
+    label->setText("something new");
+    EXPECT_EQ(s.string(), "hi[smile][nope][wink][ok][gone]!");
+
+    const auto pictures = kvtest::pictureDir("LWUIRichLabel");
+    label->setEmojiAutoDetected(true);
+    label->setBackgroundColor(UIColor::whiteColor());
+    auto window = std::make_shared<UIWindow>();
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->makeKeyAndVisible();
+    label->setFrame(CGRectMake(20, 100, 300, 60));
+    window->addSubview(label);
+    KVTestDriver driver(window);
+    driver.runUntilIdle();
+    EXPECT_TRUE(driver.renderToPNG((pictures / "emoji-label.png").string()));
+    LWEmojiProcessor::kvSetEmojiDirectory("");
+    KVTestDriver::resetUIState();
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The text processors: what the data detector marks and links, the regular
+// processor's shifting replacements, emoji attachments' bounds and the
+// detector label's chain.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Foundation/NSString.h"
+#include "LWUI/RichLabel/LWDetectorLabels.h"
+#include "LWUI/RichLabel/LWEmojiAttachment.h"
+#include "LWUI/RichLabel/LWTextProcessors.h"
+#include "RichTestSupport.h"
+#include "UIKit/KVTestDriver.h"
+
+namespace {
+
+struct Found {
+    std::string text;
+    std::optional<std::string> link;
+    bool operator==(const Found&) const = default;
+};
+
+std::vector<Found> linksIn(const NSAttributedString& s) {
+    std::vector<Found> out;
+    s.enumerateAttributesInRange({0, s.length()}, [&](const NSAttributes& a, NSRange r, bool&) {
+        if (a.link || a.underlineStyle) {
+            out.push_back({NSStringFromUTF16(s.utf16String().substr(r.location, r.length)), a.link});
+        }
+    });
+    return out;
+}
+
+TEST(DataDetector, MarksLinksAndPhoneNumbers) {
+    struct Case {
+        const char* record;
+        std::string text;
+        uint64_t types;
+        std::vector<Found> expected;
+    } cases[] = {
+        {"short service number", "call 10086 now", 2080, {{"10086", "tel://10086"}}},
+        {"mobile number", "tel 13800138000.", 2080, {{"13800138000", "tel://13800138000"}}},
+        {"number with spaces has no link", "tel 138 0013 8000", 2080, {{"138 0013 8000", std::nullopt}}},
+        {"web address", "see https://example.com/a?b=1, ok", 2080,
+         {{"https://example.com/a?b=1", "https://example.com/a?b=1"}}},
+        {"www address", "www.example.com.", 2080, {{"www.example.com", "http://www.example.com"}}},
+        {"links only", "https://a.example 10086", NSTextCheckingTypeLink, {{"https://a.example", "https://a.example"}}},
+        {"dates have no link", "on 2024-05-01 at", NSTextCheckingTypeDate, {{"2024-05-01", std::nullopt}}},
+        {"addresses are not found here", "1 Main Street, Springfield", NSTextCheckingTypeAddress, {}},
+        {"nothing", "plain words", 2080, {}},
+        {"right-to-left around a number", "\xD7\xA9\xD7\x9C 10086 \xD7\x9D", 2080, {{"10086", "tel://10086"}}},
+    };
+    for (const Case& c : cases) {
+        LWDataDetectorProcessor p;
+        p.checkType = c.types;
+        p.underlineStyle = 1;
+        p.textColor = UIColor::blueColor();
+        const auto out = p.processString(NSAttributedString(c.text));
+        ASSERT_TRUE(out) << c.record;
+        EXPECT_EQ(out->string(), c.text) << c.record;
+        EXPECT_EQ(linksIn(*out), c.expected) << c.record;
+    }
+}
+
+TEST(DataDetector, NothingToDoOrNothingGiven) {
+    LWDataDetectorProcessor p;
+    p.checkType = 0;
+    const NSAttributedString text("10086");
+    EXPECT_EQ(p.processString(text), text);
+    EXPECT_FALSE(p.processString(std::nullopt));
+    EXPECT_FALSE(LWTextAbstractDetectorProcessor().processString(text));
+}
+
+class Replacer : public LWRegularProcessor {
+public:
+    std::string with;
+    std::vector<NSRange> asked;
+    std::optional<NSAttributedString> regularProcessorShouldReplaceRange(NSRange r, const NSAttributedString&) override {
+        asked.push_back(r);
+        if (with == "keep") return std::nullopt;
+        return NSAttributedString(with);
+    }
+};
+
+TEST(RegularProcessor, ReplacementsOfAnyLengthShiftLaterMatches) {
+    struct Case {
+        const char* record;
+        std::string with;
+        std::string expected;
+    } cases[] = {
+        {"two characters", "XY", "aXYbXYc"},
+        {"one character", "X", "aXbXc"},
+        {"longer than the match", "12345", "a12345b12345c"},
+        {"empty", "", "abc"},
+        {"kept", "keep", "a[x1]b[yy2]c"},
+    };
+    for (const Case& c : cases) {
+        Replacer p;
+        p.regexString = "\\[[a-z0-9]+\\]";
+        p.with = c.with;
+        const auto out = p.processString(NSAttributedString("a[x1]b[yy2]c"));
+        ASSERT_TRUE(out) << c.record;
+        EXPECT_EQ(out->string(), c.expected) << c.record;
+        ASSERT_EQ(p.asked.size(), 2u) << c.record;
+        // The second match is asked for where it lies after the first replacement.
+        const size_t second = 6 - 4 + (c.with == "keep" ? 4 : c.with.size());
+        EXPECT_EQ(p.asked[1].location, second) << c.record;
+    }
+    Replacer none;
+    EXPECT_EQ(none.processString(NSAttributedString("abc"))->string(), "abc");
+    none.regexString = "([";  // does not compile: the text stays
+    EXPECT_EQ(none.processString(NSAttributedString("a(b")), NSAttributedString("a(b"));
+}
+
+TEST(EmojiAttachment, BoundsScaleToTheDisplayWidthAndAlign) {
+    struct Case {
+        int align;
+        CGFloat fragment;
+        CGRect expected;
+    } cases[] = {
+        {0, 30, {{0, 6}, {24, 24}}}, {1, 30, {{0, 3}, {24, 24}}}, {2, 30, {{0, 0}, {24, 24}}},
+        {7, 30, {{0, 0}, {24, 24}}}, {0, 20, {{0, 0}, {24, 24}}}, {1, 20, {{0, 0}, {24, 24}}},
+    };
+    for (const Case& c : cases) {
+        LWEmojiAttachment a;
+        a.setEmojiImage(richtest::solidImage(48, 48));
+        a.emojiSize = 24;
+        a.emojiAlign = c.align;
+        const CGRect r = a.attachmentBoundsForTextContainer(nullptr, CGRectMake(0, 0, 300, c.fragment), CGPointZero, 0);
+        EXPECT_TRUE(CGRectEqualToRect(r, c.expected)) << c.align << " in " << c.fragment << ": " << NSStringFromCGRect(r);
+    }
+    LWEmojiAttachment empty;
+    empty.emojiSize = 24;
+    EXPECT_TRUE(CGRectEqualToRect(empty.scaleImageSizeToWidthLineFragment(24, CGRectMake(0, 0, 9, 30)), CGRectZero));
+}
+
+TEST(DataDetectorLabel, SettingsReprocessTheShownText) {
+    KVTestDriver::prepareEnvironment();
+    auto label = LWLabel::create<LWDataDetectorLabel>(CGRectMake(0, 0, 300, 40));
+    label->setAsynDetectString(false);
+    label->setAutoDetect(true);
+    label->setText("call 10086");
+    NSRange r;
+    EXPECT_EQ(label->textStorage()->attributesAtIndex(6, &r).link, "tel://10086");
+    EXPECT_EQ(r, NSMakeRange(5, 5));
+    label->setLinkTextColor(UIColor::greenColor());
+    EXPECT_EQ(label->textStorage()->attributesAtIndex(6).foregroundColor, UIColor::greenColor());
+    // Dropping a type does not remove marks made before.
+    label->setDataDetectorTypes(0);
+    EXPECT_EQ(label->textStorage()->attributesAtIndex(6).link, "tel://10086");
+    EXPECT_EQ(label->dataDetectorTypes(), 0u);
+}
+
+}  // namespace
