@@ -14,18 +14,27 @@ OBJC_REGISTER(LWPopoverMenu);
 LWClipView::LWClipView(CGRect frame, std::shared_ptr<UIImage> backgroundImage, std::optional<CGPath> shapePath)
     : UIView(frame), backgroundImage_(std::move(backgroundImage)), shapePath_(std::move(shapePath)) {}
 
+namespace {
+void maskToPath(CALayer& layer, const std::optional<CGPath>& path) {
+    auto mask = CAShapeLayer::layer();
+    mask->path = path;
+    layer.setMask(mask);
+    layer.setMasksToBounds(true);
+}
+}  // namespace
+
 void LWClipView::setBackgroundShapePath(std::optional<CGPath> path) {
     shapePath_ = std::move(path);
+    // The mask is in place before this view's next drawing pass begins (the
+    // renderer reads it first), not only after it.
+    maskToPath(*layer(), shapePath_);
     setNeedsDisplay();
 }
 
 void LWClipView::drawRect(CGRect) {
     // The image stretched over the bounds, upright.
     if (backgroundImage_) backgroundImage_->drawInRect(bounds());
-    auto mask = CAShapeLayer::layer();
-    mask->path = shapePath_;
-    layer()->setMask(mask);
-    layer()->setMasksToBounds(true);
+    maskToPath(*layer(), shapePath_);
 }
 
 // ------------------------------------------------------------ outline

@@ -1,0 +1,291 @@
+// The popover menus as a person meets them: opened from an anchor in every
+// arrow direction in a modal window, an item chosen, dismissed by a tap
+// outside; and the bubble's outline, the rows' settings and the windows'
+// lifetimes that those depend on.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LWUI/Modal/LWModalMenu.h"
+#include "LWUI/Popover/LWPopoverMenu.h"
+#include "LWUI/Popover/LWTextPopoverMenu.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UIKit.h"
+#include "UIKit/UITapGestureRecognizer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::shared_ptr<UIImage> solid(size_t w, size_t h, uint8_t r, uint8_t g, uint8_t b) {
+    std::vector<uint8_t> rgba(w * h * 4);
+    for (size_t i = 0; i < w * h; ++i) {
+        rgba[i * 4] = r, rgba[i * 4 + 1] = g, rgba[i * 4 + 2] = b, rgba[i * 4 + 3] = 255;
+    }
+    return UIImage::imageWithCGImage(CGImage::createWithRGBA(w, h, rgba.data()));
+}
+
+bool hasLineTo(const CGPath& path, CGPoint p) {
+    for (const auto& e : path.elements()) {
+        if (e.type == kCGPathElementAddLineToPoint && std::abs(e.points[0].x - p.x) < 1e-6 &&
+            std::abs(e.points[0].y - p.y) < 1e-6) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void drawPass(LWPopoverMenu& menu) {
+    UIGraphicsBeginImageContextWithOptions(menu.bounds().size, false, 1);
+    menu.drawRect(menu.bounds());
+    UIGraphicsEndImageContext();
+}
+
+class PopoverTest : public ::testing::Test {
+protected:
+    void SetUp() override { KVTestDriver::prepareEnvironment(); }
+    void TearDown() override {
+        KVTestDriver::resetUIState();
+        driver.settle(5);
+    }
+    KVTestDriver driver;
+};
+
+// The arrow's tip points at the anchor's centre, or at the middle of its
+// edge when the base and the corner radius do not fit beside it; the table
+// gives the arrow its room.
+TEST_F(PopoverTest, OutlineAndTableFollowTheArrow) {
+    struct Case {
+        const char* record;
+        long direction;
+        CGRect anchor;
+        CGPoint tip;        // in the menu, (NAN, NAN) for none
+        CGRect tableFrame;  // insets 4 on every side, arrow 10 deep
+    } cases[] = {
+        {"up at the anchor", 0, {{140, 180}, {20, 20}}, {50, 0}, {{4, 14}, {152, 102}}},
+        {"up near a corner", 0, {{92, 180}, {20, 20}}, {80, 0}, {{4, 14}, {152, 102}}},
+        {"down at the anchor", 1, {{190, 330}, {20, 20}}, {100, 120}, {{4, 4}, {152, 102}}},
+        {"down past the edge", 1, {{300, 330}, {20, 20}}, {80, 120}, {{4, 4}, {152, 102}}},
+        {"left at the anchor", 2, {{60, 250}, {20, 20}}, {0, 60}, {{14, 4}, {142, 112}}},
+        {"right near a corner", 3, {{270, 195}, {20, 20}}, {160, 60}, {{4, 4}, {142, 112}}},
+    };
+    for (const Case& c : cases) {
+        auto menu = LWPopoverMenu::initWithFrameArrowDirection(CGRectMake(100, 200, 160, 120), c.direction);
+        menu->setCornerRadius(6);
+        menu->setMenuEdgeInsets(UIEdgeInsetsMake(4, 4, 4, 4));
+        menu->showFromRectAnimated(c.anchor, false);
+        drawPass(*menu);
+        ASSERT_TRUE(menu->kvOutline()) << c.record;
+        EXPECT_TRUE(hasLineTo(*menu->kvOutline(), c.tip)) << c.record;
+        EXPECT_EQ(menu->menuTableView()->frame(), c.tableFrame) << c.record;
+        EXPECT_EQ(menu->clipView()->backgroundShapePath(), menu->kvOutline()) << c.record;
+    }
+    // Outside 0-3: no arrow, no inset, and the table keeps its frame.
+    auto odd = LWPopoverMenu::initWithFrameArrowDirection(CGRectMake(0, 0, 100, 50), 7);
+    const CGRect before = odd->menuTableView()->frame();
+    drawPass(*odd);
+    EXPECT_EQ(odd->menuTableView()->frame(), before);
+    EXPECT_TRUE(CGPathContainsPoint(*odd->kvOutline(), nullptr, CGPointMake(1, 1), false));
+    // Square corners have no arcs; without an arrow the bubble is the bounds.
+    for (const auto& e : odd->kvOutline()->elements()) EXPECT_NE(e.type, kCGPathElementAddCurveToPoint);
+    odd->setNeedArrow(false);
+    odd->setMenuEdgeInsets(UIEdgeInsetsMake(1, 2, 3, 4));
+    drawPass(*odd);
+    EXPECT_EQ(odd->menuTableView()->frame(), CGRectMake(2, 1, 94, 46));
+}
+
+TEST_F(PopoverTest, OnlyRealChangesRedraw) {
+    auto menu = LWPopoverMenu::initWithFrameArrowDirection(CGRectMake(0, 0, 100, 80), 0);
+    const auto image = solid(2, 2, 9, 9, 9);
+    menu->setBackgroundImage(image);
+    uint64_t g = menu->kvDisplayGeneration();
+    menu->setMenuEdgeInsets(UIEdgeInsetsMake(0, 0, 0, 0));
+    menu->setArrowDirection(0);
+    EXPECT_EQ(menu->kvDisplayGeneration(), g) << "equal values redrew";
+    // The same anchor fades again (alpha changes) but draws no new outline.
+    drawPass(*menu);
+    const auto outline = menu->kvOutline();
+    menu->showFromRectAnimated(CGRectZero, true);
+    menu->setCornerRadius(10);  // stored only
+    EXPECT_EQ(menu->kvOutline(), outline);
+    const uint64_t clip = menu->clipView()->kvDisplayGeneration();
+    menu->setBackgroundImage(image);
+    EXPECT_EQ(menu->clipView()->kvDisplayGeneration(), clip);
+    menu->setBackgroundColor(UIColor::whiteColor());
+    EXPECT_GT(menu->kvDisplayGeneration(), g) << "a colour always redraws";
+    g = menu->kvDisplayGeneration();
+    menu->showFromRectAnimated(CGRectMake(5, 5, 5, 5), true);
+    EXPECT_GT(menu->kvDisplayGeneration(), g);
+    driver.settle(1);
+    EXPECT_EQ(menu->alpha(), 1);
+    EXPECT_EQ(menu->fromRect(), CGRectMake(5, 5, 5, 5));
+    menu->hideAnimated(false);
+    EXPECT_EQ(menu->alpha(), 0);
+}
+
+class Chooser : public LWPopoverMenuDelegate {
+public:
+    std::vector<long> chosen;
+    void popoverMenuDidSelectRowAtIndex(LWPopoverMenu&, long index) override { chosen.push_back(index); }
+};
+
+// A controller-like owner that is also the menu's delegate.
+class Owner : public LWPopoverMenuDelegate {
+public:
+    std::shared_ptr<LWTextPopoverMenu> menu;
+    void popoverMenuDidSelectRowAtIndex(LWPopoverMenu&, long) override {}
+};
+
+TEST_F(PopoverTest, RowsCarryTheMenusSettings) {
+    auto menu = LWTextPopoverMenu::initWithFrameTextsArrowDirection(CGRectMake(0, 0, 120, 100), {"A", "B", "C"}, 0);
+    menu->setLineOpacity(-0.5);
+    EXPECT_EQ(menu->lineOpacity(), 0);
+    menu->setLineOpacity(1.7);
+    EXPECT_EQ(menu->lineOpacity(), 1);
+    const UIFont font = menu->textFont();
+    menu->setTextFont(UIFont::boldSystemFontOfSize(12));
+    EXPECT_TRUE(menu->textFont().isEqual(font)) << "a font of the same size is ignored";
+    menu->setTextFont(UIFont::systemFontOfSize(15));
+    EXPECT_EQ(menu->textFont().pointSize(), 15);
+
+    UITableView* table = menu->menuTableView().get();
+    std::vector<bool> hidden;
+    for (long row = 0; row < 3; ++row) {
+        auto cell = std::dynamic_pointer_cast<LWTextTableViewCell>(
+            menu->tableViewCellForRowAtIndexPath(table, NSIndexPath::indexPathForRow(row, 0)));
+        ASSERT_TRUE(cell);
+        cell->layoutIfNeeded();
+        hidden.push_back(cell->line()->isHidden());
+        EXPECT_EQ(cell->itemLabel()->font().pointSize(), 15);
+        EXPECT_EQ(cell->selectedBackgroundView()->frame().size.height, 30) << "the whole row";
+    }
+    EXPECT_EQ(hidden, (std::vector<bool>{false, false, true}));
+    LWTextTableViewCell bare(UITableViewCellStyle::Default, "x");
+    EXPECT_EQ(bare.lineOpacity, 0) << "an unconfigured cell shows no line";
+
+    auto images = LWImageAndTextPopoverMenu::initWithFrameImagesTextsArrowDirection(
+        CGRectMake(0, 0, 150, 120), {solid(10, 10, 1, 2, 3), solid(10, 10, 3, 2, 1)}, {"one", "two", "three"}, 1);
+    EXPECT_EQ(images->tableViewNumberOfRowsInSection(images->menuTableView().get(), 0), 2);
+    for (long row = 0; row < 2; ++row) {
+        auto cell = images->tableViewCellForRowAtIndexPath(images->menuTableView().get(), NSIndexPath::indexPathForRow(row, 0));
+        auto c = std::dynamic_pointer_cast<LWImageAndTextTableViewCell>(cell);
+        ASSERT_TRUE(c);
+        EXPECT_FALSE(c->line()->isHidden()) << "the hidden line belongs to index 2";
+        EXPECT_EQ(c->selectedBackgroundView()->frame().size.height, 40 - 1) << "the separator stays visible";
+    }
+
+    // The menu does not keep its delegate alive.
+    auto owner = std::make_shared<Owner>();
+    owner->menu = LWTextPopoverMenu::initWithFrameTextsArrowDirection(CGRectMake(0, 0, 100, 60), {"x"}, 0);
+    owner->menu->setMenuDelegate(owner);
+    std::weak_ptr<Owner> weakOwner = owner;
+    owner.reset();
+    EXPECT_TRUE(weakOwner.expired()) << "the menu leaked its owner";
+}
+
+// Opens a text menu from a button in each arrow direction, takes a picture,
+// chooses an item, then closes the menu with a tap outside it.
+TEST_F(PopoverTest, OpenChooseAndDismissInEveryDirection) {
+    const auto pictures = kvtest::pictureDir("LWUIPopover");
+    auto app = std::make_shared<UIWindow>();
+    app->setBackgroundColor(UIColor::colorWithWhite(0.93, 1));
+    auto anchor = UIButton::buttonWithType(UIButtonType::Custom);
+    anchor->setFrame(CGRectMake(150, 380, 75, 40));
+    anchor->setBackgroundColor(UIColor::orangeColor());
+    anchor->setTitle("More", UIControlStateNormal);
+    app->addSubview(anchor);
+    app->makeKeyAndVisible();
+    driver.runUntilIdle();
+    struct Case {
+        const char* name;
+        long direction;
+        CGRect frame;  // the menu against the anchor's side
+    } cases[] = {
+        {"up", 0, {{127, 420}, {120, 100}}},
+        {"down", 1, {{127, 280}, {120, 100}}},
+        {"left", 2, {{225, 350}, {130, 100}}},
+        {"right", 3, {{20, 350}, {130, 100}}},
+    };
+    for (const Case& c : cases) {
+        auto chooser = std::make_shared<Chooser>();
+        auto menu = LWTextPopoverMenu::initWithFrameTextsArrowDirection(c.frame, {"Share", "Copy link", "Report"},
+                                                                        c.direction);
+        menu->setCornerRadius(6);
+        menu->setMenuDelegate(chooser);
+        auto modal = LWModalAnimationMenu::initWithMenu(menu);
+        std::weak_ptr<LWModalAnimationMenu> weakModal = modal;
+        auto outside = std::make_shared<UITapGestureRecognizer>();
+        outside->addActionBlock([weakModal](UIGestureRecognizer&) {
+            if (auto m = weakModal.lock()) m->hide();
+        });
+        modal->addGestureRecognizer(outside);
+        modal->showFromRect(anchor->frame());
+        modal.reset();  // the shown window keeps itself
+        driver.settle(1);
+        ASSERT_FALSE(weakModal.expired()) << c.name;
+        EXPECT_TRUE(weakModal.lock()->isKeyWindow()) << c.name;
+        KVTestDriver screen;
+        ASSERT_TRUE(screen.renderScreenToPNG((pictures / (std::string("menu-") + c.name + ".png")).string())) << c.name;
+
+        // Choosing an item tells the delegate and leaves the menu up.
+        ASSERT_TRUE(driver.tapText("Copy link")) << c.name;
+        EXPECT_EQ(chooser->chosen, std::vector<long>{1}) << c.name;
+        EXPECT_FALSE(weakModal.expired()) << c.name;
+        // A tap outside reaches the modal window, not the app's button.
+        bool anchorTapped = false;
+        anchor->addActionForControlEvents([&](UIControl&) { anchorTapped = true; }, UIControlEventTouchUpInside);
+        driver.tap(CGPointMake(30, 150));
+        driver.settle(1);
+        EXPECT_TRUE(weakModal.expired()) << c.name << ": the menu did not close";
+        EXPECT_TRUE(app->isKeyWindow()) << c.name << ": the app's window is not key again";
+        EXPECT_FALSE(anchorTapped) << c.name;
+    }
+}
+
+TEST_F(PopoverTest, ArrowImageSitsAgainstTheMenuEdge) {
+    struct Case {
+        const char* record;
+        long direction;
+        CGRect anchor;
+        CGRect expected;  // in the window
+    } cases[] = {
+        {"up at the anchor", 0, {{140, 180}, {20, 20}}, {{144, 188}, {12, 12}}},
+        {"up near a corner", 0, {{95, 180}, {10, 20}}, {{174, 188}, {12, 12}}},
+        {"down", 1, {{140, 330}, {20, 20}}, {{144, 320}, {12, 12}}},
+        {"left", 2, {{60, 250}, {20, 20}}, {{88, 254}, {12, 12}}},
+        {"right centred", 3, {{270, 400}, {20, 20}}, {{260, 254}, {12, 12}}},
+    };
+    for (const Case& c : cases) {
+        auto menu = LWPopoverMenu::initWithFrameArrowDirection(CGRectMake(100, 200, 160, 120), c.direction);
+        menu->setCornerRadius(4);
+        auto modal = LWImageArrowMenu::initWithMenu(menu);
+        EXPECT_FALSE(menu->needArrow()) << c.record;
+        EXPECT_EQ(modal->arrowImageView()->frame().size, CGSizeZero) << "no picture, nothing to see";
+        modal->setArrowImage(solid(12, 12, 200, 0, 0));
+        modal->showFromRect(c.anchor);
+        EXPECT_EQ(modal->arrowImageView()->frame(), c.expected) << c.record;
+        const CGRect placed = modal->arrowImageView()->frame();
+        modal->setArrowImage(modal->arrowImage());
+        EXPECT_EQ(modal->arrowImageView()->frame(), placed) << "the same picture re-places nothing";
+        modal->hide();
+        driver.settle(1);
+    }
+}
+
+TEST_F(PopoverTest, ModalMenuLivesWhileShownOnly) {
+    auto menu = LWPopoverMenu::initWithFrameArrowDirection(CGRectMake(10, 10, 50, 50), 0);
+    auto modal = LWModalMenu::initWithMenu(menu);
+    std::weak_ptr<LWModalMenu> weak = modal;
+    modal->hide();  // without a show: hidden, nothing to let go
+    EXPECT_TRUE(modal->isHidden());
+    modal->showFromRect(CGRectMake(20, 0, 10, 10));
+    EXPECT_TRUE(modal->kvIsHoldingItself());
+    modal.reset();
+    ASSERT_FALSE(weak.expired());
+    weak.lock()->hide();
+    driver.settle(1);
+    EXPECT_TRUE(weak.expired());
+}
+
+}  // namespace
