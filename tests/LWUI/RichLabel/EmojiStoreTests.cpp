@@ -145,4 +145,41 @@ TEST_F(EmojiStoreTest, EmojiLabelShowsPicturesForKnownSymbols) {
     KVTestDriver::resetUIState();
 }
 
+// The app's bags as the build makes them: pictures drawn from the colour
+// emoji font, shown by an emoji label through the main bundle's "Emoji".
+TEST(AppEmojiBags, QuickSymbolsBecomeTheFontsPictures) {
+    KVTestDriver::prepareEnvironment();
+    const std::string root = std::string(KV_TEST_BUILD_DIR) + "/bin/korvane-mall.bundle/Emoji";
+    auto manager = loaded(root);
+    ASSERT_TRUE(manager && manager->emojiBagArray());
+    auto smile = manager->findEmojiByQuickSymbol("[微笑]");
+    ASSERT_TRUE(smile && smile->image());
+    EXPECT_EQ(smile->image()->size(), CGSizeMake(48, 48));
+    EXPECT_EQ(smile->size(), CGSizeMake(24, 24));
+    auto fire = manager->findEmojiByQuickSymbol("[火]");
+    ASSERT_TRUE(fire && fire->text());
+
+    LWEmojiProcessor::kvSetEmojiDirectory(root);
+    auto window = std::make_shared<UIWindow>();
+    window->setBackgroundColor(UIColor::whiteColor());
+    window->makeKeyAndVisible();
+    auto label = LWLabel::create<LWEmojiLabel>(CGRectMake(20, 100, 335, 80));
+    label->setNumberOfLines(0);
+    label->setAsynDetectString(false);
+    label->setAutoDetect(true);
+    label->setEmojiAlignment(1);
+    label->setText("今天很开心[微笑][大笑]，收到[礼物]了[爱心][点赞] [火] [未知]");
+    window->addSubview(label);
+    KVTestDriver driver(window);
+    driver.runUntilIdle();
+    size_t pictures = 0;
+    const NSTextStorage& s = *label->textStorage();
+    for (size_t i = 0; i < s.length(); ++i) pictures += s.attributesAtIndex(i).attachment ? 1 : 0;
+    EXPECT_EQ(pictures, 5u);
+    EXPECT_NE(s.string().find("[火]"), std::string::npos) << "a text emoji stays as its symbol";
+    EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("LWUIRichLabel") / "app-emoji-label.png").string()));
+    LWEmojiProcessor::kvSetEmojiDirectory("");
+    KVTestDriver::resetUIState();
+}
+
 }  // namespace
