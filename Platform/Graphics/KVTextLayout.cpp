@@ -21,8 +21,12 @@ bool limited(CGFloat v) { return std::isfinite(v) && v > 0 && v < kUnlimited; }
 
 double fromPango(int v) { return static_cast<double>(v) / PANGO_SCALE; }
 
+}  // namespace
+
 // The text as UTF-8 with the byte offset of every UTF-16 unit (both units of
-// a surrogate pair map to the start of its character).
+// a surrogate pair map to the start of its character). Named outside the
+// unnamed namespace: the layout's state keeps one.
+namespace kvtextlayout {
 struct Utf8Text {
     std::string bytes;
     std::vector<size_t> unitToByte;  // size() == units + 1
@@ -52,6 +56,11 @@ struct Utf8Text {
         return static_cast<size_t>(std::lower_bound(unitToByte.begin(), unitToByte.end(), b) - unitToByte.begin());
     }
 };
+}  // namespace kvtextlayout
+
+namespace {
+
+using kvtextlayout::Utf8Text;
 
 struct Paragraph {
     size_t start = 0, end = 0;  // units, without the terminator

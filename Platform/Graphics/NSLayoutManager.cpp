@@ -153,26 +153,28 @@ size_t NSLayoutManager::glyphIndexForPointInTextContainer(CGPoint point, const N
     return index;
 }
 
-CGRect NSLayoutManager::lineFragmentRectForGlyphAtIndex(size_t glyphIndex, NSRange* effective) {
+const KVTextLine* NSLayoutManager::lineShowingGlyph(size_t glyphIndex, NSRange* effective) {
     const KVTextLayout* l = layout();
-    if (!l) return CGRectZero;
+    if (!l) return nullptr;
     const size_t i = l->lineForCharacter(glyphIndex);
-    if (i == NSNotFound) return CGRectZero;
+    if (i == NSNotFound) return nullptr;
     const KVTextLine& line = l->lines()[i];
     if (effective) *effective = line.range;
+    return &line;
+}
+
+CGRect NSLayoutManager::lineFragmentRectForGlyphAtIndex(size_t glyphIndex, NSRange* effective) {
+    const KVTextLine* line = lineShowingGlyph(glyphIndex, effective);
+    if (!line) return CGRectZero;
     const CGSize size = containers_.front()->size();
-    const CGFloat width = limited(size.width) ? size.width : l->usedSize().width + 2 * padding();
-    return CGRectMake(0, line.fragmentTop, width, line.fragmentHeight);
+    const CGFloat width = limited(size.width) ? size.width : layout_->usedSize().width + 2 * padding();
+    return CGRectMake(0, line->fragmentTop, width, line->fragmentHeight);
 }
 
 CGRect NSLayoutManager::lineFragmentUsedRectForGlyphAtIndex(size_t glyphIndex, NSRange* effective) {
-    const KVTextLayout* l = layout();
-    if (!l) return CGRectZero;
-    const size_t i = l->lineForCharacter(glyphIndex);
-    if (i == NSNotFound) return CGRectZero;
-    const KVTextLine& line = l->lines()[i];
-    if (effective) *effective = line.range;
-    return CGRectMake(padding() + line.x, line.fragmentTop, line.width, line.fragmentHeight);
+    const KVTextLine* line = lineShowingGlyph(glyphIndex, effective);
+    if (!line) return CGRectZero;
+    return CGRectMake(padding() + line->x, line->fragmentTop, line->width, line->fragmentHeight);
 }
 
 void NSLayoutManager::enumerateLineFragmentsForGlyphRange(
@@ -225,6 +227,11 @@ void NSLayoutManager::drawGlyphsForGlyphRange(NSRange range, CGPoint origin) {
     l->enumerateRuns([&](const KVTextRun& run) {
         if (touches(run.range, range)) runs.push_back(run);
     });
+    // Cleared however drawing ends: a hook or an attachment may throw.
+    struct Drawing {
+        const KVTextLayout*& slot;
+        ~Drawing() { slot = nullptr; }
+    } drawing{drawing_};
     drawing_ = l;
     for (const KVTextRun& run : runs) {
         if (run.attributes.attachment) {
@@ -258,7 +265,6 @@ void NSLayoutManager::drawGlyphsForGlyphRange(NSRange range, CGPoint origin) {
             CGContextRestoreGState(context);
         }
     }
-    drawing_ = nullptr;
 }
 
 void NSLayoutManager::showCGGlyphs(const KVTextRun& run, CGPoint origin, const NSAttributes&,

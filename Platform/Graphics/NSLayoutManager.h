@@ -137,7 +137,8 @@ public:
 
 private:
     friend class NSTextStorage;
-    struct Cached;
+    // The laid-out line that shows the glyph; nullptr without layout.
+    const KVTextLine* lineShowingGlyph(size_t glyphIndex, NSRange* effectiveGlyphRange);
     bool isFirstContainer(const NSTextContainer* container) const;
     CGFloat padding() const;
     NSTextStorage* textStorage_ = nullptr;

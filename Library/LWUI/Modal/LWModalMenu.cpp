@@ -11,6 +11,16 @@ OBJC_REGISTER(LWModalMenu);
 OBJC_REGISTER(LWModalAnimationMenu);
 OBJC_REGISTER(LWImageArrowMenu);
 
+namespace {
+// Made, then set up once owned (the set-up hands out references to it).
+template <class T>
+std::shared_ptr<T> madeWith(const std::shared_ptr<LWPopoverMenu>& menu) {
+    auto window = std::make_shared<T>(menu);
+    window->kvSetUp();
+    return window;
+}
+}  // namespace
+
 // ------------------------------------------------------------ modal menu
 
 LWModalMenu::LWModalMenu(std::shared_ptr<LWPopoverMenu> menu)
@@ -21,9 +31,7 @@ LWModalMenu::LWModalMenu(std::shared_ptr<LWPopoverMenu> menu)
 LWModalMenu::~LWModalMenu() = default;
 
 std::shared_ptr<LWModalMenu> LWModalMenu::initWithMenu(const std::shared_ptr<LWPopoverMenu>& menu) {
-    auto window = std::make_shared<LWModalMenu>(menu);
-    window->setUp();
-    return window;
+    return madeWith<LWModalMenu>(menu);
 }
 
 void LWModalMenu::setUp() {
@@ -64,9 +72,7 @@ void LWModalMenu::hideAnimationWithCompletionBlock(std::function<void()> complet
 // ------------------------------------------------------------ animation menu
 
 std::shared_ptr<LWModalAnimationMenu> LWModalAnimationMenu::initWithMenu(const std::shared_ptr<LWPopoverMenu>& menu) {
-    auto window = std::make_shared<LWModalAnimationMenu>(menu);
-    window->setUp();
-    return window;
+    return madeWith<LWModalAnimationMenu>(menu);
 }
 
 void LWModalAnimationMenu::setUp() {
@@ -119,9 +125,7 @@ void LWModalAnimationMenu::animationDidStop(CAAnimation*, bool) {
 // ------------------------------------------------------------ arrow image menu
 
 std::shared_ptr<LWImageArrowMenu> LWImageArrowMenu::initWithMenu(const std::shared_ptr<LWPopoverMenu>& menu) {
-    auto window = std::make_shared<LWImageArrowMenu>(menu);
-    window->setUp();
-    return window;
+    return madeWith<LWImageArrowMenu>(menu);
 }
 
 void LWImageArrowMenu::setUp() {

@@ -39,6 +39,7 @@ public:
     virtual void hideAnimationWithCompletionBlock(std::function<void()> completion);
 
     bool kvIsHoldingItself() const { return static_cast<bool>(holder_); }
+    void kvSetUp() { setUp(); }
 
 protected:
     virtual void setUp();

@@ -20,6 +20,16 @@ void withoutActions(F&& f) {
     CATransaction::setDisableActions(before);
 }
 
+// The separator: a grey layer of the cell's, invisible until configured.
+std::shared_ptr<CALayer> addSeparator(UITableViewCell& cell) {
+    auto line = CALayer::layer();
+    line->setBackgroundColor(UIColor::grayColor().CGColor());
+    line->setOpacity(0);
+    cell.layer()->addSublayer(line);
+    cell.setBackgroundColor(UIColor::clearColor());
+    return line;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ cells
@@ -31,11 +41,7 @@ LWTextTableViewCell::LWTextTableViewCell(UITableViewCellStyle style, std::string
     itemLabel_->setBackgroundColor(UIColor::clearColor());
     itemLabel_->setFont(textFont);
     addSubview(itemLabel_);
-    line_ = CALayer::layer();
-    line_->setBackgroundColor(UIColor::grayColor().CGColor());
-    line_->setOpacity(0);
-    layer()->addSublayer(line_);
-    setBackgroundColor(UIColor::clearColor());
+    line_ = addSeparator(*this);
 }
 
 void LWTextTableViewCell::setItemText(const std::string& text) {
@@ -67,11 +73,7 @@ LWImageAndTextTableViewCell::LWImageAndTextTableViewCell(UITableViewCellStyle st
     itemLabel_->setTextAlignment(NSTextAlignmentLeft);
     addSubview(itemImageView_);
     addSubview(itemLabel_);
-    line_ = CALayer::layer();
-    line_->setBackgroundColor(UIColor::grayColor().CGColor());
-    line_->setOpacity(0);
-    layer()->addSublayer(line_);
-    setBackgroundColor(UIColor::clearColor());
+    line_ = addSeparator(*this);
 }
 
 void LWImageAndTextTableViewCell::setItemText(const std::string& text) {

@@ -258,19 +258,20 @@ void LWLabel::logDrawingFailure(const char* what) {
     LW_LABEL_LOG(5, "exception while drawing:%s", what);
 }
 
+void LWLabel::drawTextStack() {
+    try {
+        const NSRange glyphs = layoutManager()->glyphRangeForTextContainer(textContainer().get());
+        layoutManager()->drawBackgroundForGlyphRange(glyphs, CGPointZero);
+        layoutManager()->drawGlyphsForGlyphRange(glyphs, CGPointZero);
+    } catch (const std::exception& e) {
+        logDrawingFailure(e.what());
+    }
+}
+
 void LWLabel::drawTextInRect(CGRect rect) {
     const auto start = std::chrono::steady_clock::now();
-    if (drawUseUILabel_) {
-        UILabel::drawTextInRect(rect);
-    } else {
-        try {
-            const NSRange glyphs = layoutManager()->glyphRangeForTextContainer(textContainer().get());
-            layoutManager()->drawBackgroundForGlyphRange(glyphs, CGPointZero);
-            layoutManager()->drawGlyphsForGlyphRange(glyphs, CGPointZero);
-        } catch (const std::exception& e) {
-            logDrawingFailure(e.what());
-        }
-    }
+    if (drawUseUILabel_) UILabel::drawTextInRect(rect);
+    else drawTextStack();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     LW_LABEL_LOG(0, "----------------->%.2f", ms);
 }
@@ -281,13 +282,7 @@ CGImageRef LWLabel::cacheImageBackDrawLabelContent() {
     const CGContextRef context = UIGraphicsGetCurrentContext();
     CGImageRef image;
     if (context) {
-        try {
-            const NSRange glyphs = layoutManager()->glyphRangeForTextContainer(textContainer().get());
-            layoutManager()->drawBackgroundForGlyphRange(glyphs, CGPointZero);
-            layoutManager()->drawGlyphsForGlyphRange(glyphs, CGPointZero);
-        } catch (const std::exception& e) {
-            logDrawingFailure(e.what());
-        }
+        drawTextStack();
         image = CGBitmapContextCreateImage(context);
     }
     UIGraphicsEndImageContext();

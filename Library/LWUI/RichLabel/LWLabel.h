@@ -177,6 +177,8 @@ public:
 
 private:
     void logDrawingFailure(const char* what);
+    // Background and glyphs of the whole text at the view's origin.
+    void drawTextStack();
     mutable std::shared_ptr<NSTextStorage> textStorage_;
     mutable std::shared_ptr<NSTextContainer> textContainer_;
     mutable std::shared_ptr<LWLayoutManager> layoutManager_;

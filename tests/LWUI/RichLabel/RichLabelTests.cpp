@@ -11,6 +11,7 @@
 #include "Graphics/NSLayoutManager.h"
 #include "Graphics/NSTextAttachment.h"
 #include "LWUI/RichLabel/LWDetectorLabels.h"
+#include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "LWUI/RichLabel/LWLabel.h"
 #include "LWUI/RichLabel/NSAttributedString+LWLabel.h"
 #include "RichTestSupport.h"
@@ -293,6 +294,80 @@ TEST_F(RichLabelTest, SizingIndentSpacingAndEmptyText) {
     EXPECT_EQ(label->textStorage()->length(), 0u);
     EXPECT_EQ(label->sizeThatFits(CGSizeMake(300, 0)), label->UILabel::sizeThatFits(CGSizeMake(300, 0)));
     EXPECT_EQ(label->containsLinkRangeAtPoint(CGPointMake(5, 5)).location, NSNotFound);
+}
+
+// Per-link attributes override the manager's settings for their own run; a
+// run only partly selected gets no highlight.
+TEST_F(RichLabelTest, PerLinkHighlightColoursAndPartialSelection) {
+    NSMutableAttributedString text(NSAttributedString("aaa ", plain(20)));
+    NSAttributes own = linkTo("u://green", 20);
+    own.custom[std::string(kLWLinkTouchBGColorAttributeName)] = UIColor::greenColor();
+    own.custom[std::string(kLWLinkTouchStrokeColorAttributeName)] = UIColor::greenColor();
+    text.appendAttributedString(NSAttributedString("GREEN", own));
+    text.appendAttributedString(NSAttributedString(" bb ", plain(20)));
+    text.appendAttributedString(NSAttributedString("PLAIN", linkTo("u://plain", 20)));
+    label->setAttributedText(NSAttributedString(text));
+    driver.runUntilIdle();
+    const NSRange green{4, 5}, other{13, 5};
+    const auto below = [&](NSRange r) {
+        const CGPoint c = centreOf(r);
+        return pixelOnScreen(CGPointMake(c.x, c.y + 8));
+    };
+    label->setSelectedRange(green);
+    const KVRGBA g = below(green);
+    EXPECT_TRUE(g.g > 100 && g.r < 60 && g.b < 60) << "own highlight colour";
+    label->setSelectedRange(other);
+    const KVRGBA p = below(other);
+    EXPECT_TRUE(p.r > 90 && p.g < 60 && p.b > 90) << "the manager's purple";
+    // Half of a link's run selected: drawn as an idle link, no shape behind it.
+    label->setSelectedRange({other.location, 2});
+    const KVRGBA half = below(other);
+    EXPECT_TRUE(half.r > 240 && half.g > 240 && half.b > 240) << "a partial run got a highlight";
+
+    LWLayoutManager manager;
+    manager.setLineSpace(6);
+    const CGRect shape = manager.highlightRectForGlyphBounds(CGRectMake(10, 0, 40, 30), 2);
+    EXPECT_EQ(shape, CGRectMake(11, 2, 38, 20)) << "lineSpace shorter, then inset";
+}
+
+class ThrowingAttachment : public NSTextAttachment {
+public:
+    mutable bool throwInLayout = false;
+    CGRect attachmentBoundsForTextContainer(const NSTextContainer*, CGRect, CGPoint, size_t) const override {
+        if (throwInLayout) throw std::runtime_error("no bounds");
+        return CGRectMake(0, 0, 10, 10);
+    }
+    void drawInRect(const CGContextRef&, CGRect) const override { throw std::runtime_error("cannot draw"); }
+};
+
+// Failures while measuring or drawing are logged, drawing ones once per
+// label, and leave the container as it was.
+TEST_F(RichLabelTest, MeasuringAndDrawingFailuresAreLogged) {
+    std::vector<std::pair<int, std::string>> lines;
+    LWUIAdditionalLogger::setBlock([&](int level, const char*, int, const char*, const std::string& m) {
+        if (level == 5) lines.emplace_back(level, m);
+    });
+    auto attachment = std::make_shared<ThrowingAttachment>();
+    NSMutableAttributedString text(NSAttributedString("x", plain()));
+    text.appendAttributedString(NSTextAttachment::attributedStringWithAttachment(attachment));
+    label->setAttributedText(NSAttributedString(text));
+    UIGraphicsBeginImageContextWithOptions(label->bounds().size, false, 1);
+    label->drawTextInRect(label->bounds());
+    label->drawTextInRect(label->bounds());
+    UIGraphicsEndImageContext();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].second.find("cannot draw"), std::string::npos);
+
+    attachment->throwInLayout = true;
+    label->layoutManager()->invalidateLayout();
+    const CGSize before = label->textContainer()->size();
+    const CGRect r = label->textRectForBounds(CGRectMake(3, 4, 100, 50), 2);
+    EXPECT_EQ(r, CGRectMake(3, 4, 0, 0));
+    EXPECT_EQ(label->textContainer()->size(), before);
+    EXPECT_EQ(label->textContainer()->maximumNumberOfLines(), 0u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].second.rfind("exception:no bounds", 0), 0u) << lines[1].second;
+    LWUIAdditionalLogger::setBlock(nullptr);
 }
 
 // Bad input never breaks the label: every range it answers stays inside the text.
