@@ -9,6 +9,7 @@
 #include "LWUI/Emoji/LWEmojiManager.h"
 #include "LWUI/RichLabel/LWDetectorLabels.h"
 #include "LWUI/RichLabel/LWEmojiAttachment.h"
+#include "LWUI/RichLabel/LWTextProcessors.h"
 #include "RichTestSupport.h"
 #include "UIKit/KVTestDriver.h"
 #include "support/TestSupport.h"
@@ -90,6 +91,25 @@ TEST_F(EmojiStoreTest, LoadsBagsAndAnswersLookUps) {
     EXPECT_FALSE(manager->findEmojiByQuickSymbolEmojiBagName("[ok]", "faces"));
     EXPECT_FALSE(LWEmojiManager::emojiManagerWithDirectory((root.path() / "stray.json").string(), nullptr));
     EXPECT_FALSE(LWEmojiManager::emojiManagerWithDirectory((root.path() / "absent").string(), nullptr));
+}
+
+// A handler may answer more than one character: later symbols still land
+// where they were, whatever the length of what replaced the earlier ones.
+TEST_F(EmojiStoreTest, ReplacementsOfAnyLengthKeepLaterSymbolsInPlace) {
+    loaded(root.str());
+    LWEmojiProcessor::kvSetEmojiDirectory(root.str());
+    struct Case {
+        const char* with;
+        const char* expected;
+    } cases[] = {{"", "a-b-c"}, {"1", "a1-b1-c"}, {"<pic>", "a<pic>-b<pic>-c"}};
+    for (const Case& c : cases) {
+        LWEmojiProcessor p;
+        p.quickSymbolReplaceHandler = [&](const std::shared_ptr<LWEmojiModel>&) { return NSAttributedString(c.with); };
+        const auto out = p.processString(NSAttributedString("a[smile]-b[wink]-c"));
+        ASSERT_TRUE(out) << c.with;
+        EXPECT_EQ(out->string(), c.expected) << c.with;
+    }
+    LWEmojiProcessor::kvSetEmojiDirectory("");
 }
 
 TEST_F(EmojiStoreTest, SizesAreReadAsTheyAreWritten) {
