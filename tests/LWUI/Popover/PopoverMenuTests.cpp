@@ -11,6 +11,7 @@
 #include "LWUI/Modal/LWModalMenu.h"
 #include "LWUI/Popover/LWPopoverMenu.h"
 #include "LWUI/Popover/LWTextPopoverMenu.h"
+#include "Graphics/UIBezierPath.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "UIKit/UITapGestureRecognizer.h"
@@ -271,6 +272,47 @@ TEST_F(PopoverTest, ArrowImageSitsAgainstTheMenuEdge) {
         modal->hide();
         driver.settle(1);
     }
+}
+
+// The image-and-text menu in an arrow-image window, as a person sees it,
+// with a row chosen (its highlight stops above the separator).
+TEST_F(PopoverTest, ImageMenusOnScreen) {
+    auto app = std::make_shared<UIWindow>();
+    app->setBackgroundColor(UIColor::colorWithWhite(0.93, 1));
+    app->makeKeyAndVisible();
+    auto menu = LWImageAndTextPopoverMenu::initWithFrameImagesTextsArrowDirection(
+        CGRectMake(200, 112, 150, 120), {solid(20, 20, 230, 60, 40), solid(20, 20, 40, 140, 230), solid(20, 20, 60, 180, 90)},
+        {"Scan", "Add friend", "Pay"}, LWPopoverArrowDirectionUp);
+    menu->setCornerRadius(6);
+    menu->setPadding(14);
+    menu->setLineLeftPadding(14);
+    auto chooser = std::make_shared<Chooser>();
+    menu->setMenuDelegate(chooser);
+    auto modal = LWImageArrowMenu::initWithMenu(menu);
+    // An arrow picture drawn for the top edge: a dark triangle.
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(16, 8), false, 3);
+    UIBezierPath triangle;
+    triangle.moveToPoint(CGPointMake(0, 8));
+    triangle.addLineToPoint(CGPointMake(8, 0));
+    triangle.addLineToPoint(CGPointMake(16, 8));
+    triangle.closePath();
+    CGContextSetFillColorWithColor(UIGraphicsGetCurrentContext(), UIColor::whiteColor().CGColor());
+    triangle.fill();
+    auto arrow = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    modal->setArrowImage(arrow);
+    modal->showFromRect(CGRectMake(318, 60, 44, 44));
+    driver.settle(1);
+    KVTestDriver screen;
+    const auto pictures = kvtest::pictureDir("LWUIPopover");
+    ASSERT_TRUE(screen.renderScreenToPNG((pictures / "arrow-image-menu.png").string()));
+    EXPECT_EQ(modal->arrowImageView()->frame().origin.y, 112 - 8);
+    ASSERT_TRUE(driver.tapText("Add friend"));
+    EXPECT_EQ(chooser->chosen, std::vector<long>{1});
+    modal->hide();
+    driver.settle(1);
+    EXPECT_TRUE(modal->isHidden());
+    EXPECT_TRUE(app->isKeyWindow());
 }
 
 TEST_F(PopoverTest, ModalMenuLivesWhileShownOnly) {
