@@ -21,8 +21,6 @@ CGFloat awayFromZero(CGFloat distance) { return std::fabs(distance) < 0.000001 ?
 
 }  // namespace
 
-LWBottomRightRefreshView::~LWBottomRightRefreshView() { stopObservingContentSize(); }
-
 bool LWBottomRightRefreshView::initWithScrollView(const std::shared_ptr<UIScrollView>& scrollView, long direction,
                                                   bool followScrollView, CGFloat followDistance) {
     if (!LWRefreshView::initWithScrollView(scrollView, direction, followScrollView, followDistance)) return false;
@@ -114,36 +112,7 @@ void LWBottomRightRefreshView::endRefresh(bool animated) {
     refreshing_ = false;
 }
 
-void LWBottomRightRefreshView::runRefreshingHandler() {
-    // A copy: the handler may replace itself.
-    if (RefreshingHandler handler = refreshingHandler())
-        handler(std::dynamic_pointer_cast<LWRefreshView>(shared_from_this()));
-}
-
 // ------------------------------------------------------------ following the scroll view
-
-void LWBottomRightRefreshView::addRefreshViewToScrollView(const std::shared_ptr<UIScrollView>& scrollView) {
-    if (!scrollView) return;
-    scrollView->addSubview(std::dynamic_pointer_cast<UIView>(shared_from_this()));
-    stopObservingContentSize();
-    std::weak_ptr<LWBottomRightRefreshView> weak =
-        std::dynamic_pointer_cast<LWBottomRightRefreshView>(shared_from_this());
-    observedScrollView_ = scrollView;
-    contentSizeObservation_ = scrollView->addObserverForKeyPath("contentSize", [weak](NSObject&, const objc::KeyValueChange&) {
-        if (auto self = weak.lock()) self->contentSizeChanged();
-    });
-}
-
-void LWBottomRightRefreshView::stopObservingContentSize() {
-    if (auto observed = observedScrollView_.lock(); observed && contentSizeObservation_)
-        observed->removeObserver(contentSizeObservation_);
-    contentSizeObservation_ = 0;
-    observedScrollView_.reset();
-}
-
-void LWBottomRightRefreshView::reassignContentSize() {
-    if (auto scrollView = this->scrollView()) scrollView->setContentSize(scrollView->contentSize());
-}
 
 void LWBottomRightRefreshView::layoutSubviews() {
     reassignContentSize();
@@ -208,12 +177,6 @@ void LWBottomRightRefreshView::contentSizeChanged() {
 }
 
 // ------------------------------------------------------------ the engine's delegate
-
-bool LWBottomRightRefreshView::checkControllerDirection(MSPullToRefreshController* controller, long direction) const {
-    if (controller && controller == msRefreshController().get() && direction == refreshDirection()) return true;
-    LW_REFRESH_LOG_ERROR("LWBottomRightRefreshView: Wrong parameters in delegate methods.");
-    return false;
-}
 
 bool LWBottomRightRefreshView::pullToRefreshControllerCanRefreshInDirection(MSPullToRefreshController* c,
                                                                             long direction) {

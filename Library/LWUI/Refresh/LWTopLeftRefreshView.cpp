@@ -18,8 +18,6 @@ CGFloat offZero(CGFloat distance) { return std::fabs(distance) < 0.000001 ? dist
 
 }  // namespace
 
-LWTopLeftRefreshView::~LWTopLeftRefreshView() { stopObservingContentSize(); }
-
 bool LWTopLeftRefreshView::initWithScrollView(const std::shared_ptr<UIScrollView>& scrollView, long direction,
                                               bool followScrollView, CGFloat followDistance) {
     if (!LWRefreshView::initWithScrollView(scrollView, direction, followScrollView, followDistance)) return false;
@@ -46,7 +44,10 @@ bool LWTopLeftRefreshView::initWithScrollView(const std::shared_ptr<UIScrollView
         setMsRefreshController(controller);
         if (scrollView && controller) lw_setMSPullToRefreshController(*scrollView, controller);
     }
-    if (followScrollView && scrollView) addRefreshViewToScrollView(scrollView);
+    if (followScrollView && scrollView) {
+        addRefreshViewToScrollView(scrollView);
+        contentSizeChanged();
+    }
     return true;
 }
 
@@ -63,30 +64,6 @@ void LWTopLeftRefreshView::endRefresh(bool animated) {
 }
 
 // ------------------------------------------------------------ following the scroll view
-
-void LWTopLeftRefreshView::addRefreshViewToScrollView(const std::shared_ptr<UIScrollView>& scrollView) {
-    if (!scrollView) return;
-    scrollView->addSubview(std::dynamic_pointer_cast<UIView>(shared_from_this()));
-    stopObservingContentSize();
-    std::weak_ptr<LWTopLeftRefreshView> weak = std::dynamic_pointer_cast<LWTopLeftRefreshView>(shared_from_this());
-    observedScrollView_ = scrollView;
-    contentSizeObservation_ =
-        scrollView->addObserverForKeyPath("contentSize", [weak](NSObject&, const objc::KeyValueChange&) {
-            if (auto self = weak.lock()) self->contentSizeChanged();
-        });
-    contentSizeChanged();
-}
-
-void LWTopLeftRefreshView::stopObservingContentSize() {
-    if (auto observed = observedScrollView_.lock(); observed && contentSizeObservation_)
-        observed->removeObserver(contentSizeObservation_);
-    contentSizeObservation_ = 0;
-    observedScrollView_.reset();
-}
-
-void LWTopLeftRefreshView::reassignContentSize() {
-    if (auto scrollView = this->scrollView()) scrollView->setContentSize(scrollView->contentSize());
-}
 
 void LWTopLeftRefreshView::layoutSubviews() {
     reassignContentSize();
@@ -116,11 +93,6 @@ void LWTopLeftRefreshView::contentSizeChanged() {
 
 // ------------------------------------------------------------ the engine's delegate
 
-bool LWTopLeftRefreshView::checkControllerDirection(MSPullToRefreshController* controller, long direction) const {
-    if (controller && controller == msRefreshController().get() && direction == refreshDirection()) return true;
-    LW_TOP_REFRESH_LOG_ERROR("LWTopLeftRefreshView: Wrong parameters in delegate methods.");
-    return false;
-}
 
 bool LWTopLeftRefreshView::pullToRefreshControllerCanRefreshInDirection(MSPullToRefreshController* c, long direction) {
     if (!checkControllerDirection(c, direction)) return false;
@@ -161,9 +133,7 @@ void LWTopLeftRefreshView::pullToRefreshControllerDidEngageRefreshDirection(MSPu
                                                                            long direction) {
     if (!checkControllerDirection(c, direction) || !refreshEnabled()) return;
     auto keep = shared_from_this();
-    // A copy: the handler may replace itself.
-    if (RefreshingHandler handler = refreshingHandler())
-        handler(std::dynamic_pointer_cast<LWRefreshView>(shared_from_this()));
+    runRefreshingHandler();
     refreshStateChanged(LWRefreshStateRefreshing);
 }
 

@@ -27,7 +27,6 @@ public:
     }
 
     LWTopLeftRefreshView() = default;
-    ~LWTopLeftRefreshView() override;
 
     using LWRefreshView::initWithScrollView;
     bool initWithScrollView(const std::shared_ptr<UIScrollView>& scrollView, long direction, bool followScrollView,
@@ -44,13 +43,10 @@ public:
     // The engine closes the edge: state 3, then 4 once the inset is back.
     void endRefresh(bool animated) override;
 
-    // Adds the view to the scroll view and follows its content size.
-    void addRefreshViewToScrollView(const std::shared_ptr<UIScrollView>& scrollView);
     void layoutSubviews() override;
+    const char* familyName() const override { return "LWTopLeftRefreshView"; }
     // Fits the content to the visible area and places the view before it.
-    void contentSizeChanged();
-    // Whether an engine call is meant for this view (logs when not).
-    bool checkControllerDirection(MSPullToRefreshController* controller, long direction) const;
+    void contentSizeChanged() override;
 
     // MSPullToRefreshDelegate
     bool pullToRefreshControllerCanRefreshInDirection(MSPullToRefreshController* c, long direction) override;
@@ -66,10 +62,6 @@ public:
                                                                     CGFloat offset, long direction) override;
 
 private:
-    void reassignContentSize();
-    void stopObservingContentSize();
 
     bool canAdjustContentSize_ = true;
-    std::weak_ptr<UIScrollView> observedScrollView_;
-    NSObject::ObservationToken contentSizeObservation_ = 0;
 };

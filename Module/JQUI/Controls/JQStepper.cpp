@@ -144,48 +144,42 @@ void JQStepper::increaseButtonTouchUpInside(const id&) {
     if (!startAutoRepeatIncrease_) increaseAmount();
 }
 
-void JQStepper::decreaseButtonTouchDown(const id&) {
-    if (decreaseWaitTimer_) return;
+void JQStepper::decreaseButtonTouchDown(const id&) { startHold(false); }
+
+void JQStepper::increateButtonTouchDown(const id&) { startHold(true); }
+
+void JQStepper::decreaseAutoRepeatStart() { startAutoRepeat(false); }
+
+void JQStepper::increaseAutoRepeatStart() { startAutoRepeat(true); }
+
+void JQStepper::endDecreaseTouchDown(const id&) { endHold(false); }
+
+void JQStepper::endIncreaseTouchDown(const id&) { endHold(true); }
+
+void JQStepper::startHold(bool increase) {
+    auto& wait = increase ? increaseWaitTimer_ : decreaseWaitTimer_;
+    if (wait) return;
     auto self = self_as<JQStepper>();
-    decreaseWaitTimer_ = NSTimer::scheduledTimerWithTimeInterval(
-        waitTime_, false, [self](const std::shared_ptr<NSTimer>&) { self->decreaseAutoRepeatStart(); });
+    wait = NSTimer::scheduledTimerWithTimeInterval(waitTime_, false, [self, increase](const std::shared_ptr<NSTimer>&) {
+        if (increase) self->increaseAutoRepeatStart();
+        else self->decreaseAutoRepeatStart();
+    });
 }
 
-void JQStepper::increateButtonTouchDown(const id&) {
-    if (increaseWaitTimer_) return;
+void JQStepper::startAutoRepeat(bool increase) {
+    auto& timer = increase ? increaseTimer_ : decreaseTimer_;
+    if (timer) timer->invalidate();
+    (increase ? startAutoRepeatIncrease_ : startAutoRepeatDecrease_) = true;
     auto self = self_as<JQStepper>();
-    increaseWaitTimer_ = NSTimer::scheduledTimerWithTimeInterval(
-        waitTime_, false, [self](const std::shared_ptr<NSTimer>&) { self->increaseAutoRepeatStart(); });
+    timer = NSTimer::scheduledTimerWithTimeInterval(timerInterval_, true, [self, increase](const std::shared_ptr<NSTimer>&) {
+        if (increase) self->increaseAmount();
+        else self->decreaseAmount();
+    });
 }
 
-void JQStepper::decreaseAutoRepeatStart() {
-    if (decreaseTimer_) decreaseTimer_->invalidate();
-    startAutoRepeatDecrease_ = true;
-    auto self = self_as<JQStepper>();
-    decreaseTimer_ = NSTimer::scheduledTimerWithTimeInterval(
-        timerInterval_, true, [self](const std::shared_ptr<NSTimer>&) { self->decreaseAmount(); });
-}
-
-void JQStepper::increaseAutoRepeatStart() {
-    if (increaseTimer_) increaseTimer_->invalidate();
-    startAutoRepeatIncrease_ = true;
-    auto self = self_as<JQStepper>();
-    increaseTimer_ = NSTimer::scheduledTimerWithTimeInterval(
-        timerInterval_, true, [self](const std::shared_ptr<NSTimer>&) { self->increaseAmount(); });
-}
-
-void JQStepper::endDecreaseTouchDown(const id&) {
+void JQStepper::endHold(bool increase) {
     invalidateTimers();
-    startAutoRepeatDecrease_ = false;
-    if (!continuous_) {
-        if (eventBlock_) eventBlock_(truncated(value_ - oldValue_));
-        if (!continuous_) oldValue_ = value_;
-    }
-}
-
-void JQStepper::endIncreaseTouchDown(const id&) {
-    invalidateTimers();
-    startAutoRepeatIncrease_ = false;
+    (increase ? startAutoRepeatIncrease_ : startAutoRepeatDecrease_) = false;
     if (!continuous_) {
         if (eventBlock_) eventBlock_(truncated(value_ - oldValue_));
         if (!continuous_) oldValue_ = value_;
@@ -273,34 +267,26 @@ void JQStepper::resetStepper(double v) {
     if (eventBlock_) eventBlock_(0);
 }
 
-void JQStepper::setMaximumValue(double m) {
-    if (std::isnan(m)) return;
-    maximumValue_ = m;
-    oldValue_ = value_;
-    auto d = delegate();
-    if (m < value_ || floatEqualfirst(value_, m)) {
-        value_ = m;
-        reachedMax_ = true;
-        if (d) d->stepperReachMax(this, truncated(m));
-    } else if (reachedMax_) {
-        reachedMax_ = false;
-        if (d) d->stepperReturnFromMax(this);
-    }
-    if (eventBlock_) eventBlock_(truncated(value_ - oldValue_));
-}
+void JQStepper::setMaximumValue(double m) { applyLimit(true, m); }
 
-void JQStepper::setMinimumValue(double m) {
+void JQStepper::setMinimumValue(double m) { applyLimit(false, m); }
+
+// A new limit clamps a value beyond it (or at it) and reports reaching it,
+// else a reached flag of that side is cleared; the other limit is not looked
+// at. The callback hears the change either way.
+void JQStepper::applyLimit(bool maximum, double m) {
     if (std::isnan(m)) return;
-    minimumValue_ = m;
+    (maximum ? maximumValue_ : minimumValue_) = m;
     oldValue_ = value_;
     auto d = delegate();
-    if (value_ < m || floatEqualfirst(value_, m)) {
+    bool& reached = maximum ? reachedMax_ : reachedMin_;
+    if ((maximum ? m < value_ : value_ < m) || floatEqualfirst(value_, m)) {
         value_ = m;
-        reachedMin_ = true;
-        if (d) d->stepperReachMin(this, truncated(m));
-    } else if (reachedMin_) {
-        reachedMin_ = false;
-        if (d) d->stepperReturnFromMin(this);
+        reached = true;
+        if (d) maximum ? d->stepperReachMax(this, truncated(m)) : d->stepperReachMin(this, truncated(m));
+    } else if (reached) {
+        reached = false;
+        if (d) maximum ? d->stepperReturnFromMax(this) : d->stepperReturnFromMin(this);
     }
     if (eventBlock_) eventBlock_(truncated(value_ - oldValue_));
 }

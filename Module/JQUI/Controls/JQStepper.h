@@ -111,7 +111,10 @@ private:
     void loadSubViews();
     bool atLeastMax(double v) const { return v > maximumValue_ || floatEqualfirst(v, maximumValue_); }
     bool atMostMin(double v) const { return v < minimumValue_ || floatEqualfirst(v, minimumValue_); }
-    void report(double from);
+    void startHold(bool increase);
+    void startAutoRepeat(bool increase);
+    void endHold(bool increase);
+    void applyLimit(bool maximum, double limit);
 
     double minimumValue_ = 1, maximumValue_ = 99, value_ = 1, stepValue_ = 1;
     bool maxToMinWraps_ = false, minToMaxWraps_ = false, autoRepeat_ = false, continuous_ = false;

@@ -45,6 +45,15 @@ std::shared_ptr<UIImage> bundleImage(const std::string& name, CGSize size, const
     });
 }
 
+// A lid corner at the angle on the ellipse around its hinge, above or below
+// the hinge's height.
+CGPoint cornerOnEllipse(double thetaDegrees, bool above, double longAxis, double shortAxis, double dotX, double dotY) {
+    const double x = dotX + longAxis * std::cos(thetaDegrees * kDegrees);
+    const double ratio = (x - dotX) / longAxis;
+    const double d = std::fabs(shortAxis) * std::sqrt(std::max(0.0, 1 - ratio * ratio));
+    return CGPointMake(x, above ? dotY - d : dotY + d);
+}
+
 CGPoint middleOf(const CGRect& r) { return CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r)); }
 
 }  // namespace
@@ -149,19 +158,13 @@ void JQBoxRefreshAnimationView::drawRect(CGRect) {
 CGPoint JQBoxRefreshAnimationView::calLeftPoint(double progress, double longAxis, double shortAxis, double dotX,
                                                 double dotY) {
     const double theta = 205 * progress;
-    const double x = dotX + longAxis * std::cos(theta * kDegrees);
-    const double ratio = (x - dotX) / longAxis;
-    const double d = std::fabs(shortAxis) * std::sqrt(std::max(0.0, 1 - ratio * ratio));
-    return CGPointMake(x, theta <= 180 ? dotY - d : dotY + d);
+    return cornerOnEllipse(theta, theta <= 180, longAxis, shortAxis, dotX, dotY);
 }
 
 CGPoint JQBoxRefreshAnimationView::calRightPoint(double progress, double longAxis, double shortAxis, double dotX,
                                                  double dotY) {
     const double theta = 180 - 205 * progress;
-    const double x = dotX + longAxis * std::cos(theta * kDegrees);
-    const double ratio = (x - dotX) / longAxis;
-    const double d = std::fabs(shortAxis) * std::sqrt(std::max(0.0, 1 - ratio * ratio));
-    return CGPointMake(x, theta >= 0 && theta <= 180 ? dotY - d : dotY + d);
+    return cornerOnEllipse(theta, theta >= 0 && theta <= 180, longAxis, shortAxis, dotX, dotY);
 }
 
 CGPoint JQBoxRefreshAnimationView::calLeftFrontPoint(double p) const {

@@ -2,8 +2,6 @@
 #include <limits>
 
 #include "ControlsTestSupport.h"
-#include "JQFoundation/UIImage+JQColor.h"
-#include "JQStyle/JQStyleSpec.h"
 #include "JQUI/Controls/JQMarqueeView.h"
 
 using controls_test::ControlsTest;
@@ -182,10 +180,8 @@ TEST_F(MarqueeTest, ColoursComeFromHexTextAndFallBackAsTheBarSays) {
 
 TEST_F(MarqueeTest, TheNoticeBarLooksFinished) {
     root->setFrame(CGRectMake(0, 0, 375, 200));
-    auto horn = UIImage_imageWithColorSize(UIColor::colorWithRed(0xF4 / 255.0, 0x8F / 255.0, 0x18 / 255.0, 1), CGSizeMake(14, 14));
-    JQStyleSpec::sharedInstance()->setHandleImage([horn](const std::string& name) -> std::shared_ptr<UIImage> {
-        return name == "orange_horn_ic" ? horn : nullptr;
-    });
+    auto horn = addImage("orange_horn_ic", CGSizeMake(14, 14),
+                         UIColor::colorWithRed(0xF4 / 255.0, 0x8F / 255.0, 0x18 / 255.0, 1));
     auto bar = makeBar({.text = "今日预约将于20:00截止，请留意中签结果", .textColor = "F48F18",
                         .backgroundColor = "F48F18", .bgAlpha = 0.1, .iconName = "orange_horn_ic",
                         .isMarqueeWhenNotBeyondScreen = false},
@@ -193,6 +189,5 @@ TEST_F(MarqueeTest, TheNoticeBarLooksFinished) {
     bar->excute();
     driver.runUntilIdle();
     EXPECT_EQ(bar->iconView()->image(), horn);
-    JQStyleSpec::sharedInstance()->setHandleImage(nullptr);
     ASSERT_TRUE(driver.renderToPNG(picture("marquee.png")));
 }
