@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "LWUI/Log/LWUIAdditionalLogger.h"
-#include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 OBJC_REGISTER(LWBottomRightRefreshView);
 
@@ -28,17 +27,7 @@ bool LWBottomRightRefreshView::initWithScrollView(const std::shared_ptr<UIScroll
         LW_REFRESH_LOG_ERROR("LWBottomRightRefreshView:Invalid Direction");
         return false;
     }
-    auto self = std::dynamic_pointer_cast<MSPullToRefreshDelegate>(shared_from_this());
-    std::shared_ptr<MSPullToRefreshController> controller =
-        scrollView ? lw_getMSPullToRefreshController(*scrollView) : nullptr;
-    if (controller) {
-        setMsRefreshController(controller);
-        controller->setDelegateWithDirection(self, direction);
-    } else {
-        controller = MSPullToRefreshController::create(scrollView, self, direction);
-        setMsRefreshController(controller);
-        if (scrollView && controller) lw_setMSPullToRefreshController(*scrollView, controller);
-    }
+    bindToEngine(scrollView, direction);
 
     setRefreshDirection(direction);
     setScrollView(scrollView);

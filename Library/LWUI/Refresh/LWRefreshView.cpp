@@ -3,6 +3,8 @@
 #include <string>
 
 #include "LWUI/Log/LWUIAdditionalLogger.h"
+#include "LWUI/Refresh/MSPullToRefreshDelegate.h"
+#include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 OBJC_REGISTER(LWRefreshView);
 
@@ -50,4 +52,18 @@ bool LWRefreshView::checkControllerDirection(MSPullToRefreshController* controll
 
 void LWRefreshView::runRefreshingHandler() {
     if (RefreshingHandler handler = refreshingHandler_) handler(std::dynamic_pointer_cast<LWRefreshView>(shared_from_this()));
+}
+
+void LWRefreshView::bindToEngine(const std::shared_ptr<UIScrollView>& scrollView, long direction) {
+    auto self = std::dynamic_pointer_cast<MSPullToRefreshDelegate>(shared_from_this());
+    std::shared_ptr<MSPullToRefreshController> controller =
+        scrollView ? lw_getMSPullToRefreshController(*scrollView) : nullptr;
+    if (controller) {
+        setMsRefreshController(controller);
+        controller->setDelegateWithDirection(self, direction);
+    } else {
+        controller = MSPullToRefreshController::create(scrollView, self, direction);
+        setMsRefreshController(controller);
+        if (scrollView && controller) lw_setMSPullToRefreshController(*scrollView, controller);
+    }
 }

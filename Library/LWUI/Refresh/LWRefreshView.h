@@ -97,6 +97,10 @@ protected:
     // Assigns the scroll view its own content size again, so the family
     // places itself at once.
     void reassignContentSize();
+    // Makes the view (a family that is an engine delegate) the delegate of
+    // its edge on the scroll view's engine, made and attached when the
+    // scroll view has none.
+    void bindToEngine(const std::shared_ptr<UIScrollView>& scrollView, long direction);
     // Runs the refreshing handler (a copy: it may replace itself) with the view.
     void runRefreshingHandler();
     // The family's name in its log lines.

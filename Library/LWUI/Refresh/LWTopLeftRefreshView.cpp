@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "LWUI/Log/LWUIAdditionalLogger.h"
-#include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 OBJC_REGISTER(LWTopLeftRefreshView);
 
@@ -33,17 +32,7 @@ bool LWTopLeftRefreshView::initWithScrollView(const std::shared_ptr<UIScrollView
     canAdjustContentSize_ = true;
     loadSubViews();
 
-    auto self = std::dynamic_pointer_cast<MSPullToRefreshDelegate>(shared_from_this());
-    std::shared_ptr<MSPullToRefreshController> controller =
-        scrollView ? lw_getMSPullToRefreshController(*scrollView) : nullptr;
-    if (controller) {
-        setMsRefreshController(controller);
-        controller->setDelegateWithDirection(self, direction);
-    } else {
-        controller = MSPullToRefreshController::create(scrollView, self, direction);
-        setMsRefreshController(controller);
-        if (scrollView && controller) lw_setMSPullToRefreshController(*scrollView, controller);
-    }
+    bindToEngine(scrollView, direction);
     if (followScrollView && scrollView) {
         addRefreshViewToScrollView(scrollView);
         contentSizeChanged();
