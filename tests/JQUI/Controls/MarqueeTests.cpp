@@ -178,6 +178,17 @@ TEST_F(MarqueeTest, ColoursComeFromHexTextAndFallBackAsTheBarSays) {
     }
 }
 
+TEST_F(MarqueeTest, ARemoteIconWinsOverTheLocalOne) {
+    auto local = addImage("orange_horn_ic", CGSizeMake(14, 14));
+    auto both = makeBar({.text = "图标", .iconUrl = "https://127.0.0.1:1/horn.png", .iconName = "orange_horn_ic"});
+    EXPECT_NE(both->iconView()->image(), local) << "the local image is not used while the remote one loads";
+    auto onlyLocal = makeBar({.text = "图标", .iconName = "orange_horn_ic"});
+    EXPECT_EQ(onlyLocal->iconView()->image(), local);
+    auto none = makeBar({.text = "图标"});
+    EXPECT_FALSE(none->iconView()->image());
+    driver.settle();
+}
+
 TEST_F(MarqueeTest, TheNoticeBarLooksFinished) {
     root->setFrame(CGRectMake(0, 0, 375, 200));
     auto horn = addImage("orange_horn_ic", CGSizeMake(14, 14),
