@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -9,6 +10,19 @@
 class NSLocale {
 public:
     static NSLocale localeWithLocaleIdentifier(std::string identifier) { return NSLocale(std::move(identifier)); }
+    // The device's locale: LC_ALL, else LC_TIME, else LANG ("zh_CN.UTF-8"
+    // reads "zh_CN"); "C", "POSIX" or nothing give "en_US_POSIX".
+    static NSLocale currentLocale() {
+        for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+            const char* value = std::getenv(name);
+            if (!value || !*value) continue;
+            std::string id(value);
+            id = id.substr(0, id.find_first_of(".@"));
+            if (id.empty() || id == "C" || id == "POSIX") break;
+            return NSLocale(id);
+        }
+        return NSLocale();
+    }
     const std::string& localeIdentifier() const { return identifier_; }
     explicit NSLocale(std::string identifier = "en_US_POSIX") : identifier_(std::move(identifier)) {}
 

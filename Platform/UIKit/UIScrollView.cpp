@@ -116,6 +116,13 @@ void UIScrollView::setContentSize(CGSize size) {
 void UIScrollView::setContentInset(UIEdgeInsets insets) {
     contentInset_ = insets;
     setNeedsLayout();
+    // Springing back from past an edge that has just moved (a refresh
+    // header's band appearing): the content comes to rest at the new edge.
+    if (decelerating_ && bouncingBack_) {
+        const CGPoint offset = contentOffset();
+        const CGPoint edge = clamped(offset);
+        if (edge != offset) animateTo(edge, kScrollAnimationDuration, true);
+    }
 }
 
 void UIScrollView::setZoomScale(CGFloat scale) {
@@ -248,6 +255,7 @@ void UIScrollView::endDrag(CGPoint velocity) {
         return;
     }
     decelerating_ = true;
+    bouncingBack_ = !pagingEnabled_ && clamped(offset) != offset;
     if (auto d = delegate()) d->scrollViewWillBeginDecelerating(this);
     double duration = kScrollAnimationDuration;
     const double speed = std::hypot(velocity.x, velocity.y);

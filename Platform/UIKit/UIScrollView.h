@@ -155,6 +155,9 @@ private:
     bool tracking_ = false;
     bool dragging_ = false;
     bool decelerating_ = false;
+    // The running deceleration springs back from past an edge: an inset
+    // changed meanwhile moves the edge it springs back to.
+    bool bouncingBack_ = false;
     bool scrollingAnimation_ = false;
     bool scrollingToTop_ = false;
     bool initialOffsetAdjusted_ = false;

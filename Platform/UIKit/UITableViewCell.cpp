@@ -276,12 +276,27 @@ CGFloat desiredHeight(const UIView& view) {
 // Whether the content is squeezed at this height: a view of root's subtree
 // lower than it asks to be, or a child of root reaching past its bottom.
 // (Stretching is allowed: above its natural height the content still fits.)
+// A required bottom of the view on its superview's bottom that the layout
+// had to break: the view hangs lower than it is tied (it kept its height
+// instead), so the content does not fit.
+bool bottomTieBroken(const UIView& view, const UIView& parent, CGFloat height) {
+    for (const auto& c : view.kvConstraints()) {
+        if (!c || c->priority < UILayoutPriorityRequired || c->firstAttribute != KVLayoutAttribute::Bottom) continue;
+        if (c->relation != KVLayoutRelation::Equal || !c->hasSecond || c->secondAttribute != KVLayoutAttribute::Bottom)
+            continue;
+        if (!c->superviewSecond && c->second != &parent) continue;
+        if (CGRectGetMaxY(view.frame()) > height * c->multiplier + c->constant + 0.01) return true;
+    }
+    return false;
+}
+
 bool squeezed(const UIView& root, CGFloat height, bool top) {
     for (const auto& v : root.subviews()) {
         if (v->isHidden()) continue;
         const CGRect f = v->frame();
         if (top && CGRectGetMaxY(f) > height + 0.01) return true;
         if (f.size.height < desiredHeight(*v) - 0.01) return true;
+        if (bottomTieBroken(*v, root, height)) return true;
         if (squeezed(*v, v->bounds().size.height, false)) return true;
     }
     return false;

@@ -294,7 +294,7 @@ TEST_F(OutsidePlatformsTest, ALongAnnouncementScrollsWhileOnScreenAndAShortOneSt
     EXPECT_LT(after2, start);
     driver.advance(2);
     EXPECT_NEAR(after2 - content->frame().origin.x, 2 * 24.5, 2);
-    driver.advance((QVReservationMarqueeView::kContentX + width) / 24.5);
+    driver.advance((JQMarqueeView::contentX + width) / 24.5);
     EXPECT_GT(content->frame().origin.x, 0);
     EXPECT_LE(content->frame().origin.x, bar->bounds().size.width);
 
@@ -310,14 +310,14 @@ TEST_F(OutsidePlatformsTest, ALongAnnouncementScrollsWhileOnScreenAndAShortOneSt
     window->makeKeyAndVisible();
     screen->viewWillAppear(false);
     ASSERT_TRUE(bar->isScrolling());
-    EXPECT_EQ(bar->contentView()->frame().origin.x, QVReservationMarqueeView::kContentX);
+    EXPECT_EQ(bar->contentView()->frame().origin.x, JQMarqueeView::contentX);
 
     // A text that fits stands still at its start.
     bar->updateMarqueeConfig({.text = "短公告", .isMarqueeWhenNotBeyondScreen = false});
     bar->excute();
     EXPECT_FALSE(bar->isScrolling());
     driver.advance(2);
-    EXPECT_EQ(bar->contentView()->frame().origin.x, QVReservationMarqueeView::kContentX);
+    EXPECT_EQ(bar->contentView()->frame().origin.x, JQMarqueeView::contentX);
 }
 
 TEST_F(OutsidePlatformsTest, AMiniProgramLaunchesThroughWeChatElseTheFallbackRoute) {

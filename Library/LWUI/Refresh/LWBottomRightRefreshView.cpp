@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "LWUI/Log/LWUIAdditionalLogger.h"
-#include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 OBJC_REGISTER(LWBottomRightRefreshView);
 
@@ -21,8 +20,6 @@ CGFloat awayFromZero(CGFloat distance) { return std::fabs(distance) < 0.000001 ?
 
 }  // namespace
 
-LWBottomRightRefreshView::~LWBottomRightRefreshView() { stopObservingContentSize(); }
-
 bool LWBottomRightRefreshView::initWithScrollView(const std::shared_ptr<UIScrollView>& scrollView, long direction,
                                                   bool followScrollView, CGFloat followDistance) {
     if (!LWRefreshView::initWithScrollView(scrollView, direction, followScrollView, followDistance)) return false;
@@ -30,17 +27,7 @@ bool LWBottomRightRefreshView::initWithScrollView(const std::shared_ptr<UIScroll
         LW_REFRESH_LOG_ERROR("LWBottomRightRefreshView:Invalid Direction");
         return false;
     }
-    auto self = std::dynamic_pointer_cast<MSPullToRefreshDelegate>(shared_from_this());
-    std::shared_ptr<MSPullToRefreshController> controller =
-        scrollView ? lw_getMSPullToRefreshController(*scrollView) : nullptr;
-    if (controller) {
-        setMsRefreshController(controller);
-        controller->setDelegateWithDirection(self, direction);
-    } else {
-        controller = MSPullToRefreshController::create(scrollView, self, direction);
-        setMsRefreshController(controller);
-        if (scrollView && controller) lw_setMSPullToRefreshController(*scrollView, controller);
-    }
+    bindToEngine(scrollView, direction);
 
     setRefreshDirection(direction);
     setScrollView(scrollView);
@@ -114,36 +101,7 @@ void LWBottomRightRefreshView::endRefresh(bool animated) {
     refreshing_ = false;
 }
 
-void LWBottomRightRefreshView::runRefreshingHandler() {
-    // A copy: the handler may replace itself.
-    if (RefreshingHandler handler = refreshingHandler())
-        handler(std::dynamic_pointer_cast<LWRefreshView>(shared_from_this()));
-}
-
 // ------------------------------------------------------------ following the scroll view
-
-void LWBottomRightRefreshView::addRefreshViewToScrollView(const std::shared_ptr<UIScrollView>& scrollView) {
-    if (!scrollView) return;
-    scrollView->addSubview(std::dynamic_pointer_cast<UIView>(shared_from_this()));
-    stopObservingContentSize();
-    std::weak_ptr<LWBottomRightRefreshView> weak =
-        std::dynamic_pointer_cast<LWBottomRightRefreshView>(shared_from_this());
-    observedScrollView_ = scrollView;
-    contentSizeObservation_ = scrollView->addObserverForKeyPath("contentSize", [weak](NSObject&, const objc::KeyValueChange&) {
-        if (auto self = weak.lock()) self->contentSizeChanged();
-    });
-}
-
-void LWBottomRightRefreshView::stopObservingContentSize() {
-    if (auto observed = observedScrollView_.lock(); observed && contentSizeObservation_)
-        observed->removeObserver(contentSizeObservation_);
-    contentSizeObservation_ = 0;
-    observedScrollView_.reset();
-}
-
-void LWBottomRightRefreshView::reassignContentSize() {
-    if (auto scrollView = this->scrollView()) scrollView->setContentSize(scrollView->contentSize());
-}
 
 void LWBottomRightRefreshView::layoutSubviews() {
     reassignContentSize();
@@ -208,12 +166,6 @@ void LWBottomRightRefreshView::contentSizeChanged() {
 }
 
 // ------------------------------------------------------------ the engine's delegate
-
-bool LWBottomRightRefreshView::checkControllerDirection(MSPullToRefreshController* controller, long direction) const {
-    if (controller && controller == msRefreshController().get() && direction == refreshDirection()) return true;
-    LW_REFRESH_LOG_ERROR("LWBottomRightRefreshView: Wrong parameters in delegate methods.");
-    return false;
-}
 
 bool LWBottomRightRefreshView::pullToRefreshControllerCanRefreshInDirection(MSPullToRefreshController* c,
                                                                             long direction) {

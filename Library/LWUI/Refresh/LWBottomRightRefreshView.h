@@ -36,7 +36,6 @@ public:
     }
 
     LWBottomRightRefreshView() = default;
-    ~LWBottomRightRefreshView() override;
 
     using LWRefreshView::initWithScrollView;
     bool initWithScrollView(const std::shared_ptr<UIScrollView>& scrollView, long direction, bool followScrollView,
@@ -71,15 +70,12 @@ public:
     // otherwise state 4 at once.
     void endRefresh(bool animated) override;
 
-    // Adds the view to the scroll view and follows its content size.
-    void addRefreshViewToScrollView(const std::shared_ptr<UIScrollView>& scrollView);
     void layoutSubviews() override;
+    const char* familyName() const override { return "LWBottomRightRefreshView"; }
     // Fits the content to the visible area, shows or hides the view,
     // applies or gives back the prompting inset and places the view after
     // the content.
-    void contentSizeChanged();
-    // Whether an engine call is meant for this view (logs when not).
-    bool checkControllerDirection(MSPullToRefreshController* controller, long direction) const;
+    void contentSizeChanged() override;
 
     // MSPullToRefreshDelegate
     bool pullToRefreshControllerCanRefreshInDirection(MSPullToRefreshController* c, long direction) override;
@@ -96,10 +92,6 @@ public:
                                                                     CGFloat offset, long direction) override;
 
 private:
-    void runRefreshingHandler();
-    void reassignContentSize();
-    void stopObservingContentSize();
-
     bool canAdjustContentSize_ = true;
     bool contentInsetAdjusted_ = false;
     bool refreshing_ = false;
@@ -107,6 +99,4 @@ private:
     long triggerLoadMoreMode_ = 0;
     bool alwaysShowRefreshView_ = false;
     bool hiddenRefresh_ = false;
-    std::weak_ptr<UIScrollView> observedScrollView_;
-    NSObject::ObservationToken contentSizeObservation_ = 0;
 };

@@ -44,6 +44,7 @@ public:
     using RefreshingHandler = std::function<void(const std::shared_ptr<LWRefreshView>& view)>;
 
     LWRefreshView() = default;
+    ~LWRefreshView() override;
 
     // Second step of creation (the families take the arguments over and
     // set every property themselves); false refuses the arguments. The
@@ -82,7 +83,34 @@ public:
     bool originalContentInsetSetted() const { return originalContentInsetSetted_; }
     void setOriginalContentInsetSetted(bool setted) { originalContentInsetSetted_ = setted; }
 
+    // Adds the view to the scroll view and follows its content size: every
+    // change runs contentSizeChanged (the observation holds the view weakly
+    // and ends with it).
+    void addRefreshViewToScrollView(const std::shared_ptr<UIScrollView>& scrollView);
+    // The family's placing of itself whenever the content size changes.
+    virtual void contentSizeChanged() {}
+    // Whether an engine call is meant for this view: its engine and its edge.
+    // Logs "<family>: Wrong parameters in delegate methods." when not.
+    bool checkControllerDirection(MSPullToRefreshController* controller, long direction) const;
+
+protected:
+    // Assigns the scroll view its own content size again, so the family
+    // places itself at once.
+    void reassignContentSize();
+    // Makes the view (a family that is an engine delegate) the delegate of
+    // its edge on the scroll view's engine, made and attached when the
+    // scroll view has none.
+    void bindToEngine(const std::shared_ptr<UIScrollView>& scrollView, long direction);
+    // Runs the refreshing handler (a copy: it may replace itself) with the view.
+    void runRefreshingHandler();
+    // The family's name in its log lines.
+    virtual const char* familyName() const { return "LWRefreshView"; }
+
 private:
+    void stopObservingContentSize();
+
+    std::weak_ptr<UIScrollView> observedScrollView_;
+    NSObject::ObservationToken contentSizeObservation_ = 0;
     std::weak_ptr<UIScrollView> scrollView_;
     bool refreshEnabled_ = false;
     RefreshingHandler refreshingHandler_;

@@ -143,7 +143,7 @@ void QVThirdPartyReservationMallController::viewWillAppear(bool animated) {
 
 void QVThirdPartyReservationMallController::configView() {
     const CGFloat width = view()->bounds().size.width;
-    announcementBar_ = std::make_shared<QVReservationMarqueeView>(CGRectMake(0, JQNavigationBarHeight(), width, 0));
+    announcementBar_ = std::make_shared<JQMarqueeView>(CGRectMake(0, JQNavigationBarHeight(), width, 0));
     announcementBar_->setUserInteractionEnabled(false);
     announcementBar_->setClipsToBounds(true);
     view()->addSubview(announcementBar_);
@@ -210,7 +210,7 @@ void QVThirdPartyReservationMallController::tryToShowMarquee(const std::string& 
         announcementBar_->stop();
         return;
     }
-    QVReservationMarqueeConfig config;
+    JQMarqueeConfig config;
     config.backgroundColor = "F48F18";
     config.bgAlpha = 0.1;
     config.textColor = "F48F18";

@@ -18,7 +18,7 @@
 #include "JQUI/Base/JQBaseController.h"
 #include "JQUI/Base/JQTableView.h"
 #include "JQUI/Base/JQTableViewCell.h"
-#include "QVReservation/ThirdParty/QVReservationMarqueeView.h"
+#include "JQUI/Controls/JQMarqueeView.h"
 #include "QVReservation/ThirdParty/QVThirdPartyReservationMallModel.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
@@ -79,7 +79,7 @@ public:
 
     const std::shared_ptr<QVThirdPartyReservationMallViewModel>& viewModel();
     const std::shared_ptr<JQTableView>& tableView() const { return tableView_; }
-    const std::shared_ptr<QVReservationMarqueeView>& announcementBar() const { return announcementBar_; }
+    const std::shared_ptr<JQMarqueeView>& announcementBar() const { return announcementBar_; }
     const std::shared_ptr<UILabel>& footerLabel() const { return footerLabel_; }
 
     long tableViewNumberOfRowsInSection(UITableView* tableView, long section) override;
@@ -94,7 +94,7 @@ private:
     void participateFinished(const std::shared_ptr<QVThirdPartyReservationMallItemViewModel>& viewModel, bool success);
 
     std::shared_ptr<QVThirdPartyReservationMallViewModel> viewModel_;
-    std::shared_ptr<QVReservationMarqueeView> announcementBar_;
+    std::shared_ptr<JQMarqueeView> announcementBar_;
     std::vector<id> observers_;
     std::shared_ptr<JQTableView> tableView_;
     std::shared_ptr<UIView> footerView_;

@@ -3,7 +3,7 @@
 #include "JQUI/Views/JQButton.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQUI/Support/JQUIDrawing.h"
-#include "ViewsTestSupport.h"
+#include "support/ViewsTestSupport.h"
 
 using views_test::sameColor;
 

@@ -3,7 +3,7 @@
 // set presses it.
 #include "JQUI/Views/JQCheckButton.h"
 #include "JQUI/Views/UIButton+JQEnlargeEdge.h"
-#include "ViewsTestSupport.h"
+#include "support/ViewsTestSupport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "JQUI/Views/JQExtraPaddingLabel.h"
 #include "UIKit/KVViewRenderer.h"
 #include "JQUI/Views/UIView+JQRoundCorner.h"
-#include "ViewsTestSupport.h"
+#include "support/ViewsTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace {

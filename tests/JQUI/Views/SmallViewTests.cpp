@@ -8,7 +8,7 @@
 #include "JQUI/Views/JQExtraPaddingLabel.h"
 #include "JQUI/Support/JQUIAdditionalLogger.h"
 #include "Foundation/NSNotificationCenter.h"
-#include "ViewsTestSupport.h"
+#include "support/ViewsTestSupport.h"
 
 namespace {
 using SmallViewTest = views_test::ViewsTest;

@@ -3,7 +3,7 @@
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "JQUI/Views/UIView+JQEnlargeEdge.h"
 #include "JQUI/Views/UIView+JQRoundCorner.h"
-#include "ViewsTestSupport.h"
+#include "support/ViewsTestSupport.h"
 
 namespace {
 using ViewHelperTest = views_test::ViewsTest;

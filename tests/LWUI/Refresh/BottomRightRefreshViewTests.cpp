@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "LWUI/Refresh/LWBottomRightRefreshView.h"
-#include "RefreshTestSupport.h"
+#include "support/RefreshTestSupport.h"
 #include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "LWUI/Refresh/MSPullToRefreshController.h"
-#include "RefreshTestSupport.h"
+#include "support/RefreshTestSupport.h"
 #include "LWUI/Refresh/UIScrollView+MSPullToRefresh.h"
 
 namespace {

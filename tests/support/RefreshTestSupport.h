@@ -1,4 +1,5 @@
-// Shared fixture of the refresh tests: a 375 x 600 scroll view in a key
+// Shared fixture of the refresh-view tests (the widget library's and the UI
+// library's headers): a 375 x 600 scroll view in a key
 // window on the manual clock, and the widget library's log captured.
 #pragma once
 

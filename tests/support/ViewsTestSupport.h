@@ -1,5 +1,6 @@
-// Shared fixture of the view tests: a key window with a white root view, the
-// manual clock, and images that tests name through the style image hook.
+// Shared fixture of the UI library's view and control tests: a key window
+// with a white root view, the manual clock, and images that tests name
+// through the style image hook.
 #pragma once
 
 #include <gtest/gtest.h>
