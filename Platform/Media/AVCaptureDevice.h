@@ -10,10 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "Media/AVMediaFormat.h"
 #include "Runtime/Runtime.h"
 
-inline const char* const AVMediaTypeVideo = "vide";
-inline const char* const AVMediaTypeAudio = "soun";
 
 enum class AVAuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
 
