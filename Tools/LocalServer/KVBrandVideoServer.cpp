@@ -95,9 +95,13 @@ KVServerResponse serveVideo(KVLocalServer& server, const fs::path& folder, const
     response.contentType = "video/mp4";
     response.headers.emplace_back("Accept-Ranges", "bytes");
     if (dropAfter > 0) {
-        // The part asked for, cut after `dropAfter` bytes.
+        // The part asked for, announced whole, cut after `dropAfter` bytes.
         const size_t from = range ? range->first : 0;
-        auto rest = std::make_shared<std::string>(bytes.substr(from, std::min(dropAfter, bytes.size() - from)));
+        const size_t last = range ? range->last : bytes.size() - 1;
+        response.status = 206;
+        response.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(last) +
+                                                           "/" + std::to_string(bytes.size()));
+        auto rest = std::make_shared<std::string>(bytes.substr(from, std::min(dropAfter, last - from + 1)));
         response.chunks = [rest](std::string& out) {
             out = std::move(*rest);
             rest->clear();
@@ -112,6 +116,29 @@ KVServerResponse serveVideo(KVLocalServer& server, const fs::path& folder, const
     return response;
 }
 
+KVServerResponse praise(KVLocalServer& server, const KVServerRequest& request) {
+    const nlohmann::json body = request.json();
+    const std::string article = body.is_object() && body.contains("articleId") && body["articleId"].is_string()
+                                    ? body["articleId"].get<std::string>()
+                                    : "";
+    if (article.empty()) return KVServerResponse::envelope(nullptr, 4010, "articleId is required");
+    const bool like = body.value("status", 0) != 0;
+    nlohmann::json answer;
+    server.updateState([&](nlohmann::json& all) {
+        nlohmann::json& articles = all[kVideoStateKey]["praise"];
+        if (!articles.is_object()) articles = nlohmann::json::object();
+        nlohmann::json& entry = articles[article];
+        if (!entry.is_object()) entry = {{"count", 0}, {"liked", false}};
+        const bool was = entry.value("liked", false);
+        int64_t count = entry.value("count", int64_t{0});
+        if (like && !was) ++count;
+        if (!like && was && count > 0) --count;
+        entry = {{"count", count}, {"liked", like}};
+        answer = {{"status", like ? 1 : 0}, {"praiseCount", count}};
+    });
+    return KVServerResponse::envelope(answer);
+}
+
 }  // namespace
 
 std::string videoDirectory() {
@@ -123,6 +150,14 @@ void install(KVLocalServer& server, const std::string& directory) {
     const fs::path folder = directory.empty() ? videoDirectory() : directory;
     server.route(KVServerHost::CDN, "GET", kVideoPrefix + "*",
                  [&server, folder](const KVServerRequest& request) { return serveVideo(server, folder, request); });
+    server.route(KVServerHost::API, "POST", "/xhr/front/mall/praise/status/update",
+                 [&server](const KVServerRequest& request) { return praise(server, request); });
+}
+
+void setPraise(KVLocalServer& server, const std::string& articleId, int64_t count, bool liked) {
+    server.updateState([&](nlohmann::json& all) {
+        all[kVideoStateKey]["praise"][articleId] = {{"count", count}, {"liked", liked}};
+    });
 }
 
 void setDropAfter(KVLocalServer& server, const std::string& name, size_t bytes) {

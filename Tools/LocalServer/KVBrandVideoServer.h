@@ -9,9 +9,17 @@
 //
 // Steering, per name: after `bytes` bytes the answer stops (a connection
 // that drops mid-way: the client gets a body shorter than the file).
+//
+// The video page's like on the API host:
+//   POST /xhr/front/mall/praise/status/update {"articleId", "status": 1|0}
+//        likes or takes the like back; answers {"status", "praiseCount"}
+//        with the article's new state (an unknown article starts at 0
+//        likes, not liked). A missing article id answers the envelope's
+//        refusal 4010.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "LocalServer/KVLocalServer.h"
@@ -30,6 +38,9 @@ void setDropAfter(KVLocalServer& server, const std::string& name, size_t bytes);
 
 // The address of a video on the CDN's plain-HTTP listener.
 std::string url(const KVLocalServer& server, const std::string& name);
+
+// An article's like count and state.
+void setPraise(KVLocalServer& server, const std::string& articleId, int64_t count, bool liked);
 
 // How many requests asked for `name`.
 int requestCount(KVLocalServer& server, const std::string& name);
