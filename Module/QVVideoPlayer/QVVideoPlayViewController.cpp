@@ -123,8 +123,10 @@ void QVVideoPlayViewController::viewDidLoad() {
 
 void QVVideoPlayViewController::showRoute() {
     setTitle(navTitle_);
-    // The player for this address, under everything else.
-    if (!videoPlayer_ || shownURL_ != url_) {
+    // The player for this address, under everything else; made once the
+    // route has given one (a page left without an address gets its player,
+    // in the failed state, when it appears).
+    if (!url_.empty() && (!videoPlayer_ || shownURL_ != url_)) {
         if (videoPlayer_) videoPlayer_->removeFromSuperview();
         videoPlayer_.reset();
         shownURL_ = url_;
@@ -140,6 +142,11 @@ void QVVideoPlayViewController::showRoute() {
     attributes.paragraphStyle = paragraph;
     descLabel()->setAttributedText(NSAttributedString(videoDesc_, attributes));
     updatePraiseView();
+}
+
+void QVVideoPlayViewController::viewDidAppear(bool animated) {
+    JQBaseController::viewDidAppear(animated);
+    if (!videoPlayer_) view()->insertSubviewAtIndex(videoPlayer(), 0);
 }
 
 void QVVideoPlayViewController::viewDidLayoutSubviews() {

@@ -32,6 +32,7 @@ public:
     void receiveRoute(const std::shared_ptr<LWControllerRouteParam>& param) override;
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     void updatePraiseView();

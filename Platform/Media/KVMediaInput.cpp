@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -313,12 +314,19 @@ CGImageRef KVMediaInput::image(const AVFrame* frame, bool upright, int width, in
     if (!sws_) return nullptr;
     // Cairo's RGB24 is one 32-bit word a pixel, x-r-g-b from the high byte:
     // B, G, R, x in memory on this little-endian machine, which is BGR0.
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    // Every pixel is written below: the buffer is not cleared first (a
+    // cleared 720p frame costs as much as converting it).
+    const int rowBytes = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(rowBytes) * height));
+    if (!pixels) return nullptr;
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width, height, rowBytes);
+    static cairo_user_data_key_t ownedPixels;
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface, &ownedPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
+        std::free(pixels);
         return nullptr;
     }
-    cairo_surface_flush(surface);
     uint8_t* dst[4] = {cairo_image_surface_get_data(surface), nullptr, nullptr, nullptr};
     int dstStride[4] = {cairo_image_surface_get_stride(surface), 0, 0, 0};
     sws_scale(sws_, frame->data, frame->linesize, 0, frame->height, dst, dstStride);

@@ -84,6 +84,22 @@ bool KVWriteTestPatternMovie(const std::string& path, const KVTestPatternMovie& 
     return writer->finish(reason);
 }
 
+bool KVWriteTestPatternMovieAtTimes(const std::string& path, const KVTestPatternMovie& movie,
+                                    const std::vector<double>& frameTimes, std::string* reason) {
+    auto writer = KVMovieWriter::create(path, movie.width, movie.height, movie.framesPerSecond, reason);
+    if (!writer || frameTimes.empty()) return false;
+    for (size_t i = 0; i < frameTimes.size(); ++i) {
+        const auto tick = static_cast<int64_t>(std::llround(frameTimes[i] * movie.framesPerSecond));
+        if (!writer->addFrame(KVTestPatternFrame(movie, static_cast<int64_t>(i)), reason, tick)) return false;
+    }
+    // The last frame lasts until the movie's end.
+    const auto end = static_cast<int64_t>(std::llround(movie.duration * movie.framesPerSecond));
+    if (end > writer->frameCount() &&
+        !writer->addFrame(KVTestPatternFrame(movie, static_cast<int64_t>(frameTimes.size() - 1)), reason, end - 1))
+        return false;
+    return writer->finish(reason);
+}
+
 std::vector<uint8_t> KVMovieFileData(double durationSeconds) {
     char folder[] = "/tmp/kv-movie-XXXXXX";
     if (!::mkdtemp(folder)) return {};

@@ -24,6 +24,11 @@ struct KVTestPatternMovie {
 // Writes the movie to `path`, which must not exist. False with the reason
 // otherwise.
 bool KVWriteTestPatternMovie(const std::string& path, const KVTestPatternMovie& movie, std::string* reason = nullptr);
+// A movie whose frames (numbered 0, 1, ...) start at the given seconds,
+// rounded to 1/framesPerSecond: a variable frame rate. Its length is the
+// movie's duration.
+bool KVWriteTestPatternMovieAtTimes(const std::string& path, const KVTestPatternMovie& movie,
+                                    const std::vector<double>& frameTimes, std::string* reason = nullptr);
 // The bytes of such a movie of that duration (small and quick to make).
 std::vector<uint8_t> KVMovieFileData(double durationSeconds);
 // The picture of frame `index` of a pattern movie of that size.

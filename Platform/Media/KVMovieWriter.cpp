@@ -138,8 +138,15 @@ KVMovieWriter::~KVMovieWriter() {
     }
 }
 
-bool KVMovieWriter::addFrame(const CGImageRef& image, std::string* reason) {
+bool KVMovieWriter::addFrame(const CGImageRef& image, std::string* reason, int64_t tick) {
     if (!image || finished_) return false;
+    if (tick >= 0) {
+        if (tick < next_) {
+            setReason(reason, "frames must come in time order");
+            return false;
+        }
+        next_ = tick;
+    }
     cairo_surface_t* surface = image->surface();
     cairo_surface_flush(surface);
     const int sw = cairo_image_surface_get_width(surface), sh = cairo_image_surface_get_height(surface);

@@ -5,6 +5,7 @@
 // the whole file has come.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -27,8 +28,10 @@ public:
     KVMovieWriter(const KVMovieWriter&) = delete;
     KVMovieWriter& operator=(const KVMovieWriter&) = delete;
 
-    // Adds the next frame (scaled to the movie's size).
-    bool addFrame(const CGImageRef& image, std::string* reason);
+    // Adds the next frame (scaled to the movie's size), at `tick` (in
+    // 1/framesPerSecond units, after the previous frame's) or, when -1, one
+    // tick after the previous frame.
+    bool addFrame(const CGImageRef& image, std::string* reason, int64_t tick = -1);
     // Flushes the encoder and writes the index; the file is complete after it.
     bool finish(std::string* reason);
     int width() const { return width_; }

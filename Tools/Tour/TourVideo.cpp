@@ -27,7 +27,7 @@ void video(Tour& tour) {
                                      {"title", "Behind the seams"},
                                      {"des", "How the season's coat is cut, stitched and finished, in eight seconds."},
                                      {"navigationTitle", "视频"},
-                                     {"praiseCount", "128"},
+                                     {"praiseCount", "0"},
                                      {"status", "0"},
                                      {"articleId", "tour-article-1"}});
     std::shared_ptr<QVVideoPlayViewController> page;

@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -35,6 +36,13 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of the whole process (the decoder's thread included), ms.
+double processMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 const fs::path& folder() {
@@ -109,8 +117,8 @@ int ffmpegDecode(const std::string& path, bool convert) {
 }
 
 // The player: item, player and layer; played to the end on the clock.
-uint64_t playThrough(const std::string& path) {
-    auto item = AVPlayerItem::playerItemWithURL(NSURL::fileURLWithPath(path));
+uint64_t playThrough(const std::shared_ptr<NSURL>& url) {
+    auto item = AVPlayerItem::playerItemWithURL(url);
     auto player = AVPlayer::playerWithPlayerItem(item);
     auto layer = AVPlayerLayer::playerLayerWithPlayer(player);
     layer->setFrame(CGRectMake(0, 0, 375, 211));
@@ -123,23 +131,29 @@ uint64_t playThrough(const std::string& path) {
 void BM_DecodeAndPresent720p(benchmark::State& state) {
     prepareLoop();
     const std::string path = clip();
-    double player = 0, decode = 0, convert = 0;
+    // Processor time: the player's decoder works on its own thread while the
+    // clock's ticks take its pictures, so wall time would count the test
+    // clock's hand-offs rather than the work.
+    double player = 0, decode = 0, convert = 0, playerWall = 0;
     uint64_t frames = 0;
     for (auto _ : state) {
-        auto t = Clock::now();
-        frames = playThrough(path);
-        player += msSince(t);
-        t = Clock::now();
+        auto wall = Clock::now();
+        double t = processMs();
+        frames = playThrough(NSURL::fileURLWithPath(path));
+        player += processMs() - t;
+        playerWall += msSince(wall);
+        t = processMs();
         ffmpegDecode(path, false);
-        decode += msSince(t);
-        t = Clock::now();
+        decode += processMs() - t;
+        t = processMs();
         ffmpegDecode(path, true);
-        convert += msSince(t);
+        convert += processMs() - t;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["player_ms"] = player / n;
-    state.counters["ffmpeg_decode_ms"] = decode / n;
-    state.counters["ffmpeg_decode_convert_ms"] = convert / n;
+    state.counters["player_cpu_ms"] = player / n;
+    state.counters["player_wall_ms"] = playerWall / n;
+    state.counters["ffmpeg_decode_cpu_ms"] = decode / n;
+    state.counters["ffmpeg_decode_convert_cpu_ms"] = convert / n;
     state.counters["ratio"] = player / decode;
     state.counters["ratio_to_convert"] = player / convert;
     state.counters["frames"] = static_cast<double>(frames);
@@ -183,15 +197,9 @@ void BM_PlaybackStartThroughProxy(benchmark::State& state) {
         direct += startPlayback(origin);
         proxy->deleteAllCaches();
         cold += startPlayback(local);
-        // Fill the cache by fetching the whole video through the proxy once.
-        {
-            auto item = AVPlayerItem::playerItemWithURL(local);
-            auto player = AVPlayer::playerWithPlayerItem(item);
-            player->play();
-            RunLoop::main().runUntilIdle(60);
-            RunLoop::main().runFor(5.1);
-            RunLoop::main().runUntil([&] { return proxy->isCached(origin->absoluteString()); }, 30);
-        }
+        // Fill the cache by playing the whole video through the proxy once.
+        playThrough(local);
+        RunLoop::main().runUntil([&] { return proxy->isCached(origin->absoluteString()); }, 30);
         if (!proxy->isCached(origin->absoluteString())) std::abort();
         cached += startPlayback(local);
     }

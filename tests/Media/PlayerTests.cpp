@@ -272,6 +272,49 @@ TEST_F(PlayerTest, AMovieCutShortFailsWhereItsFramesStop) {
     EXPECT_TRUE(why.find("cut short") != std::string::npos || why.find("damaged") != std::string::npos) << why;
 }
 
+TEST_F(PlayerTest, DamagedFrameDataEndsOrFailsButNeverHangs) {
+    auto bytes = KVMovieFileData(3.0);
+    const size_t mdat = boxType(bytes, "mdat");
+    ASSERT_NE(mdat, std::string::npos);
+    // Scribble over the middle of the frames' data.
+    const size_t from = mdat + (bytes.size() - mdat) / 3;
+    for (size_t i = from; i < from + 1500 && i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37);
+    auto player = load(movie("damaged.mp4", bytes));
+    ASSERT_EQ(item_->status(), AVPlayerItemStatus::ReadyToPlay);
+    player->play();
+    RunLoop::main().runFor(4);
+    // Either the decoder copes and the movie ends, or it reports the damage.
+    EXPECT_EQ(ends_ + failures_, 1);
+    if (failures_) EXPECT_FALSE(item_->error()->localizedDescription().empty());
+}
+
+TEST_F(PlayerTest, AVariableFrameRateShowsEachFrameForItsOwnTime) {
+    const std::vector<double> starts = {0, 0.1, 0.35, 0.4, 1.0, 1.7};
+    const auto path = dir_.path() / "vfr.mp4";
+    std::string reason;
+    ASSERT_TRUE(KVWriteTestPatternMovieAtTimes(path.string(), {2.0, 192, 108, 100}, starts, &reason)) << reason;
+    auto player = load(NSURL::fileURLWithPath(path.string()));
+    ASSERT_EQ(item_->status(), AVPlayerItemStatus::ReadyToPlay);
+    EXPECT_NEAR(CMTimeGetSeconds(item_->duration()), 2.0, 0.02);
+    struct Case {
+        double at;
+        int64_t frame;
+    } cases[] = {{0.05, 0}, {0.2, 1}, {0.37, 2}, {0.5, 3}, {0.99, 3}, {1.2, 4}, {1.8, 5}, {0.0, 0}};
+    for (const auto& c : cases) {
+        player->seekToTimeToleranceBeforeToleranceAfter(CMTimeMakeWithSeconds(c.at, 600), kCMTimeZero, kCMTimeZero);
+        RunLoop::main().runUntilIdle();
+        EXPECT_EQ(shownFrame(), c.frame) << "seek to " << c.at;
+    }
+    // Played, the frames come at their own times.
+    player->play();
+    RunLoop::main().runFor(0.38);  // the picture changes on the player's ticks, 30 a second
+    EXPECT_EQ(shownFrame(), 2);
+    RunLoop::main().runFor(0.7);
+    EXPECT_EQ(shownFrame(), 4);
+    RunLoop::main().runFor(1.0);
+    EXPECT_EQ(ends_, 1);
+}
+
 TEST_F(PlayerTest, ReleasingThePlayerStopsItsTimeline) {
     auto url = clip("clip.mp4", 1.0);
     {

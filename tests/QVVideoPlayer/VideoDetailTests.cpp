@@ -154,6 +154,16 @@ TEST_F(VideoDetailTest, ARouteStatusOfTwoIsLikedAndNoArticleMeansNoControl) {
     EXPECT_FALSE(driver.isVisible(*bare->animateView()));
     EXPECT_TRUE(driver.isVisible(*bare->likeLabel()));
     EXPECT_EQ(bare->likeLabel()->text(), "7");
+    nav->popViewControllerAnimated(false);
+    driver.settle(1);
+
+    // Without an address the page still shows its player, paused in the failed state.
+    auto silent = open({{"url", ""}, {"title", "No video"}});
+    ASSERT_TRUE(silent);
+    kvtest::awaitAnswer([&] { return silent->videoPlayer()->playerItem()->status() != AVPlayerItemStatus::Unknown; });
+    EXPECT_EQ(silent->videoPlayer()->playerItem()->status(), AVPlayerItemStatus::Failed);
+    EXPECT_FALSE(silent->videoPlayer()->isPlaying());
+    EXPECT_EQ(silent->titleLabel()->text(), "No video");
 }
 
 TEST_F(VideoDetailTest, LikeCountsFromTenThousandShowInWan) {

@@ -290,28 +290,30 @@ void JQBasePlayerView::setForwardPlaybackEndTime(CMTime time) {
 
 CMTime JQBasePlayerView::currentTime() const { return playerItem_ ? playerItem_->currentTime() : kCMTimeZero; }
 
-std::shared_ptr<UIImage> JQBasePlayerView::generateCurrentFrameImage() {
+std::shared_ptr<AVAssetImageGenerator> JQBasePlayerView::currentFrameGenerator() const {
     auto item = player_ ? player_->currentItem() : nullptr;
     if (!item || !item->asset()) return nullptr;
     auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(item->asset());
     generator->setRequestedTimeToleranceBefore(kCMTimeZero);
     generator->setRequestedTimeToleranceAfter(kCMTimeZero);
     generator->setAppliesPreferredTrackTransform(true);
-    CGImageRef frame = generator->copyCGImageAtTime(item->currentTime(), nullptr, nullptr);
+    return generator;
+}
+
+std::shared_ptr<UIImage> JQBasePlayerView::generateCurrentFrameImage() {
+    auto generator = currentFrameGenerator();
+    if (!generator) return nullptr;
+    CGImageRef frame = generator->copyCGImageAtTime(player_->currentItem()->currentTime(), nullptr, nullptr);
     return frame ? UIImage::imageWithCGImage(frame) : nullptr;
 }
 
 void JQBasePlayerView::generateCurrentFrameImageWihtCompletionHandler(
     std::function<void(std::shared_ptr<UIImage>)> handler) {
-    auto item = player_ ? player_->currentItem() : nullptr;
-    if (!item || !item->asset()) {
+    auto generator = currentFrameGenerator();
+    if (!generator) {
         if (handler) handler(nullptr);
         return;
     }
-    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(item->asset());
-    generator->setRequestedTimeToleranceBefore(kCMTimeZero);
-    generator->setRequestedTimeToleranceAfter(kCMTimeZero);
-    generator->setAppliesPreferredTrackTransform(true);
     jq_generateCGImagesAsynchronouslyAtTime(generator, currentTime(), std::move(handler));
 }
 

@@ -19,6 +19,7 @@
 
 #include "JQUI/Feedback/OVKSNBActivityIndicatorView.h"
 #include "JQUI/Media/JQPlayerItem.h"
+#include "Media/AVAssetImageGenerator.h"
 #include "Media/AVPlayer.h"
 #include "Media/AVPlayerLayer.h"
 #include "UIKit/UIImage.h"
@@ -104,6 +105,8 @@ public:
 private:
     void setUp();
     void makeScreenshot();
+    // A generator for the current item's exact, upright frames; nullptr without one.
+    std::shared_ptr<AVAssetImageGenerator> currentFrameGenerator() const;
     void applyAudioCategory(const std::string& category);
     // The view as the item's delegate, sharing the view's lifetime.
     std::shared_ptr<JQPlayerItemDelegate> selfAsItemDelegate();

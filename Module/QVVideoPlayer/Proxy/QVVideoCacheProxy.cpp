@@ -20,7 +20,8 @@
 #include "Foundation/NSPathUtilities.h"
 #include "JQFoundation/NSData+JQEncode.h"
 
-namespace {
+// Named rather than anonymous: the proxy's Impl (outside it) holds these types.
+namespace qvvideocache {
 
 namespace fs = std::filesystem;
 
@@ -151,7 +152,9 @@ struct OriginFetch {
     }
 };
 
-}  // namespace
+}  // namespace qvvideocache
+
+using namespace qvvideocache;
 
 struct QVVideoCacheProxy::Impl {
     std::string directory;
