@@ -182,33 +182,26 @@ void JQBasePlayerView::applyAudioCategory(const std::string& category) {
     AVAudioSession::sharedInstance()->setCategory(category);  // errors ignored
 }
 
-void JQBasePlayerView::playVideoWithUrlString(const std::string& url) {
-    if (url.empty()) return;
-    createPlayerIfNecessary();
-    if (url == currentVideoUrl_) {
-        applyAudioCategory(audioSessionCategory_);
-        placeHolderImageView_->setHidden(true);
-        setSpinnerHidden(loadingIndicator_, playerItem_ && playerItem_->isPlaybackLikelyToKeepUp());
-        player_->play();
-        return;
-    }
-    currentVideoUrl_ = url;
-    playVideoWithStartTime(kCMTimeZero);
-}
+void JQBasePlayerView::playVideoWithUrlString(const std::string& url) { playUrl(url, std::nullopt); }
 
 void JQBasePlayerView::playVideoWithUrlStringStartTime(const std::string& url, CMTime startTime) {
+    playUrl(url, startTime);
+}
+
+void JQBasePlayerView::playUrl(const std::string& url, std::optional<CMTime> startTime) {
     if (url.empty()) return;
     createPlayerIfNecessary();
     if (url == currentVideoUrl_) {
+        // The current video: resume it (from the time, when one is given).
         applyAudioCategory(audioSessionCategory_);
         placeHolderImageView_->setHidden(true);
         setSpinnerHidden(loadingIndicator_, playerItem_ && playerItem_->isPlaybackLikelyToKeepUp());
-        player_->seekToTime(startTime);
+        if (startTime) player_->seekToTime(*startTime);
         player_->play();
         return;
     }
     currentVideoUrl_ = url;
-    playVideoWithStartTime(startTime);
+    playVideoWithStartTime(startTime.value_or(kCMTimeZero));
 }
 
 void JQBasePlayerView::playVideoWithStartTime(CMTime startTime) {

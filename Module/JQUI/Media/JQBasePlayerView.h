@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "JQUI/Feedback/OVKSNBActivityIndicatorView.h"
@@ -104,6 +105,7 @@ public:
 
 private:
     void setUp();
+    void playUrl(const std::string& url, std::optional<CMTime> startTime);
     void makeScreenshot();
     // A generator for the current item's exact, upright frames; nullptr without one.
     std::shared_ptr<AVAssetImageGenerator> currentFrameGenerator() const;
