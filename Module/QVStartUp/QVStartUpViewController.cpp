@@ -62,6 +62,7 @@ QVStartUpViewController::~QVStartUpViewController() {
     // object is torn down at exit: reach them only while they exist.
     if (auto center = center_.lock()) center->removeObserver(observerToken_);
     if (statusObservation_) playerItem_->removeObserver(statusObservation_);
+    if (readyObservation_) playerLayer_->removeObserver(readyObservation_);
     if (isAudioInterruptedBySession_) {
         isAudioInterruptedBySession_ = false;
         if (auto queue = globalQueue_.lock()) {
@@ -166,9 +167,22 @@ void QVStartUpViewController::itemStatusChanged() {
 
 void QVStartUpViewController::videoPlayStart() {
     avPlayer_->play();
-    // The preview gives way only to a picture: a layer with no frame to show
-    // would leave the screen blank until the video ends.
-    if (startPlayerImageView_ && playerLayer_->isReadyForDisplay()) startPlayerImageView_->removeFromSuperview();
+    // The preview gives way only to a picture: until the layer has its first
+    // decoded frame, removing it would leave the screen blank.
+    if (playerLayer_->isReadyForDisplay()) {
+        removePreview();
+    } else if (!readyObservation_) {
+        std::weak_ptr<NSObject> weakSelf = shared_from_this();
+        readyObservation_ = playerLayer_->addObserverForKeyPath(
+            "readyForDisplay", [weakSelf](NSObject&, const objc::KeyValueChange&) {
+                auto self = std::dynamic_pointer_cast<QVStartUpViewController>(weakSelf.lock());
+                if (self && self->playerLayer_->isReadyForDisplay()) self->removePreview();
+            });
+    }
+}
+
+void QVStartUpViewController::removePreview() {
+    if (startPlayerImageView_) startPlayerImageView_->removeFromSuperview();
 }
 
 void QVStartUpViewController::videoPlayEnd() {

@@ -1,6 +1,7 @@
-// The first screen of every launch: the brand video full screen, a skip
-// button from 3.5 s on, and one endPlay to the delegate when the video ends,
-// fails, stalls or is skipped.
+// The first screen of every launch: the brand video full screen (decoded
+// frames over the preview still, which stays until the first frame is up),
+// a skip button from 3.5 s on, and one endPlay to the delegate when the
+// video ends, fails, stalls or is skipped.
 #pragma once
 
 #include <memory>
@@ -59,6 +60,7 @@ public:
 private:
     void initializeView();
     void itemStatusChanged();
+    void removePreview();
 
     std::weak_ptr<QVStartUpViewControllerDelegate> delegate_;
     std::shared_ptr<AVPlayerItem> playerItem_;
@@ -71,6 +73,7 @@ private:
     bool ended_ = false;
     bool isAudioInterruptedBySession_ = false;
     NSObject::ObservationToken statusObservation_ = 0;
+    NSObject::ObservationToken readyObservation_ = 0;
     std::shared_ptr<NSObject> observerToken_;  // identity of the notification registrations
     std::weak_ptr<NSNotificationCenter> center_;
     std::weak_ptr<DispatchQueue> globalQueue_;

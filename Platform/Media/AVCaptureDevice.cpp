@@ -16,6 +16,7 @@ struct CameraState {
     bool accessAnswer = true;
     bool cameraAvailable = true;
     int requests = 0;
+    std::map<std::pair<std::string, AVCaptureDevicePosition>, bool> devices;
 };
 
 // The video status of a device as KV_PERMISSIONS describes it.
@@ -89,5 +90,31 @@ void AVCaptureDevice::kvReset() {
     state().accessAnswer = true;
     state().cameraAvailable = true;
     state().requests = 0;
+    state().devices.clear();
     applyStartState(state());
+}
+
+std::shared_ptr<AVCaptureDevice> AVCaptureDevice::defaultDeviceWithDeviceTypeMediaTypePosition(
+    const std::string& deviceType, const std::string& mediaType, AVCaptureDevicePosition position) {
+    const bool camera = deviceType == AVCaptureDeviceTypeBuiltInWideAngleCamera && mediaType == AVMediaTypeVideo &&
+                        position != AVCaptureDevicePosition::Unspecified;
+    const bool microphone = deviceType == AVCaptureDeviceTypeBuiltInMicrophone && mediaType == AVMediaTypeAudio;
+    if (!camera && !microphone) return nullptr;
+    const auto where = microphone ? AVCaptureDevicePosition::Unspecified : position;
+    {
+        std::lock_guard lk(state().mutex);
+        auto it = state().devices.find({deviceType, where});
+        if (it != state().devices.end() && !it->second) return nullptr;
+    }
+    return std::make_shared<AVCaptureDevice>(deviceType, mediaType, where);
+}
+
+std::string AVCaptureDevice::uniqueID() const {
+    return deviceType_ + ":" + std::to_string(static_cast<int>(position_));
+}
+
+void AVCaptureDevice::kvSetDeviceAvailable(const std::string& deviceType, AVCaptureDevicePosition position,
+                                           bool available) {
+    std::lock_guard lk(state().mutex);
+    state().devices[{deviceType, position}] = available;
 }

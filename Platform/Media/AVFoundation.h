@@ -1,7 +1,9 @@
-// Stand-in for the platform's media playback: assets whose duration is read
-// from the movie header, player items, a player on KVClock, the player layer,
-// the audio session, short sound players and the camera's permission.
-// This header brings them all in.
+// The platform's media layer on FFmpeg's libraries: assets and their tracks
+// (read by the container probe), player items that decode off the main
+// thread, a player on KVClock, the player layer that shows its pictures,
+// image generators, export sessions and compositions, the audio session,
+// short sound players and the camera's permission. This header brings them
+// all in.
 #pragma once
 
 #include <cmath>
@@ -16,14 +18,20 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSURL.h"
+#include "Media/AVAsset.h"
+#include "Media/AVAssetExportSession.h"
+#include "Media/AVAssetImageGenerator.h"
 #include "Media/AVAudioPlayer.h"
 #include "Media/AVAudioSession.h"
 #include "Media/AVCaptureDevice.h"
 #include "Media/AVError.h"
+#include "Media/AVMutableComposition.h"
 #include "Media/AVPlayer.h"
 #include "Media/AVPlayerItem.h"
 #include "Media/AVPlayerLayer.h"
 #include "Media/AVURLAsset.h"
+#include "Media/CMTime.h"
+#include "Media/KVMediaProbe.h"
 #include "Media/KVMovieFile.h"
 #include "Runtime/Runtime.h"
 #include "UIKit/CALayer.h"

@@ -1,33 +1,75 @@
 #include "Media/AVURLAsset.h"
 
-#include <fstream>
-#include <iterator>
-#include <vector>
+#include <cmath>
 
 #include "Media/AVError.h"
-#include "Media/KVMovieFile.h"
 
 OBJC_REGISTER(AVURLAsset);
+
+namespace {
+
+CGAffineTransform rotationTransform(int degrees, CGSize size) {
+    switch (degrees) {
+        case 90: return CGAffineTransform{0, 1, -1, 0, size.height, 0};
+        case 180: return CGAffineTransform{-1, 0, 0, -1, size.width, size.height};
+        case 270: return CGAffineTransform{0, -1, 1, 0, 0, size.width};
+        default: return CGAffineTransformIdentity;
+    }
+}
+
+}  // namespace
 
 std::shared_ptr<AVURLAsset> AVURLAsset::URLAssetWithURL(const std::shared_ptr<NSURL>& url) {
     return std::make_shared<AVURLAsset>(url);
 }
 
-std::optional<double> AVURLAsset::loadDuration(NSErrorPtr* error) const {
+std::string AVURLAsset::kvLocation() const {
+    if (!url_) return "";
+    if (url_->isFileURL()) return url_->path();
+    const std::string scheme = url_->scheme();
+    if (scheme == "http" || scheme == "https" || scheme == "HTTP" || scheme == "HTTPS") return url_->absoluteString();
+    return "";
+}
+
+const KVMediaInfo* AVURLAsset::kvLoad(NSErrorPtr* error) const {
     std::call_once(once_, [this] {
-        if (!url_ || !url_->isFileURL()) {
-            error_ = NSError::errorWithDomain(AVFoundationErrorDomain, AVErrorContentIsUnavailable);
+        const std::string location = kvLocation();
+        if (location.empty()) {
+            error_ = KVMediaError(AVErrorContentIsUnavailable, "not a file or an http(s) address");
             return;
         }
-        std::ifstream in(url_->path(), std::ios::binary);
-        if (!in) {
-            error_ = NSError::errorWithDomain(AVFoundationErrorDomain, AVErrorContentIsUnavailable);
-            return;
-        }
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        duration_ = KVMovieDurationOfData(bytes);
-        if (!duration_) error_ = NSError::errorWithDomain(AVFoundationErrorDomain, AVErrorFileFormatNotRecognized);
+        std::string reason;
+        info_ = KVProbeMedia(location, &reason, &cancelled_);
+        if (!info_) error_ = KVMediaError(AVErrorFileFormatNotRecognized, reason);
     });
-    if (error) *error = error_;
-    return duration_;
+    NSErrorSet(error, error_);
+    return info_ ? &*info_ : nullptr;
+}
+
+std::optional<double> AVURLAsset::loadDuration(NSErrorPtr* error) const {
+    const KVMediaInfo* info = kvLoad(error);
+    if (!info) return std::nullopt;
+    return info->duration;
+}
+
+CMTime AVURLAsset::duration() const {
+    const KVMediaInfo* info = kvLoad();
+    return info ? CMTimeMakeWithSeconds(info->duration, 600) : kCMTimeInvalid;
+}
+
+std::vector<std::shared_ptr<AVAssetTrack>> AVURLAsset::tracks() const {
+    std::vector<std::shared_ptr<AVAssetTrack>> out;
+    const KVMediaInfo* info = kvLoad();
+    if (!info) return out;
+    for (const auto& t : info->tracks) {
+        if (t.kind == KVMediaTrackInfo::Kind::Other) continue;
+        const bool video = t.kind == KVMediaTrackInfo::Kind::Video;
+        const CGSize size = CGSizeMake(t.width, t.height);
+        const double length = t.duration > 0 ? t.duration : info->duration;
+        out.push_back(std::make_shared<AVAssetTrack>(
+            video ? AVMediaTypeVideo : AVMediaTypeAudio, t.streamIndex + 1, video ? size : CGSizeZero,
+            video ? rotationTransform(t.rotation, size) : CGAffineTransformIdentity, static_cast<float>(t.frameRate),
+            CMTimeRangeMake(kCMTimeZero, CMTimeMakeWithSeconds(length, 600))));
+    }
+    return out;
 }

@@ -1,95 +1,117 @@
 #include "Media/KVMovieFile.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cmath>
-#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "Graphics/CGContext.h"
+#include "Media/KVMovieWriter.h"
 
 namespace {
 
-uint64_t readBE(const std::vector<uint8_t>& b, size_t at, size_t n) {
-    uint64_t v = 0;
-    for (size_t i = 0; i < n; ++i) v = (v << 8) | b[at + i];
-    return v;
-}
+constexpr int kBits = 12;
 
-void putBE(std::vector<uint8_t>& b, uint64_t v, size_t n) {
-    for (size_t i = n; i-- > 0;) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void putType(std::vector<uint8_t>& b, const char* type) { b.insert(b.end(), type, type + 4); }
-
-// Finds the first box of `type` among the boxes in [begin, end); answers the
-// range of its body.
-bool findBox(const std::vector<uint8_t>& b, size_t begin, size_t end, const char* type, size_t* bodyBegin,
-             size_t* bodyEnd) {
-    size_t at = begin;
-    while (at + 8 <= end) {
-        uint64_t size = readBE(b, at, 4);
-        size_t header = 8;
-        if (size == 1) {
-            if (at + 16 > end) return false;
-            size = readBE(b, at + 8, 8);
-            header = 16;
-        } else if (size == 0) {
-            size = end - at;
-        }
-        if (size < header || size > end - at) return false;
-        if (std::equal(type, type + 4, b.begin() + static_cast<std::ptrdiff_t>(at + 4))) {
-            *bodyBegin = at + header;
-            *bodyEnd = at + size;
-            return true;
-        }
-        at += size;
-    }
-    return false;
+// The band of frame-number cells: the bottom eighth of the picture.
+CGRect cellRect(CGFloat width, CGFloat height, int bit) {
+    const CGFloat band = std::max<CGFloat>(2, std::floor(height / 8));
+    const CGFloat cell = width / kBits;
+    return CGRectMake(bit * cell, height - band, cell, band);
 }
 
 }  // namespace
 
-std::optional<double> KVMovieDurationOfData(const std::vector<uint8_t>& bytes) {
-    size_t moovBegin = 0, moovEnd = 0, mvhdBegin = 0, mvhdEnd = 0;
-    if (!findBox(bytes, 0, bytes.size(), "moov", &moovBegin, &moovEnd)) return std::nullopt;
-    if (!findBox(bytes, moovBegin, moovEnd, "mvhd", &mvhdBegin, &mvhdEnd)) return std::nullopt;
-    const size_t len = mvhdEnd - mvhdBegin;
-    if (len < 4) return std::nullopt;
-    const uint8_t version = bytes[mvhdBegin];
-    uint64_t timescale = 0, duration = 0;
-    if (version == 0) {
-        if (len < 20) return std::nullopt;
-        timescale = readBE(bytes, mvhdBegin + 12, 4);
-        duration = readBE(bytes, mvhdBegin + 16, 4);
-    } else if (version == 1) {
-        if (len < 32) return std::nullopt;
-        timescale = readBE(bytes, mvhdBegin + 20, 4);
-        duration = readBE(bytes, mvhdBegin + 24, 8);
-    } else {
-        return std::nullopt;
+CGImageRef KVTestPatternFrame(const KVTestPatternMovie& movie, int64_t index) {
+    const CGFloat w = movie.width, h = movie.height;
+    auto c = CGBitmapContextCreate(static_cast<size_t>(movie.width), static_cast<size_t>(movie.height), true);
+    static const CGFloat bars[7][3] = {{0.75, 0.75, 0.75}, {0.75, 0.75, 0}, {0, 0.75, 0.75}, {0, 0.75, 0},
+                                       {0.75, 0, 0.75},    {0.75, 0, 0},    {0, 0, 0.75}};
+    for (int i = 0; i < 7; ++i) {
+        CGContextSetRGBFillColor(c, bars[i][0], bars[i][1], bars[i][2], 1);
+        CGContextFillRect(c, CGRectMake(std::floor(i * w / 7), 0, std::ceil(w / 7) + 1, h));
     }
-    if (timescale == 0) return std::nullopt;
-    return static_cast<double>(duration) / static_cast<double>(timescale);
+    const double t = static_cast<double>(index) / movie.framesPerSecond;
+    // Progress along the top.
+    CGContextSetRGBFillColor(c, 1, 1, 1, 1);
+    const double progress = movie.duration > 0 ? std::min(1.0, t / movie.duration) : 0;
+    CGContextFillRect(c, CGRectMake(0, 0, std::round(w * progress), std::max<CGFloat>(2, std::floor(h / 24))));
+    // The clock: a dark face and a hand turning once every four seconds.
+    const CGFloat r = std::min(w, h) * 0.28;
+    const CGPoint centre = CGPointMake(w / 2, h * 0.45);
+    CGContextSetRGBFillColor(c, 0.1, 0.1, 0.1, 1);
+    CGContextFillEllipseInRect(c, CGRectMake(centre.x - r, centre.y - r, 2 * r, 2 * r));
+    const double angle = 2 * M_PI * std::fmod(t, 4.0) / 4.0;
+    CGContextSetRGBStrokeColor(c, 1, 1, 1, 1);
+    CGContextSetLineWidth(c, std::max<CGFloat>(2, r / 8));
+    CGContextBeginPath(c);
+    CGContextMoveToPoint(c, centre.x, centre.y);
+    CGContextAddLineToPoint(c, centre.x + 0.9 * r * std::sin(angle), centre.y - 0.9 * r * std::cos(angle));
+    CGContextStrokePath(c);
+    // The frame number.
+    for (int bit = 0; bit < kBits; ++bit) {
+        const bool on = (index >> (kBits - 1 - bit)) & 1;
+        CGContextSetGrayFillColor(c, on ? 1 : 0, 1);
+        CGContextFillRect(c, cellRect(w, h, bit));
+    }
+    return CGBitmapContextCreateImage(c);
+}
+
+std::optional<int64_t> KVTestPatternFrameNumber(const CGImageRef& picture) {
+    if (!picture || picture->width() < kBits || picture->height() < 8) return std::nullopt;
+    const CGFloat w = picture->width(), h = picture->height();
+    int64_t n = 0;
+    for (int bit = 0; bit < kBits; ++bit) {
+        const CGRect cell = cellRect(w, h, bit);
+        const KVRGBA p = picture->pixelAt(static_cast<size_t>(CGRectGetMidX(cell)), static_cast<size_t>(CGRectGetMidY(cell)));
+        const int luma = (p.r * 3 + p.g * 6 + p.b) / 10;
+        // Coded cells are near black or near white; anything between is no band.
+        if (luma > 60 && luma < 195) return std::nullopt;
+        n = (n << 1) | (luma >= 128 ? 1 : 0);
+    }
+    return n;
+}
+
+bool KVWriteTestPatternMovie(const std::string& path, const KVTestPatternMovie& movie, std::string* reason) {
+    auto writer = KVMovieWriter::create(path, movie.width, movie.height, movie.framesPerSecond, reason);
+    if (!writer) return false;
+    const auto frames = static_cast<int64_t>(std::llround(movie.duration * movie.framesPerSecond));
+    for (int64_t i = 0; i < std::max<int64_t>(1, frames); ++i) {
+        if (!writer->addFrame(KVTestPatternFrame(movie, i), reason)) return false;
+    }
+    return writer->finish(reason);
+}
+
+bool KVWriteTestPatternMovieAtTimes(const std::string& path, const KVTestPatternMovie& movie,
+                                    const std::vector<double>& frameTimes, std::string* reason) {
+    auto writer = KVMovieWriter::create(path, movie.width, movie.height, movie.framesPerSecond, reason);
+    if (!writer || frameTimes.empty()) return false;
+    for (size_t i = 0; i < frameTimes.size(); ++i) {
+        const auto tick = static_cast<int64_t>(std::llround(frameTimes[i] * movie.framesPerSecond));
+        if (!writer->addFrame(KVTestPatternFrame(movie, static_cast<int64_t>(i)), reason, tick)) return false;
+    }
+    // The last frame lasts until the movie's end.
+    const auto end = static_cast<int64_t>(std::llround(movie.duration * movie.framesPerSecond));
+    if (end > writer->frameCount() &&
+        !writer->addFrame(KVTestPatternFrame(movie, static_cast<int64_t>(frameTimes.size() - 1)), reason, end - 1))
+        return false;
+    return writer->finish(reason);
 }
 
 std::vector<uint8_t> KVMovieFileData(double durationSeconds) {
-    constexpr uint32_t timescale = 600;
-    std::vector<uint8_t> b;
-    putBE(b, 20, 4);
-    putType(b, "ftyp");
-    putType(b, "isom");
-    putBE(b, 0x200, 4);
-    putType(b, "isom");
-    putBE(b, 8 + 8 + 100, 4);
-    putType(b, "moov");
-    putBE(b, 8 + 100, 4);
-    putType(b, "mvhd");
-    putBE(b, 0, 4);  // version 0, no flags
-    putBE(b, 0, 4);  // creation time
-    putBE(b, 0, 4);  // modification time
-    putBE(b, timescale, 4);
-    putBE(b, static_cast<uint64_t>(std::llround(std::max(0.0, durationSeconds) * timescale)), 4);
-    putBE(b, 0x00010000, 4);  // rate 1.0
-    putBE(b, 0x0100, 2);      // volume 1.0
-    b.insert(b.end(), 10, 0);  // reserved
-    for (uint32_t m : {0x00010000u, 0u, 0u, 0u, 0x00010000u, 0u, 0u, 0u, 0x40000000u}) putBE(b, m, 4);
-    b.insert(b.end(), 24, 0);  // pre-defined
-    putBE(b, 2, 4);            // next track id
-    return b;
+    char folder[] = "/tmp/kv-movie-XXXXXX";
+    if (!::mkdtemp(folder)) return {};
+    const std::string path = std::string(folder) + "/movie.mp4";
+    KVTestPatternMovie movie;
+    movie.duration = durationSeconds;
+    std::vector<uint8_t> bytes;
+    if (KVWriteTestPatternMovie(path, movie)) {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    return bytes;
 }

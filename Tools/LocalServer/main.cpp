@@ -47,6 +47,7 @@
 #include "LocalServer/KVBrandShopServer.h"
 #include "LocalServer/KVBrandIdentityServer.h"
 #include "LocalServer/KVBrandImageServer.h"
+#include "LocalServer/KVBrandVideoServer.h"
 #include "LocalServer/KVBrandReservationServer.h"
 #include "LocalServer/KVBrandServicesServer.h"
 #include "LocalServer/KVBrandSettingsServer.h"
@@ -150,6 +151,7 @@ int main(int argc, char** argv) {
     KVBrandServices::install(server);
     KVBrandTrack::install(server);
     KVBrandImages::install(server);
+    KVBrandVideos::install(server);
     KVBrandFeedback::install(server);
     KVBrandSettings::install(server);
     const nlohmann::json urls = server.urls();

@@ -177,6 +177,7 @@ int main(int argc, char** argv) {
     // it off the screen; the terminal shows the roads.
     KVSetLogSink([](const std::string& message) { JQLogWrite(KVLogFlagInfo, "NSLog", "NSLog", 0, "%s", message.c_str()); });
     tour.step("started at " + brandTime() + "; the app's log file keeps the same time");
+    tour.wait(1);  // the start-up video a second in: its own decoded frames on screen
     tour.screen("start-up");
 
     // The launch, the start-up screen and the login are one road: every

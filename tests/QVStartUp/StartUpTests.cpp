@@ -94,21 +94,38 @@ TEST_F(StartUpTest, TheVideoPlaysToItsDurationThenEndsTheScreenOnce) {
     EXPECT_EQ(stops_, 1);
 }
 
-// The video carries no picture of its own, so the preview must stay on
-// screen while it plays rather than leave the screen white.
-TEST_F(StartUpTest, ThePreviewStaysOnScreenWhileTheVideoPlays) {
-    show();
+// The preview holds the screen until the first frame is decoded; then the
+// video's own pictures show, frame by frame on the clock.
+TEST_F(StartUpTest, TheVideoShowsItsDecodedFramesOnceTheFirstIsUp) {
+    screen_ = std::make_shared<QVStartUpViewController>();
+    screen_->setDelegate(recorder_);
+    window_ = std::make_shared<UIWindow>();
+    window_->setRootViewController(screen_);
+    window_->makeKeyAndVisible();
+    // Not loaded yet: the still is all there is.
     ASSERT_TRUE(screen_->preViewImage());
-    ASSERT_EQ(screen_->avPlayer()->timeControlStatus(), AVPlayerTimeControlStatus::Playing);
     EXPECT_FALSE(screen_->playerLayer()->isReadyForDisplay());
     EXPECT_EQ(screen_->startPlayerImageView()->superview(), screen_->view());
+    const auto still = KVRenderViewToContext(screen_->view(), 1);
+    EXPECT_NEAR(still->pixelAtPoint(CGPointMake(187, 333)).b, 128, 3);
+
+    RunLoop::main().runUntilIdle();
+    ASSERT_EQ(screen_->avPlayer()->timeControlStatus(), AVPlayerTimeControlStatus::Playing);
+    EXPECT_TRUE(screen_->playerLayer()->isReadyForDisplay());
+    EXPECT_EQ(screen_->startPlayerImageView()->superview(), nullptr);
+    EXPECT_EQ(KVTestPatternFrameNumber(screen_->playerLayer()->kvShownImage()), 0);
+
     driver_.advance(2);
+    EXPECT_EQ(KVTestPatternFrameNumber(screen_->playerLayer()->kvShownImage()), 20);
+    // On screen: the pattern's dark clock face in the middle, filled to the
+    // screen's height, no indigo anywhere.
     const auto context = KVRenderViewToContext(screen_->view(), 1);
     ASSERT_TRUE(context);
-    for (const CGPoint p : {CGPointMake(10, 10), CGPointMake(187, 333), CGPointMake(365, 650)}) {
+    const KVRGBA centre = context->pixelAtPoint(CGPointMake(100, 300));
+    EXPECT_LT(centre.r + centre.g + centre.b, 3 * 40);
+    for (const CGPoint p : {CGPointMake(10, 10), CGPointMake(365, 650)}) {
         const KVRGBA pixel = context->pixelAtPoint(p);
-        EXPECT_NEAR(pixel.r, 64, 3) << p.x << "," << p.y;
-        EXPECT_NEAR(pixel.b, 128, 3) << p.x << "," << p.y;
+        EXPECT_FALSE(std::abs(pixel.r - 64) <= 3 && std::abs(pixel.b - 128) <= 3) << p.x << "," << p.y;
     }
     EXPECT_TRUE(KVRenderViewToPNG(screen_->view(), (kvtest::pictureDir("QVStartUp") / "start-up.png").string(), 1));
 }

@@ -1,0 +1,57 @@
+#include "QVVideoPlayer/QVVideoCacheManager.h"
+
+#include <filesystem>
+
+#include "Foundation/NSPathUtilities.h"
+#include "JQFoundation/NSFileManager+JQUtil.h"
+#include "QVLog/QVLogger.h"
+#include "QVVideoPlayer/Proxy/QVVideoCacheProxy.h"
+
+std::shared_ptr<QVVideoCacheManager> QVVideoCacheManager::sharedInstance() {
+    static const auto instance = std::make_shared<QVVideoCacheManager>();
+    return instance;
+}
+
+void QVVideoCacheManager::startupVideoCache() {
+    NSErrorPtr error;
+    auto& proxy = QVVideoCacheProxy::shared();
+    if (!proxy.start(&error)) {
+        QVLog(3, "QVVideoPlayer", "QVVideoCacheManager: Proxy Start Failure, %s",
+              error ? error->localizedDescription().c_str() : "unknown");
+    } else {
+        proxy.setMaxCacheLength(kQVVideoCacheMaxLength);
+        QVLog(3, "QVVideoPlayer", "QVVideoCacheManager: Proxy Start Success");
+    }
+    haveStarted_ = true;
+}
+
+std::string QVVideoCacheManager::oldVideoDirectoryPath() {
+    const auto documents = NSSearchPathForDirectoriesInDomains(NSDocumentDirectory, NSUserDomainMask, true);
+    return NSStringByAppendingPathComponent(documents.empty() ? NSHomeDirectory() : documents.front(),
+                                            kQVOldVideoDirectoryName);
+}
+
+NSErrorPtr QVVideoCacheManager::deleteOldVideoDirectory() {
+    namespace fs = std::filesystem;
+    const fs::path path = oldVideoDirectoryPath();
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(path, ec))) return nullptr;
+    fs::remove_all(path, ec);
+    if (!ec) return nullptr;
+    return NSError::errorWithDomain("NSCocoaErrorDomain", NSFileWriteUnknownError,
+                                    {{NSLocalizedDescriptionKey, ec.message()}, {NSFilePathErrorKey, path.string()}});
+}
+
+std::shared_ptr<NSURL> QVVideoCacheManager::proxyURLWithOriginalURL(const std::shared_ptr<NSURL>& url) {
+    auto manager = sharedInstance();
+    if (!manager->haveStarted()) manager->startupVideoCache();
+    const std::string old = oldVideoDirectoryPath();
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::symlink_status(old, ec))) deleteOldVideoDirectory();
+    NSFileManager_addSkipBackupAttributeToItemAtPath(old);
+    auto& proxy = QVVideoCacheProxy::shared();
+    if (proxy.isRunning()) {
+        if (auto local = proxy.proxyURL(url)) return local;
+    }
+    return url;
+}

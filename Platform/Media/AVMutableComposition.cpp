@@ -1,0 +1,48 @@
+#include "Media/AVMutableComposition.h"
+
+#include <cmath>
+
+#include "Media/AVError.h"
+
+OBJC_REGISTER(AVMutableComposition);
+
+bool AVMutableComposition::insertTimeRangeOfAssetAtTime(CMTimeRange range, const std::shared_ptr<AVAsset>& asset,
+                                                        CMTime atTime, NSErrorPtr* error) {
+    auto movie = std::dynamic_pointer_cast<AVURLAsset>(asset);
+    NSErrorPtr loadError;
+    const KVMediaInfo* info = movie ? movie->kvLoad(&loadError) : nullptr;
+    if (!info) {
+        NSErrorSet(error, loadError ? loadError : KVMediaError(AVErrorContentIsUnavailable, "not a movie asset"));
+        return false;
+    }
+    const double start = CMTimeGetSeconds(range.start), length = CMTimeGetSeconds(range.duration);
+    if (!CMTIMERANGE_IS_VALID(range) || start < 0 || length <= 0 || start + length > info->duration + 0.001) {
+        NSErrorSet(error, KVMediaError(AVErrorContentIsUnavailable, "the range lies outside the clip"));
+        return false;
+    }
+    const double at = CMTimeGetSeconds(atTime);
+    double cursor = 0;
+    size_t index = 0;
+    for (; index < segments_.size() && cursor + 0.0005 < at; ++index)
+        cursor += CMTimeGetSeconds(segments_[index].sourceRange.duration);
+    if (!CMTIME_IS_NUMERIC(atTime) || std::fabs(cursor - at) > 0.0005) {
+        NSErrorSet(error, KVMediaError(AVErrorContentIsUnavailable, "clips are inserted at a clip boundary"));
+        return false;
+    }
+    segments_.insert(segments_.begin() + static_cast<std::ptrdiff_t>(index), Segment{movie, range});
+    return true;
+}
+
+CMTime AVMutableComposition::duration() const {
+    double total = 0;
+    for (const auto& s : segments_) total += CMTimeGetSeconds(s.sourceRange.duration);
+    return CMTimeMakeWithSeconds(total, 600);
+}
+
+std::vector<std::shared_ptr<AVAssetTrack>> AVMutableComposition::tracks() const {
+    if (segments_.empty()) return {};
+    for (const auto& track : segments_.front().asset->tracksWithMediaType(AVMediaTypeVideo))
+        return {std::make_shared<AVAssetTrack>(AVMediaTypeVideo, 1, track->naturalSize(), track->preferredTransform(),
+                                               track->nominalFrameRate(), CMTimeRangeMake(kCMTimeZero, duration()))};
+    return {};
+}

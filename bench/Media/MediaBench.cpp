@@ -1,0 +1,215 @@
+// Video playback, each figure beside its reference in the same run:
+//   - a 720p clip (5 s, 30 frames a second, the build's encoder) decoded and
+//     presented through the player (decoder thread, frame queue, the layer's
+//     pictures on the clock's ticks) beside FFmpeg's own decode loop over the
+//     same file, and beside that loop with the conversion to screen pixels;
+//   - playback start (item made to its first frame on the layer) through the
+//     caching proxy, cold (nothing cached) and cached, beside playing the
+//     local server's file directly.
+// Counters are milliseconds of wall time per run and the ratio to the
+// reference.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Dispatch/Dispatch.h"
+#include "LocalServer/KVBrandVideoServer.h"
+#include "LocalServer/KVLocalServer.h"
+#include "Media/AVFoundation.h"
+#include "QVVideoPlayer/Proxy/QVVideoCacheProxy.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Processor time of the whole process (the decoder's thread included), ms.
+double processMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+const fs::path& folder() {
+    static const fs::path made = [] {
+        fs::path dir = fs::temp_directory_path() / ("kv-media-bench-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        KVTestPatternMovie movie{5.0, 1280, 720, 30};
+        std::string reason;
+        if (!KVWriteTestPatternMovie((dir / "clip720.mp4").string(), movie, &reason)) {
+            std::fprintf(stderr, "MediaBench: cannot make the clip: %s\n", reason.c_str());
+            std::abort();
+        }
+        return dir;
+    }();
+    return made;
+}
+
+std::string clip() { return (folder() / "clip720.mp4").string(); }
+
+void prepareLoop() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    RunLoop::main().adoptCurrentThreadAsMain();
+    KVClock::useManualClock(1700000000.0);
+}
+
+// FFmpeg's own loop: every frame decoded, optionally converted to the
+// screen's pixel format; answers the frame count.
+int ffmpegDecode(const std::string& path, bool convert) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) std::abort();
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+    decoder->thread_count = 1;
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwsContext* sws = nullptr;
+    std::vector<uint8_t> pixels;
+    int frames = 0;
+    const auto drain = [&] {
+        while (avcodec_receive_frame(decoder, frame) == 0) {
+            ++frames;
+            if (convert) {
+                sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                           frame->width, frame->height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr,
+                                           nullptr, nullptr);
+                pixels.resize(static_cast<size_t>(frame->width) * frame->height * 4);
+                uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
+                int stride[4] = {frame->width * 4, 0, 0, 0};
+                sws_scale(sws, frame->data, frame->linesize, 0, frame->height, dst, stride);
+            }
+            av_frame_unref(frame);
+        }
+    };
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index) avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        drain();
+    }
+    avcodec_send_packet(decoder, nullptr);
+    drain();
+    sws_freeContext(sws);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+    return frames;
+}
+
+// The player: item, player and layer; played to the end on the clock.
+uint64_t playThrough(const std::shared_ptr<NSURL>& url) {
+    auto item = AVPlayerItem::playerItemWithURL(url);
+    auto player = AVPlayer::playerWithPlayerItem(item);
+    auto layer = AVPlayerLayer::playerLayerWithPlayer(player);
+    layer->setFrame(CGRectMake(0, 0, 375, 211));
+    player->play();
+    RunLoop::main().runUntilIdle(60);
+    RunLoop::main().runFor(5.05);
+    return item->kvDecodedFrames();
+}
+
+void BM_DecodeAndPresent720p(benchmark::State& state) {
+    prepareLoop();
+    const std::string path = clip();
+    // Processor time: the player's decoder works on its own thread while the
+    // clock's ticks take its pictures, so wall time would count the test
+    // clock's hand-offs rather than the work.
+    double player = 0, decode = 0, convert = 0, playerWall = 0;
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        auto wall = Clock::now();
+        double t = processMs();
+        frames = playThrough(NSURL::fileURLWithPath(path));
+        player += processMs() - t;
+        playerWall += msSince(wall);
+        t = processMs();
+        ffmpegDecode(path, false);
+        decode += processMs() - t;
+        t = processMs();
+        ffmpegDecode(path, true);
+        convert += processMs() - t;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["player_cpu_ms"] = player / n;
+    state.counters["player_wall_ms"] = playerWall / n;
+    state.counters["ffmpeg_decode_cpu_ms"] = decode / n;
+    state.counters["ffmpeg_decode_convert_cpu_ms"] = convert / n;
+    state.counters["ratio"] = player / decode;
+    state.counters["ratio_to_convert"] = player / convert;
+    state.counters["frames"] = static_cast<double>(frames);
+}
+BENCHMARK(BM_DecodeAndPresent720p)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+KVLocalServer& server() {
+    static KVLocalServer* const made = [] {
+        auto* s = new KVLocalServer();
+        s->start();
+        KVBrandVideos::install(*s, folder().string());
+        return s;
+    }();
+    return *made;
+}
+
+// Item made to the first frame on its layer.
+double startPlayback(const std::shared_ptr<NSURL>& url) {
+    const auto t = Clock::now();
+    auto item = AVPlayerItem::playerItemWithURL(url);
+    auto player = AVPlayer::playerWithPlayerItem(item);
+    auto layer = AVPlayerLayer::playerLayerWithPlayer(player);
+    player->play();
+    RunLoop::main().runUntil([&] { return layer->isReadyForDisplay() || item->status() == AVPlayerItemStatus::Failed; },
+                             30);
+    if (!layer->isReadyForDisplay()) std::abort();
+    return msSince(t);
+}
+
+void BM_PlaybackStartThroughProxy(benchmark::State& state) {
+    prepareLoop();
+    static QVVideoCacheProxy* proxy = [] {
+        auto* p = new QVVideoCacheProxy((folder() / "cache").string());
+        if (!p->start()) std::abort();
+        return p;
+    }();
+    const auto origin = NSURL::URLWithString(KVBrandVideos::url(server(), "clip720.mp4"));
+    const auto local = proxy->proxyURL(origin);
+    double direct = 0, cold = 0, cached = 0;
+    for (auto _ : state) {
+        direct += startPlayback(origin);
+        proxy->deleteAllCaches();
+        cold += startPlayback(local);
+        // Fill the cache by playing the whole video through the proxy once.
+        playThrough(local);
+        RunLoop::main().runUntil([&] { return proxy->isCached(origin->absoluteString()); }, 30);
+        if (!proxy->isCached(origin->absoluteString())) std::abort();
+        cached += startPlayback(local);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["direct_ms"] = direct / n;
+    state.counters["proxy_cold_ms"] = cold / n;
+    state.counters["proxy_cached_ms"] = cached / n;
+    state.counters["cold_ratio"] = cold / direct;
+    state.counters["cached_ratio"] = cached / direct;
+}
+BENCHMARK(BM_PlaybackStartThroughProxy)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+}  // namespace
