@@ -350,6 +350,26 @@ void dispatch_sync(const dispatch_queue_t& queue, const dispatch_block_t& block)
     block();
 }
 
+bool KVDispatchRunIfFree(const dispatch_queue_t& queue, const dispatch_block_t& block) {
+    requireQueue(queue, "KVDispatchRunIfFree");
+    if (!block || queue->kind == DispatchQueue::Kind::Main || queue->kind == DispatchQueue::Kind::Serial ||
+        executorOf(*queue).onMain) {
+        return false;
+    }
+    {
+        std::lock_guard lock(queue->mutex);
+        if (queue->barrierRunning || !queue->items.empty()) return false;
+        ++queue->running;  // a barrier submitted meanwhile waits for it
+    }
+    struct Finish {
+        const dispatch_queue_t& queue;
+        ~Finish() { finishConcurrent(queue, false); }
+    } finish{queue};
+    QueueFrame frame(queue.get());
+    block();
+    return true;
+}
+
 // ---------------------------------------------------------------- time
 
 dispatch_time_t dispatch_time(dispatch_time_t when, int64_t deltaNanoseconds) {
