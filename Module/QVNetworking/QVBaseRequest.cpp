@@ -139,9 +139,10 @@ bool fromAPIHost(const Call& call, const Outcome& outcome) {
 
 bool intercept(const Call& call, const Outcome& outcome, int64_t httpCode,
                const std::shared_ptr<QVNetBaseModel>& envelope) {
-    if (!fromAPIHost(call, outcome)) return false;
+    // The service first: without one, the origins need not be worked out.
     id service = QVMediator::sharedInstance()->serviceForProtocol(kQVNetServiceProtocol);
     if (!service || !service->respondsToSelector(kQVRequestInterceptSelector)) return false;
+    if (!fromAPIHost(call, outcome)) return false;
     try {
         return objc::send<QVRequestInterceptSignature>(service, kQVRequestInterceptSelector, call.request, httpCode,
                                                        envelope);

@@ -166,10 +166,13 @@ NSURLCacheStoragePolicy NSURLCache::storagePolicyFor(const NSURLRequest& request
     if (has(answer, "no-store") || has(asked, "no-store")) return NSURLCacheStorageNotAllowed;
 
     bool personal = has(answer, "private");
-    for (const std::string& field : credentialHeaderFields()) {
-        if (personal) break;
+    if (!personal) {
+        const auto fields = credentialHeaderFields();
         for (const auto& [name, value] : request.allHTTPHeaderFields()) {
-            if (!value.empty() && NSStringLowercase(name) == field) personal = true;
+            if (value.empty()) continue;
+            for (const std::string& field : fields) {
+                if (KVEqualsIgnoringCase(name, field)) personal = true;
+            }
         }
     }
     if (!personal) return NSURLCacheStorageAllowed;
@@ -265,7 +268,10 @@ void NSURLCache::storeLoadedResponse(const std::shared_ptr<NSURLResponse>& respo
     // the app's API are never kept.
     NSURLCacheStoragePolicy policy = storagePolicyFor(request, *response);
     if (policy == NSURLCacheStorageNotAllowed) return;
-    storeCachedResponse(NSCachedURLResponse(response, data, policy), request);
+    std::string key = keyFor(request);
+    if (key.empty()) return;
+    // The body is copied once, into the entry.
+    store(std::move(key), std::make_shared<NSCachedURLResponse>(response, data, policy), policy);
 }
 
 void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, const NSURLRequest& request) {
@@ -275,7 +281,10 @@ void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, 
     NSURLCacheStoragePolicy policy =
         std::max(cachedResponse.storagePolicy(), storagePolicyFor(request, *cachedResponse.response()));
     if (policy == NSURLCacheStorageNotAllowed) return;
-    auto cached = std::make_shared<NSCachedURLResponse>(cachedResponse);
+    store(std::move(key), std::make_shared<NSCachedURLResponse>(cachedResponse), policy);
+}
+
+void NSURLCache::store(std::string key, std::shared_ptr<NSCachedURLResponse> cached, NSURLCacheStoragePolicy policy) {
     cached->storagePolicy_ = policy;
     cached->storedDate_ = KVClock::wallNow();
     uint64_t size = sizeOf(*cached);

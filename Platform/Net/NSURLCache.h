@@ -122,6 +122,8 @@ private:
     std::string indexedDirectory_;
     std::set<std::string> stemsOnDisk_;
 
+    // Keeps an entry whose policy has been decided (not NotAllowed).
+    void store(std::string key, std::shared_ptr<NSCachedURLResponse> cached, NSURLCacheStoragePolicy policy);
     std::string diskDirectoryLocked() const;
     void trimMemoryLocked();
     bool onDiskLocked(const std::string& dir, const std::string& stem);
