@@ -362,6 +362,7 @@ TEST_F(DispatchTest, RunIfFreeRunsHereOnlyWhereTheQueueWouldStartTheBlockAtOnce)
     EXPECT_FALSE(KVDispatchRunIfFree(concurrent, [] {})) << "ran beside a waiting barrier";
     release.open();
     ASSERT_TRUE(barrierRan.wait());
+    dispatch_sync(concurrent, [] {});  // granted once the barrier has ended as well as run
 
     std::atomic<bool> innerDone{false}, barrierSawInnerDone{false};
     Gate secondBarrierRan;

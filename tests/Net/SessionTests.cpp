@@ -1,11 +1,11 @@
 // Sessions and tasks against the local server over real loopback HTTP(S).
 #include <netinet/in.h>
-#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -382,11 +382,10 @@ TEST_F(NetTest, CompletionsOnAConcurrentQueueRunInPlaceAndChainFurtherTransfers)
         res.headers.emplace_back("Cache-Control", "max-age=60");
         return res;
     });
-    auto threadName = [] {
-        char name[32] = {};
-        pthread_getname_np(pthread_self(), name, sizeof name);
-        return std::string(name);
-    };
+    // The engine thread, as the first completion run in place finds it
+    // (threads a worker pool starts from it inherit its name, so names do
+    // not tell).
+    std::optional<std::thread::id> engineThread;
     struct Case {
         const char* record;
         dispatch_queue_t queue;
@@ -421,7 +420,8 @@ TEST_F(NetTest, CompletionsOnAConcurrentQueueRunInPlaceAndChainFurtherTransfers)
                     std::lock_guard lock(step->mutex);
                     if (error || !data) ++step->failed;
                     if (dispatch_current_queue_label() != queue->name()) ++step->elsewhere;
-                    ++(threadName() == "kv-curl-engine" ? step->onEngine : step->offEngine);
+                    if (c.onEngineThread && !engineThread) engineThread = std::this_thread::get_id();
+                    ++(std::this_thread::get_id() == engineThread ? step->onEngine : step->offEngine);
                     more = ++step->done < kSteps;
                 }
                 if (more) next();
