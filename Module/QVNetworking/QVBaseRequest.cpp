@@ -22,7 +22,9 @@ namespace {
 
 using Task = std::shared_ptr<NSURLSessionDataTask>;
 using Outcome = QVResponseSerializer::Outcome;
-using OutcomePtr = std::shared_ptr<const Outcome>;
+// Not const: the success path hands the parsed body over to the envelope
+// (nothing reads it after the mapping).
+using OutcomePtr = std::shared_ptr<Outcome>;
 
 constexpr const char* kLogPrefix = "QVNetworking";
 
@@ -137,9 +139,10 @@ bool fromAPIHost(const Call& call, const Outcome& outcome) {
 
 bool intercept(const Call& call, const Outcome& outcome, int64_t httpCode,
                const std::shared_ptr<QVNetBaseModel>& envelope) {
-    if (!fromAPIHost(call, outcome)) return false;
+    // The service first: without one, the origins need not be worked out.
     id service = QVMediator::sharedInstance()->serviceForProtocol(kQVNetServiceProtocol);
     if (!service || !service->respondsToSelector(kQVRequestInterceptSelector)) return false;
+    if (!fromAPIHost(call, outcome)) return false;
     try {
         return objc::send<QVRequestInterceptSignature>(service, kQVRequestInterceptSelector, call.request, httpCode,
                                                        envelope);
@@ -158,7 +161,7 @@ dispatch_block_t successOutcome(const CallPtr& call, const Task& task, const Out
     }
     if (call->debugLog && QVNetConfig::isDebug())
         logCall(*call, 3, "responseObject", QVRequestLogger::bodyText(*outcome->body));
-    std::shared_ptr<QVNetBaseModel> envelope = call->rootClass.map(*outcome->body);
+    std::shared_ptr<QVNetBaseModel> envelope = call->rootClass.map(std::move(*outcome->body));
     if (intercept(*call, *outcome, 200, envelope))
         return failureBlock(call, task, QVResponseSerializer::errorOfAnswer(envelope));
     if (call->rootClass && envelope && envelope->code() == kQVNetSuccessCode) {
@@ -219,7 +222,7 @@ void reportUnsent(const CallPtr& call, NSErrorPtr error) {
     auto outcome = std::make_shared<Outcome>();
     outcome->error = std::move(error);
     dispatch_async(QVBaseRequest::processingQueue(),
-                   [call, outcome = OutcomePtr(outcome)] { handleOutcome(call, nullptr, outcome); });
+                   [call, outcome] { handleOutcome(call, nullptr, outcome); });
 }
 
 // ------------------------------------------------------------ sending
@@ -252,7 +255,7 @@ Task send(const CallPtr& call, QVRequestEncoding::Output encoded, const std::sha
     auto completion = [call, taskLink](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
                                        const NSErrorPtr& error) {
         handleOutcome(call, taskLink->lock(),
-                      std::make_shared<const Outcome>(QVResponseSerializer::serialize(data, response, error)));
+                      std::make_shared<Outcome>(QVResponseSerializer::serialize(data, response, error)));
     };
     Task task = encoded.uploadBody
                     ? session->uploadTaskWithRequest(encoded.request, *encoded.uploadBody, std::move(completion))

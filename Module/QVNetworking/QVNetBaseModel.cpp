@@ -46,7 +46,25 @@ void QVNetBaseModel::setValuesFromJSON(const nlohmann::json& object) {
     if (auto it = object.find("message"); it != object.end() && it->is_string()) {
         message_ = it->get<std::string>();
     }
-    if (auto it = object.find("data"); it != object.end()) data_ = *it;
+    if (auto it = object.find("data"); it != object.end()) {
+        if (takingData_) {
+            // The body is the model's to take: data() reads it in place
+            // until takeValuesFromJSON moves it over.
+            takenData_ = const_cast<nlohmann::json*>(&*it);
+        } else {
+            data_ = *it;
+        }
+    }
+}
+
+void QVNetBaseModel::takeValuesFromJSON(nlohmann::json& object) {
+    takingData_ = true;
+    setValuesFromJSON(object);
+    takingData_ = false;
+    if (takenData_) {
+        data_ = std::move(*takenData_);
+        takenData_ = nullptr;
+    }
 }
 
 std::string QVNetBaseModel::description() const {

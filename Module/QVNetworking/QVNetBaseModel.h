@@ -36,6 +36,17 @@ public:
         static_cast<QVNetBaseModel&>(*model).setValuesFromJSON(object);
         return model;
     }
+    // The same from a body nobody needs afterwards: its `data` is moved into
+    // the model instead of copied, once every override of setValuesFromJSON
+    // has read the body as it came.
+    template <class T = QVNetBaseModel>
+        requires std::derived_from<T, QVNetBaseModel>
+    static std::shared_ptr<T> modelWithJSON(nlohmann::json&& object) {
+        if (!object.is_object()) return nullptr;
+        auto model = std::make_shared<T>();
+        static_cast<QVNetBaseModel&>(*model).takeValuesFromJSON(object);
+        return model;
+    }
 
     // "code": a number (or a string holding one), 0 when absent.
     int32_t code() const { return code_; }
@@ -46,8 +57,11 @@ public:
     // "data": any JSON value; null when absent. Copied whole from the body,
     // recursively: bodies come from KVJSONParse, whose depth bound keeps
     // that copy shallow.
-    const nlohmann::json& data() const { return data_; }
-    void setData(nlohmann::json data) { data_ = std::move(data); }
+    const nlohmann::json& data() const { return takenData_ ? *takenData_ : data_; }
+    void setData(nlohmann::json data) {
+        takenData_ = nullptr;
+        data_ = std::move(data);
+    }
 
     std::string description() const override;
 
@@ -57,7 +71,13 @@ protected:
     virtual void setValuesFromJSON(const nlohmann::json& object);
 
 private:
+    void takeValuesFromJSON(nlohmann::json& object);
+
     int32_t code_ = 0;
     std::string message_;
     nlohmann::json data_;
+    // While takeValuesFromJSON runs: the body's `data`, to be moved into
+    // data_ when the overrides are done (or dropped by a setData).
+    bool takingData_ = false;
+    nlohmann::json* takenData_ = nullptr;
 };

@@ -64,7 +64,7 @@ QVResponseSerializer::Outcome QVResponseSerializer::serialize(const std::optiona
 
 std::shared_ptr<QVNetBaseModel> QVResponseSerializer::envelope(const NSData& body, const QVRootClass& rootClass) {
     // A discarded value is no object: the root class maps it to nothing.
-    return rootClass.map(KVJSONParse(body));
+    return rootClass.map(KVJSONParse(body));  // a temporary: its data is moved, not copied
 }
 
 std::shared_ptr<QVNetBaseModel> QVResponseSerializer::envelopeOfRefusal(const NSError& clientError,

@@ -57,6 +57,16 @@ void dispatch_sync(const dispatch_queue_t& queue, const dispatch_block_t& block)
 // On a concurrent queue: waits for work submitted before, runs alone, then
 // lets later work go.
 void dispatch_barrier_async(const dispatch_queue_t& queue, dispatch_block_t block);
+// A hand-off without a thread switch: runs the block at once on the calling
+// thread, as work of `queue` (its label; barriers submitted meanwhile wait
+// for it), when `queue` is a concurrent or global queue that would start the
+// block right now anyway: no barrier running or waiting. Answers false and
+// leaves the block alone otherwise, and always for the main queue, serial
+// queues (their owners expect their work, often long, to run off the
+// submitting thread, one block after another) and queues that run on the
+// main thread. For a producer that would otherwise wake a worker only to run
+// one short block: it falls back to dispatch_async when this answers false.
+bool KVDispatchRunIfFree(const dispatch_queue_t& queue, const dispatch_block_t& block);
 
 using dispatch_time_t = double;  // monotonic seconds of KVClock
 inline constexpr dispatch_time_t DISPATCH_TIME_NOW = 0;

@@ -186,6 +186,18 @@ void finishConcurrent(const std::shared_ptr<DispatchQueue>& queue, bool barrier)
     submitConcurrent(queue, std::move(ready));
 }
 
+// Runs a block on the calling thread as work of a concurrent queue that has
+// already counted it as running, and ends that turn afterwards (also when the
+// block throws).
+void runConcurrentTurn(const dispatch_queue_t& queue, const dispatch_block_t& block) {
+    struct Finish {
+        const dispatch_queue_t& queue;
+        ~Finish() { finishConcurrent(queue, false); }
+    } finish{queue};
+    QueueFrame frame(queue.get());
+    block();
+}
+
 // ------------------------------------------------ submission
 
 void enqueue(const dispatch_queue_t& queue, dispatch_block_t block, bool barrier) {
@@ -342,12 +354,22 @@ void dispatch_sync(const dispatch_queue_t& queue, const dispatch_block_t& block)
     }
     submitConcurrent(queue, std::move(ready));
     turn.wait();
-    struct Finish {
-        const dispatch_queue_t& queue;
-        ~Finish() { finishConcurrent(queue, false); }
-    } finish{queue};
-    QueueFrame frame(queue.get());
-    block();
+    runConcurrentTurn(queue, block);
+}
+
+bool KVDispatchRunIfFree(const dispatch_queue_t& queue, const dispatch_block_t& block) {
+    requireQueue(queue, "KVDispatchRunIfFree");
+    if (!block || queue->kind == DispatchQueue::Kind::Main || queue->kind == DispatchQueue::Kind::Serial ||
+        executorOf(*queue).onMain) {
+        return false;
+    }
+    {
+        std::lock_guard lock(queue->mutex);
+        if (queue->barrierRunning || !queue->items.empty()) return false;
+        ++queue->running;  // a barrier submitted meanwhile waits for it
+    }
+    runConcurrentTurn(queue, block);
+    return true;
 }
 
 // ---------------------------------------------------------------- time

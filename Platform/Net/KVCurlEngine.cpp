@@ -130,6 +130,8 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
+thread_local bool t_onEngineThread = false;
+
 }  // namespace
 
 struct Transfer {
@@ -317,7 +319,14 @@ struct CurlEngine::Impl {
             std::lock_guard lock(mutex);
             commands.push_back(std::move(command));
         }
-        curl_multi_wakeup(multi);
+        // On the engine thread the loop looks at its commands before it
+        // waits again: waking it would only cost a write and a read.
+        if (!t_onEngineThread) curl_multi_wakeup(multi);
+    }
+
+    bool hasCommands() {
+        std::lock_guard lock(mutex);
+        return !commands.empty();
     }
 
     void run() {
@@ -328,6 +337,7 @@ struct CurlEngine::Impl {
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         pthread_setname_np(pthread_self(), "kv-curl-engine");  // for profiles and debuggers
+        t_onEngineThread = true;
         while (!stopping.load()) {
             std::vector<std::function<void()>> pending;
             {
@@ -345,7 +355,9 @@ struct CurlEngine::Impl {
                 CURLcode code = msg->data.result;
                 finish(raw->id, code);
             }
-            curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            // Commands the engine thread gave itself meanwhile (a transfer
+            // started from a completion) run at once, without waiting.
+            if (!hasCommands()) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
         }
     }
 
@@ -494,7 +506,7 @@ uint64_t CurlEngine::start(TransferRequest request, Progress progress, Received 
     t->received = std::move(received);
     t->done = std::move(done);
     uint64_t id = t->id;
-    if (std::this_thread::get_id() == impl_->thread.get_id()) {
+    if (t_onEngineThread) {
         // Already on the engine thread (a session starting a load or a
         // redirect): no need to go round the command queue and a wake-up.
         impl_->begin(std::move(t));
@@ -510,6 +522,10 @@ void CurlEngine::cancel(uint64_t id) {
 
 void CurlEngine::post(std::function<void()> block) {
     impl_->enqueue(std::move(block));
+}
+
+bool CurlEngine::onEngineThread() {
+    return t_onEngineThread;
 }
 
 }  // namespace kvnet

@@ -54,8 +54,12 @@ public:
     // Drops a queued or running transfer; its Done will not be called. An
     // unknown id (finished already) is ignored.
     void cancel(uint64_t id);
-    // Runs a block on the engine thread.
+    // Runs a block on the engine thread. Posted from the engine thread
+    // itself (a completion handler run there), the block runs on the
+    // engine's next turn without a wake-up.
     void post(std::function<void()> block);
+    // Whether the calling thread is the engine thread.
+    static bool onEngineThread();
 
     ~CurlEngine();
     CurlEngine(const CurlEngine&) = delete;

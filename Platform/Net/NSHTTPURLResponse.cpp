@@ -64,13 +64,17 @@ int64_t contentLength(const HTTPHeaderFields& fields) {
 
 NSHTTPURLResponse::NSHTTPURLResponse(std::shared_ptr<NSURL> url, long statusCode, std::string httpVersion,
                                      HeaderLines headerLines)
-    : NSURLResponse(std::move(url), parseContentType(lookUp(joinFields(headerLines), "Content-Type")).first,
-                    contentLength(joinFields(headerLines)),
-                    parseContentType(lookUp(joinFields(headerLines), "Content-Type")).second),
+    : NSHTTPURLResponse(std::move(url), statusCode, std::move(httpVersion), std::move(headerLines),
+                        joinFields(headerLines)) {}
+
+NSHTTPURLResponse::NSHTTPURLResponse(std::shared_ptr<NSURL> url, long statusCode, std::string httpVersion,
+                                     HeaderLines&& headerLines, HTTPHeaderFields&& fields)
+    : NSURLResponse(std::move(url), parseContentType(lookUp(fields, "Content-Type")).first, contentLength(fields),
+                    parseContentType(lookUp(fields, "Content-Type")).second),
       statusCode_(statusCode),
       httpVersion_(std::move(httpVersion)),
       headerLines_(std::move(headerLines)),
-      fields_(joinFields(headerLines_)) {}
+      fields_(std::move(fields)) {}
 
 std::shared_ptr<NSHTTPURLResponse> NSHTTPURLResponse::create(std::shared_ptr<NSURL> url, long statusCode,
                                                              std::string httpVersion, const HTTPHeaderFields& fields) {

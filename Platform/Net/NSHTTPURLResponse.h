@@ -34,6 +34,10 @@ public:
     std::vector<std::string> valuesForHTTPHeaderField(const std::string& field) const;
 
 private:
+    // Reads the joined fields once: the type, length and charset come from them.
+    NSHTTPURLResponse(std::shared_ptr<NSURL> url, long statusCode, std::string httpVersion, HeaderLines&& headerLines,
+                      HTTPHeaderFields&& fields);
+
     long statusCode_;
     std::string httpVersion_;
     HeaderLines headerLines_;

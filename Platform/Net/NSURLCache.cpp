@@ -166,10 +166,13 @@ NSURLCacheStoragePolicy NSURLCache::storagePolicyFor(const NSURLRequest& request
     if (has(answer, "no-store") || has(asked, "no-store")) return NSURLCacheStorageNotAllowed;
 
     bool personal = has(answer, "private");
-    for (const std::string& field : credentialHeaderFields()) {
-        if (personal) break;
+    if (!personal) {
+        const auto fields = credentialHeaderFields();
         for (const auto& [name, value] : request.allHTTPHeaderFields()) {
-            if (!value.empty() && NSStringLowercase(name) == field) personal = true;
+            if (value.empty()) continue;
+            for (const std::string& field : fields) {
+                if (KVEqualsIgnoringCase(name, field)) personal = true;
+            }
         }
     }
     if (!personal) return NSURLCacheStorageAllowed;
@@ -202,7 +205,9 @@ std::shared_ptr<const NSCachedURLResponse> NSURLCache::cachedResponseForRequest(
     if (pendingClears_ > 0) return nullptr;
     std::string dir = diskDirectoryLocked();
     if (dir.empty()) return nullptr;
-    fs::path stem = fs::path(dir) / fileStem(key);
+    const std::string name = fileStem(key);
+    if (!onDiskLocked(dir, name)) return nullptr;
+    fs::path stem = fs::path(dir) / name;
     auto meta = readAll(stem.string() + ".meta");
     auto body = readAll(stem.string() + ".body");
     if (!meta || !body) return nullptr;
@@ -232,6 +237,30 @@ std::shared_ptr<const NSCachedURLResponse> NSURLCache::cachedResponseForRequest(
     return cached;
 }
 
+bool NSURLCache::onDiskLocked(const std::string& dir, const std::string& stem) {
+    if (indexedDirectory_ != dir) {
+        // Listed under the lock: the disk queue's writes and removals that
+        // end meanwhile note themselves here afterwards.
+        stemsOnDisk_.clear();
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir, ec)) {
+            if (entry.path().extension() == ".meta") stemsOnDisk_.insert(entry.path().stem().string());
+        }
+        indexedDirectory_ = dir;
+    }
+    return stemsOnDisk_.count(stem) > 0;
+}
+
+void NSURLCache::noteDiskEntry(const std::string& dir, const std::string& stem, bool present) {
+    std::lock_guard lock(mutex_);
+    if (indexedDirectory_ != dir) return;  // not listed yet: the listing will see the folder as it is
+    if (present) {
+        stemsOnDisk_.insert(stem);
+    } else {
+        stemsOnDisk_.erase(stem);
+    }
+}
+
 void NSURLCache::storeLoadedResponse(const std::shared_ptr<NSURLResponse>& response, const NSData& data,
                                      const NSURLRequest& request) {
     if (!response) return;
@@ -239,7 +268,10 @@ void NSURLCache::storeLoadedResponse(const std::shared_ptr<NSURLResponse>& respo
     // the app's API are never kept.
     NSURLCacheStoragePolicy policy = storagePolicyFor(request, *response);
     if (policy == NSURLCacheStorageNotAllowed) return;
-    storeCachedResponse(NSCachedURLResponse(response, data, policy), request);
+    std::string key = keyFor(request);
+    if (key.empty()) return;
+    // The body is copied once, into the entry.
+    store(std::move(key), std::make_shared<NSCachedURLResponse>(response, data, policy), policy);
 }
 
 void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, const NSURLRequest& request) {
@@ -249,7 +281,10 @@ void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, 
     NSURLCacheStoragePolicy policy =
         std::max(cachedResponse.storagePolicy(), storagePolicyFor(request, *cachedResponse.response()));
     if (policy == NSURLCacheStorageNotAllowed) return;
-    auto cached = std::make_shared<NSCachedURLResponse>(cachedResponse);
+    store(std::move(key), std::make_shared<NSCachedURLResponse>(cachedResponse), policy);
+}
+
+void NSURLCache::store(std::string key, std::shared_ptr<NSCachedURLResponse> cached, NSURLCacheStoragePolicy policy) {
     cached->storagePolicy_ = policy;
     cached->storedDate_ = KVClock::wallNow();
     uint64_t size = sizeOf(*cached);
@@ -339,6 +374,7 @@ void NSURLCache::writeToDisk(const std::string& dir, const std::string& key, con
         fs::remove(stem.string() + ".body", ec);
         return;
     }
+    noteDiskEntry(dir, stem.filename().string(), true);
     uint64_t& usage = diskUsageOnQueue(dir);
     usage += data.size() + metaText.size();
     if (usage > diskCapacity()) trimDisk(dir);
@@ -370,6 +406,7 @@ void NSURLCache::removeAllCachedResponses() {
         diskUsageDirectory_ = dir;
         diskUsage_ = directorySize(dir);
         std::lock_guard lock(mutex_);
+        if (indexedDirectory_ == dir) stemsOnDisk_.clear();
         --pendingClears_;
     });
 }
@@ -419,7 +456,10 @@ uint64_t& NSURLCache::diskUsageOnQueue(const std::string& dir) {
 }
 
 void NSURLCache::removeFromDisk(const std::string& dir, const std::string& key) {
-    fs::path stem = fs::path(dir) / fileStem(key);
+    const std::string name = fileStem(key);
+    fs::path stem = fs::path(dir) / name;
+    // Forgotten first: a read never opens files that are on their way out.
+    noteDiskEntry(dir, name, false);
     uint64_t& usage = diskUsageOnQueue(dir);
     std::error_code ec;
     for (const char* ext : {".meta", ".body"}) {
@@ -474,6 +514,7 @@ void NSURLCache::trimDisk(const std::string& dir) {
     std::sort(files.begin(), files.end(), [](const File& a, const File& b) { return a.time < b.time; });
     for (const auto& f : files) {
         if (total <= capacity) break;
+        noteDiskEntry(dir, f.stem.filename().string(), false);
         fs::remove(f.stem.string() + ".meta", ec);
         fs::remove(f.stem.string() + ".body", ec);
         total -= std::min(total, f.size);

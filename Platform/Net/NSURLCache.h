@@ -17,6 +17,11 @@
 // body) is not written again unless it carries a lifetime (max-age, Expires),
 // and of several writes of one URL still queued only the last one runs.
 // Files are 0600 in a 0700 folder.
+//
+// Reads touch the disk only for an answer it holds: the cache keeps the
+// names of the entries in its folder (listed once, at the first read that
+// reaches the folder, then kept up to date by its own writes and removals),
+// so a URL the disk does not hold is a miss without a file being opened.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -111,9 +117,17 @@ private:
     // the disk queue changes them (under mutex_).
     std::string diskUsageDirectory_;
     uint64_t diskUsage_ = 0;
+    // The file stems of the entries in the folder indexedDirectory_ ("":
+    // not listed yet). Under mutex_.
+    std::string indexedDirectory_;
+    std::set<std::string> stemsOnDisk_;
 
+    // Keeps an entry whose policy has been decided (not NotAllowed).
+    void store(std::string key, std::shared_ptr<NSCachedURLResponse> cached, NSURLCacheStoragePolicy policy);
     std::string diskDirectoryLocked() const;
     void trimMemoryLocked();
+    bool onDiskLocked(const std::string& dir, const std::string& stem);
+    void noteDiskEntry(const std::string& dir, const std::string& stem, bool present);
     void forgetDiskCopyLocked(const std::string& key);
     void removeMemoryLocked(const std::string& key);
     void scheduleDiskWork(const std::string& key, std::shared_ptr<const NSCachedURLResponse> cached);

@@ -2,7 +2,11 @@
 //
 // Transfers run on one worker thread that drives every transfer of the
 // process (a curl multi handle); resume() never blocks the caller. Each
-// completion handler runs on the session's delegate queue. From resume()
+// completion handler runs on the session's delegate queue. On a concurrent
+// delegate queue with no barrier in the way it runs on the engine thread
+// itself, as that queue's work (its label), with no thread woken to run it:
+// handlers there must be short and must not wait for other transfers; work
+// that takes long belongs on a serial queue (or is passed on). From resume()
 // until its completion handler has returned, a task counts as an activity of
 // the main run loop, so RunLoop::main().runUntilIdle() waits for it.
 //

@@ -230,8 +230,10 @@ struct NSURLSessionTask::Private {
         auto delegate = task->session_->delegate();
         if (!delegate || sent <= before) return;
         auto session = task->session_;
+        ++task->delegateCallsQueued_;
         task->session_->delegateQueue_->addOperationWithBlock([delegate, session, task, sent, before, expected] {
             delegate->didSendBodyData(session, task, sent - before, sent, expected);
+            --task->delegateCallsQueued_;
         });
     }
 
@@ -323,17 +325,28 @@ struct NSURLSessionTask::Private {
             }
         }
         auto session = task->session_;
-        session->delegateQueue_->addOperationWithBlock(
-            [task, session, completion = std::move(completion), data = std::move(data), response, error] {
-                {
-                    std::lock_guard lock(task->mutex_);
-                    task->state_ = NSURLSessionTaskStateCompleted;
-                }
-                if (completion) completion(data, response, error);
-                if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, error);
-                session->taskEnded(task.get());
-                RunLoop::main().endActivity();
-            });
+        dispatch_block_t deliver = [task, session, completion = std::move(completion), data = std::move(data),
+                                    response, error] {
+            {
+                std::lock_guard lock(task->mutex_);
+                task->state_ = NSURLSessionTaskStateCompleted;
+            }
+            if (completion) completion(data, response, error);
+            if (auto delegate = session->delegate()) delegate->didCompleteWithError(session, task, error);
+            session->taskEnded(task.get());
+            RunLoop::main().endActivity();
+        };
+        // A transfer ends on the engine thread. When the delegate queue is
+        // concurrent and would start the completion at once anyway (no
+        // barrier), it runs right here as that queue's work: no worker is
+        // woken for it, and a transfer it starts begins on the engine's next
+        // turn. Progress reports still on their way come first: then the
+        // completion queues behind them.
+        if (kvnet::CurlEngine::onEngineThread() && task->delegateCallsQueued_.load() == 0 &&
+            KVDispatchRunIfFree(session->delegateQueue_->underlyingQueue(), deliver)) {
+            return;
+        }
+        session->delegateQueue_->addOperationWithBlock(std::move(deliver));
     }
 };
 
@@ -382,7 +395,9 @@ void NSURLSessionTask::resume() {
         Private::finish(self, std::nullopt, nullptr, KVURLError(NSURLErrorBadURL, url));
         return;
     }
-    // Cache lookups read files: they happen on the engine thread too.
+    // Cache lookups read files: they happen on the engine thread too. From
+    // a completion run there, the start waits for the engine's next turn
+    // rather than nesting one more completion inside this one.
     kvnet::CurlEngine::shared().post([self] { Private::start(self); });
 }
 

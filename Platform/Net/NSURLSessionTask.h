@@ -67,6 +67,7 @@ private:
     const NSURLRequest originalRequest_;
     std::atomic<int64_t> bytesSent_{0};
     std::atomic<int64_t> bytesReceived_{0};
+    std::atomic<int> delegateCallsQueued_{0};  // progress reports on their way to the delegate queue
 
     mutable std::mutex mutex_;
     NSURLSessionTaskState state_ = NSURLSessionTaskStateSuspended;

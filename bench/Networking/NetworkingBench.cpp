@@ -12,15 +12,18 @@
 // Each scenario alternates slices of 64 requests through bare libcurl (one
 // reused easy handle, or a multi handle for InFlight) and through a URL
 // session, so that both meet the same load on the machine; it reports
-// curl_req_per_s, req_per_s (the session) and x_curl (session over curl; 1.0
-// is as fast as bare curl). In a session slice each request after the first
+// curl_req_per_s, req_per_s (the session), x_curl (session over curl; 1.0
+// is as fast as bare curl) and x_curl_median (the median slice's ratio). The
+// bare-curl reference is tuned as a client would be: kept-alive handles,
+// CURLOPT_NOSIGNAL. In a session slice each request after the first
 // N starts from the completion handler of one before it (on the delegate
 // queue), as an app chains calls, and the benchmark thread waits for the
 // slice. "NoCache" variants run the session without a URL
 // cache; the others keep the default configuration, whose disk cache stores
 // every 2xx GET (the first answer written, unchanged ones after it not). Pipeline is the app's base request (headers, request id,
 // pinning, JSON parsing, envelope and data-model mapping, callback on the
-// main run loop), one request after the other.
+// main run loop), one request after the other, beside bare curl that also
+// parses each body with the same JSON library.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -153,6 +156,9 @@ CURL* bareHandle(std::string* body, curl_slist* headers) {
     curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, body);
+    // A tuned client: no signal handlers set and restored around every
+    // transfer (the engine sets the same).
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     return curl;
 }
@@ -174,12 +180,15 @@ public:
         curl_multi_cleanup(multi_);
         curl_slist_free_all(headers_);
     }
-    // Runs `total` requests; false when one failed.
-    bool run(int total) {
+    // Runs `total` requests; false when one failed. With `parse`, each
+    // body is also parsed with the JSON library the pipeline reads answers
+    // with, and must be an object.
+    bool run(int total, bool parse = false) {
         if (handles_.size() == 1) {
             for (int i = 0; i < total; ++i) {
                 bodies_[0].clear();
                 if (curl_easy_perform(handles_[0]) != CURLE_OK || bodies_[0].empty()) return false;
+                if (parse && !nlohmann::json::parse(bodies_[0], nullptr, false).is_object()) return false;
             }
             return true;
         }
@@ -217,6 +226,38 @@ private:
     std::vector<CURL*> handles_;
     curl_slist* headers_ = nullptr;
     CURLM* multi_ = nullptr;
+};
+
+// Both sides' times, slice by slice, and the counters they come to:
+// curl_req_per_s and req_per_s over all slices, x_curl their ratio (the
+// figure over the reference; 1.0 is as fast), x_curl_median the median of
+// the slices' ratios, which a burst of load on the machine moves least.
+class Figures {
+public:
+    void add(double curlSeconds, double figureSeconds) {
+        curl_ += curlSeconds;
+        figure_ += figureSeconds;
+        if (figureSeconds > 0) ratios_.push_back(curlSeconds / figureSeconds);
+    }
+    void report(benchmark::State& state) {
+        const auto slices = static_cast<int64_t>(ratios_.size());
+        const double requests = static_cast<double>(slices * kBatch);
+        state.SetItemsProcessed(slices * kBatch * 2);
+        state.counters["curl_req_per_s"] = curl_ > 0 ? requests / curl_ : 0;
+        state.counters["req_per_s"] = figure_ > 0 ? requests / figure_ : 0;
+        state.counters["x_curl"] = figure_ > 0 ? curl_ / figure_ : 0;
+        double median = 0;
+        if (!ratios_.empty()) {
+            auto middle = ratios_.begin() + static_cast<std::ptrdiff_t>(ratios_.size() / 2);
+            std::nth_element(ratios_.begin(), middle, ratios_.end());
+            median = *middle;
+        }
+        state.counters["x_curl_median"] = median;
+    }
+
+private:
+    double curl_ = 0, figure_ = 0;
+    std::vector<double> ratios_;
 };
 
 std::shared_ptr<NSURLSession> benchSession(bool cache) {
@@ -279,40 +320,35 @@ void Scenario(benchmark::State& state, int inFlight, bool newConnection, bool ca
     auto session = benchSession(cache);
     NSMutableURLRequest request(NSURL::URLWithString(Bench::shared().url()));
     if (newConnection) request.setValue("close", "Connection");
-    double curlSeconds = 0, sessionSeconds = 0;
-    int64_t slices = 0;
+    Figures figures;
     for (auto _ : state) {
         Clock c;
         bool ok = curl.run(kBatch);
-        curlSeconds += c.seconds();
+        const double curlSeconds = c.seconds();
         Clock s;
         ok = ok && runSessionRequests(session, request, inFlight, kBatch);
-        sessionSeconds += s.seconds();
+        const double sessionSeconds = s.seconds();
         if (!ok) {
             state.SkipWithError("request failed");
             break;
         }
-        ++slices;
+        figures.add(curlSeconds, sessionSeconds);
     }
     session->finishTasksAndInvalidate();
     RunLoop::main().runUntilIdle(5);
-    const double requests = static_cast<double>(slices * kBatch);
-    state.SetItemsProcessed(slices * kBatch * 2);
-    state.counters["curl_req_per_s"] = curlSeconds > 0 ? requests / curlSeconds : 0;
-    state.counters["req_per_s"] = sessionSeconds > 0 ? requests / sessionSeconds : 0;
-    state.counters["x_curl"] = sessionSeconds > 0 ? curlSeconds / sessionSeconds : 0;
+    figures.report(state);
 }
 
 // The app's base request, answered on the main run loop, one after the
-// other, against bare curl on a kept-alive connection.
+// other, against bare curl on a kept-alive connection that also parses each
+// body with the same JSON library.
 void Pipeline(benchmark::State& state) {
     BareCurl curl(1, false);
-    double curlSeconds = 0, pipelineSeconds = 0;
-    int64_t slices = 0;
+    Figures figures;
     for (auto _ : state) {
         Clock c;
-        bool ok = curl.run(kBatch);
-        curlSeconds += c.seconds();
+        bool ok = curl.run(kBatch, true);
+        const double curlSeconds = c.seconds();
         Clock p;
         for (int i = 0; i < kBatch && ok; ++i) {
             bool finished = false;
@@ -327,19 +363,15 @@ void Pipeline(benchmark::State& state) {
                 [&](const auto&, const NSErrorPtr&) { finished = true; });
             RunLoop::main().runUntil([&] { return finished; }, 10);
         }
-        pipelineSeconds += p.seconds();
+        const double pipelineSeconds = p.seconds();
         if (!ok) {
             state.SkipWithError("request failed");
             break;
         }
-        ++slices;
+        figures.add(curlSeconds, pipelineSeconds);
     }
     RunLoop::main().runUntilIdle(5);
-    const double requests = static_cast<double>(slices * kBatch);
-    state.SetItemsProcessed(slices * kBatch * 2);
-    state.counters["curl_req_per_s"] = curlSeconds > 0 ? requests / curlSeconds : 0;
-    state.counters["req_per_s"] = pipelineSeconds > 0 ? requests / pipelineSeconds : 0;
-    state.counters["x_curl"] = pipelineSeconds > 0 ? curlSeconds / pipelineSeconds : 0;
+    figures.report(state);
 }
 
 }  // namespace

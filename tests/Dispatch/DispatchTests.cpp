@@ -315,6 +315,74 @@ TEST_F(DispatchTest, QueueTargetedAtTheMainQueueRunsOnTheMainThread) {
     EXPECT_TRUE(ran);
 }
 
+// The hand-off without a thread switch runs where the queue would have
+// started the block at once anyway, and nowhere else.
+TEST_F(DispatchTest, RunIfFreeRunsHereOnlyWhereTheQueueWouldStartTheBlockAtOnce) {
+    auto concurrent = dispatch_queue_create("com.test.free", DISPATCH_QUEUE_CONCURRENT);
+    auto onMainTarget = dispatch_queue_create("com.test.free.on-main", DISPATCH_QUEUE_CONCURRENT);
+    dispatch_set_target_queue(onMainTarget, dispatch_get_main_queue());
+    struct Case {
+        const char* record;
+        dispatch_queue_t queue;
+        bool runsHere;
+    } cases[] = {
+        {"free concurrent queue", concurrent, true},
+        {"global queue", globalQueue(), true},
+        {"serial queue", dispatch_queue_create("com.test.free.serial"), false},
+        {"main queue", dispatch_get_main_queue(), false},
+        {"concurrent queue running on the main thread", onMainTarget, false},
+    };
+    for (const auto& c : cases) {
+        const auto caller = std::this_thread::get_id();
+        bool ran = false;
+        std::string label;
+        std::thread::id thread;
+        const bool answered = KVDispatchRunIfFree(c.queue, [&] {
+            ran = true;
+            label = dispatch_current_queue_label();
+            thread = std::this_thread::get_id();
+        });
+        EXPECT_EQ(answered, c.runsHere) << c.record;
+        EXPECT_EQ(ran, c.runsHere) << c.record << ": a refused block must be left to the caller";
+        if (c.runsHere) {
+            EXPECT_EQ(thread, caller) << c.record;
+            EXPECT_EQ(label, dispatch_queue_get_label(c.queue)) << c.record;
+        }
+    }
+
+    // A barrier running (or waiting for earlier blocks) keeps everything
+    // else out, and a barrier submitted during a block run here waits for it.
+    Gate release, barrierRan;
+    std::atomic<bool> earlyFinished{false};
+    dispatch_async(concurrent, [&] {
+        release.wait();
+        earlyFinished = true;
+    });
+    dispatch_barrier_async(concurrent, [&] { barrierRan.open(); });
+    EXPECT_FALSE(KVDispatchRunIfFree(concurrent, [] {})) << "ran beside a waiting barrier";
+    release.open();
+    ASSERT_TRUE(barrierRan.wait());
+    dispatch_sync(concurrent, [] {});  // granted once the barrier has ended as well as run
+
+    std::atomic<bool> innerDone{false}, barrierSawInnerDone{false};
+    Gate secondBarrierRan;
+    ASSERT_TRUE(KVDispatchRunIfFree(concurrent, [&] {
+        dispatch_barrier_async(concurrent, [&] {
+            barrierSawInnerDone = innerDone.load();
+            secondBarrierRan.open();
+        });
+        // A round trip through the pool gives a barrier let out too early
+        // every chance to run before the block ends.
+        Gate roundTrip;
+        dispatch_async(globalQueue(), [&] { roundTrip.open(); });
+        EXPECT_TRUE(roundTrip.wait());
+        innerDone = true;
+    }));
+    ASSERT_TRUE(secondBarrierRan.wait());
+    EXPECT_TRUE(barrierSawInnerDone);
+    EXPECT_TRUE(earlyFinished);
+}
+
 // ---------------------------------------------------------------- time
 
 TEST_F(DispatchTest, ManualClockMovesOnlyWhenTold) {

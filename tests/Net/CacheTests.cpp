@@ -352,3 +352,44 @@ TEST(NSURLCacheTest, AnUnchangedAnswerIsWrittenOnceAndAgainWhenItsDiskCopyWent) 
     relaunched.removeAllCachedResponses();
     EXPECT_EQ(store(relaunched, answer("v4")), "v4");
 }
+
+// With no memory tier every read goes to the disk, through the cache's list of
+// what the folder holds: that list must follow each write, removal, trim and
+// clear made after it was first read.
+TEST(NSURLCacheTest, DiskReadsFollowWritesRemovalsTrimsAndClears) {
+    kvtest::TempDir dir;
+    NSURLCache cache(0, 10 * 1024 * 1024, dir.str() + "/cache");
+    auto request = [](const std::string& name) {
+        return NSURLRequest(NSURL::URLWithString("https://cdn.example.com/" + name));
+    };
+    auto store = [&](const std::string& name) {
+        auto response = std::make_shared<NSHTTPURLResponse>(request(name).URL(), 200, "HTTP/1.1",
+                                                            NSHTTPURLResponse::HeaderLines{});
+        cache.storeCachedResponse(NSCachedURLResponse(response, NSData(100, 'x')), request(name));
+        cache.waitForPendingWrites();
+    };
+    auto held = [&](const std::string& name) { return cache.cachedResponseForRequest(request(name)) != nullptr; };
+
+    EXPECT_FALSE(held("a"));  // the first read lists a folder that does not exist yet
+    store("a");
+    EXPECT_TRUE(held("a")) << "a write after the listing";
+    cache.removeCachedResponseForRequest(request("a"));
+    cache.waitForPendingWrites();
+    EXPECT_FALSE(held("a")) << "a removal";
+    store("a");
+    store("b");
+    EXPECT_TRUE(held("a"));
+    EXPECT_TRUE(held("b"));
+    cache.setDiskCapacity(1);
+    cache.waitForPendingWrites();
+    EXPECT_FALSE(held("a")) << "a trim";
+    EXPECT_FALSE(held("b")) << "a trim";
+    cache.setDiskCapacity(10 * 1024 * 1024);
+    store("b");
+    EXPECT_TRUE(held("b")) << "a write after a trim";
+    cache.removeAllCachedResponses();
+    cache.waitForPendingWrites();
+    EXPECT_FALSE(held("b")) << "a clear";
+    store("b");
+    EXPECT_TRUE(held("b")) << "a write after a clear";
+}

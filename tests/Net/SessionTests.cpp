@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -365,6 +367,76 @@ TEST_F(NetTest, CompletionRunsOnTheDelegateQueue) {
     Outcome onGiven = run(NSURLSession::sessionWithConfiguration(pinnedConfiguration(), nullptr, given),
                           NSURLRequest(url(KVServerHost::API, "/health")));
     EXPECT_EQ(onGiven.queueLabel, "net.test.callbacks");
+}
+
+// A completion that no worker needs to be woken for runs on the engine
+// thread as the delegate queue's work (a concurrent queue); a serial queue's
+// never does. Transfers started from such completions begin at once: if the
+// engine waited for a wake-up that never comes, each step of the chain would
+// stall for the engine's idle poll, and the chain would not end in time.
+TEST_F(NetTest, CompletionsOnAConcurrentQueueRunInPlaceAndChainFurtherTransfers) {
+    std::atomic<int> served{0};
+    server().route(KVServerHost::API, "GET", "/chain", [&](const KVServerRequest&) {
+        ++served;
+        auto res = KVServerResponse::envelope(nlohmann::json{{"fresh", true}});
+        res.headers.emplace_back("Cache-Control", "max-age=60");
+        return res;
+    });
+    // The engine thread, as the first completion run in place finds it
+    // (threads a worker pool starts from it inherit its name, so names do
+    // not tell).
+    std::optional<std::thread::id> engineThread;
+    struct Case {
+        const char* record;
+        dispatch_queue_t queue;
+        bool cache;  // with the URL cache, every step after the first is answered from memory
+        bool onEngineThread;
+    } cases[] = {
+        {"concurrent queue, through the server", dispatch_queue_create("net.test.conc", DISPATCH_QUEUE_CONCURRENT),
+         false, true},
+        {"concurrent queue, from the cache", dispatch_queue_create("net.test.conc", DISPATCH_QUEUE_CONCURRENT), true,
+         true},
+        {"serial queue", dispatch_queue_create("net.test.serial"), false, false},
+    };
+    constexpr int kSteps = 30;
+    for (const auto& c : cases) {
+        served = 0;
+        NSURLCache::sharedURLCache()->removeAllCachedResponses();
+        auto config = pinnedConfiguration();
+        if (!c.cache) config->setURLCache(nullptr);
+        auto queue = std::make_shared<NSOperationQueue>(c.queue);
+        auto session = NSURLSession::sessionWithConfiguration(config, nullptr, queue);
+        const NSURLRequest request(url(KVServerHost::API, "/chain"));
+        struct Step {
+            std::mutex mutex;
+            int done = 0, failed = 0, elsewhere = 0, offEngine = 0, onEngine = 0;
+        };
+        auto step = std::make_shared<Step>();
+        std::function<void()> next = [&, step] {
+            session->dataTaskWithRequest(request, [&, step](const std::optional<NSData>& data, const auto&,
+                                                            const NSErrorPtr& error) {
+                bool more = false;
+                {
+                    std::lock_guard lock(step->mutex);
+                    if (error || !data) ++step->failed;
+                    if (dispatch_current_queue_label() != queue->name()) ++step->elsewhere;
+                    if (c.onEngineThread && !engineThread) engineThread = std::this_thread::get_id();
+                    ++(std::this_thread::get_id() == engineThread ? step->onEngine : step->offEngine);
+                    more = ++step->done < kSteps;
+                }
+                if (more) next();
+            })->resume();
+        };
+        next();
+        ASSERT_TRUE(RunLoop::main().runUntilIdle(10)) << c.record;
+        session->finishTasksAndInvalidate();
+        std::lock_guard lock(step->mutex);
+        EXPECT_EQ(step->done, kSteps) << c.record;
+        EXPECT_EQ(step->failed, 0) << c.record;
+        EXPECT_EQ(step->elsewhere, 0) << c.record << ": a completion ran outside its delegate queue";
+        EXPECT_EQ(c.onEngineThread ? step->offEngine : step->onEngine, 0) << c.record;
+        EXPECT_EQ(served.load(), c.cache ? 1 : kSteps) << c.record;
+    }
 }
 
 // Half of them over HTTPS, half over plain HTTP, all at once.

@@ -41,16 +41,29 @@ void from_json(const nlohmann::json& j, Profile& p) {
     j.at("age").get_to(p.age);
 }
 
-// An envelope subclass with a member of its own.
+// An envelope subclass with a member of its own, and one read from the data
+// the base class has just taken.
 class PagedEnvelope : public QVNetBaseModel {
     OBJC_CLASS(PagedEnvelope, QVNetBaseModel)
 public:
     int page = -1;
+    nlohmann::json dataSeen;
 
 protected:
     void setValuesFromJSON(const nlohmann::json& object) override {
         QVNetBaseModel::setValuesFromJSON(object);
         if (auto it = object.find("page"); it != object.end() && it->is_number_integer()) page = it->get<int>();
+        dataSeen = data();
+    }
+};
+
+// An envelope subclass that replaces the data with a part of it.
+class UnwrappingEnvelope : public QVNetBaseModel {
+    OBJC_CLASS(UnwrappingEnvelope, QVNetBaseModel)
+protected:
+    void setValuesFromJSON(const nlohmann::json& object) override {
+        QVNetBaseModel::setValuesFromJSON(object);
+        if (data().is_object() && data().contains("inner")) setData(data()["inner"]);
     }
 };
 
@@ -150,6 +163,7 @@ OBJC_REGISTER(QVStorage, [](objc::Class* cls) {
     cls->addClassMethod("removeAllObjects", objc::IMP::of<void(), objc::Class*>([](objc::Class*) { ++QVStorage::removals; }));
 });
 OBJC_REGISTER(PagedEnvelope);
+OBJC_REGISTER(UnwrappingEnvelope);
 OBJC_REGISTER(UserProfileRequest);
 OBJC_REGISTER(TestRequest);
 OBJC_REGISTER(RecordingNetService, [](objc::Class* cls) {
@@ -377,6 +391,22 @@ TEST_F(RequestPipelineTest, SuccessHandsOverMappedOrRawData) {
     auto paged = std::dynamic_pointer_cast<PagedEnvelope>(result->envelope);
     ASSERT_TRUE(paged);
     EXPECT_EQ(paged->page, 4);
+    EXPECT_EQ(paged->dataSeen, nlohmann::json::array({1})) << "the subclass did not see the data it was mapped from";
+    EXPECT_EQ(paged->data(), nlohmann::json::array({1}));
+
+    // A subclass that sets its data keeps what it set, whether the body is
+    // copied from or taken apart.
+    server().route(KVServerHost::API, "POST", "/xhr/front/wrapped", [](const KVServerRequest&) {
+        return KVServerResponse::json({{"code", 2000}, {"data", {{"inner", {{"id", 7}}}, {"outer", 1}}}});
+    });
+    auto w = request("/xhr/front/wrapped");
+    w->root = QVRootClass::of<UnwrappingEnvelope>();
+    auto unwrapped = run(w);
+    ASSERT_TRUE(unwrapped->envelope);
+    EXPECT_EQ(unwrapped->envelope->data(), (nlohmann::json{{"id", 7}}));
+    const nlohmann::json body = {{"code", 2000}, {"data", {{"inner", 3}}}};
+    EXPECT_EQ(QVRootClass::of<UnwrappingEnvelope>().map(body)->data(), 3);
+    EXPECT_EQ(QVRootClass::of<UnwrappingEnvelope>().map(nlohmann::json(body))->data(), 3);
 }
 
 // ------------------------------------------------------------ failures
