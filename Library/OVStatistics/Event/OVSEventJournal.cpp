@@ -22,6 +22,10 @@
 
 namespace {
 
+// A write buffer larger than this is let go of after its write rather than
+// kept for the next batch.
+constexpr size_t kJournalBufferKept = 4 << 20;
+
 uint32_t journalChecksum(std::string_view text) {
     return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
 }
@@ -192,14 +196,14 @@ bool OVSEventJournal::openForAppend() {
     return true;
 }
 
-void OVSEventJournal::appendLines(std::string&& lines) {
+void OVSEventJournal::appendLines(std::string& lines) {
     if (lines.empty()) return;
     bool first;
     {
         std::lock_guard lock(mutex_);
         first = pending_.empty();
-        // A large hand-off changes hands without a copy; smaller ones fill
-        // the buffer the writer gave back.
+        // A large hand-off changes hands without a copy (the caller gets the
+        // emptied buffer the writer gave back); smaller ones fill that buffer.
         if (first && lines.size() > pending_.capacity()) {
             pending_.swap(lines);
         } else {
@@ -207,17 +211,21 @@ void OVSEventJournal::appendLines(std::string&& lines) {
         }
         ++appendedSeq_;
     }
+    lines.clear();
     if (first) wake_.notify_one();
 }
 
-void OVSEventJournal::appendRecord(const nlohmann::json& payload) { appendLines(encodeRecord(payload)); }
+void OVSEventJournal::appendRecord(const nlohmann::json& payload) {
+    std::string line = encodeRecord(payload);
+    appendLines(line);
+}
 
 void OVSEventJournal::appendEvent(const nlohmann::json& archive) {
     std::string line;
     appendEventLine(line, [&](std::string& out) {
         out += archive.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     });
-    appendLines(std::move(line));
+    appendLines(line);
 }
 
 void OVSEventJournal::appendAccepted(const std::vector<std::string>& ids) {
@@ -361,6 +369,7 @@ void OVSEventJournal::writerLoop() {
         std::lock_guard lock(mutex_);
         if (ok) {
             batch.clear();
+            if (batch.capacity() > kJournalBufferKept) std::string().swap(batch);
             backoff = 0;
             if (generation == generation_) writtenSeq_ = std::max(writtenSeq_, seq);
             written_.notify_all();

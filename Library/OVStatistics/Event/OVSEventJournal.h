@@ -57,8 +57,9 @@ public:
     void appendEvent(const nlohmann::json& archive);
     void appendAccepted(const std::vector<std::string>& ids);
     void appendRequeued(const std::vector<std::string>& ids);
-    // Whole record lines (beginLine/endLine), in order.
-    void appendLines(std::string&& lines);
+    // Whole record lines (beginLine/endLine), in order. `lines` is left
+    // empty; its buffer (or one of the journal's) is kept for reuse.
+    void appendLines(std::string& lines);
     // Replaces the file with exactly these events (records not yet written
     // are superseded). False, leaving the file and the pending records as
     // they were, when the new file cannot be written.

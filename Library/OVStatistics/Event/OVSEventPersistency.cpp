@@ -63,14 +63,14 @@ void OVSEventPersistency::recordEvent(const OVSEventModelPtr& event) {
     if (!event) return;
     std::string line;
     appendRecordLine(line, *event);
-    journal_.appendLines(std::move(line));
+    journal_.appendLines(line);
     recordedEvents_.addEvent(event);
     const OVSConfig& config = OVSConfig::sharedInstance();
     if (event->event_name && config.isUploadAnchor(*event->event_name)) OVSConnectionManager::sharedInstance().sendEvents();
     if (config.updateSessionPeriod() == 0) OVSConnectionManager::sharedInstance().sendEvents();
 }
 
-void OVSEventPersistency::storeFinished(const std::vector<FinishedEvent>& events, std::string&& lines) {
+void OVSEventPersistency::storeFinished(const std::vector<FinishedEvent>& events, std::string& lines) {
     std::vector<OVSEventModelPtr> recorded, waiting;
     recorded.reserve(events.size());
     bool send = false;
@@ -78,7 +78,7 @@ void OVSEventPersistency::storeFinished(const std::vector<FinishedEvent>& events
         (finished.waitsForPage ? waiting : recorded).push_back(finished.event);
         send = send || finished.sendsNow;
     }
-    journal_.appendLines(std::move(lines));
+    journal_.appendLines(lines);
     recordedEvents_.addEvents(recorded);
     recordedTmpSpecialEvents_.addEvents(waiting);
     // One send for the batch: it takes every event stored before it.
@@ -204,7 +204,7 @@ void OVSEventPersistency::recordTopageSpecialEvent(const OVSEventModelPtr& event
     if (!event) return;
     std::string line;
     appendRecordLine(line, *event);
-    journal_.appendLines(std::move(line));
+    journal_.appendLines(line);
     recordedTmpSpecialEvents_.addEvent(event);
 }
 

@@ -39,8 +39,9 @@ public:
     };
     // On the statistics queue: stores a batch of finished events (each as
     // recordEvent or recordTopageSpecialEvent would) whose record lines are
-    // `lines`, in the same order.
-    void storeFinished(const std::vector<FinishedEvent>& events, std::string&& lines);
+    // `lines`, in the same order. `lines` is left empty, its buffer kept for
+    // reuse.
+    void storeFinished(const std::vector<FinishedEvent>& events, std::string& lines);
     // The queue file's record line of an event (an "E" record).
     static void appendRecordLine(std::string& out, const OVSEventModel& event);
     std::vector<OVSEventModelPtr> serializedRecordedEvents();

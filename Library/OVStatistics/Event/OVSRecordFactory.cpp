@@ -41,8 +41,14 @@ struct FactoryBacklog {
     std::mutex mutex;
     std::vector<OVSEventPersistency::FinishedEvent> events;
     std::string lines;
+    // An emptied buffer for `lines` once they are taken, so that recording
+    // threads do not grow a fresh one (and copy it) under the lock.
+    std::string spare;
     bool scheduled = false;
 };
+
+// Buffers larger than this are let go of instead of kept for the next batch.
+constexpr size_t kBacklogBufferKept = 4 << 20;
 
 FactoryBacklog& factoryBacklog() {
     static FactoryBacklog* const backlog = new FactoryBacklog;
@@ -51,19 +57,25 @@ FactoryBacklog& factoryBacklog() {
 
 void storeBacklog() {
     auto& backlog = factoryBacklog();
+    std::vector<OVSEventPersistency::FinishedEvent> events;
+    std::string lines;
     while (true) {
-        std::vector<OVSEventPersistency::FinishedEvent> events;
-        std::string lines;
         {
             std::lock_guard lock(backlog.mutex);
+            if (lines.capacity() <= kBacklogBufferKept && lines.capacity() > backlog.spare.capacity()) {
+                backlog.spare.swap(lines);
+            }
             if (backlog.events.empty()) {
                 backlog.scheduled = false;
                 return;
             }
+            events.clear();
             events.swap(backlog.events);
+            lines.clear();
             lines.swap(backlog.lines);
+            backlog.lines.swap(backlog.spare);
         }
-        OVSEventPersistency::sharedInstance().storeFinished(events, std::move(lines));
+        OVSEventPersistency::sharedInstance().storeFinished(events, lines);
     }
 }
 
