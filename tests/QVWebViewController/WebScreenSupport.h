@@ -70,6 +70,16 @@ protected:
         return result;
     }
 
+    // The end marker of what a page was asked and has sent so far, for a test
+    // that shows something did not happen: a script's round trip through the
+    // page's process (what the page sent before it comes back first), then
+    // the loop run until idle so that it is handled. No time-out stands in
+    // for the proof.
+    void settlePage(WKWebView& webView) {
+        evaluate(webView, "0");
+        driver.runUntilIdle();
+    }
+
     // The Cookie headers the server received for a path on the H5 host.
     std::vector<std::string> cookiesSentTo(const std::string& path) const {
         std::vector<std::string> cookies;
