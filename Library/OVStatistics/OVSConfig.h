@@ -85,6 +85,7 @@ public:
     bool isAwakeEndAnchor(const std::string& name) const;
 
 private:
+    bool listContains(const OVSStringList& list, const std::string& name) const;
     // Read by every recording thread at once, written at launch and on
     // account changes.
     mutable std::shared_mutex mutex_;
