@@ -33,6 +33,7 @@
 #include "support/AppServerEnvironment.h"
 #include "support/BridgePage.h"
 #include "support/MemberSession.h"
+#include "support/PageMarker.h"
 #include "support/TestSupport.h"
 
 using nlohmann::json;
@@ -116,8 +117,7 @@ protected:
     // has reached the app), the loop run until idle (a reply the app was
     // still making has been sent), then one look. Null when nothing is there.
     json resultNow(const std::string& key) {
-        evaluate("0");
-        driver_.runUntilIdle();
+        EXPECT_TRUE(kvtest::settlePage(*screen_->webView()));
         const json value = evaluate("JSON.stringify(window.bridgeResults && window.bridgeResults['" + key + "'])");
         return value.is_string() ? json::parse(value.get<std::string>()) : json();
     }

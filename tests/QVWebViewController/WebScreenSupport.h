@@ -16,6 +16,7 @@
 #include "QVWebViewController/QVWebViewController.h"
 #include "UIKit/UIWindow.h"
 #include "WebTestSupport.h"
+#include "support/PageMarker.h"
 
 namespace webtest {
 
@@ -70,15 +71,8 @@ protected:
         return result;
     }
 
-    // The end marker of what a page was asked and has sent so far, for a test
-    // that shows something did not happen: a script's round trip through the
-    // page's process (what the page sent before it comes back first), then
-    // the loop run until idle so that it is handled. No time-out stands in
-    // for the proof.
-    void settlePage(WKWebView& webView) {
-        evaluate(webView, "0");
-        driver.runUntilIdle();
-    }
+    // See kvtest::settlePage.
+    static void settlePage(WKWebView& webView) { EXPECT_TRUE(kvtest::settlePage(webView)); }
 
     // The Cookie headers the server received for a path on the H5 host.
     std::vector<std::string> cookiesSentTo(const std::string& path) const {

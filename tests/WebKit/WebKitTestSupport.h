@@ -23,6 +23,7 @@
 #include "WebKit/WKScriptMessage.h"
 #include "WebKit/WKWebView.h"
 #include "certs/KVTestCertificates.h"
+#include "support/PageMarker.h"
 #include "support/TestSupport.h"
 
 namespace kvtest {
@@ -163,15 +164,8 @@ protected:
         return *result;
     }
 
-    // The end marker of what a page has sent so far, for a test that shows
-    // something did not happen: a script's round trip through the page's
-    // process (messages, navigation questions and load reports the page sent
-    // before it come back before its answer), then the main loop run until
-    // idle so that they are delivered. No time-out stands in for the proof.
-    void settlePage(const std::shared_ptr<WKWebView>& view) {
-        evaluate(view, "0");
-        RunLoop::main().runUntilIdle();
-    }
+    // See kvtest::settlePage.
+    void settlePage(const std::shared_ptr<WKWebView>& view) { EXPECT_TRUE(kvtest::settlePage(*view)); }
 
     std::shared_ptr<RecordingNavigationDelegate> navigation_ = std::make_shared<RecordingNavigationDelegate>();
 
