@@ -1,6 +1,7 @@
 // The queue file's records written as text without a document: the same bytes
 // as the document's dump, whatever the strings hold, and no event lost when
 // many threads record at once.
+#include <atomic>
 #include <random>
 #include <set>
 #include <thread>
@@ -178,20 +179,26 @@ TEST_F(StatisticsTest, ThreadsRecordingAtOnceLoseNoEventAcrossRewritesAndSends) 
     constexpr int kThreads = 8, kEach = 400;
     auto engine = OVStatistics::sharedInstance();
     showPage("zuderezado://home");
+    std::atomic<int> finished{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([engine, t] {
+        threads.emplace_back([engine, t, &finished] {
             for (int i = 0; i < kEach; ++i) {
                 engine->recordEvent("click_t" + std::to_string(t) + "_" + std::to_string(i), {{"i", i}});
             }
+            ++finished;
         });
     }
-    for (int round = 0; round < 20; ++round) {
+    // Rewrites all along, a send now and then, one round at a time through
+    // the statistics queue; and a last rewrite once every event is recorded,
+    // with most of them neither sent nor accepted.
+    for (int round = 0; finished < kThreads; ++round) {
         OVSEventPersistency::sharedInstance().saveToFile();
-        if (round % 5 == 0) OVSConnectionManager::sharedInstance().sendEvents();
-        std::this_thread::yield();
+        if (round % 5 == 4) OVSConnectionManager::sharedInstance().sendEvents();
+        ASSERT_TRUE(engine->flush());
     }
     for (auto& thread : threads) thread.join();
+    OVSEventPersistency::sharedInstance().saveToFile();
     ASSERT_TRUE(engine->flush());
     settle();
 
