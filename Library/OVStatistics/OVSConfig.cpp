@@ -28,7 +28,13 @@ OVSConfig::OVSConfig() {
     app_v_ = "APP" + cfgInfoString("CFBundleShortVersionString") + "/" + cfgInfoString("CFBundleVersion");
 }
 
-bool OVSConfig::isSkipMark(const std::string& name) const { return cfgContains(skipMark(), name); }
-bool OVSConfig::isUploadAnchor(const std::string& name) const { return cfgContains(uploadAnchor(), name); }
-bool OVSConfig::isUniversalPage(const std::string& name) const { return cfgContains(universalPage(), name); }
-bool OVSConfig::isAwakeEndAnchor(const std::string& name) const { return cfgContains(awakeEndAnchor(), name); }
+// The lists are searched where they are, under the lock, without a copy.
+bool OVSConfig::listContains(const OVSStringList& list, const std::string& name) const {
+    std::shared_lock lock(mutex_);
+    return cfgContains(list, name);
+}
+
+bool OVSConfig::isSkipMark(const std::string& name) const { return listContains(skipMark_, name); }
+bool OVSConfig::isUploadAnchor(const std::string& name) const { return listContains(uploadAnchor_, name); }
+bool OVSConfig::isUniversalPage(const std::string& name) const { return listContains(universalPage_, name); }
+bool OVSConfig::isAwakeEndAnchor(const std::string& name) const { return listContains(awakeEndAnchor_, name); }

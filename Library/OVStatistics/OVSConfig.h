@@ -7,6 +7,7 @@
 
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,11 +15,11 @@
 #define OVS_CONFIG_PROPERTY(Type, name, Setter, initial)       \
 public:                                                        \
     Type name() const {                                        \
-        std::lock_guard lock(mutex_);                          \
+        std::shared_lock lock(mutex_);                         \
         return name##_;                                        \
     }                                                          \
     void Setter(Type value) {                                  \
-        std::lock_guard lock(mutex_);                          \
+        std::unique_lock lock(mutex_);                         \
         name##_ = std::move(value);                            \
     }                                                          \
                                                                \
@@ -84,5 +85,8 @@ public:
     bool isAwakeEndAnchor(const std::string& name) const;
 
 private:
-    mutable std::mutex mutex_;
+    bool listContains(const OVSStringList& list, const std::string& name) const;
+    // Read by every recording thread at once, written at launch and on
+    // account changes.
+    mutable std::shared_mutex mutex_;
 };

@@ -4,6 +4,10 @@
 //                        journaled, written and synced), beside appending the
 //                        same number of finished records to a file with one
 //                        sync (the journal's bare I/O)
+//   BM_RecordPersisted8Threads  the same with eight threads recording at once
+//                        (a share of the events each), until every event of
+//                        every thread is in the queue file, beside the same
+//                        reference; it checks that the file holds every event
 //   BM_UploadRoundTrip   one batch of 100 events handed to the delegate, posted
 //                        to the local tracking host over loopback HTTP and
 //                        accepted (ms), beside a bare POST of the same body
@@ -16,6 +20,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Foundation/KVJSONReading.h"
 #include "Foundation/NSPathUtilities.h"
@@ -108,22 +113,66 @@ void BM_RecordPersisted(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordPersisted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_RecordPersistedReference(benchmark::State& state) {
+// The journal's bare I/O for count finished records: one buffer, one write,
+// one sync.
+std::chrono::steady_clock::duration appendFinishedRecords(int count) {
     OVSEventModel event;
     event.event_id = OVSEventModel::makeEventId();
     event.event_name = "click_bench_item";
     event.parameters = {{"itemid", "A1000"}, {"sequen", 3}};
     const std::string record = OVSEventJournal::encodeRecord({{"t", "E"}, {"e", event.archive()}});
     const std::string path = tempFolder() + "/reference.dat";
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+    const auto start = std::chrono::steady_clock::now();
+    std::string buffer;
+    for (int i = 0; i < count; ++i) buffer += record;
+    const bool written = ::write(fd, buffer.data(), buffer.size()) == static_cast<ssize_t>(buffer.size());
+    ::fdatasync(fd);
+    const auto spent = std::chrono::steady_clock::now() - start;
+    ::close(fd);
+    return written ? spent : std::chrono::steady_clock::duration::max();
+}
+
+void BM_RecordPersisted8Threads(benchmark::State& state) {
+    constexpr int kThreads = 8;
+    setUpEngine();
+    auto engine = OVStatistics::sharedInstance();
+    const nlohmann::json parameters = {{"itemid", "A1000"}, {"sequen", 3}};
+    std::chrono::steady_clock::duration recorded{}, reference{};
     for (auto _ : state) {
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0600);
+        const std::string path = tempFolder() + "/OVStatistics.dat";
+        ::unlink(path.c_str());
+        OVSEventPersistency::reopenSharedInstance(path);
         const auto start = std::chrono::steady_clock::now();
-        std::string buffer;
-        for (int i = 0; i < kEventsPerRound; ++i) buffer += record;
-        if (::write(fd, buffer.data(), buffer.size()) < 0) state.SkipWithError("write failed");
-        ::fdatasync(fd);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        ::close(fd);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < kEventsPerRound / kThreads; ++i) engine->recordEvent("click_bench_item", parameters);
+            });
+        }
+        for (auto& thread : threads) thread.join();
+        if (!engine->flush(60)) state.SkipWithError("flush timed out");
+        const auto spent = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(std::chrono::duration<double>(spent).count());
+        recorded += spent;
+        // None lost: the file, read back, holds every event.
+        const size_t kept = OVSEventPersistency::reopenSharedInstance(path).queueCount();
+        if (kept != static_cast<size_t>(kEventsPerRound)) state.SkipWithError("events missing from the queue file");
+        reference += appendFinishedRecords(kEventsPerRound);
+    }
+    state.SetItemsProcessed(state.iterations() * kEventsPerRound);
+    const double events = static_cast<double>(state.iterations()) * kEventsPerRound;
+    state.counters["events_per_s"] = events / std::chrono::duration<double>(recorded).count();
+    state.counters["reference_events_per_s"] = events / std::chrono::duration<double>(reference).count();
+    state.counters["ratio"] = std::chrono::duration<double>(recorded).count() / std::chrono::duration<double>(reference).count();
+}
+BENCHMARK(BM_RecordPersisted8Threads)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_RecordPersistedReference(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto spent = appendFinishedRecords(kEventsPerRound);
+        if (spent == std::chrono::steady_clock::duration::max()) state.SkipWithError("write failed");
+        state.SetIterationTime(std::chrono::duration<double>(spent).count());
     }
     state.SetItemsProcessed(state.iterations() * kEventsPerRound);
 }

@@ -7,6 +7,7 @@
 #include "Dispatch/Dispatch.h"
 #include "JQFoundation/WKWebView+JQUtil.h"
 #include "UIKit/KVTestDriver.h"
+#include "support/PageMarker.h"
 
 namespace {
 
@@ -34,5 +35,6 @@ TEST(WebViewScriptTest, AnswersNilAtOnceAndTheScriptRunsInThePageLater) {
 
     // A script that fails has nobody to tell.
     EXPECT_EQ(stringByEvaluatingJavaScriptFromString(*webView, "throw new Error('x')"), std::nullopt);
-    RunLoop::main().runFor(0.2);
+    // Its answer has come back (and been dropped) once a later script's has.
+    EXPECT_TRUE(kvtest::settlePage(*webView));
 }

@@ -92,7 +92,13 @@ TEST_F(BaseWebViewTest, WrittenCookiesGoWithTheNextPageOnce) {
     calls = 0;
     writeCookie(*webView, cookies, [&] { ++calls; });
     ASSERT_TRUE(waitFor([&] { return calls > 0; }));
-    waitFor([] { return false; }, 0.3);
+    // A later question to the store is answered after every cookie it was
+    // given: a second call would have come before this answer.
+    bool answered = false;
+    webView->configuration()->websiteDataStore()->httpCookieStore()->getAllCookies(
+        [&](const std::vector<NSHTTPCookie>&) { answered = true; });
+    ASSERT_TRUE(waitFor([&] { return answered; }));
+    RunLoop::main().runUntilIdle();
     EXPECT_EQ(calls, 1) << "once, when the store confirmed the last cookie";
     webView->jq_loadRequestURLString(h5(KVBrandWeb::kStorePagePath));
     ASSERT_TRUE(loaded(h5(KVBrandWeb::kStorePagePath)));

@@ -3,6 +3,9 @@
 // routes the buttons lead to.
 #include "OrderTestSupport.h"
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <set>
 
 #include "LocalServer/KVBrandOrderBook.h"
@@ -65,17 +68,32 @@ TEST_F(OrderListTest, RefreshRacingALoadMoreDropsTheStalePage) {
     seedOrders(45);
     auto list = openList();
     ASSERT_TRUE(waitFor([&] { return list->staticDataList().size() == 20; }));
-    // The load-more's answer is held back until after a refresh has answered.
-    KVServerFault slow;
-    slow.delayMs = 1500;
-    server().setFault(KVServerHost::API, "GET", kListPath, slow);
+    // The load-more's answer (the next page) is held back until the
+    // refresh's answer has been shown, then released; the hold is bounded so
+    // that a failing test ends.
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto holding = std::make_shared<std::atomic<bool>>(false);
+    server().route(KVServerHost::API, "GET", kListPath, [released, holding](const KVServerRequest&) {
+        *holding = true;
+        released.wait_for(std::chrono::seconds(10));
+        nlohmann::json page = nlohmann::json::array();
+        for (int id = 1024; id > 1004; --id) {
+            page.push_back({{"orderId", "O" + std::to_string(id)}, {"status", {{"status", 1}, {"statusDesc", "待提货"}}}});
+        }
+        return KVServerResponse::envelope({{"orderList", page}, {"hasMore", true}});
+    });
     list->refreshFooter()->beginRefreshing();
-    ASSERT_TRUE(waitFor([&] { return requestsTo(kListPath) == 2; }));
-    server().clearFaults();
+    // The loop never idles while the answer is held, so these waits watch
+    // the state itself.
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return holding->load(); }, 20));
+    KVBrandOrder::install(server());  // the refresh is answered from the order book again
     list->refreshStaticData();
-    ASSERT_TRUE(waitFor([&] { return requestsTo(kListPath) == 3; }));
-    // Both answers are in flight: the loop is idle once the held-back one
-    // has landed too.
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return !list->refreshFooter()->isRefreshing(); }, 20))
+        << "the refresh's answer ends the footer's loading";
+    EXPECT_EQ(requestsTo(kListPath), 3u);
+    release->set_value();
+    // The loop is idle once the held-back answer has landed too.
     driver.runUntilIdle();
     const auto ids = shownIds(*list);
     ASSERT_EQ(ids.size(), 20u);

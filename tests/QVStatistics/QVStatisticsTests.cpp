@@ -153,7 +153,9 @@ TEST_F(AppStatistics, PagesAndTapsReachTheTrackingHostInOrderOnceThePrivacyAgree
     ASSERT_TRUE(QVStatisticsConfig::instance()->isSuspending());
     OVSConnectionManager::sharedInstance().sendEvents();
     OVStatistics::sharedInstance()->flush();
-    KVTestDriver::runUntil([] { return false; }, 0.3);
+    // The send has run on the statistics queue; a request it started is in
+    // flight now, and answered once the loop is idle.
+    driver.runUntilIdle();
     EXPECT_TRUE(KVBrandTrack::events(server).empty());
     EXPECT_EQ(KVBrandTrack::attempts(server), 0);
 

@@ -205,7 +205,8 @@ TEST_F(PermissionScreenTest, TheListCheckAnswersOnceAfterEveryRow) {
     });
     EXPECT_EQ(calls, 0);
     runUntil([&] { return calls > 0; });
-    runUntil([] { return false; }, 0.2);
+    // A second call would come from a queued block or a timer: none is left.
+    driver.settle();
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(notificationAtCall, QVSystemAuthStatusNotDetermined);
     // A row whose status is still unknown takes no touches.

@@ -123,7 +123,8 @@ TEST_F(SystemAuthTest, ASecondCellularQueryReplacesTheFirst) {
     EXPECT_EQ(second, 1);
     // A change after the answer reaches no one: the observer is gone.
     CTCellularData::kvSetRestrictedState(kCTCellularDataRestricted);
-    runUntil([] { return false; }, 0.2);
+    // A notice of the change would come from a queued block or a timer: none is left.
+    driver.settle();
     EXPECT_EQ(second, 1);
     EXPECT_EQ(CTCellularData::kvLiveCount(), 0);
 }

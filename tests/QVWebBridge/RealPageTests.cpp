@@ -33,6 +33,7 @@
 #include "support/AppServerEnvironment.h"
 #include "support/BridgePage.h"
 #include "support/MemberSession.h"
+#include "support/PageMarker.h"
 #include "support/TestSupport.h"
 
 using nlohmann::json;
@@ -110,6 +111,16 @@ protected:
     // null when nothing came. The test clock moves on meanwhile, so answers
     // timed on it (a fix, a location time-out) arrive.
     json result(const std::string& key, double seconds = 10) { return kvtest::bridgeResult(screen_, key, seconds); }
+
+    // What the page has recorded under key by now, for a test that shows no
+    // reply came: a script's round trip first (what the page sent before it
+    // has reached the app), the loop run until idle (a reply the app was
+    // still making has been sent), then one look. Null when nothing is there.
+    json resultNow(const std::string& key) {
+        EXPECT_TRUE(kvtest::settlePage(*screen_->webView()));
+        const json value = evaluate("JSON.stringify(window.bridgeResults && window.bridgeResults['" + key + "'])");
+        return value.is_string() ? json::parse(value.get<std::string>()) : json();
+    }
 
     json call(const std::string& key, const std::string& handler, const json& data, const std::string& kind = "plain") {
         evaluate("bridgeCall('" + key + "', '" + handler + "', " + data.dump() + ", '" + kind + "')");
@@ -193,7 +204,7 @@ TEST_F(RealPageBridgeTest, MalformedMessagesFromAPageAreAnsweredWithAnError) {
 TEST_F(RealPageBridgeTest, AForeignPageAndAForeignFrameGetNoBridge) {
     // The CDN host serves the same page but is no page origin of the app.
     open(KVBrandBridgePages::pageURL(env().server(), "calls.html", KVServerHost::CDN));
-    EXPECT_EQ(result("status", 3), nullptr) << "no reply to a foreign page";
+    EXPECT_EQ(resultNow("status"), nullptr) << "no reply to a foreign page";
     EXPECT_FALSE(fs::exists(storeFile())) << "its setStorage did not run";
 
     const std::string frame = KVBrandBridgePages::pageURL(env().server(), "calls.html", KVServerHost::CDN);

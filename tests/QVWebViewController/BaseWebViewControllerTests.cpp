@@ -62,9 +62,7 @@ protected:
     // Alerts fade in on the test clock while the page waits in real time.
     bool shown(const std::string& text) {
         for (int i = 0; i < 300; ++i) {
-            if (driver.findByText(text)) return true;
-
-            waitFor([] { return false; }, 0.1);
+            if (waitFor([&] { return driver.findByText(text) != nullptr; }, 0.1)) return true;
             driver.advance(0.1);
         }
         return false;

@@ -155,7 +155,13 @@ TEST_F(WebPageScreenTest, AWhiteCheckMadeForAnEarlierPageDoesNothing) {
     ASSERT_TRUE(waitFor([&] { return requestsTo(KVBrandWeb::kBrandPagePath) == 1 && !screen->webView()->isLoading(); }));
     driver.advance(2.1);
     driver.runUntilIdle();
-    waitFor([] { return false; }, 1.0);  // give a snapshot time to answer
+    // A snapshot the check asked for has answered once one asked after it
+    // has (the engine answers them in order); what it found is then handled.
+    bool snapped = false;
+    screen->webView()->takeSnapshotWithConfiguration(
+        nullptr, [&](const std::shared_ptr<UIImage>&, const NSErrorPtr&) { snapped = true; });
+    ASSERT_TRUE(waitFor([&] { return snapped; }));
+    settlePage(*screen->webView());
     EXPECT_EQ(screen->reloadCount(), 0);
     EXPECT_EQ(requestsTo(KVBrandWeb::kBlankPagePath), 1u);
     EXPECT_TRUE(reportDomains().empty());
@@ -208,11 +214,11 @@ TEST_F(WebPageScreenTest, ErrorStatusPagesFinishAndStrayPagesNeverFinishQuietly)
     auto slow = open(h5(KVBrandWeb::kBrandPagePath));
     ASSERT_TRUE(slow);
     ASSERT_TRUE(waitFor([&] { return slow->webView()->isLoading(); }));
-    waitFor([] { return false; }, 1.5);
+    settlePage(*slow->webView());
     EXPECT_FALSE(slow->isLoadSuccess());
     EXPECT_TRUE(slow->emptyV()->isHidden());
     slow->stopLoading();
-    waitFor([] { return false; }, 0.5);
+    settlePage(*slow->webView());
     EXPECT_TRUE(slow->emptyV()->isHidden());
     EXPECT_EQ(failureReports(), 0);
 }
@@ -224,7 +230,9 @@ TEST_F(WebPageScreenTest, AnAddressThatIsNotAUrlLoadsNothing) {
         auto screen = open(address);
         ASSERT_TRUE(screen);
         EXPECT_FALSE(screen->request());
-        waitFor([] { return false; }, 0.5);
+        // Nothing queued or timed is left that could still start a load (the
+        // view's engine was never asked for anything).
+        driver.settle();
         EXPECT_FALSE(screen->webView()->isLoading());
         EXPECT_FALSE(screen->webView()->URL());
     }

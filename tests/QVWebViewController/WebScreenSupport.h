@@ -16,6 +16,7 @@
 #include "QVWebViewController/QVWebViewController.h"
 #include "UIKit/UIWindow.h"
 #include "WebTestSupport.h"
+#include "support/PageMarker.h"
 
 namespace webtest {
 
@@ -69,6 +70,9 @@ protected:
         waitFor([&] { return done; });
         return result;
     }
+
+    // See kvtest::settlePage.
+    static void settlePage(WKWebView& webView) { EXPECT_TRUE(kvtest::settlePage(webView)); }
 
     // The Cookie headers the server received for a path on the H5 host.
     std::vector<std::string> cookiesSentTo(const std::string& path) const {

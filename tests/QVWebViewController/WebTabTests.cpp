@@ -58,7 +58,7 @@ TEST_F(WebScreenTest, AFailedTabReloadsWhenShownAgainAtMostOnceASecond) {
     ASSERT_TRUE(waitFor([&] { return screen->isLoadSuccess(); }));
     EXPECT_EQ(requests(), 1u);
     screen->viewWillAppear(false);  // loaded: no reload
-    waitFor([] { return false; }, 0.5);
+    settlePage(*screen->webView());
     EXPECT_EQ(requests(), 1u);
 }
 

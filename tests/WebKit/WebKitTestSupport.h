@@ -23,6 +23,7 @@
 #include "WebKit/WKScriptMessage.h"
 #include "WebKit/WKWebView.h"
 #include "certs/KVTestCertificates.h"
+#include "support/PageMarker.h"
 #include "support/TestSupport.h"
 
 namespace kvtest {
@@ -162,6 +163,9 @@ protected:
         EXPECT_TRUE(KVTestDriver::runUntil([&] { return result->done; }, 20)) << script;
         return *result;
     }
+
+    // See kvtest::settlePage.
+    void settlePage(const std::shared_ptr<WKWebView>& view) { EXPECT_TRUE(kvtest::settlePage(*view)); }
 
     std::shared_ptr<RecordingNavigationDelegate> navigation_ = std::make_shared<RecordingNavigationDelegate>();
 

@@ -95,7 +95,7 @@ TEST_F(WebViewLoadingTest, PolicyAnswersStopLoads) {
     navigation_->reset();
     view->loadRequest(NSURLRequest(NSURL::URLWithString(page("title.html"))));
     KVTestDriver::runUntil([&] { return !navigation_->actions.empty(); }, 20);
-    RunLoop::main().runFor(0.5);
+    settlePage(view);
     EXPECT_EQ(navigation_->actions.size(), 1u);
     EXPECT_TRUE(navigation_->events.empty()) << ::testing::PrintToString(navigation_->events);
     EXPECT_EQ(KVBrandPages::visits(server(), "title.html"), 0);
@@ -114,7 +114,7 @@ TEST_F(WebViewLoadingTest, AnEndlessPageLoadsUntilStopped) {
     view->loadRequest(NSURLRequest(NSURL::URLWithString(page("endless.html"))));
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return !navigation_->events.empty() && navigation_->events.back() == "commit"; }, 20))
         << ::testing::PrintToString(navigation_->events);
-    RunLoop::main().runFor(0.3);
+    settlePage(view);
     EXPECT_TRUE(view->isLoading());
     EXPECT_LT(view->estimatedProgress(), 1.0);
     EXPECT_FALSE(navigation_->ended());

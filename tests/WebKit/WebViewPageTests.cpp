@@ -1,5 +1,7 @@
 // What a page shares with the app: cookies and the user agent on its
 // requests, its pixels, pages the app serves itself, and its script panels.
+#include <algorithm>
+
 #include "WebKitTestSupport.h"
 
 #include "Net/NSURLResponse.h"
@@ -164,8 +166,7 @@ TEST_F(WebViewPageTest, ALoadWaitingOnItsCookiesIsReplacedByAnyLaterNavigationCa
             ASSERT_NE(call == "reload" ? view->reload() : view->goBack(), nullptr);
             ASSERT_TRUE(KVTestDriver::runUntil([&] { return navigation_->ended(); }, 20));
         }
-        // Once the store holds the cookie the waiting load has had its turn;
-        // the engine is given a moment more to ask for the page.
+        // Once the store holds the cookie the waiting load has had its turn.
         ASSERT_TRUE(KVTestDriver::runUntil(
             [&] {
                 for (const auto& kept : allCookies(configuration->websiteDataStore()->httpCookieStore())) {
@@ -174,8 +175,17 @@ TEST_F(WebViewPageTest, ALoadWaitingOnItsCookiesIsReplacedByAnyLaterNavigationCa
                 return false;
             },
             10));
-        EXPECT_FALSE(KVTestDriver::runUntil([&] { return KVBrandPages::visits(server(), "red.html") != visited; }, 1.5))
-            << "the replaced load still went out";
+        // A load the waiting callback had started reached the engine before
+        // the marker, and its navigation question comes back before the
+        // marker's answer; such a load is followed until its request is counted.
+        settlePage(view);
+        const bool redAsked = std::any_of(navigation_->actions.begin(), navigation_->actions.end(), [&](const auto& action) {
+            return action->request().URL() && action->request().URL()->absoluteString() == page("red.html");
+        });
+        if (redAsked) {
+            KVTestDriver::runUntil([&] { return KVBrandPages::visits(server(), "red.html") != visited; }, 20);
+        }
+        EXPECT_EQ(KVBrandPages::visits(server(), "red.html"), visited) << "the replaced load still went out";
         ASSERT_NE(view->URL(), nullptr);
         EXPECT_EQ(view->URL()->absoluteString(), page(c.endsOn));
     }

@@ -37,7 +37,7 @@ TEST_F(WebViewScriptTest, UserScriptsRunAtTheirTimeInTheirFrames) {
     navigation_->reset();
     view->loadHTMLString(html, NSURL::URLWithString(page("frames.html")));
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return navigation_->ended() && handler->messages.size() >= 4; }, 20));
-    RunLoop::main().runFor(0.3);
+    settlePage(view);
 
     std::map<std::string, std::vector<nlohmann::json>> byScript;
     for (const auto& m : handler->messages) byScript[m->body()["script"]].push_back(m->body());
@@ -55,7 +55,7 @@ TEST_F(WebViewScriptTest, UserScriptsRunAtTheirTimeInTheirFrames) {
     controller->removeAllUserScripts();
     handler->messages.clear();
     ASSERT_TRUE(load(view, page("title.html")));
-    RunLoop::main().runFor(0.2);
+    settlePage(view);
     EXPECT_TRUE(handler->messages.empty());
 }
 
@@ -92,7 +92,7 @@ TEST_F(WebViewScriptTest, APageMessageArrivesAsJSONWithThePageOrigin) {
     configuration->userContentController()->removeScriptMessageHandlerForName("kvPage");
     handler->messages.clear();
     evaluate(view, "try { kvEcho('after'); } catch (e) {}");
-    RunLoop::main().runFor(0.3);
+    settlePage(view);
     EXPECT_TRUE(handler->messages.empty());
 }
 

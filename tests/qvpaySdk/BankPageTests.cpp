@@ -8,6 +8,7 @@
 #include "UIKit/UITableViewCell.h"
 #include "WebKit/WKWebView.h"
 #include "qvpaySdk/WebController.h"
+#include "support/PageMarker.h"
 
 using namespace cashiertest;
 
@@ -85,8 +86,9 @@ TEST_F(BankPageTest, WithoutTheRightCredentialThePageShowsTheRefusalAndNothingIs
         ASSERT_TRUE(page);
         ASSERT_TRUE(waitFor([&] { return page->webView()->title() == "401" && !page->webView()->isLoading(); }, 30));
         EXPECT_EQ(bankPageRequests(true), c.triedWithCredential);
-        waitFor([] { return false; }, 0.5);
-        driver.runUntilIdle();
+        // What the refused page still sent (a message, a report) has come
+        // back and been handled once a later script's answer has.
+        EXPECT_TRUE(kvtest::settlePage(*page->webView()));
         EXPECT_TRUE(cashier->recorder->results.empty());
         EXPECT_FALSE(KVBrandPay::isPaid(server(), tn));
         EXPECT_EQ(navigation->topViewController(), page) << "the page stays for the member to leave";

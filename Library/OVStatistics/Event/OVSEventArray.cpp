@@ -8,6 +8,13 @@ void OVSEventArray::addEvent(const OVSEventModelPtr& event) {
     dataList_.push_back(event);
 }
 
+void OVSEventArray::addEvents(const std::vector<OVSEventModelPtr>& events) {
+    std::lock_guard lock(mutex_);
+    for (const auto& event : events) {
+        if (event) dataList_.push_back(event);
+    }
+}
+
 void OVSEventArray::removeEvent(const OVSEventModelPtr& event) {
     std::lock_guard lock(mutex_);
     auto it = std::find(dataList_.begin(), dataList_.end(), event);

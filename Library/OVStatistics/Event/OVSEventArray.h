@@ -14,6 +14,7 @@ public:
     OVSEventArray(const OVSEventArray& other) : dataList_(other.array()) {}
 
     void addEvent(const OVSEventModelPtr& event);
+    void addEvents(const std::vector<OVSEventModelPtr>& events);
     // Removes the oldest event of the list.
     void removeEvent(const OVSEventModelPtr& event);
     void removeAll();

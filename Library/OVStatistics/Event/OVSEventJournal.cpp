@@ -22,6 +22,10 @@
 
 namespace {
 
+// A write buffer larger than this is let go of after its write rather than
+// kept for the next batch.
+constexpr size_t kJournalBufferKept = 4 << 20;
+
 uint32_t journalChecksum(std::string_view text) {
     return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
 }
@@ -66,10 +70,25 @@ bool journalReplaceFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 std::string OVSEventJournal::encodeRecord(const nlohmann::json& payload) {
-    const std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    char head[10];
-    std::snprintf(head, sizeof head, "%08x ", journalChecksum(text));
-    return head + text + "\n";
+    std::string line;
+    const size_t start = beginLine(line);
+    line += payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    endLine(line, start);
+    return line;
+}
+
+size_t OVSEventJournal::beginLine(std::string& out) {
+    const size_t start = out.size();
+    out.append("00000000 ");
+    return start;
+}
+
+void OVSEventJournal::endLine(std::string& out, size_t start) {
+    const size_t text = start + 9;
+    char head[9];
+    std::snprintf(head, sizeof head, "%08x", journalChecksum(std::string_view(out).substr(text)));
+    out.replace(start, 8, head, 8);
+    out += '\n';
 }
 
 OVSEventJournal::OVSEventJournal(std::string path) : path_(std::move(path)) {
@@ -177,22 +196,36 @@ bool OVSEventJournal::openForAppend() {
     return true;
 }
 
-void OVSEventJournal::appendRecord(nlohmann::json payload) {
+void OVSEventJournal::appendLines(std::string& lines) {
+    if (lines.empty()) return;
     bool first;
     {
         std::lock_guard lock(mutex_);
         first = pending_.empty();
-        pending_.push_back(std::move(payload));
+        // A large hand-off changes hands without a copy (the caller gets the
+        // emptied buffer the writer gave back); smaller ones fill that buffer.
+        if (first && lines.size() > pending_.capacity()) {
+            pending_.swap(lines);
+        } else {
+            pending_ += lines;
+        }
         ++appendedSeq_;
     }
+    lines.clear();
     if (first) wake_.notify_one();
 }
 
-void OVSEventJournal::appendEvent(nlohmann::json archive) {
-    nlohmann::json record = nlohmann::json::object();
-    record["t"] = "E";
-    record["e"] = std::move(archive);
-    appendRecord(std::move(record));
+void OVSEventJournal::appendRecord(const nlohmann::json& payload) {
+    std::string line = encodeRecord(payload);
+    appendLines(line);
+}
+
+void OVSEventJournal::appendEvent(const nlohmann::json& archive) {
+    std::string line;
+    appendEventLine(line, [&](std::string& out) {
+        out += archive.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    });
+    appendLines(line);
 }
 
 void OVSEventJournal::appendAccepted(const std::vector<std::string>& ids) {
@@ -236,6 +269,10 @@ std::string OVSEventJournal::takeOverReplacedFile() {
 bool OVSEventJournal::rewrite(const std::vector<nlohmann::json>& archives) {
     std::string bytes;
     for (const auto& archive : archives) bytes += encodeRecord({{"t", "E"}, {"e", archive}});
+    return rewriteLines(bytes);
+}
+
+bool OVSEventJournal::rewriteLines(const std::string& bytes) {
     std::lock_guard io(ioMutex_);
     kvCreatePrivateDirectories(NSStringByDeletingLastPathComponent(path_));
     if (!journalReplaceFile(path_, bytes)) {
@@ -282,7 +319,6 @@ void OVSEventJournal::writerLoop() {
     std::string batch;
     while (true) {
         uint64_t seq = 0, generation = 0;
-        std::vector<nlohmann::json> records;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return stop_ || !pending_.empty() || !batch.empty(); });
@@ -291,11 +327,17 @@ void OVSEventJournal::writerLoop() {
             const double wait = backoff > 0 ? backoff : commitWindow_;
             wake_.wait_for(lock, std::chrono::duration<double>(wait), [&] { return stop_ || flushRequested_; });
             flushRequested_ = false;
-            records.swap(pending_);
+            // The lines change hands without a copy when none wait from a
+            // failed write; the writer's emptied buffer goes back for reuse.
+            if (batch.empty()) {
+                batch.swap(pending_);
+            } else {
+                batch += pending_;
+            }
+            pending_.clear();
             seq = appendedSeq_;
             generation = generation_;
         }
-        for (const auto& record : records) batch += encodeRecord(record);
         if (batch.empty()) continue;
         bool ok = false;
         int error = 0;
@@ -327,6 +369,7 @@ void OVSEventJournal::writerLoop() {
         std::lock_guard lock(mutex_);
         if (ok) {
             batch.clear();
+            if (batch.capacity() > kJournalBufferKept) std::string().swap(batch);
             backoff = 0;
             if (generation == generation_) writtenSeq_ = std::max(writtenSeq_, seq);
             written_.notify_all();

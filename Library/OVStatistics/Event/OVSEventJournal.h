@@ -7,7 +7,9 @@
 //
 // Appends are group-committed by a writer thread: a record reaches the file
 // (write and fdatasync) at most commitWindow seconds after it was appended,
-// without blocking the appender. A line that fails its checksum is skipped;
+// without blocking the appender. Records arrive encoded (the appender turns
+// them into lines before it takes the lock, see beginLine/endLine), so the
+// writer thread only writes bytes. A line that fails its checksum is skipped;
 // a last line cut short by a crash is dropped. rewrite() replaces the file
 // through a temporary file and a rename, so a crash in the middle leaves the
 // old file whole; open() does so only for a file with damaged or cut-off
@@ -52,13 +54,18 @@ public:
     Contents open();
     static constexpr size_t kSupersededRecordsKept = 256;
 
-    void appendEvent(nlohmann::json archive);
+    void appendEvent(const nlohmann::json& archive);
     void appendAccepted(const std::vector<std::string>& ids);
     void appendRequeued(const std::vector<std::string>& ids);
+    // Whole record lines (beginLine/endLine), in order. `lines` is left
+    // empty; its buffer (or one of the journal's) is kept for reuse.
+    void appendLines(std::string& lines);
     // Replaces the file with exactly these events (records not yet written
     // are superseded). False, leaving the file and the pending records as
     // they were, when the new file cannot be written.
     bool rewrite(const std::vector<nlohmann::json>& archives);
+    // The same with the events' record lines.
+    bool rewriteLines(const std::string& lines);
     // Waits (real time, up to timeoutSeconds) until every record appended
     // before the call is on disk. False on time-out (writes failing).
     bool flush(double timeoutSeconds = 5);
@@ -69,9 +76,24 @@ public:
     uint64_t failedWrites() const;
 
     static std::string encodeRecord(const nlohmann::json& payload);
+    // A record line written in place: beginLine leaves room for the checksum
+    // and answers where the line starts; the caller appends the record's
+    // JSON text; endLine fills in its checksum and ends the line.
+    static size_t beginLine(std::string& out);
+    static void endLine(std::string& out, size_t start);
+    // The line of an event record around its archive text, which
+    // writeArchive appends.
+    template <class Writer>
+    static void appendEventLine(std::string& out, Writer&& writeArchive) {
+        const size_t start = beginLine(out);
+        out += "{\"e\":";
+        writeArchive(out);
+        out += ",\"t\":\"E\"}";
+        endLine(out, start);
+    }
 
 private:
-    void appendRecord(nlohmann::json payload);
+    void appendRecord(const nlohmann::json& payload);
     void writerLoop();
     bool openForAppend();
     // The queued events of a file's records; answers the whole records read.
@@ -86,9 +108,8 @@ private:
     mutable std::mutex mutex_;  // state below
     std::condition_variable wake_;
     std::condition_variable written_;
-    // Records not yet written: encoded by the writer thread, so that the
-    // appender pays only for a move.
-    std::vector<nlohmann::json> pending_;
+    // Record lines not yet handed to the writer thread.
+    std::string pending_;
     uint64_t appendedSeq_ = 0;
     uint64_t writtenSeq_ = 0;
     uint64_t generation_ = 0;

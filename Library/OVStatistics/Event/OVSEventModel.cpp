@@ -4,6 +4,7 @@
 #include <random>
 
 #include "OVStatistics/Util/NSString+OVS.h"
+#include "OVStatistics/Util/OVSJSONText.h"
 
 namespace {
 
@@ -90,6 +91,44 @@ nlohmann::json OVSEventModel::archive() const {
     if (mark) out["mark"] = mark->archive();
     out["event_id"] = event_id;
     return out;
+}
+
+void OVSEventModel::appendArchiveText(std::string& out) const {
+    // The members of archive(), in the byte order of their names.
+    OVSJSONObjectText object(out);
+    object.text("abtest_dis", abtest_dis);
+    object.text("abtest_info", abtest_info);
+    object.text("app_v", app_v);
+    object.text("click_type", click_type);
+    object.text("event_action", event_action);
+    object.string("event_id", event_id);
+    object.text("event_name", event_name);
+    object.text("frompage", frompage);
+    object.text("fromview", fromview);
+    object.text("is_return", is_return);
+    if (!decoded_ && jpmTmp) jpmTmp->appendDictionaryText(object.member("jpm"));
+    std::string& list = object.member("jpm_list");
+    list += '[';
+    if (jpm_listTmp) {
+        bool first = true;
+        for (const auto& node : *jpm_listTmp) {
+            if (!first) list += ',';
+            first = false;
+            node->appendDictionaryText(list);
+        }
+    }
+    list += ']';
+    object.text("locpage", locpage);
+    object.text("log_source", log_source);
+    if (mark) mark->appendArchiveText(object.member("mark"));
+    object.text("mi", mi);
+    object.text("page_name", page_name);
+    if (!parameters.is_null()) object.value("parameters", parameters);
+    object.text("sequence", sequence);
+    object.text("sessionid", sessionid);
+    object.number("timestamp_a", timestamp_a);
+    object.text("topage", topage);
+    object.close();
 }
 
 std::shared_ptr<OVSEventModel> OVSEventModel::fromArchive(const nlohmann::json& archive) {

@@ -44,6 +44,9 @@ public:
 
     nlohmann::json dictionaryRepresentation() const;
     nlohmann::json archive() const;
+    // The archive as JSON text, the same bytes as archive()'s dump, written
+    // without building the document (the queue file's records).
+    void appendArchiveText(std::string& out) const;
     // A decoded event: never real-time, no defaults, no live chain; "jpm" and
     // "jpm_list" of the archive are kept for the next archive.
     static std::shared_ptr<OVSEventModel> fromArchive(const nlohmann::json& archive);

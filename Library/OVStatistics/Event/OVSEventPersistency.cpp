@@ -55,13 +55,36 @@ OVSEventPersistency::OVSEventPersistency(const std::string& path) : journal_(pat
     }
 }
 
+void OVSEventPersistency::appendRecordLine(std::string& out, const OVSEventModel& event) {
+    OVSEventJournal::appendEventLine(out, [&](std::string& text) { event.appendArchiveText(text); });
+}
+
 void OVSEventPersistency::recordEvent(const OVSEventModelPtr& event) {
     if (!event) return;
-    journal_.appendEvent(event->archive());
+    std::string line;
+    appendRecordLine(line, *event);
+    journal_.appendLines(line);
     recordedEvents_.addEvent(event);
     const OVSConfig& config = OVSConfig::sharedInstance();
     if (event->event_name && config.isUploadAnchor(*event->event_name)) OVSConnectionManager::sharedInstance().sendEvents();
     if (config.updateSessionPeriod() == 0) OVSConnectionManager::sharedInstance().sendEvents();
+}
+
+void OVSEventPersistency::storeFinished(const std::vector<FinishedEvent>& events, std::string& lines) {
+    std::vector<OVSEventModelPtr> recorded, waiting;
+    recorded.reserve(events.size());
+    bool send = false;
+    for (const auto& finished : events) {
+        (finished.waitsForPage ? waiting : recorded).push_back(finished.event);
+        send = send || finished.sendsNow;
+    }
+    journal_.appendLines(lines);
+    recordedEvents_.addEvents(recorded);
+    recordedTmpSpecialEvents_.addEvents(waiting);
+    // One send for the batch: it takes every event stored before it.
+    if (!recorded.empty() && (send || OVSConfig::sharedInstance().updateSessionPeriod() == 0)) {
+        OVSConnectionManager::sharedInstance().sendEvents();
+    }
 }
 
 std::vector<OVSEventModelPtr> OVSEventPersistency::serializedRecordedEvents() { return recordedEvents_.drain(); }
@@ -151,19 +174,23 @@ void OVSEventPersistency::setInFlight(std::vector<OVSEventModelPtr> batch) {
     inFlight_ = std::move(batch);
 }
 
-std::vector<nlohmann::json> OVSEventPersistency::liveArchives() const {
-    std::vector<nlohmann::json> out;
+std::string OVSEventPersistency::liveRecordLines() const {
+    std::vector<OVSEventModelPtr> live;
     {
         std::lock_guard lock(mutex_);
-        for (const auto& event : inFlight_) out.push_back(event->archive());
-        for (const auto& event : queuedRequests_) out.push_back(event->archive());
+        live = inFlight_;
+        live.insert(live.end(), queuedRequests_.begin(), queuedRequests_.end());
     }
-    for (const auto& event : recordedEvents_.array()) out.push_back(event->archive());
-    for (const auto& event : recordedTmpSpecialEvents_.array()) out.push_back(event->archive());
+    for (const OVSEventArray* array : {&recordedEvents_, &recordedTmpSpecialEvents_}) {
+        auto events = array->array();
+        live.insert(live.end(), events.begin(), events.end());
+    }
+    std::string out;
+    for (const auto& event : live) appendRecordLine(out, *event);
     return out;
 }
 
-void OVSEventPersistency::saveToFileSync() { journal_.rewrite(liveArchives()); }
+void OVSEventPersistency::saveToFileSync() { journal_.rewriteLines(liveRecordLines()); }
 
 void OVSEventPersistency::saveToFile() {
     // On the statistics queue, so that no event is stored while the live set
@@ -175,7 +202,9 @@ bool OVSEventPersistency::flush(double timeoutSeconds) { return journal_.flush(t
 
 void OVSEventPersistency::recordTopageSpecialEvent(const OVSEventModelPtr& event) {
     if (!event) return;
-    journal_.appendEvent(event->archive());
+    std::string line;
+    appendRecordLine(line, *event);
+    journal_.appendLines(line);
     recordedTmpSpecialEvents_.addEvent(event);
 }
 

@@ -29,6 +29,21 @@ public:
     static OVSEventPersistency& reopenSharedInstance(const std::string& path);
 
     void recordEvent(const OVSEventModelPtr& event);
+
+    // A finished event whose record line was encoded by the thread that
+    // finished it (OVSRecordFactory::async).
+    struct FinishedEvent {
+        OVSEventModelPtr event;
+        bool waitsForPage = false;  // a click held until the next page is known
+        bool sendsNow = false;      // an upload anchor
+    };
+    // On the statistics queue: stores a batch of finished events (each as
+    // recordEvent or recordTopageSpecialEvent would) whose record lines are
+    // `lines`, in the same order. `lines` is left empty, its buffer kept for
+    // reuse.
+    void storeFinished(const std::vector<FinishedEvent>& events, std::string& lines);
+    // The queue file's record line of an event (an "E" record).
+    static void appendRecordLine(std::string& out, const OVSEventModel& event);
     std::vector<OVSEventModelPtr> serializedRecordedEvents();
     void addToQueue(const std::vector<OVSEventModelPtr>& events);
     void removeFromQueue(const std::vector<OVSEventModelPtr>& events);
@@ -70,7 +85,8 @@ public:
     void setInFlight(std::vector<OVSEventModelPtr> batch);
 
 private:
-    std::vector<nlohmann::json> liveArchives() const;
+    // The record lines of every event not yet accepted.
+    std::string liveRecordLines() const;
 
     OVSEventJournal journal_;
     size_t damagedAtLoad_ = 0;

@@ -1,6 +1,7 @@
 #include "OVStatistics/Event/OVSMark.h"
 
 #include "OVStatistics/Util/NSString+OVS.h"
+#include "OVStatistics/Util/OVSJSONText.h"
 
 namespace {
 
@@ -27,6 +28,16 @@ nlohmann::json OVSMarkModule::archive() const {
     markPutIfSet(out, "abtest_dis", abtest_dis);
     markPutIfSet(out, "mi", mi);
     return out;
+}
+
+void OVSMarkModule::appendArchiveText(std::string& out) const {
+    OVSJSONObjectText object(out);
+    object.text("abtest_dis", abtest_dis);
+    object.text("mi", mi);
+    object.text("name", name);
+    if (!parameters.is_null()) object.value("parameters", parameters);
+    object.text("sequence", sequence);
+    object.close();
 }
 
 std::shared_ptr<OVSMarkModule> OVSMarkModule::fromArchive(const nlohmann::json& value) {
@@ -56,6 +67,13 @@ nlohmann::json OVSMark::archive() const {
     markPutIfSet(out, "page", page);
     if (module) out["module"] = module->archive();
     return out;
+}
+
+void OVSMark::appendArchiveText(std::string& out) const {
+    OVSJSONObjectText object(out);
+    if (module) module->appendArchiveText(object.member("module"));
+    object.text("page", page);
+    object.close();
 }
 
 std::shared_ptr<OVSMark> OVSMark::fromArchive(const nlohmann::json& value) {

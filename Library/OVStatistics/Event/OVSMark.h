@@ -18,6 +18,8 @@ struct OVSMarkModule {
     nlohmann::json ovs_description() const;
     // The archive form (every field).
     nlohmann::json archive() const;
+    // The archive form as JSON text, without a document.
+    void appendArchiveText(std::string& out) const;
     static std::shared_ptr<OVSMarkModule> fromArchive(const nlohmann::json& value);
 };
 
@@ -30,6 +32,7 @@ struct OVSMark {
     // {"page", "module"}: the mark's form inside events.
     nlohmann::json ovs_description() const;
     nlohmann::json archive() const;
+    void appendArchiveText(std::string& out) const;
     // Reads a mark from its archive form; unknown keys are ignored.
     static std::shared_ptr<OVSMark> fromArchive(const nlohmann::json& value);
 };

@@ -1,6 +1,7 @@
 #include "OVStatistics/Event/OVSRecordFactory.h"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
@@ -30,50 +31,85 @@ OVSText factoryNamePart(const OVSText& name, int index) {
 
 namespace {
 
-// Factories waiting for the statistics queue, in recording order. One barrier
-// block completes every factory queued before it runs (and those queued while
-// it runs), so a burst of events costs one hand-over to the queue instead of
-// one per event; a block submitted to the queue after a record still runs
-// after that record's completion.
+// Finished events waiting for the statistics queue, in recording order, with
+// their record lines (encoded by the threads that finished them, outside the
+// lock). One barrier block stores every event handed over before it runs
+// (and those handed over while it runs), so a burst of events costs one
+// hand-over to the queue instead of one per event, and a block submitted to
+// the queue after a record still runs after that record is stored.
 struct FactoryBacklog {
     std::mutex mutex;
-    std::vector<std::shared_ptr<OVSRecordFactory>> pending;
+    std::vector<OVSEventPersistency::FinishedEvent> events;
+    std::string lines;
+    // An emptied buffer for `lines` once they are taken, so that recording
+    // threads do not grow a fresh one (and copy it) under the lock.
+    std::string spare;
     bool scheduled = false;
 };
+
+// Buffers larger than this are let go of instead of kept for the next batch.
+constexpr size_t kBacklogBufferKept = 4 << 20;
 
 FactoryBacklog& factoryBacklog() {
     static FactoryBacklog* const backlog = new FactoryBacklog;
     return *backlog;
 }
 
-void completeBacklog() {
+void storeBacklog() {
     auto& backlog = factoryBacklog();
+    std::vector<OVSEventPersistency::FinishedEvent> events;
+    std::string lines;
     while (true) {
-        std::vector<std::shared_ptr<OVSRecordFactory>> batch;
         {
             std::lock_guard lock(backlog.mutex);
-            if (backlog.pending.empty()) {
+            if (lines.capacity() <= kBacklogBufferKept && lines.capacity() > backlog.spare.capacity()) {
+                backlog.spare.swap(lines);
+            }
+            if (backlog.events.empty()) {
                 backlog.scheduled = false;
                 return;
             }
-            batch.swap(backlog.pending);
+            events.clear();
+            events.swap(backlog.events);
+            lines.clear();
+            lines.swap(backlog.lines);
+            backlog.lines.swap(backlog.spare);
         }
-        for (const auto& factory : batch) factory->calculate();
+        OVSEventPersistency::sharedInstance().storeFinished(events, lines);
     }
 }
 
 }  // namespace
 
 void OVSRecordFactory::async() {
+    OVSEventPersistency::FinishedEvent finished;
+    finished.event = complete();
+    finished.waitsForPage = eventModel->recordtopagetype != 0;
+    finished.sendsNow = !finished.waitsForPage && finished.event->event_name &&
+                        OVSConfig::sharedInstance().isUploadAnchor(*finished.event->event_name);
+    thread_local std::string line;
+    line.clear();
+    OVSEventPersistency::appendRecordLine(line, *finished.event);
     auto& backlog = factoryBacklog();
     std::lock_guard lock(backlog.mutex);
-    backlog.pending.push_back(shared_from_this());
+    backlog.events.push_back(std::move(finished));
+    backlog.lines += line;
     if (backlog.scheduled) return;
     backlog.scheduled = true;
-    dispatch_barrier_async(OVStatistics::ovsConcurrentQueue(), [] { completeBacklog(); });
+    dispatch_barrier_async(OVStatistics::ovsConcurrentQueue(), [] { storeBacklog(); });
 }
 
 OVSEventModelPtr OVSRecordFactory::calculate() {
+    auto event = complete();
+    if (eventModel->recordtopagetype != 0) {
+        OVSEventPersistency::sharedInstance().recordTopageSpecialEvent(event);
+    } else {
+        OVSEventPersistency::sharedInstance().recordEvent(event);
+    }
+    return event;
+}
+
+OVSEventModelPtr OVSRecordFactory::complete() const {
     const OVSConfig& config = OVSConfig::sharedInstance();
     OVSCommon& session = OVSCommon::sharedInstance();
     const auto& raw = *eventModel;
@@ -130,11 +166,5 @@ OVSEventModelPtr OVSRecordFactory::calculate() {
     event->pageScheme = raw.pageScheme;
     event->mi = raw.mi;
     event->realtime = raw.realtime && event->jpm_listTmp != nullptr;
-
-    if (raw.recordtopagetype != 0) {
-        OVSEventPersistency::sharedInstance().recordTopageSpecialEvent(event);
-    } else {
-        OVSEventPersistency::sharedInstance().recordEvent(event);
-    }
     return event;
 }
