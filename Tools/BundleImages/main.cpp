@@ -1,6 +1,7 @@
 // kv-draw-bundle-images: draws the pictures of the cashier's resource bundle
 // ("qvpaySdk.bundle"), of the order screens' bundle ("QVOrder.bundle"), the
 // base UI's bundle ("JQUI.bundle": the navigation bars' back arrows), the
+// mascot of the login and real-name forms ("QVLogin.bundle", "QVAuth.bundle"), the
 // reservation detail's headers and the tab bar's icons (QVReservationImages,
 // QVTabBarImages: copied to the top of the app bundle, where the screens look
 // them up by name) with the platform's drawing layer, and writes them under the folder it is
@@ -264,6 +265,16 @@ void drawBaseUIBundle(const fs::path& folder) {
     });
 }
 
+// The mascot that greets the member beside the login form ("QVLogin.bundle")
+// and the real-name form ("QVAuth.bundle"): 140 points square, bobbing and
+// blinking.
+void drawMascotBundle(const fs::path& folder, const std::string& name) {
+    fs::create_directories(folder);
+    animated(folder, name, CGSizeMake(140, 140), 6, 25, [](const CGContextRef& c, CGSize s, int i) {
+        mascot(c, s, i == 3, i % 2 == 0 ? 0 : 3);
+    });
+}
+
 void drawOrderBundle(const fs::path& folder) {
     fs::create_directories(folder);
     const UIColor red = rgb(230, 0, 18);
@@ -515,9 +526,10 @@ void drawTabBarImages(const fs::path& folder) {
         CGContextAddArc(c, 14, 25, 9.5, M_PI, 0, false);
         CGContextClosePath(c);
         if (selected) {
+            // The shoulders' path first: filling the head starts a new path.
             fill(c, colour);
-            CGContextFillEllipseInRect(c, head);
             CGContextFillPath(c);
+            CGContextFillEllipseInRect(c, head);
         } else {
             stroke(c, colour, 2);
             CGContextStrokePath(c);
@@ -537,6 +549,8 @@ int main(int argc, char** argv) {
     drawCashierBundle(resources / "qvpaySdk.bundle");
     drawOrderBundle(resources / "QVOrder.bundle");
     drawBaseUIBundle(resources / "JQUI.bundle");
+    drawMascotBundle(resources / "QVLogin.bundle", "xiaoxiu_login");
+    drawMascotBundle(resources / "QVAuth.bundle", "xiaoxiu_auth");
     drawReservationImages(resources / "QVReservationImages");
     drawTabBarImages(resources / "QVTabBarImages");
     return failures == 0 ? 0 : 1;
