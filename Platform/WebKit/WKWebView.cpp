@@ -536,13 +536,14 @@ void WKWebView::startEngine() {
     g_object_set_data(G_OBJECT(e.manager), "kv-web-view", this);
     e.controller->kvEngine().attach(e.manager);
 
+    // The page is painted at the screen's scale, as a phone paints it; the
+    // engine's view takes the display's scale when it is made.
+    kv::webkit::useWindowScale(static_cast<int>(std::lround(UIScreen::mainScreen()->scale())));
     e.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.dataStore->kvEngine().context,
                                           "user-content-manager", e.manager, "settings", e.settings, nullptr));
     g_object_ref_sink(e.view);
     g_object_set_data(G_OBJECT(e.view), "kv-web-view", this);
 
-    // The page is painted at the screen's scale, as a phone paints it.
-    kv::webkit::useWindowScale(static_cast<int>(std::lround(UIScreen::mainScreen()->scale())));
     e.window = gtk_offscreen_window_new();
     gtk_container_add(GTK_CONTAINER(e.window), GTK_WIDGET(e.view));
     const CGRect b = bounds();
