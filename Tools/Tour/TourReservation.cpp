@@ -12,7 +12,6 @@
 // time line. Draws default to "won" from here on.
 #include "Tour.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -38,9 +37,8 @@ constexpr int64_t kHourMs = 3600LL * 1000;
 constexpr int64_t kBrandOffsetMs = 8 * kHourMs;
 
 int64_t brandMidnightToday() {
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    // The phone's day: real time, or the fixed start of KV_TOUR_CLOCK.
+    const auto now = static_cast<int64_t>(KVClock::wallNow() * 1000);
     const int64_t local = now + kBrandOffsetMs;
     return local - local % (24 * kHourMs) - kBrandOffsetMs;
 }
