@@ -164,7 +164,14 @@ void reservation(Tour& tour) {
             if (view->isDescendantOfView(root.get())) return view;
         return nullptr;
     };
-    tour.waitFor([&] { return entranceButton() != nullptr; }, 10);
+    if (!tour.waitFor([&] { return entranceButton() != nullptr; }, 10)) {
+        // On a tall screen (the iPad) the banners push the first item below
+        // the fold: a slow drag brings it up.
+        if (auto entrance = topScreen<QVReservationEntranceViewController>(tour)) {
+            tour.driver.scroll(entrance->tableView(), CGPointMake(0, 300), 1.0);
+            tour.waitFor([&] { return entranceButton() != nullptr; }, 5);
+        }
+    }
     tour.screen("reservation-entrance");
     auto reserveButton = entranceButton();
     if (!reserveButton) {
