@@ -3,7 +3,13 @@
 // references.
 //
 //   kv-compare-snapshots --screens DIR --references DIR --out DIR [--record]
-//                        [--record-hint TEXT]
+//                        [--record-hint TEXT] [--allowances FILE]
+//
+// The allowances file names screens whose pixels may differ more than the
+// usual one in ten thousand, one a line: "NAME.png PERCENT why", the name
+// without its number ("order-qrcode.png" for "39-order-qrcode.png"); "#" starts
+// a comment. It is for screens that draw the passing moment (a code that
+// changes each second), never for a screen that is merely wrong.
 //
 // Compared, each picture that differs is written to --out as NAME.png (the
 // new picture) with NAME.diff.png (its differing pixels in magenta over the
@@ -15,7 +21,10 @@
 // arguments.
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -41,6 +50,20 @@ std::vector<std::string> pngNames(const fs::path& folder) {
     return names;
 }
 
+// NAME.png -> the share of its pixels (0-1) that may differ.
+std::map<std::string, double> readAllowances(const fs::path& file) {
+    std::map<std::string, double> allowances;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        double percent = 0;
+        if (!(fields >> name) || name[0] == '#') continue;
+        if (fields >> percent && percent > 0 && percent <= 100) allowances[name] = percent / 100;
+    }
+    return allowances;
+}
+
 int record(const fs::path& screens, const fs::path& references, const std::vector<std::string>& shots) {
     std::error_code ec;
     fs::create_directories(references, ec);
@@ -63,7 +86,7 @@ int record(const fs::path& screens, const fs::path& references, const std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
-    fs::path screens, references, out;
+    fs::path screens, references, out, allowancesFile;
     bool recording = false;
     std::string hint = "record them again with KV_RECORD_SNAPSHOTS=1";
     for (int i = 1; i < argc; ++i) {
@@ -76,6 +99,8 @@ int main(int argc, char** argv) {
             references = argv[++i];
         } else if (i + 1 < argc && arg == "--out") {
             out = argv[++i];
+        } else if (i + 1 < argc && arg == "--allowances") {
+            allowancesFile = argv[++i];
         } else if (i + 1 < argc && arg == "--record-hint") {
             hint = argv[++i];
         } else {
@@ -90,6 +115,7 @@ int main(int argc, char** argv) {
     }
     if (recording) return record(screens, references, shots);
 
+    const auto allowances = allowancesFile.empty() ? std::map<std::string, double>() : readAllowances(allowancesFile);
     std::error_code ec;
     fs::remove_all(out, ec);
     fs::create_directories(out, ec);
@@ -116,7 +142,12 @@ int main(int argc, char** argv) {
             continue;
         }
         const auto comparison = kvsnapshot::compare(*reference, *actual);
-        if (kvsnapshot::matches(comparison, *reference)) {
+        size_t allowed = kvsnapshot::allowedPixels(*reference);
+        // Named without the number, which moves when a step is added before.
+        const std::string screen = name.substr(name.find('-') + 1);
+        if (const auto it = allowances.find(screen); it != allowances.end())
+            allowed = std::max(allowed, static_cast<size_t>(static_cast<double>(reference->pixels()) * it->second));
+        if (!comparison.sizeDiffers && comparison.differing <= allowed) {
             ++matched;
             continue;
         }
@@ -129,8 +160,7 @@ int main(int argc, char** argv) {
             std::cout << "the picture is " << actual->width << " x " << actual->height << ", the reference "
                       << reference->width << " x " << reference->height;
         } else {
-            std::cout << comparison.differing << " pixels differ (at most " << kvsnapshot::allowedPixels(*reference)
-                      << " may)";
+            std::cout << comparison.differing << " pixels differ (at most " << allowed << " may)";
         }
         std::cout << "; new picture " << newPath.string() << ", differences " << diffPath.string() << "\n";
         ++failures;

@@ -43,5 +43,6 @@ fi
 record=()
 [ "${KV_RECORD_SNAPSHOTS:-0}" = 1 ] && record=(--record)
 "$compare" --screens "$work/screens" --references "$references/$profile" --out "$failures/$profile" \
+  --allowances "$references/allowances.txt" \
   --record-hint "record the references with \`make snapshots\` (or KV_RECORD_SNAPSHOTS=1 ctest -R TourSnapshot.$profile)" \
   "${record[@]}"
