@@ -250,9 +250,11 @@ void reservation(Tour& tour) {
     const int64_t id = list->unPayReserveListItems().front()->reservationId;
     tour.step("opening the won reservation " + std::to_string(id));
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationdetail?reservationId=" + std::to_string(id));
+    // The won state both in the model and on screen (its pay button), so
+    // the picture never catches the header still in the waiting state.
     tour.waitFor([&] {
         auto detail = topScreen<QVReservationDetailViewController>(tour);
-        return detail && detail->detailModel() && detail->detailModel()->status == 2;
+        return detail && detail->detailModel() && detail->detailModel()->status == 2 && tour.visible("去支付");
     }, 10);
     tour.wait(1);
     tour.screen("reservation-detail-won");
