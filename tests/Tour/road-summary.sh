@@ -5,13 +5,7 @@
 set -uo pipefail
 tour=$1
 server=$2
-work=$(mktemp -d)
 source "$(dirname "$0")/tour-server.sh"
-cleanup() {
-  stop_server
-  rm -rf "$work"
-}
-trap cleanup EXIT
 failures=0
 
 # run_tour NAME EXPECTED-STATUS ONLY ENV... : runs the tour in a fresh container.

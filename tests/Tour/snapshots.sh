@@ -13,13 +13,7 @@ server=$3
 compare=$4
 references=$5
 failures=$6
-work=$(mktemp -d)
 source "$(dirname "$0")/tour-server.sh"
-cleanup() {
-  stop_server
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # Fixed inputs, so the same screens come out on every run: a new install,
 # the brand's time zone, the phone's clock and the server's stopped at one

@@ -1,8 +1,10 @@
-# Sourced by the tour's test scripts, which set $server (kv-local-server) and
-# $work (their temporary folder). start_server [NAME=VALUE...] starts the
+# Sourced by the tour's test scripts, which set $server (kv-local-server)
+# first. It makes their temporary folder $work, removed with the server
+# stopped when the script exits. start_server [NAME=VALUE...] starts the
 # local server with that environment on free ports, its URLs in
 # $work/urls.json, and returns once it is ready (a server already started is
 # stopped first); stop_server ends it. Its later lines go to $work/server.log.
+work=$(mktemp -d)
 server_pid=""
 
 stop_server() {
@@ -26,3 +28,5 @@ start_server() {
   echo "the local server did not start" >&2
   exit 1
 }
+
+trap 'stop_server; rm -rf "$work"' EXIT
