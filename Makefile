@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 KV_CC ?= clang
 KV_CXX ?= clang++
 
-.PHONY: all setup configure build run test bench fuzz clean
+.PHONY: all setup configure build run test snapshots bench fuzz clean
 
 all: build
 
@@ -30,6 +30,13 @@ run: configure
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# Records the reference pictures of the tour's screens again
+# (tests/Tour/snapshots/<profile>/), after a change that alters a screen on
+# purpose; look at them before committing.
+snapshots: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kv-run kv-compare-snapshots
+	@cd $(BUILD_DIR) && KV_RECORD_SNAPSHOTS=1 ctest -R TourSnapshot --output-on-failure -j $(JOBS)
 
 bench: setup
 	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKV_SANITIZE=OFF -DKV_BUILD_TESTS=OFF -DKV_BUILD_BENCH=ON > build-bench.configure.log 2>&1 || (cat build-bench.configure.log; exit 1)

@@ -1,12 +1,45 @@
 #include "UIKit/UINavigationBar.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
+#include "Graphics/CGContext.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIKitInternal.h"
 #include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(UINavigationBar);
+
+namespace {
+
+// The back button's arrow when the bar is given no back indicator image: a
+// chevron in the button's colour, 13 x 21 points with 6 points of air before
+// the title, drawn once per colour and screen scale.
+std::shared_ptr<UIImage> defaultBackIndicator(const UIColor& colour) {
+    static std::vector<std::pair<std::pair<UIColor, CGFloat>, std::shared_ptr<UIImage>>> drawn;
+    const CGFloat scale = UIScreen::mainScreen()->scale();
+    for (const auto& [key, image] : drawn) {
+        if (key.first == colour && key.second == scale) return image;
+    }
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(19, 21), false, scale);
+    auto c = UIGraphicsGetCurrentContext();
+    CGContextSetStrokeColorWithColor(c, colour.CGColor());
+    CGContextSetLineWidth(c, 3);
+    CGContextSetLineCap(c, kCGLineCapRound);
+    CGContextSetLineJoin(c, kCGLineJoinRound);
+    CGContextBeginPath(c);
+    CGContextMoveToPoint(c, 11, 2);
+    CGContextAddLineToPoint(c, 2.5, 10.5);
+    CGContextAddLineToPoint(c, 11, 19);
+    CGContextStrokePath(c);
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    drawn.push_back({{colour, scale}, image});
+    return image;
+}
+
+}  // namespace
 
 UINavigationBar::UINavigationBar() : UINavigationBar(CGRectMake(0, 0, UIScreen::mainScreen()->bounds().size.width, kHeight)) {}
 
@@ -133,8 +166,11 @@ void UINavigationBar::layoutSubviews() {
         std::string title = back->title().empty() ? "Back" : back->title();
         if (auto item = back->backBarButtonItem()) title = item->title();
         if (backButton_->titleForState(UIControlStateNormal) != title) backButton_->setTitle(title, UIControlStateNormal);
-        if (backButton_->imageForState(UIControlStateNormal) != backIndicatorImage_) {
-            backButton_->setImage(backIndicatorImage_, UIControlStateNormal);
+        const auto indicator = backIndicatorImage_
+                                   ? backIndicatorImage_
+                                   : defaultBackIndicator(backButton_->titleColorForState(UIControlStateNormal));
+        if (backButton_->imageForState(UIControlStateNormal) != indicator) {
+            backButton_->setImage(indicator, UIControlStateNormal);
         }
         CGSize s = backButton_->sizeThatFits(CGSizeZero);
         s.width = std::min<CGFloat>(std::max<CGFloat>(s.width, 44), W / 3);

@@ -27,6 +27,13 @@ namespace kv::webkit {
 void ensureStarted();
 bool isStarted();
 
+// Makes the engine's views made from now on draw at `scale` device pixels a
+// point (the screen's scale), so pages are painted as sharp as the phone
+// paints them. A view takes the display's scale when it is made (a later
+// change does not reach its page); on a display that is not X11 the
+// display's own scale stays.
+void useWindowScale(int scale);
+
 // The JSON form of a script value; nullopt for a value that has none
 // (a function, a symbol). undefined is null.
 std::optional<nlohmann::json> jsonFromValue(JSCValue* value);

@@ -9,6 +9,7 @@
 #include "Net/NSMutableURLRequest.h"
 #include "Net/NSHTTPCookie.h"
 #include "Net/KVHTTPHeaders.h"
+#include "UIKit/UIScreen.h"
 #include "WebKit/KVWebEngine.h"
 #include "WebKit/WKNavigationAction.h"
 #include "WebKit/WKNavigationResponse.h"
@@ -535,6 +536,9 @@ void WKWebView::startEngine() {
     g_object_set_data(G_OBJECT(e.manager), "kv-web-view", this);
     e.controller->kvEngine().attach(e.manager);
 
+    // The page is painted at the screen's scale, as a phone paints it; the
+    // engine's view takes the display's scale when it is made.
+    kv::webkit::useWindowScale(static_cast<int>(std::lround(UIScreen::mainScreen()->scale())));
     e.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", e.dataStore->kvEngine().context,
                                           "user-content-manager", e.manager, "settings", e.settings, nullptr));
     g_object_ref_sink(e.view);
@@ -905,14 +909,23 @@ void WKWebView::takeSnapshotWithConfiguration(
         const auto& completion = *reply;
         if (!completion) return;
         CGImageRef image = surface ? CGImage::createWithSurfaceCopy(surface) : nullptr;
-        if (image && !CGRectIsNull(config->rect())) image = CGImageCreateWithImageInRect(image, config->rect());
+        // The engine draws at its window's scale: pixels a point, read off
+        // the picture against the view's width (rect and width are points).
+        const double width = std::max<CGFloat>(1, self->bounds().size.width);
+        const double scale = image ? std::max(1.0, std::round(static_cast<double>(CGImageGetWidth(image)) / width)) : 1;
+        if (image && !CGRectIsNull(config->rect())) {
+            const CGRect r = config->rect();
+            image = CGImageCreateWithImageInRect(
+                image, CGRectMake(r.origin.x * scale, r.origin.y * scale, r.size.width * scale, r.size.height * scale));
+        }
         if (image && config->snapshotWidth() && *config->snapshotWidth() >= 1) {
-            const double factor = *config->snapshotWidth() / static_cast<double>(CGImageGetWidth(image));
-            image = KVImageCreateScaled(image, static_cast<size_t>(std::lround(*config->snapshotWidth())),
+            const double pixels = *config->snapshotWidth() * scale;
+            const double factor = pixels / static_cast<double>(CGImageGetWidth(image));
+            image = KVImageCreateScaled(image, static_cast<size_t>(std::lround(pixels)),
                                         std::max<size_t>(1, static_cast<size_t>(std::lround(CGImageGetHeight(image) * factor))));
         }
         if (!image) return completion(nullptr, webKitError(WKErrorUnknown, "The page could not be drawn"));
-        completion(UIImage::imageWithCGImage(image, 1), nullptr);
+        completion(UIImage::imageWithCGImage(image, scale), nullptr);
     };
     webkit_web_view_get_snapshot(
         engine_->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, engine_->cancellable,
@@ -939,7 +952,7 @@ void WKWebView::kvRepaint(std::function<void()> done) {
 }
 
 void WKWebView::drawRect(CGRect) {
-    // The paint is of the visible page at one pixel a point: it fills the
+    // The paint is of the visible page at the screen's scale: it fills the
     // view's bounds as the page filled them.
     if (lastPaint_) lastPaint_->drawInRect(bounds());
 }

@@ -124,8 +124,9 @@ public:
                                                                   WKScriptCompletionHandler completionHandler);
 
     // ------------------------------------------------------------ snapshots
-    // The visible page (or the configuration's rect of it) as an image, one
-    // pixel a point (scaled to the snapshot width when one is given); the
+    // The visible page (or the configuration's rect of it) as an image at
+    // the screen's scale (scaled to the snapshot width, in points, when one
+    // is given); the
     // completion runs on the main thread with the image, or nullptr and an
     // error when the view has no size or the engine could not draw.
     void takeSnapshotWithConfiguration(

@@ -1,5 +1,7 @@
 // kv-draw-bundle-images: draws the pictures of the cashier's resource bundle
 // ("qvpaySdk.bundle"), of the order screens' bundle ("QVOrder.bundle"), the
+// base UI's bundle ("JQUI.bundle": the navigation bars' back arrows), the
+// mascot of the login and real-name forms ("QVLogin.bundle", "QVAuth.bundle"), the
 // reservation detail's headers and the tab bar's icons (QVReservationImages,
 // QVTabBarImages: copied to the top of the app bundle, where the screens look
 // them up by name) with the platform's drawing layer, and writes them under the folder it is
@@ -247,6 +249,30 @@ void drawCashierBundle(const fs::path& folder) {
     });
     still(folder, "选中", CGSizeMake(18, 18), [](const CGContextRef& c, CGSize s) { radio(c, s, rgb(230, 0, 18), true); });
     still(folder, "未选中", CGSizeMake(18, 18), [](const CGContextRef& c, CGSize s) { radio(c, s, rgb(230, 0, 18), false); });
+}
+
+// The base UI's bundle ("JQUI.bundle"): the navigation bars' back arrows,
+// dark on light bars and white on dark or clear ones, 24 points square with
+// the arrow at the left, where the back button places it.
+void drawBaseUIBundle(const fs::path& folder) {
+    fs::create_directories(folder);
+    const CGSize size = CGSizeMake(24, 24);
+    still(folder, "nav_back_ic", size, [](const CGContextRef& c, CGSize) {
+        chevron(c, CGRectMake(7, 4, 8, 16), rgb(51, 51, 51), 2, true);
+    });
+    still(folder, "nav_back_white_ic", size, [](const CGContextRef& c, CGSize) {
+        chevron(c, CGRectMake(7, 4, 8, 16), UIColor::whiteColor(), 2, true);
+    });
+}
+
+// The mascot that greets the member beside the login form ("QVLogin.bundle")
+// and the real-name form ("QVAuth.bundle"): 140 points square, bobbing and
+// blinking.
+void drawMascotBundle(const fs::path& folder, const std::string& name) {
+    fs::create_directories(folder);
+    animated(folder, name, CGSizeMake(140, 140), 6, 25, [](const CGContextRef& c, CGSize s, int i) {
+        mascot(c, s, i == 3, i % 2 == 0 ? 0 : 3);
+    });
 }
 
 void drawOrderBundle(const fs::path& folder) {
@@ -500,9 +526,10 @@ void drawTabBarImages(const fs::path& folder) {
         CGContextAddArc(c, 14, 25, 9.5, M_PI, 0, false);
         CGContextClosePath(c);
         if (selected) {
+            // The shoulders' path first: filling the head starts a new path.
             fill(c, colour);
-            CGContextFillEllipseInRect(c, head);
             CGContextFillPath(c);
+            CGContextFillEllipseInRect(c, head);
         } else {
             stroke(c, colour, 2);
             CGContextStrokePath(c);
@@ -521,6 +548,9 @@ int main(int argc, char** argv) {
     const fs::path resources = argv[1];
     drawCashierBundle(resources / "qvpaySdk.bundle");
     drawOrderBundle(resources / "QVOrder.bundle");
+    drawBaseUIBundle(resources / "JQUI.bundle");
+    drawMascotBundle(resources / "QVLogin.bundle", "xiaoxiu_login");
+    drawMascotBundle(resources / "QVAuth.bundle", "xiaoxiu_auth");
     drawReservationImages(resources / "QVReservationImages");
     drawTabBarImages(resources / "QVTabBarImages");
     return failures == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <atomic>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -24,6 +25,12 @@ constexpr const char* kAccountStateKey = "account";
 constexpr int kMaxWrongCodes = 5;
 
 std::string sixDigitCode() {
+    // A stopped clock is a run that must repeat itself (pictures compared
+    // with references): its codes count up from 100001 instead.
+    if (kvserver::fixedClockMs()) {
+        static std::atomic<int> issued{100000};
+        return std::to_string(++issued);
+    }
     std::array<unsigned char, 4> bytes{};
     if (RAND_bytes(bytes.data(), 4) != 1) throw std::runtime_error("RAND_bytes failed");
     const uint32_t value = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];

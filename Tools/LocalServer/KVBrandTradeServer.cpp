@@ -91,8 +91,7 @@ void install(KVLocalServer& server) {
 std::string addOrder(KVLocalServer& server, const std::string& orderId, const std::string& amount,
                      int payResultQueryTimeout, long long countdownSeconds) {
     static std::atomic<long long> sequence{0};
-    const long long now = std::chrono::duration_cast<std::chrono::seconds>(
-                              std::chrono::system_clock::now().time_since_epoch()).count();
+    const long long now = kvserver::realNowMs() / 1000;
     const std::string tn = std::to_string(now) + "KV" + std::to_string(++sequence) + "T" + orderId.substr(0, 16);
     server.updateState([&](nlohmann::json& all) {
         tradeState(all)["orders"][orderId] = {{"tn", tn},

@@ -26,6 +26,60 @@ std::string content(const std::string& title) {
                     "document.cookie.split('; ').map(function(c){return c.split('=')[0];}).join(', ');</script>");
 }
 
+// The store tab's page: the brand's stores and what happens in them. Shown
+// full screen the page keeps clear of the status bar itself, as the brand's
+// pages do, by the status bar height the app hands it ("safeAreaStatusBar"
+// of the app information); opened with a navigation bar it needs no room.
+// Everything on it is fixed text, so two visits look the same.
+std::string storePage() {
+    static const std::string style =
+        "*{box-sizing:border-box}"
+        "body{margin:0;background:#f4f1ec;color:#333;font-family:sans-serif;-webkit-text-size-adjust:none}"
+        "header{background:linear-gradient(160deg,#c8102e,#8e0b20);color:#fff;padding:18px 20px 26px}"
+        "header h1{margin:0;font-size:24px;font-weight:600;letter-spacing:2px}"
+        "header p{margin:8px 0 0;font-size:13px;opacity:.85}"
+        "section{margin:12px;padding:14px 16px;background:#fff;border-radius:10px}"
+        "section h2{margin:0 0 10px;font-size:16px;font-weight:600;color:#222}"
+        "section h2:before{content:'';display:inline-block;width:4px;height:14px;margin-right:8px;"
+        "vertical-align:-1px;border-radius:2px;background:#c8102e}"
+        ".story{margin:0;font-size:14px;line-height:1.7;color:#555}"
+        ".event{display:flex;align-items:center;padding:10px 0;border-top:1px solid #f0ebe4}"
+        ".event:first-of-type{border-top:0}"
+        ".date{flex:none;width:48px;height:48px;margin-right:12px;border-radius:8px;background:#fbeaea;color:#c8102e;"
+        "text-align:center;font-size:11px;line-height:1.2;padding-top:7px}"
+        ".date b{display:block;font-size:18px}"
+        ".event h3{margin:0;font-size:15px;font-weight:500}"
+        ".event p{margin:4px 0 0;font-size:12px;color:#888}"
+        ".services{display:flex;justify-content:space-between;text-align:center;font-size:12px;color:#555}"
+        ".services i{display:block;width:40px;height:40px;margin:0 auto 6px;border-radius:50%;font-style:normal;"
+        "line-height:40px;font-size:17px;color:#fff}";
+    const std::string body =
+        "<header id=\"top\"><h1>门店文化</h1><p>一座城市，一家门店，一段好时光</p></header>"
+        "<section><h2>品牌故事</h2><p class=\"story\">每一家门店都从所在的街区出发：取当地的材料布置空间，"
+        "请本地的手艺人讲述器物背后的故事。走进来，坐一坐，慢慢挑。</p></section>"
+        "<section><h2>近期活动</h2>"
+        "<div class=\"event\"><div class=\"date\">03月<b>08</b></div><div><h3>春茶品鉴会</h3>"
+        "<p>上海 · 南京西路店 14:00</p></div></div>"
+        "<div class=\"event\"><div class=\"date\">03月<b>15</b></div><div><h3>器物修复工作坊</h3>"
+        "<p>杭州 · 湖滨店 10:30</p></div></div>"
+        "<div class=\"event\"><div class=\"date\">03月<b>22</b></div><div><h3>城市漫步：老街寻味</h3>"
+        "<p>苏州 · 平江路店 09:00</p></div></div></section>"
+        "<section><h2>到店服务</h2><div class=\"services\">"
+        "<div><i style=\"background:#c8102e\">提</i>到店自提</div>"
+        "<div><i style=\"background:#d4a017\">约</i>预约试用</div>"
+        "<div><i style=\"background:#2a6f4e\">包</i>礼品包装</div>"
+        "<div><i style=\"background:#3d5a98\">询</i>专属顾问</div></div></section>";
+    // The app information arrives before the page's own scripts run.
+    const std::string safeArea =
+        "<script>(function(){var b=window.JQMessageBridge,e=b&&b.appInfo&&b.appInfo.env;"
+        "if(e&&e.fullScreen&&e.safeAreaStatusBar>0)"
+        "document.getElementById('top').style.paddingTop=(18+Number(e.safeAreaStatusBar))+'px';})();</script>";
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>" +
+           std::string(KVBrandWeb::kStorePageTitle) + "</title><style>" + style + "</style></head><body>" + body +
+           safeArea + "</body></html>";
+}
+
 KVServerResponse html(const std::string& body) {
     return KVServerResponse::text(body, kvserver::kHTMLType);
 }
@@ -47,7 +101,7 @@ std::string payResultPage(const KVServerRequest& request) {
 namespace KVBrandWeb {
 
 void install(KVLocalServer& server) {
-    server.route(KVServerHost::H5, "GET", kStorePagePath, [](const KVServerRequest&) { return html(content(kStorePageTitle)); });
+    server.route(KVServerHost::H5, "GET", kStorePagePath, [](const KVServerRequest&) { return html(storePage()); });
     server.route(KVServerHost::H5, "GET", kGamePagePath, [](const KVServerRequest&) { return html(content(kGamePageTitle)); });
     server.route(KVServerHost::H5, "GET", kBrandPagePath, [](const KVServerRequest&) { return html(content(kBrandPageTitle)); });
     server.route(KVServerHost::H5, "GET", kBlankPagePath, [](const KVServerRequest&) {

@@ -1,7 +1,9 @@
 // The H5 pages of the local brand server that the web page screen and the
 // web tabs show (all GET on the H5 host, HTML, UTF-8):
 //
-//   /qv/culture/detail   the store tab's page, title "门店文化"
+//   /qv/culture/detail   the store tab's page, title "门店文化": the stores' story,
+//                        events and services, clear of the status bar when
+//                        shown full screen
 //   /gux/game/main       the game tab's page, title "小岫运游戏"
 //   /qv/web/page         a brand page with coloured content, title "品牌页面";
 //                        it shows the cookies it can read in an element

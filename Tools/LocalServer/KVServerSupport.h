@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Kits/VerifyKit/OVKSProofFormat.h"
+#include "LocalServer/KVServerClock.h"
 #include "LocalServer/KVServerRequest.h"
 #include "LocalServer/KVServerResponse.h"
 
@@ -85,12 +86,15 @@ inline std::string textField(const nlohmann::json& body, const char* key) {
     return it == body.end() ? std::string() : text(*it);
 }
 
-// Real time, never a steered clock: seconds, and milliseconds, since 1970.
+// The server's own time, never a steered clock: seconds, and milliseconds,
+// since 1970 (the fixed instant of KV_LOCAL_SERVER_CLOCK when it is set).
 inline double realNowSeconds() {
+    if (const auto fixed = fixedClockMs()) return static_cast<double>(*fixed) / 1000.0;
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 inline int64_t realNowMs() {
+    if (const auto fixed = fixedClockMs()) return *fixed;
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }

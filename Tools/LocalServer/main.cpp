@@ -34,6 +34,7 @@
 #include "LocalServer/KVBrandOrderServer.h"
 #include "LocalServer/KVBrandPayServer.h"
 #include "LocalServer/KVBrandTradeServer.h"
+#include "LocalServer/KVServerClock.h"
 #include "LocalServer/KVBrandResourceServer.h"
 #include "LocalServer/KVBrandAddressServer.h"
 #include "LocalServer/KVBrandCartServer.h"
@@ -67,6 +68,10 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const char* v = std::getenv("KV_LOCAL_SERVER_CLOCK"); v && *v && !kvserver::fixedClockMs()) {
+        std::cerr << "kv-local-server: KV_LOCAL_SERVER_CLOCK=" << v << ": must be whole milliseconds since 1970\n";
+        return 2;
+    }
     KVLocalServer::Options options;
     std::string urlsFile;
     KVBrandAccountOptions account;

@@ -1,5 +1,6 @@
 #include "Tour.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "Net/NSMutableURLRequest.h"
 #include "Net/NSURLSession.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/KVViewRenderer.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITabBarController.h"
@@ -45,12 +47,26 @@ void paintPages(KVTestDriver& driver) {
 
 }  // namespace
 
+std::string Tour::pictureScaleProblem() {
+    const char* text = std::getenv("KV_TOUR_SCALE");
+    if (!text || !*text) return "";
+    const std::string value = text;
+    if (value == "1" || value == "2" || value == "3") return "";
+    return "KV_TOUR_SCALE=" + value + ": the pictures' pixels a point must be 1, 2 or 3";
+}
+
+double Tour::pictureScale() {
+    const char* text = std::getenv("KV_TOUR_SCALE");
+    if (!text || !*text || !pictureScaleProblem().empty()) return 0;  // the screen's
+    return std::atof(text);
+}
+
 void Tour::screen(const std::string& name) {
     paintPages(driver);
     char prefix[8];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++shot);
     const std::string path = out + "/" + prefix + name + ".png";
-    if (driver.renderScreenToPNG(path)) {
+    if (KVRenderScreenToPNG(path, pictureScale())) {
         std::cout << "tour:   screen " << path << std::endl;
     } else {
         std::cout << "tour:   (no screen to draw for " << name << ")" << std::endl;
@@ -64,7 +80,16 @@ void Tour::webSnapshot(const std::shared_ptr<WKWebView>& webView, const std::str
     bool done = false;
     webView->kvRepaint([&done] { done = true; });
     KVTestDriver::runUntil([&] { return done; }, 10);
-    const auto snapshot = webView->kvLastPaint();
+    auto snapshot = webView->kvLastPaint();
+    // The engine paints at the screen's scale; pictures drawn at another
+    // scale get the page at theirs.
+    if (const double scale = pictureScale(); snapshot && scale > 0 && scale != snapshot->scale()) {
+        const CGSize size = snapshot->size();
+        snapshot = UIImage::imageWithCGImage(
+            KVImageCreateScaled(snapshot->CGImage(), static_cast<size_t>(std::lround(size.width * scale)),
+                                static_cast<size_t>(std::lround(size.height * scale))),
+            scale);
+    }
     const auto png = snapshot ? UIImagePNGRepresentation(snapshot) : std::nullopt;
     char prefix[8];
     std::snprintf(prefix, sizeof prefix, "%02d-", ++shot);

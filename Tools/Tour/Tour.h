@@ -57,6 +57,11 @@ struct Tour {
     void screen(const std::string& name);
     // Writes a web view's own pixels (the engine draws the page) beside the screens.
     void webSnapshot(const std::shared_ptr<WKWebView>& webView, const std::string& name);
+    // Pixels a point of the pictures: KV_TOUR_SCALE (1 to 3), else the
+    // screen's. The reference pictures of the tests are drawn at 1.
+    static double pictureScale();
+    // Why KV_TOUR_SCALE cannot be used, or "" when it can.
+    static std::string pictureScaleProblem();
     bool visible(const std::string& text);
     // Lets the app work for `seconds` of its clock, answering what comes due.
     void wait(double seconds);

@@ -49,6 +49,13 @@ void home(Tour& tour) {
     table->setContentOffset(CGPointMake(0, 0));
     tour.wait(0.5);
     std::shared_ptr<QVHomePicCell> picture = reservationPicture(tour);
+    // On a wide screen (the iPad) the banner, scaled to the width, leaves the
+    // picture below the fold: the feed is moved down to it.
+    for (int page = 1; !picture && page <= 4; ++page) {
+        table->setContentOffset(CGPointMake(0, page * 250.0));
+        tour.wait(0.5);
+        picture = reservationPicture(tour);
+    }
     if (!picture) {
         tour.fail("home", "no reservation picture on the feed");
         tour.backToTabBar();

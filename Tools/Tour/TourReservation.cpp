@@ -12,7 +12,6 @@
 // time line. Draws default to "won" from here on.
 #include "Tour.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -38,9 +37,8 @@ constexpr int64_t kHourMs = 3600LL * 1000;
 constexpr int64_t kBrandOffsetMs = 8 * kHourMs;
 
 int64_t brandMidnightToday() {
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    // The phone's day: real time, or the fixed start of KV_TOUR_CLOCK.
+    const auto now = static_cast<int64_t>(KVClock::wallNow() * 1000);
     const int64_t local = now + kBrandOffsetMs;
     return local - local % (24 * kHourMs) - kBrandOffsetMs;
 }
@@ -166,7 +164,14 @@ void reservation(Tour& tour) {
             if (view->isDescendantOfView(root.get())) return view;
         return nullptr;
     };
-    tour.waitFor([&] { return entranceButton() != nullptr; }, 10);
+    if (!tour.waitFor([&] { return entranceButton() != nullptr; }, 10)) {
+        // On a tall screen (the iPad) the banners push the first item below
+        // the fold: a slow drag brings it up.
+        if (auto entrance = topScreen<QVReservationEntranceViewController>(tour)) {
+            tour.driver.scroll(entrance->tableView(), CGPointMake(0, 300), 1.0);
+            tour.waitFor([&] { return entranceButton() != nullptr; }, 5);
+        }
+    }
     tour.screen("reservation-entrance");
     auto reserveButton = entranceButton();
     if (!reserveButton) {
@@ -245,9 +250,11 @@ void reservation(Tour& tour) {
     const int64_t id = list->unPayReserveListItems().front()->reservationId;
     tour.step("opening the won reservation " + std::to_string(id));
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationdetail?reservationId=" + std::to_string(id));
+    // The won state both in the model and on screen (its pay button), so
+    // the picture never catches the header still in the waiting state.
     tour.waitFor([&] {
         auto detail = topScreen<QVReservationDetailViewController>(tour);
-        return detail && detail->detailModel() && detail->detailModel()->status == 2;
+        return detail && detail->detailModel() && detail->detailModel()->status == 2 && tour.visible("去支付");
     }, 10);
     tour.wait(1);
     tour.screen("reservation-detail-won");

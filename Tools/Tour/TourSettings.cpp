@@ -9,6 +9,7 @@
 #include "QVSetting/Classes/Avatar/QVSelectAvatarView.h"
 #include "QVSetting/Classes/UserInfo/QVUserInfoCells.h"
 #include "QVUser/QVUserManager.h"
+#include "UIKit/UITableView.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ void settingsRoad(Tour& tour) {
     tour.step("settings: the list the mine tab opens, with the personal-information row");
     JQRouter::instance()->pushViewControllerByUrl(
         "zuderezado://setting", {{"rightTitleForUserInfo", ""}, {"jumpUrlForUserInfo", "zuderezado://personalinfo"}});
-    if (!tour.waitFor([&] { return tour.visible("退出登录"); }, 10)) {
+    // The first row: on a small screen the logout row at the end is below the fold.
+    if (!tour.waitFor([&] { return tour.visible("个人信息"); }, 10)) {
         tour.fail("settings", "the settings list did not open");
         tour.backToTabBar();
         return;
@@ -71,6 +73,13 @@ void settingsRoad(Tour& tour) {
     tour.step("about: the logo, the version and the rights holder");
     JQRouter::instance()->popViewControllerAnimated(false);
     tour.wait(0.5);
+    if (!tour.visible("关于APP")) {
+        // On a small screen (the iPhone SE) the row is below the fold.
+        const auto tables = tour.driver.findAll([&](const UIView& view) {
+            return dynamic_cast<const UITableView*>(&view) && tour.driver.isVisible(view);
+        });
+        if (!tables.empty()) tour.driver.scroll(std::static_pointer_cast<UITableView>(tables.back()), CGPointMake(0, 300), 1.0);
+    }
     tour.driver.tapText("关于APP");
     if (!tour.waitFor([&] { return tour.visible("基本信息"); }, 10))
         tour.fail("settings", "the about page did not open");

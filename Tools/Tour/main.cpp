@@ -152,6 +152,10 @@ int main(int argc, char** argv) {
         for (const auto& line : problems) std::cerr << "korvane-tour: " << line << "\n";
         return 2;
     }
+    if (const auto problem = Tour::pictureScaleProblem(); !problem.empty()) {
+        std::cerr << "korvane-tour: " << problem << "\n";
+        return 2;
+    }
     // The tour is the app's process: it holds the container like the app does.
     if (std::string refusal; !KVAppContainer::claimForProcess(&refusal)) {
         std::cerr << "korvane-tour: " << refusal << "\n";
@@ -160,7 +164,22 @@ int main(int argc, char** argv) {
 
     // The app's clock is driven by the tour, so the start-up video and the
     // code countdown take no real time; requests still go over the network.
-    KVTestDriver::prepareEnvironment(static_cast<double>(std::time(nullptr)));
+    // KV_TOUR_CLOCK (seconds since 1970) starts the phone's clock at one
+    // fixed instant, so the screens come out the same on every run (the
+    // reference pictures' tests set it, with the server's clock stopped there:
+    // KV_LOCAL_SERVER_CLOCK).
+    double start = static_cast<double>(std::time(nullptr));
+    const char* pinned = std::getenv("KV_TOUR_CLOCK");
+    if (pinned && *pinned) {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(pinned, &end, 10);
+        if (*end || seconds <= 0) {
+            std::cerr << "korvane-tour: KV_TOUR_CLOCK=" << pinned << ": must be whole seconds since 1970\n";
+            return 2;
+        }
+        start = static_cast<double>(seconds);
+    }
+    KVTestDriver::prepareEnvironment(start);
     // The driver's own profile is the tests'; the tour shows the device asked for.
     if (const char* device = std::getenv("KV_DEVICE"); device && *device) KVDeviceProfile::resetCurrent();
     Tour tour;

@@ -5,31 +5,8 @@
 set -uo pipefail
 tour=$1
 server=$2
-work=$(mktemp -d)
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/tour-server.sh"
 failures=0
-
-# Starts the server with the environment given and waits for its "ready" line.
-start_server() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -f "$work/urls.json"
-  exec {out}< <(exec env "$@" "$server" --port 0 --urls "$work/urls.json" 2>&1)
-  server_pid=$!
-  local line
-  while IFS= read -r line <&"$out"; do
-    if [[ $line == *"kv-local-server: ready"* ]]; then
-      cat <&"$out" >>"$work/server.log" &  # keeps the server's later lines from filling the pipe
-      return 0
-    fi
-  done
-  echo "the local server did not start" >&2
-  exit 1
-}
 
 # run_tour NAME EXPECTED-STATUS ONLY ENV... : runs the tour in a fresh container.
 run_tour() {

@@ -1,4 +1,5 @@
 #include "UIKitTestSupport.h"
+#include "UIKit/KVViewRenderer.h"
 
 using namespace uikit_test;
 
@@ -428,6 +429,42 @@ TEST_F(ControllerTest, NavigationBarShowsTheStack) {
     nav->setNavigationBarHidden(false, true);
     driver.runUntilIdle();
     EXPECT_EQ(bar->kvTitleLabel()->textColor(), UIColor::redColor());
+}
+
+// Without a back indicator image the bar draws its own arrow, in the back
+// button's colour, left of the title; a given image replaces it.
+TEST_F(ControllerTest, TheBackButtonDrawsAnArrowBesideItsTitle) {
+    auto a = make("Home");
+    auto b = make("Details");
+    auto nav = std::make_shared<UINavigationController>(a);
+    show(nav);
+    nav->pushViewController(b, false);
+    driver.runUntilIdle();
+    const auto& bar = nav->navigationBar();
+    const auto back = bar->kvBackButton();
+    ASSERT_FALSE(back->isHidden());
+    const auto arrow = back->imageForState(UIControlStateNormal);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_EQ(arrow->scale(), UIScreen::mainScreen()->scale()) << "drawn as sharp as the screen";
+
+    bar->layoutIfNeeded();
+    back->layoutIfNeeded();
+    const CGRect image = back->imageView()->convertRectToView(back->imageView()->bounds(), bar.get());
+    const CGRect title = back->titleLabel()->convertRectToView(back->titleLabel()->bounds(), bar.get());
+    EXPECT_LE(CGRectGetMaxX(image), CGRectGetMinX(title));
+    // The chevron's point, at the middle of the arrow's left edge.
+    const KVRGBA tip = KVRenderViewToContext(bar, 1)->pixelAtPoint(CGPointMake(image.origin.x + 3.5, image.origin.y + 10.5));
+    const UIColor colour = back->titleColorForState(UIControlStateNormal);
+    EXPECT_NEAR(tip.r, colour.red() * 255, 40);
+    EXPECT_NEAR(tip.g, colour.green() * 255, 40);
+    EXPECT_NEAR(tip.b, colour.blue() * 255, 40);
+
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(12, 20), false, 2);
+    auto custom = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    bar->setBackIndicatorImage(custom);
+    bar->layoutIfNeeded();
+    EXPECT_EQ(back->imageForState(UIControlStateNormal), custom);
 }
 
 // ------------------------------------------------------------------ presentation

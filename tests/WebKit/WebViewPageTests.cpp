@@ -6,6 +6,7 @@
 
 #include "Net/NSURLResponse.h"
 #include "UIKit/KVViewRenderer.h"
+#include "UIKit/UIScreen.h"
 #include "WebKit/WKURLSchemeTask.h"
 
 using namespace kvtest;
@@ -206,12 +207,18 @@ TEST_F(WebViewPageTest, ASnapshotHasThePagesPixels) {
         EXPECT_EQ(error, nullptr);
         return image;
     };
+    // The page is drawn at the screen's scale, as sharp as the phone shows it.
+    const int scale = static_cast<int>(UIScreen::mainScreen()->scale());
+    ASSERT_GT(scale, 1) << "the test profile should be a high-density screen";
     ASSERT_TRUE(load(view, page("red.html")));
     auto red = snapshot(nullptr);
     ASSERT_NE(red, nullptr);
-    EXPECT_EQ(red->pixelWidth(), 320);
-    EXPECT_EQ(red->pixelHeight(), 480);
-    for (auto [x, y] : std::vector<std::pair<size_t, size_t>>{{0, 0}, {160, 240}, {319, 479}}) {
+    EXPECT_EQ(red->pixelWidth(), 320 * scale);
+    EXPECT_EQ(red->pixelHeight(), 480 * scale);
+    EXPECT_EQ(red->scale(), scale);
+    EXPECT_EQ(red->size().width, 320);
+    const size_t right = 320 * scale - 1, bottom = 480 * scale - 1;
+    for (auto [x, y] : std::vector<std::pair<size_t, size_t>>{{0, 0}, {right / 2, bottom / 2}, {right, bottom}}) {
         const KVRGBA p = red->CGImage()->pixelAt(x, y);
         EXPECT_EQ(std::make_tuple(int(p.r), int(p.g), int(p.b), int(p.a)), std::make_tuple(255, 0, 0, 255)) << x << "," << y;
     }
@@ -222,8 +229,9 @@ TEST_F(WebViewPageTest, ASnapshotHasThePagesPixels) {
     config->setSnapshotWidth(50);
     auto white = snapshot(config);
     ASSERT_NE(white, nullptr);
-    EXPECT_EQ(white->pixelWidth(), 50);
-    EXPECT_EQ(white->pixelHeight(), 25);
+    EXPECT_EQ(white->size().width, 50) << "the snapshot width is in points";
+    EXPECT_EQ(white->size().height, 25);
+    EXPECT_EQ(white->pixelWidth(), 50 * scale);
     const KVRGBA p = white->CGImage()->pixelAt(25, 12);
     EXPECT_EQ(std::make_tuple(int(p.r), int(p.g), int(p.b)), std::make_tuple(255, 255, 255));
 

@@ -3,9 +3,12 @@
 #include <openssl/rand.h>
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "Kits/VerifyKit/OVKSProofFormat.h"
@@ -40,7 +43,16 @@ void OVKSVerifyProof::setSecret(std::optional<std::string> secret) {
 
 std::string OVKSVerifyProof::make(const std::string& kind, const std::string& subject) {
     std::array<unsigned char, 8> nonce{};
-    if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) throw std::runtime_error("RAND_bytes failed");
+    // KV_VERIFY_KIT_NONCES=count: nonces count up from 1 in this process, so
+    // a run whose pictures are compared with references draws the same card
+    // marks every time; anything else, random ones.
+    if (const char* mode = std::getenv("KV_VERIFY_KIT_NONCES"); mode && std::string(mode) == "count") {
+        static std::atomic<uint64_t> issued{0};
+        uint64_t value = ++issued;
+        for (size_t i = nonce.size(); i-- > 0; value >>= 8) nonce[i] = static_cast<unsigned char>(value & 0xff);
+    } else if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) {
+        throw std::runtime_error("RAND_bytes failed");
+    }
     return OVKSProofSign(kind, subject, OVKSProofHex(nonce.data(), nonce.size()), secret());
 }
 

@@ -36,7 +36,15 @@ QVSelectAvatarView::~QVSelectAvatarView() {
     QVLogger::logWithLevel(2, __FILE__, __LINE__, "QVSetting", "QVSelectAvatarView dealloc");
 }
 
-CGFloat QVSelectAvatarView::contentHeight() { return JQSafeAreaBottomHeight() + 261.5; }
+// The sheet is drawn for a 375-point-wide screen. Its grid scales with the
+// width, so on a wider screen (an iPad) the grid is taller than the design's
+// and the sheet grows by as much: the confirm button stays on screen.
+CGFloat QVSelectAvatarView::contentHeight() {
+    const CGFloat width = UIScreen::mainScreen()->bounds().size.width;
+    const CGFloat grid = 2 * QVSelectAvatarCell::cellHeight() + QVSelectAvatarCell::cellVerticalGap();
+    const CGFloat grown = width > 375 ? grid * (1 - 375 / width) : 0;
+    return JQSafeAreaBottomHeight() + 261.5 + grown;
+}
 CGFloat QVSelectAvatarView::contentY() { return screenHeight() - contentHeight(); }
 
 std::shared_ptr<QVSelectAvatarView> QVSelectAvatarView::showOnSuperView(
