@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <any>
 
+#include "WebKit/KVWebEngineLoader.h"
+
 using namespace kvtest;
 
 namespace {
@@ -12,6 +14,16 @@ namespace {
 class WebViewLoadingTest : public WebViewTest {};
 
 }  // namespace
+
+// The engine's libraries are mapped when a web view first needs them: a
+// program that links the web view pays nothing for the engine until then.
+TEST_F(WebViewLoadingTest, TheFirstWebViewLoadsTheEngine) {
+    EXPECT_FALSE(kv::webkit::engineLoaded());
+    auto view = makeWebView();
+    ASSERT_TRUE(load(view, page("title.html")));
+    EXPECT_TRUE(kv::webkit::engineLoaded());
+    EXPECT_EQ(view->title(), "Korvane Pages");
+}
 
 TEST_F(WebViewLoadingTest, APageFromTheServerFinishesWithItsTitle) {
     auto view = makeWebView();

@@ -1,0 +1,13 @@
+// The web engine's libraries are not linked into the programs: the WebKit
+// library calls the engine through stubs (KVWebEngineStubs.cmake) that load
+// it on the first call, which the first web view makes. A launch that shows
+// no web page never maps the engine and its hundred-odd libraries.
+#pragma once
+
+namespace kv::webkit {
+
+// Whether the engine's libraries are mapped into the process (by the stubs,
+// or by anything else that links them).
+bool engineLoaded();
+
+}  // namespace kv::webkit
