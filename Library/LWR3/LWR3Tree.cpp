@@ -580,8 +580,8 @@ bool isLiteralNode(const LWR3Node* node) {
 // One step of the edge walk: the edge the node takes at the start of path and
 // the bytes it took (placeholder values go to sink), or nullptr.
 template <class Sink>
-const LWR3Edge* stepNode(const LWR3Node* node, const char* path, uint16_t remaining, uint16_t* consumed,
-                         const Sink& sink) {
+[[gnu::always_inline]] inline const LWR3Edge* stepNode(const LWR3Node* node, const char* path, uint16_t remaining,
+                                                       uint16_t* consumed, const Sink& sink) {
     if (node->compareType == LWR3CompareTypeOpcode) {
         for (int i = node->edgeCount - 1; i >= 0; --i) {
             const LWR3Edge* edge = node->edges[i];
@@ -614,7 +614,8 @@ const LWR3Edge* stepNode(const LWR3Node* node, const char* path, uint16_t remain
 
 // The edge walk from node to the end of the path.
 template <class Sink>
-const LWR3Node* walkEdges(const LWR3Node* node, const char* path, uint16_t remaining, const Sink& sink) {
+[[gnu::always_inline]] inline const LWR3Node* walkEdges(const LWR3Node* node, const char* path, uint16_t remaining,
+                                                        const Sink& sink) {
     for (;;) {
         uint16_t consumed = 0;
         const LWR3Edge* taken = stepNode(node, path, remaining, &consumed, sink);
@@ -642,7 +643,8 @@ const LWR3Node* walkEdges(const LWR3Node* node, const char* path, uint16_t remai
 //          state of the child reached
 // Every entry is what the edge walk would do over those bytes (the same edge
 // for each byte, byte-exact), so both answer the same; no entry means no
-// match.
+// match. Routes made of literal edges alone also have their whole path as an
+// entry, tried first.
 struct LWR3SegmentIndex {
     enum Mode : uint8_t { kTable, kStep };
     struct State {
@@ -679,6 +681,11 @@ struct LWR3SegmentIndex {
     size_t slotMask;
     char* keys;
     uint16_t* prefixLengths;
+    // Whole paths of the routes reached from the root over literal edges
+    // alone, keyed under kWholePath: one probe answers them. A path whose
+    // length (modulo 64) no such route has skips the probe.
+    uint64_t wholePathLengths;
+    static constexpr uint32_t kWholePath = UINT32_MAX;
 };
 
 namespace {
@@ -799,6 +806,10 @@ public:
             todo_.pop_back();
             describe(state);
         }
+        if (isLiteralNode(root)) {
+            std::string path;
+            addWholePaths(root, path);
+        }
         auto* index = static_cast<SegmentIndex*>(LWR3Calloc(1, sizeof(SegmentIndex)));
         index->states = accountedCopy(states_);
         size_t capacity = 8;
@@ -823,6 +834,9 @@ public:
         }
         index->keys = accountedCopy(longKeys_);
         index->prefixLengths = accountedCopy(prefixLengths_);
+        for (const Keyed& keyed : entries_)
+            if (keyed.state == SegmentIndex::kWholePath)
+                index->wholePathLengths |= uint64_t{1} << (keyed.key.size() % 64);
         root->segmentIndex = index;
     }
 
@@ -884,6 +898,21 @@ private:
         states_[id].prefixCount = static_cast<uint16_t>(prefixLengths_.size() - prefixAt);
     }
 
+    // Every endpoint below node over the literal edges the walk takes, with
+    // the whole path to it.
+    void addWholePaths(const LWR3Node* node, std::string& path) {
+        for (uint8_t i = 0; i < node->edgeCount; ++i) {
+            const LWR3Edge* edge = node->edges[i];
+            if (lastEdgeStartingWith(node, edge->pattern[0]) != i) continue;
+            const LWR3Node* child = edge->child;
+            const size_t mark = path.size();
+            path.append(edge->pattern, edge->patternLength);
+            if (child->endpoint) entries_.push_back({SegmentIndex::kWholePath, nodeState(child), path});
+            if (isLiteralNode(child)) addWholePaths(child, path);
+            path.resize(mark);
+        }
+    }
+
     // The literal edges the walk can take from node (the last one per first
     // byte), each followed to the end of the segment.
     void followNode(const LWR3Node* node) {
@@ -937,6 +966,11 @@ private:
 
 template <class Sink>
 const LWR3Node* matchSegments(const SegmentIndex* index, const char* path, uint16_t remaining, const Sink& sink) {
+    if (index->wholePathLengths >> (remaining % 64) & 1) {
+        const auto* entry = findSegment(index, SegmentIndex::kWholePath, path, remaining,
+                                        segmentHash(SegmentIndex::kWholePath, path, remaining));
+        if (entry) return index->states[entry->target].node;
+    }
     uint32_t id = 0;  // the root
     for (;;) {
         const SegmentIndex::State& state = index->states[id];

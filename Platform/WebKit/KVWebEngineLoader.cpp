@@ -47,6 +47,14 @@ extern "C" void* kvWebEngineResolve(uint64_t index) {
 
 namespace kv::webkit {
 
+bool engineLinked() {
+#ifdef KV_WEB_ENGINE_LINKED
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool engineLoaded() {
     // Asked of the loader, so that a library linking the engine again (and
     // mapping it at launch) shows too.

@@ -6,6 +6,11 @@
 
 namespace kv::webkit {
 
+// Whether this build links the engine, mapping it at launch: sanitized builds
+// do (see Platform/WebKit/CMakeLists.txt); the others load it with the first
+// web view.
+bool engineLinked();
+
 // Whether the engine's libraries are mapped into the process (by the stubs,
 // or by anything else that links them).
 bool engineLoaded();
