@@ -73,7 +73,7 @@ foreach(symbol ${functions})
   math(EXPR index "${index} + 1")
 endforeach()
 string(APPEND text "
-    .section .rodata
+    .section .data.rel.ro,\"aw\"
     .balign 8
     .globl kvWebEngineSymbolCount
     .hidden kvWebEngineSymbolCount
