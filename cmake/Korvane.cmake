@@ -194,6 +194,26 @@ function(kv_link target)
   target_link_libraries(${target} PRIVATE ${libs})
 endfunction()
 
+# Program TARGET (which kv_link gave the payment framework) exports only the
+# names the framework binds to (cmake/KorvaneDynamicList.cmake) instead of
+# all of its own: the loader then resolves the program's symbols against a
+# table of a few thousand names rather than every function of the tree. Its
+# KV_EXPORT_LIST property names the list (the crash log's library then adds
+# no -rdynamic: its stacks name the program's frames by offset).
+function(kv_export_for_payment_framework target)
+  set(list ${CMAKE_CURRENT_BINARY_DIR}/${target}.exports)
+  add_custom_command(OUTPUT ${list}
+    COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:qvpaySdk> -DNM=${CMAKE_NM} -DOUT=${list}
+            -P ${PROJECT_SOURCE_DIR}/cmake/KorvaneDynamicList.cmake
+    DEPENDS qvpaySdk ${PROJECT_SOURCE_DIR}/cmake/KorvaneDynamicList.cmake
+    COMMENT "Listing what ${target} exports to the payment framework"
+    VERBATIM)
+  add_custom_target(${target}-exports DEPENDS ${list})
+  add_dependencies(${target} ${target}-exports)
+  set_target_properties(${target} PROPERTIES ENABLE_EXPORTS OFF LINK_DEPENDS ${list} KV_EXPORT_LIST ${list})
+  target_link_options(${target} PRIVATE "LINKER:--dynamic-list=${list}")
+endfunction()
+
 # What every test program carries, compiled once and linked into TARGET: the
 # resolver guard (tests/support/ResolverGuard.h), whose getaddrinfo and
 # gethostbyname are the executable's own and are exported, so that shared

@@ -14,6 +14,15 @@
 // is byte-exact and case-sensitive on literal nodes; expressions are
 // case-insensitive.
 //
+// Compiling also indexes the tree by path segment (see LWR3SegmentIndex in
+// LWR3Tree.cpp): a match then takes a run of literal edges a whole segment
+// (the bytes up to and including the next "/") at a time, with one hash probe,
+// instead of comparing edge by edge. The index belongs to the root the tree
+// was compiled from; an insertion through that root drops it until the next
+// compile, and matching falls back to the edge walk meanwhile. Trees of fewer
+// than LWR3SegmentIndexMinEndpoints patterns are not indexed: the edge walk
+// of a tree that small is as quick.
+//
 // Limits: a node holds at most 255 edges, an edge at most 255 bytes, and a
 // path at most 65,535 bytes. Input beyond them is refused with an error text.
 //
@@ -40,6 +49,42 @@ using LWR3CaptureDictionary = std::map<std::string, std::string>;
 // Captured texts in the order they were taken.
 using LWR3StringList = std::vector<std::string>;
 
+// One placeholder value as views: the name into the tree's pattern, the value
+// into the path that was matched.
+struct LWR3Capture {
+    std::string_view name;
+    std::string_view value;
+};
+
+// The placeholder values of a match, in the order they were taken, without
+// copying any text: valid while the tree is unchanged and the matched path
+// alive. dictionary() makes the strings when a route's handler needs them.
+class LWR3Captures {
+public:
+    void clear() { items_.clear(); }
+    bool empty() const { return items_.empty(); }
+    size_t size() const { return items_.size(); }
+    const LWR3Capture& operator[](size_t i) const { return items_[i]; }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+    void add(std::string_view name, std::string_view value) { items_.push_back({name, value}); }
+    // The value last taken under the name, or nullptr.
+    const std::string_view* find(std::string_view name) const {
+        for (auto it = items_.rbegin(); it != items_.rend(); ++it)
+            if (it->name == name) return &it->value;
+        return nullptr;
+    }
+    // Name -> value as strings; a name taken twice keeps its later value.
+    LWR3CaptureDictionary dictionary() const {
+        LWR3CaptureDictionary out;
+        for (const LWR3Capture& c : items_) out.insert_or_assign(std::string(c.name), std::string(c.value));
+        return out;
+    }
+
+private:
+    std::vector<LWR3Capture> items_;
+};
+
 // How a compiled node is matched.
 inline constexpr uint8_t LWR3CompareTypeLiteral = 0;     // not compiled, or no placeholder edge: bytes
 inline constexpr uint8_t LWR3CompareTypeExpression = 1;  // the node's expression
@@ -53,6 +98,7 @@ inline constexpr uint8_t LWR3EdgeHasSlug = 0x10;
 inline constexpr size_t LWR3MaxEdges = 255;
 inline constexpr size_t LWR3MaxEdgePatternLength = 255;
 inline constexpr size_t LWR3MaxPathLength = 65535;
+inline constexpr size_t LWR3SegmentIndexMinEndpoints = 100;
 
 // An optional record an insertion can attach to its endpoint node; its data
 // receives the inserted data. The tree does not own route records.
@@ -61,6 +107,7 @@ struct LWR3Route {
 };
 
 struct LWR3Edge;
+struct LWR3SegmentIndex;
 
 struct LWR3Node {
     LWR3Edge** edges;     // child edges in insertion order (owned)
@@ -83,6 +130,10 @@ struct LWR3Node {
     // case folded) the edges that can match a path starting with it, in edge
     // order: 256 begin offsets, 256 end offsets, then the edge numbers (owned).
     uint16_t* candidateEdges;
+    // The segment index of a compiled root (owned; nullptr on every other node).
+    LWR3SegmentIndex* segmentIndex;
+    // This node's state in its root's segment index (valid while it exists).
+    uint32_t segmentState;
 };
 
 // Width from which a node indexes its edges by first byte; below it, a scan
@@ -124,7 +175,8 @@ using LWR3NodePtr = std::unique_ptr<LWR3Node, LWR3NodeDeleter>;
 LWR3Node* LWR3TreeInsertPath(LWR3Node* tree, const char* path, size_t length, LWR3Route* route, void* data,
                              std::string* error);
 
-// Compiles every node of the tree: 0, or -1 with the reason in *error.
+// Compiles every node of the tree and indexes it by segment: 0, or -1 with
+// the reason in *error.
 int LWR3TreeCompile(LWR3Node* tree, std::string* error);
 
 // The endpoint node the path belongs to, or nullptr. Placeholder values go
@@ -133,6 +185,9 @@ int LWR3TreeCompile(LWR3Node* tree, std::string* error);
 // the caller clears them.
 LWR3Node* LWR3TreeMatch(const LWR3Node* tree, const char* path, size_t length, LWR3StringList* captureList,
                         LWR3CaptureDictionary* captures);
+// The same match with the placeholder values as views into path (captures may
+// be nullptr); what the first form does, without a string per value.
+LWR3Node* LWR3TreeMatch(const LWR3Node* tree, std::string_view path, LWR3Captures* captures);
 
 // Calls visit(path, endpoint) for every endpoint reached from the tree through
 // edges without placeholder, path being the bytes of those edges in order.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "LWR3/LWR3Bytes.h"
 #include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "Foundation/NSURL.h"
 
@@ -108,44 +109,18 @@ std::string_view schemeOf(std::string_view s) {
     return scheme;
 }
 
-template <class Word>
-Word loadWord(const char* p) {
-    Word w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
+// What the dictionary forms answer: a match adds its values to params (a
+// name already there takes the new value), a miss empties it.
+void keepCaptures(const id& found, const LWR3Captures& captures, LWR3CaptureDictionary& params) {
+    if (!found) {
+        params.clear();
+        return;
+    }
+    for (const LWR3Capture& c : captures) params.insert_or_assign(std::string(c.name), std::string(c.value));
 }
 
-// A quick hash of a short string, a word at a time (the last word overlaps the
-// one before it).
 uint64_t hashURL(std::string_view s) {
-    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    const char* p = s.data();
-    const size_t n = s.size();
-    uint64_t h = n * kMultiplier;
-    const auto mix = [&h](uint64_t w) {
-        h = (h ^ w) * kMultiplier;
-        h ^= h >> 29;
-    };
-    if (n >= 8) {
-        for (size_t i = 0; i + 8 < n; i += 8) mix(loadWord<uint64_t>(p + i));
-        mix(loadWord<uint64_t>(p + n - 8));
-    } else if (n >= 4) {
-        mix(loadWord<uint32_t>(p) | static_cast<uint64_t>(loadWord<uint32_t>(p + n - 4)) << 32);
-    } else if (n > 0) {
-        mix(static_cast<uint64_t>(static_cast<unsigned char>(p[0])) |
-            static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
-            static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
-    }
-    return h * kMultiplier;
-}
-
-bool sameBytes(const char* a, const char* b, size_t n) {
-    if (n >= 8) {
-        for (size_t i = 0; i + 8 < n; i += 8)
-            if (loadWord<uint64_t>(a + i) != loadWord<uint64_t>(b + i)) return false;
-        return loadWord<uint64_t>(a + n - 8) == loadWord<uint64_t>(b + n - 8);
-    }
-    return std::memcmp(a, b, n) == 0;
+    return LWR3HashBytes(s.data(), s.size());
 }
 
 }  // namespace
@@ -203,11 +178,19 @@ void LWR3PathMatcher::addLWControllerRouterConfigSchemeUrl(const id& config, con
 }
 
 id LWR3PathMatcher::matchURLMatchedParams(const std::string& url, LWR3CaptureDictionary& params) const {
+    LWR3Captures captures;
+    id found = matchURLMatchedParams(std::string_view(url), captures);
+    keepCaptures(found, captures, params);
+    return found;
+}
+
+id LWR3PathMatcher::matchURLMatchedParams(std::string_view url, LWR3Captures& params) const {
+    params.clear();
     if (const id* noted = findLiteralURL(url)) return *noted;
     return matchParsing(url, params);
 }
 
-id LWR3PathMatcher::matchParsing(std::string_view text, LWR3CaptureDictionary& params) const {
+id LWR3PathMatcher::matchParsing(std::string_view text, LWR3Captures& params) const {
     const std::string_view scheme = schemeOf(text);
     if (scheme.empty()) return match(text, LWR3PathMatcherDefaultScheme, params);
     // The path starts at the second "/" of "://".
@@ -217,14 +200,16 @@ id LWR3PathMatcher::matchParsing(std::string_view text, LWR3CaptureDictionary& p
 
 id LWR3PathMatcher::matchURLWithSchemeMatchedParams(const std::string& path, const std::string& scheme,
                                                     LWR3CaptureDictionary& params) const {
-    return match(path, scheme, params);
+    LWR3Captures captures;
+    id found = match(path, scheme, captures);
+    keepCaptures(found, captures, params);
+    return found;
 }
 
-id LWR3PathMatcher::match(std::string_view path, std::string_view scheme, LWR3CaptureDictionary& params) const {
+id LWR3PathMatcher::match(std::string_view path, std::string_view scheme, LWR3Captures& params) const {
     const auto found = matcherInfos_.find(scheme);
-    const LWR3Node* endpoint = found == matcherInfos_.end()
-                                   ? nullptr
-                                   : LWR3TreeMatch(found->second->rootNode(), path.data(), path.size(), nullptr, &params);
+    const LWR3Node* endpoint =
+        found == matcherInfos_.end() ? nullptr : LWR3TreeMatch(found->second->rootNode(), path, &params);
     if (!endpoint || !endpoint->data) {
         params.clear();
         return nullptr;
@@ -265,7 +250,7 @@ void LWR3PathMatcher::noteLiteralURLs() {
     std::sort(urls.begin(), urls.end());
     urls.erase(std::unique(urls.begin(), urls.end()), urls.end());
     for (std::string& url : urls) {
-        LWR3CaptureDictionary params;
+        LWR3Captures params;
         id answer = matchParsing(url, params);
         if (!answer || !params.empty()) continue;
         literalURLs_.push_back({std::move(url), std::move(answer)});
@@ -291,7 +276,7 @@ const id* LWR3PathMatcher::findLiteralURL(std::string_view url) const {
         if (!entry) return nullptr;
         if ((entry ^ hash) >> 32) continue;
         const LiteralURL& noted = literalURLs_[(entry & 0xffffffff) - 1];
-        if (noted.url.size() == url.size() && sameBytes(noted.url.data(), url.data(), url.size()))
+        if (noted.url.size() == url.size() && LWR3BytesEqual(noted.url.data(), url.data(), url.size()))
             return &noted.registration;
     }
 }

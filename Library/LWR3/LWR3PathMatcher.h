@@ -63,6 +63,9 @@ public:
     // The registration the URL belongs to, or nullptr; params receives the
     // placeholder values of a match and is emptied when nothing matches.
     id matchURLMatchedParams(const std::string& url, LWR3CaptureDictionary& params) const;
+    // The same with the values as views into url and the tree (LWR3Captures):
+    // the router's call, which copies them only for the route it shows.
+    id matchURLMatchedParams(std::string_view url, LWR3Captures& params) const;
     id matchURLWithSchemeMatchedParams(const std::string& path, const std::string& scheme,
                                        LWR3CaptureDictionary& params) const;
 
@@ -80,9 +83,9 @@ public:
 private:
     // false when no scheme could be found for the URL.
     bool addURL(const id& config, const std::string& url);
-    id match(std::string_view path, std::string_view scheme, LWR3CaptureDictionary& params) const;
+    id match(std::string_view path, std::string_view scheme, LWR3Captures& params) const;
     // The lookup without the noted answers.
-    id matchParsing(std::string_view url, LWR3CaptureDictionary& params) const;
+    id matchParsing(std::string_view url, LWR3Captures& params) const;
     void noteLiteralURLs();
     const id* findLiteralURL(std::string_view url) const;
 

@@ -5,12 +5,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <utility>
 #include <vector>
 
+#include "LWR3/LWR3Bytes.h"
 #include "LWR3/LWR3Malloc.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSString.h"
@@ -54,25 +58,8 @@ void freeCompiledState(LWR3Node* node) {
     node->captureSlotCount = 0;
 }
 
-template <class Word>
-bool wordEqual(const char* a, const char* b) {
-    Word x, y;
-    std::memcpy(&x, a, sizeof x);
-    std::memcpy(&y, b, sizeof y);
-    return x == y;
-}
-
-// Equal bytes, compared a word at a time (edge patterns are short): the last
-// word overlaps the one before it rather than ending in a byte loop.
 bool bytesEqual(const char* a, const char* b, size_t length) {
-    if (length >= 8) {
-        for (size_t i = 0; i + 8 < length; i += 8)
-            if (!wordEqual<uint64_t>(a + i, b + i)) return false;
-        return wordEqual<uint64_t>(a + length - 8, b + length - 8);
-    }
-    if (length >= 4) return wordEqual<uint32_t>(a, b) && wordEqual<uint32_t>(a + length - 4, b + length - 4);
-    if (length >= 2) return wordEqual<uint16_t>(a, b) && wordEqual<uint16_t>(a + length - 2, b + length - 2);
-    return length == 0 || *a == *b;
+    return LWR3BytesEqual(a, b, length);
 }
 
 // The last edge whose first byte is c, or -1.
@@ -182,20 +169,32 @@ bool edgeHasSlug(const LWR3Edge* edge) {
     return LWR3SlugParse(&slug, edge->pattern, edge->patternLength, 0, nullptr) == 1;
 }
 
-// Kept out of the match loop: lookups that want no captures skip it whole.
-[[gnu::noinline]] void storeCapture(const LWR3Edge* edge, const char* text, size_t length, LWR3StringList* list,
-                                    LWR3CaptureDictionary* captures) {
-    if (list) list->emplace_back(text, length);
-    if (!captures) return;
-    // The text goes straight into the map's node; a name taken before gets the later text.
-    const auto [at, added] =
-        captures->try_emplace(std::string(edge->pattern + edge->slugNameOffset, edge->slugNameLength), text, length);
-    if (!added) at->second.assign(text, length);
-}
+// Where a match puts its placeholder values: copied into a list and a
+// dictionary, or kept as views into the path.
+struct CopyingSink {
+    LWR3StringList* list;
+    LWR3CaptureDictionary* captures;
+    bool wanted() const { return list || captures; }
+    // Kept out of the match loop: lookups that want no captures skip it whole.
+    [[gnu::noinline]] void take(std::string_view name, const char* text, size_t length) const {
+        if (list) list->emplace_back(text, length);
+        if (!captures) return;
+        // The text goes straight into the map's node; a name taken before gets the later text.
+        const auto [at, added] = captures->try_emplace(std::string(name), text, length);
+        if (!added) at->second.assign(text, length);
+    }
+};
 
-void recordCapture(const LWR3Edge* edge, const char* text, size_t length, LWR3StringList* list,
-                   LWR3CaptureDictionary* captures) {
-    if ((edge->flags & LWR3EdgeHasSlug) && (list || captures)) storeCapture(edge, text, length, list, captures);
+struct ViewSink {
+    LWR3Captures* captures;
+    bool wanted() const { return captures; }
+    void take(std::string_view name, const char* text, size_t length) const { captures->add(name, {text, length}); }
+};
+
+template <class Sink>
+void recordCapture(const LWR3Edge* edge, const char* text, size_t length, const Sink& sink) {
+    if ((edge->flags & LWR3EdgeHasSlug) && sink.wanted())
+        sink.take({edge->pattern + edge->slugNameOffset, edge->slugNameLength}, text, length);
 }
 
 // ------------------------------------------------------------------ building
@@ -572,6 +571,497 @@ const LWR3Edge* matchExpression(const LWR3Node* node, const char* path, uint16_t
     return nullptr;
 }
 
+// ------------------------------------------------------------------ matching
+
+bool isLiteralNode(const LWR3Node* node) {
+    return node->compareType == LWR3CompareTypeLiteral && !node->expression;
+}
+
+// One step of the edge walk: the edge the node takes at the start of path and
+// the bytes it took (placeholder values go to sink), or nullptr.
+template <class Sink>
+[[gnu::always_inline]] inline const LWR3Edge* stepNode(const LWR3Node* node, const char* path, uint16_t remaining,
+                                                       uint16_t* consumed, const Sink& sink) {
+    if (node->compareType == LWR3CompareTypeOpcode) {
+        for (int i = node->edgeCount - 1; i >= 0; --i) {
+            const LWR3Edge* edge = node->edges[i];
+            const size_t n = scan(edge->flags & LWR3EdgeOpcodeMask, path, remaining);
+            if (n > 0) {
+                recordCapture(edge, path, n, sink);
+                *consumed = static_cast<uint16_t>(n);
+                return edge;
+            }
+        }
+    }
+    if (node->expression) {
+        size_t start = 0, end = 0, wholeEnd = 0;
+        const LWR3Edge* taken = matchExpression(node, path, remaining, &start, &end, &wholeEnd);
+        if (!taken) return nullptr;
+        if (wholeEnd == remaining && !taken->child->endpoint) return nullptr;
+        recordCapture(taken, path + start, end - start, sink);
+        *consumed = static_cast<uint16_t>(wholeEnd);
+        return taken;
+    }
+    if (node->compareType == LWR3CompareTypeOpcode) return nullptr;
+    // The last edge whose pattern starts with the path's first byte.
+    const int i = lastEdgeStartingWith(node, path[0]);
+    if (i < 0) return nullptr;
+    const LWR3Edge* taken = node->edges[i];
+    if (taken->patternLength > remaining || !bytesEqual(taken->pattern, path, taken->patternLength)) return nullptr;
+    *consumed = taken->patternLength;
+    return taken;
+}
+
+// The edge walk from node to the end of the path.
+template <class Sink>
+[[gnu::always_inline]] inline const LWR3Node* walkEdges(const LWR3Node* node, const char* path, uint16_t remaining,
+                                                        const Sink& sink) {
+    for (;;) {
+        uint16_t consumed = 0;
+        const LWR3Edge* taken = stepNode(node, path, remaining, &consumed, sink);
+        if (!taken) return nullptr;
+        remaining = static_cast<uint16_t>(remaining - consumed);
+        if (remaining == 0) return taken->child->endpoint ? taken->child : nullptr;
+        path += consumed;
+        node = taken->child;
+    }
+}
+
+}  // namespace
+
+// The segment index of a compiled tree. A segment is what is left of the path
+// up to and including its next "/" after the first byte (or all of it when
+// there is none). A state is a place in the tree (a node, or a byte within an
+// edge) that a match reaches at the start of a segment:
+//   table  every run of literal edges from here over one segment is an entry
+//          keyed by (state, segment bytes), leading to the state after it; a
+//          run that meets a node with placeholder edges within the segment
+//          is an entry keyed by the bytes up to that node, whose lengths the
+//          state lists (tried only when the whole segment finds nothing: the
+//          two cannot both match, as literal edges leave no choice)
+//   step   a node with placeholder edges: one step of the edge walk, then the
+//          state of the child reached
+// Every entry is what the edge walk would do over those bytes (the same edge
+// for each byte, byte-exact), so both answer the same; no entry means no
+// match. Routes made of literal edges alone also have their whole path as an
+// entry, tried first.
+struct LWR3SegmentIndex {
+    enum Mode : uint8_t { kTable, kStep };
+    struct State {
+        const LWR3Node* node;  // the node, or the node the edge leads to
+        const LWR3Edge* edge;  // inside this edge after `offset` bytes; nullptr at the node
+        uint16_t offset;
+        Mode mode;
+        // Table states: the lengths of their entries that end at a placeholder
+        // node within a segment (prefixLengths[prefixAt, prefixAt + prefixCount)).
+        uint16_t prefixCount;
+        uint32_t prefixAt;
+        // Step nodes whose one edge scans (the usual "{id}"): what the step
+        // needs, kept here so that it reads neither the node nor the edge.
+        uint8_t scanner;  // LWR3Opcode...; LWR3OpcodeNone for the others
+        uint32_t childState;
+        const LWR3Node* child;
+        std::string_view name;  // the placeholder's
+    };
+    // One slot of the open-addressed table; keys of up to 16 bytes are kept in
+    // the slot itself, longer ones in `keys`.
+    struct Entry {
+        uint32_t hash;  // upper half of the key's hash
+        uint32_t state;
+        uint32_t target;  // 0 = free slot (the root is never a target)
+        uint32_t keyLength;
+        union {
+            char bytes[16];
+            uint64_t offset;
+        } key;
+        const char* keyBytes(const char* keys) const { return keyLength <= 16 ? key.bytes : keys + key.offset; }
+    };
+    State* states;
+    Entry* entries;
+    size_t slotMask;
+    char* keys;
+    uint16_t* prefixLengths;
+    // Whole paths of the routes reached from the root over literal edges
+    // alone, keyed under kWholePath: one probe answers them. A path whose
+    // length (modulo 64) no such route has skips the probe.
+    uint64_t wholePathLengths;
+    static constexpr uint32_t kWholePath = UINT32_MAX;
+};
+
+namespace {
+
+using SegmentIndex = LWR3SegmentIndex;
+
+// Segment keys are hashed a word at a time from their first byte, the last
+// word filled up with zeros, so that finding a segment's end and hashing it
+// can be one pass (segmentAt).
+constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
+
+uint64_t mixWord(uint64_t h, uint64_t word) {
+    h = (h ^ word) * kHashMultiplier;
+    return h ^ (h >> 29);
+}
+
+uint64_t finishHash(uint64_t h, size_t length) {
+    return (h ^ length) * kHashMultiplier;
+}
+
+// Up to 8 bytes as a little-endian word, zeros after them.
+uint64_t loadPartial(const char* bytes, size_t n) {
+    uint64_t word = 0;
+    if (n >= 8) {
+        std::memcpy(&word, bytes, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        return word;
+    }
+    // Never past the path's end: a word that overlaps the bytes before, when
+    // there are 4 or more, else byte by byte.
+    if (n >= 4) {
+        uint32_t low = 0, high = 0;
+        std::memcpy(&low, bytes, 4);
+        std::memcpy(&high, bytes + n - 4, 4);
+        if constexpr (std::endian::native == std::endian::big) {
+            low = __builtin_bswap32(low);
+            high = __builtin_bswap32(high);
+        }
+        return low | (static_cast<uint64_t>(high) << (8 * (n - 4)));
+    }
+    for (size_t k = 0; k < n; ++k) word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
+    return word;
+}
+
+uint64_t segmentHash(uint32_t state, const char* bytes, size_t length) {
+    uint64_t h = (state + 1) * kHashMultiplier;
+    for (size_t i = 0; i < length; i += 8) h = mixWord(h, loadPartial(bytes + i, std::min<size_t>(8, length - i)));
+    return finishHash(h, length);
+}
+
+// The length of the segment at the start of path (up to and including the
+// first "/" after its first byte, else all of it) and its segmentHash.
+uint16_t segmentAt(uint32_t state, const char* path, uint16_t remaining, uint64_t* hash) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    uint64_t h = (state + 1) * kHashMultiplier;
+    for (size_t i = 0;;) {
+        const size_t n = std::min<size_t>(8, remaining - i);
+        uint64_t word = loadPartial(path + i, n);
+        // Bytes equal to "/" become zero; the lowest flagged byte is exact.
+        uint64_t x = word ^ (kOnes * '/');
+        if (i == 0) x |= 1;  // the first byte never ends the segment
+        const uint64_t zeros = (x - kOnes) & ~x & kHighs;
+        if (zeros) {
+            const size_t at = static_cast<size_t>(std::countr_zero(zeros)) / 8;  // within the word
+            if (at < n) {
+                if (at < 7) word &= (uint64_t{1} << (8 * (at + 1))) - 1;
+                const size_t length = i + at + 1;
+                *hash = finishHash(mixWord(h, word), length);
+                return static_cast<uint16_t>(length);
+            }
+        }
+        h = mixWord(h, word);
+        i += n;
+        if (i == remaining) {
+            *hash = finishHash(h, remaining);
+            return remaining;
+        }
+    }
+}
+
+const SegmentIndex::Entry* findSegment(const SegmentIndex* index, uint32_t state, const char* bytes, size_t length,
+                                       uint64_t hash) {
+    for (size_t slot = hash & index->slotMask;; slot = (slot + 1) & index->slotMask) {
+        const SegmentIndex::Entry& entry = index->entries[slot];
+        if (!entry.target) return nullptr;
+        if (entry.hash == (hash >> 32) && entry.state == state && entry.keyLength == length &&
+            bytesEqual(entry.keyBytes(index->keys), bytes, length))
+            return &entry;
+    }
+}
+
+void freeSegmentIndex(LWR3Node* root) {
+    if (SegmentIndex* index = root->segmentIndex) {
+        LWR3Free(index->states);
+        LWR3Free(index->entries);
+        LWR3Free(index->keys);
+        LWR3Free(index->prefixLengths);
+        LWR3Free(index);
+        root->segmentIndex = nullptr;
+    }
+}
+
+template <class T>
+T* accountedCopy(const std::vector<T>& items) {
+    auto* copy = static_cast<T*>(LWR3Malloc(std::max<size_t>(1, items.size()) * sizeof(T)));
+    if (!items.empty()) std::memcpy(static_cast<void*>(copy), items.data(), items.size() * sizeof(T));
+    return copy;
+}
+
+class SegmentIndexBuilder {
+public:
+    explicit SegmentIndexBuilder(LWR3Node* root) { nodeState(root); }
+
+    void build(LWR3Node* root) {
+        while (!todo_.empty()) {
+            const uint32_t state = todo_.back();
+            todo_.pop_back();
+            describe(state);
+        }
+        if (isLiteralNode(root)) {
+            std::string path;
+            addWholePaths(root, path);
+        }
+        auto* index = static_cast<SegmentIndex*>(LWR3Calloc(1, sizeof(SegmentIndex)));
+        index->states = accountedCopy(states_);
+        size_t capacity = 8;
+        while (capacity < 2 * entries_.size()) capacity *= 2;
+        index->entries = static_cast<SegmentIndex::Entry*>(LWR3Calloc(capacity, sizeof(SegmentIndex::Entry)));
+        index->slotMask = capacity - 1;
+        for (const Keyed& keyed : entries_) {
+            const uint64_t hash = segmentHash(keyed.state, keyed.key.data(), keyed.key.size());
+            size_t slot = hash & index->slotMask;
+            while (index->entries[slot].target) slot = (slot + 1) & index->slotMask;
+            SegmentIndex::Entry& entry = index->entries[slot];
+            entry.hash = static_cast<uint32_t>(hash >> 32);
+            entry.state = keyed.state;
+            entry.target = keyed.target;
+            entry.keyLength = static_cast<uint32_t>(keyed.key.size());
+            if (keyed.key.size() <= sizeof entry.key.bytes) {
+                std::memcpy(entry.key.bytes, keyed.key.data(), keyed.key.size());
+            } else {
+                entry.key.offset = longKeys_.size();
+                longKeys_.insert(longKeys_.end(), keyed.key.begin(), keyed.key.end());
+            }
+        }
+        index->keys = accountedCopy(longKeys_);
+        index->prefixLengths = accountedCopy(prefixLengths_);
+        for (const Keyed& keyed : entries_)
+            if (keyed.state == SegmentIndex::kWholePath)
+                index->wholePathLengths |= uint64_t{1} << (keyed.key.size() % 64);
+        root->segmentIndex = index;
+    }
+
+private:
+    uint32_t nodeState(const LWR3Node* node) {
+        if (auto found = nodes_.find(node); found != nodes_.end()) return found->second;
+        const auto id = static_cast<uint32_t>(states_.size());
+        states_.push_back({node, nullptr, 0, SegmentIndex::kTable, 0, 0, LWR3OpcodeNone, 0, nullptr, {}});
+        nodes_.emplace(node, id);
+        // The tree being compiled is the compile's to change.
+        const_cast<LWR3Node*>(node)->segmentState = id;
+        todo_.push_back(id);
+        return id;
+    }
+
+    // The state after `offset` bytes of the edge.
+    uint32_t placeState(const LWR3Edge* edge, size_t offset) {
+        if (offset == edge->patternLength) return nodeState(edge->child);
+        const auto key = std::make_pair(edge, offset);
+        if (auto found = places_.find(key); found != places_.end()) return found->second;
+        const auto id = static_cast<uint32_t>(states_.size());
+        states_.push_back({edge->child, edge, static_cast<uint16_t>(offset), SegmentIndex::kTable, 0, 0, LWR3OpcodeNone,
+                           0, nullptr, {}});
+        places_.emplace(key, id);
+        todo_.push_back(id);
+        return id;
+    }
+
+    void describe(uint32_t id) {
+        const SegmentIndex::State state = states_[id];
+        if (!state.edge && !isLiteralNode(state.node)) {
+            states_[id].mode = SegmentIndex::kStep;
+            for (uint8_t i = 0; i < state.node->edgeCount; ++i) nodeState(state.node->edges[i]->child);
+            const LWR3Edge* only = state.node->edges[0];
+            if (state.node->compareType == LWR3CompareTypeOpcode && state.node->edgeCount == 1 &&
+                (only->flags & LWR3EdgeOpcodeMask) != LWR3OpcodeNone) {
+                SegmentIndex::State& step = states_[id];
+                step.scanner = only->flags & LWR3EdgeOpcodeMask;
+                step.child = only->child;
+                step.childState = only->child->segmentState;
+                step.name = {only->pattern + only->slugNameOffset, only->slugNameLength};
+            }
+            return;
+        }
+        pending_.clear();
+        segment_.clear();
+        if (state.edge) followEdge(state.edge, state.offset);
+        else followNode(state.node);
+        std::set<std::string_view> keys;
+        const auto prefixAt = static_cast<uint32_t>(prefixLengths_.size());
+        for (const Pending& p : pending_) {
+            if (p.prefix) prefixLengths_.push_back(static_cast<uint16_t>(p.key.size()));
+            // A placeholder node that is also the endpoint of its bytes is one
+            // entry for both uses.
+            if (keys.insert(p.key).second)
+                entries_.push_back({id, p.edge ? placeState(p.edge, p.offset) : nodeState(p.node), p.key});
+        }
+        states_[id].prefixAt = prefixAt;
+        states_[id].prefixCount = static_cast<uint16_t>(prefixLengths_.size() - prefixAt);
+    }
+
+    // Every endpoint below node over the literal edges the walk takes, with
+    // the whole path to it.
+    void addWholePaths(const LWR3Node* node, std::string& path) {
+        for (uint8_t i = 0; i < node->edgeCount; ++i) {
+            const LWR3Edge* edge = node->edges[i];
+            if (lastEdgeStartingWith(node, edge->pattern[0]) != i) continue;
+            const LWR3Node* child = edge->child;
+            const size_t mark = path.size();
+            path.append(edge->pattern, edge->patternLength);
+            if (child->endpoint) entries_.push_back({SegmentIndex::kWholePath, nodeState(child), path});
+            if (isLiteralNode(child)) addWholePaths(child, path);
+            path.resize(mark);
+        }
+    }
+
+    // The literal edges the walk can take from node (the last one per first
+    // byte), each followed to the end of the segment.
+    void followNode(const LWR3Node* node) {
+        for (uint8_t i = 0; i < node->edgeCount; ++i) {
+            const LWR3Edge* edge = node->edges[i];
+            if (lastEdgeStartingWith(node, edge->pattern[0]) == i) followEdge(edge, 0);
+        }
+    }
+
+    void followEdge(const LWR3Edge* edge, size_t offset) {
+        const size_t mark = segment_.size();
+        for (size_t k = offset; k < edge->patternLength; ++k) {
+            segment_.push_back(edge->pattern[k]);
+            if (edge->pattern[k] == '/' && segment_.size() >= 2) {
+                pending_.push_back({segment_, edge, k + 1, nullptr, false});
+                segment_.resize(mark);
+                return;
+            }
+        }
+        const LWR3Node* child = edge->child;
+        if (child->endpoint) pending_.push_back({segment_, nullptr, 0, child, false});
+        if (child->edgeCount) {
+            if (isLiteralNode(child)) followNode(child);
+            else pending_.push_back({segment_, nullptr, 0, child, true});
+        }
+        segment_.resize(mark);
+    }
+
+    struct Pending {
+        std::string key;
+        const LWR3Edge* edge;  // the place after the key: inside this edge after `offset` bytes,
+        size_t offset;
+        const LWR3Node* node;  // or at this node
+        bool prefix;           // the bytes end at a placeholder node within the segment
+    };
+    struct Keyed {
+        uint32_t state;
+        uint32_t target;
+        std::string key;
+    };
+    std::vector<SegmentIndex::State> states_;
+    std::vector<Keyed> entries_;
+    std::vector<char> longKeys_;
+    std::vector<uint16_t> prefixLengths_;
+    std::vector<uint32_t> todo_;
+    std::map<const LWR3Node*, uint32_t> nodes_;
+    std::map<std::pair<const LWR3Edge*, size_t>, uint32_t> places_;
+    std::vector<Pending> pending_;
+    std::string segment_;
+};
+
+template <class Sink>
+const LWR3Node* matchSegments(const SegmentIndex* index, const char* path, uint16_t remaining, const Sink& sink) {
+    if (index->wholePathLengths >> (remaining % 64) & 1) {
+        const auto* entry = findSegment(index, SegmentIndex::kWholePath, path, remaining,
+                                        segmentHash(SegmentIndex::kWholePath, path, remaining));
+        if (entry) return index->states[entry->target].node;
+    }
+    uint32_t id = 0;  // the root
+    for (;;) {
+        const SegmentIndex::State& state = index->states[id];
+        switch (state.mode) {
+            case SegmentIndex::kTable: {
+                uint64_t hash = 0;
+                uint16_t length = segmentAt(id, path, remaining, &hash);
+                const SegmentIndex::Entry* entry = findSegment(index, id, path, length, hash);
+                if (!entry) {
+                    // Bytes that lead to a placeholder node within the segment.
+                    for (uint32_t k = 0; k < state.prefixCount && !entry; ++k) {
+                        const uint16_t prefix = index->prefixLengths[state.prefixAt + k];
+                        if (prefix < length) {
+                            entry = findSegment(index, id, path, prefix, segmentHash(id, path, prefix));
+                            if (entry) length = prefix;
+                        }
+                    }
+                    if (!entry) return nullptr;
+                }
+                remaining = static_cast<uint16_t>(remaining - length);
+                id = entry->target;
+                if (remaining == 0) {
+                    const SegmentIndex::State& end = index->states[id];
+                    return !end.edge && end.node->endpoint ? end.node : nullptr;
+                }
+                path += length;
+                break;
+            }
+            case SegmentIndex::kStep: {
+                if (state.scanner != LWR3OpcodeNone) {
+                    // What stepNode does first on such a node; when the scan takes
+                    // nothing, stepNode below tries the expression.
+                    const size_t n = scan(state.scanner, path, remaining);
+                    if (n > 0) {
+                        if (sink.wanted()) sink.take(state.name, path, n);
+                        remaining = static_cast<uint16_t>(remaining - n);
+                        if (remaining == 0) return state.child->endpoint ? state.child : nullptr;
+                        path += n;
+                        id = state.childState;
+                        break;
+                    }
+                }
+                uint16_t consumed = 0;
+                const LWR3Edge* taken = stepNode(state.node, path, remaining, &consumed, sink);
+                if (!taken) return nullptr;
+                remaining = static_cast<uint16_t>(remaining - consumed);
+                if (remaining == 0) return taken->child->endpoint ? taken->child : nullptr;
+                path += consumed;
+                id = taken->child->segmentState;
+                break;
+            }
+        }
+    }
+}
+
+template <class Sink>
+LWR3Node* matchTree(const LWR3Node* tree, const char* path, size_t length, const Sink& sink) {
+    if (!tree || !path || length == 0 || length > LWR3MaxPathLength) return nullptr;
+    const auto remaining = static_cast<uint16_t>(length);
+    const LWR3Node* found = tree->segmentIndex ? matchSegments(tree->segmentIndex, path, remaining, sink)
+                                               : walkEdges(tree, path, remaining, sink);
+    return const_cast<LWR3Node*>(found);
+}
+
+size_t countEndpoints(const LWR3Node* node) {
+    size_t count = node->endpoint ? 1 : 0;
+    for (uint8_t i = 0; i < node->edgeCount; ++i) count += countEndpoints(node->edges[i]->child);
+    return count;
+}
+
+int compileTree(LWR3Node* tree, std::string* error) {
+    if (!tree) return 0;
+    bool hasSlugEdge = false;
+    for (uint8_t i = 0; i < tree->edgeCount; ++i) {
+        LWR3Edge* edge = tree->edges[i];
+        edge->flags =
+            static_cast<uint8_t>((edge->flags & ~LWR3EdgeHasSlug) | (edgeHasSlug(edge) ? LWR3EdgeHasSlug : 0));
+        describeEdge(edge);
+        hasSlugEdge = hasSlugEdge || (edge->flags & LWR3EdgeHasSlug);
+    }
+    if (hasSlugEdge) {
+        if (compileNode(tree, error) != 0) return -1;
+    } else {
+        freeCompiledState(tree);
+    }
+    for (uint8_t i = 0; i < tree->edgeCount; ++i) {
+        if (compileTree(tree->edges[i]->child, error) != 0) return -1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 // --------------------------------------------------------------------- nodes
@@ -589,6 +1079,7 @@ LWR3Node* LWR3NodeCreate(int capacity) {
 
 void LWR3NodeFree(LWR3Node* node) {
     if (!node) return;
+    freeSegmentIndex(node);
     freeCompiledState(node);
     for (uint8_t i = 0; i < node->edgeCount; ++i) {
         LWR3Edge* edge = node->edges[i];
@@ -667,76 +1158,35 @@ LWR3Node* LWR3TreeInsertPath(LWR3Node* tree, const char* path, size_t length, LW
     }
     // Unbalanced braces are refused before the tree changes.
     if (LWR3SlugCount(path, length, error) < 0) return nullptr;
+    // The index describes the tree as compiled.
+    freeSegmentIndex(tree);
     return insertPath(tree, path, length, route, data, error);
 }
 
 int LWR3TreeCompile(LWR3Node* tree, std::string* error) {
     if (!tree) return 0;
-    bool hasSlugEdge = false;
-    for (uint8_t i = 0; i < tree->edgeCount; ++i) {
-        LWR3Edge* edge = tree->edges[i];
-        edge->flags =
-            static_cast<uint8_t>((edge->flags & ~LWR3EdgeHasSlug) | (edgeHasSlug(edge) ? LWR3EdgeHasSlug : 0));
-        describeEdge(edge);
-        hasSlugEdge = hasSlugEdge || (edge->flags & LWR3EdgeHasSlug);
-    }
-    if (hasSlugEdge) {
-        if (compileNode(tree, error) != 0) return -1;
-    } else {
-        freeCompiledState(tree);
-    }
-    for (uint8_t i = 0; i < tree->edgeCount; ++i) {
-        if (LWR3TreeCompile(tree->edges[i]->child, error) != 0) return -1;
+    freeSegmentIndex(tree);
+    if (compileTree(tree, error) != 0) return -1;
+    // A small tree stays in the cache, where its edge walk takes about what
+    // a hash probe does; the index pays from about a hundred routes on (the
+    // app's 48 walk quicker without it, 1,000 twice as quick with it).
+    if (countEndpoints(tree) < LWR3SegmentIndexMinEndpoints) return 0;
+    try {
+        SegmentIndexBuilder(tree).build(tree);
+    } catch (const std::bad_alloc&) {
+        // Matching walks the edges without it.
+        freeSegmentIndex(tree);
     }
     return 0;
 }
 
 LWR3Node* LWR3TreeMatch(const LWR3Node* tree, const char* path, size_t length, LWR3StringList* captureList,
                         LWR3CaptureDictionary* captures) {
-    if (!tree || !path || length == 0 || length > LWR3MaxPathLength) return nullptr;
-    const LWR3Node* node = tree;
-    auto remaining = static_cast<uint16_t>(length);
+    return matchTree(tree, path, length, CopyingSink{captureList, captures});
+}
 
-    for (;;) {
-        const LWR3Edge* taken = nullptr;
-        uint16_t consumed = 0;
-
-        if (node->compareType == LWR3CompareTypeOpcode) {
-            for (int i = node->edgeCount - 1; i >= 0; --i) {
-                const LWR3Edge* edge = node->edges[i];
-                const size_t n = scan(edge->flags & LWR3EdgeOpcodeMask, path, remaining);
-                if (n > 0) {
-                    taken = edge;
-                    consumed = static_cast<uint16_t>(n);
-                    recordCapture(edge, path, n, captureList, captures);
-                    break;
-                }
-            }
-        }
-
-        if (!taken && node->expression) {
-            size_t start = 0, end = 0, wholeEnd = 0;
-            taken = matchExpression(node, path, remaining, &start, &end, &wholeEnd);
-            if (!taken) return nullptr;
-            if (wholeEnd == remaining && !taken->child->endpoint) return nullptr;
-            recordCapture(taken, path + start, end - start, captureList, captures);
-            consumed = static_cast<uint16_t>(wholeEnd);
-        } else if (!taken) {
-            // The last edge whose pattern starts with the path's first byte.
-            const int i = lastEdgeStartingWith(node, path[0]);
-            if (i < 0) return nullptr;
-            taken = node->edges[i];
-            if (taken->patternLength > remaining || !bytesEqual(taken->pattern, path, taken->patternLength)) {
-                return nullptr;
-            }
-            consumed = taken->patternLength;
-        }
-
-        remaining = static_cast<uint16_t>(remaining - consumed);
-        if (remaining == 0) return taken->child->endpoint ? taken->child : nullptr;
-        path += consumed;
-        node = taken->child;
-    }
+LWR3Node* LWR3TreeMatch(const LWR3Node* tree, std::string_view path, LWR3Captures* captures) {
+    return matchTree(tree, path.data(), path.size(), ViewSink{captures});
 }
 
 void LWR3TreeDump(const LWR3Node* tree, int depth, FILE* out) {

@@ -66,7 +66,7 @@ void LWControllerRouter::loadAllRouterInfos() {
     r3URLMatcher->compile();
 }
 
-std::shared_ptr<LWControllerRouterConfig> LWControllerRouter::findConfig(const P& param, LWR3CaptureDictionary& captures) {
+std::shared_ptr<LWControllerRouterConfig> LWControllerRouter::findConfig(const P& param, LWR3Captures& captures) {
     const auto start = std::chrono::steady_clock::now();
     std::shared_ptr<LWControllerRouterConfig> config;
     if (param->controllerClass) {
@@ -74,27 +74,30 @@ std::shared_ptr<LWControllerRouterConfig> LWControllerRouter::findConfig(const P
         if (!slot) slot = LWControllerRouterConfig::initWithControllerClass(param->controllerClass);
         config = slot;
     }
-    if (!param->url.empty()) config = std::dynamic_pointer_cast<LWControllerRouterConfig>(r3URLMatcher->matchURLMatchedParams(param->url, captures));
+    if (!param->url.empty())
+        config = std::dynamic_pointer_cast<LWControllerRouterConfig>(
+            r3URLMatcher->matchURLMatchedParams(std::string_view(param->url), captures));
     LWROUTER_LOG(1, "route url spend:%f", std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     return config;
 }
 
 std::shared_ptr<UIViewController> LWControllerRouter::route(const P& param) {
     if (!param) return nullptr;
-    LWR3CaptureDictionary captures;
+    LWR3Captures captures;
     auto config = findConfig(param, captures);
     if (!config) {
         LWROUTER_LOG(4, "Cannot find route config to param:%s", param->description().c_str());
         return nullptr;
     }
     auto copy = param->copy();
-    copy->urlParams = captures.empty() ? std::nullopt : std::optional(captures);
+    // The controller shown gets the values as strings of its own.
+    copy->urlParams = captures.empty() ? std::nullopt : std::optional(captures.dictionary());
     return routeViewController(config, copy);
 }
 
 bool LWControllerRouter::didRegistered(const P& param) {
     if (!param) return false;
-    LWR3CaptureDictionary captures;
+    LWR3Captures captures;
     return findConfig(param, captures) != nullptr;
 }
 

@@ -53,8 +53,9 @@ public:
 
 private:
     void loadAllRouterInfos();
+    // captures: the URL's placeholder values as views into param's URL.
     std::shared_ptr<LWControllerRouterConfig> findConfig(const std::shared_ptr<LWControllerRouteParam>& param,
-                                                         LWR3CaptureDictionary& captures);
+                                                         LWR3Captures& captures);
     std::shared_ptr<UIViewController> routeViewController(const std::shared_ptr<LWControllerRouterConfig>& config,
                                                           const std::shared_ptr<LWControllerRouteParam>& param);
     std::shared_ptr<UIViewController> controllerInstanceWithConfig(const std::shared_ptr<LWControllerRouterConfig>& config,

@@ -1,6 +1,6 @@
 // The lifecycle module "AppConfig": at launch, makes the app configuration
-// (which starts its load) and the region database (which starts loading the
-// regions). Its launch configuration may replace the app configuration's key
+// (which starts its load); the region database waits for the first screen
+// that needs it. Its launch configuration may replace the app configuration's key
 // settings (QVAppConfigSettings).
 #pragma once
 

@@ -277,7 +277,8 @@ void BM_LWR3TreeWithCaptures(benchmark::State& state) {
     state.SetLabel(kSetNames[state.range(0)]);
 }
 
-// The whole matcher as the router calls it: URL parse, scheme tree, captures.
+// The whole matcher as the router calls it: URL parse, scheme tree, captures
+// (as views into the URL, which the router copies only for the route it shows).
 class BenchRegistration : public NSObject {
 public:
     explicit BenchRegistration(std::string url) : urls_{std::move(url)} {}
@@ -296,13 +297,12 @@ void BM_LWR3PathMatcherURL(benchmark::State& state) {
         urls.push_back("zuderezado:/" + route.path);
     }
     matcher.compile();
-    LWR3CaptureDictionary params;
+    LWR3Captures params;
     size_t i = 0;
     for (auto _ : state) {
         const std::string& url = urls[i];
         if (++i == urls.size()) i = 0;
-        params.clear();
-        benchmark::DoNotOptimize(matcher.matchURLMatchedParams(url, params));
+        benchmark::DoNotOptimize(matcher.matchURLMatchedParams(std::string_view(url), params));
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
     state.SetLabel(kSetNames[state.range(0)]);
@@ -348,7 +348,7 @@ void BM_RouterAgainstHashTable(benchmark::State& state) {
         urls.push_back("zuderezado:/" + route.path);
     }
     matcher.compile();
-    LWR3CaptureDictionary params;
+    LWR3Captures params;
     const size_t rounds = std::max<size_t>(1, 2048 / routes.size());
 
     std::chrono::nanoseconds hash{}, treeOnly{}, url{};
@@ -362,10 +362,8 @@ void BM_RouterAgainstHashTable(benchmark::State& state) {
                 benchmark::DoNotOptimize(LWR3TreeMatch(tree.root(), r.path.data(), r.path.size(), nullptr, nullptr));
         const auto t2 = threadTime();
         for (size_t k = 0; k < rounds; ++k)
-            for (const std::string& u : urls) {
-                params.clear();
-                benchmark::DoNotOptimize(matcher.matchURLMatchedParams(u, params));
-            }
+            for (const std::string& u : urls)
+                benchmark::DoNotOptimize(matcher.matchURLMatchedParams(std::string_view(u), params));
         const auto t3 = threadTime();
         hash += t1 - t0;
         treeOnly += t2 - t1;

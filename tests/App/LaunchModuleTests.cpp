@@ -9,6 +9,7 @@
 #include "JQFoundation/JQFConfig.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQWebViewKit/JQWKWebViewPool.h"
+#include "WebKit/KVWebEngineLoader.h"
 #include "WebKit/WKWebView.h"
 #include "QVUtils/QVInstallUtils.h"
 #include "QVNetworking/QVNetConfig.h"
@@ -148,6 +149,7 @@ TEST_F(LaunchModules, TheWebViewMadeReadyAtLaunchStartsNoEngineAndNoDisplay) {
     driver_.runUntilIdle();
     EXPECT_FALSE(JQWKWebViewPool::sharedInstance()->reusableWebViewSet().empty()) << "a view waits for the first page";
     EXPECT_FALSE(WKWebView::kvIsEngineStarted());
+    EXPECT_EQ(kv::webkit::engineLoaded(), kv::webkit::engineLinked()) << "nor maps the engine's libraries";
     EXPECT_EQ(childProcessesNamed("Xvfb"), 0);
 }
 

@@ -2,6 +2,7 @@
 // compilation and matching.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -479,6 +480,141 @@ TEST(LWR3TreeMatch, InsertingAfterCompileKeepsCompiledNodesWithTheirEdges) {
     EXPECT_EQ(stale.match("/u/lime"), "/u/lime");
     EXPECT_EQ(stale.match("/u/list"), "/u/list");
     EXPECT_EQ(stale.match("/u/9"), "/u/{id}");
+}
+
+// Trees of a hundred patterns and more are matched through their segment
+// index. Whatever the path, it must answer what the edge walk answers: the
+// same endpoint, the same values in the same order. An insertion drops the
+// index (the walk answers), the next compile makes it anew.
+TEST(LWR3TreeIndex, TheIndexAnswersWhatTheEdgeWalkAnswers) {
+    std::vector<std::string> patterns = {
+        "/about",
+        "/about/",                          // an endpoint right after a "/"
+        "/shop/{shop}/goods/{goods:\\d+}",  // "/shop" leads to a placeholder node within the segment
+        "/shoppingcart",
+        "/shop",
+        "/user-{id}/posts",  // a placeholder right after literal text
+        "/user-list",
+        "/order/detail/{id}",
+        "/order/{no:\\d+}/invoice",
+        "/orderdetail",
+        "/Mixed/Case",
+        "/x/{a:\\d+}",
+        "/x/about",
+        "/x/{b}",
+        "/deep/a/b/c/d/e",
+        "/deep/a/b/{c}/d",
+        "/long/segment-of-more-than-sixteen-bytes/end",
+        "/long/segment-of-more-than-sixteen-bytes-too",
+        "/v/{vid:[a-z0-9]+}",
+        "/slash//double",
+    };
+    for (int i = 0; i < 100; ++i) patterns.push_back("/pad/" + std::to_string(i) + "/p" + std::to_string(i % 7));
+    ASSERT_GE(patterns.size(), LWR3SegmentIndexMinEndpoints);
+
+    std::vector<std::string> paths = {"", "/", "//", "/shop/", "/shop/s1/goods/", "/user-", "/zzz/", "/pad", "/pad/"};
+    const char* values[] = {"42", "abc", "A-b", "%41", "x y"};
+    for (const std::string& pattern : patterns) {
+        for (const char* value : values) {
+            std::string path;
+            for (size_t i = 0; i < pattern.size(); ++i) {
+                if (pattern[i] != '{') {
+                    path.push_back(pattern[i]);
+                    continue;
+                }
+                int depth = 0;
+                for (; i < pattern.size(); ++i) {
+                    if (pattern[i] == '{') ++depth;
+                    if (pattern[i] == '}' && --depth == 0) break;
+                }
+                path += value;
+            }
+            paths.push_back(path);
+            paths.push_back(path + "/");
+            paths.push_back(path + "/more");
+            paths.push_back(path.substr(0, path.size() - 1));
+            std::string upper = path;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            paths.push_back(upper);
+        }
+    }
+
+    Tree tree(patterns);
+    ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+    ASSERT_NE(tree.root()->segmentIndex, nullptr);
+    struct Answer {
+        std::string pattern;
+        LWR3StringList list;
+        LWR3CaptureDictionary viewed;  // made from the views at once: they last as long as the tree is unchanged
+    };
+    const auto answers = [&tree, &paths] {
+        std::vector<Answer> out;
+        for (const std::string& path : paths) {
+            Answer& a = out.emplace_back();
+            a.pattern = tree.match(path, nullptr, &a.list);
+            LWR3Captures views;
+            const LWR3Node* viewed = LWR3TreeMatch(tree.root(), path, &views);
+            EXPECT_EQ(viewed ? *static_cast<const std::string*>(viewed->data) : std::string(), a.pattern) << path;
+            a.viewed = views.dictionary();
+        }
+        return out;
+    };
+    const std::vector<Answer> indexed = answers();
+
+    // A pattern no path above reaches: the tree answers by walking its edges.
+    ASSERT_TRUE(tree.insert("/zz-unreached"));
+    EXPECT_EQ(tree.root()->segmentIndex, nullptr);
+    const std::vector<Answer> walked = answers();
+    ASSERT_EQ(tree.compile(), 0);
+    EXPECT_NE(tree.root()->segmentIndex, nullptr);
+    const std::vector<Answer> reindexed = answers();
+
+    size_t found = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(indexed[i].pattern, walked[i].pattern) << paths[i];
+        EXPECT_EQ(indexed[i].list, walked[i].list) << paths[i];
+        EXPECT_EQ(indexed[i].viewed, walked[i].viewed) << paths[i];
+        EXPECT_EQ(reindexed[i].pattern, walked[i].pattern) << paths[i];
+        found += !indexed[i].pattern.empty();
+    }
+    EXPECT_GE(found, patterns.size()) << "every pattern takes some of the values";
+
+    // Spot checks of what both answer.
+    const auto at = [&](const std::string& path) {
+        for (size_t i = 0; i < paths.size(); ++i)
+            if (paths[i] == path) return indexed[i].pattern;
+        return std::string("(not probed)");
+    };
+    EXPECT_EQ(at("/shoppingcart"), "/shoppingcart");
+    EXPECT_EQ(at("/shop/42/goods/42"), "/shop/{shop}/goods/{goods:\\d+}");
+    EXPECT_EQ(at("/shop"), "/shop");
+    EXPECT_EQ(at("/about/"), "/about/");
+    EXPECT_EQ(at("/ABOUT"), "") << "literal nodes compare case";
+    EXPECT_EQ(at("/X/ABOUT"), "") << "so does the literal text before a placeholder node";
+    EXPECT_EQ(at("/user-abc/posts"), "/user-{id}/posts");
+    EXPECT_EQ(at("/long/segment-of-more-than-sixteen-bytes/end"), "/long/segment-of-more-than-sixteen-bytes/end");
+    EXPECT_EQ(at("/pad/42/p0"), "/pad/42/p0");
+    EXPECT_EQ(at("/pad/42/p"), "");
+}
+
+// Views point into the matched path and the tree's patterns; the dictionary
+// made from them is the one the copying form fills.
+TEST(LWR3TreeMatch, CapturesAsViewsAreThoseOfTheCopyingForm) {
+    Tree tree({"/a/{id}/b/{id}/c/{name:[a-z]+}"});
+    ASSERT_EQ(tree.compile(), 0);
+    const std::string path = "/a/1/b/2/c/xyz";
+    LWR3Captures views;
+    ASSERT_NE(LWR3TreeMatch(tree.root(), path, &views), nullptr);
+    ASSERT_EQ(views.size(), 3u);
+    EXPECT_EQ(views[0].name, "id");
+    EXPECT_EQ(views[0].value, "1");
+    EXPECT_EQ(views[2].value.data(), path.data() + 11) << "a view into the path, not a copy";
+    ASSERT_NE(views.find("id"), nullptr);
+    EXPECT_EQ(*views.find("id"), "2") << "the later value of a name";
+    EXPECT_EQ(views.find("none"), nullptr);
+    LWR3CaptureDictionary copied;
+    tree.match(path, &copied);
+    EXPECT_EQ(views.dictionary(), copied);
 }
 
 TEST(LWR3TreeMemory, EveryBlockOfATreeIsAccountedAndReturned) {

@@ -188,6 +188,41 @@ TEST_F(RegionDatabaseTest, BrokenFilesLeaveNoTreeOrAnEmptyOneAndAlwaysCallBack) 
     EXPECT_EQ(named(*result, "天津市")->children()->size(), 1u);
 }
 
+// The shared database reads the file when a screen first asks, not when it is
+// made (at launch); screens asking while that load is on its way all get its
+// answer from one read.
+TEST_F(RegionDatabaseTest, TheSharedDatabaseLoadsOnceWhenFirstAskedFor) {
+    RegionBundle bundle;
+    bundle.writeRegionFile(regiontest::kSmallTree);
+    int reads = 0;
+    const auto file = (bundle.path() / "address.json").string();
+    QVAddressDB::setResourcePathProvider([&reads, file]() -> std::optional<std::string> {
+        ++reads;
+        return file;
+    });
+    auto db = QVAddressDB::sharedDB();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(reads, 0) << "made without reading";
+    EXPECT_FALSE(db->addresses());
+
+    int first = 0, second = 0;
+    db->fetchWithCallBack([&] { ++first; });
+    db->fetchWithCallBack([&] { ++second; });
+    db->fetchWithCallBack(nullptr);
+    RunLoop::main().runUntil([&] { return first && second; }, 30);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+    ASSERT_TRUE(db->addresses());
+    EXPECT_EQ(db->addresses()->size(), 4u);
+
+    // Once it has answered, asking again reads the file anew.
+    db->fetchWithCallBack([&] { ++first; });
+    RunLoop::main().runUntil([&] { return first == 2; }, 30);
+    EXPECT_EQ(reads, 2);
+    QVAddressDB::setResourcePathProvider(nullptr);
+}
+
 TEST_F(RegionDatabaseTest, TheShippedFileHoldsEveryProvinceCityAndDistrict) {
     RegionBundle bundle;
     std::ifstream in(regiontest::sourceRoot() / "Resources/address.json");

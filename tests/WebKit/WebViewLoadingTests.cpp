@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <any>
 
+#include "WebKit/KVWebEngineLoader.h"
+
 using namespace kvtest;
 
 namespace {
@@ -12,6 +14,23 @@ namespace {
 class WebViewLoadingTest : public WebViewTest {};
 
 }  // namespace
+
+// The engine's libraries are mapped when a web view first needs them: a
+// program that links the web view pays nothing for the engine until then
+// (sanitized builds, which link the engine, have it from the start). No
+// fixture: the one of the other cases trusts certificates through the TLS
+// library, which is the engine's too.
+TEST(WebEngineLoading, TheFirstWebViewLoadsTheEngine) {
+    KVTestDriver::prepareEnvironment();
+    EXPECT_EQ(kv::webkit::engineLoaded(), kv::webkit::engineLinked());
+    auto view = std::make_shared<WKWebView>(CGRectMake(0, 0, 320, 480), std::make_shared<WKWebViewConfiguration>());
+    auto navigation = std::make_shared<RecordingNavigationDelegate>();
+    view->setNavigationDelegate(navigation);
+    view->loadHTMLString("<html><head><title>Loaded</title></head></html>", nullptr);
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return navigation->ended(); }, 20));
+    EXPECT_TRUE(kv::webkit::engineLoaded());
+    EXPECT_EQ(view->title(), "Loaded");
+}
 
 TEST_F(WebViewLoadingTest, APageFromTheServerFinishesWithItsTitle) {
     auto view = makeWebView();

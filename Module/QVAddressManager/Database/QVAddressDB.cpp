@@ -4,6 +4,7 @@
 #include <cctype>
 #include <mutex>
 #include <stdexcept>
+#include <utility>
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/KVJSONReading.h"
@@ -116,11 +117,7 @@ std::optional<JQAdressPickerItemList> loadFile(const std::optional<std::string>&
 }  // namespace
 
 std::shared_ptr<QVAddressDB> QVAddressDB::sharedDB() {
-    static std::shared_ptr<QVAddressDB> instance = [] {
-        auto db = std::make_shared<QVAddressDB>();
-        db->fetchWithCallBack(nullptr);
-        return db;
-    }();
+    static const std::shared_ptr<QVAddressDB> instance = std::make_shared<QVAddressDB>();
     return instance;
 }
 
@@ -140,13 +137,19 @@ std::optional<std::string> QVAddressDB::resourcePath() {
 }
 
 void QVAddressDB::fetchWithCallBack(std::function<void()> callBack) {
+    // A load already on its way answers this caller too: the file is read
+    // and parsed once however many screens ask while it is.
+    waiting_.push_back(std::move(callBack));
+    if (waiting_.size() > 1) return;
     const auto path = resourcePath();
     auto self = self_as<QVAddressDB>();
-    dispatch_async(dispatch_get_global_queue(0), [self, path, callBack = std::move(callBack)] {
+    dispatch_async(dispatch_get_global_queue(0), [self, path] {
         auto result = loadFile(path);
-        dispatch_async(dispatch_get_main_queue(), [self, result = std::move(result), callBack] {
+        dispatch_async(dispatch_get_main_queue(), [self, result = std::move(result)] {
             self->addresses_ = result;
-            if (callBack) callBack();
+            const auto callBacks = std::exchange(self->waiting_, {});
+            for (const auto& callBack : callBacks)
+                if (callBack) callBack();
         });
     });
 }

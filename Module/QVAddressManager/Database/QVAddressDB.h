@@ -28,13 +28,15 @@
 class QVAddressDB : public NSObject {
     OBJC_CLASS(QVAddressDB, NSObject)
 public:
-    // Made once; making it starts the first load.
+    // Made once, empty: the file is read when a screen first needs it
+    // (fetchWithCallBack), not at launch.
     static std::shared_ptr<QVAddressDB> sharedDB();
 
     // Starts a load in the background and returns at once. When it ends, on
     // the main queue, addresses() becomes the new tree (nil when the file
     // could not be read or built; empty when it is not JSON) and then the
-    // callback, if any, runs.
+    // callback, if any, runs. Called while a load is on its way, it waits for
+    // that load instead of starting another. Main thread only.
     void fetchWithCallBack(std::function<void()> callBack);
 
     // The current tree; read on the main thread.
@@ -55,4 +57,6 @@ public:
 
 private:
     std::optional<JQAdressPickerItemList> addresses_;
+    // Callbacks of the load on its way (empty when none is).
+    std::vector<std::function<void()>> waiting_;
 };

@@ -1,0 +1,18 @@
+// The web engine's libraries are not linked into the programs: the WebKit
+// library calls the engine through stubs (KVWebEngineStubs.cmake) that load
+// it on the first call, which the first web view makes. A launch that shows
+// no web page never maps the engine and its hundred-odd libraries.
+#pragma once
+
+namespace kv::webkit {
+
+// Whether this build links the engine, mapping it at launch: sanitized builds
+// do (see Platform/WebKit/CMakeLists.txt); the others load it with the first
+// web view.
+bool engineLinked();
+
+// Whether the engine's libraries are mapped into the process (by the stubs,
+// or by anything else that links them).
+bool engineLoaded();
+
+}  // namespace kv::webkit
