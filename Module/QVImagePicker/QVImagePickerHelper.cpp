@@ -68,11 +68,15 @@ void QVImagePickerHelper::requestAlbumListWithCompleteHandler(
 }
 
 void QVImagePickerHelper::requestCurrentAblumWithCompleteHandler(std::function<void(const QVAlbumPtr&)> handler) {
-    dispatch_async(libraryQueue(), [handler = std::move(handler)] {
+    requestAlbumWithIdentifier(albumIdentifier().value_or(""), std::move(handler));
+}
+
+void QVImagePickerHelper::requestAlbumWithIdentifier(const std::string& identifier,
+                                                     std::function<void(const QVAlbumPtr&)> handler) {
+    dispatch_async(libraryQueue(), [identifier, handler = std::move(handler)] {
         auto album = std::make_shared<QVAlbum>();
-        const auto stored = albumIdentifier();
-        if (stored && !stored->empty()) {
-            auto collections = PHAssetCollection::fetchAssetCollectionsWithLocalIdentifiers({*stored}, nullptr);
+        if (!identifier.empty()) {
+            auto collections = PHAssetCollection::fetchAssetCollectionsWithLocalIdentifiers({identifier}, nullptr);
             if (auto collection = collections->firstObject()) {
                 const auto options = imageOptions();
                 auto results = PHAsset::fetchAssetsInAssetCollection(collection, &options);
@@ -133,13 +137,15 @@ void QVImagePickerHelper::fetchImageWithAsset(const QVAssetPtr& asset, CGSize ta
 
 void QVImagePickerHelper::enqueue(const QVImageFetchOperationPtr& operation) {
     std::weak_ptr<QVImagePickerHelper> weak = std::static_pointer_cast<QVImagePickerHelper>(shared_from_this());
-    operation->setFinishedCallback([weak] {
+    std::weak_ptr<QVImageFetchOperation> weakOperation = operation;
+    operation->setFinishedCallback([weak, weakOperation] {
         // Finishing may happen on the thread that cancelled; the queue is
         // kept on main.
-        dispatch_async(dispatch_get_main_queue(), [weak] {
+        dispatch_async(dispatch_get_main_queue(), [weak, weakOperation] {
             auto helper = weak.lock();
             if (!helper) return;
-            if (helper->running_ > 0) --helper->running_;
+            auto done = weakOperation.lock();
+            std::erase_if(helper->running_, [&](const auto& running) { return running == done || running->isFinished(); });
             helper->startWaiting();
         });
     });
@@ -148,10 +154,10 @@ void QVImagePickerHelper::enqueue(const QVImageFetchOperationPtr& operation) {
 }
 
 void QVImagePickerHelper::startWaiting() {
-    while (running_ < kMaxConcurrentFetches && !waiting_.empty()) {
+    while (running_.size() < kMaxConcurrentFetches && !waiting_.empty()) {
         auto next = waiting_.front();
         waiting_.pop_front();
-        ++running_;
+        running_.push_back(next);
         next->start();
     }
 }

@@ -39,6 +39,10 @@ public:
 
     static void requestAlbumListWithCompleteHandler(std::function<void(const std::vector<QVAlbumPtr>&)> handler);
     static void requestCurrentAblumWithCompleteHandler(std::function<void(const QVAlbumPtr&)> handler);
+    // The album of that identifier read again (an empty album when it is
+    // gone); on the library queue, delivered on main.
+    static void requestAlbumWithIdentifier(const std::string& identifier,
+                                           std::function<void(const QVAlbumPtr&)> handler);
     static void fetchImageAssetsInAlbum(const QVAlbumPtr& album,
                                         std::function<void(const std::vector<QVAssetPtr>&)> handler);
     static std::vector<QVAssetPtr> fetchImageAssetsViaCollectionResults(const PHFetchResultPtr<PHAsset>& results);
@@ -63,14 +67,16 @@ public:
     void photoLibraryDidChange(const PHChange& change) override;
 
     // Tests: operations running, waiting, and the entries by identifier.
-    size_t kvRunningFetchCount() const { return running_; }
+    size_t kvRunningFetchCount() const { return running_.size(); }
     size_t kvWaitingFetchCount() const { return waiting_.size(); }
     QVImageFetchOperationPtr kvOperationForIdentifier(const std::string& identifier) const;
 
 private:
     void enqueue(const QVImageFetchOperationPtr& operation);
     void startWaiting();
-    size_t running_ = 0;
+    // The queue owns its operations until they finish: a newer request for
+    // the same photo replaces the dictionary's entry, never the running one.
+    std::vector<QVImageFetchOperationPtr> running_;
     std::deque<QVImageFetchOperationPtr> waiting_;
     std::map<std::string, QVImageFetchOperationPtr> fetchImageOperationDics_;
 };

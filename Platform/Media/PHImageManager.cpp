@@ -1,5 +1,6 @@
 #include "Media/PHImageManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -170,16 +171,46 @@ void sizeFor(const Request& request, size_t& w, size_t& h) {
                                h);
 }
 
+// Cropped pictures are kept apart from whole ones of the same covering size.
+std::string exactTag(const Request& request) {
+    return request.options.resizeMode == PHImageRequestOptionsResizeMode::Exact &&
+                   request.mode == PHImageContentMode::AspectFill
+               ? "#crop" + std::to_string(long(request.target.width)) + "x" + std::to_string(long(request.target.height))
+               : std::string();
+}
+
+std::string cacheIdentifier(const PHAsset& asset) {
+    return asset.localIdentifier() + "@" + std::to_string(asset.creationDate());
+}
+
 Outcome finalPicture(const Request& request) {
     if (!KVPhotoLibrary::mayRead()) return {nullptr, "The photo library is not accessible"};
     if (!request.asset || request.asset->mediaType() != PHAssetMediaType::Image) return {nullptr, "No picture"};
+    // A file deleted (or rewritten) since the fetch is not shown from the
+    // cache: the key carries the file's time, and the file must be there.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(request.asset->kvFilePath(), ec)) return {nullptr, "The picture is gone"};
     size_t w = 0, h = 0;
     sizeFor(request, w, h);
-    const auto& identifier = request.asset->localIdentifier();
-    if (auto cached = cache().find(identifier, w, h)) return {cached, {}};
+    const std::string identifier = cacheIdentifier(*request.asset);
+    if (auto cached = cache().find(identifier + exactTag(request), w, h)) return {cached, {}};
     auto image = KVPhotoDecoder::decodeFile(request.asset->kvFilePath(), w, h);
     if (!image) return {nullptr, "The picture cannot be read"};
-    cache().put(identifier, image);
+    // Exact aspect fill: the middle of the covering picture, at the target
+    // size itself (never larger than the picture).
+    const bool exactFill = request.options.resizeMode == PHImageRequestOptionsResizeMode::Exact &&
+                           request.mode == PHImageContentMode::AspectFill && request.target.width > 0 &&
+                           request.target.height > 0;
+    if (exactFill) {
+        const size_t cw = std::min(w, size_t(std::lround(request.target.width)));
+        const size_t ch = std::min(h, size_t(std::lround(request.target.height)));
+        if (cw > 0 && ch > 0 && (cw < w || ch < h)) {
+            auto cropped = CGImageCreateWithImageInRect(
+                image, CGRectMake(double((w - cw) / 2), double((h - ch) / 2), double(cw), double(ch)));
+            if (cropped) image = cropped;
+        }
+    }
+    cache().put(identifier + exactTag(request), image);
     return {image, {}};
 }
 
@@ -189,8 +220,9 @@ CGImageRef degradedPicture(const Request& request) {
     if (!request.asset || !KVPhotoLibrary::mayRead()) return nullptr;
     size_t w = 0, h = 0;
     sizeFor(request, w, h);
-    if (cache().find(request.asset->localIdentifier(), w, h)) return nullptr;  // the final one is at hand
-    return cache().findSmaller(request.asset->localIdentifier(), w, h);
+    const std::string identifier = cacheIdentifier(*request.asset);
+    if (cache().find(identifier, w, h)) return nullptr;  // the final one is at hand
+    return cache().findSmaller(identifier, w, h);
 }
 
 std::shared_ptr<UIImage> imageOf(const CGImageRef& image) { return image ? UIImage::imageWithCGImage(image, 1) : nullptr; }

@@ -58,7 +58,8 @@ public:
 
     // targetSize in pixels (PHImageManagerMaximumSize: the whole picture);
     // the picture fits inside it (aspect fit) or covers it (aspect fill),
-    // keeping its proportions and never enlarged. Returns the request's
+    // keeping its proportions and never enlarged; with the exact resize mode
+    // an aspect-fill picture is the middle of it at the target size. Returns the request's
     // number (from 1 on).
     virtual PHImageRequestID requestImageForAsset(const std::shared_ptr<PHAsset>& asset, CGSize targetSize,
                                                   PHImageContentMode contentMode,

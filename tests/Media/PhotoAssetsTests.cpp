@@ -167,7 +167,7 @@ TEST_F(PhotoAssetsTest, PicturesComeAtTheAskedSizeUprightAndOnTheMainQueue) {
         int width, height;
     } cases[] = {
         {"fit a wide JPEG", "100KVPIC/IMG_0001.JPG", {300, 300}, PHImageContentMode::AspectFit, 300, 225},
-        {"fill a wide JPEG", "100KVPIC/IMG_0001.JPG", {300, 300}, PHImageContentMode::AspectFill, 400, 300},
+        {"fill exactly: the middle", "100KVPIC/IMG_0001.JPG", {300, 300}, PHImageContentMode::AspectFill, 300, 300},
         {"turned JPEG upright", "100KVPIC/IMG_0004.JPG", {300, 300}, PHImageContentMode::AspectFit, 300, 225},
         {"tall JPEG", "100KVPIC/IMG_0002.JPG", {300, 300}, PHImageContentMode::AspectFit, 225, 300},
         {"never enlarged", "100KVPIC/IMG_0001.JPG", {5000, 5000}, PHImageContentMode::AspectFit, 1200, 900},
@@ -187,6 +187,10 @@ TEST_F(PhotoAssetsTest, PicturesComeAtTheAskedSizeUprightAndOnTheMainQueue) {
         EXPECT_EQ(last.image->pixelWidth(), c.width) << c.record;
         EXPECT_EQ(last.image->pixelHeight(), c.height) << c.record;
     }
+    // Without the exact mode a covering picture is the whole photo.
+    const auto covering = request(asset("100KVPIC/IMG_0001.JPG"), CGSizeMake(300, 300), PHImageContentMode::AspectFill);
+    EXPECT_EQ(covering.back().image->pixelWidth(), 400);
+    EXPECT_EQ(covering.back().image->pixelHeight(), 300);
     // The sun of the turned photo is in its top-left corner once upright.
     const auto upright = request(asset("100KVPIC/IMG_0004.JPG"), CGSizeMake(300, 300), PHImageContentMode::AspectFit);
     const KVRGBA sun = upright.back().image->CGImage()->pixelAt(25, 25);

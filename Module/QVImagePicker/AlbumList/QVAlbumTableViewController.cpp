@@ -102,7 +102,15 @@ void QVAlbumTableViewController::reloadTableView() {
         auto self = weak.lock();
         if (!self) return;
         self->albumArray = albums;
-        if (self->tableView_) self->tableView_->reloadData();
+        if (!self->tableView_) return;
+        // Without access the empty list says why, and how to give it.
+        const auto status = QVImagePickerHelper::authorizationStatus();
+        if (status == PHAuthorizationStatus::Denied || status == PHAuthorizationStatus::Restricted) {
+            self->showUnAuthorizedTipsView();
+        } else {
+            self->tableView_->setBackgroundView(nullptr);
+        }
+        self->tableView_->reloadData();
     });
 }
 

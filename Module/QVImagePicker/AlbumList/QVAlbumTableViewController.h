@@ -3,7 +3,8 @@
 // grid; the left bar button tells the picker's delegate the person
 // cancelled. The list is read again whenever the app becomes active, so a
 // permission granted in the settings shows on return. With no album to show
-// (no photos, or no permission) the table is empty.
+// the table is empty; when the library's access was refused, the tip that
+// says where to grant it stands behind the empty table.
 #pragma once
 
 #include <memory>

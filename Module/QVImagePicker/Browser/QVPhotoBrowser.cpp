@@ -22,23 +22,22 @@ OBJC_REGISTER(QVPhotoBrowser);
 
 QVTapDetectingImageView::QVTapDetectingImageView(CGRect frame) : UIImageView(frame) { setUserInteractionEnabled(true); }
 
-void QVTapDetectingImageView::installRecognizers() {
-    std::weak_ptr<QVTapDetectingImageView> weak = self_as<QVTapDetectingImageView>();
-    auto single = std::make_shared<UITapGestureRecognizer>();
-    single->addActionBlock([weak](UIGestureRecognizer& recognizer) {
-        auto self = weak.lock();
-        auto delegate = self ? self->tapDelegate.lock() : nullptr;
-        if (delegate) delegate->imageViewSingleTapDetected(self.get(), recognizer.locationInView(self.get()));
-    });
-    auto twice = std::make_shared<UITapGestureRecognizer>();
-    twice->setNumberOfTapsRequired(2);
-    twice->addActionBlock([weak](UIGestureRecognizer& recognizer) {
-        auto self = weak.lock();
-        auto delegate = self ? self->tapDelegate.lock() : nullptr;
-        if (delegate) delegate->imageViewDoubleTapDetected(self.get(), recognizer.locationInView(self.get()));
-    });
-    addGestureRecognizer(single);
-    addGestureRecognizer(twice);
+void QVTapDetectingImageView::touchesEnded(const UITouchSet& touches, UIEvent* event) {
+    // No waiting for a second tap: a double tap reports a single one first.
+    if (!touches.empty()) {
+        const auto& touch = *touches.begin();
+        const CGPoint location = touch->locationInView(this);
+        auto delegate = tapDelegate.lock();
+        if (delegate) {
+            switch (touch->tapCount()) {
+                case 1: delegate->imageViewSingleTapDetected(this, location); break;
+                case 2: delegate->imageViewDoubleTapDetected(this, location); break;
+                case 3: delegate->imageViewTripleTapDetected(this, location); break;
+                default: break;
+            }
+        }
+    }
+    if (auto next = nextResponder()) next->touchesEnded(touches, event);
 }
 
 // ------------------------------------------------------------ page
@@ -62,9 +61,10 @@ const std::shared_ptr<UIScrollView>& QVBrowserCell::zoomingScrollView() {
 const std::shared_ptr<QVTapDetectingImageView>& QVBrowserCell::photoImageView() {
     if (!photoImageView_) {
         photoImageView_ = std::make_shared<QVTapDetectingImageView>(CGRectZero);
-        photoImageView_->installRecognizers();
         photoImageView_->tapDelegate = self_as<QVBrowserCell>();
-        photoImageView_->setContentMode(UIViewContentMode::Center);
+        // Zooming here sizes the view (the scroll view applies no transform),
+        // so the picture fills the view, whose frame keeps its proportions.
+        photoImageView_->setContentMode(UIViewContentMode::ScaleToFill);
         photoImageView_->setBackgroundColor(UIColor::blackColor());
         photoImageView_->setAccessibilityLabel("picker_browser_photo");
         zoomingScrollView()->addSubview(photoImageView_);

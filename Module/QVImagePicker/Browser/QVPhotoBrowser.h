@@ -48,16 +48,18 @@ public:
     virtual ~QVTapDetectingImageViewDelegate() = default;
     virtual void imageViewSingleTapDetected(QVTapDetectingImageView* view, CGPoint location) {}
     virtual void imageViewDoubleTapDetected(QVTapDetectingImageView* view, CGPoint location) {}
+    virtual void imageViewTripleTapDetected(QVTapDetectingImageView* view, CGPoint location) {}
 };
 
-// An image view that reports single and double taps (at their location in
-// the view) to its delegate.
+// An image view that reports single, double and triple taps (by the
+// touch's tap count, at its location in the view) to its delegate when a
+// touch ends, then passes the touch on.
 class QVTapDetectingImageView : public UIImageView {
     OBJC_CLASS(QVTapDetectingImageView, UIImageView)
 public:
     explicit QVTapDetectingImageView(CGRect frame = CGRectZero);
     std::weak_ptr<QVTapDetectingImageViewDelegate> tapDelegate;
-    void installRecognizers();
+    void touchesEnded(const UITouchSet& touches, UIEvent* event) override;
 };
 
 // One page: a zooming scroll view holding the photo.

@@ -222,7 +222,17 @@ void QVImageFlowViewController::viewWillAppear(bool animated) {
     if (!changeObserver_) {
         changeObserver_ = NSNotificationCenter::defaultCenter()->addObserverForName(
             QVImagePickerPhotoLibraryChangedNotification, nullptr, dispatch_get_main_queue(), [weak](const NSNotification&) {
-                if (auto held = weak.lock()) held->loadData();
+                auto held = weak.lock();
+                if (!held || !held->album) return;
+                // The album's photos are read again: added ones come, deleted
+                // ones (or a deleted album) go.
+                QVImagePickerHelper::requestAlbumWithIdentifier(held->album->identifier, [weak](const QVAlbumPtr& fresh) {
+                    auto self = weak.lock();
+                    if (!self) return;
+                    self->album->results = fresh->results;
+                    self->album->count = fresh->count;
+                    self->loadData();
+                });
             });
     }
 }
