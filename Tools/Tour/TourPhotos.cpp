@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<QVWebViewController> pageScreen() {
+std::shared_ptr<QVWebViewController> photosPage() {
     auto top = JQRouter::instance()->topVisibleViewController();
     if (auto container = std::dynamic_pointer_cast<LWContainerViewController>(top)) {
         top = container->rootNavigationController() ? container->rootNavigationController()->topViewController() : nullptr;
@@ -32,7 +32,7 @@ std::shared_ptr<QVWebViewController> pageScreen() {
     return std::dynamic_pointer_cast<QVWebViewController>(top);
 }
 
-nlohmann::json evaluate(const std::shared_ptr<WKWebView>& page, const std::string& script) {
+nlohmann::json evaluateOn(const std::shared_ptr<WKWebView>& page, const std::string& script) {
     bool done = false;
     nlohmann::json value;
     page->evaluateJavaScript(script, [&](const nlohmann::json& result, const NSErrorPtr& error) {
@@ -79,10 +79,10 @@ void photos(Tour& tour) {
     std::shared_ptr<WKWebView> page;
     if (!KVTestDriver::runUntil(
             [&] {
-                auto screen = pageScreen();
+                auto screen = photosPage();
                 page = screen ? screen->webView() : nullptr;
                 return page && page->URL() && !page->isLoading() &&
-                       evaluate(page, "typeof bridgeCall") == nlohmann::json("function");
+                       evaluateOn(page, "typeof bridgeCall") == nlohmann::json("function");
             },
             20)) {
         tour.fail("photos", "the page did not load");
@@ -149,7 +149,7 @@ void photos(Tour& tour) {
     tour.waitFor(
         [&] {
             tour.wait(0.3);
-            count = evaluate(page, "window.bridgeResults.tourPick ? window.bridgeResults.tourPick.imageData.length : -1");
+            count = evaluateOn(page, "window.bridgeResults.tourPick ? window.bridgeResults.tourPick.imageData.length : -1");
             return count.is_number() && count.get<double>() >= 0;
         },
         20);
@@ -159,7 +159,7 @@ void photos(Tour& tour) {
         tour.backToTabBar();
         return;
     }
-    evaluate(page,
+    evaluateOn(page,
              "(function () {"
              "  var box = document.createElement('div');"
              "  box.style.cssText = 'display:flex;gap:8px;padding:8px;background:#fff';"
