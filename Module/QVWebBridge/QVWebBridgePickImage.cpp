@@ -106,13 +106,21 @@ bool QVWebBridgePickImage::isTrustedPage() const {
     return true;
 }
 
-void QVWebBridgePickImage::imagePick(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback) {
-    if (!isTrustedPage()) return;
-    if (!data.is_object() || countOf(data) <= 0) return QVBridgeAnswer(callback, QVBridgeReply(500, kBadCount));
-    if (isProcessing_) return;
-    const long count = std::min(countOf(data), kMaxCount);
+long QVWebBridgePickImage::begin(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback) {
+    if (!isTrustedPage()) return 0;
+    if (!data.is_object() || countOf(data) <= 0) {
+        QVBridgeAnswer(callback, QVBridgeReply(500, kBadCount));
+        return 0;
+    }
+    if (isProcessing_) return 0;
     isProcessing_ = true;
     responseCallback_ = callback;
+    return std::min(countOf(data), kMaxCount);
+}
+
+void QVWebBridgePickImage::imagePick(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback) {
+    const long count = begin(data, callback);
+    if (count <= 0) return;
     std::weak_ptr<QVWebBridgePickImage> weak = self_as<QVWebBridgePickImage>();
     askPhotoPermission([weak, count](bool granted) {
         auto self = weak.lock();
@@ -123,12 +131,8 @@ void QVWebBridgePickImage::imagePick(const nlohmann::json& data, const JQNativeB
 }
 
 void QVWebBridgePickImage::imageCamera(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback) {
-    if (!isTrustedPage()) return;
-    if (!data.is_object() || countOf(data) <= 0) return QVBridgeAnswer(callback, QVBridgeReply(500, kBadCount));
-    if (isProcessing_) return;
-    const long count = std::min(countOf(data), kMaxCount);
-    isProcessing_ = true;
-    responseCallback_ = callback;
+    const long count = begin(data, callback);
+    if (count <= 0) return;
     std::weak_ptr<QVWebBridgePickImage> weak = self_as<QVWebBridgePickImage>();
     askCameraPermission([weak, count](bool camera) {
         auto self = weak.lock();

@@ -52,6 +52,9 @@ public:
 
 private:
     bool isTrustedPage() const;
+    // A request's common start: the count to ask for, or 0 when it is not
+    // taken (a foreign page, a bad count answered 500, a pick under way).
+    long begin(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback);
     // Reads the pictures off the main thread, then answers on it.
     void answerWith(std::function<std::vector<std::shared_ptr<UIImage>>()> read);
     void finish();

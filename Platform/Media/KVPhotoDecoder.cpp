@@ -1,5 +1,6 @@
 #include "Media/KVPhotoDecoder.h"
 
+#include <libexif/exif-data.h>
 #include <turbojpeg.h>
 #include <webp/decode.h>
 
@@ -20,36 +21,20 @@ bool sizeAccepted(size_t w, size_t h) {
 
 uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
-uint16_t u16(const uint8_t* p, bool le) { return le ? uint16_t(p[0] | p[1] << 8) : be16(p); }
-uint32_t u32(const uint8_t* p, bool le) {
-    return le ? (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24) : be32(p);
-}
 
-// The orientation tag (0x0112) of IFD0 of an APP1 "Exif" block; 1 when absent.
+// The orientation tag of an APP1 "Exif" block, read by libexif; 1 when
+// absent or not a valid value.
 int exifOrientation(const uint8_t* p, size_t n) {
-    if (n < 14 || std::memcmp(p, "Exif\0\0", 6) != 0) return 1;
-    p += 6;
-    n -= 6;
-    bool le;
-    if (std::memcmp(p, "II*\0", 4) == 0) {
-        le = true;
-    } else if (std::memcmp(p, "MM\0*", 4) == 0) {
-        le = false;
-    } else {
-        return 1;
+    if (n < 6 || std::memcmp(p, "Exif\0\0", 6) != 0) return 1;
+    ExifData* exif = exif_data_new_from_data(p, static_cast<unsigned int>(n));
+    if (!exif) return 1;
+    int value = 1;
+    if (ExifEntry* entry = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION);
+        entry && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1) {
+        value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
     }
-    const uint32_t ifd = u32(p + 4, le);
-    if (ifd > n || n - ifd < 2) return 1;
-    const uint16_t entries = u16(p + ifd, le);
-    for (uint32_t i = 0; i < entries; ++i) {
-        const size_t at = ifd + 2 + size_t{12} * i;
-        if (at + 12 > n) break;
-        if (u16(p + at, le) == 0x0112 && u16(p + at + 2, le) == 3) {
-            const int v = u16(p + at + 8, le);
-            return v >= 1 && v <= 8 ? v : 1;
-        }
-    }
-    return 1;
+    exif_data_unref(exif);
+    return value >= 1 && value <= 8 ? value : 1;
 }
 
 // Walks the JPEG markers up to the frame header: the stored size and the

@@ -1,0 +1,74 @@
+// The local image browser: pictures fitted to the screen, the page label
+// following the pager past the halfway point only, the delete button made
+// once and handing the current picture over, and closing by a tap.
+#include <gtest/gtest.h>
+
+#include "JQUI/Browser/JQImageBrowser.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UILabel.h"
+#include "UIKit/UIWindow.h"
+#include "JQFoundation/JQImageContext.h"
+
+namespace {
+
+std::shared_ptr<UIImage> picture(CGFloat w, CGFloat h) {
+    return jqf::drawnImage(CGSizeMake(w, h), [](const CGContextRef&) {});
+}
+
+class Deleted : public JQImageBrowserAction {
+public:
+    void actionDidClickedAtIndex(const std::shared_ptr<UIImage>& image) override { images.push_back(image); }
+    std::vector<std::shared_ptr<UIImage>> images;
+};
+
+TEST(JQImageBrowserTest, ImagesAreFittedToTheScreen) {
+    KVTestDriver::prepareEnvironment();
+    struct Case {
+        const char* record;
+        CGSize size, fitted;
+    } cases[] = {{"wide", {400, 100}, {375, 93.75}}, {"tall", {100, 400}, {203, 812}}, {"screen-shaped", {375, 812}, {375, 812}}};
+    for (const auto& c : cases) {
+        UIImageView view(picture(c.size.width, c.size.height));
+        view.setBounds(CGRectMake(0, 0, c.size.width, c.size.height));
+        JQFitImageViewToScreen(view);
+        EXPECT_EQ(view.bounds().size, c.fitted) << c.record;
+    }
+    UIImageView empty(CGRectMake(0, 0, 10, 10));
+    JQFitImageViewToScreen(empty);
+    EXPECT_EQ(empty.bounds().size, CGSizeMake(10, 10)) << "no image: unchanged";
+}
+
+TEST(JQImageBrowserTest, TheLocalBrowserPagesDeletesAndCloses) {
+    KVTestDriver::prepareEnvironment();
+    auto window = std::make_shared<UIWindow>();
+    window->setRootViewController(std::make_shared<UIViewController>());
+    window->makeKeyAndVisible();
+    KVTestDriver driver;
+    std::vector<std::shared_ptr<UIImage>> images;
+    for (int i = 0; i < 5; ++i) images.push_back(picture(300 + 10 * i, 200));
+    auto browser = JQLocalImageBrowser::initWithImages(images, {}, true);
+    auto deleted = std::make_shared<Deleted>();
+    browser->actionDelegate = deleted;
+    browser->show();
+    driver.settle();
+    EXPECT_EQ(browser->bottomLabel()->text(), "1/5");
+    EXPECT_TRUE(driver.findByAccessibilityLabel("local_browser_delete"));
+
+    auto pager = browser->collectionView();
+    const CGFloat w = pager->frame().size.width;
+    pager->setContentOffset(CGPointMake(w * 0.4, 0));
+    EXPECT_EQ(browser->bottomLabel()->text(), "1/5") << "less than half a page";
+    pager->setContentOffset(CGPointMake(w * 2, 0));
+    driver.settle();
+    EXPECT_EQ(browser->bottomLabel()->text(), "3/5");
+    EXPECT_EQ(browser->selectedIndex, 2u);
+
+    ASSERT_TRUE(driver.tapAccessibilityLabel("local_browser_delete"));
+    driver.settle();
+    ASSERT_EQ(deleted->images.size(), 1u);
+    EXPECT_EQ(deleted->images[0], images[2]);
+    EXPECT_FALSE(window->rootViewController()->presentedViewController()) << "closed after handing it over";
+    KVTestDriver::resetUIState();
+}
+
+}  // namespace
