@@ -268,7 +268,6 @@ TEST_F(PickerTest, TheBrowserPagesZoomsSelectsAndSends) {
 
 TEST_F(PickerTest, SendingFromTheBrowserWithNothingChosenSendsThePhotoOnScreen) {
     auto grid = QVImageFlowViewController::initWithAblum(nullptr);
-    auto album = std::make_shared<QVAlbum>();
     auto assets = QVImagePickerHelper::fetchImageAssetsViaCollectionResults(
         PHAsset::fetchAssetsWithLocalIdentifiers({"旅行/TRIP_01.JPG", "旅行/TRIP_02.JPG"}, nullptr));
     auto picker = std::make_shared<QVImagePickerController>();

@@ -72,3 +72,42 @@ TEST(JQImageBrowserTest, TheLocalBrowserPagesDeletesAndCloses) {
 }
 
 }  // namespace
+
+#include "JQUI/Browser/JQCommodityBrowserRightView.h"
+
+namespace {
+
+TEST(JQCommodityBrowserRightViewTest, TheArrowTurnsAndTheTextSaysToReleaseThenComesBack) {
+    KVTestDriver::prepareEnvironment();
+    KVTestDriver driver;
+    auto edge = std::make_shared<JQCommodityBrowserRightView>();
+    edge->setFrame(CGRectMake(0, 0, 60, 300));
+    edge->loadSubViews();
+    edge->layoutIfNeeded();
+    EXPECT_EQ(edge->tipLabel()->text(), JQCommodityBrowserRightView::kSlideText);
+    EXPECT_EQ(edge->refreshableInset(), std::optional<CGFloat>(60));
+    EXPECT_EQ(edge->refreshingInset(), std::optional<CGFloat>(60));
+    // The arrow stands 4 points above the text.
+    EXPECT_NEAR(CGRectGetMaxY(edge->imageView()->frame()), edge->tipLabel()->frame().origin.y - 4, 0.01);
+
+    edge->refreshStateChanged(LWRefreshStatePastThreshold);
+    EXPECT_EQ(edge->tipLabel()->text(), JQCommodityBrowserRightView::kSlideText) << "only when the turn ends";
+    driver.advance(0.3);
+    EXPECT_EQ(edge->tipLabel()->text(), JQCommodityBrowserRightView::kReleaseText);
+    EXPECT_NEAR(edge->imageView()->transform().b, 0, 1e-9);
+    EXPECT_NEAR(edge->imageView()->transform().a, -1, 1e-9) << "half a turn";
+
+    edge->refreshStateChanged(LWRefreshStateUnderThreshold);
+    driver.advance(0.3);
+    EXPECT_EQ(edge->tipLabel()->text(), JQCommodityBrowserRightView::kSlideText);
+    EXPECT_NEAR(edge->imageView()->transform().a, 1, 1e-9);
+
+    edge->refreshStateChanged(LWRefreshStatePastThreshold);
+    driver.advance(0.3);
+    edge->refreshStateChanged(LWRefreshStateEnded);
+    EXPECT_EQ(edge->tipLabel()->text(), JQCommodityBrowserRightView::kSlideText);
+    EXPECT_NEAR(edge->imageView()->transform().a, 1, 1e-9);
+    EXPECT_EQ(edge->imageView()->frame().origin.y, 300);
+}
+
+}  // namespace
