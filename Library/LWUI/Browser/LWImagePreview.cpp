@@ -104,3 +104,12 @@ const std::shared_ptr<LWImagePreview>& LWImagePreviewCell::imagePreiew() {
     }
     return preview_;
 }
+
+void LWImagePreviewCell::layoutSubviews() {
+    UICollectionViewCell::layoutSubviews();
+    auto preview = imagePreiew();
+    if (!CGRectEqualToRect(preview->frame(), bounds())) {
+        preview->setFrame(bounds());
+        if (auto view = preview->imageView()) view->setCenter(preview->centerOfScrollViewContent(preview.get()));
+    }
+}

@@ -37,6 +37,9 @@ class LWImagePreviewCell : public UICollectionViewCell {
 public:
     LWImagePreviewCell();
     const std::shared_ptr<LWImagePreview>& imagePreiew();
+    // The preview fills the cell at every layout (a cell is made before its
+    // size is known).
+    void layoutSubviews() override;
 
 private:
     std::shared_ptr<LWImagePreview> preview_;

@@ -179,6 +179,7 @@ std::shared_ptr<UICollectionViewCell> JQLocalImageBrowser::collectionViewCellFor
     auto cell = collectionView->dequeueReusableCell<LWImagePreviewCell>(kCellIdentifier, indexPath);
     const long page = indexPath.section();
     if (!cell || page < 0 || size_t(page) >= models.size()) return cell;
+    cell->layoutIfNeeded();
     auto preview = cell->imagePreiew();
     preview->setZoomScale(1);
     preview->setMinimumZoomScale(1);

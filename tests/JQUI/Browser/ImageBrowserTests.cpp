@@ -111,3 +111,54 @@ TEST(JQCommodityBrowserRightViewTest, TheArrowTurnsAndTheTextSaysToReleaseThenCo
 }
 
 }  // namespace
+
+#include "JQUI/Browser/JQWebImageBrowser.h"
+#include "support/WebImageTestEnvironment.h"
+
+namespace {
+
+TEST(JQWebImageBrowserTest, PagesLoadTheirThumbnailsAndAFailedOneSaysSo) {
+    KVTestDriver::prepareEnvironment();
+    auto& env = kvtest::WebImageTestEnvironment::shared();
+    env.reset();
+    auto window = std::make_shared<UIWindow>();
+    window->setRootViewController(std::make_shared<UIViewController>());
+    window->makeKeyAndVisible();
+    KVTestDriver driver;
+
+    const std::string good = env.publishBanner(1, 750, 467);
+    const std::string missing = env.server().baseURL(KVServerHost::CDN) + "/qv-backend/images/none.jpg";
+    auto single = JQWebImageBrowser::initWithUrls({good}, {}, {});
+    EXPECT_FALSE(single->pageControl) << "one page: no dots";
+    EXPECT_TRUE(single->needOriginalImage) << "no views on the calling screen";
+    EXPECT_EQ(single->thumbnailUrlOriginalUrl("https://cdn.example/a.gif"), "https://cdn.example/a.gif");
+
+    auto browser = JQWebImageBrowser::initWithUrls({good, missing}, {}, {});
+    ASSERT_TRUE(browser->pageControl);
+    EXPECT_EQ(browser->pageControl->numberOfPages(), 2);
+    browser->show();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return browser->models[0].loaded; }, 20));
+    driver.settle();
+    auto page = std::dynamic_pointer_cast<LWImagePreviewCell>(
+        browser->collectionView()->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0)));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->imagePreiew()->imageView()->image());
+    EXPECT_EQ(page->imagePreiew()->imageView()->bounds().size.width, 375) << "fitted to the screen";
+
+    browser->collectionView()->setContentOffset(CGPointMake(browser->collectionView()->frame().size.width, 0));
+    driver.settle();
+    EXPECT_EQ(browser->pageControl->currentPage(), 1);
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return browser->models[1].loaded; }, 20));
+    // A failed page: marked loaded, its spinner stopped, nothing shown (its
+    // toast comes and goes on the clock the wait runs).
+    auto failedPage = std::dynamic_pointer_cast<LWImagePreviewCell>(
+        browser->collectionView()->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 1)));
+    ASSERT_TRUE(failedPage);
+    auto spinner = failedPage->viewWithTag(9999);
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isHidden());
+    EXPECT_FALSE(failedPage->imagePreiew()->imageView()->image());
+    KVTestDriver::resetUIState();
+}
+
+}  // namespace
