@@ -94,6 +94,14 @@ void photos(Tour& tour) {
     tour.step("the page asks for two photos: the picker opens on the albums");
     page->evaluateJavaScript("bridgeCall('tourPick', 'imagePick', {count: 2}, 'plain')", nullptr);
     std::shared_ptr<QVImagePickerController> picker;
+    // A run after one that sent photos opens on the album sent from, with
+    // the album list one step back: go back to it.
+    if (tour.waitFor([&] { return (picker = shownPicker()) && picker->viewControllers().size() == 2; }, 5)) {
+        tour.wait(1);
+        tour.driver.tap(std::dynamic_pointer_cast<UIView>(
+            picker->topViewController()->navigationItem()->leftBarButtonItem()->customView()));
+        tour.wait(1);
+    }
     if (!tour.waitFor([&] { return (picker = shownPicker()) && tour.visible("相机胶卷  (12)"); }, 15)) {
         tour.fail("photos", picker ? "the picker shows no camera roll" : "the picker did not open");
         tour.screen("photos-picker-error");
