@@ -41,6 +41,18 @@ void JQImageBrowser::contructWithViews(const std::vector<std::shared_ptr<UIView>
     view()->addGestureRecognizer(tap);
 }
 
+std::shared_ptr<LWImagePreviewCell> JQImageBrowser::dequeuePage(UICollectionView* collectionView,
+                                                                const NSIndexPath& indexPath) {
+    auto cell = collectionView->dequeueReusableCell<LWImagePreviewCell>(kCellIdentifier, indexPath);
+    const long page = indexPath.section();
+    if (!cell || page < 0 || size_t(page) >= modelCount()) return nullptr;
+    cell->layoutIfNeeded();
+    auto preview = cell->imagePreiew();
+    preview->setZoomScale(1);
+    preview->setMinimumZoomScale(1);
+    return cell;
+}
+
 void JQImageBrowser::scrollViewDidScroll(UIScrollView* scrollView) {
     const CGFloat w = scrollView->frame().size.width;
     if (w <= 0) return;
@@ -176,13 +188,10 @@ void JQLocalImageBrowser::scrollToIndex(unsigned long page) {
 
 std::shared_ptr<UICollectionViewCell> JQLocalImageBrowser::collectionViewCellForItemAtIndexPath(
     UICollectionView* collectionView, const NSIndexPath& indexPath) {
-    auto cell = collectionView->dequeueReusableCell<LWImagePreviewCell>(kCellIdentifier, indexPath);
     const long page = indexPath.section();
-    if (!cell || page < 0 || size_t(page) >= models.size()) return cell;
-    cell->layoutIfNeeded();
+    auto cell = dequeuePage(collectionView, indexPath);
+    if (!cell) return cell;
     auto preview = cell->imagePreiew();
-    preview->setZoomScale(1);
-    preview->setMinimumZoomScale(1);
     const auto& item = models[size_t(page)];
     if (item.withDeletion && !view()->viewWithTag(9999)) {
         auto trash = UIButton::buttonWithType(UIButtonType::Custom);

@@ -65,6 +65,11 @@ public:
                                                                  UIGestureRecognizer* other) override {
         return true;
     }
+
+protected:
+    // A page cell laid out at its size with zoom 1 (never below it); nullptr
+    // past the models.
+    std::shared_ptr<LWImagePreviewCell> dequeuePage(UICollectionView* collectionView, const NSIndexPath& indexPath);
 };
 
 // Pictures already in memory, a "page/pages" label in a dark bar at the

@@ -82,13 +82,10 @@ void JQWebImageBrowser::scrollToIndex(unsigned long page) {
 
 std::shared_ptr<UICollectionViewCell> JQWebImageBrowser::collectionViewCellForItemAtIndexPath(
     UICollectionView* collectionView, const NSIndexPath& indexPath) {
-    auto cell = collectionView->dequeueReusableCell<LWImagePreviewCell>(kCellIdentifier, indexPath);
     const long page = indexPath.section();
-    if (!cell || page < 0 || size_t(page) >= models.size()) return cell;
-    cell->layoutIfNeeded();
+    auto cell = dequeuePage(collectionView, indexPath);
+    if (!cell) return cell;
     auto preview = cell->imagePreiew();
-    preview->setZoomScale(1);
-    preview->setMinimumZoomScale(1);
     auto& item = models[size_t(page)];
     const std::string thumb = thumbnailUrlOriginalUrl(item.url);
     item.loaded = item.loaded || isCached(thumb);
