@@ -4,8 +4,14 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/KVPermissionSetting.h"
+#include "Media/KVPhotoChange.h"
 
 OBJC_REGISTER(PHPhotoLibrary);
+
+std::vector<KVPhotoCreation>*& KVCurrentPhotoChange() {
+    thread_local std::vector<KVPhotoCreation>* current = nullptr;
+    return current;
+}
 
 namespace {
 
@@ -75,4 +81,61 @@ void PHPhotoLibrary::kvReset() {
     state().status = startStatus();
     state().answer = PHAuthorizationStatus::Authorized;
     state().requests = 0;
+}
+
+std::shared_ptr<PHPhotoLibrary> PHPhotoLibrary::sharedPhotoLibrary() {
+    static auto* shared = new std::shared_ptr<PHPhotoLibrary>(std::make_shared<PHPhotoLibrary>());
+    return *shared;
+}
+
+namespace {
+
+dispatch_queue_t changeQueue() {
+    static dispatch_queue_t queue = dispatch_queue_create("com.kv.photolibrary.changes", DISPATCH_QUEUE_SERIAL);
+    return queue;
+}
+
+}  // namespace
+
+void PHPhotoLibrary::performChanges(std::function<void()> changeBlock,
+                                    std::function<void(bool, const NSErrorPtr&)> completionHandler) {
+    auto self = std::static_pointer_cast<PHPhotoLibrary>(shared_from_this());
+    dispatch_async(changeQueue(), [self, changeBlock = std::move(changeBlock),
+                                   completionHandler = std::move(completionHandler)] {
+        std::vector<KVPhotoCreation> creations;
+        KVCurrentPhotoChange() = &creations;
+        if (changeBlock) changeBlock();
+        KVCurrentPhotoChange() = nullptr;
+        NSErrorPtr error = KVPhotoLibrary::commit(creations);
+        if (!error && !creations.empty()) self->kvLibraryDidChange();
+        if (completionHandler) completionHandler(!error, error);
+    });
+}
+
+void PHPhotoLibrary::registerChangeObserver(const std::shared_ptr<PHPhotoLibraryChangeObserver>& observer) {
+    if (!observer) return;
+    std::lock_guard lock(observersMutex_);
+    observers_.push_back(observer);
+}
+
+void PHPhotoLibrary::unregisterChangeObserver(const std::shared_ptr<PHPhotoLibraryChangeObserver>& observer) {
+    std::lock_guard lock(observersMutex_);
+    std::erase_if(observers_, [&](const auto& weak) {
+        auto held = weak.lock();
+        return !held || held == observer;
+    });
+}
+
+void PHPhotoLibrary::kvLibraryDidChange() {
+    std::vector<std::shared_ptr<PHPhotoLibraryChangeObserver>> told;
+    {
+        std::lock_guard lock(observersMutex_);
+        std::erase_if(observers_, [](const auto& weak) { return weak.expired(); });
+        for (const auto& weak : observers_)
+            if (auto held = weak.lock()) told.push_back(std::move(held));
+    }
+    for (auto& observer : told) {
+        dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
+                       [observer] { observer->photoLibraryDidChange(PHChange{}); });
+    }
 }

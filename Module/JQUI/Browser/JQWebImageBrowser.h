@@ -1,0 +1,45 @@
+// Pages of server pictures: each page shows the image CDN's thumbnail of its
+// URL (a larger, non-WebP one when the calling screen has no thumbnails on
+// show), a small placeholder box and a spinner while it loads, and a dot
+// page control; the neighbouring pages are prefetched in a cycle. A failed
+// page says "网络故障，单击退出"; a tap closes the browser as ever.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "JQUI/Browser/JQImageBrowser.h"
+#include "JQUI/Media/JQImagePrefetcherStrategy.h"
+#include "UIKit/KVPageControl.h"
+
+class JQWebImageBrowser : public JQImageBrowser {
+    OBJC_CLASS(JQWebImageBrowser, JQImageBrowser)
+public:
+    struct Item {
+        std::string url;
+        std::shared_ptr<UIImage> placeholder;
+        bool loaded = false;
+    };
+    static std::shared_ptr<JQWebImageBrowser> initWithUrls(const std::vector<std::string>& urls,
+                                                           const std::vector<std::shared_ptr<UIImage>>& images,
+                                                           const std::vector<std::shared_ptr<UIView>>& views);
+    std::vector<Item> models;
+    bool withBackgroundColor = false;
+    bool needOriginalImage = false;
+    std::shared_ptr<KVPageControl> pageControl;
+    std::shared_ptr<JQImagePrefetcherStrategy> prefetchStrategy;
+
+    // ".gif" unchanged; else the CDN's thumbnail at the screen's width (or
+    // three widths without WebP when the original is wanted).
+    std::string thumbnailUrlOriginalUrl(const std::string& url) const;
+    void loadPageControl();
+    size_t modelCount() const override { return models.size(); }
+    void scrollToIndex(unsigned long page) override;
+    std::shared_ptr<UICollectionViewCell> collectionViewCellForItemAtIndexPath(UICollectionView* collectionView,
+                                                                             const NSIndexPath& indexPath) override;
+
+private:
+    void pageLoaded(const std::shared_ptr<LWImagePreviewCell>& cell, long page, const std::shared_ptr<UIImage>& image,
+                    bool failed, bool fromNetwork);
+};

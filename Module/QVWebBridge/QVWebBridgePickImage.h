@@ -1,0 +1,64 @@
+// Lets a page ask the member for photos, chosen from the library with the
+// app's picker ("imagePick") or taken on the camera page ("imageCamera"),
+// and receive them as Base64 JPEG texts: {qv_code 200, qv_msg "", imageData}.
+// One pick at a time per page bridge; a request while one is under way is
+// ignored. A bad count is answered {500, "参数有误！"}; a refused permission
+// or a cancel is not answered.
+//
+// What a page receives is bounded: at most kMaxCount photos a pick (a
+// larger count asks for that many), each fitted into 1000 x 1000 and
+// encoded at quality 0.75, and at most kMaxReplyBytes of text in all (photos
+// past it are left out). The photos are read and encoded off the main
+// thread; the reply comes back on the main thread. Only a page of an origin
+// the bridge trusts may ask, and the reply goes only to a page still of
+// such an origin.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "LWUI/Assets/LWAsset.h"
+#include "NRPC/JQNativeModule.h"
+#include "QVImagePicker/QVImagePickerController.h"
+
+class QVWebBridgePickImage : public JQNativeModule, public QVImagePickerControllerDelegate {
+    OBJC_CLASS(QVWebBridgePickImage, JQNativeModule)
+public:
+    static constexpr long kMaxCount = 9;
+    static constexpr size_t kMaxReplyBytes = size_t{12} * 1024 * 1024;
+    static constexpr int kImageSide = 1000;
+
+    void imageCamera(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback);
+    void imagePick(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback);
+    void showPickerWith(long count);
+
+    void qvImagePickerControllerSendImagesIsFullImage(QVImagePickerController* picker,
+                                                      const std::vector<QVAssetPtr>& assets, bool isFullImage) override;
+    void qvImagePickerControllerDidCancel(QVImagePickerController* picker) override;
+    // From the camera page.
+    void didSelectImages(const std::vector<LWAssetPtr>& assets);
+    void didCancelPicker();
+
+    bool isProcessing() const { return isProcessing_; }
+    const std::vector<QVAssetPtr>& assetsArray() const { return assetsArray_; }
+    // The module of the camera pick under way, for the camera page to
+    // answer (the route's parameters carry no objects here).
+    static std::shared_ptr<QVWebBridgePickImage> cameraDelegate();
+
+    // A JPEG at quality 0.75 as standard Base64 (no line breaks, no prefix);
+    // empty when the picture cannot be encoded.
+    static std::string base64JPEG(const std::shared_ptr<UIImage>& image);
+
+private:
+    bool isTrustedPage() const;
+    // A request's common start: the count to ask for, or 0 when it is not
+    // taken (a foreign page, a bad count answered 500, a pick under way).
+    long begin(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback);
+    // Reads the pictures off the main thread, then answers on it.
+    void answerWith(std::function<std::vector<std::shared_ptr<UIImage>>()> read);
+    void finish();
+    bool isProcessing_ = false;
+    JQNativeBridgeHandlerResponse responseCallback_;
+    std::vector<QVAssetPtr> assetsArray_;
+};

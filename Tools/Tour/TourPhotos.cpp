@@ -1,0 +1,192 @@
+// Picking photos for a brand page: the page asks the bridge for two photos,
+// the app asks for the photo library (first time), the picker opens on the
+// album list, the member opens the camera roll, looks at a photo full
+// screen, zooms it, ticks two and sends; the page receives them and shows
+// them. The library is the generated pictures (kv-make-photos), put into the
+// app container's library the first time unless KV_PHOTO_LIBRARY names
+// another folder.
+#include "Tour.h"
+
+#include <filesystem>
+
+#include "JQFoundation/NSString+JQURL.h"
+#include "JQRouter/JQRouter.h"
+#include "LWRouter/LWContainerViewController.h"
+#include "Media/KVPhotoLibrary.h"
+#include "QVImagePicker/Browser/QVPhotoBrowser.h"
+#include "QVImagePicker/ImageFlow/QVImageFlowViewController.h"
+#include "QVImagePicker/QVImagePickerController.h"
+#include "QVNetworking/QVNetConfig.h"
+#include "QVWebViewController/QVWebViewController.h"
+#include "WebKit/WKWebView.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::shared_ptr<QVWebViewController> photosPage() {
+    auto top = JQRouter::instance()->topVisibleViewController();
+    if (auto container = std::dynamic_pointer_cast<LWContainerViewController>(top)) {
+        top = container->rootNavigationController() ? container->rootNavigationController()->topViewController() : nullptr;
+    }
+    return std::dynamic_pointer_cast<QVWebViewController>(top);
+}
+
+nlohmann::json evaluateOn(const std::shared_ptr<WKWebView>& page, const std::string& script) {
+    bool done = false;
+    nlohmann::json value;
+    page->evaluateJavaScript(script, [&](const nlohmann::json& result, const NSErrorPtr& error) {
+        value = error ? nlohmann::json() : result;
+        done = true;
+    });
+    KVTestDriver::runUntil([&] { return done; }, 10);
+    return value;
+}
+
+// The generated pictures into an empty library folder of the container.
+void fillLibrary() {
+    if (std::getenv("KV_PHOTO_LIBRARY")) return;
+    const fs::path library = KVPhotoLibrary::libraryPath();
+    std::error_code ec;
+    if (fs::exists(library / "旅行", ec)) return;
+    fs::create_directories(library, ec);
+    fs::copy(KV_PHOTOS_DIR, library, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
+    for (const auto& entry : fs::recursive_directory_iterator(KV_PHOTOS_DIR, ec)) {
+        if (entry.is_regular_file())
+            fs::last_write_time(library / fs::relative(entry.path(), KV_PHOTOS_DIR), fs::last_write_time(entry.path()), ec);
+    }
+}
+
+std::shared_ptr<QVImagePickerController> shownPicker() {
+    auto top = JQRouter::instance()->topMostViewController();
+    if (auto picker = std::dynamic_pointer_cast<QVImagePickerController>(top)) return picker;
+    return top ? std::dynamic_pointer_cast<QVImagePickerController>(top->navigationController()) : nullptr;
+}
+
+std::shared_ptr<QVAssetsViewCell> gridCell(QVImageFlowViewController& grid, long item) {
+    grid.imageFlowCollectionView()->scrollToItemAtIndexPath(NSIndexPath::indexPathForItem(item, 0),
+                                                            UICollectionViewScrollPositionCenteredVertically, false);
+    grid.imageFlowCollectionView()->layoutIfNeeded();
+    return std::dynamic_pointer_cast<QVAssetsViewCell>(
+        grid.imageFlowCollectionView()->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(item, 0)));
+}
+
+void photos(Tour& tour) {
+    fillLibrary();
+    const std::string url = QVNetConfig::hosts().h5 + "/h5/bridge/calls.html";
+    tour.step("a brand page that asks for photos: " + url);
+    JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + urlEncode(url));
+    std::shared_ptr<WKWebView> page;
+    if (!KVTestDriver::runUntil(
+            [&] {
+                auto screen = photosPage();
+                page = screen ? screen->webView() : nullptr;
+                return page && page->URL() && !page->isLoading() &&
+                       evaluateOn(page, "typeof bridgeCall") == nlohmann::json("function");
+            },
+            20)) {
+        tour.fail("photos", "the page did not load");
+        tour.screen("photos-page-error");
+        tour.backToTabBar();
+        return;
+    }
+
+    tour.step("the page asks for two photos: the picker opens on the albums");
+    page->evaluateJavaScript("bridgeCall('tourPick', 'imagePick', {count: 2}, 'plain')", nullptr);
+    std::shared_ptr<QVImagePickerController> picker;
+    // A run after one that sent photos opens on the album sent from, with
+    // the album list one step back: go back to it.
+    if (tour.waitFor([&] { return (picker = shownPicker()) && picker->viewControllers().size() == 2; }, 5)) {
+        tour.wait(1);
+        tour.driver.tap(std::dynamic_pointer_cast<UIView>(
+            picker->topViewController()->navigationItem()->leftBarButtonItem()->customView()));
+        tour.wait(1);
+    }
+    if (!tour.waitFor([&] { return (picker = shownPicker()) && tour.visible("相机胶卷  (12)"); }, 15)) {
+        tour.fail("photos", picker ? "the picker shows no camera roll" : "the picker did not open");
+        tour.screen("photos-picker-error");
+        tour.backToTabBar();
+        return;
+    }
+    tour.wait(0.5);
+    tour.screen("photos-albums");
+
+    tour.step("the camera roll, the newest at the bottom");
+    tour.driver.tapText("相机胶卷  (12)");
+    auto* grid = dynamic_cast<QVImageFlowViewController*>(picker->topViewController().get());
+    if (!grid || !tour.waitFor([&] { return grid->assetsArray.size() == 12; }, 10)) {
+        tour.fail("photos", "the camera roll's grid did not fill");
+        tour.backToTabBar();
+        return;
+    }
+    tour.wait(1);
+    tour.screen("photos-grid");
+
+    tour.step("a photo full screen, zoomed by a double tap");
+    auto cell = gridCell(*grid, 10);
+    const CGRect frame = cell ? cell->convertRectToView(cell->bounds(), nullptr) : CGRectZero;
+    tour.driver.tap(CGPointMake(CGRectGetMinX(frame) + 15, CGRectGetMaxY(frame) - 15));
+    tour.wait(1);
+    auto browser = std::dynamic_pointer_cast<QVPhotoBrowser>(picker->topViewController());
+    if (!browser) {
+        tour.fail("photos", "the photo browser did not open");
+    } else {
+        tour.screen("photos-browser");
+        auto pageCell = std::dynamic_pointer_cast<QVBrowserCell>(
+            browser->browserCollectionView()->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(10, 0)));
+        if (pageCell && pageCell->photoImageView()->image()) {
+            const CGRect photo = pageCell->photoImageView()->convertRectToView(pageCell->photoImageView()->bounds(), nullptr);
+            tour.driver.tap(CGPointMake(CGRectGetMidX(photo), CGRectGetMidY(photo)), 2);
+            tour.wait(0.5);
+            tour.screen("photos-browser-zoomed");
+        }
+        tour.driver.tap(std::dynamic_pointer_cast<UIView>(browser->navigationItem()->leftBarButtonItem()->customView()));
+        tour.wait(1);
+    }
+
+    tour.step("two photos ticked, \"发送(2)\"");
+    for (long item : {11, 8}) {
+        if (auto tick = gridCell(*grid, item)) tour.driver.tap(tick->checkButton());
+    }
+    tour.wait(0.5);
+    tour.screen("photos-chosen");
+    tour.driver.tap(grid->sendButton()->sendButton());
+
+    tour.step("the page receives them and shows them");
+    nlohmann::json count;
+    tour.waitFor(
+        [&] {
+            tour.wait(0.3);
+            count = evaluateOn(page, "window.bridgeResults.tourPick ? window.bridgeResults.tourPick.imageData.length : -1");
+            return count.is_number() && count.get<double>() >= 0;
+        },
+        20);
+    if (!count.is_number() || count.get<double>() != 2) {
+        tour.fail("photos", "the page received " + count.dump() + " photos instead of 2");
+        tour.screen("photos-page");
+        tour.backToTabBar();
+        return;
+    }
+    evaluateOn(page,
+             "(function () {"
+             "  var box = document.createElement('div');"
+             "  box.style.cssText = 'display:flex;gap:8px;padding:8px;background:#fff';"
+             "  window.bridgeResults.tourPick.imageData.forEach(function (text) {"
+             "    var img = document.createElement('img');"
+             "    img.src = 'data:image/jpeg;base64,' + text;"
+             "    img.style.cssText = 'width:48%;border-radius:6px';"
+             "    box.appendChild(img);"
+             "  });"
+             "  document.body.insertBefore(box, document.body.firstChild);"
+             "  return true;"
+             "})()");
+    tour.wait(1);
+    tour.screen("photos-page");
+    tour.webSnapshot(page, "photos-page-web");
+    tour.summary.push_back("photos: the page received " + count.dump() + " photos from the picker");
+    tour.backToTabBar();
+}
+
+}  // namespace
+
+KV_TOUR_STEP(740, "photos", photos);

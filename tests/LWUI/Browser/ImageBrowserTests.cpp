@@ -1,0 +1,164 @@
+// The browser base: the pager opens at its page once, a page zooms by double
+// taps and keeps a small image centred, an image view is fitted to the
+// screen; the URL image view shows placeholder, error or picture in their
+// own content modes and fades only pictures that did not come from memory.
+#include <gtest/gtest.h>
+
+#include "LWUI/Browser/LWImageBrowser.h"
+#include "LWUI/Browser/LWImagePreview.h"
+#include "LWUI/Browser/LWImageView.h"
+#include "UIKit/KVTestDriver.h"
+#include "UIKit/UIWindow.h"
+#include "support/WebImageTestEnvironment.h"
+
+namespace {
+
+class Pages : public UICollectionViewDataSource {
+public:
+    explicit Pages(long count) : count_(count) {}
+    long numberOfSectionsInCollectionView(UICollectionView*) override { return count_; }
+    long collectionViewNumberOfItemsInSection(UICollectionView*, long) override { return 1; }
+    std::shared_ptr<UICollectionViewCell> collectionViewCellForItemAtIndexPath(UICollectionView* view,
+                                                                             const NSIndexPath& path) override {
+        return view->dequeueReusableCellWithReuseIdentifier("page", path);
+    }
+
+private:
+    long count_;
+};
+
+class ImageBrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        KVTestDriver::prepareEnvironment();
+        env().reset();
+        window_ = std::make_shared<UIWindow>();
+        window_->setRootViewController(std::make_shared<UIViewController>());
+        window_->makeKeyAndVisible();
+        driver_.settle();
+    }
+    void TearDown() override {
+        KVTestDriver::resetUIState();
+        driver_.settle(5);
+    }
+    static kvtest::WebImageTestEnvironment& env() { return kvtest::WebImageTestEnvironment::shared(); }
+
+    std::shared_ptr<UIWindow> window_;
+    KVTestDriver driver_;
+};
+
+TEST_F(ImageBrowserTest, TheBrowserOpensAtItsPageOnceAndOnlyWhenThatPageExists) {
+    struct Case {
+        const char* record;
+        long pages, index;
+        CGFloat pageOffset;
+    } cases[] = {{"third of five", 5, 2, 2}, {"past the end", 3, 3, 0}, {"first", 3, 0, 0}};
+    for (const auto& c : cases) {
+        auto browser = std::make_shared<LWImageBrowser>();
+        auto pages = std::make_shared<Pages>(c.pages);
+        browser->collectionView()->registerClassForCellWithReuseIdentifier<UICollectionViewCell>("page");
+        browser->setDataSource(pages);
+        browser->showFromIndex(c.index);
+        driver_.settle();
+        const CGFloat width = browser->collectionView()->bounds().size.width;
+        EXPECT_TRUE(browser->initialScrollDone) << c.record;
+        EXPECT_EQ(browser->collectionView()->contentOffset().x, width * c.pageOffset) << c.record;
+        // Later layouts never jump back.
+        browser->collectionView()->setContentOffset(CGPointZero);
+        browser->view()->setNeedsLayout();
+        browser->view()->layoutIfNeeded();
+        EXPECT_EQ(browser->collectionView()->contentOffset().x, 0) << c.record;
+        browser->dismissViewControllerAnimated(false);
+        driver_.settle();
+    }
+}
+
+TEST_F(ImageBrowserTest, APageZoomsByDoubleTapsAndFitsImagesToTheScreen) {
+    auto made = std::make_shared<LWImagePreview>(CGRectMake(0, 0, 375, 812));
+    auto& preview = *made;
+    auto view = preview.imageView();
+    view->setBounds(CGRectMake(0, 0, 375, 300));
+    EXPECT_EQ(preview.minimumZoomScale(), 0.5);
+    EXPECT_EQ(preview.maximumZoomScale(), 2.0);
+    preview.doubleTap(CGPointMake(100, 400));
+    EXPECT_EQ(preview.zoomScale(), 2.0);
+    EXPECT_EQ(view->bounds().size.width, 750);
+    preview.doubleTap(CGPointMake(100, 400));
+    EXPECT_EQ(preview.zoomScale(), 1.0);
+    // Pinched out to half, a double tap zooms in again.
+    preview.zoomTo(0.5, CGPointMake(187, 150));
+    // Smaller than the page: centred.
+    EXPECT_EQ(view->center(), CGPointMake(187.5, 406));
+    preview.doubleTap(CGPointMake(187, 406));
+    EXPECT_EQ(preview.zoomScale(), 2.0);
+
+    struct Case {
+        const char* record;
+        CGSize image, fitted;
+    } cases[] = {{"wider than the screen", {400, 100}, {375, 93.75}},
+                 {"taller than the screen", {100, 1624}, {50, 812}},
+                 {"smaller", {100, 100}, {100, 100}}};
+    for (const auto& c : cases) {
+        auto page = std::make_shared<LWImagePreview>(CGRectMake(0, 0, 375, 812));
+        page->imageView()->setBounds(CGRectMake(0, 0, c.image.width, c.image.height));
+        page->scaleImageView();
+        EXPECT_EQ(page->imageView()->bounds().size, c.fitted) << c.record;
+    }
+}
+
+TEST_F(ImageBrowserTest, AURLImageViewShowsPlaceholderErrorOrPictureInTheirModes) {
+    auto view = std::make_shared<LWImageView>(CGRectMake(0, 0, 100, 100));
+    window_->addSubview(view);
+    const auto dot = kvtest::WebImageTestEnvironment::picture(8, 8, 200, 200, 200);
+    auto placeholder = UIImage::imageWithData(NSData(dot.begin(), dot.end()));
+    const auto cross = kvtest::WebImageTestEnvironment::picture(8, 8, 255, 0, 0);
+    auto error = UIImage::imageWithData(NSData(cross.begin(), cross.end()));
+    view->setNormalImageContentMode(UIViewContentMode::ScaleAspectFill, placeholder, UIViewContentMode::Center, error,
+                                    UIViewContentMode::ScaleAspectFit);
+    EXPECT_EQ(view->image(), placeholder) << "an empty view shows the new placeholder at once";
+    EXPECT_EQ(view->contentMode(), UIViewContentMode::Center);
+
+    bool done = false;
+    const auto missing = NSURL::URLWithString(env().server().baseURL(KVServerHost::CDN) + "/qv-backend/images/none.png");
+    view->setImageWithUrl(missing, 0, [&](const auto&, const NSErrorPtr& e, KVImageCacheType, const auto&) {
+        EXPECT_TRUE(e);
+        done = true;
+    });
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return done; }));
+    EXPECT_TRUE(view->isErrorImage);
+    EXPECT_EQ(view->image(), error);
+    EXPECT_EQ(view->contentMode(), UIViewContentMode::ScaleAspectFit);
+
+    const auto url = NSURL::URLWithString(env().publish("browser-pic.png", kvtest::WebImageTestEnvironment::picture(40, 30, 0, 90, 200)));
+    view->setFadeInAnimationEnable(true, 0.25);
+    std::vector<KVImageCacheType> sources;
+    std::vector<bool> faded;
+    for (int round = 0; round < 2; ++round) {
+        done = false;
+        view->setImageWithUrl(url, 0, [&](const auto& image, const NSErrorPtr& e, KVImageCacheType type, const auto&) {
+            EXPECT_TRUE(image);
+            EXPECT_FALSE(e);
+            sources.push_back(type);
+            faded.push_back(view->layer()->animationForKey("kFadeIn") != nullptr);
+            done = true;
+        });
+        ASSERT_TRUE(KVTestDriver::runUntil([&] { return done; }));
+        view->removeFadeInAnimation();
+    }
+    EXPECT_FALSE(view->isErrorImage);
+    EXPECT_EQ(view->contentMode(), UIViewContentMode::ScaleAspectFill);
+    EXPECT_EQ(view->image()->pixelWidth(), 40);
+    ASSERT_EQ(sources.size(), 2u);
+    EXPECT_EQ(sources[0], KVImageCacheType::None);
+    EXPECT_EQ(sources[1], KVImageCacheType::Memory);
+    EXPECT_EQ(faded, (std::vector<bool>{true, false})) << "a picture from memory never fades";
+
+    // The press mask keeps its first colour.
+    view->setMaskLayerColor(UIColor::blackColor(), 4);
+    view->setMaskLayerColor(UIColor::whiteColor(), 8);
+    ASSERT_TRUE(view->maskLayer());
+    EXPECT_TRUE(view->maskLayer()->isHidden());
+    EXPECT_EQ(view->maskLayer()->cornerRadius(), 4);
+}
+
+}  // namespace
