@@ -3,21 +3,18 @@
 #include <algorithm>
 
 #include "Dispatch/Dispatch.h"
-#include "Foundation/NSBundle.h"
 #include "Foundation/NSData+Base64.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSURL.h"
 #include "JQFoundation/UIImage+JQUtil.h"
 #include "JQRouter/JQRouter.h"
+#include "JQUI/Media/JQPhotoManager.h"
 #include "JQUI/Media/LWAsset+JQImage.h"
-#include "JQUI/Popup/JQAlertView.h"
-#include "Media/AVCaptureDevice.h"
 #include "Media/PHImageManager.h"
 #include "Media/PHPhotoLibrary.h"
 #include "NRPC/JQNativeBridgeJS.h"
 #include "QVWebBridge/QVWebBridgeInstaller.h"
 #include "QVWebBridge/QVWebBridgeReply.h"
-#include "UIKit/UIApplication.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UINavigationController.h"
 #include "WebKit/WKWebView.h"
@@ -34,50 +31,6 @@ const char* const kBadCount = "参数有误！";
 std::weak_ptr<QVWebBridgePickImage>& cameraSlot() {
     static std::weak_ptr<QVWebBridgePickImage> slot;
     return slot;
-}
-
-std::string displayName() {
-    auto bundle = NSBundle::mainBundle();
-    const auto name = bundle ? bundle->objectForInfoDictionaryKey("CFBundleDisplayName") : nlohmann::json();
-    return name.is_string() ? name.get<std::string>() : std::string();
-}
-
-// Refused access: the alert that sends the member to the settings.
-void alertRefused(const std::string& feature, std::function<void(bool)> handler) {
-    const std::string text = "您的" + feature + "功能好像没有打开，去“设置>" + displayName() + "”设置一下吧";
-    auto alert = JQAlertView::initWithTitleNoticeInfoCancelTitleCanceBlockEnterTitleEnterBlock(
-        std::string("提示"), text, std::string("关闭"), [handler](JQAlertView&) { handler(false); }, std::string("去设置"), [](JQAlertView&) {
-            UIApplication::sharedApplication()->openURL(NSURL::URLWithString(UIApplicationOpenSettingsURLString));
-        });
-    alert->show();
-}
-
-// The photo-library permission: asked when never asked (the answer on the
-// main queue), the settings alert when refused, granted for full or limited
-// access.
-void askPhotoPermission(std::function<void(bool)> handler) {
-    const auto status = PHPhotoLibrary::authorizationStatus();
-    if (status == PHAuthorizationStatus::Authorized || status == PHAuthorizationStatus::Limited) return handler(true);
-    if (status == PHAuthorizationStatus::NotDetermined) {
-        PHPhotoLibrary::requestAuthorization([handler](PHAuthorizationStatus answer) {
-            const bool granted = answer == PHAuthorizationStatus::Authorized || answer == PHAuthorizationStatus::Limited;
-            dispatch_async(dispatch_get_main_queue(), [handler, granted] { handler(granted); });
-        });
-        return;
-    }
-    alertRefused("相册", std::move(handler));
-}
-
-void askCameraPermission(std::function<void(bool)> handler) {
-    const auto status = AVCaptureDevice::authorizationStatusForMediaType(AVMediaTypeVideo);
-    if (status == AVAuthorizationStatus::Authorized) return handler(true);
-    if (status == AVAuthorizationStatus::NotDetermined) {
-        AVCaptureDevice::requestAccessForMediaType(AVMediaTypeVideo, [handler](bool granted) {
-            dispatch_async(dispatch_get_main_queue(), [handler, granted] { handler(granted); });
-        });
-        return;
-    }
-    alertRefused("相机", std::move(handler));
 }
 
 // The count a page asks for: an integer from text or a number, else 0.
@@ -122,7 +75,7 @@ void QVWebBridgePickImage::imagePick(const nlohmann::json& data, const JQNativeB
     const long count = begin(data, callback);
     if (count <= 0) return;
     std::weak_ptr<QVWebBridgePickImage> weak = self_as<QVWebBridgePickImage>();
-    askPhotoPermission([weak, count](bool granted) {
+    JQPhotoManager::alertToPhotoAuthorizationWithHandler([weak, count](bool granted) {
         auto self = weak.lock();
         if (!self) return;
         if (!granted) return self->finish();
@@ -134,11 +87,11 @@ void QVWebBridgePickImage::imageCamera(const nlohmann::json& data, const JQNativ
     const long count = begin(data, callback);
     if (count <= 0) return;
     std::weak_ptr<QVWebBridgePickImage> weak = self_as<QVWebBridgePickImage>();
-    askCameraPermission([weak, count](bool camera) {
+    JQPhotoManager::alertToCameraAuthorizationWithHandler([weak, count](bool camera) {
         auto self = weak.lock();
         if (!self) return;
         if (!camera) return self->finish();
-        askPhotoPermission([weak, count](bool photos) {
+        JQPhotoManager::alertToPhotoAuthorizationWithHandler([weak, count](bool photos) {
             auto self = weak.lock();
             if (!self) return;
             if (!photos) return self->finish();

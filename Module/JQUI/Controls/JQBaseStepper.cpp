@@ -7,16 +7,6 @@
 
 OBJC_REGISTER(JQBaseStepper);
 
-namespace {
-
-std::string wholeNumber(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.0f", v);
-    return text;
-}
-
-}  // namespace
-
 void JQBaseStepper::loadSubViews() {
     stepper_ = JQStepper::create();
     setEventBlock(nullptr);
@@ -56,7 +46,7 @@ void JQBaseStepper::setEventBlock(JQStepper::EventBlock block) {
     stepper_->setEventBlock([weakSelf](int64_t change) {
         auto self = weakSelf.lock();
         if (!self) return;
-        self->stepper_->valueLabel()->setText(wholeNumber(self->stepper_->value()));
+        self->stepper_->valueLabel()->setText(JQStepper::wholeNumber(self->stepper_->value()));
         if (self->eventBlock_) self->eventBlock_(change);
     });
 }

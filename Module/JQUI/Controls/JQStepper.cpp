@@ -29,13 +29,13 @@ int64_t truncated(double v) {
     return static_cast<int64_t>(v);
 }
 
-std::string wholeNumber(double v) {
+}  // namespace
+
+std::string JQStepper::wholeNumber(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.0f", v);
     return text;
 }
-
-}  // namespace
 
 std::shared_ptr<JQStepper> JQStepper::create(CGRect frame, EventBlock eventBlock) {
     auto stepper = std::make_shared<JQStepper>(frame, std::move(eventBlock));

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Dispatch/NSTimer.h"
 #include "JQUI/Views/JQButton.h"
@@ -46,6 +47,8 @@ public:
     // init / initWithFrame: / initWithFrame:eventBlock: (the buttons are
     // wired once the stepper is shared).
     static std::shared_ptr<JQStepper> create(CGRect frame = CGRectZero, EventBlock eventBlock = nullptr);
+    // The value as the value label shows it: a whole number.
+    static std::string wholeNumber(double v);
     // A stepper of the size with "-" and "+" titles, bordered, auto-repeating.
     static std::shared_ptr<JQStepper> defaultJQStepperWithSize(CGSize size);
     JQStepper(CGRect frame, EventBlock eventBlock);
