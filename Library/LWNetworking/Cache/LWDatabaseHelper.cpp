@@ -129,6 +129,7 @@ void LWDatabaseHelper::setDBName(const std::string& name) {
 
 bool LWDatabaseHelper::openLocked(const std::string& path) {
     unusable_ = false;
+    dbpath_ = path;
     if (path.empty()) return false;
     std::error_code error;
     kvCreatePrivateDirectories(NSStringByDeletingLastPathComponent(path), &error);
@@ -173,7 +174,12 @@ bool LWDatabaseHelper::setupDB() {
     const bool existed = isDBExist(defaultDBFileName());
 
     std::lock_guard lock(threadLock_);
-    if (!usingdb_ || dbname_ != defaultDBFileName()) open();
+    // A new container (another user, a test's fresh folder) means another file.
+    if (!usingdb_ || dbname_ != defaultDBFileName() || dbpath_ != path) {
+        closeLocked();
+        dbname_.clear();
+        open();
+    }
     unusable_ = false;
     bool ok = false;
     for (int attempt = 0; attempt < 2; ++attempt) {

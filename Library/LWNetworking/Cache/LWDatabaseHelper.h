@@ -102,5 +102,6 @@ private:
     mutable std::recursive_mutex threadLock_;
     sqlite3* usingdb_ = nullptr;
     std::string dbname_;
+    std::string dbpath_;
     bool unusable_ = false;
 };
