@@ -19,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "LWNetworking/Cache/LWCachedResponse.h"
 #include "LWNetworking/Cache/NSURLRequest+LWCache.h"
 #include "Foundation/NSData.h"
 #include "Net/NSCachedURLResponse.h"
