@@ -8,6 +8,7 @@
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "LWNetworking/Core/LWNetworkingConfig.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
+#include "LWNetworking/Network/LWMockHTTPRequestOperation.h"
 #include "LWNetworking/Network/PXRequestTypeOperation.h"
 #include "LWNetworking/Network/PXURLSessionOperation.h"
 #include "LocalServer/KVRequestCacheServer.h"
@@ -49,8 +50,13 @@ protected:
         return r;
     }
 
-    std::shared_ptr<LWHTTPRequestOperation> operation(const LWURLRequestPtr& r, Outcome& outcome) {
-        auto op = LWHTTPRequestOperation::create(r);
+    std::shared_ptr<LWHTTPRequestOperation> operation(const LWURLRequestPtr& r, Outcome& outcome,
+                                                      bool mock = false) {
+        std::shared_ptr<LWHTTPRequestOperation> op;
+        if (mock)
+            op = LWMockHTTPRequestOperation::create(r);
+        else
+            op = LWHTTPRequestOperation::create(r);
         op->setSecurityPolicy(pinned);
         op->setCompletionBlockWithSuccess(
             [&outcome](const PXHTTPRequestOperationPtr& done, const std::optional<NSData>&) {
@@ -69,9 +75,9 @@ protected:
         return op;
     }
 
-    Outcome send(const LWURLRequestPtr& r) {
+    Outcome send(const LWURLRequestPtr& r, bool mock = false) {
         Outcome outcome;
-        auto op = operation(r, outcome);
+        auto op = operation(r, outcome, mock);
         op->start();
         EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome.done; }));
         manager->waitForPendingWrites();
@@ -278,6 +284,83 @@ TEST_F(OperationTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
         EXPECT_TRUE(outcomes[i].succeeded) << i;
         EXPECT_EQ(outcomes[i].json("query"), "\"n=" + std::to_string(i % 8) + "\"") << i;
     }
+}
+
+TEST_F(OperationTest, MockAnswersFromObjectFileTextOrError) {
+    const auto file = container_.path() / "mock_item.json";
+    kvtest::writeFile(file, std::string(R"({"from":"file"})"));
+    struct Case {
+        const char* record;
+        std::function<void(LWURLRequest&)> describe;
+        bool succeeds;
+        std::string body;
+    } cases[] = {
+        {"object wins over file and text",
+         [&](LWURLRequest& r) {
+             r.lw_mockResponseObject = nlohmann::json{{"from", "object"}};
+             r.lw_mockJsonFilePath = file.string();
+             r.lw_mockResponseString = "text";
+         },
+         true, R"({"from":"object"})"},
+        {"a plain string is no JSON object: the file is used",
+         [&](LWURLRequest& r) {
+             r.lw_mockResponseObject = nlohmann::json("plain");
+             r.lw_mockJsonFilePath = file.string();
+         },
+         true, R"({"from":"file"})"},
+        {"text alone", [](LWURLRequest& r) { r.lw_mockResponseString = "hello"; }, true, "hello"},
+        {"block sets the text at start",
+         [](LWURLRequest& r) { r.lw_mockBlock = [](LWURLRequest& inner) { inner.lw_mockResponseString = "late"; }; },
+         true, "late"},
+        {"error reaches the failure callback",
+         [](LWURLRequest& r) { r.lw_mockError = NSError::errorWithDomain("Mock", 7); }, false, ""},
+        {"error with data is still a failure",
+         [](LWURLRequest& r) {
+             r.lw_mockError = NSError::errorWithDomain("Mock", 8);
+             r.lw_mockResponseString = "partial";
+         },
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        auto r = request(KVRequestCache::kItemPath, 1);
+        c.describe(*r);
+        auto outcome = send(r, true);
+        EXPECT_EQ(outcome.succeeded, c.succeeds) << c.record;
+        EXPECT_EQ(outcome.body, c.body) << c.record;
+        if (!c.succeeds) EXPECT_TRUE(outcome.error && outcome.error->domain == "Mock") << c.record;
+        EXPECT_FALSE(manager->cachedResponseForRequest(*request(KVRequestCache::kItemPath, 1)))
+            << c.record << ": a mock answer must not be stored";
+    }
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 0);
+
+    // No mock data, or an unreadable mock file: the network (and cache) as usual.
+    auto unreadable = request(KVRequestCache::kItemPath, 1);
+    unreadable->lw_mockJsonFilePath = (container_.path() / "missing.json").string();
+    unreadable->lw_mockResponseString = "not tried";
+    auto real = send(unreadable, true);
+    EXPECT_TRUE(real.succeeded);
+    EXPECT_EQ(real.json("path"), "\"/lw/cache/item\"");
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+}
+
+TEST_F(OperationTest, MockResponseDefaultsToJsonAndExplicitOneIsKept) {
+    auto r = request(KVRequestCache::kItemPath);
+    r->lw_mockResponseObject = nlohmann::json{{"a", 1}};
+    Outcome outcome;
+    auto op = std::static_pointer_cast<LWMockHTTPRequestOperation>(operation(r, outcome, true));
+    op->start();
+    ASSERT_TRUE(outcome.done);
+    EXPECT_EQ(op->response()->statusCode(), 200);
+    EXPECT_EQ(op->response()->MIMEType(), "application/json");
+    EXPECT_EQ(op->responseString(), R"({"a":1})");
+
+    auto explicitResponse = httpResponse(r->URL()->absoluteString(), 418);
+    auto r2 = request(KVRequestCache::kItemPath);
+    r2->lw_mockResponse = explicitResponse;
+    Outcome second;
+    auto op2 = std::static_pointer_cast<LWMockHTTPRequestOperation>(operation(r2, second, true));
+    op2->start();
+    EXPECT_EQ(op2->response(), explicitResponse);
 }
 
 }  // namespace

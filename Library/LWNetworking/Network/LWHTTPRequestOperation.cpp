@@ -54,6 +54,8 @@ void LWHTTPRequestOperation::updateResponseWithCache(const NSCachedURLResponse& 
 
 void LWHTTPRequestOperation::setCompletionBlockWithSuccess(Success success, Failure failure) {
     if (!success || !failure) return;
+    callerSuccess_ = success;
+    callerFailure_ = failure;
     std::weak_ptr<LWHTTPRequestOperation> weak = self_as<LWHTTPRequestOperation>();
     installCompletion(
         [weak, success](const PXHTTPRequestOperationPtr& operation, const std::optional<NSData>& responseObject) {

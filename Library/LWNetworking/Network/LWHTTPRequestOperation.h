@@ -34,6 +34,10 @@ public:
 
 protected:
     LWHTTPRequestOperation() = default;
+    // The caller's callbacks as given (an answer made without the network
+    // reports through them directly).
+    Success callerSuccess_;
+    Failure callerFailure_;
 
 private:
     bool stale_ = false;

@@ -33,11 +33,11 @@ public:
     virtual bool isFinished() const;
     const LWURLRequestPtr& request() const;
     virtual NSErrorPtr error() const;
-    std::optional<std::string> responseString();
+    virtual std::optional<std::string> responseString();
 
-    std::optional<NSData> responseData() const;
+    virtual std::optional<NSData> responseData() const;
     void setResponseData(std::optional<NSData> data) { responseData_ = std::move(data); }
-    std::shared_ptr<NSHTTPURLResponse> response() const;
+    virtual std::shared_ptr<NSHTTPURLResponse> response() const;
     void setResponse(std::shared_ptr<NSHTTPURLResponse> response) { response_ = std::move(response); }
 
     void finishOperation();
