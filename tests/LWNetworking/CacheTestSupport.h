@@ -15,6 +15,7 @@
 #include "LWNetworking/Cache/LWCacheDBHelper.h"
 #include "LWNetworking/Cache/LWCacheManager.h"
 #include "LWNetworking/Cache/LWCachePolicy.h"
+#include "LWNetworking/Core/LWHTTPModel.h"
 #include "support/TestSupport.h"
 
 namespace lwtest {
@@ -65,6 +66,19 @@ struct FakeOperation : LWCachePolicyContext {
     LWURLRequest request;
     std::shared_ptr<NSHTTPURLResponse> response;
     std::optional<NSData> data;
+};
+
+// The answer of the local server's request cache endpoints.
+struct ItemAnswer : LWHTTPModel {
+    std::optional<std::string> path, query;
+    int64_t version = 0;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table = LWModelFieldTable()
+                                                   .field("path", &ItemAnswer::path)
+                                                   .field("query", &ItemAnswer::query)
+                                                   .field("version", &ItemAnswer::version);
+        return table;
+    }
 };
 
 }  // namespace lwtest

@@ -1,28 +1,19 @@
-// The object manager against the local server: requests built from paths
-// and parameters, answers mapped to models, transports chosen, cache-aware
-// transports and failures that never reach the network.
+// The object manager and request descriptions against the local server:
+// requests built from paths and parameters, answers mapped to models,
+// transports chosen, cache-aware and mock transports, and failures that never
+// reach the network.
 #include "CacheTestSupport.h"
 #include "certs/KVTestCertificates.h"
 #include "LWNetworking/Core/LWHTTPModel.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
+#include "LWNetworking/Network/LWBaseRequest.h"
 #include "LWNetworking/Network/PXObjectManager.h"
+#include "Foundation/NSBundle.h"
 #include "LocalServer/KVRequestCacheServer.h"
 
 namespace {
 
 using namespace lwtest;
-
-struct ItemAnswer : LWHTTPModel {
-    std::optional<std::string> path, query;
-    int64_t version = 0;
-    const LWModelFieldTable& fieldTable() const override {
-        static const LWModelFieldTable table = LWModelFieldTable()
-                                                   .field("path", &ItemAnswer::path)
-                                                   .field("query", &ItemAnswer::query)
-                                                   .field("version", &ItemAnswer::version);
-        return table;
-    }
-};
 
 struct MappedOutcome {
     bool done = false;
@@ -163,6 +154,116 @@ TEST_F(ObjectManagerTest, CancelAllGetsLeavesPostsAlone) {
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return get.done && post.done; }));
     EXPECT_TRUE(get.error);
     EXPECT_FALSE(post.error);
+}
+
+// GET lw/cache/item as a request description.
+struct ItemRequest : LWBaseRequest {
+    nlohmann::json params;
+    std::optional<std::string> key;
+    std::string requestUrl() const override { return "/lw/cache/item"; }
+    nlohmann::json requestParams() const override { return params; }
+    nlohmann::json urlQueryParams() const override { return {{"sort", "new&old"}}; }
+    std::vector<PXResponseDescriptor> responseDescriptors() const override {
+        return {PXResponseDescriptor::forModel<ItemAnswer>()};
+    }
+    std::optional<std::string> customCacheKey() const override { return key; }
+};
+
+struct RecordingDelegate : LWRequestDelegate {
+    std::vector<std::string>* events;
+    explicit RecordingDelegate(std::vector<std::string>* e) : events(e) {}
+    void lwRequestFinished(LWBaseRequest&) override { events->push_back("delegate finished"); }
+    void lwRequestFailed(LWBaseRequest&) override { events->push_back("delegate failed"); }
+};
+
+class BaseRequestTest : public ObjectManagerTest {
+protected:
+    // Starts and waits; the events in the order they arrived.
+    std::vector<std::string> run(const std::shared_ptr<LWBaseRequest>& request,
+                                 std::shared_ptr<PXObjectManager> manager = nullptr) {
+        std::vector<std::string> events;
+        auto delegate = std::make_shared<RecordingDelegate>(&events);
+        request->requestDelegate = delegate;
+        bool done = false;
+        request->setCompletionBlockWithSuccess(
+            [&](const PXObjectRequestOperationPtr&, const PXMappingResult&) {
+                events.push_back("success");
+                done = true;
+            },
+            [&](const PXObjectRequestOperationPtr&, const NSErrorPtr& error) {
+                events.push_back("failure " + std::to_string(error ? error->code : 0));
+                done = true;
+            });
+        request->startWithManager(std::move(manager));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return done; }));
+        return events;
+    }
+};
+
+TEST_F(BaseRequestTest, StartWithoutObjectManagerIsReported) {
+    PXObjectManager::setSharedManager(nullptr);
+    auto request = std::make_shared<ItemRequest>();
+    const auto events = run(request);
+    EXPECT_EQ(events, (std::vector<std::string>{"delegate failed",
+                                                "failure " + std::to_string(LWRequestErrorNoObjectManager)}));
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 0);
+}
+
+TEST_F(BaseRequestTest, CachedCallUsesItsCustomKeyAndReportsOnce) {
+    manager_->registerHTTPRequestOperationClass(
+        {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
+             return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
+         }});
+    auto first = std::make_shared<ItemRequest>();
+    first->cacheId = 1;
+    first->key = "item-feed";
+    first->params = {{"page", 1}};
+    EXPECT_EQ(run(first, manager_), (std::vector<std::string>{"delegate finished", "success"}));
+    auto item = first->requestResult()->firstObject<ItemAnswer>();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->query, "sort=new%26old&page=1");
+    manager->waitForPendingWrites();
+    LWURLRequest probe(NSURL::URLWithString("https://unused.test/"));
+    probe.setLw_cacheKey("item-feed");
+    EXPECT_TRUE(manager->cachedResponseForRequest(probe)) << "filed under the custom key";
+
+    auto again = std::make_shared<ItemRequest>();
+    again->cacheId = 1;
+    again->key = "item-feed";
+    again->params = {{"page", 1}};
+    run(again, manager_);
+    EXPECT_TRUE(again->isDataFromCache());
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 1);
+
+    auto computedA = std::make_shared<ItemRequest>(), computedB = std::make_shared<ItemRequest>();
+    computedA->params = computedB->params = {{"page", 2}};
+    EXPECT_EQ(computedA->cacheKeyWithManager(manager_), computedB->cacheKeyWithManager(manager_));
+    computedB->params = {{"page", 3}};
+    EXPECT_NE(computedA->cacheKeyWithManager(manager_), computedB->cacheKeyWithManager(manager_));
+}
+
+TEST_F(BaseRequestTest, MockAnswerFromTheBundleFile) {
+    const auto bundle = container_.path() / "mock.bundle";
+    kvtest::writeFile(bundle / "get_lw_cache_item.json", std::string(R"({"path":"/mocked","version":42})"));
+    const std::string previousBundle = NSBundle::mainBundle()->bundlePath();
+    NSBundle::setMainBundlePath(bundle.string());
+    LWBaseRequest::disableMockTestInManager(manager_);
+    LWBaseRequest::enableMockTestInManager(manager_);
+    auto request = std::make_shared<ItemRequest>();
+    request->enableMock = true;
+    ASSERT_EQ(request->mockJsonFilePath(), (bundle / "get_lw_cache_item.json").string());
+    EXPECT_EQ(run(request, manager_), (std::vector<std::string>{"delegate finished", "success"}));
+    auto item = request->requestResult()->firstObject<ItemAnswer>();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->version, 42);
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 0);
+
+    LWBaseRequest::disableMockTestInManager(manager_);
+    auto real = std::make_shared<ItemRequest>();
+    real->enableMock = true;
+    run(real, manager_);
+    EXPECT_EQ(real->requestResult()->firstObject<ItemAnswer>()->version, 1) << "mock transport switched off";
+    NSBundle::setMainBundlePath(previousBundle);
 }
 
 }  // namespace

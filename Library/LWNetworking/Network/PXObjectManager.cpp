@@ -69,6 +69,12 @@ LWURLRequestPtr PXObjectManager::requestWithMethod(const std::string& method, co
 PXObjectRequestOperationPtr PXObjectManager::objectRequestOperationWithRequest(
     const LWURLRequestPtr& request, PXObjectRequestOperation::Success success,
     PXObjectRequestOperation::Failure failure) {
+    return objectRequestOperationWithRequest(request, responseDescriptors_, std::move(success), std::move(failure));
+}
+
+PXObjectRequestOperationPtr PXObjectManager::objectRequestOperationWithRequest(
+    const LWURLRequestPtr& request, std::vector<PXResponseDescriptor> descriptors,
+    PXObjectRequestOperation::Success success, PXObjectRequestOperation::Failure failure) {
     PXHTTPRequestOperationPtr transport;
     for (auto it = transports_.rbegin(); it != transports_.rend() && !transport; ++it)
         if (!it->canProcessRequest || it->canProcessRequest(*request))
@@ -76,7 +82,7 @@ PXObjectRequestOperationPtr PXObjectManager::objectRequestOperationWithRequest(
     if (!transport) transport = PXHTTPRequestOperation::create(request, requestProvider_->baseURL());
     transport->setCredential(requestProvider_->defaultCredential);
     if (requestProvider_->securityPolicy) transport->setSecurityPolicy(requestProvider_->securityPolicy);
-    auto operation = PXObjectRequestOperation::create(transport, responseDescriptors_);
+    auto operation = PXObjectRequestOperation::create(transport, std::move(descriptors));
     operation->setCompletionBlockWithSuccess(std::move(success), std::move(failure));
     operation->validResultBlock = validResultBlock;
     return operation;
@@ -93,6 +99,12 @@ PXObjectRequestOperationPtr PXObjectManager::sendRequest(const std::string& meth
         return nullptr;
     }
     auto operation = objectRequestOperationWithRequest(request, std::move(success), std::move(failure));
+    enqueueObjectRequestOperation(operation);
+    return operation;
+}
+
+void PXObjectManager::enqueueObjectRequestOperation(const PXObjectRequestOperationPtr& operation) {
+    if (!operation) return;
     {
         std::lock_guard lock(operationsMutex_);
         std::erase_if(operations_, [](const auto& weak) {
@@ -102,7 +114,6 @@ PXObjectRequestOperationPtr PXObjectManager::sendRequest(const std::string& meth
         operations_.push_back(operation);
     }
     operation->start();
-    return operation;
 }
 
 PXObjectRequestOperationPtr PXObjectManager::getObjectsAtPath(const std::string& path,

@@ -48,6 +48,13 @@ public:
     PXObjectRequestOperationPtr objectRequestOperationWithRequest(const LWURLRequestPtr& request,
                                                                   PXObjectRequestOperation::Success success,
                                                                   PXObjectRequestOperation::Failure failure);
+    // The same with the descriptors of one request class in place of the manager's.
+    PXObjectRequestOperationPtr objectRequestOperationWithRequest(const LWURLRequestPtr& request,
+                                                                  std::vector<PXResponseDescriptor> descriptors,
+                                                                  PXObjectRequestOperation::Success success,
+                                                                  PXObjectRequestOperation::Failure failure);
+    // Tracks the operation (for the cancel operations) and starts it.
+    void enqueueObjectRequestOperation(const PXObjectRequestOperationPtr& operation);
 
     // Build, start and track; nullptr (the failure callback told) when no
     // request could be built.
