@@ -6,7 +6,9 @@
 #include "certs/KVTestCertificates.h"
 #include "LWNetworking/Core/LWHTTPModel.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
+#include "LWNetworking/Network/LWBaseRequest+Signal.h"
 #include "LWNetworking/Network/LWBaseRequest.h"
+#include "LWNetworking/Network/LWOperationHelper.h"
 #include "LWNetworking/Network/PXObjectManager.h"
 #include "Foundation/NSBundle.h"
 #include "LocalServer/KVRequestCacheServer.h"
@@ -264,6 +266,150 @@ TEST_F(BaseRequestTest, MockAnswerFromTheBundleFile) {
     run(real, manager_);
     EXPECT_EQ(real->requestResult()->firstObject<ItemAnswer>()->version, 1) << "mock transport switched off";
     NSBundle::setMainBundlePath(previousBundle);
+}
+
+// A GET of any of the cache endpoints.
+struct PathRequest : LWBaseRequest {
+    std::string path = KVRequestCache::kItemPath;
+    std::string requestUrl() const override { return path; }
+    std::vector<PXResponseDescriptor> responseDescriptors() const override {
+        return {PXResponseDescriptor::forModel<ItemAnswer>()};
+    }
+};
+
+class SignalTest : public BaseRequestTest {
+protected:
+    std::shared_ptr<PathRequest> request(const std::string& path) {
+        auto r = std::make_shared<PathRequest>();
+        r->path = path;
+        return r;
+    }
+    int hits(const std::string& path) const { return KVRequestCache::requestCount(server, path); }
+    struct Seen {
+        std::vector<std::string> values;
+        NSErrorPtr error;
+        bool ended = false;
+    };
+    Seen collect(const LWRequestSignal& signal) {
+        auto seen = std::make_shared<Seen>();
+        signal.subscribe(
+            [seen](const LWRequestTuple& t) {
+                seen->values.push_back(t.result ? t.result->firstObject<ItemAnswer>()->path.value_or("") : "");
+            },
+            [seen](const NSErrorPtr& e) {
+                seen->error = e;
+                seen->ended = true;
+            },
+            [seen] { seen->ended = true; });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return seen->ended; }));
+        return *seen;
+    }
+    void offline(const char* path) {
+        KVServerFault fault;
+        fault.closeConnection = true;
+        server.setFault(KVServerHost::API, "GET", path, fault);
+    }
+};
+
+TEST_F(SignalTest, ReplayedStartSendsOnceColdStartPerSubscriber) {
+    auto replayed = signalStart(request(KVRequestCache::kItemPath), manager_);
+    EXPECT_EQ(collect(replayed).values, std::vector<std::string>{"/lw/cache/item"});
+    EXPECT_EQ(collect(replayed).values, std::vector<std::string>{"/lw/cache/item"});
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+
+    auto cold = basicSignalStart(request(KVRequestCache::kNoStorePath), manager_);
+    EXPECT_EQ(hits(KVRequestCache::kNoStorePath), 0) << "nothing before a subscriber";
+    collect(cold);
+    collect(cold);
+    EXPECT_EQ(hits(KVRequestCache::kNoStorePath), 2);
+}
+
+TEST_F(SignalTest, RetryGivesUpAfterCountAndKeepsTheErrorCode) {
+    offline(KVRequestCache::kItemPath);
+    auto seen = collect(signalStartWithRetry(request(KVRequestCache::kItemPath), 2, manager_));
+    ASSERT_TRUE(seen.error);
+    EXPECT_TRUE(seen.values.empty());
+    const auto sent = server.requests();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const KVServerRequest& r) { return r.path == KVRequestCache::kItemPath; }),
+              3);
+    EXPECT_EQ(seen.error->domain, NSURLErrorDomain);
+    EXPECT_TRUE(seen.error->userInfo.count("operation"));
+}
+
+TEST_F(SignalTest, ConditionalSendsOnlyTheChosenBranch) {
+    auto seen = collect(ifRequestSucceed(request(KVRequestCache::kItemPath), request(KVRequestCache::kNoStorePath),
+                                         request(KVRequestCache::kPartialPath), manager_));
+    EXPECT_EQ(seen.values, std::vector<std::string>{"/lw/cache/nostore"});
+    EXPECT_EQ(hits(KVRequestCache::kPartialPath), 0) << "the else-request is not sent";
+
+    offline(KVRequestCache::kItemPath);
+    auto otherWay = collect(ifRequestSucceed(request(KVRequestCache::kItemPath),
+                                             request(KVRequestCache::kConflictPath),
+                                             request(KVRequestCache::kPartialPath), manager_));
+    EXPECT_EQ(otherWay.values, std::vector<std::string>{"/lw/cache/partial"});
+    EXPECT_EQ(hits(KVRequestCache::kConflictPath), 0);
+    EXPECT_FALSE(ifRequestSucceed(nullptr, request("/a"), request("/b"), manager_));
+
+    auto batch = collect(batchSignalsOfRequests(
+        {request(KVRequestCache::kItemPath), request(KVRequestCache::kNoStorePath)}));
+    EXPECT_TRUE(batch.error) << "the first error ends the batch";
+}
+
+TEST_F(SignalTest, OperationSequenceBatchAndConditional) {
+    auto op = [&](const std::string& path) {
+        NSErrorPtr error;
+        return manager_->objectRequestOperationWithRequest(manager_->requestWithMethod("GET", path, nullptr, &error),
+                                                           nullptr, nullptr);
+    };
+    auto operations = std::make_shared<std::vector<std::string>>();
+    auto seen = std::make_shared<Seen>();
+    auto watch = [seen, operations](const LWOperationSignal& signal) {
+        seen->values.clear();
+        seen->ended = false;
+        seen->error = nullptr;
+        signal.subscribe(
+            [seen](const PXObjectRequestOperationPtr& done) {
+                seen->values.push_back(done->HTTPRequestOperation()->request()->URL()->path());
+            },
+            [seen](const NSErrorPtr& e) {
+                seen->error = e;
+                seen->ended = true;
+            },
+            [seen] { seen->ended = true; });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return seen->ended; }));
+    };
+
+    // Each step starts after the previous one delivered; the last value comes out.
+    watch(LWOperationHelper::combinedSignalWith(
+        op(KVRequestCache::kItemPath),
+        {[&](const PXObjectRequestOperationPtr&, const std::shared_ptr<PXObjectManager>& m) {
+             EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+             return rac_enqueueInManager(op(KVRequestCache::kNoStorePath), m);
+         }},
+        manager_));
+    EXPECT_EQ(seen->values, std::vector<std::string>{"/lw/cache/nostore"});
+
+    watch(LWOperationHelper::batchedSignalWith(
+        {op(KVRequestCache::kItemPath), op(KVRequestCache::kPartialPath), op(KVRequestCache::kConflictPath)},
+        manager_));
+    EXPECT_EQ(seen->values.size(), 3u);
+    EXPECT_FALSE(seen->error);
+    EXPECT_FALSE(LWOperationHelper::batchedSignalWith({}, manager_));
+
+    // The echo answer maps to no model: the standard test rejects it, so the else branch runs.
+    const int partialBefore = hits(KVRequestCache::kPartialPath);
+    NSErrorPtr error;
+    auto condition = manager_->objectRequestOperationWithRequest(
+        manager_->requestWithMethod("GET", KVRequestCache::kStatsPath, nullptr, &error), {}, nullptr, nullptr);
+    auto conditional = LWOperationHelper::ifThenElse(condition, op(KVRequestCache::kPartialPath),
+                                                     op(KVRequestCache::kConflictPath), manager_,
+                                                     LWOperationHelper::defaultValidResultBlock());
+    watch(conditional);
+    EXPECT_EQ(seen->values, std::vector<std::string>{"/lw/cache/conflict"});
+    EXPECT_EQ(hits(KVRequestCache::kPartialPath), partialBefore);
+    watch(conditional);
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kStatsPath), 0) << "stats is not counted";
 }
 
 }  // namespace

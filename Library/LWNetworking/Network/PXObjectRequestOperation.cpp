@@ -110,10 +110,35 @@ void PXObjectRequestOperation::finish(NSErrorPtr error) {
     if (error) {
         dispatch_async(failureCallbackQueue ? failureCallbackQueue : dispatch_get_main_queue(), [self, error] {
             if (self->failure_) self->failure_(self, error);
+            self->clearCompletionBlocks();
+            self->notifyObservers();
         });
     } else {
         dispatch_async(successCallbackQueue ? successCallbackQueue : dispatch_get_main_queue(), [self] {
             if (self->success_) self->success_(self, *self->mappingResult_);
+            self->clearCompletionBlocks();
+            self->notifyObservers();
         });
     }
+}
+
+void PXObjectRequestOperation::notifyObservers() {
+    std::vector<std::function<void(const NSErrorPtr&)>> observers;
+    {
+        std::lock_guard lock(observersMutex_);
+        observers.swap(observers_);
+        delivered_ = true;
+    }
+    for (auto& observer : observers) observer(error_);
+}
+
+void PXObjectRequestOperation::addCompletionObserver(std::function<void(const NSErrorPtr&)> observer) {
+    {
+        std::lock_guard lock(observersMutex_);
+        if (!delivered_) {
+            observers_.push_back(std::move(observer));
+            return;
+        }
+    }
+    observer(error_);
 }

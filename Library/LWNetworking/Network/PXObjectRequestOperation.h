@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <set>
@@ -63,13 +64,23 @@ public:
                                                             std::vector<PXResponseDescriptor> responseDescriptors);
 
     void setCompletionBlockWithSuccess(Success success, Failure failure);
+    // An operation reports once: its callbacks (and what they hold) are
+    // released after they ran.
+    void clearCompletionBlocks() {
+        success_ = nullptr;
+        failure_ = nullptr;
+    }
     ValidResultBlock validResultBlock;
     dispatch_queue_t successCallbackQueue;  // nullptr: main
     dispatch_queue_t failureCallbackQueue;  // nullptr: main
 
     void start();
     void cancel();
+    bool isStarted() const { return started_; }
     bool isFinished() const { return finished_; }
+    // Told of the outcome after the callbacks (at once when already finished);
+    // on the callback queue.
+    void addCompletionObserver(std::function<void(const NSErrorPtr&)> observer);
     const PXHTTPRequestOperationPtr& HTTPRequestOperation() const { return httpRequestOperation_; }
     const std::optional<PXMappingResult>& mappingResult() const { return mappingResult_; }
     NSErrorPtr error() const { return error_; }
@@ -83,6 +94,10 @@ private:
     std::vector<PXResponseDescriptor> responseDescriptors_;
     Success success_;
     Failure failure_;
+    std::mutex observersMutex_;
+    std::vector<std::function<void(const NSErrorPtr&)>> observers_;
+    void notifyObservers();
+    bool delivered_ = false;
     std::optional<PXMappingResult> mappingResult_;
     NSErrorPtr error_;
     bool started_ = false;
