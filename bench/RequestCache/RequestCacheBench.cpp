@@ -76,7 +76,9 @@ void report(benchmark::State& state, double reference, double measured, int64_t 
     state.counters["x_ref"] = measured / reference;
 }
 
-void BM_CachedGetFromDatabase(benchmark::State& state) {
+// Alternates slices of bare selects and cache lookups, so both meet the same
+// load on the machine.
+void compare(benchmark::State& state, bool fromDatabase) {
     Fixture fixture;
     const std::string key = fixture.request->lw_cacheKey();
     double reference = 0, measured = 0;
@@ -84,28 +86,18 @@ void BM_CachedGetFromDatabase(benchmark::State& state) {
     for (auto _ : state) {
         reference += secondsFor([&] { benchmark::DoNotOptimize(fixture.bareSelect(key)); });
         measured += secondsFor([&] {
-            fixture.manager->clearMemoryCache();
+            if (fromDatabase) fixture.manager->clearMemoryCache();
             benchmark::DoNotOptimize(fixture.manager->cachedResponseForRequest(*fixture.request));
         });
         count += kSlice;
     }
     report(state, reference, measured, count);
 }
+
+void BM_CachedGetFromDatabase(benchmark::State& state) { compare(state, true); }
 BENCHMARK(BM_CachedGetFromDatabase)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CachedGetMemoryHit(benchmark::State& state) {
-    Fixture fixture;
-    const std::string key = fixture.request->lw_cacheKey();
-    double reference = 0, measured = 0;
-    int64_t count = 0;
-    for (auto _ : state) {
-        reference += secondsFor([&] { benchmark::DoNotOptimize(fixture.bareSelect(key)); });
-        measured += secondsFor(
-            [&] { benchmark::DoNotOptimize(fixture.manager->cachedResponseForRequest(*fixture.request)); });
-        count += kSlice;
-    }
-    report(state, reference, measured, count);
-}
+void BM_CachedGetMemoryHit(benchmark::State& state) { compare(state, false); }
 BENCHMARK(BM_CachedGetMemoryHit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

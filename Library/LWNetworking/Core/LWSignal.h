@@ -216,6 +216,25 @@ public:
         });
     }
 
+    // true when this signal completes, false when it fails (the error is
+    // swallowed); its values are ignored.
+    LWSignal<bool> succeeded() const {
+        LWSignal source = *this;
+        return LWSignal<bool>::create(
+            [source](LWSignal<bool>::Next next, LWSignal<bool>::Error, LWSignal<bool>::Completed completed) {
+                return source.subscribe(
+                    nullptr,
+                    [next, completed](const NSErrorPtr&) {
+                        next(false);
+                        completed();
+                    },
+                    [next, completed] {
+                        next(true);
+                        completed();
+                    });
+            });
+    }
+
 private:
     std::shared_ptr<SubscribeBlock> block_;
 };

@@ -50,19 +50,7 @@ LWRequestSignal ifRequestSucceed(const std::shared_ptr<LWBaseRequest>& condition
                                  std::shared_ptr<PXObjectManager> manager) {
     if (!condition || !thenRequest || !elseRequest) return {};
     LWRequestSignal conditionSignal = signalStart(condition, manager);
-    LWSignal<bool> truth = LWSignal<bool>::create(
-        [conditionSignal](LWSignal<bool>::Next next, LWSignal<bool>::Error, LWSignal<bool>::Completed completed) {
-            return conditionSignal.subscribe(
-                nullptr,
-                [next, completed](const NSErrorPtr&) {
-                    next(false);
-                    completed();
-                },
-                [next, completed] {
-                    next(true);
-                    completed();
-                });
-        });
+    LWSignal<bool> truth = conditionSignal.succeeded();
     // Replayed once chosen: however many subscribers, each branch is sent at most once.
     auto chosen = std::make_shared<std::optional<LWRequestSignal>>();
     auto mutex = std::make_shared<std::mutex>();

@@ -55,19 +55,7 @@ LWOperationSignal LWOperationHelper::ifThenElse(const PXObjectRequestOperationPt
     if (!condition || !thenOperation || !elseOperation || !manager) return {};
     if (validResultBlock) condition->validResultBlock = std::move(validResultBlock);
     LWOperationSignal replayed = rac_enqueueInManager(condition, manager).replay();
-    LWSignal<bool> truth = LWSignal<bool>::create(
-        [replayed](LWSignal<bool>::Next next, LWSignal<bool>::Error, LWSignal<bool>::Completed completed) {
-            return replayed.subscribe(
-                nullptr,
-                [next, completed](const NSErrorPtr&) {
-                    next(false);
-                    completed();
-                },
-                [next, completed] {
-                    next(true);
-                    completed();
-                });
-        });
+    LWSignal<bool> truth = replayed.succeeded();
     return truth.flattenMap<PXObjectRequestOperationPtr>([=](const bool& succeeded) {
         return rac_enqueueInManager(succeeded ? thenOperation : elseOperation, manager);
     });
