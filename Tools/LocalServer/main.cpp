@@ -55,6 +55,7 @@
 #include "LocalServer/KVBrandWebServer.h"
 #include "LocalServer/KVBrandTrackServer.h"
 #include "LocalServer/KVLocalServer.h"
+#include "LocalServer/KVRequestCacheServer.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ int main(int argc, char** argv) {
     KVBrandVideos::install(server);
     KVBrandFeedback::install(server);
     KVBrandSettings::install(server);
+    KVRequestCache::install(server);
     const nlohmann::json urls = server.urls();
     for (KVServerHost host : kKVServerHosts) {
         std::cout << "kv-local-server: " << KVServerHostName(host) << " " << server.baseURL(host, true) << " "

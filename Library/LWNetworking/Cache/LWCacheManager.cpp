@@ -1,0 +1,351 @@
+#include "LWNetworking/Cache/LWCacheManager.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "LWNetworking/Cache/LWCacheDBHelper.h"
+#include "LWNetworking/Cache/LWHTTPDate.h"
+#include "LWNetworking/Core/LWNAdditionalLogger.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/UIApplication.h"
+
+namespace {
+
+std::mutex gSharedMutex;
+std::shared_ptr<LWCacheManager>& sharedSlot() {
+    static auto* slot = new std::shared_ptr<LWCacheManager>();
+    return *slot;
+}
+
+int64_t wholeSeconds(double date) { return static_cast<int64_t>(std::trunc(date)); }
+
+}  // namespace
+
+const dispatch_queue_t& LWCacheManager::ioQueue() {
+    static const dispatch_queue_t* queue = new dispatch_queue_t(dispatch_queue_create("lw_cache_manager_io_queue"));
+    return *queue;
+}
+
+std::shared_ptr<LWCacheManager> LWCacheManager::sharedManager() {
+    std::lock_guard lock(gSharedMutex);
+    auto& slot = sharedSlot();
+    if (!slot) slot = create();
+    return slot;
+}
+
+void LWCacheManager::setSharedManager(std::shared_ptr<LWCacheManager> manager) {
+    std::lock_guard lock(gSharedMutex);
+    sharedSlot() = std::move(manager);
+}
+
+LWCacheManager::LWCacheManager() = default;
+
+std::shared_ptr<LWCacheManager> LWCacheManager::create(uint64_t diskCapacity) {
+    auto manager = std::make_shared<LWCacheManager>();
+    if (diskCapacity != 0) manager->diskCacheCapacity = diskCapacity;
+    std::weak_ptr<LWCacheManager> weak = manager;
+    manager->memoryWarningToken_ = NSNotificationCenter::defaultCenter()->addObserverForName(
+        UIApplicationDidReceiveMemoryWarningNotification, nullptr, dispatch_get_main_queue(),
+        [weak](const NSNotification&) {
+            if (auto strong = weak.lock()) strong->onReceiveMemoryWarning();
+        });
+    manager->initPersistedCache();
+    return manager;
+}
+
+LWCacheManager::~LWCacheManager() {
+    if (memoryWarningToken_) NSNotificationCenter::defaultCenter()->removeObserver(memoryWarningToken_);
+}
+
+void LWCacheManager::initPersistedCache() {
+    dispatch_sync(ioQueue(), [] { LWCacheDBHelper::sharedInstance().setupDB(); });
+}
+
+void LWCacheManager::waitForPendingWrites() {
+    dispatch_sync(ioQueue(), [] {});
+}
+
+// --- memory
+
+void LWCacheManager::memorySet(const std::string& key, const LWCachedResponsePtr& response) {
+    std::lock_guard lock(memoryMutex_);
+    if (auto found = memory_.find(key); found != memory_.end()) {
+        memoryOrder_.erase(found->second);
+        memory_.erase(found);
+    }
+    if (memoryCountLimit_ == 0) return;
+    memoryOrder_.emplace_front(key, response);
+    memory_[key] = memoryOrder_.begin();
+    while (memory_.size() > memoryCountLimit_) {
+        memory_.erase(memoryOrder_.back().first);
+        memoryOrder_.pop_back();
+    }
+}
+
+LWCachedResponsePtr LWCacheManager::memoryGet(const std::string& key) {
+    std::lock_guard lock(memoryMutex_);
+    auto found = memory_.find(key);
+    if (found == memory_.end()) return nullptr;
+    memoryOrder_.splice(memoryOrder_.begin(), memoryOrder_, found->second);
+    return found->second->second;
+}
+
+void LWCacheManager::memoryRemove(const std::string& key) {
+    std::lock_guard lock(memoryMutex_);
+    if (auto found = memory_.find(key); found != memory_.end()) {
+        memoryOrder_.erase(found->second);
+        memory_.erase(found);
+    }
+}
+
+void LWCacheManager::memoryRemoveIf(const std::function<bool(const LWCachedResponse&)>& predicate) {
+    std::lock_guard lock(memoryMutex_);
+    for (auto it = memoryOrder_.begin(); it != memoryOrder_.end();) {
+        if (it->second && predicate(*it->second)) {
+            memory_.erase(it->first);
+            it = memoryOrder_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void LWCacheManager::clearMemoryCache() {
+    std::lock_guard lock(memoryMutex_);
+    memory_.clear();
+    memoryOrder_.clear();
+}
+
+void LWCacheManager::onReceiveMemoryWarning() { clearMemoryCache(); }
+
+uint64_t LWCacheManager::memoryCacheCapacity() const {
+    std::lock_guard lock(memoryMutex_);
+    return memoryCostLimit_;
+}
+
+void LWCacheManager::setMemoryCacheCapacity(uint64_t bytes) {
+    std::lock_guard lock(memoryMutex_);
+    memoryCostLimit_ = bytes;  // entries carry no cost; kept for callers that read it back
+}
+
+uint64_t LWCacheManager::memoryCacheCountLimit() const {
+    std::lock_guard lock(memoryMutex_);
+    return memoryCountLimit_;
+}
+
+void LWCacheManager::setMemoryCacheCountLimit(uint64_t count) {
+    std::lock_guard lock(memoryMutex_);
+    memoryCountLimit_ = count;
+    while (memory_.size() > memoryCountLimit_) {
+        memory_.erase(memoryOrder_.back().first);
+        memoryOrder_.pop_back();
+    }
+}
+
+// --- lookups
+
+bool LWCacheManager::hasCacheForRequest(LWURLRequest& request) {
+    if (request.lw_isCached()) return true;
+    if (memoryGet(request.lw_cacheKey())) return true;
+    return hasPersistCacheForRequest(request);
+}
+
+LWCachedResponsePtr LWCacheManager::cachedResponseForRequest(LWURLRequest& request) {
+    const std::string key = request.lw_cacheKey();
+    if (key.empty()) return nullptr;
+    if (auto hit = memoryGet(key)) return hit;
+    auto stored = responseFromStoreWithRequest(request);
+    if (stored) memorySet(key, stored);
+    return stored;
+}
+
+bool LWCacheManager::hasPersistCacheForRequest(LWURLRequest& request) {
+    const std::string key = request.lw_cacheKey();
+    bool found = false;
+    dispatch_sync(ioQueue(), [&] { found = LWCachedResponse::hasRecordWithRequestKey(key); });
+    return found;
+}
+
+LWCachedResponsePtr LWCacheManager::responseFromStoreWithRequest(LWURLRequest& request) {
+    const std::string key = request.lw_cacheKey();
+    if (key.empty()) return nullptr;
+    LWCachedResponsePtr answer;
+    bool unreadable = false;
+    dispatch_sync(ioQueue(), [&] {
+        LWCacheDBHelper::sharedInstance().executeQuery(
+            "SELECT * FROM TBL_LW_CACHE_RESPONSE WHERE requestkey = ?", {key},
+            [&](const LWDatabaseRow& row, bool*) {
+                auto record = std::make_shared<LWCachedResponse>();
+                if (record->updateFromCursor(row) && record->requestKey == key) {
+                    answer = record;
+                } else {
+                    unreadable = true;
+                }
+            });
+        if (unreadable && !answer)
+            LWCacheDBHelper::sharedInstance().executeUpdate("DELETE FROM TBL_LW_CACHE_RESPONSE WHERE requestkey = ?",
+                                                            {key});
+    });
+    if (unreadable && !answer) LWN_LOG(4, "unreadable cached response removed for key %s", key.c_str());
+    return answer;
+}
+
+// --- writes
+
+double LWCacheManager::expireTimeIntervalForRequest(const LWURLRequest& request) const {
+    double value = request.lw_cacheExpireTimeInterval();
+    if (static_cast<int64_t>(value) == 0) value = defaultExpireTime;
+    if (maxCacheAge != 0 && value > maxCacheAge) return maxCacheAge;
+    return value;
+}
+
+void LWCacheManager::storeCachedResponse(const LWCachedResponsePtr& response, LWURLRequest& request) {
+    const std::string key = request.lw_cacheKey();
+    if (key.empty() || !response) return;
+    if (response->requestKey.empty()) response->requestKey = key;
+    if (!response->createDate) response->createDate = LWHTTPDate::sharedInstance().now();
+    if (response->isDateInvalid()) return;
+    if (!response->expireDate) {
+        const double interval = expireTimeIntervalForRequest(request);
+        if (static_cast<int64_t>(interval) != 0) response->expireDate = *response->createDate + interval;
+    }
+    memorySet(key, response);
+    request.setLw_isCached(true);
+    persistStoreResponse(response, request);
+}
+
+void LWCacheManager::persistStoreResponse(const LWCachedResponsePtr& response, LWURLRequest& request) {
+    const std::string key = request.lw_cacheKey();
+    if (!response || key.empty()) return;
+    response->requestKey = key;
+    // The row is written from a copy: the caller's record may change meanwhile.
+    auto record = std::make_shared<LWCachedResponse>(*response);
+    std::weak_ptr<LWCacheManager> weak = weak_from_this();
+    dispatch_async(ioQueue(), [weak, record] {
+        auto self = weak.lock();
+        if (self && self->diskCacheCapacity != 0) {
+            if (self->calculateCacheFileSize() >= self->diskCacheCapacity) self->releaseDiskCacheCapacity();
+            if (self->calculateCacheFileSize() >= self->diskCacheCapacity) self->removeAllExpiredPersistedResponse();
+            if (self->calculateCacheFileSize() >= self->diskCacheCapacity) self->removeAllPersistedResponses();
+        }
+        if (!record->save()) LWN_LOG(4, "cached response could not be written for key %s", record->requestKey.c_str());
+    });
+}
+
+void LWCacheManager::setCacheExpireTime(double seconds, LWURLRequest& request) {
+    auto current = cachedResponseForRequest(request);
+    if (!current) return;
+    auto record = std::make_shared<LWCachedResponse>(*current);
+    if (seconds > 0) {
+        const double bounded = (maxCacheAge != 0 && seconds > maxCacheAge) ? maxCacheAge : seconds;
+        record->expireDate = record->createDate.value_or(LWHTTPDate::sharedInstance().now()) + bounded;
+    }
+    storeCachedResponse(record, request);
+}
+
+// --- removal
+
+void LWCacheManager::complete(Completion completion) {
+    if (completion) dispatch_async(dispatch_get_main_queue(), std::move(completion));
+}
+
+void LWCacheManager::removeCachedResponseForRequest(LWURLRequest& request, Completion completion) {
+    const std::string key = request.lw_cacheKey();
+    if (key.empty()) return;
+    memoryRemove(key);
+    request.setLw_isCached(false);
+    removePersistedResponseWithCacheKey(key, std::move(completion));
+}
+
+void LWCacheManager::removePersistedResponseWithCacheKey(const std::string& key, Completion completion) {
+    if (key.empty()) {
+        complete(std::move(completion));
+        return;
+    }
+    dispatch_async(ioQueue(), [key, completion = std::move(completion)]() mutable {
+        LWCacheDBHelper::sharedInstance().executeUpdate("DELETE FROM TBL_LW_CACHE_RESPONSE WHERE requestkey = ?",
+                                                        {key});
+        if (completion) dispatch_async(dispatch_get_main_queue(), std::move(completion));
+    });
+}
+
+void LWCacheManager::removeAllCachedResponsesOnCompletion(Completion completion) {
+    clearMemoryCache();
+    std::weak_ptr<LWCacheManager> weak = weak_from_this();
+    dispatch_async(ioQueue(), [weak, completion = std::move(completion)]() mutable {
+        if (auto self = weak.lock()) self->removeAllPersistedResponses();
+        if (completion) dispatch_async(dispatch_get_main_queue(), std::move(completion));
+    });
+}
+
+void LWCacheManager::removeCachedResponsesSinceDate(double date, Completion completion) {
+    const int64_t since = wholeSeconds(date);
+    memoryRemoveIf([since](const LWCachedResponse& record) {
+        return record.createDate && wholeSeconds(*record.createDate) >= since;
+    });
+    std::weak_ptr<LWCacheManager> weak = weak_from_this();
+    dispatch_async(ioQueue(), [weak, date, completion = std::move(completion)]() mutable {
+        if (auto self = weak.lock()) self->removeAllPersistedResponsesSinceDate(date);
+        if (completion) dispatch_async(dispatch_get_main_queue(), std::move(completion));
+    });
+}
+
+void LWCacheManager::removeAllExpiredResponse(Completion completion) {
+    memoryRemoveIf([](const LWCachedResponse& record) { return record.isExpired(); });
+    std::weak_ptr<LWCacheManager> weak = weak_from_this();
+    dispatch_async(ioQueue(), [weak, completion = std::move(completion)]() mutable {
+        if (auto self = weak.lock()) self->removeAllExpiredPersistedResponse();
+        if (completion) dispatch_async(dispatch_get_main_queue(), std::move(completion));
+    });
+}
+
+void LWCacheManager::releaseDiskCacheCapacity() {
+    LWN_LOG(2, "Release disk cache capacity");
+    LWCacheDBHelper::sharedInstance().executeUpdate("VACUUM");
+}
+
+void LWCacheManager::removeAllPersistedResponses() {
+    LWCacheDBHelper::sharedInstance().executeUpdate("DELETE FROM TBL_LW_CACHE_RESPONSE");
+    releaseDiskCacheCapacity();
+}
+
+void LWCacheManager::removeAllPersistedResponsesSinceDate(double date) {
+    LWCacheDBHelper::sharedInstance().executeUpdate("DELETE FROM TBL_LW_CACHE_RESPONSE WHERE createdate >= ?",
+                                                    {wholeSeconds(date)});
+}
+
+void LWCacheManager::removeAllExpiredPersistedResponse() {
+    // Rows without an expiry (0) never expire.
+    LWCacheDBHelper::sharedInstance().executeUpdate(
+        "DELETE FROM TBL_LW_CACHE_RESPONSE WHERE expiredate > 0 AND expiredate <= ?",
+        {wholeSeconds(LWHTTPDate::sharedInstance().now())});
+    releaseDiskCacheCapacity();
+}
+
+// --- size
+
+uint64_t LWCacheManager::calculateCacheFileSize() const {
+    std::error_code error;
+    const std::string path = LWCacheDBHelper::sharedInstance().defaultDBFilePath();
+    uint64_t total = 0;
+    for (const char* suffix : {"", "-wal"}) {
+        const auto size = std::filesystem::file_size(path + suffix, error);
+        if (!error) total += size;
+    }
+    return total;
+}
+
+uint64_t LWCacheManager::getCurCacheSize() {
+    uint64_t size = 0;
+    dispatch_sync(ioQueue(), [&] { size = calculateCacheFileSize(); });
+    return size;
+}
+
+void LWCacheManager::calculateSizeWithCompletionBlock(std::function<void(uint64_t)> completion) {
+    std::weak_ptr<LWCacheManager> weak = weak_from_this();
+    dispatch_async(ioQueue(), [weak, completion = std::move(completion)]() mutable {
+        auto self = weak.lock();
+        const uint64_t size = self ? self->calculateCacheFileSize() : 0;
+        if (completion) dispatch_async(dispatch_get_main_queue(), [completion, size] { completion(size); });
+    });
+}

@@ -1,0 +1,153 @@
+#include "LWNetworking/Cache/LWCachePolicy.h"
+
+#include <algorithm>
+
+#include "LWNetworking/Cache/LWCacheManager.h"
+#include "LWNetworking/Cache/LWHTTPDate.h"
+#include "LWNetworking/Core/LWNAdditionalLogger.h"
+
+namespace {
+
+std::shared_ptr<NSCachedURLResponse> makeCached(LWCachePolicyContext& operation) {
+    auto response = operation.cacheResponse();
+    if (!response) return nullptr;
+    return std::make_shared<NSCachedURLResponse>(response, operation.cacheResponseData().value_or(NSData()),
+                                                 NSURLCacheStorageAllowed);
+}
+
+LWCachedResponsePtr makeRecord(const std::shared_ptr<NSCachedURLResponse>& cached, const LWURLRequest& request) {
+    auto record = std::make_shared<LWCachedResponse>();
+    record->response = cached;
+    record->createDate = LWHTTPDate::sharedInstance().now();
+    record->version = request.lw_responseVersion();
+    return record;
+}
+
+}  // namespace
+
+std::optional<NSData> LWCachePolicy::toCahceResponseForRequest(LWCachePolicyContext& operation) {
+    auto cached = makeCached(operation);
+    if (!cached) return std::nullopt;
+    LWURLRequest& request = operation.cacheRequest();
+    LWCacheManager::sharedManager()->storeCachedResponse(makeRecord(cached, request), request);
+    return std::nullopt;
+}
+
+std::shared_ptr<NSCachedURLResponse> LWCachePolicy::servedIfCurrent(const LWCachedResponse& record,
+                                                                    LWURLRequest& request) {
+    if (record.createDate && LWHTTPDate::sharedInstance().now() < *record.createDate) return nullptr;
+    if (record.version != request.lw_responseVersion()) {
+        LWN_LOG(2, "Cache version is not match, ignore cache response for request: %s",
+                lw_logDescription(request).c_str());
+        return nullptr;
+    }
+    return record.response;
+}
+
+bool LWDefaultCachePolicy::hasCacheForRequest(LWCachePolicyContext& operation) {
+    return LWCacheManager::sharedManager()->hasCacheForRequest(operation.cacheRequest());
+}
+
+std::shared_ptr<NSCachedURLResponse> LWDefaultCachePolicy::cachedResponseForRequest(LWCachePolicyContext& operation) {
+    LWURLRequest& request = operation.cacheRequest();
+    auto manager = LWCacheManager::sharedManager();
+    auto record = manager->cachedResponseForRequest(request);
+    if (!record) return nullptr;
+    if (record->isExpired() || record->isDateInvalid()) {
+        manager->removeCachedResponseForRequest(request, nullptr);
+        return nullptr;
+    }
+    return servedIfCurrent(*record, request);
+}
+
+std::shared_ptr<NSCachedURLResponse> LWCacheHTTTPProtocolPolicy::cachedResponseForRequest(
+    LWCachePolicyContext& operation) {
+    LWURLRequest& request = operation.cacheRequest();
+    auto record = LWCacheManager::sharedManager()->cachedResponseForRequest(request);
+    if (!record || !record->response) return nullptr;
+    auto stored = std::dynamic_pointer_cast<NSHTTPURLResponse>(record->response->response());
+    if (!stored || hasNoStoreCacheDirective(*stored)) return nullptr;
+    const bool stale =
+        record->isExpired() || record->isDateInvalid() || hasNoCacheCacheDirective(*stored) || maxAge(*stored) <= 0;
+    if (stale) {
+        std::map<std::string, std::string> validators;
+        if (const std::string etag = etagStr(*stored); !etag.empty()) validators["If-None-Match"] = etag;
+        if (const std::string modified = lastModified(*stored); !modified.empty())
+            validators["If-Modified-Since"] = modified;
+        request.setLw_httpCahceHeader(std::move(validators));
+        return nullptr;
+    }
+    return servedIfCurrent(*record, request);
+}
+
+std::optional<NSData> LWCacheHTTTPProtocolPolicy::toCahceResponseForRequest(LWCachePolicyContext& operation) {
+    LWURLRequest& request = operation.cacheRequest();
+    auto manager = LWCacheManager::sharedManager();
+    auto response = operation.cacheResponse();
+    if (!response || hasNoStoreCacheDirective(*response)) {
+        manager->removeCachedResponseForRequest(request, nullptr);
+        return std::nullopt;
+    }
+    if (response->statusCode() == 304) {
+        auto record = manager->cachedResponseForRequest(request);
+        if (!record || !record->response) return std::nullopt;
+        // The server confirmed the entry: it is fresh again for the lifetime
+        // the 304 gives (or the request's), so the next request is served
+        // without asking again. The stored answer itself is kept.
+        auto renewed = std::make_shared<LWCachedResponse>(*record);
+        renewed->createDate = LWHTTPDate::sharedInstance().now();
+        renewed->expireDate.reset();
+        if (const double age = maxAge(*response); age > 0) request.setLw_cacheExpireTimeInterval(age);
+        manager->storeCachedResponse(renewed, request);
+        return record->response->data();
+    }
+    auto cached = makeCached(operation);
+    if (!cached || response->statusCode() != 200) return std::nullopt;
+    auto record = makeRecord(cached, request);
+    if (const double age = maxAge(*response); age != 0) request.setLw_cacheExpireTimeInterval(age);
+    manager->storeCachedResponse(record, request);
+    return std::nullopt;
+}
+
+LWCachePolicyManager& LWCachePolicyManager::sharedInstance() {
+    static LWCachePolicyManager* instance = new LWCachePolicyManager();
+    return *instance;
+}
+
+LWCachePolicyManager::LWCachePolicyManager() { addKnownCachePolicyClasses(); }
+
+void LWCachePolicyManager::addKnownCachePolicyClasses() {
+    std::lock_guard lock(mutex_);
+    registrations_ = {
+        {1, std::make_shared<LWDefaultCachePolicy>()},
+        {2, std::make_shared<LWWriteOnlyCachePolicy>()},
+        {3, std::make_shared<LWCacheHTTTPProtocolPolicy>()},
+    };
+}
+
+void LWCachePolicyManager::registeCachePolicyWithPolicyId(uint64_t policyId, LWCachePolicyPtr policy) {
+    if (!policy) return;
+    std::lock_guard lock(mutex_);
+    registrations_.push_back({policyId, std::move(policy)});
+}
+
+void LWCachePolicyManager::removeCachePolicy(uint64_t policyId) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(registrations_, [&](const auto& r) { return r.cachePolicyId == policyId; });
+}
+
+void LWCachePolicyManager::removeCahcePolicyClass(const LWCachePolicyPtr& policy) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(registrations_, [&](const auto& r) { return r.cachePolicyClass == policy; });
+}
+
+LWCachePolicyPtr LWCachePolicyManager::policyWithId(uint64_t policyId) const {
+    std::lock_guard lock(mutex_);
+    for (auto it = registrations_.rbegin(); it != registrations_.rend(); ++it)
+        if (it->cachePolicyId == policyId) return it->cachePolicyClass;
+    return nullptr;
+}
+
+LWCachePolicyPtr LWCachePolicyManager::cachePolicyClassForRequest(LWCachePolicyContext& operation) const {
+    return policyWithId(operation.cacheRequest().lw_cachePolicy());
+}

@@ -1,0 +1,150 @@
+#include "LWNetworking/Cache/NSURLRequest+LWCache.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "JQFoundation/NSData+JQEncode.h"
+#include "LWCommonUtility/LWCommonUtility.h"
+
+namespace {
+
+// Strict UTF-8: no overlong forms, surrogates or values past U+10FFFF.
+bool isValidUTF8(const NSData& bytes) {
+    size_t i = 0;
+    const size_t n = bytes.size();
+    while (i < n) {
+        const uint8_t b0 = bytes[i];
+        size_t need = 0;
+        uint8_t lo = 0x80, hi = 0xBF;
+        if (b0 < 0x80) need = 0;
+        else if (b0 >= 0xC2 && b0 <= 0xDF) need = 1;
+        else if (b0 == 0xE0) { need = 2; lo = 0xA0; }
+        else if (b0 >= 0xE1 && b0 <= 0xEC) need = 2;
+        else if (b0 == 0xED) { need = 2; hi = 0x9F; }
+        else if (b0 >= 0xEE && b0 <= 0xEF) need = 2;
+        else if (b0 == 0xF0) { need = 3; lo = 0x90; }
+        else if (b0 >= 0xF1 && b0 <= 0xF3) need = 3;
+        else if (b0 == 0xF4) { need = 3; hi = 0x8F; }
+        else return false;
+        if (i + need >= n && need > 0) return false;
+        for (size_t k = 1; k <= need; ++k) {
+            const uint8_t b = bytes[i + k];
+            if (b < lo || b > hi) return false;
+            lo = 0x80;
+            hi = 0xBF;
+        }
+        i += need + 1;
+    }
+    return true;
+}
+
+const char kIsFromCacheKey = 0;
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
+std::string LWURLRequest::lw_cacheKeyWithMethod(const std::optional<std::string>& method,
+                                                const std::optional<std::string>& baseUrl,
+                                                const std::optional<std::string>& requestUrl,
+                                                const std::optional<std::string>& parameters,
+                                                const std::optional<std::string>& sensitiveData) {
+    const std::string text = "Method:" + method.value_or("") + " baseUrl:" + baseUrl.value_or("") +
+                             " requestUrl:" + requestUrl.value_or("") + " Parameters:" + parameters.value_or("") +
+                             " Sensitive:" + sensitiveData.value_or("");
+    return LWCommonUtility::md5StringFromString(text).value_or("");
+}
+
+std::string LWURLRequest::lw_parametersText(const nlohmann::json& parameters) {
+    if (parameters.is_null()) return "";
+    if (parameters.is_string()) return parameters.get<std::string>();
+    return parameters.dump();  // objects keep their keys sorted
+}
+
+std::string LWURLRequest::lw_defaultCacheKey() const {
+    std::string bodyText;
+    if (const auto& body = HTTPBody(); body && !body->empty()) {
+        if (isValidUTF8(*body))
+            bodyText.assign(body->begin(), body->end());
+        else
+            bodyText = "md5:" + jq_dataToMd5(*body);
+    }
+    return lw_cacheKeyWithMethod(HTTPMethod(), "", URL() ? URL()->absoluteString() : "", bodyText, "");
+}
+
+std::string LWURLRequest::lw_cacheKey() {
+    if (!cacheKey_.empty()) return cacheKey_;
+    std::string key = lw_defaultCacheKey();
+    if (!key.empty()) cacheKey_ = key;
+    return key;
+}
+
+std::string lw_logDescription(const std::shared_ptr<NSURL>& url) {
+    if (!url) return "(no URL)";
+    std::string text = url->scheme() + "://" + url->host();
+    if (url->port()) text += ":" + std::to_string(*url->port());
+    text += url->path();
+    if (url->hasQuery()) text += "?…";
+    return text;
+}
+
+std::string lw_logDescription(const NSURLRequest& request) {
+    return request.HTTPMethod() + " " + lw_logDescription(request.URL());
+}
+
+bool lw_isFromCache(const NSURLResponse& response) {
+    const std::any value = response.associatedObject(&kIsFromCacheKey);
+    return value.has_value() && std::any_cast<bool>(value);
+}
+
+void lw_setIsFromCache(NSURLResponse& response, bool fromCache) {
+    response.setAssociatedObject(&kIsFromCacheKey, fromCache);
+}
+
+std::optional<std::string> cacheControlStr(const NSHTTPURLResponse& response) {
+    return response.valueForHTTPHeaderField("Cache-Control");
+}
+
+bool hasNoStoreCacheDirective(const NSHTTPURLResponse& response) {
+    const auto value = cacheControlStr(response);
+    return value && !value->empty() && lower(*value).find("no-store") != std::string::npos;
+}
+
+bool hasNoCacheCacheDirective(const NSHTTPURLResponse& response) {
+    const auto value = cacheControlStr(response);
+    return value && !value->empty() && lower(*value).find("no-cache") != std::string::npos;
+}
+
+std::string etagStr(const NSHTTPURLResponse& response) {
+    return response.valueForHTTPHeaderField("ETag").value_or("");
+}
+
+std::string lastModified(const NSHTTPURLResponse& response) {
+    return response.valueForHTTPHeaderField("Last-Modified").value_or("");
+}
+
+double maxAge(const NSHTTPURLResponse& response) {
+    const auto value = cacheControlStr(response);
+    if (!value) return 0;
+    const std::string text = lower(*value);
+    size_t at = text.find("max-age");
+    if (at == std::string::npos) return 0;
+    at += 7;
+    auto skipSpace = [&] {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+    };
+    skipSpace();
+    if (at < text.size() && text[at] == '=') ++at;
+    skipSpace();
+    if (at >= text.size() || !(std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '-' ||
+                               text[at] == '+' || text[at] == '.'))
+        return 0;
+    const char* begin = text.c_str() + at;
+    char* end = nullptr;
+    const double seconds = std::strtod(begin, &end);
+    if (end == begin) return 0;
+    return seconds;
+}

@@ -1,0 +1,162 @@
+#include "LWNetworking/Network/LWBaseRequest.h"
+
+#include <algorithm>
+
+#include "Foundation/NSBundle.h"
+#include "LWNetworking/Core/LWNetworkingConfig.h"
+#include "LWNetworking/Network/LWHTTPRequestOperation.h"
+#include "LWNetworking/Network/LWMockHTTPRequestOperation.h"
+
+void LWBaseRequest::setCompletionBlockWithSuccess(Success success, Failure failure) {
+    successCompletionBlock_ = std::move(success);
+    failureCompletionBlock_ = std::move(failure);
+}
+
+void LWBaseRequest::clearCompletionBlock() {
+    successCompletionBlock_ = nullptr;
+    failureCompletionBlock_ = nullptr;
+}
+
+void LWBaseRequest::startWithSuccess(Success success, Failure failure) {
+    setCompletionBlockWithSuccess(std::move(success), std::move(failure));
+    start();
+}
+
+void LWBaseRequest::cancel() {
+    if (requestOperation_) requestOperation_->cancel();
+}
+
+std::optional<PXMappingResult> LWBaseRequest::requestResult() const {
+    return requestOperation_ ? requestOperation_->mappingResult() : std::nullopt;
+}
+
+bool LWBaseRequest::isDataFromCache() const {
+    if (!requestOperation_) return false;
+    auto response = requestOperation_->HTTPRequestOperation()->response();
+    return response && lw_isFromCache(*response);
+}
+
+std::string LWBaseRequest::buildRequestFullPath() const {
+    std::string path = baseUrl().empty() ? requestUrl() : baseUrl() + requestUrl();
+    const std::string query = PXRequestProvider::queryString(urlQueryParams());
+    if (!query.empty()) path += (path.find('?') == std::string::npos ? "?" : "&") + query;
+    return path;
+}
+
+std::string LWBaseRequest::cacheKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const {
+    if (auto custom = customCacheKey(); custom && !custom->empty()) return *custom;
+    std::string base = baseUrl();
+    if (base.empty()) {
+        auto owner = manager ? manager : defaultObjectManager();
+        if (owner && owner->requestProvider()->baseURL()) base = owner->requestProvider()->baseURL()->absoluteString();
+    }
+    return LWURLRequest::lw_cacheKeyWithMethod(requestMethod(), base, requestUrl(),
+                                               LWURLRequest::lw_parametersText(
+                                                   cacheKeyFilteredRequestParams(requestParams())),
+                                               cacheSensitiveData());
+}
+
+std::optional<std::string> LWBaseRequest::mockJsonFilePath() const {
+    if (!enableMock || (storedMockJsonFilePath && !storedMockJsonFilePath->empty())) return storedMockJsonFilePath;
+    std::string method = requestMethod();
+    std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string path = requestUrl();
+    std::replace(path.begin(), path.end(), '/', '_');
+    return NSBundle::mainBundle()->pathForResource(method + path, "json");
+}
+
+void LWBaseRequest::decorate(LWURLRequest& request, const std::shared_ptr<PXObjectManager>& manager) {
+    const double timeout = requestTimeoutInterval();
+    if (timeout != 0 && timeout != 60) request.setTimeoutInterval(timeout);
+    for (const auto& [field, value] : requestHeaderFieldValueDictionary()) request.setValue(value, field);
+    if (enableCache()) {
+        request.setLw_cachePolicy(cacheId);
+        request.setLw_responseVersion(cacheVersion());
+        request.setLw_cacheExpireTimeInterval(cacheExpireTimeInterval());
+        request.setLw_cacheKey(cacheKeyWithManager(manager));
+    }
+    request.px_requestTypeName = requestType();
+    if (request.lw_cachePolicy() >= 2)
+        if (auto policy = cachePolicyClass())
+            LWCachePolicyManager::sharedInstance().registeCachePolicyWithPolicyId(request.lw_cachePolicy(), policy);
+    if (enableMock) {
+        request.lw_mockResponseObject = mockResponseObject;
+        request.lw_mockResponseData = mockResponseData;
+        request.lw_mockResponseString = mockResponseString;
+        request.lw_mockError = mockError;
+        request.lw_mockResponse = mockResponse;
+        request.lw_mockBlock = mockBlock;
+        request.lw_mockJsonFilePath = mockJsonFilePath();
+    }
+    customRequest(request);
+}
+
+void LWBaseRequest::startWithManager(std::shared_ptr<PXObjectManager> manager) {
+    if (!manager) manager = defaultObjectManager();
+    auto self = shared_from_this();
+    if (!manager) {
+        report(nullptr, std::nullopt,
+               NSError::errorWithDomain(LWNetworkingErrorDomain, LWRequestErrorNoObjectManager,
+                                        {{NSLocalizedDescriptionKey, "no object manager to send the request"}}));
+        return;
+    }
+    NSErrorPtr error;
+    auto request = manager->requestWithMethod(requestMethod(), buildRequestFullPath(), requestParams(), &error);
+    if (!request) {
+        report(nullptr, std::nullopt, error);
+        return;
+    }
+    decorate(*request, manager);
+    auto descriptors = responseDescriptors();
+    if (descriptors.empty()) descriptors = manager->responseDescriptors();
+    auto operation = manager->objectRequestOperationWithRequest(
+        request, std::move(descriptors),
+        [self](const PXObjectRequestOperationPtr& op, const PXMappingResult& result) { self->report(op, result, nullptr); },
+        [self](const PXObjectRequestOperationPtr& op, const NSErrorPtr& failure) {
+            self->report(op, std::nullopt, failure);
+        });
+    if (auto valid = validResultBlock()) operation->validResultBlock = valid;
+    LWNetworkingConfig::sharedInstance().lw_configTraceDataWithOriginalReqeust(*request, {});
+    requestOperation_ = operation;
+    manager->enqueueObjectRequestOperation(operation);
+}
+
+void LWBaseRequest::report(const PXObjectRequestOperationPtr& operation, const std::optional<PXMappingResult>& result,
+                           const NSErrorPtr& error) {
+    auto self = shared_from_this();
+    auto deliver = [self, operation, result, error] {
+        auto delegate = self->requestDelegate.lock();
+        auto success = std::move(self->successCompletionBlock_);
+        auto failure = std::move(self->failureCompletionBlock_);
+        self->clearCompletionBlock();
+        if (error) {
+            if (delegate) delegate->lwRequestFailed(*self);
+            if (failure) failure(operation, error);
+        } else {
+            if (delegate) delegate->lwRequestFinished(*self);
+            if (success) success(operation, *result);
+        }
+    };
+    if (operation)
+        deliver();  // already on the operation's callback queue
+    else
+        dispatch_async(dispatch_get_main_queue(), deliver);
+}
+
+void LWBaseRequest::enableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager) {
+    if (!manager) return;
+    manager->unregisterHTTPRequestOperationClass("LWHTTPRequestOperation");
+    manager->registerHTTPRequestOperationClass(
+        {"LWMockHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
+             return PXHTTPRequestOperationPtr(LWMockHTTPRequestOperation::create(std::move(r), std::move(base)));
+         }});
+}
+
+void LWBaseRequest::disableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager) {
+    if (!manager) return;
+    manager->registerHTTPRequestOperationClass(
+        {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
+             return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
+         }});
+    manager->unregisterHTTPRequestOperationClass("LWMockHTTPRequestOperation");
+}

@@ -1,0 +1,107 @@
+// One server call of the request framework: a subclass declares the method,
+// path, parameters, headers, response descriptors and cache settings; start
+// turns them into an object request operation of an object manager, files
+// the cache settings, request type and mock answer on its URL request, and
+// reports the outcome to the delegate (first) and the callbacks (then), once
+// per start.
+//
+// Beyond the plain design: a start without an object manager reports an
+// error instead of doing nothing; a custom cache key (customCacheKey) is the
+// key the cache files the answer under; extra query parameters are
+// percent-encoded.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "LWNetworking/Cache/LWCachePolicy.h"
+#include "LWNetworking/Network/PXObjectManager.h"
+
+class LWBaseRequest;
+
+class LWRequestDelegate {
+public:
+    virtual ~LWRequestDelegate() = default;
+    virtual void lwRequestFinished(LWBaseRequest&) {}
+    virtual void lwRequestFailed(LWBaseRequest&) {}
+};
+
+inline constexpr long LWRequestErrorNoObjectManager = -2000;
+
+class LWBaseRequest : public std::enable_shared_from_this<LWBaseRequest> {
+public:
+    using Success = std::function<void(const PXObjectRequestOperationPtr&, const PXMappingResult&)>;
+    using Failure = std::function<void(const PXObjectRequestOperationPtr&, const NSErrorPtr&)>;
+
+    virtual ~LWBaseRequest() = default;
+
+    // --- what a subclass declares
+    virtual std::string requestMethod() const { return "GET"; }
+    virtual std::string baseUrl() const { return ""; }
+    virtual std::string requestUrl() const { return ""; }
+    virtual std::vector<PXResponseDescriptor> responseDescriptors() const { return {}; }
+    virtual double requestTimeoutInterval() const { return 60; }
+    virtual nlohmann::json requestParams() const { return nullptr; }
+    // Extra query fields for any method; encoded like every parameter.
+    virtual nlohmann::json urlQueryParams() const { return nullptr; }
+    virtual std::map<std::string, std::string> requestHeaderFieldValueDictionary() const { return {}; }
+    virtual LWCachePolicyPtr cachePolicyClass() const { return nullptr; }
+    virtual int64_t cacheVersion() const { return 0; }
+    virtual double cacheExpireTimeInterval() const { return 0; }
+    virtual std::optional<std::string> cacheSensitiveData() const { return std::nullopt; }
+    virtual nlohmann::json cacheKeyFilteredRequestParams(const nlohmann::json& params) const { return params; }
+    virtual std::optional<std::string> customCacheKey() const { return std::nullopt; }
+    virtual std::optional<std::string> requestType() const { return std::nullopt; }
+    virtual PXObjectRequestOperation::ValidResultBlock validResultBlock() const { return nullptr; }
+    virtual void customRequest(LWURLRequest&) {}
+    virtual bool canFreeze() const { return false; }
+
+    // --- per call
+    uint64_t cacheId = 0;
+    bool enableCache() const { return cacheId != 0; }
+    bool enableMock = false;
+    std::weak_ptr<LWRequestDelegate> requestDelegate;
+    std::optional<nlohmann::json> mockResponseObject;
+    std::optional<NSData> mockResponseData;
+    std::optional<std::string> mockResponseString;
+    NSErrorPtr mockError;
+    std::shared_ptr<NSHTTPURLResponse> mockResponse;
+    LWURLRequest::MockBlock mockBlock;
+    std::optional<std::string> storedMockJsonFilePath;
+
+    void start() { startWithManager(nullptr); }
+    void startWithManager(std::shared_ptr<PXObjectManager> manager);
+    void startWithSuccess(Success success, Failure failure);
+    void setCompletionBlockWithSuccess(Success success, Failure failure);
+    void clearCompletionBlock();
+    void cancel();
+    const PXObjectRequestOperationPtr& requestOperation() const { return requestOperation_; }
+    std::optional<PXMappingResult> requestResult() const;
+    bool isDataFromCache() const;
+
+    // The key the cache files this call's answer under.
+    std::string cacheKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const;
+    // The stored mock path, else (with mock on) the bundle's "<method><path>.json"
+    // resource with "/" as "_" ("get_item_list" for GET /item/list).
+    std::optional<std::string> mockJsonFilePath() const;
+    std::string buildRequestFullPath() const;
+
+    // Switches a manager's cache-aware transport to the mock one and back.
+    static void enableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager);
+    static void disableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager);
+
+protected:
+    virtual std::shared_ptr<PXObjectManager> defaultObjectManager() const { return PXObjectManager::sharedManager(); }
+
+private:
+    void decorate(LWURLRequest& request, const std::shared_ptr<PXObjectManager>& manager);
+    void report(const PXObjectRequestOperationPtr& operation, const std::optional<PXMappingResult>& result,
+                const NSErrorPtr& error);
+
+    Success successCompletionBlock_;
+    Failure failureCompletionBlock_;
+    PXObjectRequestOperationPtr requestOperation_;
+};

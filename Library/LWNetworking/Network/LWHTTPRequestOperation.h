@@ -1,0 +1,45 @@
+// The cache-aware HTTP operation. Before the network it asks the request's
+// cache policy for a stored answer and, when the policy offers one, finishes
+// with it at once; after a success the policy may store the answer (and a 304
+// gets its body from the cache); after a failure that the caller did not
+// cause, a stale stored answer the policy still offers is delivered as a
+// success. Such an answer is marked: isResponseStale() is true and
+// staleError() holds the network error, so a caller can tell it from a fresh
+// one.
+#pragma once
+
+#include "LWNetworking/Cache/LWCachePolicy.h"
+#include "LWNetworking/Network/PXHTTPRequestOperation.h"
+
+class LWHTTPRequestOperation : public PXHTTPRequestOperation, public LWCachePolicyContext {
+public:
+    static std::shared_ptr<LWHTTPRequestOperation> create(LWURLRequestPtr request,
+                                                          std::shared_ptr<NSURL> baseURL = nullptr);
+
+    void start() override;
+    bool isFinished() const override;
+    NSErrorPtr error() const override;
+    bool isResponseFromCache() const;
+    bool isResponseStale() const { return stale_; }
+    NSErrorPtr staleError() const { return staleError_; }
+    void updateResponseWithCache(const NSCachedURLResponse& cached);
+    void setCompletionBlockWithSuccess(Success success, Failure failure) override;
+
+    NSErrorPtr internalError;
+
+    // What the cache policies read.
+    LWURLRequest& cacheRequest() override { return *request(); }
+    std::shared_ptr<NSHTTPURLResponse> cacheResponse() const override { return response(); }
+    std::optional<NSData> cacheResponseData() const override { return responseData(); }
+
+protected:
+    LWHTTPRequestOperation() = default;
+    // The caller's callbacks as given (an answer made without the network
+    // reports through them directly).
+    Success callerSuccess_;
+    Failure callerFailure_;
+
+private:
+    bool stale_ = false;
+    NSErrorPtr staleError_;
+};

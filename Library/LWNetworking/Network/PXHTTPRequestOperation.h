@@ -1,0 +1,70 @@
+// One HTTP operation per request: picks the inner operation by the request's
+// type (the URL session transport when the type is empty or unknown),
+// forwards to it, lets callers override the response and its data, and
+// re-posts the inner operation's start and end as
+// "PXHTTPRequestOperationDidStartNotification" and
+// "PXHTTPRequestOperationDidFinishNotification" (object: the wrapper).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "LWNetworking/Network/PXHTTPRequestOperationProtocol.h"
+#include "LWNetworking/Network/LWHTTPSessionManager.h"
+
+inline const char* const PXHTTPRequestOperationDidStartNotification = "PXHTTPRequestOperationDidStartNotification";
+inline const char* const PXHTTPRequestOperationDidFinishNotification = "PXHTTPRequestOperationDidFinishNotification";
+
+class PXHTTPRequestOperation : public NSObject {
+public:
+    using Success = std::function<void(const std::shared_ptr<PXHTTPRequestOperation>& operation,
+                                       const std::optional<NSData>& responseObject)>;
+    using Failure =
+        std::function<void(const std::shared_ptr<PXHTTPRequestOperation>& operation, const NSErrorPtr& error)>;
+
+    static std::shared_ptr<PXHTTPRequestOperation> create(LWURLRequestPtr request,
+                                                          std::shared_ptr<NSURL> baseURL = nullptr);
+    ~PXHTTPRequestOperation() override;
+
+    virtual void start();
+    void cancel();
+    bool isCancelled() const;
+    virtual bool isFinished() const;
+    const LWURLRequestPtr& request() const;
+    virtual NSErrorPtr error() const;
+    virtual std::optional<std::string> responseString();
+
+    virtual std::optional<NSData> responseData() const;
+    void setResponseData(std::optional<NSData> data) { responseData_ = std::move(data); }
+    virtual std::shared_ptr<NSHTTPURLResponse> response() const;
+    void setResponse(std::shared_ptr<NSHTTPURLResponse> response) { response_ = std::move(response); }
+
+    void finishOperation();
+    const PXHTTPRequestOperationProtocolPtr& httpRequestOperation() const { return httpRequestOperation_; }
+    const std::string& requestClassName() const { return requestClassName_; }
+
+    dispatch_queue_t completionQueue() const { return httpRequestOperation_->completionQueue(); }
+    void setCompletionQueue(dispatch_queue_t queue) { httpRequestOperation_->setCompletionQueue(std::move(queue)); }
+    std::optional<LWURLCredential> credential() const { return httpRequestOperation_->credential(); }
+    void setCredential(std::optional<LWURLCredential> c) { httpRequestOperation_->setCredential(std::move(c)); }
+    std::shared_ptr<const LWSecurityPolicy> securityPolicy() const;
+    void setSecurityPolicy(std::shared_ptr<const LWSecurityPolicy> policy);
+
+    virtual void setCompletionBlockWithSuccess(Success success, Failure failure);
+    static bool canProcessRequest(const LWURLRequest&) { return true; }
+
+protected:
+    PXHTTPRequestOperation() = default;
+    void setUp(LWURLRequestPtr request, std::shared_ptr<NSURL> baseURL);
+    void installCompletion(Success success, Failure failure);
+
+private:
+    std::optional<NSData> responseData_;
+    std::shared_ptr<NSHTTPURLResponse> response_;
+    PXHTTPRequestOperationProtocolPtr httpRequestOperation_;
+    std::string requestClassName_;
+    std::vector<id> observations_;
+};
+
+using PXHTTPRequestOperationPtr = std::shared_ptr<PXHTTPRequestOperation>;

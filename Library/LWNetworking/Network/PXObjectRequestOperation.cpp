@@ -1,0 +1,144 @@
+#include "LWNetworking/Network/PXObjectRequestOperation.h"
+
+#include "LWNetworking/Core/LWNAdditionalLogger.h"
+
+PXRequestMethod PXRequestMethodFromString(const std::string& method) {
+    static const std::pair<const char*, PXRequestMethod> names[] = {
+        {"GET", 1}, {"POST", 2}, {"PUT", 4}, {"DELETE", 8}, {"HEAD", 16}, {"PATCH", 32}, {"OPTIONS", 64}};
+    for (const auto& [name, bit] : names)
+        if (method == name) return bit;
+    return 0;
+}
+
+bool PXResponseDescriptor::matches(const NSURLRequest& request, long statusCode) const {
+    if (!(method & PXRequestMethodFromString(request.HTTPMethod()))) return false;
+    if (statusCodes.empty() ? (statusCode < 200 || statusCode > 299) : !statusCodes.count(statusCode)) return false;
+    if (pathPrefix && (!request.URL() || request.URL()->path().rfind(*pathPrefix, 0) != 0)) return false;
+    return true;
+}
+
+std::shared_ptr<PXObjectRequestOperation> PXObjectRequestOperation::create(
+    PXHTTPRequestOperationPtr httpRequestOperation, std::vector<PXResponseDescriptor> responseDescriptors) {
+    std::shared_ptr<PXObjectRequestOperation> operation(new PXObjectRequestOperation());
+    operation->httpRequestOperation_ = std::move(httpRequestOperation);
+    operation->responseDescriptors_ = std::move(responseDescriptors);
+    return operation;
+}
+
+void PXObjectRequestOperation::setCompletionBlockWithSuccess(Success success, Failure failure) {
+    success_ = std::move(success);
+    failure_ = std::move(failure);
+}
+
+namespace {
+
+NSErrorPtr mappingError(long code, const std::string& text) {
+    return NSError::errorWithDomain(LWNetworkingErrorDomain, code, {{NSLocalizedDescriptionKey, text}});
+}
+
+const nlohmann::json* atKeyPath(const nlohmann::json& root, const std::string& keyPath) {
+    const nlohmann::json* node = &root;
+    size_t start = 0;
+    while (start <= keyPath.size()) {
+        const size_t dot = keyPath.find('.', start);
+        const std::string key = keyPath.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (!node->is_object() || !node->contains(key)) return nullptr;
+        node = &(*node)[key];
+        if (dot == std::string::npos) break;
+        start = dot + 1;
+    }
+    return node;
+}
+
+}  // namespace
+
+NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
+    PXMappingResult result;
+    if (body && !body->empty()) {
+        result.json = nlohmann::json::parse(body->begin(), body->end(), nullptr, false);
+        if (result.json.is_discarded()) return mappingError(-1016, "the answer is not JSON");
+    }
+    auto response = httpRequestOperation_->response();
+    const long status = response ? response->statusCode() : 200;
+    for (const PXResponseDescriptor& descriptor : responseDescriptors_) {
+        if (!descriptor.mapper || !descriptor.matches(*httpRequestOperation_->request(), status)) continue;
+        const nlohmann::json* node = descriptor.keyPath ? atKeyPath(result.json, *descriptor.keyPath) : &result.json;
+        if (!node) continue;
+        NSErrorPtr error;
+        if (node->is_array()) {
+            for (const auto& element : *node)
+                if (auto model = descriptor.mapper(element, nullptr)) result.array.push_back(model);
+        } else if (auto model = descriptor.mapper(*node, &error)) {
+            result.array.push_back(model);
+        } else {
+            return error ? error : mappingError(-1016, "the answer does not map");
+        }
+        break;
+    }
+    mappingResult_ = std::move(result);
+    return nullptr;
+}
+
+void PXObjectRequestOperation::start() {
+    if (started_) return;
+    started_ = true;
+    startTime_ = std::chrono::steady_clock::now();
+    auto self = shared_from_this();
+    httpRequestOperation_->setCompletionBlockWithSuccess(
+        [self](const PXHTTPRequestOperationPtr&, const std::optional<NSData>&) {
+            NSErrorPtr error = self->map(self->httpRequestOperation_->responseData());
+            if (!error && self->validResultBlock && !self->validResultBlock(*self))
+                error = mappingError(-1011, "the answer did not pass the validity test");
+            self->finish(error);
+        },
+        [self](const PXHTTPRequestOperationPtr&, const NSErrorPtr& error) { self->finish(error); });
+    httpRequestOperation_->start();
+}
+
+void PXObjectRequestOperation::cancel() { httpRequestOperation_->cancel(); }
+
+void PXObjectRequestOperation::finish(NSErrorPtr error) {
+    error_ = error;
+    finished_ = true;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime_).count();
+    auto response = httpRequestOperation_->response();
+    LWN_LOG(3, "%s %s %ld (%lld ms)%s", httpRequestOperation_->request()->HTTPMethod().c_str(),
+            lw_logDescription(httpRequestOperation_->request()->URL()).c_str(),
+            response ? response->statusCode() : 0L, static_cast<long long>(elapsed), error ? " failed" : "");
+    auto self = shared_from_this();
+    if (error) {
+        dispatch_async(failureCallbackQueue ? failureCallbackQueue : dispatch_get_main_queue(), [self, error] {
+            if (self->failure_) self->failure_(self, error);
+            self->clearCompletionBlocks();
+            self->notifyObservers();
+        });
+    } else {
+        dispatch_async(successCallbackQueue ? successCallbackQueue : dispatch_get_main_queue(), [self] {
+            if (self->success_) self->success_(self, *self->mappingResult_);
+            self->clearCompletionBlocks();
+            self->notifyObservers();
+        });
+    }
+}
+
+void PXObjectRequestOperation::notifyObservers() {
+    std::vector<std::function<void(const NSErrorPtr&)>> observers;
+    {
+        std::lock_guard lock(observersMutex_);
+        observers.swap(observers_);
+        delivered_ = true;
+    }
+    for (auto& observer : observers) observer(error_);
+}
+
+void PXObjectRequestOperation::addCompletionObserver(std::function<void(const NSErrorPtr&)> observer) {
+    {
+        std::lock_guard lock(observersMutex_);
+        if (!delivered_) {
+            observers_.push_back(std::move(observer));
+            return;
+        }
+    }
+    observer(error_);
+}

@@ -1,0 +1,218 @@
+#include "LWNetworking/Network/PXURLSessionOperation.h"
+
+#include "Foundation/NSData+Base64.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "LWNetworking/Core/LWNAdditionalLogger.h"
+#include "LWNetworking/Core/LWNetworkingConfig.h"
+#include "Net/NSURLError.h"
+
+namespace {
+
+std::optional<std::string> stringValue(const LWURLRequest& request, const char* key) {
+    auto found = request.tracingValues.find(key);
+    if (found == request.tracingValues.end() || !found->second.is_string()) return std::nullopt;
+    return found->second.get<std::string>();
+}
+
+int64_t integerValue(const LWURLRequest& request, const char* key) {
+    auto found = request.tracingValues.find(key);
+    if (found == request.tracingValues.end()) return 0;
+    if (found->second.is_number()) return found->second.get<int64_t>();
+    if (found->second.is_string()) return std::strtoll(found->second.get<std::string>().c_str(), nullptr, 10);
+    return 0;
+}
+
+void postOnMain(const std::string& name, const id& object) {
+    dispatch_async(dispatch_get_main_queue(),
+                   [name, object] { NSNotificationCenter::defaultCenter()->postNotificationName(name, object); });
+}
+
+}  // namespace
+
+std::shared_ptr<PXURLSessionOperation> PXURLSessionOperation::create(LWURLRequestPtr request,
+                                                                     std::shared_ptr<NSURL> baseURL) {
+    return std::make_shared<PXURLSessionOperation>(std::move(request), std::move(baseURL));
+}
+
+PXURLSessionOperation::PXURLSessionOperation(LWURLRequestPtr request, std::shared_ptr<NSURL> baseURL)
+    : request_(request ? std::move(request) : std::make_shared<LWURLRequest>()),
+      sessionManager_([&] {
+          auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
+          configuration->setURLCache(nullptr);  // this transport's answers never go to the system cache
+          return std::make_shared<LWHTTPSessionManager>(std::move(baseURL), configuration);
+      }()) {}
+
+PXURLSessionOperation::~PXURLSessionOperation() { sessionManager_->invalidateSessionCancelingTasks(); }
+
+void PXURLSessionOperation::setSecurityPolicy(std::shared_ptr<const LWSecurityPolicy> policy) {
+    if (hasSSLPinning) return;
+    sessionManager_->securityPolicy = std::move(policy);
+}
+
+bool PXURLSessionOperation::isMultiPartRequest(const NSURLRequest& request) {
+    const auto type = request.valueForHTTPHeaderField("Content-Type");
+    return type && type->rfind("multipart/form-data; boundary=", 0) == 0;
+}
+
+NSURLRequest PXURLSessionOperation::customRequestWithOriginalRequest(const LWURLRequest& request) const {
+    NSMutableURLRequest wire = request;
+    for (const auto& [field, value] : request.lw_httpCahceHeader()) wire.setValue(value, field);
+
+    const auto& config = LWNetworkingConfig::sharedInstance();
+    const auto traceID = stringValue(request, "tb_traceID");
+    if (traceID && !traceID->empty()) {
+        if (config.tribuneHttpHeaderTraceKey) wire.setValue(*traceID, *config.tribuneHttpHeaderTraceKey);
+        if (config.tribuneHttpHeaderSpanKey)
+            wire.setValue(std::to_string(integerValue(request, "tb_spanID")), *config.tribuneHttpHeaderSpanKey);
+        if (auto flags = stringValue(request, "tb_flags"); flags && config.tribuneHttpHeaderFlagKey)
+            wire.setValue(*flags, *config.tribuneHttpHeaderFlagKey);
+    }
+    if (credential_ && request.URL() && request.URL()->scheme() == "https" &&
+        !request.valueForHTTPHeaderField("Authorization")) {
+        const std::string pair = credential_->user + ":" + credential_->password;
+        wire.setValue("Basic " + NSDataBase64EncodedString(pair.data(), pair.size()), "Authorization");
+    }
+    return wire;
+}
+
+void PXURLSessionOperation::start() {
+    {
+        std::lock_guard lock(lock_);
+        if (started_) return;
+        started_ = true;
+    }
+    auto self = self_as<PXURLSessionOperation>();
+    if (isInitiativeCancel_) {
+        // Cancelled before it was sent: nothing goes out, the caller hears why.
+        onCompleteTask(nullptr, std::nullopt, KVURLError(NSURLErrorCancelled, request_->URL()));
+        return;
+    }
+    const NSURLRequest wire = customRequestWithOriginalRequest(*request_);
+    auto completion = [self](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
+                             const NSErrorPtr& error) {
+        NSErrorPtr failure = error ? error : self->sessionManager_->validateResponse(response);
+        self->onCompleteTask(response, data, failure);
+    };
+    auto session = sessionManager_->session();
+    std::shared_ptr<NSURLSessionTask> task;
+    if (isMultiPartRequest(wire))
+        task = session->uploadTaskWithRequest(wire, wire.HTTPBody().value_or(NSData()), completion);
+    else
+        task = session->dataTaskWithRequest(wire, completion);
+    {
+        std::lock_guard lock(lock_);
+        dataTask_ = task;
+    }
+    task->resume();
+    postOnMain(httpRequestStartNotification(), self);
+}
+
+void PXURLSessionOperation::cancel() {
+    std::shared_ptr<NSURLSessionTask> task;
+    {
+        std::lock_guard lock(lock_);
+        isInitiativeCancel_ = true;
+        task = dataTask_;
+    }
+    if (task) task->cancel();
+}
+
+void PXURLSessionOperation::onCompleteTask(const std::shared_ptr<NSURLResponse>& response,
+                                           const std::optional<NSData>& data, NSErrorPtr error) {
+    bool cancelledByCaller;
+    {
+        std::lock_guard lock(lock_);
+        error_ = error;
+        response_ = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+        responseData_ = data;
+        finished_ = true;
+        cancelledByCaller = isInitiativeCancel_;
+    }
+    auto self = self_as<PXURLSessionOperation>();
+    postOnMain(httpRequestEndNotification(), self);
+    if (error && !cancelledByCaller) {
+        LWNetworkingConfig::sharedInstance().lw_startNetworkDiagnoseWithhost(
+            request_->URL() ? request_->URL()->host() : "",
+            request_->tracingValues.count("tb_traceID") ? std::any(request_->tracingValues.at("tb_traceID"))
+                                                        : std::any(),
+            integerValue(*request_, "tb_spanID"), nullptr, "", {}, [](const std::string& text, const std::any&) {
+                if (!text.empty()) LWN_LOG(4, "%s", text.c_str());
+            });
+    }
+    deliver([self, error, data] {
+        if (error) {
+            if (self->failure_) self->failure_(error);
+        } else if (self->success_) {
+            self->success_(data);
+        }
+    });
+}
+
+void PXURLSessionOperation::deliver(const std::function<void()>& block) {
+    dispatch_queue_t queue = sessionManager_->completionQueue ? sessionManager_->completionQueue
+                                                              : dispatch_get_main_queue();
+    dispatch_async(queue, block);
+}
+
+void PXURLSessionOperation::finishWithoutStarting() {
+    NSErrorPtr error;
+    std::optional<NSData> data;
+    {
+        std::lock_guard lock(lock_);
+        error = error_;
+        data = responseData_;
+    }
+    if (error) {
+        if (failure_) failure_(error);
+    } else if (success_) {
+        success_(data);
+    }
+}
+
+void PXURLSessionOperation::setHTTPCompletionBlockWithSuccess(Success success, Failure failure) {
+    success_ = std::move(success);
+    failure_ = std::move(failure);
+}
+
+bool PXURLSessionOperation::isExecuting() const {
+    std::lock_guard lock(lock_);
+    return dataTask_ && dataTask_->state() == NSURLSessionTaskStateRunning && !finished_;
+}
+
+bool PXURLSessionOperation::isPaused() const {
+    std::lock_guard lock(lock_);
+    return dataTask_ && dataTask_->state() == NSURLSessionTaskStateSuspended;
+}
+
+bool PXURLSessionOperation::isCancelled() const {
+    std::lock_guard lock(lock_);
+    return isInitiativeCancel_ &&
+           (!dataTask_ || dataTask_->state() == NSURLSessionTaskStateCanceling || finished_);
+}
+
+bool PXURLSessionOperation::isFinished() const {
+    std::lock_guard lock(lock_);
+    return finished_;
+}
+
+NSErrorPtr PXURLSessionOperation::error() const {
+    std::lock_guard lock(lock_);
+    return error_;
+}
+
+std::optional<NSData> PXURLSessionOperation::responseData() const {
+    std::lock_guard lock(lock_);
+    return responseData_;
+}
+
+std::shared_ptr<NSHTTPURLResponse> PXURLSessionOperation::response() const {
+    std::lock_guard lock(lock_);
+    return response_;
+}
+
+std::optional<std::string> PXURLSessionOperation::responseString() {
+    std::lock_guard lock(lock_);
+    if (!responseString_ && response_ && responseData_)
+        responseString_ = std::string(responseData_->begin(), responseData_->end());
+    return responseString_;
+}

@@ -1,0 +1,89 @@
+// The framework's HTTP transport: one request as one task of a session of its
+// own (no URL cache), the body handed back as bytes. On the wire it adds the
+// request's cache validators and its tracing headers; it posts a start and an
+// end notification (object: the operation) on the main queue, and asks the
+// tracing hook for a network diagnosis after a failure it did not cause.
+//
+// One operation sends once: a second start does nothing, and a cancel before
+// start makes start report the cancellation instead of sending. A credential
+// is sent as Basic authorization on HTTPS requests that carry none of their
+// own.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "LWNetworking/Network/LWHTTPSessionManager.h"
+#include "LWNetworking/Network/PXHTTPRequestOperationProtocol.h"
+#include "Net/NSURLSessionTask.h"
+
+inline const char* const kLWTaskDidResumeNotification = "LWNetworkingTaskDidResumeNotification";
+inline const char* const kLWTaskDidCompleteNotification = "LWNetworkingTaskDidCompleteNotification";
+
+class PXURLSessionOperation : public PXHTTPRequestOperationProtocol {
+public:
+    static std::shared_ptr<PXURLSessionOperation> create(LWURLRequestPtr request,
+                                                         std::shared_ptr<NSURL> baseURL = nullptr);
+    PXURLSessionOperation(LWURLRequestPtr request, std::shared_ptr<NSURL> baseURL);
+    ~PXURLSessionOperation() override;
+
+    void start() override;
+    void cancel() override;
+    void finishWithoutStarting() override;
+    void setHTTPCompletionBlockWithSuccess(Success success, Failure failure) override;
+    bool isExecuting() const;
+    bool isPaused() const;
+    bool isCancelled() const override;
+    bool isFinished() const override;
+    bool isReady() const { return true; }
+    const LWURLRequestPtr& request() const override { return request_; }
+    NSErrorPtr error() const override;
+    std::optional<NSData> responseData() const override;
+    std::optional<std::string> responseString() override;
+    std::shared_ptr<NSHTTPURLResponse> response() const override;
+
+    dispatch_queue_t completionQueue() const override { return sessionManager_->completionQueue; }
+    void setCompletionQueue(dispatch_queue_t queue) override { sessionManager_->completionQueue = std::move(queue); }
+    std::optional<LWURLCredential> credential() const override { return credential_; }
+    void setCredential(std::optional<LWURLCredential> credential) override { credential_ = std::move(credential); }
+    std::set<long> acceptableStatusCodes() const override { return sessionManager_->acceptableStatusCodes; }
+    void setAcceptableStatusCodes(std::set<long> codes) override {
+        sessionManager_->acceptableStatusCodes = std::move(codes);
+    }
+    std::optional<std::set<std::string>> acceptableContentTypes() const override {
+        return sessionManager_->acceptableContentTypes;
+    }
+    void setAcceptableContentTypes(std::optional<std::set<std::string>> types) override {
+        sessionManager_->acceptableContentTypes = std::move(types);
+    }
+    std::shared_ptr<const LWSecurityPolicy> securityPolicy() const { return sessionManager_->securityPolicy; }
+    void setSecurityPolicy(std::shared_ptr<const LWSecurityPolicy> policy);
+    bool hasSSLPinning = false;
+
+    std::string httpRequestStartNotification() const override { return kLWTaskDidResumeNotification; }
+    std::string httpRequestEndNotification() const override { return kLWTaskDidCompleteNotification; }
+
+    // The request as sent: validators, tracing headers and credential added.
+    NSURLRequest customRequestWithOriginalRequest(const LWURLRequest& request) const;
+    static bool isMultiPartRequest(const NSURLRequest& request);
+
+private:
+    void onCompleteTask(const std::shared_ptr<NSURLResponse>& response, const std::optional<NSData>& data,
+                        NSErrorPtr error);
+    void deliver(const std::function<void()>& block);
+
+    const LWURLRequestPtr request_;
+    const std::shared_ptr<LWHTTPSessionManager> sessionManager_;
+    mutable std::recursive_mutex lock_;
+    NSErrorPtr error_;
+    std::optional<NSData> responseData_;
+    std::optional<std::string> responseString_;
+    std::shared_ptr<NSHTTPURLResponse> response_;
+    std::shared_ptr<NSURLSessionTask> dataTask_;
+    Success success_;
+    Failure failure_;
+    std::optional<LWURLCredential> credential_;
+    bool started_ = false;
+    bool isInitiativeCancel_ = false;
+    bool finished_ = false;
+};

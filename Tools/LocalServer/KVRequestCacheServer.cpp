@@ -1,0 +1,103 @@
+#include "LocalServer/KVRequestCacheServer.h"
+
+#include "LocalServer/KVServerSupport.h"
+
+namespace KVRequestCache {
+namespace {
+
+constexpr const char* kStateKey = "lwcache";
+
+nlohmann::json& cacheState(nlohmann::json& all) {
+    nlohmann::json& state = all[kStateKey];
+    if (!state.is_object())
+        state = {{"version", 1}, {"maxAge", 60}, {"requests", nlohmann::json::object()}, {"conditional", 0},
+                 {"served", nlohmann::json::object()}};
+    return state;
+}
+
+// Counts the request and answers the state as it then is.
+nlohmann::json count(KVLocalServer& server, const KVServerRequest& request, bool conditional, bool full) {
+    nlohmann::json snapshot;
+    server.updateState([&](nlohmann::json& all) {
+        auto& state = cacheState(all);
+        state["requests"][request.path] = state["requests"].value(request.path, 0) + 1;
+        if (conditional) state["conditional"] = state["conditional"].get<int>() + 1;
+        if (full) state["served"][request.path] = state["served"].value(request.path, 0) + 1;
+        snapshot = state;
+    });
+    return snapshot;
+}
+
+KVServerResponse body(const KVServerRequest& request, const nlohmann::json& state, int status,
+                      const std::string& cacheControl) {
+    KVServerResponse response = KVServerResponse::json(
+        {{"path", request.path}, {"query", request.query}, {"version", state["version"]},
+         {"served", state["served"].value(request.path, 0)}},
+        status);
+    response.headers.emplace_back("Cache-Control", cacheControl);
+    return response;
+}
+
+}  // namespace
+
+void install(KVLocalServer& server) {
+    server.updateState([](nlohmann::json& all) { all.erase(kStateKey); });
+
+    server.route(KVServerHost::API, "GET", kItemPath, [&server](const KVServerRequest& request) {
+        nlohmann::json state;
+        server.updateState([&](nlohmann::json& all) { state = cacheState(all); });
+        const std::string etag = "\"v" + std::to_string(state["version"].get<int>()) + "\"";
+        const std::string cacheControl = "max-age=" + std::to_string(state["maxAge"].get<int>());
+        const bool conditional = request.hasHeader("If-None-Match") || request.hasHeader("If-Modified-Since");
+        if (request.header("If-None-Match") == etag) {
+            count(server, request, conditional, false);
+            KVServerResponse notModified = KVServerResponse::text("", "");
+            notModified.status = 304;
+            notModified.headers.emplace_back("ETag", etag);
+            notModified.headers.emplace_back("Cache-Control", cacheControl);
+            return notModified;
+        }
+        KVServerResponse response = body(request, count(server, request, conditional, true), 200, cacheControl);
+        response.headers.emplace_back("ETag", etag);
+        response.headers.emplace_back("Last-Modified", "Wed, 21 Oct 2026 07:28:00 GMT");
+        return response;
+    });
+    server.route(KVServerHost::API, "GET", kNoStorePath, [&server](const KVServerRequest& request) {
+        return body(request, count(server, request, false, true), 200, "no-store");
+    });
+    server.route(KVServerHost::API, "GET", kConflictPath, [&server](const KVServerRequest& request) {
+        return body(request, count(server, request, false, true), 200, "no-store, max-age=600");
+    });
+    server.route(KVServerHost::API, "GET", kPartialPath, [&server](const KVServerRequest& request) {
+        return body(request, count(server, request, false, true), 203, "max-age=60");
+    });
+    server.route(KVServerHost::API, "POST", kEchoPath, [&server](const KVServerRequest& request) {
+        count(server, request, false, true);
+        return KVServerResponse::json({{"echo", request.body}});
+    });
+    server.route(KVServerHost::API, "GET", kStatsPath, [&server](const KVServerRequest&) {
+        nlohmann::json state;
+        server.updateState([&](nlohmann::json& all) { state = cacheState(all); });
+        return KVServerResponse::json({{"requests", state["requests"]}, {"conditional", state["conditional"]}});
+    });
+}
+
+void setVersion(KVLocalServer& server, int version) {
+    server.updateState([&](nlohmann::json& all) { cacheState(all)["version"] = version; });
+}
+
+void setMaxAge(KVLocalServer& server, int seconds) {
+    server.updateState([&](nlohmann::json& all) { cacheState(all)["maxAge"] = seconds; });
+}
+
+int requestCount(const KVLocalServer& server, const std::string& path) {
+    const nlohmann::json state = server.state(kStateKey);
+    return state.is_object() ? state["requests"].value(path, 0) : 0;
+}
+
+int conditionalCount(const KVLocalServer& server) {
+    const nlohmann::json state = server.state(kStateKey);
+    return state.is_object() ? state.value("conditional", 0) : 0;
+}
+
+}  // namespace KVRequestCache

@@ -1,0 +1,202 @@
+// The response cache manager: lifetimes, memory in front of the database,
+// purges, trimming, and many threads at once.
+#include <sqlite3.h>
+
+#include <atomic>
+#include <thread>
+
+#include "CacheTestSupport.h"
+#include "Foundation/NSNotificationCenter.h"
+#include "UIKit/UIApplication.h"
+
+namespace {
+
+using namespace lwtest;
+
+class CacheManagerTest : public CacheContainer {
+protected:
+    static std::shared_ptr<LWURLRequest> request(const std::string& path, double lifetime = 0) {
+        auto r = LWURLRequest::create(NSURL::URLWithString("https://api.test/" + path));
+        r->setLw_cacheExpireTimeInterval(lifetime);
+        return r;
+    }
+    static LWCachedResponsePtr answer(const std::string& path, const std::string& body) {
+        auto record = std::make_shared<LWCachedResponse>();
+        record->response =
+            std::make_shared<NSCachedURLResponse>(httpResponse("https://api.test/" + path, 200), bytes(body));
+        return record;
+    }
+    // What the database holds for a request, past the memory cache.
+    LWCachedResponsePtr fromDisk(LWURLRequest& r) {
+        manager->waitForPendingWrites();
+        return manager->responseFromStoreWithRequest(r);
+    }
+};
+
+TEST_F(CacheManagerTest, LifetimeOfStoredEntries) {
+    struct Case {
+        const char* record;
+        double requested, maxCacheAge, expectedLifetime;
+    } cases[] = {
+        {"no lifetime named", 0, 604800, 604800},
+        {"below one second counts as none", 0.5, 604800, 604800},
+        {"bounded by maxCacheAge", 86400, 3600, 3600},
+        {"maxCacheAge 0 is no bound", 86400, 0, 86400},
+        {"shorter than the bound", 60, 3600, 60},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        manager->maxCacheAge = c.maxCacheAge;
+        auto r = request("life" + std::to_string(i++), c.requested);
+        manager->storeCachedResponse(answer("life", "x"), *r);
+        EXPECT_TRUE(r->lw_isCached()) << c.record;
+        auto stored = fromDisk(*r);
+        ASSERT_TRUE(stored) << c.record;
+        EXPECT_EQ(*stored->expireDate - *stored->createDate, c.expectedLifetime) << c.record;
+    }
+}
+
+TEST_F(CacheManagerTest, InvalidDatesAreNotStored) {
+    auto r = request("bad-dates");
+    auto record = answer("bad-dates", "x");
+    record->createDate = kStartTime;
+    record->expireDate = kStartTime;
+    manager->storeCachedResponse(record, *r);
+    EXPECT_FALSE(r->lw_isCached());
+    EXPECT_FALSE(manager->cachedResponseForRequest(*r));
+    EXPECT_FALSE(fromDisk(*r));
+}
+
+TEST_F(CacheManagerTest, StoredEntrySurvivesRelaunchAndIsThenServedFromMemory) {
+    auto r = request("feed");
+    manager->storeCachedResponse(answer("feed", "payload"), *r);
+    relaunch();
+    auto again = request("feed");
+    auto found = manager->cachedResponseForRequest(*again);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(text(found->response->data()), "payload");
+    EXPECT_TRUE(manager->hasCacheForRequest(*again));
+    // Now in memory: gone from disk does not matter for this run.
+    LWCacheDBHelper::sharedInstance().executeUpdate("DELETE FROM TBL_LW_CACHE_RESPONSE");
+    EXPECT_EQ(manager->cachedResponseForRequest(*again), found);
+}
+
+TEST_F(CacheManagerTest, CustomKeySelectsTheEntry) {
+    auto a = request("one");
+    a->setLw_cacheKey("shared-feed");
+    manager->storeCachedResponse(answer("one", "from one"), *a);
+    auto b = request("two");
+    b->setLw_cacheKey("shared-feed");
+    auto c = request("one");  // same URL, own key
+    manager->clearMemoryCache();
+    ASSERT_TRUE(manager->cachedResponseForRequest(*b));
+    EXPECT_EQ(text(manager->cachedResponseForRequest(*b)->response->data()), "from one");
+    EXPECT_FALSE(manager->cachedResponseForRequest(*c));
+}
+
+TEST_F(CacheManagerTest, ExpiredPurgeKeepsEntriesWithoutExpiryAndForgetsPurgedOnes) {
+    auto forever = request("forever");
+    auto never = answer("forever", "kept");
+    never->createDate = kStartTime;
+    manager->defaultExpireTime = 0;  // no lifetime: the entry never expires
+    manager->maxCacheAge = 0;
+    manager->storeCachedResponse(never, *forever);
+    ASSERT_FALSE(never->expireDate);
+
+    auto shortLived = request("short", 60);
+    manager->storeCachedResponse(answer("short", "gone"), *shortLived);
+    KVClock::advance(120);
+
+    bool done = false;
+    manager->removeAllExpiredResponse([&] { done = true; });
+    manager->waitForPendingWrites();
+    RunLoop::main().runUntilIdle(10);
+    EXPECT_TRUE(done);
+    EXPECT_TRUE(fromDisk(*forever));
+    EXPECT_TRUE(manager->cachedResponseForRequest(*forever));
+    EXPECT_FALSE(fromDisk(*shortLived));
+    EXPECT_FALSE(manager->cachedResponseForRequest(*shortLived)) << "purged entry still served from memory";
+}
+
+TEST_F(CacheManagerTest, PurgeSinceDateAndRemoveAll) {
+    auto old = request("old");
+    manager->storeCachedResponse(answer("old", "o"), *old);
+    KVClock::advance(100);
+    auto recent = request("recent");
+    manager->storeCachedResponse(answer("recent", "r"), *recent);
+    manager->removeCachedResponsesSinceDate(kStartTime + 50, nullptr);
+    manager->waitForPendingWrites();
+    EXPECT_TRUE(manager->cachedResponseForRequest(*old));
+    EXPECT_FALSE(manager->cachedResponseForRequest(*recent));
+
+    int completions = 0;
+    manager->removePersistedResponseWithCacheKey("", [&] { ++completions; });
+    manager->removeAllCachedResponsesOnCompletion([&] { ++completions; });
+    manager->waitForPendingWrites();
+    RunLoop::main().runUntilIdle(10);
+    EXPECT_EQ(completions, 2);
+    EXPECT_FALSE(manager->cachedResponseForRequest(*old));
+}
+
+TEST_F(CacheManagerTest, ZeroCapacityNeverWipesAndSmallCapacityTrims) {
+    auto unbounded = LWCacheManager::create(0);
+    LWCacheManager::setSharedManager(unbounded);
+    unbounded->diskCacheCapacity = 0;
+    for (int i = 0; i < 5; ++i) unbounded->storeCachedResponse(answer("z", "body"), *request("z" + std::to_string(i)));
+    unbounded->waitForPendingWrites();
+    unbounded->clearMemoryCache();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(unbounded->cachedResponseForRequest(*request("z" + std::to_string(i))));
+
+    manager->diskCacheCapacity = 1;  // every write finds the file too big
+    LWCacheManager::setSharedManager(manager);
+    manager->storeCachedResponse(answer("last", "only"), *request("last"));
+    manager->clearMemoryCache();
+    EXPECT_TRUE(fromDisk(*request("last")));
+    EXPECT_FALSE(fromDisk(*request("z0")));
+}
+
+TEST_F(CacheManagerTest, SetCacheExpireTimeChangesTheStoredExpiry) {
+    auto r = request("feed");
+    manager->storeCachedResponse(answer("feed", "x"), *r);
+    manager->setCacheExpireTime(30, *r);
+    auto stored = fromDisk(*r);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(*stored->expireDate, kStartTime + 30);
+    EXPECT_EQ(*manager->cachedResponseForRequest(*r)->expireDate, kStartTime + 30);
+}
+
+TEST_F(CacheManagerTest, ManyThreadsNeverSeeAnotherRequestsAnswer) {
+    manager->setMemoryCacheCountLimit(8);  // force misses to the database
+    std::atomic<int> wrong{0}, found{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                const std::string path = "t" + std::to_string(t) + "/" + std::to_string(i % 10);
+                auto r = request(path);
+                if (i < 10) manager->storeCachedResponse(answer(path, path), *r);
+                if (auto hit = manager->cachedResponseForRequest(*r)) {
+                    ++found;
+                    if (text(hit->response->data()) != path) ++wrong;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(found.load(), 6 * 40);
+}
+
+TEST_F(CacheManagerTest, MemoryWarningEmptiesMemoryOnly) {
+    auto r = request("warn");
+    manager->storeCachedResponse(answer("warn", "x"), *r);
+    manager->waitForPendingWrites();
+    NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationDidReceiveMemoryWarningNotification);
+    RunLoop::main().runUntilIdle(10);
+    LWCacheDBHelper::sharedInstance().executeUpdate("UPDATE TBL_LW_CACHE_RESPONSE SET version = 9");
+    auto reread = manager->cachedResponseForRequest(*r);
+    ASSERT_TRUE(reread);
+    EXPECT_EQ(reread->version, 9) << "read again from the database";
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// Models mapped from and to JSON through their field tables.
+#include <gtest/gtest.h>
+
+#include "LWNetworking/Core/LWHTTPModel.h"
+
+namespace {
+
+struct Shop : LWHTTPModel {
+    std::optional<std::string> name;
+    int64_t id = 0;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table =
+            LWModelFieldTable().field("name", &Shop::name).field("id", &Shop::id);
+        return table;
+    }
+};
+
+struct Item : LWHTTPModel {
+    std::optional<std::string> title;
+    double price = 0;
+    bool onSale = false;
+    std::shared_ptr<Shop> shop;
+    std::vector<std::shared_ptr<Shop>> branches;
+    std::optional<int64_t> stock;
+    static const LWModelFieldTable& table() {
+        static const LWModelFieldTable table = LWModelFieldTable()
+                                                   .field("title", &Item::title)
+                                                   .field("price", &Item::price)
+                                                   .field("onSale", &Item::onSale)
+                                                   .field("shop", &Item::shop)
+                                                   .field("branches", &Item::branches)
+                                                   .field("stock", &Item::stock);
+        return table;
+    }
+    const LWModelFieldTable& fieldTable() const override { return table(); }
+};
+
+// Redeclares "price" as text: its own declaration must win over the base's.
+struct QuotedItem : Item {
+    std::optional<std::string> quotedPrice;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table = LWModelFieldTable(&Item::table()).field("price", &QuotedItem::quotedPrice);
+        return table;
+    }
+};
+
+struct Quiet : Shop {
+    bool includeMissingAttributesInJSON() const override { return false; }
+    bool shouldSetValueFromJson(const nlohmann::json&, const std::string& key) const override { return key != "id"; }
+};
+
+TEST(HTTPModel, MapsNestedModelsArraysAndSkipsWrongTypes) {
+    NSErrorPtr error;
+    auto item = LWHTTPModel::modelWithJSON<Item>(R"({
+        "title": "Cup", "price": 12.5, "onSale": 1, "stock": "many", "lwVersion": 9,
+        "shop": {"name": "North", "id": 3},
+        "branches": [{"name": "A", "id": 1}, 42, {"name": "B", "id": 2}]})",
+                                                 &error);
+    ASSERT_TRUE(item) << (error ? error->localizedDescription() : "");
+    EXPECT_EQ(item->title, "Cup");
+    EXPECT_EQ(item->price, 12.5);
+    EXPECT_TRUE(item->onSale);
+    EXPECT_FALSE(item->stock) << "a value of another type is skipped";
+    EXPECT_EQ(item->lwVersion, 0) << "lwVersion is never mapped";
+    ASSERT_TRUE(item->shop);
+    EXPECT_EQ(item->shop->name, "North");
+    ASSERT_EQ(item->branches.size(), 2u);
+    EXPECT_EQ(item->branches[1]->name, "B");
+
+    const nlohmann::json out = item->modelToJSONObject();
+    EXPECT_EQ(out["shop"]["id"], 3);
+    EXPECT_TRUE(out["stock"].is_null());
+    EXPECT_FALSE(out.contains("lwVersion"));
+    EXPECT_EQ(out["onSale"], true);
+}
+
+TEST(HTTPModel, InvalidJsonIsAnErrorNotADefaultModel) {
+    for (const char* text : {"not json", "[1,2]", "\"text\"", ""}) {
+        NSErrorPtr error;
+        EXPECT_FALSE(LWHTTPModel::modelWithJSON<Item>(text, &error)) << text;
+        ASSERT_TRUE(error) << text;
+        EXPECT_EQ(error->domain, LWHTTPModelErrorDomain) << text;
+    }
+}
+
+TEST(HTTPModel, NearestDeclarationWins) {
+    auto quoted = LWHTTPModel::modelWithJSON<QuotedItem>(R"({"price": "12.50", "title": "Cup"})");
+    ASSERT_TRUE(quoted);
+    EXPECT_EQ(quoted->quotedPrice, "12.50");
+    EXPECT_EQ(quoted->title, "Cup") << "inherited fields still map";
+    EXPECT_EQ(quoted->modelToJSONObject()["price"], "12.50");
+}
+
+TEST(HTTPModel, HooksAndValueSemantics) {
+    Quiet quiet;
+    ASSERT_TRUE(quiet.modelSetWithJSON(std::string(R"({"id": 5})")));
+    EXPECT_EQ(quiet.id, 0) << "the model vetoed id";
+    EXPECT_FALSE(quiet.modelToJSONObject().contains("name")) << "missing values are left out when asked";
+
+    auto a = LWHTTPModel::modelWithJSON<Shop>(R"({"name": "N", "id": 1})");
+    auto b = LWHTTPModel::modelWithJSON<Shop>(R"({"id": 1, "name": "N"})");
+    auto c = LWHTTPModel::modelWithJSON<Shop>(R"({"id": 2, "name": "N"})");
+    EXPECT_TRUE(a->isEqual(*b));
+    EXPECT_EQ(a->hash(), b->hash());
+    EXPECT_FALSE(a->isEqual(*c));
+    auto array = LWHTTPModel::modelArrayWithClass<Shop>(nlohmann::json::parse(R"([{"id":1}, "x", null, {"id":2}])"));
+    ASSERT_EQ(array.size(), 2u);
+    EXPECT_EQ(array[1]->id, 2);
+}
+
+}  // namespace

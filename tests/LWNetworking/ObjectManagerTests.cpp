@@ -1,0 +1,415 @@
+// The object manager and request descriptions against the local server:
+// requests built from paths and parameters, answers mapped to models,
+// transports chosen, cache-aware and mock transports, and failures that never
+// reach the network.
+#include "CacheTestSupport.h"
+#include "certs/KVTestCertificates.h"
+#include "LWNetworking/Core/LWHTTPModel.h"
+#include "LWNetworking/Network/LWHTTPRequestOperation.h"
+#include "LWNetworking/Network/LWBaseRequest+Signal.h"
+#include "LWNetworking/Network/LWBaseRequest.h"
+#include "LWNetworking/Network/LWOperationHelper.h"
+#include "LWNetworking/Network/PXObjectManager.h"
+#include "Foundation/NSBundle.h"
+#include "LocalServer/KVRequestCacheServer.h"
+
+namespace {
+
+using namespace lwtest;
+
+struct MappedOutcome {
+    bool done = false;
+    std::optional<PXMappingResult> result;
+    NSErrorPtr error;
+};
+
+class ObjectManagerTest : public CacheContainer {
+protected:
+    void SetUp() override {
+        CacheContainer::SetUp();
+        ASSERT_TRUE(server.start());
+        KVRequestCache::install(server);
+        manager_ = PXObjectManager::create(
+            PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString(server.baseURL(KVServerHost::API))));
+        manager_->requestProvider()->securityPolicy = std::make_shared<LWSecurityPolicy>(
+            LWSecurityPolicy{std::vector<NSData>{bytes(kvtest::readFile(KVTestServerCertificateDER))}});
+        manager_->addResponseDescriptor(PXResponseDescriptor::forModel<ItemAnswer>());
+    }
+    void TearDown() override {
+        PXObjectManager::setSharedManager(nullptr);
+        server.stop();
+        CacheContainer::TearDown();
+    }
+    MappedOutcome send(const std::string& method, const std::string& path, const nlohmann::json& parameters) {
+        MappedOutcome outcome;
+        manager_->sendRequest(
+            method, path, parameters,
+            [&](const PXObjectRequestOperationPtr&, const PXMappingResult& result) {
+                outcome.result = result;
+                outcome.done = true;
+            },
+            [&](const PXObjectRequestOperationPtr&, const NSErrorPtr& error) {
+                outcome.error = error;
+                outcome.done = true;
+            });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome.done; }));
+        return outcome;
+    }
+
+    KVLocalServer server;
+    std::shared_ptr<PXObjectManager> manager_;
+};
+
+TEST_F(ObjectManagerTest, GetMapsAnswerAndEncodesQuery) {
+    manager_->requestProvider()->defaultParams = {{"a", "1"}, {"b", "2"}};
+    auto outcome = send("GET", "lw/cache/item", {{"b", "3"}, {"q", "x y&token=z"}});
+    ASSERT_TRUE(outcome.result) << (outcome.error ? outcome.error->localizedDescription() : "");
+    auto item = outcome.result->firstObject<ItemAnswer>();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->path, "/lw/cache/item");
+    EXPECT_EQ(item->query, "a=1&b=3&q=x%20y%26token%3Dz");
+    EXPECT_EQ(item->version, 1);
+    const auto sent = server.requests().back();
+    EXPECT_EQ(sent.params.count("token"), 0u) << "a value must not add a query field";
+    EXPECT_EQ(sent.params.find("q")->second, "x y&token=z");
+}
+
+TEST_F(ObjectManagerTest, PostBodiesAndUnserialisableParameters) {
+    auto form = send("POST", KVRequestCache::kEchoPath, {{"name", "a&b"}, {"n", 2}});
+    ASSERT_TRUE(form.result);
+    EXPECT_EQ(form.result->json["echo"], "n=2&name=a%26b");
+    EXPECT_EQ(server.requests().back().header("Content-Type"), "application/x-www-form-urlencoded; charset=utf-8");
+
+    manager_->requestProvider()->parameterEncoding = PXRequestProviderJSONParameterEncoding;
+    auto json = send("POST", KVRequestCache::kEchoPath, {{"n", 2}});
+    ASSERT_TRUE(json.result);
+    EXPECT_EQ(json.result->json["echo"], R"({"n":2})");
+
+    const size_t before = server.requests().size();
+    auto broken = send("POST", KVRequestCache::kEchoPath, {{"name", std::string("\xff\xfe")}});
+    EXPECT_FALSE(broken.result);
+    ASSERT_TRUE(broken.error);
+    EXPECT_EQ(server.requests().size(), before) << "nothing is sent";
+}
+
+TEST_F(ObjectManagerTest, AnswerThatIsNotJsonIsAnError) {
+    KVServerFault fault;
+    fault.malformedJSON = true;
+    server.setFault(KVServerHost::API, "GET", KVRequestCache::kItemPath, fault);
+    auto outcome = send("GET", KVRequestCache::kItemPath, nullptr);
+    EXPECT_FALSE(outcome.result);
+    EXPECT_TRUE(outcome.error);
+}
+
+TEST_F(ObjectManagerTest, NewestAcceptingTransportCarriesTheRequest) {
+    std::vector<std::string> used;
+    auto transport = [&](const std::string& name, bool accepts) {
+        return PXHTTPOperationClass{name, [accepts](const LWURLRequest&) { return accepts; },
+                                    [&used, name](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
+                                        used.push_back(name);
+                                        return PXHTTPRequestOperation::create(std::move(r), std::move(base));
+                                    }};
+    };
+    manager_->registerHTTPRequestOperationClass(transport("first", true));
+    manager_->registerHTTPRequestOperationClass(transport("second", true));
+    manager_->registerHTTPRequestOperationClass(transport("refuses", false));
+    EXPECT_TRUE(send("GET", KVRequestCache::kItemPath, nullptr).result);
+    EXPECT_EQ(used, std::vector<std::string>{"second"});
+}
+
+TEST_F(ObjectManagerTest, CacheAwareTransportServesRepeatFromTheCache) {
+    manager_->registerHTTPRequestOperationClass(
+        {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
+             return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
+         }});
+    manager_->customRequest = [](const LWURLRequestPtr& r) {
+        r->setLw_cachePolicy(1);
+        return r;
+    };
+    auto first = send("GET", KVRequestCache::kItemPath, nullptr);
+    manager->waitForPendingWrites();
+    auto second = send("GET", KVRequestCache::kItemPath, nullptr);
+    ASSERT_TRUE(first.result && second.result);
+    EXPECT_EQ(first.result->json, second.result->json);
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 1);
+}
+
+TEST_F(ObjectManagerTest, CancelAllGetsLeavesPostsAlone) {
+    KVServerFault slow;
+    slow.delayMs = 300;
+    server.setFault(KVServerHost::API, "GET", KVRequestCache::kItemPath, slow);
+    MappedOutcome get, post;
+    manager_->getObjectsAtPath(
+        KVRequestCache::kItemPath, nullptr, [&](auto&, auto&) { get.done = true; },
+        [&](auto&, const NSErrorPtr& e) {
+            get.error = e;
+            get.done = true;
+        });
+    manager_->postObject(
+        KVRequestCache::kEchoPath, {{"x", 1}}, [&](auto&, auto&) { post.done = true; },
+        [&](auto&, const NSErrorPtr& e) {
+            post.error = e;
+            post.done = true;
+        });
+    EXPECT_EQ(manager_->enqueuedObjectRequestOperationsWithMethod(PXRequestMethodAny).size(), 2u);
+    manager_->cancelAllObjectRequestOperationsWithMethod(1);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return get.done && post.done; }));
+    EXPECT_TRUE(get.error);
+    EXPECT_FALSE(post.error);
+}
+
+// GET lw/cache/item as a request description.
+struct ItemRequest : LWBaseRequest {
+    nlohmann::json params;
+    std::optional<std::string> key;
+    std::string requestUrl() const override { return "/lw/cache/item"; }
+    nlohmann::json requestParams() const override { return params; }
+    nlohmann::json urlQueryParams() const override { return {{"sort", "new&old"}}; }
+    std::vector<PXResponseDescriptor> responseDescriptors() const override {
+        return {PXResponseDescriptor::forModel<ItemAnswer>()};
+    }
+    std::optional<std::string> customCacheKey() const override { return key; }
+};
+
+struct RecordingDelegate : LWRequestDelegate {
+    std::vector<std::string>* events;
+    explicit RecordingDelegate(std::vector<std::string>* e) : events(e) {}
+    void lwRequestFinished(LWBaseRequest&) override { events->push_back("delegate finished"); }
+    void lwRequestFailed(LWBaseRequest&) override { events->push_back("delegate failed"); }
+};
+
+class BaseRequestTest : public ObjectManagerTest {
+protected:
+    // Starts and waits; the events in the order they arrived.
+    std::vector<std::string> run(const std::shared_ptr<LWBaseRequest>& request,
+                                 std::shared_ptr<PXObjectManager> manager = nullptr) {
+        std::vector<std::string> events;
+        auto delegate = std::make_shared<RecordingDelegate>(&events);
+        request->requestDelegate = delegate;
+        bool done = false;
+        request->setCompletionBlockWithSuccess(
+            [&](const PXObjectRequestOperationPtr&, const PXMappingResult&) {
+                events.push_back("success");
+                done = true;
+            },
+            [&](const PXObjectRequestOperationPtr&, const NSErrorPtr& error) {
+                events.push_back("failure " + std::to_string(error ? error->code : 0));
+                done = true;
+            });
+        request->startWithManager(std::move(manager));
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return done; }));
+        return events;
+    }
+};
+
+TEST_F(BaseRequestTest, StartWithoutObjectManagerIsReported) {
+    PXObjectManager::setSharedManager(nullptr);
+    auto request = std::make_shared<ItemRequest>();
+    const auto events = run(request);
+    EXPECT_EQ(events, (std::vector<std::string>{"delegate failed",
+                                                "failure " + std::to_string(LWRequestErrorNoObjectManager)}));
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 0);
+}
+
+TEST_F(BaseRequestTest, CachedCallUsesItsCustomKeyAndReportsOnce) {
+    manager_->registerHTTPRequestOperationClass(
+        {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
+             return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
+         }});
+    auto first = std::make_shared<ItemRequest>();
+    first->cacheId = 1;
+    first->key = "item-feed";
+    first->params = {{"page", 1}};
+    EXPECT_EQ(run(first, manager_), (std::vector<std::string>{"delegate finished", "success"}));
+    auto item = first->requestResult()->firstObject<ItemAnswer>();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->query, "sort=new%26old&page=1");
+    manager->waitForPendingWrites();
+    LWURLRequest probe(NSURL::URLWithString("https://unused.test/"));
+    probe.setLw_cacheKey("item-feed");
+    EXPECT_TRUE(manager->cachedResponseForRequest(probe)) << "filed under the custom key";
+
+    auto again = std::make_shared<ItemRequest>();
+    again->cacheId = 1;
+    again->key = "item-feed";
+    again->params = {{"page", 1}};
+    run(again, manager_);
+    EXPECT_TRUE(again->isDataFromCache());
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 1);
+
+    auto computedA = std::make_shared<ItemRequest>(), computedB = std::make_shared<ItemRequest>();
+    computedA->params = computedB->params = {{"page", 2}};
+    EXPECT_EQ(computedA->cacheKeyWithManager(manager_), computedB->cacheKeyWithManager(manager_));
+    computedB->params = {{"page", 3}};
+    EXPECT_NE(computedA->cacheKeyWithManager(manager_), computedB->cacheKeyWithManager(manager_));
+}
+
+TEST_F(BaseRequestTest, MockAnswerFromTheBundleFile) {
+    const auto bundle = container_.path() / "mock.bundle";
+    kvtest::writeFile(bundle / "get_lw_cache_item.json", std::string(R"({"path":"/mocked","version":42})"));
+    const std::string previousBundle = NSBundle::mainBundle()->bundlePath();
+    NSBundle::setMainBundlePath(bundle.string());
+    LWBaseRequest::disableMockTestInManager(manager_);
+    LWBaseRequest::enableMockTestInManager(manager_);
+    auto request = std::make_shared<ItemRequest>();
+    request->enableMock = true;
+    ASSERT_EQ(request->mockJsonFilePath(), (bundle / "get_lw_cache_item.json").string());
+    EXPECT_EQ(run(request, manager_), (std::vector<std::string>{"delegate finished", "success"}));
+    auto item = request->requestResult()->firstObject<ItemAnswer>();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->version, 42);
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 0);
+
+    LWBaseRequest::disableMockTestInManager(manager_);
+    auto real = std::make_shared<ItemRequest>();
+    real->enableMock = true;
+    run(real, manager_);
+    EXPECT_EQ(real->requestResult()->firstObject<ItemAnswer>()->version, 1) << "mock transport switched off";
+    NSBundle::setMainBundlePath(previousBundle);
+}
+
+// A GET of any of the cache endpoints.
+struct PathRequest : LWBaseRequest {
+    std::string path = KVRequestCache::kItemPath;
+    std::string requestUrl() const override { return path; }
+    std::vector<PXResponseDescriptor> responseDescriptors() const override {
+        return {PXResponseDescriptor::forModel<ItemAnswer>()};
+    }
+};
+
+class SignalTest : public BaseRequestTest {
+protected:
+    std::shared_ptr<PathRequest> request(const std::string& path) {
+        auto r = std::make_shared<PathRequest>();
+        r->path = path;
+        return r;
+    }
+    int hits(const std::string& path) const { return KVRequestCache::requestCount(server, path); }
+    struct Seen {
+        std::vector<std::string> values;
+        NSErrorPtr error;
+        bool ended = false;
+    };
+    Seen collect(const LWRequestSignal& signal) {
+        auto seen = std::make_shared<Seen>();
+        signal.subscribe(
+            [seen](const LWRequestTuple& t) {
+                seen->values.push_back(t.result ? t.result->firstObject<ItemAnswer>()->path.value_or("") : "");
+            },
+            [seen](const NSErrorPtr& e) {
+                seen->error = e;
+                seen->ended = true;
+            },
+            [seen] { seen->ended = true; });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return seen->ended; }));
+        return *seen;
+    }
+    void offline(const char* path) {
+        KVServerFault fault;
+        fault.closeConnection = true;
+        server.setFault(KVServerHost::API, "GET", path, fault);
+    }
+};
+
+TEST_F(SignalTest, ReplayedStartSendsOnceColdStartPerSubscriber) {
+    auto replayed = signalStart(request(KVRequestCache::kItemPath), manager_);
+    EXPECT_EQ(collect(replayed).values, std::vector<std::string>{"/lw/cache/item"});
+    EXPECT_EQ(collect(replayed).values, std::vector<std::string>{"/lw/cache/item"});
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+
+    auto cold = basicSignalStart(request(KVRequestCache::kNoStorePath), manager_);
+    EXPECT_EQ(hits(KVRequestCache::kNoStorePath), 0) << "nothing before a subscriber";
+    collect(cold);
+    collect(cold);
+    EXPECT_EQ(hits(KVRequestCache::kNoStorePath), 2);
+}
+
+TEST_F(SignalTest, RetryGivesUpAfterCountAndKeepsTheErrorCode) {
+    offline(KVRequestCache::kItemPath);
+    auto seen = collect(signalStartWithRetry(request(KVRequestCache::kItemPath), 2, manager_));
+    ASSERT_TRUE(seen.error);
+    EXPECT_TRUE(seen.values.empty());
+    const auto sent = server.requests();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                            [](const KVServerRequest& r) { return r.path == KVRequestCache::kItemPath; }),
+              3);
+    EXPECT_EQ(seen.error->domain, NSURLErrorDomain);
+    EXPECT_TRUE(seen.error->userInfo.count("operation"));
+}
+
+TEST_F(SignalTest, ConditionalSendsOnlyTheChosenBranch) {
+    auto seen = collect(ifRequestSucceed(request(KVRequestCache::kItemPath), request(KVRequestCache::kNoStorePath),
+                                         request(KVRequestCache::kPartialPath), manager_));
+    EXPECT_EQ(seen.values, std::vector<std::string>{"/lw/cache/nostore"});
+    EXPECT_EQ(hits(KVRequestCache::kPartialPath), 0) << "the else-request is not sent";
+
+    offline(KVRequestCache::kItemPath);
+    auto otherWay = collect(ifRequestSucceed(request(KVRequestCache::kItemPath),
+                                             request(KVRequestCache::kConflictPath),
+                                             request(KVRequestCache::kPartialPath), manager_));
+    EXPECT_EQ(otherWay.values, std::vector<std::string>{"/lw/cache/partial"});
+    EXPECT_EQ(hits(KVRequestCache::kConflictPath), 0);
+    EXPECT_FALSE(ifRequestSucceed(nullptr, request("/a"), request("/b"), manager_));
+
+    auto batch = collect(batchSignalsOfRequests(
+        {request(KVRequestCache::kItemPath), request(KVRequestCache::kNoStorePath)}));
+    EXPECT_TRUE(batch.error) << "the first error ends the batch";
+}
+
+TEST_F(SignalTest, OperationSequenceBatchAndConditional) {
+    auto op = [&](const std::string& path) {
+        NSErrorPtr error;
+        return manager_->objectRequestOperationWithRequest(manager_->requestWithMethod("GET", path, nullptr, &error),
+                                                           nullptr, nullptr);
+    };
+    auto operations = std::make_shared<std::vector<std::string>>();
+    auto seen = std::make_shared<Seen>();
+    auto watch = [seen, operations](const LWOperationSignal& signal) {
+        seen->values.clear();
+        seen->ended = false;
+        seen->error = nullptr;
+        signal.subscribe(
+            [seen](const PXObjectRequestOperationPtr& done) {
+                seen->values.push_back(done->HTTPRequestOperation()->request()->URL()->path());
+            },
+            [seen](const NSErrorPtr& e) {
+                seen->error = e;
+                seen->ended = true;
+            },
+            [seen] { seen->ended = true; });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return seen->ended; }));
+    };
+
+    // Each step starts after the previous one delivered; the last value comes out.
+    watch(LWOperationHelper::combinedSignalWith(
+        op(KVRequestCache::kItemPath),
+        {[&](const PXObjectRequestOperationPtr&, const std::shared_ptr<PXObjectManager>& m) {
+             EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+             return rac_enqueueInManager(op(KVRequestCache::kNoStorePath), m);
+         }},
+        manager_));
+    EXPECT_EQ(seen->values, std::vector<std::string>{"/lw/cache/nostore"});
+
+    watch(LWOperationHelper::batchedSignalWith(
+        {op(KVRequestCache::kItemPath), op(KVRequestCache::kPartialPath), op(KVRequestCache::kConflictPath)},
+        manager_));
+    EXPECT_EQ(seen->values.size(), 3u);
+    EXPECT_FALSE(seen->error);
+    EXPECT_FALSE(LWOperationHelper::batchedSignalWith({}, manager_));
+
+    // The echo answer maps to no model: the standard test rejects it, so the else branch runs.
+    const int partialBefore = hits(KVRequestCache::kPartialPath);
+    NSErrorPtr error;
+    auto condition = manager_->objectRequestOperationWithRequest(
+        manager_->requestWithMethod("GET", KVRequestCache::kStatsPath, nullptr, &error), {}, nullptr, nullptr);
+    auto conditional = LWOperationHelper::ifThenElse(condition, op(KVRequestCache::kPartialPath),
+                                                     op(KVRequestCache::kConflictPath), manager_,
+                                                     LWOperationHelper::defaultValidResultBlock());
+    watch(conditional);
+    EXPECT_EQ(seen->values, std::vector<std::string>{"/lw/cache/conflict"});
+    EXPECT_EQ(hits(KVRequestCache::kPartialPath), partialBefore);
+    watch(conditional);
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kStatsPath), 0) << "stats is not counted";
+}
+
+}  // namespace

@@ -1,0 +1,366 @@
+// The transport and the cache-aware operation against the local server over
+// HTTPS (the server's certificate pinned): each cache policy through fresh,
+// stale, revalidated and offline answers.
+#include <atomic>
+
+#include "CacheTestSupport.h"
+#include "certs/KVTestCertificates.h"
+#include "LWNetworking/Core/LWNAdditionalLogger.h"
+#include "LWNetworking/Core/LWNetworkingConfig.h"
+#include "LWNetworking/Network/LWHTTPRequestOperation.h"
+#include "LWNetworking/Network/LWMockHTTPRequestOperation.h"
+#include "LWNetworking/Network/PXRequestTypeOperation.h"
+#include "LWNetworking/Network/PXURLSessionOperation.h"
+#include "LocalServer/KVRequestCacheServer.h"
+#include "Net/NSURLError.h"
+
+namespace {
+
+using namespace lwtest;
+
+struct Outcome {
+    bool done = false, succeeded = false;
+    std::string body;
+    NSErrorPtr error;
+    bool fromCache = false, stale = false;
+    NSErrorPtr staleError;
+    std::string json(const std::string& key) const {
+        auto value = nlohmann::json::parse(body, nullptr, false);
+        return value.is_object() && value.contains(key) ? value[key].dump() : "";
+    }
+};
+
+class OperationTest : public CacheContainer {
+protected:
+    void SetUp() override {
+        CacheContainer::SetUp();
+        ASSERT_TRUE(server.start());
+        KVRequestCache::install(server);
+        pinned = std::make_shared<LWSecurityPolicy>(
+            LWSecurityPolicy{std::vector<NSData>{bytes(kvtest::readFile(KVTestServerCertificateDER))}});
+    }
+    void TearDown() override {
+        server.stop();
+        CacheContainer::TearDown();
+    }
+
+    LWURLRequestPtr request(const std::string& pathAndQuery, uint64_t policy = 0) {
+        auto r = LWURLRequest::create(NSURL::URLWithString(server.baseURL(KVServerHost::API) + pathAndQuery));
+        r->setLw_cachePolicy(policy);
+        return r;
+    }
+
+    std::shared_ptr<LWHTTPRequestOperation> operation(const LWURLRequestPtr& r, Outcome& outcome,
+                                                      bool mock = false) {
+        std::shared_ptr<LWHTTPRequestOperation> op;
+        if (mock)
+            op = LWMockHTTPRequestOperation::create(r);
+        else
+            op = LWHTTPRequestOperation::create(r);
+        op->setSecurityPolicy(pinned);
+        op->setCompletionBlockWithSuccess(
+            [&outcome](const PXHTTPRequestOperationPtr& done, const std::optional<NSData>&) {
+                auto cacheAware = std::dynamic_pointer_cast<LWHTTPRequestOperation>(done);
+                outcome.succeeded = true;
+                outcome.body = text(done->responseData().value_or(NSData()));
+                outcome.fromCache = cacheAware->isResponseFromCache();
+                outcome.stale = cacheAware->isResponseStale();
+                outcome.staleError = cacheAware->staleError();
+                outcome.done = true;
+            },
+            [&outcome](const PXHTTPRequestOperationPtr&, const NSErrorPtr& error) {
+                outcome.error = error;
+                outcome.done = true;
+            });
+        return op;
+    }
+
+    Outcome send(const LWURLRequestPtr& r, bool mock = false) {
+        Outcome outcome;
+        auto op = operation(r, outcome, mock);
+        op->start();
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome.done; }));
+        manager->waitForPendingWrites();
+        return outcome;
+    }
+    int hits(const char* path) const { return KVRequestCache::requestCount(server, path); }
+    void offline(const char* path) {
+        KVServerFault fault;
+        fault.closeConnection = true;
+        server.setFault(KVServerHost::API, "GET", path, fault);
+    }
+
+    KVLocalServer server;
+    std::shared_ptr<const LWSecurityPolicy> pinned;
+};
+
+TEST_F(OperationTest, NoPolicyAlwaysAsksTheNetworkAndStoresNothing) {
+    EXPECT_TRUE(send(request(KVRequestCache::kItemPath)).succeeded);
+    auto again = send(request(KVRequestCache::kItemPath));
+    EXPECT_TRUE(again.succeeded);
+    EXPECT_FALSE(again.fromCache);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 2);
+    EXPECT_FALSE(manager->cachedResponseForRequest(*request(KVRequestCache::kItemPath)));
+}
+
+TEST_F(OperationTest, DefaultPolicyServesStoredAnswerWithoutNetworkAlsoAfterRelaunch) {
+    auto first = send(request(KVRequestCache::kItemPath, 1));
+    ASSERT_TRUE(first.succeeded);
+    EXPECT_FALSE(first.fromCache);
+
+    relaunch();
+    manager->clearMemoryCache();
+    auto r = request(KVRequestCache::kItemPath, 1);
+    auto second = send(r);
+    ASSERT_TRUE(second.succeeded);
+    EXPECT_TRUE(second.fromCache);
+    EXPECT_FALSE(second.stale);
+    EXPECT_EQ(second.body, first.body);
+    EXPECT_TRUE(r->lw_isCached());
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+}
+
+TEST_F(OperationTest, WriteOnlyPolicyNeverServesEvenOffline) {
+    ASSERT_TRUE(send(request(KVRequestCache::kItemPath, 2)).succeeded);
+    offline(KVRequestCache::kItemPath);
+    auto outcome = send(request(KVRequestCache::kItemPath, 2));
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_TRUE(outcome.error);
+}
+
+TEST_F(OperationTest, HttpPolicyFreshStaleRevalidatedAndOffline) {
+    const char* path = KVRequestCache::kItemPath;
+    auto first = send(request(path, 3));
+    ASSERT_TRUE(first.succeeded);
+
+    // Fresh: the network is still asked, without validators.
+    auto fresh = send(request(path, 3));
+    EXPECT_TRUE(fresh.succeeded);
+    EXPECT_FALSE(fresh.fromCache);
+    EXPECT_EQ(hits(path), 2);
+    EXPECT_EQ(KVRequestCache::conditionalCount(server), 0);
+
+    // Offline while fresh: the stored answer stands in, marked as stale.
+    offline(path);
+    auto standIn = send(request(path, 3));
+    ASSERT_TRUE(standIn.succeeded);
+    EXPECT_TRUE(standIn.fromCache);
+    EXPECT_TRUE(standIn.stale);
+    EXPECT_TRUE(standIn.staleError);
+    EXPECT_EQ(standIn.json("version"), "1");
+    server.clearFaults();
+
+    // Stale: revalidated with the stored ETag; the 304 delivers the stored body.
+    KVClock::advance(61);
+    auto revalidated = send(request(path, 3));
+    ASSERT_TRUE(revalidated.succeeded) << (revalidated.error ? revalidated.error->localizedDescription() : "");
+    EXPECT_EQ(KVRequestCache::conditionalCount(server), 1);
+    EXPECT_EQ(revalidated.json("version"), "1");
+    EXPECT_EQ(revalidated.json("served"), "2") << "the body came from the cache, not a new answer";
+
+    // The 304 renewed the entry: the next request is fresh again.
+    auto renewed = send(request(path, 3));
+    EXPECT_TRUE(renewed.succeeded);
+    EXPECT_EQ(KVRequestCache::conditionalCount(server), 1);
+
+    // A changed resource after expiry: new ETag, new body stored.
+    KVRequestCache::setVersion(server, 2);
+    KVClock::advance(61);
+    auto changed = send(request(path, 3));
+    EXPECT_EQ(changed.json("version"), "2");
+    EXPECT_EQ(text(manager->cachedResponseForRequest(*request(path, 3))->response->data()), changed.body);
+}
+
+TEST_F(OperationTest, HttpPolicyHonoursNoStoreOverMaxAge) {
+    for (const char* path : {KVRequestCache::kNoStorePath, KVRequestCache::kConflictPath}) {
+        ASSERT_TRUE(send(request(path, 3)).succeeded) << path;
+        EXPECT_FALSE(manager->cachedResponseForRequest(*request(path, 3))) << path;
+        offline(path);
+        EXPECT_FALSE(send(request(path, 3)).succeeded) << path << ": nothing to stand in";
+    }
+    ASSERT_TRUE(send(request(KVRequestCache::kPartialPath, 3)).succeeded);
+    EXPECT_FALSE(manager->cachedResponseForRequest(*request(KVRequestCache::kPartialPath, 3)));
+}
+
+TEST_F(OperationTest, CancelBeforeStartSendsNothingAndSecondStartSendsOnce) {
+    Outcome cancelled;
+    auto op = operation(request(KVRequestCache::kItemPath, 3), cancelled);
+    op->cancel();
+    op->start();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return cancelled.done; }));
+    EXPECT_FALSE(cancelled.succeeded);
+    ASSERT_TRUE(cancelled.error);
+    EXPECT_EQ(cancelled.error->code, NSURLErrorCancelled);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 0);
+
+    Outcome once;
+    auto twice = operation(request(KVRequestCache::kItemPath), once);
+    twice->start();
+    twice->start();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return once.done; }));
+    RunLoop::main().runUntilIdle(10);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+}
+
+TEST_F(OperationTest, WireCarriesTracingHeadersAndCredentialButLogsNoSecrets) {
+    auto& config = LWNetworkingConfig::sharedInstance();
+    config.tribuneHttpHeaderTraceKey = "X-Trace";
+    config.tribuneHttpHeaderSpanKey = "X-Span";
+    config.tribuneHttpHeaderFlagKey = "X-Flags";
+    std::vector<std::string> lines;
+    LWNAdditionalLogger::setBlock(
+        [&](int, const char*, int, const char*, const std::string& message) { lines.push_back(message); });
+
+    auto r = request(std::string(KVRequestCache::kItemPath) + "?token=s3cret", 1);
+    r->tracingValues = {{"tb_traceID", "trace-1"}, {"tb_spanID", 7}, {"tb_flags", 1}};
+    Outcome outcome;
+    auto op = operation(r, outcome);
+    op->setCredential(LWURLCredential{"member", "pa55word"});
+    op->start();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return outcome.done; }));
+    manager->waitForPendingWrites();
+    send(request(std::string(KVRequestCache::kItemPath) + "?token=s3cret", 1));  // from the cache: logs the request
+
+    LWNAdditionalLogger::setBlock(nullptr);
+    config.tribuneHttpHeaderTraceKey.reset();
+    config.tribuneHttpHeaderSpanKey.reset();
+    config.tribuneHttpHeaderFlagKey.reset();
+
+    const auto requests = server.requests();
+    ASSERT_FALSE(requests.empty());
+    const KVServerRequest& sent = requests.back();
+    EXPECT_EQ(sent.header("X-Trace"), "trace-1");
+    EXPECT_EQ(sent.header("X-Span"), "7");
+    EXPECT_FALSE(sent.hasHeader("X-Flags")) << "flags that are not text are not sent";
+    EXPECT_EQ(sent.header("Authorization"), "Basic bWVtYmVyOnBhNTV3b3Jk");
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+        EXPECT_EQ(line.find("pa55word"), std::string::npos) << line;
+    }
+}
+
+TEST_F(OperationTest, RequestTypeSelectsTheInnerOperation) {
+    struct Case {
+        std::optional<std::string> type;
+        std::string expected;
+    } cases[] = {{std::nullopt, "PXURLSessionOperation"},
+                 {"", "PXURLSessionOperation"},
+                 {"unknown", "PXURLSessionOperation"},
+                 {"pxhttprequest", "PXURLSessionOperation"},
+                 {"Custom", "CustomTransport"}};
+    std::atomic<int> made{0};
+    PXRequestTypeOperation::registerClass({"CustomTransport",
+                                           [&](LWURLRequestPtr request, std::shared_ptr<NSURL> base) {
+                                               ++made;
+                                               return PXHTTPRequestOperationProtocolPtr(
+                                                   PXURLSessionOperation::create(std::move(request), std::move(base)));
+                                           }},
+                                          "custom");
+    for (const Case& c : cases) {
+        auto r = request(KVRequestCache::kItemPath);
+        r->px_requestTypeName = c.type;
+        EXPECT_EQ(PXHTTPRequestOperation::create(r)->requestClassName(), c.expected) << c.type.value_or("(none)");
+    }
+    EXPECT_EQ(made.load(), 1);
+    PXRequestTypeOperation::unregisterClass("CustomTransport");
+    EXPECT_EQ(PXRequestTypeOperation::operationForRequestType("custom"), std::nullopt);
+}
+
+TEST_F(OperationTest, ConcurrentRequestsEachGetTheirOwnAnswer) {
+    constexpr int kCount = 24;
+    std::vector<Outcome> outcomes(kCount);
+    std::vector<std::shared_ptr<LWHTTPRequestOperation>> ops;
+    for (int i = 0; i < kCount; ++i) {
+        auto r = request(std::string(KVRequestCache::kItemPath) + "?n=" + std::to_string(i % 8), 1);
+        ops.push_back(operation(r, outcomes[i]));
+        ops.back()->setCompletionQueue(dispatch_get_global_queue(0, 0));
+    }
+    for (auto& op : ops) op->start();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] {
+        return std::all_of(outcomes.begin(), outcomes.end(), [](const Outcome& o) { return o.done; });
+    }));
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_TRUE(outcomes[i].succeeded) << i;
+        EXPECT_EQ(outcomes[i].json("query"), "\"n=" + std::to_string(i % 8) + "\"") << i;
+    }
+}
+
+TEST_F(OperationTest, MockAnswersFromObjectFileTextOrError) {
+    const auto file = container_.path() / "mock_item.json";
+    kvtest::writeFile(file, std::string(R"({"from":"file"})"));
+    struct Case {
+        const char* record;
+        std::function<void(LWURLRequest&)> describe;
+        bool succeeds;
+        std::string body;
+    } cases[] = {
+        {"object wins over file and text",
+         [&](LWURLRequest& r) {
+             r.lw_mockResponseObject = nlohmann::json{{"from", "object"}};
+             r.lw_mockJsonFilePath = file.string();
+             r.lw_mockResponseString = "text";
+         },
+         true, R"({"from":"object"})"},
+        {"a plain string is no JSON object: the file is used",
+         [&](LWURLRequest& r) {
+             r.lw_mockResponseObject = nlohmann::json("plain");
+             r.lw_mockJsonFilePath = file.string();
+         },
+         true, R"({"from":"file"})"},
+        {"text alone", [](LWURLRequest& r) { r.lw_mockResponseString = "hello"; }, true, "hello"},
+        {"block sets the text at start",
+         [](LWURLRequest& r) { r.lw_mockBlock = [](LWURLRequest& inner) { inner.lw_mockResponseString = "late"; }; },
+         true, "late"},
+        {"error reaches the failure callback",
+         [](LWURLRequest& r) { r.lw_mockError = NSError::errorWithDomain("Mock", 7); }, false, ""},
+        {"error with data is still a failure",
+         [](LWURLRequest& r) {
+             r.lw_mockError = NSError::errorWithDomain("Mock", 8);
+             r.lw_mockResponseString = "partial";
+         },
+         false, ""},
+    };
+    for (const Case& c : cases) {
+        auto r = request(KVRequestCache::kItemPath, 1);
+        c.describe(*r);
+        auto outcome = send(r, true);
+        EXPECT_EQ(outcome.succeeded, c.succeeds) << c.record;
+        EXPECT_EQ(outcome.body, c.body) << c.record;
+        if (!c.succeeds) EXPECT_TRUE(outcome.error && outcome.error->domain == "Mock") << c.record;
+        EXPECT_FALSE(manager->cachedResponseForRequest(*request(KVRequestCache::kItemPath, 1)))
+            << c.record << ": a mock answer must not be stored";
+    }
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 0);
+
+    // No mock data, or an unreadable mock file: the network (and cache) as usual.
+    auto unreadable = request(KVRequestCache::kItemPath, 1);
+    unreadable->lw_mockJsonFilePath = (container_.path() / "missing.json").string();
+    unreadable->lw_mockResponseString = "not tried";
+    auto real = send(unreadable, true);
+    EXPECT_TRUE(real.succeeded);
+    EXPECT_EQ(real.json("path"), "\"/lw/cache/item\"");
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+}
+
+TEST_F(OperationTest, MockResponseDefaultsToJsonAndExplicitOneIsKept) {
+    auto r = request(KVRequestCache::kItemPath);
+    r->lw_mockResponseObject = nlohmann::json{{"a", 1}};
+    Outcome outcome;
+    auto op = std::static_pointer_cast<LWMockHTTPRequestOperation>(operation(r, outcome, true));
+    op->start();
+    ASSERT_TRUE(outcome.done);
+    EXPECT_EQ(op->response()->statusCode(), 200);
+    EXPECT_EQ(op->response()->MIMEType(), "application/json");
+    EXPECT_EQ(op->responseString(), R"({"a":1})");
+
+    auto explicitResponse = httpResponse(r->URL()->absoluteString(), 418);
+    auto r2 = request(KVRequestCache::kItemPath);
+    r2->lw_mockResponse = explicitResponse;
+    Outcome second;
+    auto op2 = std::static_pointer_cast<LWMockHTTPRequestOperation>(operation(r2, second, true));
+    op2->start();
+    EXPECT_EQ(op2->response(), explicitResponse);
+}
+
+}  // namespace
