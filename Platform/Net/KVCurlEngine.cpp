@@ -25,6 +25,17 @@ namespace kvnet {
 
 namespace {
 
+// OpenSSL loads its configuration at its first use and keeps the error state
+// it makes meanwhile on that thread. Done here, at start-up on the main
+// thread, that state is released by OpenSSL's own clean-up at exit; left to
+// a first digest on a pool thread (pool threads outlive that clean-up) it
+// would be stranded there.
+[[maybe_unused]] const bool kOpenSSLConfigured = OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1;
+
+}  // namespace
+
+namespace {
+
 // At most this many connections to one host and port at a time; further
 // transfers wait for a free one (the platform keeps a similar limit).
 constexpr long kMaxConnectionsPerHost = 6;
