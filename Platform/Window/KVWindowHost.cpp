@@ -65,9 +65,19 @@ bool layerTreeAnimates(const CALayer& layer) {
     return false;
 }
 
+// Views keep their own subview list beside their layers' sublayers (which
+// hold layers added by hand): both are walked.
+bool viewTreeAnimates(const UIView& view) {
+    if (view.isHidden()) return false;
+    if (layerTreeAnimates(*view.layer())) return true;
+    for (const auto& sub : view.subviews())
+        if (sub && viewTreeAnimates(*sub)) return true;
+    return false;
+}
+
 bool screenAnimates() {
     for (const auto& window : UIWindow::kvVisibleWindows())
-        if (layerTreeAnimates(*window->layer())) return true;
+        if (viewTreeAnimates(*window)) return true;
     return false;
 }
 
