@@ -184,6 +184,11 @@ struct KVWindowHost::Impl {
         keep->sendEvent(event);
         if (source) source->markStale();
     }
+    void endTouch() {
+        touch.reset();
+        touchWindow.reset();
+        event.reset();
+    }
     // Where the input method shows its candidates: under the first responder.
     void placeInputMethod() {
         auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
@@ -474,9 +479,7 @@ void KVWindowHost::pointerUp(CGPoint pixel) {
     auto* d = impl_.get();
     if (!d->touch) return;
     d->send(UITouchPhase::Ended, d->toScreen(pixel));
-    d->touch.reset();
-    d->touchWindow.reset();
-    d->event.reset();
+    d->endTouch();
 }
 
 void KVWindowHost::pointerCancel() {
@@ -485,9 +488,7 @@ void KVWindowHost::pointerCancel() {
     const CGRect f = d->touchWindow->frame();
     const CGPoint last = d->touch->kvWindowLocation();
     d->send(UITouchPhase::Cancelled, CGPointMake(last.x + f.origin.x, last.y + f.origin.y));
-    d->touch.reset();
-    d->touchWindow.reset();
-    d->event.reset();
+    d->endTouch();
 }
 
 bool KVWindowHost::wheel(CGPoint pixel, CGPoint delta) {
@@ -524,26 +525,30 @@ bool KVWindowHost::goBack() {
     return true;
 }
 
-bool KVWindowHost::commitText(const std::string& text) {
+namespace {
+// Hands the first responder's key input to `edit`; false when none takes keys.
+bool editFirstResponder(const std::function<void(UIKeyInput&)>& edit) {
     auto* input = firstResponderInput();
-    if (!input || text.empty()) return false;
-    input->insertText(text);
+    if (!input) return false;
+    edit(*input);
+    return true;
+}
+}  // namespace
+
+bool KVWindowHost::commitText(const std::string& text) {
+    if (text.empty() || !editFirstResponder([&](UIKeyInput& input) { input.insertText(text); })) return false;
     impl_->requestFrame();
     return true;
 }
 
 bool KVWindowHost::pressReturn() {
-    auto* input = firstResponderInput();
-    if (!input) return false;
-    input->kvReturnKey();
+    if (!editFirstResponder([](UIKeyInput& input) { input.kvReturnKey(); })) return false;
     impl_->requestFrame();
     return true;
 }
 
 bool KVWindowHost::deleteBackward() {
-    auto* input = firstResponderInput();
-    if (!input) return false;
-    input->deleteBackward();
+    if (!editFirstResponder([](UIKeyInput& input) { input.deleteBackward(); })) return false;
     impl_->requestFrame();
     return true;
 }
