@@ -4,8 +4,6 @@
 // back from the server are the renderer's picture.
 #include <gtest/gtest.h>
 
-#include <cairo.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -17,13 +15,11 @@
 #include "UIKit/UIKit.h"
 #include "Window/KVWindowHost.h"
 
-// Last: Xlib's macros (None, Status, Bool) clash with names of the platform.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include "Window/XWindowDriver.h"
 
 namespace {
+
+using namespace kvwindowtest;
 
 class ReturnRecorder : public UITextFieldDelegate {
 public:
@@ -80,119 +76,19 @@ struct Screen {
     }
 };
 
-// The server's pixels of an X window, as 0xRRGGBB.
-struct XPicture {
-    XImage* image = nullptr;
-    ~XPicture() {
-        if (image) XDestroyImage(image);
-    }
-    unsigned long at(int x, int y) const { return XGetPixel(image, x, y) & 0xffffff; }
-};
-
-unsigned long contextPixel(const CGContextRef& context, int x, int y) {
-    cairo_surface_t* s = cairo_get_target(context->cairo());
-    cairo_surface_flush(s);
-    const auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffff;
-}
-
-int channelDistance(unsigned long a, unsigned long b) {
-    int worst = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-        worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff)));
-    return worst;
-}
-
-class WindowHostTest : public ::testing::Test {
+class WindowHostTest : public ::testing::Test, protected kvwindowtest::XWindowDriver {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
-        host_ = std::make_unique<KVWindowHost>(1.0, "window test");
-        host_->open();
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr) << "no X display";
-        int event = 0, error = 0, major = 0, minor = 0;
-        ASSERT_TRUE(XTestQueryExtension(display_, &event, &error, &major, &minor)) << "the X server has no XTest";
         screen_ = std::make_unique<Screen>();
-        ASSERT_TRUE(KVTestDriver::runUntil([&] { return host_->isMapped() && host_->framesDrawn() > 0; }))
-            << "the window was never mapped and drawn";
-        // What a window manager would do: the window takes the keyboard.
-        XSetInputFocus(display_, host_->xWindow(), RevertToParent, CurrentTime);
-        XSync(display_, False);
+        openWindow();
     }
     void TearDown() override {
-        if (display_) {
-            XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-            XCloseDisplay(display_);
-        }
+        closeWindow();
         screen_.reset();
-        host_.reset();
         KVTestDriver::resetUIState();
     }
 
-    // A point of the screen in root-window pixels.
-    std::pair<int, int> root(CGPoint screenPoint) const {
-        int x = 0, y = 0;
-        Window child = 0;
-        XTranslateCoordinates(display_, host_->xWindow(), DefaultRootWindow(display_),
-                              static_cast<int>(std::lround(screenPoint.x * host_->scale())),
-                              static_cast<int>(std::lround(screenPoint.y * host_->scale())), &x, &y, &child);
-        return {x, y};
-    }
-    static CGPoint centre(const std::shared_ptr<UIView>& view) {
-        const CGRect r = view->convertRectToView(view->bounds(), nullptr);
-        return CGPointMake(CGRectGetMidX(r), CGRectGetMidY(r));
-    }
-    void moveTo(CGPoint p) {
-        const auto [x, y] = root(p);
-        XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    }
-    void click(CGPoint p, unsigned button = 1) {
-        moveTo(p);
-        XTestFakeButtonEvent(display_, button, True, CurrentTime);
-        XTestFakeButtonEvent(display_, button, False, CurrentTime);
-        XFlush(display_);
-    }
-    void key(KeySym sym) {
-        const KeyCode code = XKeysymToKeycode(display_, sym);
-        ASSERT_NE(code, 0) << "no key for " << sym;
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        XFlush(display_);
-    }
-    // Waits for `done`, letting animations and transitions finish on the
-    // manual clock between turns.
-    bool waitFor(const std::function<bool()>& done) {
-        return KVTestDriver::runUntil([&] {
-            if (done()) return true;
-            driver_.settle(1);
-            return done();
-        });
-    }
-    // A frame drawn after everything so far, then read back from the server.
-    XPicture shot() {
-        const size_t before = host_->framesDrawn();
-        host_->requestFrame();
-        EXPECT_TRUE(KVTestDriver::runUntil([&] { return host_->framesDrawn() > before; })) << "no frame was drawn";
-        host_->syncDisplay();
-        XPicture picture;
-        picture.image = XGetImage(display_, host_->xWindow(), 0, 0, static_cast<unsigned>(host_->pixelWidth()),
-                                  static_cast<unsigned>(host_->pixelHeight()), AllPlanes, ZPixmap);
-        return picture;
-    }
-    // Pixels of the picture that differ from the context by more than a
-    // rounding's worth, in the rows [top, bottom).
-    static size_t differing(const XPicture& picture, const CGContextRef& context, int top, int bottom) {
-        size_t count = 0;
-        for (int y = top; y < bottom; ++y)
-            for (int x = 0; x < picture.image->width; ++x)
-                if (channelDistance(picture.at(x, y), contextPixel(context, x, y)) > 6) ++count;
-        return count;
-    }
-
-    KVTestDriver driver_;
-    std::unique_ptr<KVWindowHost> host_;
-    Display* display_ = nullptr;
     std::unique_ptr<Screen> screen_;
 };
 
@@ -284,16 +180,6 @@ TEST_F(WindowHostTest, TheServersPixelsAreTheRenderersPictureWithTheDevicesChrom
     const auto rendered = KVRenderScreenToContext(host_->scale());
     ASSERT_TRUE(rendered);
     EXPECT_EQ(differing(picture, rendered, top, bottom), 0u);
-    if (const char* dir = std::getenv("KV_WINDOW_DEBUG")) {
-        auto out = CGContext::create(picture.image->width, picture.image->height, 1);
-        cairo_surface_t* s = cairo_get_target(out->cairo());
-        for (int y = 0; y < picture.image->height; ++y)
-            for (int x = 0; x < picture.image->width; ++x)
-                reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s))[x] = 0xff000000u | picture.at(x, y);
-        cairo_surface_mark_dirty(s);
-        KVWritePNGFile(out, std::string(dir) + "/x.png");
-        KVWritePNGFile(rendered, std::string(dir) + "/r.png");
-    }
     // The whole window: that picture with the chrome drawn over it.
     const auto composed = host_->composeFrame();
     EXPECT_LE(differing(picture, composed, 0, height), 20u) << "text edges may round apart, nothing more";
