@@ -163,6 +163,7 @@ struct KVWindowHost::Impl {
     bool closed = false;
     size_t frames = 0;
     guint tick = 0;  // the frame clock's callback while animations run
+    guint minute = 0;  // the status bar clock's next turn
     std::vector<gulong> handlers;
 
     // The finger: one touch from press to release, as the test driver sends it.
@@ -299,6 +300,19 @@ struct KVWindowHost::Impl {
     static void onCommit(GtkIMContext*, const gchar* text, gpointer data) {
         static_cast<Impl*>(data)->owner->commitText(text ? text : "");
     }
+    // The status bar's clock changes once a minute: one frame at each turn
+    // of the minute, however idle the app is.
+    void scheduleMinute() {
+        const double now = KVClock::wallNow();
+        const double left = 60.0 - std::fmod(now, 60.0);
+        minute = g_timeout_add(static_cast<guint>(std::ceil(left * 1000.0)), &Impl::onMinute, this);
+    }
+    static gboolean onMinute(gpointer data) {
+        auto* self = static_cast<Impl*>(data);
+        self->requestFrame();
+        self->scheduleMinute();
+        return G_SOURCE_REMOVE;
+    }
     static void onDestroy(GtkWidget*, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         self->window = nullptr;
@@ -359,12 +373,15 @@ void KVWindowHost::open() {
         d->source = std::make_shared<RedrawingEventSource>(inner, [d] { d->requestFrame(); });
         RunLoop::main().setEventSource(d->source);
     }
+    d->scheduleMinute();
     gtk_widget_show_all(d->window);
 }
 
 void KVWindowHost::close() {
     auto* d = impl_.get();
     pointerCancel();
+    if (d->minute) g_source_remove(d->minute);
+    d->minute = 0;
     if (d->window) {
         GtkWidget* w = d->window;
         if (d->tick) gtk_widget_remove_tick_callback(d->area, d->tick);

@@ -12,7 +12,8 @@
 // on the main run loop (what changes views: events, timers, answers) marks
 // the picture stale, and the window asks GTK for one frame, which GTK's frame
 // clock paces at the display's rate. While a layer animation runs, each frame
-// asks for the next; an idle app draws nothing and wakes nothing.
+// asks for the next; an idle app draws nothing and wakes nothing but once a
+// minute, for the status bar's clock.
 #pragma once
 
 #include <cstddef>

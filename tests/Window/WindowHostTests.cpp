@@ -216,6 +216,21 @@ TEST_F(WindowHostTest, FramesFollowChangesAndKeepComingWhileAnAnimationRuns) {
         << "the animation was not redrawn frame after frame";
 }
 
+TEST_F(WindowHostTest, AtAnotherScaleTheWindowIsSmallerAndClicksLandOnTheSameViews) {
+    closeWindow();
+    openWindow(0.5);
+    EXPECT_EQ(host_->pixelWidth(), 188u) << "375 points at half a pixel each, rounded up";
+    EXPECT_EQ(host_->pixelHeight(), 406u);
+    int taps = 0;
+    screen_->push->addActionForControlEvents([&](UIControl&) { ++taps; }, UIControlEventTouchUpInside);
+    click(centre(screen_->push));
+    ASSERT_TRUE(waitFor([&] { return taps == 1; })) << "the click missed the button";
+    const auto picture = shot();
+    ASSERT_TRUE(picture.image);
+    const int top = static_cast<int>(KVDeviceProfile::current().statusBarHeight * 0.5);
+    EXPECT_EQ(differing(picture, KVRenderScreenToContext(0.5), top, 350), 0u);
+}
+
 TEST(WindowScaleSetting, AcceptsNumbersFromAQuarterToFour) {
     struct Case {
         const char* text;
