@@ -9,7 +9,7 @@ CMAKE_FLAGS ?=
 KV_CC ?= clang
 KV_CXX ?= clang++
 
-.PHONY: all setup configure build run test snapshots bench fuzz clean
+.PHONY: all setup configure build run app test snapshots bench fuzz clean
 
 all: build
 
@@ -27,6 +27,12 @@ build: configure
 run: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kv-run
 	@bash scripts/run-app $(BUILD_DIR)
+
+# The app in a window on this display, against the local server as `make run`
+# starts it (the same container and keychain); closing the window ends it.
+app: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target kv-run
+	@bash scripts/run-app --window $(BUILD_DIR)
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 300

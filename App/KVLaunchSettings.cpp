@@ -12,6 +12,7 @@
 #include "CoreLocation/KVLocationSimulator.h"
 #include "Net/KVReachability.h"
 #include "UIKit/KVDeviceProfile.h"
+#include "Window/KVWindowHost.h"
 
 namespace fs = std::filesystem;
 
@@ -68,6 +69,9 @@ std::vector<std::string> KVLaunchSettingProblems() {
 
     if (const auto device = setting("KV_DEVICE"); !device.empty() && !KVDeviceProfile::preset(device))
         say("KV_DEVICE", device, "not a device profile; use one of " + joined(KVDeviceProfile::presetNames()));
+
+    if (const auto scale = setting("KV_WINDOW_SCALE"); !scale.empty() && !KVWindowScaleFromText(scale))
+        say("KV_WINDOW_SCALE", scale, "not a window scale; use a number from 0.25 to 4 (window pixels a point)");
 
     if (const auto location = setting("KV_LOCATION"); !location.empty() && !KVLocationSimulator::isValidSetting(location))
         say("KV_LOCATION", location,

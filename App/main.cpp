@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -7,12 +8,25 @@
 #include "Foundation/NSPathUtilities.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
 #include "UIKit/UIApplication.h"
+#include "Window/KVWindowHost.h"
 
 // The launch configuration's password, a build setting, reached at run time
 // through this executable's "__JQLOL" section.
 JQ_LIFECYCLE_PASSWORD(KV_LAUNCH_CONFIG_PASSWORD);
 
 int main(int argc, char* argv[]) {
+    // --window: the app in a desktop window, driven by mouse and keyboard;
+    // without it the app runs headless until its launch work is done.
+    bool windowed = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--window") {
+            windowed = true;
+        } else {
+            std::cerr << "korvane-mall: unknown argument " << arg << "; usage: korvane-mall [--window]\n";
+            return 2;
+        }
+    }
     if (const auto problems = KVLaunchSettingProblems(); !problems.empty()) {
         for (const auto& line : problems) std::cerr << "korvane-mall: " << line << "\n";
         return 2;
@@ -25,5 +39,15 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const std::string delegateClassName = AppDelegate::class_()->name();
+    if (windowed) {
+        const char* display = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if ((!display || !*display) && (!wayland || !*wayland)) {
+            std::cerr << "korvane-mall: --window needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set\n";
+            return 2;
+        }
+        const char* scale = std::getenv("KV_WINDOW_SCALE");
+        return KVWindowApplicationMain(delegateClassName, scale && *scale ? *KVWindowScaleFromText(scale) : 1.0);
+    }
     return UIApplicationMain(argc, argv, "", delegateClassName);
 }

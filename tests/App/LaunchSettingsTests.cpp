@@ -43,6 +43,8 @@ TEST(LaunchSettings, EachBadValueIsOneLineNamingWhatIsAccepted) {
         {"KV_LOCATION", "denied", nullptr},
         {"KV_LOCATION", "nowhere", "use lat,lng"},
         {"KV_LOCATION", "91,0", "use lat,lng"},
+        {"KV_WINDOW_SCALE", "0.75", nullptr},
+        {"KV_WINDOW_SCALE", "10", "use a number from 0.25 to 4"},
         {"KV_REACHABILITY", "none", nullptr},
         {"KV_REACHABILITY", "satellite", "use one of wifi, wwan, none, unknown"},
         {"KV_KEYCHAIN", (dir.path() / "new" / "keychain.json").string(), nullptr},

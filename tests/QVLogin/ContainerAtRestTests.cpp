@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "LoginTestSupport.h"
+#include "support/LoginTestSupport.h"
 #include "Net/NSURLCache.h"
 
 using namespace logintest;

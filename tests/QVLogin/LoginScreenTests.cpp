@@ -3,7 +3,7 @@
 // and what a successful login leaves behind.
 #include "QVServices/QVAPNsManager.h"
 #include "UIKit/UNUserNotificationCenter.h"
-#include "LoginTestSupport.h"
+#include "support/LoginTestSupport.h"
 
 using namespace logintest;
 

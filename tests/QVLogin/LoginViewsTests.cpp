@@ -1,6 +1,6 @@
 // The login screen's own views: the countdown button, the agreement line,
 // the route, and the screen's layout on two phone sizes.
-#include "LoginTestSupport.h"
+#include "support/LoginTestSupport.h"
 
 #include "LWRouter/LWControllerRouter.h"
 
