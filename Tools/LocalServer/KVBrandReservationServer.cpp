@@ -80,7 +80,7 @@ nlohmann::json dailyWindows(const std::string& pictures, int64_t midnight) {
         return nlohmann::json{{"startTime", midnight + fromHour * kHourMs},
                               {"endTime", midnight + toHour * kHourMs - 1},
                               {"status", status},
-                              {"timeDescPicUrl", pictures + "pool-banner-" + std::to_string((status + 2) % 3 + 1) + ".jpg"}};
+                              {"timeDescPicUrl", pictures + "session-notice-" + std::to_string((status + 2) % 3 + 1) + ".jpg"}};
     };
     return nlohmann::json::array({w(0, 9, 2), w(9, 12, 1), w(12, kResultsHour, 3), w(kResultsHour, 24, 4)});
 }

@@ -289,6 +289,8 @@ int main(int argc, char** argv) {
     scenes(folder, "banner", 4, CGSizeMake(750, 467), 0.0, {"jpg", "webp"});
     scenes(folder, "card", 6, CGSizeMake(690, 460), 0.55, {"jpg"});
     scenes(folder, "pool-banner", 3, CGSizeMake(750, 300), 0.3, {"jpg"});
+    // The reservation session notices: the strip under the entrance header (345:33).
+    scenes(folder, "session-notice", 3, CGSizeMake(690, 66), 0.3, {"jpg"});
     scenes(folder, "reservation", 4, CGSizeMake(690, 388), 0.08, {"jpg"});
 
     for (int i = 1; i <= 12; ++i) {

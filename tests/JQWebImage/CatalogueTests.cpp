@@ -96,7 +96,7 @@ TEST_F(CatalogueTest, EveryKindOfPictureArrivesWithItsSizeFormatAndFrames) {
         {"product-7.webp", 400, 400, "webp", false}, {"doodle.gif", 240, 60, "gif", true},
         {"float-icon.gif", 150, 150, "gif", true},   {"float-icon.png", 150, 150, "png", false},
         {"tail-logo.png", 750, 160, "png", false},   {"pool-banner-3.jpg", 750, 300, "jpeg", false},
-        {"reservation-2.jpg", 690, 388, "jpeg", false},
+        {"reservation-2.jpg", 690, 388, "jpeg", false}, {"session-notice-1.jpg", 690, 66, "jpeg", false},
     };
     const fs::path pictures = kvtest::pictureDir("JQWebImage");
     for (const auto& c : cases) {

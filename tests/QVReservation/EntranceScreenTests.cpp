@@ -301,7 +301,7 @@ TEST_F(EntranceTest, CardsAndHeaderShowTheCDNPicturesAndAMissingPictureItsFailur
     ASSERT_TRUE(header->backgroundImageV()->image());
     EXPECT_EQ(header->backgroundImageV()->image()->pixelWidth(), 750);
     ASSERT_TRUE(header->reserveHeaderView()->noticeImageV()->image());
-    EXPECT_EQ(header->reserveHeaderView()->noticeImageV()->image()->pixelHeight(), 300);
+    EXPECT_EQ(header->reserveHeaderView()->noticeImageV()->image()->pixelHeight(), 66);
     ASSERT_TRUE(header->reserveHeaderView()->bannerImageView()->image());
     EXPECT_EQ(header->reserveHeaderView()->bannerImageView()->image()->pixelHeight(), 467);
     EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("QVReservation") / "entrance-pictures.png").string()));

@@ -98,7 +98,7 @@ TEST_F(IndexListTest, TheIndexListShowsItsHeaderAndItsCountdownStopsWhenTheScree
     show(screen);
     ASSERT_NE(screen->model(), nullptr);
     EXPECT_EQ(screen->tableViewViewForHeaderInSection(screen->tableView().get(), 0), screen->listHeaderView());
-    EXPECT_EQ(screen->listHeaderView()->noticeURL(), std::optional<std::string>(KVBrandImages::url(server(), "pool-banner-2.jpg")));
+    EXPECT_EQ(screen->listHeaderView()->noticeURL(), std::optional<std::string>(KVBrandImages::url(server(), "session-notice-2.jpg")));
     std::shared_ptr<QVReservationEntranceEmptyCell> row;
     for (const auto& cell : screen->tableView()->visibleCells())
         if (auto r = std::dynamic_pointer_cast<QVReservationEntranceEmptyCell>(cell)) row = r;
