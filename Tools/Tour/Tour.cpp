@@ -7,6 +7,8 @@
 #include <iostream>
 
 #include "Foundation/NSURL.h"
+#include "JQRouter/JQRouter.h"
+#include "LWRouter/LWContainerViewController.h"
 #include "Net/NSMutableURLRequest.h"
 #include "Net/NSURLSession.h"
 #include "UIKit/UIApplication.h"
@@ -15,6 +17,7 @@
 #include "UIKit/UINavigationController.h"
 #include "UIKit/UITabBarController.h"
 #include "UIKit/UIWindow.h"
+#include "QVWebViewController/QVWebViewController.h"
 #include "WebKit/WKWebView.h"
 
 std::vector<KVTourStep>& KVTourSteps() {
@@ -195,4 +198,23 @@ std::optional<nlohmann::json> Tour::server(const std::string& method, const std:
     if (!waitFor([&] { return call->done; }, 10)) call->error = "no answer within 10 s";
     lastServerError = call->answer ? "" : method + " " + path + ": " + call->error;
     return call->answer;
+}
+
+std::shared_ptr<QVWebViewController> KVTourTopPageScreen() {
+    auto top = JQRouter::instance()->topVisibleViewController();
+    if (auto container = std::dynamic_pointer_cast<LWContainerViewController>(top)) {
+        top = container->rootNavigationController() ? container->rootNavigationController()->topViewController() : nullptr;
+    }
+    return std::dynamic_pointer_cast<QVWebViewController>(top);
+}
+
+nlohmann::json KVTourEvaluate(const std::shared_ptr<WKWebView>& page, const std::string& script) {
+    bool done = false;
+    nlohmann::json value;
+    page->evaluateJavaScript(script, [&](const nlohmann::json& result, const NSErrorPtr& error) {
+        value = error ? nlohmann::json() : result;
+        done = true;
+    });
+    KVTestDriver::runUntil([&] { return done; }, 10);
+    return value;
 }

@@ -16,6 +16,7 @@
 #include "UIKit/KVTestDriver.h"
 
 class WKWebView;
+class QVWebViewController;
 
 struct Tour {
     std::string out;
@@ -79,6 +80,12 @@ struct Tour {
     // The base URL (http) of a host in the server's URL file.
     std::optional<std::string> serverBase(const std::string& host = "api");
 };
+
+// The web page screen on top, inside the router's container when it is in one.
+std::shared_ptr<QVWebViewController> KVTourTopPageScreen();
+// A script's value in a page (null when it failed), the engine's events run
+// until it answers.
+nlohmann::json KVTourEvaluate(const std::shared_ptr<WKWebView>& page, const std::string& script);
 
 using KVTourStepFunction = void (*)(Tour&);
 

@@ -24,25 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::shared_ptr<QVWebViewController> photosPage() {
-    auto top = JQRouter::instance()->topVisibleViewController();
-    if (auto container = std::dynamic_pointer_cast<LWContainerViewController>(top)) {
-        top = container->rootNavigationController() ? container->rootNavigationController()->topViewController() : nullptr;
-    }
-    return std::dynamic_pointer_cast<QVWebViewController>(top);
-}
-
-nlohmann::json evaluateOn(const std::shared_ptr<WKWebView>& page, const std::string& script) {
-    bool done = false;
-    nlohmann::json value;
-    page->evaluateJavaScript(script, [&](const nlohmann::json& result, const NSErrorPtr& error) {
-        value = error ? nlohmann::json() : result;
-        done = true;
-    });
-    KVTestDriver::runUntil([&] { return done; }, 10);
-    return value;
-}
-
 // The generated pictures into an empty library folder of the container.
 void fillLibrary() {
     if (std::getenv("KV_PHOTO_LIBRARY")) return;
@@ -79,10 +60,10 @@ void photos(Tour& tour) {
     std::shared_ptr<WKWebView> page;
     if (!KVTestDriver::runUntil(
             [&] {
-                auto screen = photosPage();
+                auto screen = KVTourTopPageScreen();
                 page = screen ? screen->webView() : nullptr;
                 return page && page->URL() && !page->isLoading() &&
-                       evaluateOn(page, "typeof bridgeCall") == nlohmann::json("function");
+                       KVTourEvaluate(page, "typeof bridgeCall") == nlohmann::json("function");
             },
             20)) {
         tour.fail("photos", "the page did not load");
@@ -94,9 +75,13 @@ void photos(Tour& tour) {
     tour.step("the page asks for two photos: the picker opens on the albums");
     page->evaluateJavaScript("bridgeCall('tourPick', 'imagePick', {count: 2}, 'plain')", nullptr);
     std::shared_ptr<QVImagePickerController> picker;
+    // The page's call reaches the app through the engine's process: wait in
+    // real time for the picker, as for the page's load.
+    KVTestDriver::runUntil([&] { return (picker = shownPicker()) != nullptr; }, 30);
+    tour.driver.runUntilIdle();
     // A run after one that sent photos opens on the album sent from, with
     // the album list one step back: go back to it.
-    if (tour.waitFor([&] { return (picker = shownPicker()) && picker->viewControllers().size() == 2; }, 5)) {
+    if (picker && picker->viewControllers().size() == 2) {
         tour.wait(1);
         tour.driver.tap(std::dynamic_pointer_cast<UIView>(
             picker->topViewController()->navigationItem()->leftBarButtonItem()->customView()));
@@ -157,7 +142,7 @@ void photos(Tour& tour) {
     tour.waitFor(
         [&] {
             tour.wait(0.3);
-            count = evaluateOn(page, "window.bridgeResults.tourPick ? window.bridgeResults.tourPick.imageData.length : -1");
+            count = KVTourEvaluate(page, "window.bridgeResults.tourPick ? window.bridgeResults.tourPick.imageData.length : -1");
             return count.is_number() && count.get<double>() >= 0;
         },
         20);
@@ -167,7 +152,7 @@ void photos(Tour& tour) {
         tour.backToTabBar();
         return;
     }
-    evaluateOn(page,
+    KVTourEvaluate(page,
              "(function () {"
              "  var box = document.createElement('div');"
              "  box.style.cssText = 'display:flex;gap:8px;padding:8px;background:#fff';"

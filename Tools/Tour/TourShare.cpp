@@ -17,26 +17,6 @@
 
 namespace {
 
-// The web page screen on top, inside the router's container when it is in one.
-std::shared_ptr<QVWebViewController> pageScreen() {
-    auto top = JQRouter::instance()->topVisibleViewController();
-    if (auto container = std::dynamic_pointer_cast<LWContainerViewController>(top)) {
-        top = container->rootNavigationController() ? container->rootNavigationController()->topViewController() : nullptr;
-    }
-    return std::dynamic_pointer_cast<QVWebViewController>(top);
-}
-
-nlohmann::json evaluate(const std::shared_ptr<WKWebView>& page, const std::string& script) {
-    bool done = false;
-    nlohmann::json value;
-    page->evaluateJavaScript(script, [&](const nlohmann::json& result, const NSErrorPtr& error) {
-        value = error ? nlohmann::json() : result;
-        done = true;
-    });
-    KVTestDriver::runUntil([&] { return done; }, 10);
-    return value;
-}
-
 nlohmann::json pageResult(const std::shared_ptr<WKWebView>& page, const std::string& key) {
     bool done = false;
     nlohmann::json value;
@@ -58,14 +38,14 @@ void share(Tour& tour) {
     // engine's events are run in real time meanwhile, as a page needs.
     if (!KVTestDriver::runUntil(
             [&] {
-                auto screen = pageScreen();
+                auto screen = KVTourTopPageScreen();
                 page = screen ? screen->webView() : nullptr;
                 return page && page->URL() && !page->isLoading() &&
-                       evaluate(page, "typeof bridgeCall") == nlohmann::json("function");
+                       KVTourEvaluate(page, "typeof bridgeCall") == nlohmann::json("function");
             },
             20)) {
         tour.fail("share", "the sharing page did not load (" +
-                               std::string(pageScreen() ? "screen" : "no screen") + ", " +
+                               std::string(KVTourTopPageScreen() ? "screen" : "no screen") + ", " +
                                (page && page->URL() ? page->URL()->absoluteString() : std::string("no URL")) + ")");
         tour.screen("share-page-error");
         tour.backToTabBar();
