@@ -165,6 +165,12 @@ void photos(Tour& tour) {
              "  document.body.insertBefore(box, document.body.firstChild);"
              "  return true;"
              "})()");
+    // The engine decodes large pictures apart from painting them: wait in
+    // real time until both are decoded, so that the screen's repaint has them.
+    KVTourEvaluate(page, "Promise.all(Array.from(document.images).map(function (i) { return i.decode(); }))"
+                         ".then(function () { window.kvTourDecoded = true; }); true");
+    KVTestDriver::runUntil([&] { return KVTourEvaluate(page, "window.kvTourDecoded === true") == nlohmann::json(true); },
+                           20);
     tour.wait(1);
     tour.screen("photos-page");
     tour.webSnapshot(page, "photos-page-web");
