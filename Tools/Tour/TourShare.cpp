@@ -18,14 +18,7 @@
 namespace {
 
 nlohmann::json pageResult(const std::shared_ptr<WKWebView>& page, const std::string& key) {
-    bool done = false;
-    nlohmann::json value;
-    page->evaluateJavaScript("JSON.stringify(window.bridgeResults && window.bridgeResults['" + key + "'])",
-                                        [&](const nlohmann::json& result, const NSErrorPtr&) {
-                                            value = result;
-                                            done = true;
-                                        });
-    KVTestDriver::runUntil([&] { return done; }, 10);
+    const auto value = KVTourEvaluate(page, "JSON.stringify(window.bridgeResults && window.bridgeResults['" + key + "'])");
     return value.is_string() ? nlohmann::json::parse(value.get<std::string>(), nullptr, false) : nlohmann::json();
 }
 
