@@ -58,8 +58,17 @@ TEST_F(WebPageScreenTest, TheRoutedScreenLoadsItsPageShowsTheTitleAndMarksTheUse
     // The mark is set once the first load has started; the page's requests
     // from then on carry it, once.
     const size_t before = requestsTo(KVBrandWeb::kBrandPagePath);
+    evaluate(*screen->webView(), "window.kvBeforeReload = true");
     screen->webReload();
     ASSERT_TRUE(waitFor([&] { return requestsTo(KVBrandWeb::kBrandPagePath) > before; }));
+    // The reloaded document runs its start scripts, the cookie script among
+    // them; it must have done so before the next test writes its member's
+    // cookie, or its empty token could land in the store after it.
+    bool reloaded = false;
+    for (int round = 0; round < 2000 && !reloaded; ++round) {
+        reloaded = evaluate(*screen->webView(), "window.kvBeforeReload === undefined && document.readyState === 'complete'") == true;
+    }
+    ASSERT_TRUE(reloaded);
     const auto requests = env().server().requests(KVServerHost::H5, KVBrandWeb::kBrandPagePath);
     const std::string agent = requests.back().header("User-Agent");
     EXPECT_TRUE(contains(agent, " zuderezado/3.2.1 device-id/")) << agent;
@@ -73,7 +82,7 @@ TEST_F(WebPageScreenTest, TheSessionTokenGoesToBrandPagesOnly) {
     ASSERT_TRUE(waitFor([&] { return brand->isLoadSuccess(); }));
     const auto sent = cookiesSentTo(KVBrandWeb::kBrandPagePath);
     ASSERT_FALSE(sent.empty());
-    EXPECT_TRUE(contains(sent.front(), "QV-Token-Wap=sess-1"));
+    EXPECT_TRUE(contains(sent.front(), "QV-Token-Wap=sess-1")) << sent.front() << " (" << sent.size() << " requests)";
     EXPECT_TRUE(contains(evaluate(*brand->webView(), "document.cookie").get<std::string>(), "QV-Token-Wap=sess-1"));
 
     // The same server under another name is a foreign page: no header, no
