@@ -3,6 +3,7 @@
 // once and handing the current picture over, and closing by a tap.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "JQUI/Browser/JQLocalImageBrowser.h"
@@ -370,6 +371,62 @@ TEST(JQWebImageBrowserTest, PagesLoadTheirThumbnailsAndAFailedOneSaysSo) {
     ASSERT_TRUE(spinner);
     EXPECT_TRUE(spinner->isHidden());
     EXPECT_FALSE(failedPage->imagePreiew()->imageView()->image());
+    KVTestDriver::resetUIState();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JQWebImageBrowserTest, CachedPagesGrowOutOfTheirThumbnailsAndPrefetchBothNeighbours) {
+    KVTestDriver::prepareEnvironment();
+    auto& env = browsertest::env();
+    env.reset();
+    KVTestDriver driver;
+    CallingScreen screen(3);
+    const std::vector<std::string> urls = {env.publishBanner(1), env.publishBanner(2), env.publishBanner(3)};
+
+    // With thumbnails on the calling screen the pages load the screen-wide
+    // thumbnail; a GIF stays as it is.
+    auto probe = JQWebImageBrowser::initWithUrls(urls, {}, screen.thumbnails);
+    EXPECT_FALSE(probe->needOriginalImage);
+    EXPECT_EQ(probe->thumbnailUrlOriginalUrl("https://cdn.example/a.gif"), "https://cdn.example/a.gif");
+    std::vector<std::string> thumbs;
+    for (const auto& url : urls) thumbs.push_back(probe->thumbnailUrlOriginalUrl(url));
+    EXPECT_EQ(thumbs[0], thumbnailUrlWithWidthWithHexColor(urls[0], 375, "#F4F4F4"));
+
+    // The calling screen has shown them, so all three are in the cache.
+    int loaded = 0;
+    std::vector<std::shared_ptr<KVWebImageCombinedOperation>> loads;
+    for (const auto& thumb : thumbs) {
+        loads.push_back(KVWebImageManager::sharedManager()->loadImageWithURL(
+            NSURL::URLWithString(thumb), 0, nullptr,
+            [&](const std::shared_ptr<UIImage>& image, const std::optional<NSData>&, const NSErrorPtr&, KVImageCacheType,
+                bool finished, const std::shared_ptr<NSURL>&) { loaded += finished && image ? 1 : 0; }));
+    }
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return loaded == 3; }, 20));
+
+    auto browser = JQWebImageBrowser::initWithUrls(urls, {}, screen.thumbnails);
+    for (const auto& item : browser->models) EXPECT_TRUE(item.loaded) << item.url;
+    browser->show();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return !movingViews(*browser->view()).empty(); }, 20));
+    auto moving = movingViews(*browser->view());
+    EXPECT_TRUE(moving[0]->clipsToBounds()) << "grows out of the first thumbnail";
+    EXPECT_EQ(moving[0]->contentMode(), UIViewContentMode::ScaleAspectFill);
+    EXPECT_EQ(browser->outerView, screen.thumbnails[0]);
+    auto spinner = pageCell(*browser, 0)->viewWithTag(JQWebImageBrowser::kSpinnerTag);
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isHidden()) << "nothing to wait for";
+
+    std::vector<std::string> prefetched;
+    for (const auto& [url, operation] : browser->prefetchStrategy->prefetchMap()) prefetched.push_back(url);
+    std::sort(prefetched.begin(), prefetched.end());
+    std::vector<std::string> neighbours = {thumbs[1], thumbs[2]};
+    std::sort(neighbours.begin(), neighbours.end());
+    EXPECT_EQ(prefetched, neighbours) << "the next page and, round the end, the last";
+    driver.settle();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(env.requestsFor("banner-" + std::to_string(n) + ".jpg").size(), 1u) << "from the cache, " << n;
     KVTestDriver::resetUIState();
 }
 
