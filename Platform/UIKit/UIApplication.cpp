@@ -255,6 +255,14 @@ std::optional<UIStatusBarStyle> UIApplication::kvApplicationStatusBarStyle() {
 }
 
 namespace {
+std::atomic<bool> gStatusBarHidden{false};
+}  // namespace
+
+bool UIApplication::isStatusBarHidden() { return gStatusBarHidden.load(); }
+
+void UIApplication::setStatusBarHidden(bool hidden) { gStatusBarHidden.store(hidden); }
+
+namespace {
 std::atomic<int64_t> gIconBadgeNumber{0};
 }  // namespace
 

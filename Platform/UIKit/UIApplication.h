@@ -130,6 +130,10 @@ public:
     // application-level setting), or none while nobody has set it.
     static void setStatusBarStyle(UIStatusBarStyle style);
     static std::optional<UIStatusBarStyle> kvApplicationStatusBarStyle();
+    // Whether the status bar is hidden (the application-level setting; shown
+    // until someone hides it).
+    static bool isStatusBarHidden();
+    static void setStatusBarHidden(bool hidden);
     // The number on the app's icon on the home screen (0: none). Kept for
     // the process, so it is there with or without a launched application.
     static int64_t applicationIconBadgeNumber();

@@ -1,6 +1,7 @@
 // kv-draw-bundle-images: draws the pictures of the cashier's resource bundle
 // ("qvpaySdk.bundle"), of the order screens' bundle ("QVOrder.bundle"), the
-// base UI's bundle ("JQUI.bundle": the navigation bars' back arrows), the
+// base UI's bundle ("JQUI.bundle": the navigation bars' back arrows, the
+// image views' watermarks, the image browsers' delete button and dots), the
 // mascot of the login and real-name forms ("QVLogin.bundle", "QVAuth.bundle"), the
 // reservation detail's headers and the tab bar's icons (QVReservationImages,
 // QVTabBarImages: copied to the top of the app bundle, where the screens look
@@ -253,7 +254,8 @@ void drawCashierBundle(const fs::path& folder) {
 
 // The base UI's bundle ("JQUI.bundle"): the navigation bars' back arrows,
 // dark on light bars and white on dark or clear ones, 24 points square with
-// the arrow at the left, where the back button places it.
+// the arrow at the left, where the back button places it; the image views'
+// and image browsers' pictures.
 void drawBaseUIBundle(const fs::path& folder) {
     fs::create_directories(folder);
     const CGSize size = CGSizeMake(24, 24);
@@ -262,6 +264,55 @@ void drawBaseUIBundle(const fs::path& folder) {
     });
     still(folder, "nav_back_white_ic", size, [](const CGContextRef& c, CGSize) {
         chevron(c, CGRectMake(7, 4, 8, 16), UIColor::whiteColor(), 2, true);
+    });
+
+    // The image views' watermarks while a picture is missing: a grey frame
+    // with a mountain and a sun, at three sizes.
+    const auto watermark = [](const CGContextRef& c, CGSize s) {
+        const UIColor grey = rgb(204, 204, 204);
+        const CGFloat u = s.width / 10;
+        strokeRoundedRect(c, CGRectMake(u, 2 * u, 8 * u, 6 * u), u * 0.6, grey, std::max<CGFloat>(1, u * 0.5));
+        polyline(c, {CGPointMake(1.8 * u, 7.2 * u), CGPointMake(4 * u, 4.6 * u), CGPointMake(5.4 * u, 6 * u),
+                     CGPointMake(6.4 * u, 5 * u), CGPointMake(8.2 * u, 7.2 * u)});
+        fill(c, grey);
+        CGContextFillPath(c);
+        CGContextFillEllipseInRect(c, CGRectMake(6.2 * u, 3 * u, 1.2 * u, 1.2 * u));
+    };
+    still(folder, "common_watermark", CGSizeMake(60, 60), watermark);
+    still(folder, "common_watermark_small", CGSizeMake(36, 36), watermark);
+    still(folder, "common_watermark_least", CGSizeMake(24, 24), watermark);
+    still(folder, "assetName", CGSizeMake(40, 40), watermark);
+    // The grid cell's overlay: stretched from its 2-point edges, a thin
+    // shade round a clear middle.
+    still(folder, "returngoods_bg_photo_fillter", CGSizeMake(6, 6), [](const CGContextRef& c, CGSize s) {
+        fill(c, rgb(0, 0, 0, 0.08));
+        CGContextFillRect(c, CGRectMake(0, 0, s.width, s.height));
+        stroke(c, rgb(0, 0, 0, 0.12), 1);
+        CGContextStrokeRect(c, CGRectMake(0.5, 0.5, s.width - 1, s.height - 1));
+    });
+    // The local image browser's delete button: a white bin.
+    still(folder, "shoppingcart_cart_trashcan", CGSizeMake(18, 18), [](const CGContextRef& c, CGSize) {
+        const UIColor white = UIColor::whiteColor();
+        polyline(c, {CGPointMake(2, 4.5), CGPointMake(16, 4.5)});
+        stroke(c, white, 1.4);
+        CGContextStrokePath(c);
+        polyline(c, {CGPointMake(7, 4.5), CGPointMake(7, 2), CGPointMake(11, 2), CGPointMake(11, 4.5)});
+        CGContextStrokePath(c);
+        polyline(c, {CGPointMake(3.8, 4.5), CGPointMake(5, 16.5), CGPointMake(13, 16.5), CGPointMake(14.2, 4.5)});
+        CGContextStrokePath(c);
+        for (const CGFloat x : {7.3, 10.7}) {
+            polyline(c, {CGPointMake(x, 7.5), CGPointMake(x, 13.5)});
+            CGContextStrokePath(c);
+        }
+    });
+    // The web image browser's page dots.
+    still(folder, "homepage_switching_point_white", CGSizeMake(6, 6), [](const CGContextRef& c, CGSize s) {
+        fill(c, UIColor::whiteColor());
+        CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));
+    });
+    still(folder, "homepage_switching_point", CGSizeMake(7, 7), [](const CGContextRef& c, CGSize s) {
+        fill(c, UIColor::whiteColor());
+        CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));
     });
 }
 

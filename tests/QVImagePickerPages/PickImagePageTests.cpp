@@ -5,13 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
-#include "Foundation/NSBundle.h"
 #include "Foundation/NSData+Base64.h"
 #include "Foundation/NSUserDefaults.h"
-#include "JQPlatform/JQLifecycleManager.h"
-#include "JQRouter/JQLifecycleRouterScheme.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Popup/JQAlertView.h"
 #include "LWRouter/LWNavigationController.h"
@@ -19,15 +15,12 @@
 #include "QVImagePicker/ImageFlow/QVImageFlowViewController.h"
 #include "QVImagePicker/QVImagePickerController.h"
 #include "QVImagePicker/QVImagePickerHelper.h"
-#include "QVRouter/JQRouterConfig.h"
 #include "QVWebBridge/QVWebBridgePickImage.h"
 #include "QVWebViewController/QVWebViewController.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIWindow.h"
-#include "WebKit/WKWebsiteDataStore.h"
-#include "certs/KVTestCertificates.h"
 #include "support/AppServerEnvironment.h"
-#include "support/BridgePage.h"
+#include "support/BridgePageFixture.h"
 #include "support/MemberSession.h"
 #include "support/PhotoLibrarySupport.h"
 #include "support/TestSupport.h"
@@ -37,53 +30,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Environment : public kvtest::AppServerEnvironment {
-public:
-    static Environment& shared() {
-        static Environment environment;
-        return environment;
-    }
-
-private:
-    Environment() : AppServerEnvironment("kv-pick-pages") {
-        const fs::path kit = fs::path(NSBundle::mainBundle()->bundlePath()) / "JQWebViewKit.bundle";
-        for (const char* name : {"JQMessageBridge.js", "OVJsbridge.js"}) {
-            kvtest::writeFile(kit / name,
-                              kvtest::readFile(fs::path(KV_SOURCE_DIR) / "Library/JQWebViewKit/JQWebViewKit.bundle" / name));
-        }
-        KVBrandBridgePages::install(server());
-        const std::string der = kvtest::readFile(KVTestServerCertificateDER);
-        WKWebsiteDataStore::kvSetTrustedCertificates({"127.0.0.1", "localhost"}, {NSData(der.begin(), der.end())});
-    }
-};
-
-class PickImagePageTest : public ::testing::Test {
+class PickImagePageTest : public kvtest::BridgePageFixture {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
         kvtest::resetMemberState(env());
         NSUserDefaults::standardUserDefaults()->removeObjectForKey(kQVImagePickerStoredGroupKey);
         kvtest::fillPhotoLibrary();
-        JQLifecycleManager::instance()->registerModuleClass(JQLifecycleRouterScheme::class_(), "RouterScheme",
-                                                            {{"scheme", "zuderezado"}, {"web_target", "jqwebview"}});
-        JQRouterConfig::apply();
-        window_ = std::make_shared<UIWindow>();
-        window_->makeKeyAndVisible();
-        nav_ = std::make_shared<LWNavigationController>(std::make_shared<UIViewController>());
-        nav_->setNavigationBarHidden(true, false);
-        window_->setRootViewController(nav_);
-        JQRouter::instance()->setRootNavigationController(nav_);
-        driver_.settle();
+        openPageWindow();
     }
     void TearDown() override {
-        JQRouter::instance()->setRootNavigationController(nullptr);
-        screen_.reset();
-        KVTestDriver::resetUIState();
-        driver_.settle(5);
+        closePageWindow(5);
         PHPhotoLibrary::kvReset();
     }
 
-    static Environment& env() { return Environment::shared(); }
+    static kvtest::BridgePagesEnvironment& env() { return kvtest::BridgePagesEnvironment::shared("kv-pick-pages"); }
 
     void open(KVServerHost host = KVServerHost::H5) {
         screen_ = kvtest::openBridgePage(nav_, driver_, KVBrandBridgePages::pageURL(env().server(), "calls.html", host));
@@ -132,11 +93,6 @@ protected:
     void picture(const std::string& name) {
         EXPECT_TRUE(driver_.renderScreenToPNG((kvtest::pictureDir("QVImagePickerPages") / name).string())) << name;
     }
-
-    std::shared_ptr<UIWindow> window_;
-    std::shared_ptr<LWNavigationController> nav_;
-    std::shared_ptr<QVWebViewController> screen_;
-    KVTestDriver driver_;
 };
 
 TEST_F(PickImagePageTest, APagePicksTwoPhotosAndReceivesThemInTheOrderChosen) {

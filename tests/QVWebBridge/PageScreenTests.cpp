@@ -5,15 +5,12 @@
 #include <cstdlib>
 
 #include "Foundation/NSPathUtilities.h"
-#include "JQPlatform/JQLifecycleManager.h"
-#include "JQRouter/JQLifecycleRouterScheme.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Feedback/JQLoadingView.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "LWRouter/LWNavigationController.h"
 #include "NRPC/BridgeHarness.h"
 #include "QVNetworking/QVNetConfig.h"
-#include "QVRouter/JQRouterConfig.h"
 #include "LWRouter/LWControllerRouter.h"
 #include "QVWebBridge/QVChangeShopBridge.h"
 #include "QVWebBridge/QVWebBridgeInstaller.h"
@@ -23,6 +20,7 @@
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIWindow.h"
+#include "support/BridgePageFixture.h"
 #include "support/TestSupport.h"
 
 using bridgetest::plainCall;
@@ -58,7 +56,7 @@ public:
     }
 };
 
-class PageScreenBridgeTest : public ::testing::Test {
+class PageScreenBridgeTest : public kvtest::BridgePageFixture {
 protected:
     static void SetUpTestSuite() {
         static kvtest::TempDir dir("kv-bridge-screen");
@@ -67,35 +65,16 @@ protected:
     }
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
-        JQLifecycleManager::instance()->registerModuleClass(JQLifecycleRouterScheme::class_(), "RouterScheme",
-                                                            {{"scheme", "zuderezado"}, {"web_target", "jqwebview"}});
-        JQRouterConfig::apply();
-        window_ = std::make_shared<UIWindow>();
-        window_->makeKeyAndVisible();
-        nav_ = std::make_shared<LWNavigationController>(std::make_shared<UIViewController>());
-        nav_->setNavigationBarHidden(true, false);
-        window_->setRootViewController(nav_);
-        JQRouter::instance()->setRootNavigationController(nav_);
-        driver_.settle();
-
-        JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" +
-                                                      std::string("https%3A%2F%2Fh5.brand.test%2Fpage.html"));
-        driver_.settle();
-        auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav_->topViewController());
-        ASSERT_TRUE(container);
-        screen_ = std::dynamic_pointer_cast<QVWebViewController>(container->rootNavigationController()->topViewController());
+        openPageWindow();
+        screen_ = kvtest::pushWebPageScreen(nav_, driver_, "https://h5.brand.test/page.html");
         ASSERT_TRUE(screen_);
         bridge_ = std::dynamic_pointer_cast<JQNativeBridgeJS>(screen_->bridge());
         ASSERT_TRUE(bridge_) << "the screen gets its page bridge";
         bridge_->setJsBridge(page_);
     }
     void TearDown() override {
-        JQRouter::instance()->setRootNavigationController(nullptr);
-        JQRouter::instance()->registerDelegate(nullptr);
-        screen_.reset();
         bridge_.reset();
-        KVTestDriver::resetUIState();
-        driver_.settle(30);
+        closePageWindow(30);
     }
 
     json call(const std::string& handler, const json& data) {
@@ -106,12 +85,8 @@ protected:
         return json::parse(*bridgetest::quotedArgument(page_->scripts.back(), "_handleMessageFromNative"))["responseData"];
     }
 
-    std::shared_ptr<UIWindow> window_;
-    std::shared_ptr<LWNavigationController> nav_;
-    std::shared_ptr<QVWebViewController> screen_;
     std::shared_ptr<JQNativeBridgeJS> bridge_;
     std::shared_ptr<RecordingMessageBridge> page_ = std::make_shared<RecordingMessageBridge>();
-    KVTestDriver driver_;
 };
 
 }  // namespace

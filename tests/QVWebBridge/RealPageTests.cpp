@@ -4,22 +4,17 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 
 #include "CoreLocation/KVLocationSimulator.h"
 #include "Dispatch/KVClock.h"
-#include "Foundation/NSBundle.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
-#include "JQPlatform/JQLifecycleManager.h"
-#include "JQRouter/JQLifecycleRouterScheme.h"
 #include "JQRouter/JQRouter.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandBridgePages.h"
 #include "NRPC/JQNativeBridgeJS.h"
-#include "QVRouter/JQRouterConfig.h"
 #include "QVStorage/KVCache.h"
 #include "QVTabBar/QVTabBarController.h"
 #include "QVUser/QVUserInfoModel.h"
@@ -28,10 +23,8 @@
 #include "QVWebViewController/QVWebViewController.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIWindow.h"
-#include "WebKit/WKWebsiteDataStore.h"
-#include "certs/KVTestCertificates.h"
 #include "support/AppServerEnvironment.h"
-#include "support/BridgePage.h"
+#include "support/BridgePageFixture.h"
 #include "support/MemberSession.h"
 #include "support/PageMarker.h"
 #include "support/TestSupport.h"
@@ -41,61 +34,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-NSData fileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return NSData(std::istreambuf_iterator<char>(in), {});
-}
-
-class Environment : public kvtest::AppServerEnvironment {
-public:
-    static Environment& shared() {
-        static Environment environment;
-        return environment;
-    }
-
-private:
-    Environment() : AppServerEnvironment("kv-bridge-pages") {
-        // The web view kit's page scripts, as the app bundle carries them.
-        const fs::path kit = fs::path(NSBundle::mainBundle()->bundlePath()) / "JQWebViewKit.bundle";
-        for (const char* name : {"JQMessageBridge.js", "OVJsbridge.js"}) {
-            kvtest::writeFile(kit / name,
-                              kvtest::readFile(fs::path(KV_SOURCE_DIR) / "Library/JQWebViewKit/JQWebViewKit.bundle" / name));
-        }
-        KVBrandBridgePages::install(server());
-        WKWebsiteDataStore::kvSetTrustedCertificates({"127.0.0.1", "localhost"}, {fileBytes(KVTestServerCertificateDER)});
-    }
-};
-
-class RealPageBridgeTest : public ::testing::Test {
+class RealPageBridgeTest : public kvtest::BridgePageFixture {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
         kvtest::resetMemberState(env());
         fs::remove_all(fs::path(NSHomeDirectory()) / "Documents" / "QVWebLocal");
-        JQLifecycleManager::instance()->registerModuleClass(JQLifecycleRouterScheme::class_(), "RouterScheme",
-                                                            {{"scheme", "zuderezado"}, {"web_target", "jqwebview"}});
-        JQRouterConfig::apply();
-        window_ = std::make_shared<UIWindow>();
-        window_->makeKeyAndVisible();
+        openRouter();
     }
     void TearDown() override {
-        JQRouter::instance()->setRootNavigationController(nullptr);
-        JQRouter::instance()->registerDelegate(nullptr);
-        screen_.reset();
         KVLocationSimulator::reset();
-        KVTestDriver::resetUIState();
-        driver_.settle(5);
+        closePageWindow(5);
     }
 
-    static Environment& env() { return Environment::shared(); }
-
-    void showRoot(const std::shared_ptr<UIViewController>& first) {
-        nav_ = std::make_shared<LWNavigationController>(first);
-        nav_->setNavigationBarHidden(true, false);
-        window_->setRootViewController(nav_);
-        JQRouter::instance()->setRootNavigationController(nav_);
-        driver_.settle();
-    }
+    static kvtest::BridgePagesEnvironment& env() { return kvtest::BridgePagesEnvironment::shared("kv-bridge-pages"); }
 
     // Opens the page in the web page screen through the router and waits
     // until it has finished loading.
@@ -130,11 +82,6 @@ protected:
     static std::string urlEncode(const std::string& text) { return kvtest::encodeLinkValue(text); }
 
     static fs::path storeFile() { return fs::path(NSHomeDirectory()) / "Documents" / "QVWebLocal" / "QVWebInfo"; }
-
-    std::shared_ptr<UIWindow> window_;
-    std::shared_ptr<LWNavigationController> nav_;
-    std::shared_ptr<QVWebViewController> screen_;
-    KVTestDriver driver_;
 };
 
 }  // namespace

@@ -32,11 +32,11 @@ inline std::string encodeLinkValue(const std::string& text) {
     return out;
 }
 
-// Opens the page in the web page screen pushed on `nav` through the router
-// and waits until it has finished loading; nullptr (with a test failure)
-// when no screen came or it did not load.
-inline std::shared_ptr<QVWebViewController> openBridgePage(const std::shared_ptr<LWNavigationController>& nav,
-                                                          KVTestDriver& driver, const std::string& url) {
+// Pushes the web page screen for the page on `nav` through the router and
+// answers it once the push has settled (the page may still be loading);
+// nullptr (with a test failure) when no screen came.
+inline std::shared_ptr<QVWebViewController> pushWebPageScreen(const std::shared_ptr<LWNavigationController>& nav,
+                                                             KVTestDriver& driver, const std::string& url) {
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + encodeLinkValue(url));
     driver.settle();
     auto container = std::dynamic_pointer_cast<LWContainerViewController>(nav->topViewController());
@@ -44,6 +44,15 @@ inline std::shared_ptr<QVWebViewController> openBridgePage(const std::shared_ptr
                                   container->rootNavigationController()->topViewController())
                             : nullptr;
     EXPECT_TRUE(screen) << "no web page screen for " << url;
+    return screen;
+}
+
+// Opens the page in the web page screen pushed on `nav` through the router
+// and waits until it has finished loading; nullptr (with a test failure)
+// when no screen came or it did not load.
+inline std::shared_ptr<QVWebViewController> openBridgePage(const std::shared_ptr<LWNavigationController>& nav,
+                                                          KVTestDriver& driver, const std::string& url) {
+    auto screen = pushWebPageScreen(nav, driver, url);
     if (!screen) return nullptr;
     const bool loaded = KVTestDriver::runUntil([&] { return screen->isLoadSuccess(); }, 30);
     EXPECT_TRUE(loaded) << url;

@@ -24,6 +24,10 @@ void LWImageBrowser::loadViews() {
     collectionView_->setBackgroundColor(UIColor::clearColor());
     collectionView_->setShowsHorizontalScrollIndicator(false);
     collectionView_->setShowsVerticalScrollIndicator(false);
+    // Pages cover the whole screen, bars and rounded corners included: the
+    // safe area must not push them down (a page as tall as the view would
+    // no longer fit and be laid out off centre).
+    collectionView_->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::Never);
     view()->addSubview(collectionView_);
 }
 

@@ -1,18 +1,16 @@
 #include "JQUI/Browser/JQImageBrowser.h"
 
+#include "JQUI/Browser/JQLocalImageBrowser.h"
+#include "JQUI/Browser/JQWebImageBrowser.h"
+
 #include <cmath>
 
-#include "JQPodBundle/NSBundle+JQPodBundle.h"
-#include "JQStyle/JQStylePaletteColor.h"
-#include "JQStyle/JQStyleSpec.h"
-#include "UIKit/UIButton.h"
-#include "UIKit/UILabel.h"
+#include "UIKit/UIApplication.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITapGestureRecognizer.h"
 #include "UIKit/UIWindow.h"
 
 OBJC_REGISTER(JQImageBrowser);
-OBJC_REGISTER(JQLocalImageBrowser);
 
 void JQFitImageViewToScreen(UIImageView& view) {
     const CGRect b = view.bounds();
@@ -22,6 +20,18 @@ void JQFitImageViewToScreen(UIImageView& view) {
     CGSize fitted = w / h > screen.width / screen.height ? CGSizeMake(screen.width, h * screen.width / w)
                                                         : CGSizeMake(w * screen.height / h, screen.height);
     view.setBounds(CGRectMake(b.origin.x, b.origin.y, fitted.width, fitted.height));
+}
+
+std::shared_ptr<JQImageBrowser> JQImageBrowser::browserWithUrls(const std::vector<std::string>& urls,
+                                                                const std::vector<std::shared_ptr<UIImage>>& images,
+                                                                const std::vector<std::shared_ptr<UIView>>& views) {
+    return JQWebImageBrowser::initWithUrls(urls, images, views);
+}
+
+std::shared_ptr<JQImageBrowser> JQImageBrowser::browserWithImages(const std::vector<std::shared_ptr<UIImage>>& images,
+                                                                  const std::vector<std::shared_ptr<UIView>>& views,
+                                                                  bool withDeletion) {
+    return JQLocalImageBrowser::initWithImages(images, views, withDeletion);
 }
 
 void JQImageBrowser::contructWithViews(const std::vector<std::shared_ptr<UIView>>& views) {
@@ -41,11 +51,32 @@ void JQImageBrowser::contructWithViews(const std::vector<std::shared_ptr<UIView>
     view()->addGestureRecognizer(tap);
 }
 
+void JQImageBrowser::viewWillAppear(bool animated) {
+    LWImageBrowser::viewWillAppear(animated);
+    // Appearing again (after a screen presented over it) keeps the state
+    // saved the first time.
+    if (!hidingStatusBar_) statusBarWasHidden_ = UIApplication::isStatusBarHidden();
+    hidingStatusBar_ = true;
+    UIApplication::setStatusBarHidden(true);
+}
+
+void JQImageBrowser::viewWillDisappear(bool animated) {
+    LWImageBrowser::viewWillDisappear(animated);
+    if (!hidingStatusBar_) return;
+    hidingStatusBar_ = false;
+    UIApplication::setStatusBarHidden(statusBarWasHidden_);
+}
+
 std::shared_ptr<LWImagePreviewCell> JQImageBrowser::dequeuePage(UICollectionView* collectionView,
                                                                 const NSIndexPath& indexPath) {
     auto cell = collectionView->dequeueReusableCell<LWImagePreviewCell>(kCellIdentifier, indexPath);
     const long page = indexPath.section();
     if (!cell || page < 0 || size_t(page) >= modelCount()) return nullptr;
+    // A new cell gets its frame only after it is configured; the page is
+    // laid out at its size now, so the picture is centred in it and the
+    // opening animation ends where the picture will stand.
+    const CGSize pageSize = collectionView->bounds().size;
+    if (cell->bounds().size != pageSize) cell->setBounds(CGRectMake(0, 0, pageSize.width, pageSize.height));
     cell->layoutIfNeeded();
     auto preview = cell->imagePreiew();
     preview->setZoomScale(1);
@@ -76,7 +107,10 @@ void JQImageBrowser::showImageAnimation(const std::shared_ptr<UIImageView>& page
     auto moving = std::make_shared<UIImageView>(pageView->image());
     auto pager = collectionView();
     pager->setBackgroundColor(UIColor::clearColor());
-    const CGRect target = pageView->convertRectToView(pageView->bounds(), view().get());
+    // The page fills the browser's view at its origin, so the picture's
+    // frame in its page is where it stands on screen (the cell may not be
+    // in the pager yet).
+    const CGRect target = pageView->frame();
     const auto outer = outerView;
     if (outer && outer->superview()) {
         moving->setFrame(outer->superview()->convertRectToView(outer->frame(), view().get()));
@@ -143,88 +177,4 @@ void JQImageBrowser::dismiss() {
         if (moving) moving->setAlpha(0);
         root->setAlpha(0);
     }, finish);
-}
-
-// ------------------------------------------------------------ local
-
-std::shared_ptr<JQLocalImageBrowser> JQLocalImageBrowser::initWithImages(
-    const std::vector<std::shared_ptr<UIImage>>& images, const std::vector<std::shared_ptr<UIView>>& views,
-    bool withDeletion) {
-    auto browser = std::make_shared<JQLocalImageBrowser>();
-    for (const auto& image : images) browser->models.push_back({image, withDeletion});
-    browser->contructWithViews(views);
-    browser->loadBottomView();
-    return browser;
-}
-
-const std::shared_ptr<UILabel>& JQLocalImageBrowser::bottomLabel() {
-    if (!bottomLabel_) {
-        bottomLabel_ = std::make_shared<UILabel>();
-        bottomLabel_->setTextColor(UIColor::whiteColor());
-        bottomLabel_->setFont(JQStyleSpec::fontWithCode("18_regular").value_or(UIFont::systemFontOfSize(18)));
-    }
-    return bottomLabel_;
-}
-
-void JQLocalImageBrowser::loadBottomView() {
-    const CGRect b = view()->bounds();
-    bottomBar_ = std::make_shared<UIView>(CGRectMake(0, b.size.height - 68, b.size.width, 68));
-    bottomBar_->setBackgroundColor(JQStylePaletteColor("blackmask").colorWithAlphaComponent(0.5));
-    bottomBar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleTopMargin);
-    view()->addSubview(bottomBar_);
-    auto label = bottomLabel();
-    label->setText("1/" + std::to_string(models.size()));
-    label->sizeToFit();
-    label->setCenter(CGPointMake(b.size.width / 2, 34));
-    bottomBar_->addSubview(label);
-}
-
-void JQLocalImageBrowser::scrollToIndex(unsigned long page) {
-    auto label = bottomLabel();
-    label->setText(std::to_string(page + 1) + "/" + std::to_string(models.size()));
-    label->sizeToFit();
-    label->setCenter(CGPointMake(bottomBar_ ? bottomBar_->bounds().size.width / 2 : 0, 34));
-}
-
-std::shared_ptr<UICollectionViewCell> JQLocalImageBrowser::collectionViewCellForItemAtIndexPath(
-    UICollectionView* collectionView, const NSIndexPath& indexPath) {
-    const long page = indexPath.section();
-    auto cell = dequeuePage(collectionView, indexPath);
-    if (!cell) return cell;
-    auto preview = cell->imagePreiew();
-    const auto& item = models[size_t(page)];
-    if (item.withDeletion && !view()->viewWithTag(9999)) {
-        auto trash = UIButton::buttonWithType(UIButtonType::Custom);
-        trash->setTag(9999);
-        trash->setImage(UIImage_jq_imageNamed("shoppingcart_cart_trashcan", "JQUI"), UIControlStateNormal);
-        trash->setContentMode(UIViewContentMode::ScaleAspectFill);
-        trash->setAccessibilityLabel("local_browser_delete");
-        std::weak_ptr<JQLocalImageBrowser> weak = self_as<JQLocalImageBrowser>();
-        trash->addActionForControlEvents(
-            [weak](UIControl&) {
-                if (auto held = weak.lock()) held->actionButtonClicked();
-            },
-            UIControlEventTouchUpInside);
-        const CGRect b = view()->bounds();
-        // 18 wide, 10 more each way to touch.
-        trash->setFrame(CGRectMake(b.size.width - 15 - 18 - 10, b.size.height - 34 - 9 - 10, 38, 38));
-        view()->addSubview(trash);
-    }
-    auto imageView = preview->imageView();
-    imageView->setImage(item.img);
-    imageView->sizeToFit();
-    JQFitImageViewToScreen(*imageView);
-    imageView->setCenter(CGPointMake(preview->bounds().size.width / 2, preview->bounds().size.height / 2));
-    if (showTag) {
-        showTag = false;
-        showImageAnimation(imageView, page);
-    }
-    currentImageView = imageView;
-    return cell;
-}
-
-void JQLocalImageBrowser::actionButtonClicked() {
-    if (auto action = actionDelegate.lock())
-        if (selectedIndex < models.size()) action->actionDidClickedAtIndex(models[selectedIndex].img);
-    dismiss();
 }

@@ -4,11 +4,13 @@
 // that grows the first page's image out of the view tapped on the calling
 // screen (or fades it in) and a closing one that shrinks the current image
 // back into it (or fades it out). A single tap anywhere closes the browser
-// once a page's double tap has failed.
+// once a page's double tap has failed. The status bar is hidden while the
+// browser is on screen and comes back as the calling screen had it.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "LWUI/Browser/LWImageBrowser.h"
@@ -37,6 +39,17 @@ public:
     static constexpr const char* kCellIdentifier = "CollectionViewIdentifier";
     static constexpr double kAnimationSeconds = 0.35;
 
+    // A web image browser over the URL strings (placeholders and source
+    // views by index, either list may be shorter or empty).
+    static std::shared_ptr<JQImageBrowser> browserWithUrls(const std::vector<std::string>& urls,
+                                                           const std::vector<std::shared_ptr<UIImage>>& images,
+                                                           const std::vector<std::shared_ptr<UIView>>& views);
+    // A local image browser over pictures in memory, with or without the
+    // delete button.
+    static std::shared_ptr<JQImageBrowser> browserWithImages(const std::vector<std::shared_ptr<UIImage>>& images,
+                                                             const std::vector<std::shared_ptr<UIView>>& views,
+                                                             bool withDeletion);
+
     std::weak_ptr<JQImageBrowserAction> actionDelegate;
     std::shared_ptr<UIView> outerView;
     long willDisplayPage = 0;
@@ -54,6 +67,8 @@ public:
                             std::function<void()> completion = nullptr);
     void dismiss();
     bool prefersStatusBarHidden() const override { return true; }
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
     long numberOfSectionsInCollectionView(UICollectionView* collectionView) override { return long(modelCount()); }
     long collectionViewNumberOfItemsInSection(UICollectionView* collectionView, long section) override { return 1; }
@@ -70,32 +85,9 @@ protected:
     // A page cell laid out at its size with zoom 1 (never below it); nullptr
     // past the models.
     std::shared_ptr<LWImagePreviewCell> dequeuePage(UICollectionView* collectionView, const NSIndexPath& indexPath);
-};
-
-// Pictures already in memory, a "page/pages" label in a dark bar at the
-// bottom and, when asked, a delete button that hands the current picture to
-// the action delegate and closes.
-class JQLocalImageBrowser : public JQImageBrowser {
-    OBJC_CLASS(JQLocalImageBrowser, JQImageBrowser)
-public:
-    struct Item {
-        std::shared_ptr<UIImage> img;
-        bool withDeletion = false;
-    };
-    static std::shared_ptr<JQLocalImageBrowser> initWithImages(const std::vector<std::shared_ptr<UIImage>>& images,
-                                                               const std::vector<std::shared_ptr<UIView>>& views,
-                                                               bool withDeletion);
-    std::vector<Item> models;
-    const std::shared_ptr<UILabel>& bottomLabel();
-
-    void loadBottomView();
-    size_t modelCount() const override { return models.size(); }
-    void scrollToIndex(unsigned long page) override;
-    std::shared_ptr<UICollectionViewCell> collectionViewCellForItemAtIndexPath(UICollectionView* collectionView,
-                                                                             const NSIndexPath& indexPath) override;
-    void actionButtonClicked();
 
 private:
-    std::shared_ptr<UILabel> bottomLabel_;
-    std::shared_ptr<UIView> bottomBar_;
+    // The status bar's state when the browser appeared, put back when it goes.
+    bool statusBarWasHidden_ = false;
+    bool hidingStatusBar_ = false;
 };

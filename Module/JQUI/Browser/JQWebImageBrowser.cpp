@@ -16,8 +16,6 @@ OBJC_REGISTER(JQWebImageBrowser);
 
 namespace {
 
-constexpr long kSpinnerTag = 9999;
-
 std::string cacheKey(const std::string& url) {
     return KVWebImageManager::sharedManager()->cacheKeyForURL(NSURL::URLWithString(url));
 }
@@ -37,7 +35,7 @@ std::shared_ptr<JQWebImageBrowser> JQWebImageBrowser::initWithUrls(const std::ve
     browser->needOriginalImage = views.empty();
     std::vector<std::string> prefetch;
     for (size_t i = 0; i < urls.size(); ++i) {
-        Item item{urls[i], i < images.size() ? images[i] : nullptr, false};
+        JQImageBrowserItem item{urls[i], i < images.size() ? images[i] : nullptr, false};
         const std::string thumb = browser->thumbnailUrlOriginalUrl(item.url);
         item.loaded = isCached(thumb);
         if (!thumb.empty()) prefetch.push_back(thumb);
@@ -92,12 +90,14 @@ std::shared_ptr<UICollectionViewCell> JQWebImageBrowser::collectionViewCellForIt
 
     auto spinner = std::dynamic_pointer_cast<OVKSNBActivityIndicatorView>(cell->viewWithTag(kSpinnerTag));
     if (!spinner) {
-        spinner = std::make_shared<OVKSNBActivityIndicatorView>();
+        spinner = std::make_shared<OVKSNBActivityIndicatorView>(CGRectMake(0, 0, 18, 18));
         spinner->setTag(kSpinnerTag);
         spinner->setHidesWhenStopped(true);
         spinner->setColor(JQStylePaletteColor("brand"));
         spinner->setLineWidth(1.5);
         spinner->setCenter(CGPointMake(cell->bounds().size.width / 2, cell->bounds().size.height / 2));
+        spinner->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
+                                     UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
         cell->addSubview(spinner);
     }
     if (item.loaded) {

@@ -13,18 +13,23 @@
 #include "JQUI/Media/JQImagePrefetcherStrategy.h"
 #include "UIKit/KVPageControl.h"
 
+// One page of the web browser; `loaded`: the picture is in the image cache
+// or its load has ended (once set, it stays).
+struct JQImageBrowserItem {
+    std::string url;
+    std::shared_ptr<UIImage> placeholder;
+    bool loaded = false;
+};
+
 class JQWebImageBrowser : public JQImageBrowser {
     OBJC_CLASS(JQWebImageBrowser, JQImageBrowser)
 public:
-    struct Item {
-        std::string url;
-        std::shared_ptr<UIImage> placeholder;
-        bool loaded = false;
-    };
+    static constexpr long kSpinnerTag = 9999;
+
     static std::shared_ptr<JQWebImageBrowser> initWithUrls(const std::vector<std::string>& urls,
                                                            const std::vector<std::shared_ptr<UIImage>>& images,
                                                            const std::vector<std::shared_ptr<UIView>>& views);
-    std::vector<Item> models;
+    std::vector<JQImageBrowserItem> models;
     bool withBackgroundColor = false;
     bool needOriginalImage = false;
     std::shared_ptr<KVPageControl> pageControl;

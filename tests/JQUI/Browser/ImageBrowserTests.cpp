@@ -3,16 +3,32 @@
 // once and handing the current picture over, and closing by a tap.
 #include <gtest/gtest.h>
 
-#include "JQUI/Browser/JQImageBrowser.h"
+#include <algorithm>
+#include <cmath>
+
+#include "JQUI/Browser/JQLocalImageBrowser.h"
+#include "JQUI/Browser/JQWebImageBrowser.h"
 #include "UIKit/KVTestDriver.h"
+#include "UIKit/UIApplication.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UIWindow.h"
 #include "JQFoundation/JQImageContext.h"
+#include "BrowserTestSupport.h"
+#include "support/TestSupport.h"
 
 namespace {
 
+// A picture of that size: a coloured field (its shade following the width,
+// so pages differ) with a lighter band across the middle.
 std::shared_ptr<UIImage> picture(CGFloat w, CGFloat h) {
-    return jqf::drawnImage(CGSizeMake(w, h), [](const CGContextRef&) {});
+    return jqf::drawnImage(CGSizeMake(w, h), [w, h](const CGContextRef& c) {
+        const CGFloat shade = std::fmod(w, 100) / 100;
+        CGContextSetFillColorWithColor(c, UIColor::colorWithRed(0.2 + 0.6 * shade, 0.4, 0.7, 1).CGColor());
+        CGContextFillRect(c, CGRectMake(0, 0, w, h));
+        CGContextSetFillColorWithColor(c, UIColor::colorWithWhite(1, 0.5).CGColor());
+        CGContextFillRect(c, CGRectMake(0, h * 0.4, w, h * 0.2));
+    });
 }
 
 class Deleted : public JQImageBrowserAction {
@@ -40,6 +56,7 @@ TEST(JQImageBrowserTest, ImagesAreFittedToTheScreen) {
 
 TEST(JQImageBrowserTest, TheLocalBrowserPagesDeletesAndCloses) {
     KVTestDriver::prepareEnvironment();
+    browsertest::env();
     auto window = std::make_shared<UIWindow>();
     window->setRootViewController(std::make_shared<UIViewController>());
     window->makeKeyAndVisible();
@@ -52,7 +69,14 @@ TEST(JQImageBrowserTest, TheLocalBrowserPagesDeletesAndCloses) {
     browser->show();
     driver.settle();
     EXPECT_EQ(browser->bottomLabel()->text(), "1/5");
-    EXPECT_TRUE(driver.findByAccessibilityLabel("local_browser_delete"));
+    auto trash = std::dynamic_pointer_cast<UIButton>(driver.findByAccessibilityLabel("local_browser_delete"));
+    ASSERT_TRUE(trash);
+    EXPECT_TRUE(trash->currentImage()) << "the bin picture is in the bundle";
+    // Level with the page label, 15 points in from the right edge.
+    EXPECT_NEAR(trash->convertPointToView(CGPointMake(9, 9), nullptr).y,
+                browser->bottomLabel()->convertPointToView(CGPointMake(0, browser->bottomLabel()->bounds().size.height / 2),
+                                                           nullptr).y, 0.5);
+    EXPECT_EQ(CGRectGetMaxX(trash->frame()), 375 - 15);
 
     auto pager = browser->collectionView();
     const CGFloat w = pager->frame().size.width;
@@ -62,12 +86,192 @@ TEST(JQImageBrowserTest, TheLocalBrowserPagesDeletesAndCloses) {
     driver.settle();
     EXPECT_EQ(browser->bottomLabel()->text(), "3/5");
     EXPECT_EQ(browser->selectedIndex, 2u);
+    EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("JQUIBrowser") / "local-browser.png").string()));
 
     ASSERT_TRUE(driver.tapAccessibilityLabel("local_browser_delete"));
     driver.settle();
     ASSERT_EQ(deleted->images.size(), 1u);
     EXPECT_EQ(deleted->images[0], images[2]);
     EXPECT_FALSE(window->rootViewController()->presentedViewController()) << "closed after handing it over";
+    KVTestDriver::resetUIState();
+}
+
+// A calling screen with one thumbnail per picture in a row, inside a
+// container that is itself moved, so coordinates must be converted twice.
+struct CallingScreen {
+    std::shared_ptr<UIWindow> window = std::make_shared<UIWindow>();
+    std::shared_ptr<UIViewController> root = std::make_shared<UIViewController>();
+    std::vector<std::shared_ptr<UIView>> thumbnails;
+
+    explicit CallingScreen(size_t count) {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        auto row = std::make_shared<UIView>(CGRectMake(10, 200, 355, 100));
+        root->view()->addSubview(row);
+        for (size_t i = 0; i < count; ++i) {
+            auto thumb = std::make_shared<UIImageView>(CGRectMake(5 + 90 * CGFloat(i), 10, 80, 60));
+            thumb->setContentMode(UIViewContentMode::ScaleAspectFill);
+            row->addSubview(thumb);
+            thumbnails.push_back(thumb);
+        }
+    }
+    CGRect thumbnailInWindow(size_t i) const {
+        return thumbnails[i]->superview()->convertRectToView(thumbnails[i]->frame(), nullptr);
+    }
+};
+
+// The picture views the browser lays over itself or the window for its
+// animations (not the pager, not a page's own view).
+std::vector<std::shared_ptr<UIImageView>> movingViews(const UIView& parent) {
+    std::vector<std::shared_ptr<UIImageView>> out;
+    for (const auto& v : parent.subviews())
+        if (auto image = std::dynamic_pointer_cast<UIImageView>(v)) out.push_back(image);
+    return out;
+}
+
+std::shared_ptr<LWImagePreviewCell> pageCell(JQImageBrowser& browser, long page) {
+    return std::dynamic_pointer_cast<LWImagePreviewCell>(
+        browser.collectionView()->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, page)));
+}
+
+TEST(JQImageBrowserTest, FactoriesMakeTheLocalAndTheWebBrowser) {
+    KVTestDriver::prepareEnvironment();
+    const auto images = std::vector<std::shared_ptr<UIImage>>{picture(40, 30), picture(50, 30)};
+    auto local = std::dynamic_pointer_cast<JQLocalImageBrowser>(JQImageBrowser::browserWithImages(images, {}, true));
+    ASSERT_TRUE(local);
+    ASSERT_EQ(local->models.size(), 2u);
+    EXPECT_EQ(local->models[1].img, images[1]);
+    EXPECT_TRUE(local->models[0].withDeletion && local->models[1].withDeletion);
+    EXPECT_EQ(local->collectionView()->numberOfSections(), 2);
+
+    auto web = std::dynamic_pointer_cast<JQWebImageBrowser>(
+        JQImageBrowser::browserWithUrls({"https://cdn.example/a.gif", "https://cdn.example/b.gif"}, {images[0]}, {}));
+    ASSERT_TRUE(web);
+    ASSERT_EQ(web->models.size(), 2u);
+    EXPECT_EQ(web->models[0].placeholder, images[0]);
+    EXPECT_FALSE(web->models[1].placeholder) << "fewer placeholders than URLs";
+    EXPECT_EQ(web->prefetchStrategy->adjacentStrategy(), 1);
+    EXPECT_EQ(web->prefetchStrategy->imageUrls(),
+              (std::vector<std::string>{"https://cdn.example/a.gif", "https://cdn.example/b.gif"}));
+    KVTestDriver::resetUIState();
+}
+
+TEST(JQImageBrowserTest, TheStatusBarIsHiddenWhileOpenAndComesBackAsItWas) {
+    KVTestDriver::prepareEnvironment();
+    KVTestDriver driver;
+    for (const bool hiddenBefore : {false, true}) {
+        CallingScreen screen(1);
+        UIApplication::setStatusBarHidden(hiddenBefore);
+        auto browser = JQImageBrowser::browserWithImages({picture(300, 200)}, {}, false);
+        browser->show();
+        driver.settle();
+        EXPECT_TRUE(UIApplication::isStatusBarHidden()) << hiddenBefore;
+        browser->dismiss();
+        driver.settle();
+        ASSERT_FALSE(screen.root->presentedViewController()) << hiddenBefore;
+        EXPECT_EQ(UIApplication::isStatusBarHidden(), hiddenBefore) << "as the calling screen had it";
+    }
+    UIApplication::setStatusBarHidden(false);
+    KVTestDriver::resetUIState();
+}
+
+TEST(JQImageBrowserTest, TheImageGrowsOutOfItsThumbnailAndShrinksBackIntoTheCurrentPagesOne) {
+    KVTestDriver::prepareEnvironment();
+    KVTestDriver driver;
+    CallingScreen screen(3);
+    auto browser = JQImageBrowser::browserWithImages({picture(400, 300), picture(300, 400), picture(200, 200)},
+                                                     screen.thumbnails, false);
+    browser->show();
+    driver.runUntilIdle();
+
+    // Opening: the page's own view waits hidden under a copy that takes the
+    // thumbnail's look and ends over the page.
+    auto first = pageCell(*browser, 0);
+    ASSERT_TRUE(first);
+    auto pageView = first->imagePreiew()->imageView();
+    EXPECT_EQ(pageView->alpha(), 0);
+    auto moving = movingViews(*browser->view());
+    ASSERT_EQ(moving.size(), 1u);
+    EXPECT_EQ(moving[0]->image(), pageView->image());
+    EXPECT_EQ(moving[0]->contentMode(), UIViewContentMode::ScaleAspectFill);
+    EXPECT_TRUE(moving[0]->clipsToBounds());
+    EXPECT_EQ(moving[0]->frame(), pageView->convertRectToView(pageView->bounds(), browser->view().get()));
+    EXPECT_EQ(browser->outerView, screen.thumbnails[0]);
+    driver.advance(JQImageBrowser::kAnimationSeconds);
+    driver.runUntilIdle();
+    EXPECT_TRUE(movingViews(*browser->view()).empty()) << "the copy goes when the animation ends";
+    EXPECT_EQ(pageView->alpha(), 1);
+    EXPECT_EQ(browser->collectionView()->backgroundColor(), std::optional<UIColor>(UIColor::blackColor()));
+
+    // Closing from the third page: its picture moves onto the window and
+    // shrinks into the third thumbnail while the browser fades.
+    browser->collectionView()->setContentOffset(CGPointMake(browser->collectionView()->frame().size.width * 2, 0));
+    driver.runUntilIdle();
+    ASSERT_EQ(browser->selectedIndex, 2u);
+    const size_t windowViews = screen.window->subviews().size();
+    browser->dismiss();
+    EXPECT_EQ(browser->outerView, screen.thumbnails[2]);
+    ASSERT_TRUE(browser->currentImageView);
+    EXPECT_EQ(browser->currentImageView->superview(), screen.window) << "survives the browser's fade";
+    EXPECT_EQ(browser->currentImageView->frame(), screen.thumbnailInWindow(2));
+    EXPECT_EQ(browser->view()->alpha(), 0);
+    EXPECT_TRUE(screen.root->presentedViewController()) << "gone only when the animation ends";
+    driver.advance(JQImageBrowser::kAnimationSeconds);
+    driver.runUntilIdle();
+    EXPECT_FALSE(screen.root->presentedViewController());
+    EXPECT_FALSE(browser->currentImageView->superview());
+    EXPECT_EQ(screen.window->subviews().size(), windowViews - 1);
+    KVTestDriver::resetUIState();
+}
+
+TEST(JQImageBrowserTest, WithoutThumbnailsThePictureFadesInAndOut) {
+    KVTestDriver::prepareEnvironment();
+    KVTestDriver driver;
+    CallingScreen screen(0);
+    auto browser = JQImageBrowser::browserWithImages({picture(400, 300)}, {}, false);
+    browser->show();
+    driver.runUntilIdle();
+    auto moving = movingViews(*browser->view());
+    ASSERT_EQ(moving.size(), 1u);
+    EXPECT_FALSE(moving[0]->clipsToBounds()) << "no thumbnail's look to take";
+    EXPECT_EQ(moving[0]->alpha(), 1);
+    EXPECT_FALSE(browser->outerView);
+    driver.advance(JQImageBrowser::kAnimationSeconds);
+    driver.runUntilIdle();
+
+    auto pageView = pageCell(*browser, 0)->imagePreiew()->imageView();
+    const CGRect before = pageView->convertRectToView(pageView->bounds(), nullptr);
+    browser->dismiss();
+    EXPECT_EQ(pageView->superview(), screen.window);
+    EXPECT_EQ(pageView->frame(), before) << "stays where it was";
+    EXPECT_EQ(pageView->alpha(), 0);
+    driver.advance(JQImageBrowser::kAnimationSeconds);
+    driver.runUntilIdle();
+    EXPECT_FALSE(screen.root->presentedViewController());
+    KVTestDriver::resetUIState();
+}
+
+TEST(JQImageBrowserTest, ATapClosesOnlyOnceThePagesDoubleTapHasFailed) {
+    KVTestDriver::prepareEnvironment();
+    KVTestDriver driver;
+    CallingScreen screen(0);
+    auto browser = JQImageBrowser::browserWithImages({picture(400, 300)}, {}, false);
+    browser->show();
+    driver.settle();
+    const CGPoint middle = CGPointMake(187, 406);
+
+    // A double tap zooms the page and leaves the browser open.
+    ASSERT_TRUE(driver.tap(middle, 2));
+    driver.settle();
+    EXPECT_TRUE(screen.root->presentedViewController());
+    auto preview = pageCell(*browser, 0)->imagePreiew();
+    EXPECT_GT(preview->zoomScale(), 1);
+
+    ASSERT_TRUE(driver.tap(middle));
+    driver.runUntilIdle();
+    EXPECT_EQ(browser->view()->alpha(), 1) << "still waiting for a second tap";
+    driver.settle();
+    EXPECT_FALSE(screen.root->presentedViewController());
     KVTestDriver::resetUIState();
 }
 
@@ -119,7 +323,7 @@ namespace {
 
 TEST(JQWebImageBrowserTest, PagesLoadTheirThumbnailsAndAFailedOneSaysSo) {
     KVTestDriver::prepareEnvironment();
-    auto& env = kvtest::WebImageTestEnvironment::shared();
+    auto& env = browsertest::env();
     env.reset();
     auto window = std::make_shared<UIWindow>();
     window->setRootViewController(std::make_shared<UIViewController>());
@@ -144,10 +348,19 @@ TEST(JQWebImageBrowserTest, PagesLoadTheirThumbnailsAndAFailedOneSaysSo) {
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->imagePreiew()->imageView()->image());
     EXPECT_EQ(page->imagePreiew()->imageView()->bounds().size.width, 375) << "fitted to the screen";
+    auto firstSpinner = page->viewWithTag(JQWebImageBrowser::kSpinnerTag);
+    ASSERT_TRUE(firstSpinner);
+    EXPECT_EQ(firstSpinner->bounds().size, CGSizeMake(18, 18));
+    EXPECT_EQ(firstSpinner->center(), CGPointMake(page->bounds().size.width / 2, page->bounds().size.height / 2));
 
     browser->collectionView()->setContentOffset(CGPointMake(browser->collectionView()->frame().size.width, 0));
     driver.settle();
     EXPECT_EQ(browser->pageControl->currentPage(), 1);
+    browser->collectionView()->setContentOffset(CGPointZero);
+    driver.settle();
+    EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("JQUIBrowser") / "web-browser.png").string()));
+    browser->collectionView()->setContentOffset(CGPointMake(browser->collectionView()->frame().size.width, 0));
+    driver.settle();
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return browser->models[1].loaded; }, 20));
     // A failed page: marked loaded, its spinner stopped, nothing shown (its
     // toast comes and goes on the clock the wait runs).
@@ -158,6 +371,62 @@ TEST(JQWebImageBrowserTest, PagesLoadTheirThumbnailsAndAFailedOneSaysSo) {
     ASSERT_TRUE(spinner);
     EXPECT_TRUE(spinner->isHidden());
     EXPECT_FALSE(failedPage->imagePreiew()->imageView()->image());
+    KVTestDriver::resetUIState();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(JQWebImageBrowserTest, CachedPagesGrowOutOfTheirThumbnailsAndPrefetchBothNeighbours) {
+    KVTestDriver::prepareEnvironment();
+    auto& env = browsertest::env();
+    env.reset();
+    KVTestDriver driver;
+    CallingScreen screen(3);
+    const std::vector<std::string> urls = {env.publishBanner(1), env.publishBanner(2), env.publishBanner(3)};
+
+    // With thumbnails on the calling screen the pages load the screen-wide
+    // thumbnail; a GIF stays as it is.
+    auto probe = JQWebImageBrowser::initWithUrls(urls, {}, screen.thumbnails);
+    EXPECT_FALSE(probe->needOriginalImage);
+    EXPECT_EQ(probe->thumbnailUrlOriginalUrl("https://cdn.example/a.gif"), "https://cdn.example/a.gif");
+    std::vector<std::string> thumbs;
+    for (const auto& url : urls) thumbs.push_back(probe->thumbnailUrlOriginalUrl(url));
+    EXPECT_EQ(thumbs[0], thumbnailUrlWithWidthWithHexColor(urls[0], 375, "#F4F4F4"));
+
+    // The calling screen has shown them, so all three are in the cache.
+    int loaded = 0;
+    std::vector<std::shared_ptr<KVWebImageCombinedOperation>> loads;
+    for (const auto& thumb : thumbs) {
+        loads.push_back(KVWebImageManager::sharedManager()->loadImageWithURL(
+            NSURL::URLWithString(thumb), 0, nullptr,
+            [&](const std::shared_ptr<UIImage>& image, const std::optional<NSData>&, const NSErrorPtr&, KVImageCacheType,
+                bool finished, const std::shared_ptr<NSURL>&) { loaded += finished && image ? 1 : 0; }));
+    }
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return loaded == 3; }, 20));
+
+    auto browser = JQWebImageBrowser::initWithUrls(urls, {}, screen.thumbnails);
+    for (const auto& item : browser->models) EXPECT_TRUE(item.loaded) << item.url;
+    browser->show();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return !movingViews(*browser->view()).empty(); }, 20));
+    auto moving = movingViews(*browser->view());
+    EXPECT_TRUE(moving[0]->clipsToBounds()) << "grows out of the first thumbnail";
+    EXPECT_EQ(moving[0]->contentMode(), UIViewContentMode::ScaleAspectFill);
+    EXPECT_EQ(browser->outerView, screen.thumbnails[0]);
+    auto spinner = pageCell(*browser, 0)->viewWithTag(JQWebImageBrowser::kSpinnerTag);
+    ASSERT_TRUE(spinner);
+    EXPECT_TRUE(spinner->isHidden()) << "nothing to wait for";
+
+    std::vector<std::string> prefetched;
+    for (const auto& [url, operation] : browser->prefetchStrategy->prefetchMap()) prefetched.push_back(url);
+    std::sort(prefetched.begin(), prefetched.end());
+    std::vector<std::string> neighbours = {thumbs[1], thumbs[2]};
+    std::sort(neighbours.begin(), neighbours.end());
+    EXPECT_EQ(prefetched, neighbours) << "the next page and, round the end, the last";
+    driver.settle();
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(env.requestsFor("banner-" + std::to_string(n) + ".jpg").size(), 1u) << "from the cache, " << n;
     KVTestDriver::resetUIState();
 }
 

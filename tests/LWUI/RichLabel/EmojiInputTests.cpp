@@ -5,7 +5,10 @@
 
 #include <atomic>
 #include <memory>
+#include <cstdio>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "LWUI/Emoji/LWDemoEmojiInputView.h"
 #include "RichTestSupport.h"
@@ -41,11 +44,7 @@ class EmojiInputTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
-        kvtest::writeFile(root.path() / "a-smileys" / "bag.json",
-                          R"json({"name": "Smileys", "content": {
-                              "1": {"emojiQuickSymbol": "[grin]", "emojiContent": "\ud83d\ude00"},
-                              "2": {"emojiQuickSymbol": "[wink]", "emojiContent": "\ud83d\ude09"},
-                              "3": {"emojiQuickSymbol": "[heart]", "emojiContent": "\u2764\ufe0f"}}})json");
+        writeSmileys();
         kvtest::writeFile(root.path() / "b-wide" / "bag.json",
                           R"({"name": "Wide", "type": "png", "size": "100,50",
                               "content": {"w": {"emojiQuickSymbol": "[w]", "emojiContent": "w.png"}}})");
@@ -67,6 +66,25 @@ protected:
         UIScreen::setInterfaceOrientation(UIInterfaceOrientation::Portrait);
         KVTestDriver::resetUIState();
         driver.runUntilIdle();
+    }
+    // A text bag with a keyboard page of emoji. The grid runs horizontally:
+    // its cells fill a column from the top, three to a column at this size,
+    // so fewer than a column's worth would show as one column, not as a
+    // keyboard's rows. Keys are numbered so the bag's order is the list's.
+    void writeSmileys() {
+        static const char* const faces[] = {
+            "\U0001F600", "\U0001F609", "\u2764\uFE0F", "\U0001F602", "\U0001F60D", "\U0001F60E", "\U0001F62D",
+            "\U0001F621", "\U0001F44D", "\U0001F44F", "\U0001F64F", "\U0001F389", "\U0001F525", "\U0001F31F",
+            "\U0001F370", "\u2615",     "\U0001F381", "\U0001F338", "\U0001F431", "\U0001F436", "\U0001F680"};
+        nlohmann::json content = nlohmann::json::object();
+        int n = 0;
+        for (const char* face : faces) {
+            char key[8];
+            std::snprintf(key, sizeof key, "%02d", ++n);
+            content[key] = {{"emojiQuickSymbol", std::string("[e") + key + "]"}, {"emojiContent", face}};
+        }
+        kvtest::writeFile(root.path() / "a-smileys" / "bag.json",
+                          nlohmann::json{{"name", "Smileys"}, {"content", content}}.dump());
     }
     // Selects the bag of that name the way a person does, with its segment.
     void showBag(LWDemoEmojiInputView& keyboard, const std::string& name) {
@@ -142,6 +160,19 @@ TEST_F(EmojiInputTest, TypingEmojiIntoATextField) {
     // Bags come in the folder listing's order: pick the text one by its segment.
     showBag(*keyboard, "Smileys");
     driver.runUntilIdle();
+    // A keyboard's rows: three emoji down each column, the next ones in the
+    // column beside, the first page filled across.
+    const auto frameOf = [&](long item) {
+        auto cell = grid->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(item, 0));
+        return cell ? cell->frame() : CGRectNull;
+    };
+    for (long item = 0; item + 3 < 21; ++item) {
+        EXPECT_EQ(frameOf(item + 3).origin.y, frameOf(item).origin.y) << item;
+        EXPECT_GT(frameOf(item + 3).origin.x, CGRectGetMaxX(frameOf(item))) << item;
+    }
+    EXPECT_LT(CGRectGetMaxY(frameOf(0)), frameOf(1).origin.y);
+    EXPECT_LT(CGRectGetMaxY(frameOf(1)), frameOf(2).origin.y);
+    EXPECT_LE(CGRectGetMaxX(frameOf(20)), grid->bounds().size.width) << "seven columns on the first page";
     ASSERT_TRUE(driver.tap(grid->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(0, 0))));
     ASSERT_TRUE(driver.tap(grid->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(1, 0))));
     EXPECT_EQ(field->text(), "hi \xF0\x9F\x98\x80\xF0\x9F\x98\x89");
