@@ -11,6 +11,11 @@
 //                            headers: no-store wins).
 //   GET /lw/cache/partial    status 203 with max-age=60.
 //   POST /lw/cache/echo      answers the body it received: {"echo": body}.
+//   POST /lw/cache/upload    reads a multipart/form-data body back:
+//                            {"contentType", "parts": [{"name", "filename",
+//                            "contentType", "size", "digest"}]} (digest:
+//                            FNV-1a 64 of the part's bytes, 16 hex digits);
+//                            400 {"error"} when the body is not multipart.
 //   GET /lw/cache/stats      {"requests": {path: count}, "conditional": count}
 //
 // State lives under "lwcache"; setVersion changes the item (a new ETag).
@@ -28,6 +33,10 @@ inline constexpr const char* kConflictPath = "/lw/cache/conflict";
 inline constexpr const char* kPartialPath = "/lw/cache/partial";
 inline constexpr const char* kEchoPath = "/lw/cache/echo";
 inline constexpr const char* kStatsPath = "/lw/cache/stats";
+inline constexpr const char* kUploadPath = "/lw/cache/upload";
+
+// The digest the upload endpoint reports for a part's bytes.
+std::string partDigest(const std::string& bytes);
 
 void install(KVLocalServer& server);
 

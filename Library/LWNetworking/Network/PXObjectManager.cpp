@@ -66,6 +66,12 @@ LWURLRequestPtr PXObjectManager::requestWithMethod(const std::string& method, co
     return request;
 }
 
+LWURLRequestPtr PXObjectManager::multipartFormRequestWithMethod(
+    const std::string& method, const std::string& path, const nlohmann::json& parameters,
+    const std::function<void(KVMultipartFormData&)>& block, NSErrorPtr* error) const {
+    return requestProvider_->multipartFormRequestWithMethod(method, path, parameters, block, error);
+}
+
 PXObjectRequestOperationPtr PXObjectManager::objectRequestOperationWithRequest(
     const LWURLRequestPtr& request, PXObjectRequestOperation::Success success,
     PXObjectRequestOperation::Failure failure) {

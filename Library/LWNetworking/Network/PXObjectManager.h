@@ -45,6 +45,11 @@ public:
     nlohmann::json cutomizedParameters(const nlohmann::json& parameters) const;
     LWURLRequestPtr requestWithMethod(const std::string& method, const std::string& path,
                                       const nlohmann::json& parameters, NSErrorPtr* error = nullptr) const;
+    // A multipart/form-data request; the parameter hooks do not apply to it.
+    LWURLRequestPtr multipartFormRequestWithMethod(const std::string& method, const std::string& path,
+                                                   const nlohmann::json& parameters,
+                                                   const std::function<void(KVMultipartFormData&)>& block,
+                                                   NSErrorPtr* error = nullptr) const;
     PXObjectRequestOperationPtr objectRequestOperationWithRequest(const LWURLRequestPtr& request,
                                                                   PXObjectRequestOperation::Success success,
                                                                   PXObjectRequestOperation::Failure failure);

@@ -1,6 +1,15 @@
 #include "LWNetworking/Network/PXRequestProvider.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSData+Base64.h"
+#include "Foundation/NSLocale.h"
+#include "Foundation/NSStringTransform.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UIScreen.h"
 
 std::shared_ptr<PXRequestProvider> PXRequestProvider::requestProviderWithBaseURL(const std::shared_ptr<NSURL>& url) {
     return std::make_shared<PXRequestProvider>(url);
@@ -11,6 +20,71 @@ PXRequestProvider::PXRequestProvider(const std::shared_ptr<NSURL>& baseURL) : ba
         const std::string text = baseURL_->absoluteString();
         if (text.back() != '/') baseURL_ = NSURL::URLWithString(text + "/");
     }
+    setDefaultHeader("Accept-Language", defaultAcceptLanguage());
+    setDefaultHeader("User-Agent", defaultUserAgent());
+}
+
+std::string PXRequestProvider::defaultAcceptLanguage() {
+    std::string header;
+    int index = 0;
+    for (const std::string& language : NSLocale::preferredLanguages()) {
+        const float quality = 1.0f - 0.1f * static_cast<float>(index++);
+        char value[16];
+        std::snprintf(value, sizeof value, "%0.1g", static_cast<double>(quality));
+        if (!header.empty()) header += ", ";
+        header += language + ";q=" + value;
+        if (quality <= 0.5f) break;
+    }
+    return header;
+}
+
+std::optional<std::string> PXRequestProvider::defaultUserAgent() {
+    auto bundle = NSBundle::mainBundle();
+    auto infoText = [&](const char* key) -> std::string {
+        const nlohmann::json value = bundle->objectForInfoDictionaryKey(key);
+        return value.is_string() ? value.get<std::string>() : "";
+    };
+    std::string name = infoText("CFBundleExecutable");
+    if (name.empty()) name = bundle->bundleIdentifier();
+    auto screen = UIScreen::mainScreen();
+    const double scale = screen && screen->scale() > 0 ? screen->scale() : 1.0;
+    auto device = UIDevice::currentDevice();
+    const std::string text = name + "/" + infoText("CFBundleVersion") + " (" + device->model() + "; iOS " +
+                             device->systemVersion() + "; Scale/" + [&] {
+                                 char value[32];
+                                 std::snprintf(value, sizeof value, "%0.2f", scale);
+                                 return std::string(value);
+                             }() + ")";
+    const bool ascii = std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; });
+    if (ascii) return text;
+    // A header is ASCII: letters of other scripts are written in Latin ones,
+    // then their accents dropped.
+    if (auto latin = NSStringApplyingTransform(text, NSStringTransformToLatin))
+        if (auto plain = NSStringApplyingTransform(*latin, NSStringTransformStripDiacritics)) return plain;
+    return text;
+}
+
+std::string PXRequestProvider::description() const {
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    nlohmann::json headers = defaultHeaders_;
+    return std::string("<PXRequestProvider: ") + address +
+           ", baseURL: " + (baseURL_ ? baseURL_->absoluteString() : "(null)") + ", defaultHeaders: " + headers.dump() +
+           ">";
+}
+
+void PXRequestProvider::addDefaultHeaders(const std::map<std::string, std::string>& headers) {
+    for (const auto& [name, value] : headers) setDefaultHeader(name, value);
+}
+
+void PXRequestProvider::setDefaultHeaders(const std::map<std::string, std::string>& headers) {
+    if (headers.empty() || headers == defaultHeaders_) return;
+    defaultHeaders_ = headers;
+}
+
+void PXRequestProvider::setAuthorizationHeaderWithUsername(const std::string& username, const std::string& password) {
+    const std::string credentials = username + ":" + password;
+    setDefaultHeader("Authorization", "Basic " + NSDataBase64EncodedString(credentials.data(), credentials.size()));
 }
 
 std::optional<std::string> PXRequestProvider::defaultValueForHeader(const std::string& name) const {
@@ -100,5 +174,24 @@ LWURLRequestPtr PXRequestProvider::requestWithMethod(const std::string& method, 
         request->setHTTPBody(std::move(body));
         request->setValue(contentType, "Content-Type");
     }
+    return request;
+}
+
+LWURLRequestPtr PXRequestProvider::multipartFormRequestWithMethod(
+    const std::string& method, const std::string& path, const nlohmann::json& parameters,
+    const std::function<void(KVMultipartFormData&)>& block, NSErrorPtr* error) const {
+    auto request = requestWithMethod(method, path, nullptr, error);
+    if (!request) return nullptr;
+    KVMultipartFormData form;
+    if (parameters.is_object()) {
+        for (const auto& [key, value] : parameters.items()) {
+            const std::string text = value.is_string() ? value.get<std::string>()
+                                                       : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            form.appendPartWithFormData(NSData(text.begin(), text.end()), key);
+        }
+    }
+    if (block) block(form);
+    request->setHTTPBody(form.body());
+    form.applyContentType(*request);
     return request;
 }
