@@ -1,5 +1,6 @@
 #include "LocalServer/KVRequestCacheServer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "LocalServer/KVServerSupport.h"
@@ -90,6 +91,25 @@ void install(KVLocalServer& server) {
                              {"size", part.content.size()},
                              {"digest", partDigest(part.content)}});
         return KVServerResponse::json({{"contentType", type}, {"parts", parts}});
+    });
+    server.route(KVServerHost::API, "GET", std::string(kPagePrefix) + "*", [&server](const KVServerRequest& request) {
+        count(server, request, false, true);
+        const std::string number = request.path.substr(std::string(kPagePrefix).size());
+        int page = 0, per = 3;
+        try {
+            page = std::stoi(number);
+            if (auto found = request.params.find("per"); found != request.params.end()) per = std::stoi(found->second);
+        } catch (...) {
+            return KVServerResponse::json({{"error", "bad page"}}, 400);
+        }
+        if (per < 1) return KVServerResponse::json({{"error", "bad page size"}}, 400);
+        const int pages = (kPageTotal + per - 1) / per;
+        if (page < 1 || page > pages) return KVServerResponse::json({{"error", "no such page"}}, 404);
+        nlohmann::json items = nlohmann::json::array();
+        for (int i = (page - 1) * per + 1; i <= std::min(kPageTotal, page * per); ++i)
+            items.push_back({{"path", "/item/" + std::to_string(i)}, {"version", i}});
+        return KVServerResponse::json(
+            {{"meta", {{"page", page}, {"per", per}, {"pages", pages}, {"total", kPageTotal}}}, {"items", items}});
     });
     server.route(KVServerHost::API, "GET", kStatsPath, [&server](const KVServerRequest&) {
         nlohmann::json state;

@@ -146,7 +146,7 @@ TEST_F(ObjectManagerTest, CancelAllGetsLeavesPostsAlone) {
             get.done = true;
         });
     manager_->postObject(
-        KVRequestCache::kEchoPath, {{"x", 1}}, [&](auto&, auto&) { post.done = true; },
+        nullptr, KVRequestCache::kEchoPath, {{"x", 1}}, [&](auto&, auto&) { post.done = true; },
         [&](auto&, const NSErrorPtr& e) {
             post.error = e;
             post.done = true;

@@ -23,6 +23,11 @@ void LWBaseRequest::startWithSuccess(Success success, Failure failure) {
     start();
 }
 
+void LWBaseRequest::startWithManager(std::shared_ptr<PXObjectManager> manager, Success success, Failure failure) {
+    setCompletionBlockWithSuccess(std::move(success), std::move(failure));
+    startWithManager(std::move(manager));
+}
+
 void LWBaseRequest::cancel() {
     if (requestOperation_) requestOperation_->cancel();
 }

@@ -91,6 +91,7 @@ public:
     void start() { startWithManager(nullptr); }
     void startWithManager(std::shared_ptr<PXObjectManager> manager);
     void startWithSuccess(Success success, Failure failure);
+    void startWithManager(std::shared_ptr<PXObjectManager> manager, Success success, Failure failure);
     void setCompletionBlockWithSuccess(Success success, Failure failure);
     void clearCompletionBlock();
     void cancel();

@@ -68,6 +68,10 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
         if (node->is_array()) {
             for (const auto& element : *node)
                 if (auto model = descriptor.mapper(element, nullptr)) result.array.push_back(model);
+        } else if (targetObject && descriptor.objectClass && descriptor.objectClass.isKindOf(*targetObject)) {
+            if (!targetObject->modelSetWithDictionary(*node, &error))
+                return error ? error : mappingError(-1016, "the answer does not map");
+            result.array.push_back(targetObject);
         } else if (auto model = descriptor.mapper(*node, &error)) {
             result.array.push_back(model);
         } else {

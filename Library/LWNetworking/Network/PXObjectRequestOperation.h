@@ -15,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "LWNetworking/Core/LWHTTPModel.h"
@@ -25,6 +26,21 @@ using PXRequestMethod = unsigned;
 inline constexpr PXRequestMethod PXRequestMethodAny = 127;
 PXRequestMethod PXRequestMethodFromString(const std::string& method);
 
+// A model class as routes and descriptors name it: whether an object is of
+// the class (exactly, or as a subclass).
+struct PXObjectClass {
+    std::string name;  // the class's type name, for comparison and messages
+    std::function<bool(const LWHTTPModel&)> isKindOf;
+    std::function<bool(const LWHTTPModel&)> isMemberOf;
+
+    template <class M>
+    static PXObjectClass of() {
+        return {typeid(M).name(), [](const LWHTTPModel& o) { return dynamic_cast<const M*>(&o) != nullptr; },
+                [](const LWHTTPModel& o) { return typeid(o) == typeid(M); }};
+    }
+    explicit operator bool() const { return static_cast<bool>(isKindOf); }
+};
+
 struct PXResponseDescriptor {
     PXRequestMethod method = PXRequestMethodAny;
     std::optional<std::string> pathPrefix;  // matches request paths that start with it
@@ -32,12 +48,21 @@ struct PXResponseDescriptor {
     std::set<long> statusCodes;             // empty: 200-299
     // Maps one JSON object to a model; nullptr (and the error) when it does not map.
     std::function<std::shared_ptr<LWHTTPModel>(const nlohmann::json& object, NSErrorPtr* error)> mapper;
+    // The class the mapper makes; an operation's target object of that class
+    // is mapped into instead of a new model.
+    PXObjectClass objectClass;
+    std::shared_ptr<NSURL> baseURL;  // set when a manager takes the descriptor
 
     bool matches(const NSURLRequest& request, long statusCode) const;
+    bool operator==(const PXResponseDescriptor& other) const {
+        return method == other.method && pathPrefix == other.pathPrefix && keyPath == other.keyPath &&
+               statusCodes == other.statusCodes && objectClass.name == other.objectClass.name;
+    }
     template <class M>
     static PXResponseDescriptor forModel(std::optional<std::string> keyPath = std::nullopt) {
         PXResponseDescriptor descriptor;
         descriptor.keyPath = std::move(keyPath);
+        descriptor.objectClass = PXObjectClass::of<M>();
         descriptor.mapper = [](const nlohmann::json& object, NSErrorPtr* error) -> std::shared_ptr<LWHTTPModel> {
             return LWHTTPModel::modelWithDictionary<M>(object, error);
         };
@@ -71,6 +96,10 @@ public:
         failure_ = nullptr;
     }
     ValidResultBlock validResultBlock;
+    // The object the answer is mapped into when a descriptor maps its class.
+    std::shared_ptr<LWHTTPModel> targetObject;
+    // "routing" and "query" values of the request that made this operation.
+    nlohmann::json mappingMetadata;
     dispatch_queue_t successCallbackQueue;  // nullptr: main
     dispatch_queue_t failureCallbackQueue;  // nullptr: main
 
@@ -83,6 +112,7 @@ public:
     void addCompletionObserver(std::function<void(const NSErrorPtr&)> observer);
     const PXHTTPRequestOperationPtr& HTTPRequestOperation() const { return httpRequestOperation_; }
     const std::optional<PXMappingResult>& mappingResult() const { return mappingResult_; }
+    const std::vector<PXResponseDescriptor>& responseDescriptors() const { return responseDescriptors_; }
     NSErrorPtr error() const { return error_; }
 
 private:

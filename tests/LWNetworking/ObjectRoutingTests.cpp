@@ -1,0 +1,367 @@
+// Objects through the object manager: routes, request descriptors and the
+// parameters they make, target objects, paginators, batches, cancelling by
+// path and the manager's signals, against the local server.
+#include "CacheTestSupport.h"
+#include "certs/KVTestCertificates.h"
+#include "LWNetworking/Network/PXObjectManager+Signal.h"
+#include "LWNetworking/Network/PXObjectManager.h"
+#include "LocalServer/KVRequestCacheServer.h"
+
+namespace {
+
+using namespace lwtest;
+
+// An entry of the cache endpoints: its name picks the endpoint, the answer
+// fills path and version.
+struct Entry : LWHTTPModel {
+    std::optional<std::string> name, path;
+    int64_t version = 0;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table = LWModelFieldTable()
+                                                   .field("name", &Entry::name)
+                                                   .field("path", &Entry::path)
+                                                   .field("version", &Entry::version);
+        return table;
+    }
+};
+struct PinnedEntry : Entry {};
+
+std::shared_ptr<Entry> entry(std::optional<std::string> name) {
+    auto e = std::make_shared<Entry>();
+    e->name = std::move(name);
+    return e;
+}
+
+struct RoutedOutcome {
+    bool done = false;
+    PXObjectRequestOperationPtr operation;
+    std::optional<PXMappingResult> result;
+    NSErrorPtr error;
+};
+
+class ObjectRoutingTest : public CacheContainer {
+protected:
+    void SetUp() override {
+        CacheContainer::SetUp();
+        ASSERT_TRUE(server.start());
+        KVRequestCache::install(server);
+        manager_ = makeManager(PXRequestProviderJSONParameterEncoding);
+    }
+    void TearDown() override {
+        PXObjectManager::setSharedManager(nullptr);
+        server.stop();
+        CacheContainer::TearDown();
+    }
+    std::shared_ptr<PXObjectManager> makeManager(PXRequestProviderParameterEncoding encoding) {
+        auto provider =
+            PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString(server.baseURL(KVServerHost::API)));
+        provider->parameterEncoding = encoding;
+        provider->securityPolicy = std::make_shared<LWSecurityPolicy>(
+            LWSecurityPolicy{std::vector<NSData>{bytes(kvtest::readFile(KVTestServerCertificateDER))}});
+        return PXObjectManager::create(provider);
+    }
+    // Callbacks that fill the outcome.
+    std::pair<PXObjectRequestOperation::Success, PXObjectRequestOperation::Failure> into(RoutedOutcome& outcome) {
+        return {[&outcome](const PXObjectRequestOperationPtr& op, const PXMappingResult& result) {
+                    outcome.operation = op;
+                    outcome.result = result;
+                    outcome.done = true;
+                },
+                [&outcome](const PXObjectRequestOperationPtr& op, const NSErrorPtr& error) {
+                    outcome.operation = op;
+                    outcome.error = error;
+                    outcome.done = true;
+                }};
+    }
+    void wait(RoutedOutcome& outcome) { EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome.done; })); }
+    int hits(const std::string& path) const { return KVRequestCache::requestCount(server, path); }
+
+    KVLocalServer server;
+    std::shared_ptr<PXObjectManager> manager_;
+};
+
+TEST_F(ObjectRoutingTest, GetFillsTheObjectFromItsRoute) {
+    manager_->router()->routeSet().addRoute(PXRoute::routeWithClass<Entry>("lw/cache/:name", 1));
+    manager_->addResponseDescriptor(PXResponseDescriptor::forModel<Entry>());
+    auto item = entry("item");
+    RoutedOutcome outcome;
+    auto [success, failure] = into(outcome);
+    auto operation = manager_->getObject(item, "", {{"page", 2}}, success, failure);
+    ASSERT_TRUE(operation);
+    EXPECT_EQ(operation->targetObject, item);
+    EXPECT_EQ(operation->mappingMetadata["routing"]["route"], "lw/cache/:name");
+    EXPECT_EQ(operation->mappingMetadata["routing"]["parameters"], (nlohmann::json{{"name", "item"}}));
+    EXPECT_EQ(operation->mappingMetadata["query"]["parameters"], (nlohmann::json{{"page", 2}}));
+    wait(outcome);
+    ASSERT_TRUE(outcome.result);
+    ASSERT_EQ(outcome.result->array.size(), 1u);
+    EXPECT_EQ(outcome.result->array[0], item) << "mapped into the object itself";
+    EXPECT_EQ(item->path, "/lw/cache/item");
+    EXPECT_EQ(item->version, 1);
+    EXPECT_EQ(server.requests().back().query, "page=2") << "a GET carries no object parameters";
+}
+
+TEST_F(ObjectRoutingTest, RoutesPreferTheObjectsOwnClassAndExactMethod) {
+    auto& routes = manager_->router()->routeSet();
+    EXPECT_TRUE(routes.addRoute(PXRoute::routeWithClass<Entry>("entries/any", PXRequestMethodAny)));
+    EXPECT_TRUE(routes.addRoute(PXRoute::routeWithClass<Entry>("entries/get", 1)));
+    EXPECT_TRUE(routes.addRoute(PXRoute::routeWithClass<PinnedEntry>("pinned/any", PXRequestMethodAny)));
+    EXPECT_FALSE(routes.addRoute(PXRoute::routeWithClass<Entry>("entries/again", 1))) << "same class and method";
+    EXPECT_TRUE(routes.addRoute(PXRoute::routeWithName("feed", "feed/:name", 2)));
+    EXPECT_FALSE(routes.addRoute(PXRoute::routeWithName("feed", "other", 1)));
+
+    struct Case {
+        const char* record;
+        std::shared_ptr<Entry> object;
+        PXRequestMethod method;
+        std::string path;
+    } cases[] = {
+        {"exact class, exact method", entry("a"), 1, "entries/get"},
+        {"exact class, method in mask", entry("a"), 2, "entries/any"},
+        {"subclass route first", std::make_shared<PinnedEntry>(), 1, "pinned/any"},
+    };
+    for (const Case& c : cases) {
+        const PXRoute* route = routes.routeForObject(*c.object, c.method);
+        ASSERT_TRUE(route) << c.record;
+        EXPECT_EQ(route->pathPattern, c.path) << c.record;
+    }
+    PXRequestMethod method = 0;
+    auto url = manager_->router()->URLForRouteNamed("feed", &method, entry("spring sale"));
+    ASSERT_TRUE(url);
+    EXPECT_EQ(method, 2u);
+    EXPECT_EQ(url->absoluteString(), server.baseURL(KVServerHost::API) + "/feed/spring%20sale");
+    EXPECT_FALSE(manager_->router()->URLForRouteNamed("missing", nullptr, nullptr));
+}
+
+TEST_F(ObjectRoutingTest, RoutedValuesStayOneSegmentAndMissingValuesMakeNoURL) {
+    struct Case {
+        const char* record;
+        std::string pattern;
+        nlohmann::json object;
+        bool escape;
+        std::optional<std::string> path;
+    } cases[] = {
+        {"plain value", "shops/:id", {{"id", 7}}, true, "shops/7"},
+        {"slashes and dots", "shops/:id", {{"id", "1/../admin"}}, true, "shops/1%2F..%2Fadmin"},
+        {"query characters", "shops/:id/items", {{"id", "a?b=c#d"}}, true, "shops/a%3Fb%3Dc%23d/items"},
+        {"key path into a child", "shops/:shop.id/items", {{"shop", {{"id", "9"}}}}, true, "shops/9/items"},
+        {"full stop after a key", "shops/:id.", {{"id", 3}}, true, "shops/3."},
+        {"not escaped when the route says so", "files/:path", {{"path", "a/b"}}, false, "files/a/b"},
+        {"missing value", "shops/:id", {{"name", "x"}}, true, std::nullopt},
+        {"null value", "shops/:id", {{"id", nullptr}}, true, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PXRouter::interpolate(c.pattern, c.object, c.escape), c.path) << c.record;
+
+    manager_->router()->routeSet().addRoute(PXRoute::routeWithClass<Entry>("lw/cache/:name", 1));
+    RoutedOutcome outcome;
+    auto [success, failure] = into(outcome);
+    EXPECT_FALSE(manager_->getObject(entry(std::nullopt), "", nullptr, success, failure));
+    wait(outcome);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, PXObjectManagerErrorNoRoute);
+    EXPECT_TRUE(server.requests().empty()) << "nothing is sent";
+}
+
+TEST_F(ObjectRoutingTest, PostSendsTheObjectUnderItsRootKeyPath) {
+    manager_->router()->routeSet().addRoute(PXRoute::routeWithClass<Entry>("lw/cache/echo", 2));
+    manager_->addRequestDescriptor(PXRequestDescriptor::forModel<Entry>("entry"));
+    manager_->addRequestDescriptor(PXRequestDescriptor::forModel<Entry>("entry"));
+    EXPECT_EQ(manager_->requestDescriptors().size(), 1u) << "a descriptor already there is not added again";
+    manager_->requestProvider()->defaultParams = {{"app", "mall"}};
+
+    auto item = entry("spring");
+    item->version = 3;
+    RoutedOutcome outcome;
+    auto [success, failure] = into(outcome);
+    manager_->postObject(item, "", {{"extra", 1}}, success, failure);
+    wait(outcome);
+    ASSERT_TRUE(outcome.result) << (outcome.error ? outcome.error->localizedDescription() : "");
+    const nlohmann::json sent = nlohmann::json::parse(outcome.result->json["echo"].get<std::string>());
+    EXPECT_EQ(sent, (nlohmann::json{{"app", "mall"},
+                                    {"extra", 1},
+                                    {"entry", {{"name", "spring"}, {"path", nullptr}, {"version", 3}}}}));
+    EXPECT_EQ(server.requests().back().header("Content-Type"), "application/json; charset=utf-8");
+}
+
+TEST_F(ObjectRoutingTest, MergingObjectParameters) {
+    manager_->addRequestDescriptor(PXRequestDescriptor::forModel<Entry>(std::nullopt, 2));
+    manager_->addRequestDescriptor(PXRequestDescriptor::forModel<PinnedEntry>("pinned"));
+    auto plain = entry("a");
+    auto pinned = std::make_shared<PinnedEntry>();
+    pinned->name = "p";
+    const nlohmann::json aAtRoot = {{"name", "a"}, {"path", nullptr}, {"version", 0}};
+    const nlohmann::json pAtRoot = {{"name", "p"}, {"path", nullptr}, {"version", 0}};
+    struct Case {
+        const char* record;
+        std::vector<PXObjectPtr> objects;
+        bool asArray;
+        PXRequestMethod method;
+        nlohmann::json given;
+        std::optional<nlohmann::json> merged;
+    } cases[] = {
+        {"at the root, given over it", {plain}, false, 2, {{"version", 9}}, nlohmann::json{{"name", "a"}, {"path", nullptr}, {"version", 9}}},
+        {"GET takes no object parameters", {plain}, false, 1, {{"q", 1}}, nlohmann::json{{"q", 1}}},
+        {"DELETE takes none either", {plain}, false, 8, nullptr, nlohmann::json()},
+        {"no descriptor for the method", {plain}, false, 4, {{"q", 1}}, nlohmann::json{{"q", 1}}},
+        {"subclass's own descriptor", {pinned}, false, 4, nullptr, nlohmann::json{{"pinned", pAtRoot}}},
+        {"array under a root key path", {pinned, pinned}, true, 2, {{"q", 1}},
+         nlohmann::json{{"pinned", {pAtRoot, pAtRoot}}, {"q", 1}}},
+        {"array at the root alone", {plain, plain}, true, 2, nullptr, nlohmann::json{aAtRoot, aAtRoot}},
+        {"array at the root with parameters", {plain, plain}, true, 2, {{"q", 1}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        NSErrorPtr error;
+        auto merged = c.asArray ? manager_->mergedParametersWithObjects(c.objects, c.method, c.given, &error)
+                                : manager_->mergedParametersWithObject(c.objects[0], c.method, c.given, &error);
+        EXPECT_EQ(merged, c.merged) << c.record;
+        EXPECT_EQ(static_cast<bool>(error), !c.merged) << c.record;
+    }
+}
+
+TEST_F(ObjectRoutingTest, BodyTypeFollowsTheParameterEncoding) {
+    struct Case {
+        const char* record;
+        PXRequestProviderParameterEncoding encoding;
+        const char* type;
+    } cases[] = {
+        {"form", PXRequestProviderFormURLParameterEncoding, "application/x-www-form-urlencoded"},
+        {"JSON", PXRequestProviderJSONParameterEncoding, "application/json"},
+        {"property list", PXRequestProviderPropertyListParameterEncoding, "application/x-www-form-urlencoded"},
+        {"unknown", static_cast<PXRequestProviderParameterEncoding>(7), "application/x-www-form-urlencoded"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(makeManager(c.encoding)->requestSerializationMIMEType(), c.type) << c.record;
+    EXPECT_NE(PXObjectManager::sharedManager(), makeManager(PXRequestProviderJSONParameterEncoding))
+        << "a later manager does not replace the shared one";
+}
+
+TEST_F(ObjectRoutingTest, PaginatorWalksThePagesAndRefusesPastTheEnd) {
+    manager_->paginationMapping = {"meta.page", "meta.per", "meta.pages", "meta.total"};
+    manager_->addResponseDescriptor(PXResponseDescriptor::forModel<Entry>("items"));
+    auto paginator = manager_->paginatorWithPathPattern("lw/cache/page/:currentPage?per=:perPage");
+    paginator->perPage = 3;
+    std::vector<std::string> events;
+    bool done = false;
+    paginator->setCompletionBlockWithSuccess(
+        [&](PXPaginator& p, const std::vector<std::shared_ptr<LWHTTPModel>>& objects, size_t page) {
+            std::string text = "page " + std::to_string(page) + ":";
+            for (const auto& o : objects) text += " " + std::dynamic_pointer_cast<Entry>(o)->path.value_or("?");
+            events.push_back(text + (p.hasNextPage() ? " more" : " last"));
+            done = true;
+        },
+        [&](PXPaginator&, const NSErrorPtr& error) {
+            events.push_back("refused " + std::to_string(error->code));
+            done = true;
+        });
+    auto step = [&](std::function<void()> action) {
+        done = false;
+        action();
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return done; }));
+    };
+    step([&] { paginator->loadPage(1); });
+    EXPECT_EQ(paginator->pageCount(), 3u);
+    EXPECT_EQ(paginator->objectCount(), static_cast<size_t>(KVRequestCache::kPageTotal));
+    EXPECT_FALSE(paginator->hasPreviousPage());
+    step([&] { paginator->loadNextPage(); });
+    step([&] { paginator->loadNextPage(); });
+    EXPECT_TRUE(paginator->hasPreviousPage());
+    const size_t sent = server.requests().size();
+    step([&] { paginator->loadNextPage(); });
+    step([&] { paginator->loadPage(0); });
+    EXPECT_EQ(server.requests().size(), sent) << "refused pages are not asked for";
+    step([&] { paginator->loadPreviousPage(); });
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "page 1: /item/1 /item/2 /item/3 more",
+                          "page 2: /item/4 /item/5 /item/6 more",
+                          "page 3: /item/7 last",
+                          "refused " + std::to_string(PXPaginatorErrorPageOutOfRange),
+                          "refused " + std::to_string(PXPaginatorErrorPageOutOfRange),
+                          "page 2: /item/4 /item/5 /item/6 more",
+                      }));
+    EXPECT_EQ(server.requests().back().query, "per=3");
+}
+
+TEST_F(ObjectRoutingTest, BatchReportsProgressThenCompletesOnce) {
+    manager_->addResponseDescriptor(PXResponseDescriptor::forModel<Entry>());
+    const PXRoute route = PXRoute::routeWithClass<Entry>("lw/cache/:name", 1);
+    std::vector<std::string> events;
+    std::vector<PXObjectRequestOperationPtr> finished;
+    bool complete = false;
+    auto item = entry("item"), nostore = entry("nostore");
+    manager_->enqueueBatchOfObjectRequestOperationsWithRoute(
+        route, {item, entry(std::nullopt), nostore},
+        [&](size_t done, size_t total) { events.push_back(std::to_string(done) + "/" + std::to_string(total)); },
+        [&](const std::vector<PXObjectRequestOperationPtr>& operations) {
+            events.push_back("complete");
+            finished = operations;
+            complete = true;
+        });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return complete; }));
+    RunLoop::main().runUntilIdle(10);
+    EXPECT_EQ(events, (std::vector<std::string>{"1/2", "2/2", "complete"})) << "the entry without a name is left out";
+    ASSERT_EQ(finished.size(), 2u);
+    for (const auto& op : finished) EXPECT_TRUE(op->isFinished());
+    EXPECT_EQ(item->path, "/lw/cache/item");
+    EXPECT_EQ(nostore->path, "/lw/cache/nostore");
+
+    bool emptyComplete = false;
+    manager_->enqueueBatchOfObjectRequestOperations({}, nullptr, [&](const auto& ops) {
+        EXPECT_TRUE(ops.empty());
+        emptyComplete = true;
+    });
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return emptyComplete; }));
+}
+
+TEST_F(ObjectRoutingTest, CancelByPathPatternLeavesOtherPaths) {
+    KVServerFault slow;
+    slow.delayMs = 300;
+    server.setFault(KVServerHost::API, "GET", "*", slow);
+    RoutedOutcome item, nostore;
+    auto [s1, f1] = into(item);
+    auto [s2, f2] = into(nostore);
+    manager_->getObjectsAtPath("lw/cache/item", {{"page", 1}}, s1, f1);
+    manager_->getObjectsAtPath("lw/cache/nostore", nullptr, s2, f2);
+    EXPECT_EQ(manager_->enqueuedObjectRequestOperationsWithMethod(1, "lw/cache/:name").size(), 2u);
+    EXPECT_EQ(manager_->enqueuedObjectRequestOperationsWithMethod(2, "lw/cache/:name").size(), 0u);
+    manager_->cancelAllObjectRequestOperationsWithMethod(1, "/lw/cache/item");
+    wait(item);
+    wait(nostore);
+    EXPECT_TRUE(item.error);
+    EXPECT_FALSE(nostore.error);
+}
+
+TEST_F(ObjectRoutingTest, SignalsSendOnSubscriptionAndRetryAtOnce) {
+    auto signal = rac_getObjectsAtPath(manager_, "lw/cache/item", nullptr);
+    ASSERT_TRUE(signal);
+    RunLoop::main().runUntilIdle(10);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 0) << "nothing before a subscriber";
+    bool ended = false;
+    PXObjectRequestOperationPtr value;
+    signal.subscribe([&](const PXObjectRequestOperationPtr& op) { value = op; }, [&](const NSErrorPtr&) { ended = true; },
+                     [&] { ended = true; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return ended; }));
+    ASSERT_TRUE(value);
+    EXPECT_TRUE(value->isFinished());
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+
+    KVServerFault offline;
+    offline.closeConnection = true;
+    server.setFault(KVServerHost::API, "GET", KVRequestCache::kNoStorePath, offline);
+    auto retried = rac_operationWithObject(manager_, nullptr, 1, "lw/cache/nostore", nullptr, 2);
+    auto attempts = [&] {
+        const auto all = server.requests();
+        return std::count_if(all.begin(), all.end(),
+                             [](const KVServerRequest& r) { return r.path == KVRequestCache::kNoStorePath; });
+    };
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return attempts() == 3; })) << "starts without a subscriber";
+    NSErrorPtr first, second;
+    retried.subscribe(nullptr, [&](const NSErrorPtr& e) { first = e; });
+    retried.subscribe(nullptr, [&](const NSErrorPtr& e) { second = e; });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return first && second; }));
+    EXPECT_EQ(first, second) << "every subscriber gets the same outcome";
+    RunLoop::main().runUntilIdle(10);
+    EXPECT_EQ(attempts(), 3);
+}
+
+}  // namespace
