@@ -78,3 +78,16 @@ void PXHTTPRequestOperation::installCompletion(Success success, Failure failure)
         [weak, success](const std::optional<NSData>& responseObject) { success(weak.lock(), responseObject); },
         [weak, failure](const NSErrorPtr& error) { failure(weak.lock(), error); });
 }
+
+void PXHTTPRequestOperation::pause() {
+    if (auto session = std::dynamic_pointer_cast<PXURLSessionOperation>(httpRequestOperation_)) session->pause();
+}
+
+void PXHTTPRequestOperation::resume() {
+    if (auto session = std::dynamic_pointer_cast<PXURLSessionOperation>(httpRequestOperation_)) session->resume();
+}
+
+bool PXHTTPRequestOperation::isPaused() const {
+    auto session = std::dynamic_pointer_cast<PXURLSessionOperation>(httpRequestOperation_);
+    return session && session->isPaused();
+}

@@ -29,6 +29,11 @@ public:
 
     virtual void start();
     void cancel();
+    // Forwarded to a URL session transport (see PXURLSessionOperation);
+    // other transports ignore them.
+    void pause();
+    void resume();
+    bool isPaused() const;
     bool isCancelled() const;
     virtual bool isFinished() const;
     const LWURLRequestPtr& request() const;

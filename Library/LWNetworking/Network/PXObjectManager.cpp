@@ -22,7 +22,8 @@ std::string PXStringFromRequestMethod(PXRequestMethod method) {
 
 PXObjectManager::PXObjectManager(std::shared_ptr<PXRequestProvider> provider)
     : requestProvider_(std::move(provider)),
-      router_(std::make_shared<PXRouter>(requestProvider_->baseURL())) {
+      router_(std::make_shared<PXRouter>(requestProvider_->baseURL())),
+      operationQueue_(std::make_shared<NSOperationQueue>(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT))) {
     switch (requestProvider_->parameterEncoding) {
         case PXRequestProviderJSONParameterEncoding:
             requestSerializationMIMEType_ = "application/json";
@@ -516,7 +517,7 @@ void PXObjectManager::enqueueBatchOfObjectRequestOperationsWithRoute(const PXRou
 }
 
 void PXObjectManager::enqueueObjectRequestOperation(const PXObjectRequestOperationPtr& operation) {
-    if (!operation) return;
+    if (!operation || !operation->markEnqueued()) return;
     {
         std::lock_guard lock(operationsMutex_);
         std::erase_if(operations_, [](const auto& weak) {
@@ -525,7 +526,7 @@ void PXObjectManager::enqueueObjectRequestOperation(const PXObjectRequestOperati
         });
         operations_.push_back(operation);
     }
-    operation->start();
+    operationQueue_->addOperationWithBlock([operation] { operation->start(); });
 }
 
 PXObjectRequestOperationPtr PXObjectManager::getObjectsAtPath(const std::string& path,

@@ -25,6 +25,7 @@
 #include "LWNetworking/Network/PXRequestDescriptor.h"
 #include "LWNetworking/Network/PXRequestProvider.h"
 #include "LWNetworking/Network/PXRouter.h"
+#include "Net/NSOperationQueue.h"
 
 using PXObjectPtr = std::shared_ptr<LWHTTPModel>;
 
@@ -124,8 +125,12 @@ public:
                                                                   std::vector<PXResponseDescriptor> descriptors,
                                                                   PXObjectRequestOperation::Success success,
                                                                   PXObjectRequestOperation::Failure failure);
-    // Tracks the operation (for the cancel operations) and starts it.
+    // Tracks the operation (for the cancel operations) and has the operation
+    // queue start it; an operation queued before is left alone.
     void enqueueObjectRequestOperation(const PXObjectRequestOperationPtr& operation);
+    // Where queued operations start: concurrent, over a global queue.
+    const std::shared_ptr<NSOperationQueue>& operationQueue() const { return operationQueue_; }
+    void setOperationQueue(std::shared_ptr<NSOperationQueue> queue) { operationQueue_ = std::move(queue); }
 
     // The operation for an object (routing and query metadata, the object as
     // target when a response descriptor maps its class), not started;
@@ -210,6 +215,7 @@ private:
 
     std::shared_ptr<PXRequestProvider> requestProvider_;
     std::shared_ptr<PXRouter> router_;
+    std::shared_ptr<NSOperationQueue> operationQueue_;
     std::string requestSerializationMIMEType_;
     std::vector<PXRequestDescriptor> requestDescriptors_;
     std::vector<PXResponseDescriptor> responseDescriptors_;

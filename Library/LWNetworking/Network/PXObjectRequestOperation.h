@@ -4,10 +4,20 @@
 // (with the mapping result) or failure on the callback queue (main unless
 // set). A body that is not JSON is an error, not an empty result.
 //
-// Its log line (level 3) names the method, scheme, host and path, the status
-// and the time taken; never headers, bodies or query strings.
+// It posts "PXObjectRequestOperationDidStartNotification" when it starts and
+// "PXObjectRequestOperationDidFinishNotification" when it finishes (object:
+// the operation; the finish notification's user info holds the three moments
+// "reqeustStartedAt", "mappingStartedAt" and "mappingFinishedAt", each a
+// double of seconds since 1970, or an empty value when the moment never
+// came). PXObjectRequestOperationLogger turns them into the summary line and
+// the tracing metric.
+//
+// A cancel before the start (for instance while the operation waits in its
+// manager's queue) is kept: the start then sends nothing and reports the
+// cancellation (code 2 of the mapping error domain).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -23,6 +33,12 @@
 
 // Method bits: GET 1, POST 2, PUT 4, DELETE 8, HEAD 16, PATCH 32, OPTIONS 64.
 using PXRequestMethod = unsigned;
+inline const char* const PXObjectRequestOperationDidStartNotification = "PXObjectRequestOperationDidStartNotification";
+inline const char* const PXObjectRequestOperationDidFinishNotification = "PXObjectRequestOperationDidFinishNotification";
+// The domain of the errors an object request operation makes itself.
+inline const std::string PXMappingErrorDomain = "org.zephrin.Zephrin.ErrorDomain";
+inline constexpr long PXOperationCancelledError = 2;
+inline constexpr long PXMappingErrorFromMappingResult = 1004;
 inline constexpr PXRequestMethod PXRequestMethodAny = 127;
 PXRequestMethod PXRequestMethodFromString(const std::string& method);
 
@@ -79,7 +95,7 @@ struct PXMappingResult {
     }
 };
 
-class PXObjectRequestOperation : public std::enable_shared_from_this<PXObjectRequestOperation> {
+class PXObjectRequestOperation : public NSObject {
 public:
     using Success = std::function<void(const std::shared_ptr<PXObjectRequestOperation>&, const PXMappingResult&)>;
     using Failure = std::function<void(const std::shared_ptr<PXObjectRequestOperation>&, const NSErrorPtr&)>;
@@ -107,6 +123,18 @@ public:
     void cancel();
     bool isStarted() const { return started_; }
     bool isFinished() const { return finished_; }
+    bool isCancelled() const { return cancelled_; }
+    bool isExecuting() const { return started_ && !finished_; }
+    // Set once by the manager that queues the operation; false when it was
+    // queued already.
+    bool markEnqueued() { return !enqueued_.exchange(true); }
+    bool isEnqueued() const { return enqueued_; }
+    // The answer as JSON, as the mapping saw it (null before, or for no body).
+    const nlohmann::json& responseObject() const { return responseObject_; }
+    // The three moments, seconds since 1970.
+    std::optional<double> reqeustDidStartDate() const { return reqeustDidStartDate_; }
+    std::optional<double> mappingDidStartDate() const { return mappingDidStartDate_; }
+    std::optional<double> mappingDidFinishDate() const { return mappingDidFinishDate_; }
     // Told of the outcome after the callbacks (at once when already finished);
     // on the callback queue.
     void addCompletionObserver(std::function<void(const NSErrorPtr&)> observer);
@@ -116,6 +144,7 @@ public:
     NSErrorPtr error() const { return error_; }
 
 private:
+    friend class PXObjectRequestOperationLogger;
     PXObjectRequestOperation() = default;
     void finish(NSErrorPtr error);
     NSErrorPtr map(const std::optional<NSData>& body);
@@ -130,9 +159,13 @@ private:
     bool delivered_ = false;
     std::optional<PXMappingResult> mappingResult_;
     NSErrorPtr error_;
-    bool started_ = false;
-    bool finished_ = false;
-    std::chrono::steady_clock::time_point startTime_;
+    std::atomic<bool> started_ = false;
+    std::atomic<bool> finished_ = false;
+    std::atomic<bool> cancelled_ = false;
+    std::atomic<bool> enqueued_ = false;
+    nlohmann::json responseObject_;
+    std::optional<double> reqeustDidStartDate_, mappingDidStartDate_, mappingDidFinishDate_;
+    std::atomic<double> loggerStartTime_ = 0;  // kept by the logger
 };
 
 using PXObjectRequestOperationPtr = std::shared_ptr<PXObjectRequestOperation>;
