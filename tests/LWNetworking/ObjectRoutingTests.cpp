@@ -1,9 +1,17 @@
 // Objects through the object manager: routes, request descriptors and the
 // parameters they make, target objects, paginators, batches, cancelling by
-// path and the manager's signals, against the local server.
+// path and the manager's signals; operations started from the manager's
+// queue, their notifications, summary line and tracing metric, against the
+// local server.
 #include "CacheTestSupport.h"
 #include "certs/KVTestCertificates.h"
+#include <future>
+
+#include "Foundation/NSNotificationCenter.h"
+#include "LWNetworking/Core/LWNAdditionalLogger.h"
+#include "LWNetworking/Core/LWNetworkingConfig.h"
 #include "LWNetworking/Network/PXObjectManager+Signal.h"
+#include "LWNetworking/Network/PXObjectRequestOperationLogger.h"
 #include "LWNetworking/Network/PXObjectManager.h"
 #include "LocalServer/KVRequestCacheServer.h"
 
@@ -362,6 +370,197 @@ TEST_F(ObjectRoutingTest, SignalsSendOnSubscriptionAndRetryAtOnce) {
     EXPECT_EQ(first, second) << "every subscriber gets the same outcome";
     RunLoop::main().runUntilIdle(10);
     EXPECT_EQ(attempts(), 3);
+}
+
+// Runs the tracing hook's blocks at once and keeps the metrics they report.
+struct MetricRecorder : LWNetworkingConfigDelegate {
+    struct Metric {
+        std::string url;
+        int64_t elapsed;
+        nlohmann::json tags;
+        bool failed;
+        int64_t spanID;
+    };
+    std::mutex mutex;
+    std::vector<Metric> metrics;
+    nlohmann::json vdqParams;
+    std::optional<nlohmann::json> lwnetworkConfig_vdqParamsWithRequest(const LWURLRequest&) override {
+        return vdqParams;
+    }
+    bool lwnetworkConfig_performBlockOnTribuneSerialQueue(const std::function<void()>& block) override {
+        block();
+        return true;
+    }
+    bool lwnetworkConfig_tribuneCollectTraceMetricDataWith(const LWURLRequest& request,
+                                                           const std::shared_ptr<NSHTTPURLResponse>&,
+                                                           const std::string&, int64_t elapsed, const NSErrorPtr& err,
+                                                           const std::any&, int64_t spanID, int64_t,
+                                                           const nlohmann::json& tags, const nlohmann::json&) override {
+        std::lock_guard lock(mutex);
+        metrics.push_back({request.URL()->absoluteString(), elapsed, tags, err != nullptr, spanID});
+        return true;
+    }
+};
+
+TEST_F(ObjectRoutingTest, CancelWhileQueuedSendsNothingAndReportsTheCancellation) {
+    // A serial queue held by a first block, so the operation waits in it.
+    auto queue = std::make_shared<NSOperationQueue>(dispatch_queue_create("held"));
+    std::promise<void> release;
+    auto held = release.get_future().share();
+    queue->addOperationWithBlock([held] { held.wait(); });
+    manager_->setOperationQueue(queue);
+
+    std::vector<std::string> notes;
+    std::mutex notesMutex;
+    auto observer = std::make_shared<NSObject>();
+    for (const char* name : {PXObjectRequestOperationDidStartNotification, PXObjectRequestOperationDidFinishNotification})
+        NSNotificationCenter::defaultCenter()->addObserver(
+            observer,
+            [&](const NSNotification& note) {
+                std::lock_guard lock(notesMutex);
+                std::string text = note.name;
+                if (note.name == PXObjectRequestOperationDidFinishNotification)
+                    for (const char* key : {"reqeustStartedAt", "mappingStartedAt", "mappingFinishedAt"})
+                        text += std::string(" ") + key + (note.userInfo.at(key).has_value() ? "=set" : "=none");
+                notes.push_back(text);
+            },
+            name, nullptr);
+
+    RoutedOutcome outcome;
+    auto [success, failure] = into(outcome);
+    auto operation = manager_->getObjectsAtPath("lw/cache/item", nullptr, success, failure);
+    manager_->enqueueObjectRequestOperation(operation);  // a second enqueue does nothing
+    EXPECT_FALSE(operation->isStarted());
+    manager_->cancelAllObjectRequestOperationsWithMethod(PXRequestMethodAny);
+    release.set_value();
+    wait(outcome);
+    NSNotificationCenter::defaultCenter()->removeObserver(observer);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain, PXMappingErrorDomain);
+    EXPECT_EQ(outcome.error->code, PXOperationCancelledError);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "PXObjectRequestOperationDidStartNotification",
+                         "PXObjectRequestOperationDidFinishNotification reqeustStartedAt=none mappingStartedAt=none "
+                         "mappingFinishedAt=none"}));
+}
+
+TEST_F(ObjectRoutingTest, PausedRequestWaitsForResume) {
+    NSErrorPtr error;
+    auto operation = manager_->objectRequestOperationWithRequest(
+        manager_->requestWithMethod("GET", "lw/cache/item", nullptr, &error), nullptr, nullptr);
+    RoutedOutcome outcome;
+    auto [success, failure] = into(outcome);
+    operation->setCompletionBlockWithSuccess(success, failure);
+    operation->HTTPRequestOperation()->pause();
+    manager_->enqueueObjectRequestOperation(operation);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return operation->isStarted(); }));
+    RunLoop::main().runUntilIdle(10);
+    EXPECT_TRUE(operation->HTTPRequestOperation()->isPaused());
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 0);
+    EXPECT_FALSE(outcome.done);
+    operation->HTTPRequestOperation()->resume();
+    wait(outcome);
+    EXPECT_TRUE(outcome.result);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+}
+
+TEST_F(ObjectRoutingTest, InvalidResultFailsWithTheMappingErrorAndKeepsItsMoments) {
+    manager_->addResponseDescriptor(PXResponseDescriptor::forModel<Entry>("missing"));
+    manager_->validResultBlock = [](const PXObjectRequestOperation& op) { return !op.mappingResult()->array.empty(); };
+    RoutedOutcome outcome;
+    auto [success, failure] = into(outcome);
+    manager_->getObjectsAtPath("lw/cache/item", nullptr, success, failure);
+    wait(outcome);
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->domain, PXMappingErrorDomain);
+    EXPECT_EQ(outcome.error->code, PXMappingErrorFromMappingResult);
+    EXPECT_EQ(outcome.error->localizedDescription(),
+              "Expected mapping result to contain at least one object to construct an error");
+    EXPECT_TRUE(outcome.operation->mappingDidStartDate());
+    EXPECT_TRUE(outcome.operation->mappingDidFinishDate());
+    EXPECT_TRUE(outcome.operation->mappingResult()) << "the mapped result stays with the failure";
+}
+
+TEST_F(ObjectRoutingTest, SummaryLineAndMetricOfEachRequest) {
+    auto recorder = std::make_shared<MetricRecorder>();
+    auto& config = LWNetworkingConfig::sharedInstance();
+    config.setDelegate(recorder);
+    config.vdqRequestType = "vdq";
+    config.vdqRequestServerId = "serverId";
+    recorder->vdqParams = {{"serverId", "mall-gateway"}};
+    std::vector<std::string> lines;
+    std::mutex linesMutex;
+    LWNAdditionalLogger::setBlock([&](int level, const char*, int, const char*, const std::string& message) {
+        std::lock_guard lock(linesMutex);
+        if (level == 3 && message.find(" objects) [request=") != std::string::npos) lines.push_back(message);
+    });
+    manager_->addResponseDescriptor(PXResponseDescriptor::forModel<Entry>());
+
+    auto run = [&](const std::string& path, std::optional<std::string> type, nlohmann::json trace) {
+        NSErrorPtr error;
+        auto request = manager_->requestWithMethod("GET", path, nullptr, &error);
+        request->px_requestTypeName = std::move(type);
+        if (!trace.is_null()) request->tracingValues = trace;
+        RoutedOutcome outcome;
+        auto [success, failure] = into(outcome);
+        manager_->enqueueObjectRequestOperation(manager_->objectRequestOperationWithRequest(request, success, failure));
+        wait(outcome);
+    };
+    run("lw/cache/item?token=s3cret", std::nullopt, {{"tb_traceID", "trace-9"}, {"tb_spanID", "12"}});
+    KVServerFault offline;
+    offline.closeConnection = true;
+    server.setFault(KVServerHost::API, "GET", KVRequestCache::kNoStorePath, offline);
+    run("lw/cache/nostore", "vdq", nullptr);
+    RunLoop::main().runUntilIdle(10);
+    LWNAdditionalLogger::setBlock(nullptr);
+    config.setDelegate(nullptr);
+    config.vdqRequestType.reset();
+    config.vdqRequestServerId.reset();
+
+    ASSERT_EQ(lines.size(), 2u);
+    const std::string base = server.baseURL(KVServerHost::API);
+    EXPECT_EQ(lines[0].rfind("trace-9 GET '", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("(200 no error / 1 objects) [request="), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].find("s3cret"), std::string::npos) << "no query in the log: " << lines[0];
+    EXPECT_NE(lines[1].find("(0 / 0 objects)"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(": " + NSURLErrorDomain), std::string::npos) << lines[1];
+
+    ASSERT_EQ(recorder->metrics.size(), 2u);
+    EXPECT_EQ(recorder->metrics[0].url, base + "/lw/cache/item?token=s3cret");
+    EXPECT_EQ(recorder->metrics[0].spanID, 12);
+    EXPECT_FALSE(recorder->metrics[0].failed);
+    EXPECT_EQ(recorder->metrics[1].url, "vdq://mall-gateway/lw/cache/nostore") << "gateway requests by server id";
+    EXPECT_TRUE(recorder->metrics[1].failed);
+}
+
+TEST_F(ObjectRoutingTest, MetricTagsAndSummaryWording) {
+    struct TagCase {
+        const char* record;
+        nlohmann::json answer;
+        nlohmann::json tags;
+    } tagCases[] = {
+        {"number code", {{"code", 2000}}, {{"bizCode", "2000"}}},
+        {"text code", {{"code", "E12"}}, {{"bizCode", "E12"}}},
+        {"no code", {{"data", 1}}, nlohmann::json::object()},
+        {"code of another type", {{"code", {1}}}, nlohmann::json::object()},
+        {"not a dictionary", nlohmann::json::array({1}), nlohmann::json::object()},
+    };
+    for (const TagCase& c : tagCases)
+        EXPECT_EQ(PXObjectRequestOperationLogger::tagsForResponseObject(c.answer), c.tags) << c.record;
+
+    struct SummaryCase {
+        const char* record;
+        long status;
+        size_t objects;
+        std::string summary;
+    } summaryCases[] = {
+        {"known status", 200, 3, "(200 no error / 3 objects) [request=0.2500s mapping=0.0100s total=0.3000s]"},
+        {"status without a phrase", 299, 0, "(299 / 0 objects) [request=0.2500s mapping=0.0100s total=0.3000s]"},
+    };
+    for (const SummaryCase& c : summaryCases)
+        EXPECT_EQ(PXObjectRequestOperationLogger::summaryWithStatus(c.status, c.objects, 0.25, 0.01, 0.3), c.summary)
+            << c.record;
 }
 
 }  // namespace
