@@ -22,6 +22,10 @@ class LWMockHTTPRequestOperation : public LWHTTPRequestOperation {
 public:
     static std::shared_ptr<LWMockHTTPRequestOperation> create(LWURLRequestPtr request,
                                                               std::shared_ptr<NSURL> baseURL = nullptr);
+    std::shared_ptr<PXHTTPRequestOperation> copy() const override {
+        return create(std::make_shared<LWURLRequest>(*request()), baseURL());
+    }
+    std::string codingClassName() const override { return "LWMockHTTPRequestOperation"; }
 
     void start() override;
     bool enableMock();

@@ -195,3 +195,44 @@ LWURLRequestPtr PXRequestProvider::multipartFormRequestWithMethod(
     form.applyContentType(*request);
     return request;
 }
+
+std::shared_ptr<PXRequestProvider> PXRequestProvider::copy() const {
+    auto copy = requestProviderWithBaseURL(baseURL_);
+    copy->stringEncoding = stringEncoding;
+    copy->parameterEncoding = parameterEncoding;
+    copy->defaultTimeout = defaultTimeout;
+    copy->setDefaultHeaders(defaultHeaders_);
+    copy->defaultParams = defaultParams;
+    copy->defaultCredential = defaultCredential;
+    return copy;
+}
+
+void PXRequestProvider::encodeWithCoder(NSCoder& coder) const {
+    if (baseURL_) coder.encodeObject(baseURL_->absoluteString(), "baseURL");
+    coder.encodeInteger(static_cast<int64_t>(stringEncoding), "stringEncoding");
+    coder.encodeInteger(parameterEncoding, "parameterEncoding");
+    coder.encodeObject(nlohmann::json(defaultHeaders_), "defaultHeaders");
+    coder.encodeObject(defaultParams, "defaultParams");
+    if (defaultTimeout) coder.encodeDouble(*defaultTimeout, "defaultTimeout");
+}
+
+std::shared_ptr<PXRequestProvider> PXRequestProvider::providerWithCoder(const NSCoder& coder) {
+    const nlohmann::json base = coder.decodeObjectForKey("baseURL");
+    if (!base.is_string()) return nullptr;
+    auto url = NSURL::URLWithString(base.get<std::string>());
+    if (!url) return nullptr;
+    auto provider = requestProviderWithBaseURL(url);
+    if (coder.containsValueForKey("stringEncoding"))
+        provider->stringEncoding = static_cast<unsigned long>(coder.decodeIntegerForKey("stringEncoding"));
+    provider->parameterEncoding =
+        static_cast<PXRequestProviderParameterEncoding>(coder.decodeIntegerForKey("parameterEncoding"));
+    std::map<std::string, std::string> headers;
+    const nlohmann::json stored = coder.decodeObjectForKey("defaultHeaders");
+    if (stored.is_object())
+        for (const auto& [name, value] : stored.items())
+            if (value.is_string()) headers[name] = value.get<std::string>();
+    provider->setDefaultHeaders(headers);
+    provider->defaultParams = coder.decodeObjectForKey("defaultParams");
+    if (coder.containsValueForKey("defaultTimeout")) provider->defaultTimeout = coder.decodeDoubleForKey("defaultTimeout");
+    return provider;
+}

@@ -9,6 +9,11 @@
 // A new provider names the user's languages ("Accept-Language", at most six,
 // qualities 1 down to 0.5) and the app ("User-Agent": executable, version,
 // device model, system version and screen scale, in Latin letters).
+//
+// A copy has the same base URL, encodings, timeout, headers, default
+// parameters and credential, and fresh defaults for the security policy. An
+// archive keeps base URL, encodings, headers, parameters and timeout, but
+// never the credential: a password is not written to disk.
 #pragma once
 
 #include <map>
@@ -20,6 +25,7 @@
 
 #include "LWNetworking/Network/LWHTTPSessionManager.h"
 #include "LWNetworking/Network/PXHTTPRequestOperationProtocol.h"
+#include "Foundation/NSKeyedArchiver.h"
 #include "Net/KVMultipartFormData.h"
 
 enum PXRequestProviderParameterEncoding : int32_t {
@@ -28,12 +34,13 @@ enum PXRequestProviderParameterEncoding : int32_t {
     PXRequestProviderPropertyListParameterEncoding = 2,
 };
 
-class PXRequestProvider {
+class PXRequestProvider : public NSCoding {
 public:
     static std::shared_ptr<PXRequestProvider> requestProviderWithBaseURL(const std::shared_ptr<NSURL>& url);
     explicit PXRequestProvider(const std::shared_ptr<NSURL>& baseURL);
 
     const std::shared_ptr<NSURL>& baseURL() const { return baseURL_; }
+    unsigned long stringEncoding = 4;  // NSUTF8StringEncoding
     PXRequestProviderParameterEncoding parameterEncoding = PXRequestProviderFormURLParameterEncoding;
     std::optional<double> defaultTimeout;
     std::shared_ptr<const LWSecurityPolicy> securityPolicy;
@@ -74,6 +81,12 @@ public:
     static std::optional<std::string> defaultUserAgent();
     // "<PXRequestProvider: 0x..., baseURL: ..., defaultHeaders: {...}>"
     std::string description() const;
+
+    std::shared_ptr<PXRequestProvider> copy() const;
+    std::string codingClassName() const override { return "PXRequestProvider"; }
+    void encodeWithCoder(NSCoder& coder) const override;
+    // nullptr when the coder holds no base URL.
+    static std::shared_ptr<PXRequestProvider> providerWithCoder(const NSCoder& coder);
 
 private:
     std::shared_ptr<NSURL> baseURL_;
