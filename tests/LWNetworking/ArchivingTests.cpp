@@ -1,8 +1,7 @@
 // Copies and archives of request providers and HTTP operations: what they
 // keep, what they must leave out, and that an unarchived operation can be
 // sent again against the local server.
-#include "CacheTestSupport.h"
-#include "certs/KVTestCertificates.h"
+#include "ManagerTestSupport.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
 #include "LWNetworking/Network/PXHTTPRequestOperation.h"
 #include "LWNetworking/Network/PXRequestProvider.h"
@@ -53,21 +52,11 @@ TEST(ProviderCopyTest, CopyAndArchiveBuildTheSameRequests) {
     EXPECT_FALSE(PXRequestProvider::providerWithCoder(empty));
 }
 
-class OperationArchiveTest : public CacheContainer {
+class OperationArchiveTest : public ServedManagerTest {
 protected:
-    void SetUp() override {
-        CacheContainer::SetUp();
-        ASSERT_TRUE(server.start());
-        KVRequestCache::install(server);
-    }
-    void TearDown() override {
-        server.stop();
-        CacheContainer::TearDown();
-    }
     // Sends the operation and answers the body it received.
     std::optional<std::string> send(const PXHTTPRequestOperationPtr& operation) {
-        operation->setSecurityPolicy(std::make_shared<LWSecurityPolicy>(
-            LWSecurityPolicy{std::vector<NSData>{bytes(kvtest::readFile(KVTestServerCertificateDER))}}));
+        operation->setSecurityPolicy(localServerPolicy());
         bool done = false;
         std::optional<std::string> body;
         operation->setCompletionBlockWithSuccess(
@@ -80,7 +69,6 @@ protected:
         EXPECT_TRUE(RunLoop::main().runUntil([&] { return done; }));
         return body;
     }
-    KVLocalServer server;
 };
 
 TEST_F(OperationArchiveTest, CopiesAndUnarchivedOperationsSendTheSameRequest) {

@@ -3,8 +3,7 @@
 // path and the manager's signals; operations started from the manager's
 // queue, their notifications, summary line and tracing metric, against the
 // local server.
-#include "CacheTestSupport.h"
-#include "certs/KVTestCertificates.h"
+#include "ManagerTestSupport.h"
 #include <future>
 
 #include "Foundation/NSNotificationCenter.h"
@@ -40,52 +39,20 @@ std::shared_ptr<Entry> entry(std::optional<std::string> name) {
     return e;
 }
 
-struct RoutedOutcome {
-    bool done = false;
-    PXObjectRequestOperationPtr operation;
-    std::optional<PXMappingResult> result;
-    NSErrorPtr error;
-};
+using RoutedOutcome = MappedOutcome;
 
-class ObjectRoutingTest : public CacheContainer {
+class ObjectRoutingTest : public ServedManagerTest {
 protected:
     void SetUp() override {
-        CacheContainer::SetUp();
-        ASSERT_TRUE(server.start());
-        KVRequestCache::install(server);
+        ServedManagerTest::SetUp();
         manager_ = makeManager(PXRequestProviderJSONParameterEncoding);
     }
-    void TearDown() override {
-        PXObjectManager::setSharedManager(nullptr);
-        server.stop();
-        CacheContainer::TearDown();
-    }
     std::shared_ptr<PXObjectManager> makeManager(PXRequestProviderParameterEncoding encoding) {
-        auto provider =
-            PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString(server.baseURL(KVServerHost::API)));
-        provider->parameterEncoding = encoding;
-        provider->securityPolicy = std::make_shared<LWSecurityPolicy>(
-            LWSecurityPolicy{std::vector<NSData>{bytes(kvtest::readFile(KVTestServerCertificateDER))}});
-        return PXObjectManager::create(provider);
+        return pinnedManager(server, encoding);
     }
-    // Callbacks that fill the outcome.
     std::pair<PXObjectRequestOperation::Success, PXObjectRequestOperation::Failure> into(RoutedOutcome& outcome) {
-        return {[&outcome](const PXObjectRequestOperationPtr& op, const PXMappingResult& result) {
-                    outcome.operation = op;
-                    outcome.result = result;
-                    outcome.done = true;
-                },
-                [&outcome](const PXObjectRequestOperationPtr& op, const NSErrorPtr& error) {
-                    outcome.operation = op;
-                    outcome.error = error;
-                    outcome.done = true;
-                }};
+        return outcomeCallbacks(outcome);
     }
-    void wait(RoutedOutcome& outcome) { EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome.done; })); }
-    int hits(const std::string& path) const { return KVRequestCache::requestCount(server, path); }
-
-    KVLocalServer server;
-    std::shared_ptr<PXObjectManager> manager_;
 };
 
 TEST_F(ObjectRoutingTest, GetFillsTheObjectFromItsRoute) {
@@ -107,6 +74,36 @@ TEST_F(ObjectRoutingTest, GetFillsTheObjectFromItsRoute) {
     EXPECT_EQ(item->path, "/lw/cache/item");
     EXPECT_EQ(item->version, 1);
     EXPECT_EQ(server.requests().back().query, "page=2") << "a GET carries no object parameters";
+
+    // Named and relationship routes: a GET of the route's path, with routing metadata.
+    manager_->router()->routeSet().addRoute(PXRoute::routeWithName("stats", "lw/cache/stats", 1));
+    manager_->router()->routeSet().addRoute(PXRoute::routeWithRelationshipName<Entry>("twin", "lw/cache/:name", 1));
+    for (const auto& [record, start] :
+         std::vector<std::pair<const char*, std::function<PXObjectRequestOperationPtr(RoutedOutcome&)>>>{
+             {"named route",
+              [&](RoutedOutcome& o) {
+                  auto [s, f] = into(o);
+                  return manager_->getObjectsAtPathForRouteNamed("stats", nullptr, nullptr, s, f);
+              }},
+             {"relationship",
+              [&](RoutedOutcome& o) {
+                  auto [s, f] = into(o);
+                  return manager_->getObjectsAtPathForRelationship("twin", entry("nostore"), nullptr, s, f);
+              }},
+         }) {
+        RoutedOutcome routed;
+        auto op = start(routed);
+        ASSERT_TRUE(op) << record;
+        wait(routed);
+        EXPECT_TRUE(routed.result) << record;
+        EXPECT_TRUE(op->mappingMetadata.contains("routing")) << record;
+    }
+    EXPECT_EQ(server.requests().back().path, KVRequestCache::kNoStorePath);
+    RoutedOutcome missing;
+    auto [s, f] = into(missing);
+    EXPECT_FALSE(manager_->getObjectsAtPathForRouteNamed("nothing", nullptr, nullptr, s, f));
+    wait(missing);
+    EXPECT_EQ(missing.error->code, PXObjectManagerErrorNoRoute);
 }
 
 TEST_F(ObjectRoutingTest, RoutesPreferTheObjectsOwnClassAndExactMethod) {

@@ -1,7 +1,6 @@
 // Request descriptions set up without a subclass (LWAutoBaseRequest), the
 // provider's default headers and multipart bodies, against the local server.
-#include "CacheTestSupport.h"
-#include "certs/KVTestCertificates.h"
+#include "ManagerTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSLocale.h"
 #include "LWNetworking/Network/LWAutoBaseRequest.h"
@@ -36,54 +35,31 @@ struct PlainRequest : LWBaseRequest {
     }
 };
 
-struct DescribedOutcome {
-    bool done = false;
-    std::optional<PXMappingResult> result;
-    NSErrorPtr error;
-};
+using DescribedOutcome = MappedOutcome;
 
-class RequestDescriptionTest : public CacheContainer {
+class RequestDescriptionTest : public ServedManagerTest {
 protected:
     void SetUp() override {
-        CacheContainer::SetUp();
-        ASSERT_TRUE(server.start());
-        KVRequestCache::install(server);
-        manager_ = PXObjectManager::create(
-            PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString(server.baseURL(KVServerHost::API))));
-        manager_->requestProvider()->securityPolicy = std::make_shared<LWSecurityPolicy>(
-            LWSecurityPolicy{std::vector<NSData>{bytes(kvtest::readFile(KVTestServerCertificateDER))}});
+        ServedManagerTest::SetUp();
         manager_->registerHTTPRequestOperationClass(
             {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
                  return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
              }});
     }
     void TearDown() override {
-        PXObjectManager::setSharedManager(nullptr);
         NSLocale::setPreferredLanguages({});
-        server.stop();
-        CacheContainer::TearDown();
+        ServedManagerTest::TearDown();
     }
     DescribedOutcome run(const std::shared_ptr<LWBaseRequest>& request) {
         DescribedOutcome outcome;
-        request->startWithManager(
-            manager_,
-            [&](const PXObjectRequestOperationPtr&, const PXMappingResult& result) {
-                outcome.result = result;
-                outcome.done = true;
-            },
-            [&](const PXObjectRequestOperationPtr&, const NSErrorPtr& error) {
-                outcome.error = error;
-                outcome.done = true;
-            });
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome.done; }));
+        auto [success, failure] = outcomeCallbacks(outcome);
+        request->startWithManager(manager_, success, failure);
+        wait(outcome);
         return outcome;
     }
     LWURLRequest& sentRequest(const std::shared_ptr<LWBaseRequest>& request) {
         return *request->requestOperation()->HTTPRequestOperation()->request();
     }
-
-    KVLocalServer server;
-    std::shared_ptr<PXObjectManager> manager_;
 };
 
 TEST_F(RequestDescriptionTest, TimeoutKeepsTheManagersUnlessWholeSecondsAreSet) {
@@ -312,10 +288,7 @@ TEST_F(RequestDescriptionTest, AcceptLanguageListsAtMostSixLanguages) {
     NSLocale::setPreferredLanguages({"en", "zh-CN"});
     auto plain = std::make_shared<PlainRequest>();
     plain->url = KVRequestCache::kItemPath;
-    auto fresh = PXObjectManager::create(
-        PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString(server.baseURL(KVServerHost::API))));
-    fresh->requestProvider()->securityPolicy = manager_->requestProvider()->securityPolicy;
-    manager_ = fresh;
+    manager_ = pinnedManager(server);
     ASSERT_TRUE(run(plain).result);
     EXPECT_EQ(server.requests().back().header("Accept-Language"), "en;q=1, zh-CN;q=0.9");
 }

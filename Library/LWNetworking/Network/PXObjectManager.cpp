@@ -200,40 +200,33 @@ std::shared_ptr<NSURL> PXObjectManager::URLWithRoute(const PXRoute& route, const
     return router_->URLWithRoute(route, object.get(), values);
 }
 
+std::optional<std::string> PXObjectManager::pathForObject(const PXObjectPtr& object, PXRequestMethod method,
+                                                         const std::string& path, NSErrorPtr* error) const {
+    if (!path.empty()) return path;
+    auto url = object ? router_->URLForObject(*object, method) : nullptr;
+    if (!url) {
+        NSErrorSet(error, managerError(PXObjectManagerErrorNoRoute, "Failed to construct a URL from the provided object."));
+        return std::nullopt;
+    }
+    return url->absoluteString();
+}
+
 LWURLRequestPtr PXObjectManager::requestWithObject(const PXObjectPtr& object, PXRequestMethod method,
                                                    const std::string& path, const nlohmann::json& parameters,
                                                    NSErrorPtr* error) const {
-    std::string target = path;
-    if (target.empty()) {
-        auto url = object ? router_->URLForObject(*object, method) : nullptr;
-        if (!url) {
-            NSErrorSet(error, managerError(PXObjectManagerErrorNoRoute,
-                                           "Failed to construct a URL from the provided object."));
-            return nullptr;
-        }
-        target = url->absoluteString();
-    }
-    auto merged = mergedParametersWithObject(object, method, parameters, error);
+    auto target = pathForObject(object, method, path, error);
+    auto merged = target ? mergedParametersWithObject(object, method, parameters, error) : std::nullopt;
     if (!merged) return nullptr;
-    return requestWithMethod(PXStringFromRequestMethod(method), target, *merged, error);
+    return requestWithMethod(PXStringFromRequestMethod(method), *target, *merged, error);
 }
 
 LWURLRequestPtr PXObjectManager::multipartFormRequestWithObject(
     const PXObjectPtr& object, PXRequestMethod method, const std::string& path, const nlohmann::json& parameters,
     const std::function<void(KVMultipartFormData&)>& block, NSErrorPtr* error) const {
-    std::string target = path;
-    if (target.empty()) {
-        auto url = object ? router_->URLForObject(*object, method) : nullptr;
-        if (!url) {
-            NSErrorSet(error, managerError(PXObjectManagerErrorNoRoute,
-                                           "Failed to construct a URL from the provided object."));
-            return nullptr;
-        }
-        target = url->absoluteString();
-    }
-    auto merged = mergedParametersWithObject(object, method, parameters, error);
+    auto target = pathForObject(object, method, path, error);
+    auto merged = target ? mergedParametersWithObject(object, method, parameters, error) : std::nullopt;
     if (!merged) return nullptr;
-    return multipartFormRequestWithMethod(PXStringFromRequestMethod(method), target, *merged, block, error);
+    return multipartFormRequestWithMethod(PXStringFromRequestMethod(method), *target, *merged, block, error);
 }
 
 LWURLRequestPtr PXObjectManager::requestWithPathForRouteNamed(const std::string& routeName, const PXObjectPtr& object,
@@ -387,39 +380,20 @@ PXObjectRequestOperationPtr PXObjectManager::enqueueWithObject(const PXObjectPtr
     return operation;
 }
 
-PXObjectRequestOperationPtr PXObjectManager::getObject(const PXObjectPtr& object, const std::string& path,
-                                                       const nlohmann::json& parameters,
-                                                       PXObjectRequestOperation::Success success,
-                                                       PXObjectRequestOperation::Failure failure) {
-    return enqueueWithObject(object, 1, path, parameters, std::move(success), std::move(failure));
-}
-
-PXObjectRequestOperationPtr PXObjectManager::postObject(const PXObjectPtr& object, const std::string& path,
-                                                        const nlohmann::json& parameters,
-                                                        PXObjectRequestOperation::Success success,
-                                                        PXObjectRequestOperation::Failure failure) {
-    return enqueueWithObject(object, 2, path, parameters, std::move(success), std::move(failure));
-}
-
-PXObjectRequestOperationPtr PXObjectManager::putObject(const PXObjectPtr& object, const std::string& path,
-                                                       const nlohmann::json& parameters,
-                                                       PXObjectRequestOperation::Success success,
-                                                       PXObjectRequestOperation::Failure failure) {
-    return enqueueWithObject(object, 4, path, parameters, std::move(success), std::move(failure));
-}
-
-PXObjectRequestOperationPtr PXObjectManager::patchObject(const PXObjectPtr& object, const std::string& path,
-                                                         const nlohmann::json& parameters,
-                                                         PXObjectRequestOperation::Success success,
-                                                         PXObjectRequestOperation::Failure failure) {
-    return enqueueWithObject(object, 32, path, parameters, std::move(success), std::move(failure));
-}
-
-PXObjectRequestOperationPtr PXObjectManager::deleteObject(const PXObjectPtr& object, const std::string& path,
-                                                          const nlohmann::json& parameters,
-                                                          PXObjectRequestOperation::Success success,
-                                                          PXObjectRequestOperation::Failure failure) {
-    return enqueueWithObject(object, 8, path, parameters, std::move(success), std::move(failure));
+PXObjectRequestOperationPtr PXObjectManager::enqueueRoutedGet(const PXRoute* route, const PXObjectPtr& object,
+                                                              const std::string& what,
+                                                              const nlohmann::json& parameters,
+                                                              PXObjectRequestOperation::Success success,
+                                                              PXObjectRequestOperation::Failure failure) {
+    nlohmann::json values;
+    auto url = route ? router_->URLWithRoute(*route, object.get(), &values) : nullptr;
+    NSErrorPtr error = managerError(PXObjectManagerErrorNoRoute, "no URL for " + what);
+    LWURLRequestPtr request;
+    if (url) request = requestWithMethod("GET", url->absoluteString(), parameters, &error);
+    nlohmann::json metadata = {
+        {"routing", {{"parameters", values}, {"route", route ? route->pathPattern : ""}}},
+        {"query", {{"parameters", parameters.is_null() ? nlohmann::json::object() : parameters}}}};
+    return enqueueRequest(request, error, std::move(metadata), std::move(success), std::move(failure));
 }
 
 PXObjectRequestOperationPtr PXObjectManager::getObjectsAtPathForRouteNamed(const std::string& routeName,
@@ -427,31 +401,16 @@ PXObjectRequestOperationPtr PXObjectManager::getObjectsAtPathForRouteNamed(const
                                                                            const nlohmann::json& parameters,
                                                                            PXObjectRequestOperation::Success success,
                                                                            PXObjectRequestOperation::Failure failure) {
-    const PXRoute* route = router_->routeSet().routeForName(routeName);
-    nlohmann::json values;
-    auto url = route ? router_->URLWithRoute(*route, object.get(), &values) : nullptr;
-    NSErrorPtr error = managerError(PXObjectManagerErrorNoRoute, "no URL for the route " + routeName);
-    LWURLRequestPtr request;
-    if (url) request = requestWithMethod("GET", url->absoluteString(), parameters, &error);
-    nlohmann::json metadata = {
-        {"routing", {{"parameters", values}, {"route", route ? route->pathPattern : ""}}},
-        {"query", {{"parameters", parameters.is_null() ? nlohmann::json::object() : parameters}}}};
-    return enqueueRequest(request, error, std::move(metadata), std::move(success), std::move(failure));
+    return enqueueRoutedGet(router_->routeSet().routeForName(routeName), object, "the route " + routeName, parameters,
+                            std::move(success), std::move(failure));
 }
 
 PXObjectRequestOperationPtr PXObjectManager::getObjectsAtPathForRelationship(
     const std::string& relationship, const PXObjectPtr& object, const nlohmann::json& parameters,
     PXObjectRequestOperation::Success success, PXObjectRequestOperation::Failure failure) {
-    const PXRoute* route = object ? router_->routeSet().routeForRelationship(relationship, *object, 1) : nullptr;
-    nlohmann::json values;
-    auto url = route ? router_->URLWithRoute(*route, object.get(), &values) : nullptr;
-    NSErrorPtr error = managerError(PXObjectManagerErrorNoRoute, "no URL for the relationship " + relationship);
-    LWURLRequestPtr request;
-    if (url) request = requestWithMethod("GET", url->absoluteString(), parameters, &error);
-    nlohmann::json metadata = {
-        {"routing", {{"parameters", values}, {"route", route ? route->pathPattern : ""}}},
-        {"query", {{"parameters", parameters.is_null() ? nlohmann::json::object() : parameters}}}};
-    return enqueueRequest(request, error, std::move(metadata), std::move(success), std::move(failure));
+    return enqueueRoutedGet(object ? router_->routeSet().routeForRelationship(relationship, *object, 1) : nullptr,
+                            object, "the relationship " + relationship, parameters, std::move(success),
+                            std::move(failure));
 }
 
 std::shared_ptr<PXPaginator> PXObjectManager::paginatorWithPathPattern(const std::string& pathPattern,

@@ -146,22 +146,27 @@ public:
     PXObjectRequestOperationPtr getObjectsAtPath(const std::string& path, const nlohmann::json& parameters,
                                                  PXObjectRequestOperation::Success success,
                                                  PXObjectRequestOperation::Failure failure);
-    PXObjectRequestOperationPtr getObject(const PXObjectPtr& object, const std::string& path,
-                                          const nlohmann::json& parameters, PXObjectRequestOperation::Success success,
-                                          PXObjectRequestOperation::Failure failure);
-    PXObjectRequestOperationPtr postObject(const PXObjectPtr& object, const std::string& path,
-                                           const nlohmann::json& parameters, PXObjectRequestOperation::Success success,
-                                           PXObjectRequestOperation::Failure failure);
-    PXObjectRequestOperationPtr putObject(const PXObjectPtr& object, const std::string& path,
-                                          const nlohmann::json& parameters, PXObjectRequestOperation::Success success,
-                                          PXObjectRequestOperation::Failure failure);
-    PXObjectRequestOperationPtr patchObject(const PXObjectPtr& object, const std::string& path,
-                                            const nlohmann::json& parameters, PXObjectRequestOperation::Success success,
-                                            PXObjectRequestOperation::Failure failure);
-    PXObjectRequestOperationPtr deleteObject(const PXObjectPtr& object, const std::string& path,
-                                             const nlohmann::json& parameters,
-                                             PXObjectRequestOperation::Success success,
-                                             PXObjectRequestOperation::Failure failure);
+    // The object's operation with GET, POST, PUT, PATCH or DELETE.
+    PXObjectRequestOperationPtr getObject(const PXObjectPtr& o, const std::string& path, const nlohmann::json& p,
+                                          PXObjectRequestOperation::Success s, PXObjectRequestOperation::Failure f) {
+        return enqueueWithObject(o, 1, path, p, std::move(s), std::move(f));
+    }
+    PXObjectRequestOperationPtr postObject(const PXObjectPtr& o, const std::string& path, const nlohmann::json& p,
+                                           PXObjectRequestOperation::Success s, PXObjectRequestOperation::Failure f) {
+        return enqueueWithObject(o, 2, path, p, std::move(s), std::move(f));
+    }
+    PXObjectRequestOperationPtr putObject(const PXObjectPtr& o, const std::string& path, const nlohmann::json& p,
+                                          PXObjectRequestOperation::Success s, PXObjectRequestOperation::Failure f) {
+        return enqueueWithObject(o, 4, path, p, std::move(s), std::move(f));
+    }
+    PXObjectRequestOperationPtr patchObject(const PXObjectPtr& o, const std::string& path, const nlohmann::json& p,
+                                            PXObjectRequestOperation::Success s, PXObjectRequestOperation::Failure f) {
+        return enqueueWithObject(o, 32, path, p, std::move(s), std::move(f));
+    }
+    PXObjectRequestOperationPtr deleteObject(const PXObjectPtr& o, const std::string& path, const nlohmann::json& p,
+                                             PXObjectRequestOperation::Success s, PXObjectRequestOperation::Failure f) {
+        return enqueueWithObject(o, 8, path, p, std::move(s), std::move(f));
+    }
     PXObjectRequestOperationPtr getObjectsAtPathForRouteNamed(const std::string& routeName, const PXObjectPtr& object,
                                                               const nlohmann::json& parameters,
                                                               PXObjectRequestOperation::Success success,
@@ -212,6 +217,12 @@ private:
                                                nlohmann::json metadata, PXObjectRequestOperation::Success success,
                                                PXObjectRequestOperation::Failure failure);
     std::string pathRelativeToBase(const NSURL& url) const;
+    std::optional<std::string> pathForObject(const PXObjectPtr& object, PXRequestMethod method,
+                                             const std::string& path, NSErrorPtr* error) const;
+    PXObjectRequestOperationPtr enqueueRoutedGet(const PXRoute* route, const PXObjectPtr& object,
+                                                 const std::string& what, const nlohmann::json& parameters,
+                                                 PXObjectRequestOperation::Success success,
+                                                 PXObjectRequestOperation::Failure failure);
 
     std::shared_ptr<PXRequestProvider> requestProvider_;
     std::shared_ptr<PXRouter> router_;
