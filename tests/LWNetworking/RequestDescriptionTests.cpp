@@ -62,6 +62,27 @@ protected:
     }
 };
 
+// POSTs an answer model to the echo endpoint, its body described by a request descriptor.
+struct PostingRequest : AutoRequest {
+    std::optional<PXRequestDescriptor> requestDescriptor() const override {
+        return PXRequestDescriptor::forModel<ItemAnswer>("item", 2);
+    }
+};
+
+TEST_F(RequestDescriptionTest, RegistrationAddsEachDescriptorOnce) {
+    PostingRequest request;
+    request.registerInMananger(nullptr);
+    request.registerInMananger(manager_);
+    request.registerInMananger(manager_);
+    ASSERT_EQ(manager_->responseDescriptors().size(), 1u);
+    ASSERT_EQ(manager_->requestDescriptors().size(), 1u);
+    EXPECT_EQ(manager_->responseDescriptors()[0].baseURL, manager_->baseURL());
+    auto answer = std::make_shared<ItemAnswer>();
+    answer->path = "/a";
+    EXPECT_EQ(manager_->mergedParametersWithObject(answer, 2, nullptr),
+              (nlohmann::json{{"item", {{"path", "/a"}, {"query", nullptr}, {"version", 0}}}}));
+}
+
 TEST_F(RequestDescriptionTest, TimeoutKeepsTheManagersUnlessWholeSecondsAreSet) {
     manager_->requestProvider()->defaultTimeout = 45;
     struct Case {

@@ -214,3 +214,9 @@ void LWBaseRequest::disableMockTestInManager(const std::shared_ptr<PXObjectManag
          }});
     manager->unregisterHTTPRequestOperationClass("LWMockHTTPRequestOperation");
 }
+
+void LWBaseRequest::registerInMananger(const std::shared_ptr<PXObjectManager>& manager) const {
+    if (!manager) return;
+    manager->addResponseDescriptorsFromArray(responseDescriptors());
+    if (auto descriptor = requestDescriptor()) manager->addRequestDescriptor(std::move(*descriptor));
+}

@@ -49,6 +49,8 @@ public:
     virtual std::string baseUrl() const { return ""; }
     virtual std::string requestUrl() const { return ""; }
     virtual std::vector<PXResponseDescriptor> responseDescriptors() const { return {}; }
+    // How objects of the request's body class become parameters; none by default.
+    virtual std::optional<PXRequestDescriptor> requestDescriptor() const { return std::nullopt; }
     // baseUrl followed by requestUrl, characters outside a URL query
     // percent-encoded.
     virtual std::string requestFullPath() const;
@@ -111,6 +113,10 @@ public:
     // resource with "/" as "_" ("get_item_list" for GET /item/list).
     std::optional<std::string> mockJsonFilePath() const;
     std::string buildRequestFullPath() const;
+
+    // Adds the response descriptors, then the request descriptor, to the
+    // manager (descriptors it holds already are not added again).
+    void registerInMananger(const std::shared_ptr<PXObjectManager>& manager) const;
 
     // Switches a manager's cache-aware transport to the mock one and back.
     static void enableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager);
