@@ -560,4 +560,71 @@ TEST_F(ObjectRoutingTest, MetricTagsAndSummaryWording) {
             << c.record;
 }
 
+TEST_F(ObjectRoutingTest, CopyKeepsItsSettingsButNotTheValidityTest) {
+    manager_->addResponseDescriptor(PXResponseDescriptor::forModel<Entry>());
+    NSErrorPtr error;
+    auto original = manager_->objectRequestOperationWithRequest(
+        manager_->requestWithMethod("GET", "lw/cache/item", nullptr, &error), nullptr, nullptr);
+    original->validResultBlock = [](const PXObjectRequestOperation&) { return false; };
+    original->mappingMetadata = {{"query", {{"parameters", {{"a", 1}}}}}};
+    original->setWillMapDeserializedResponseBlock([](const nlohmann::json& answer) {
+        nlohmann::json rewritten = answer;
+        rewritten["path"] = "/rewritten";
+        return rewritten;
+    });
+    RoutedOutcome first, second;
+    auto [s1, f1] = into(first);
+    original->setCompletionBlockWithSuccess(s1, f1);
+
+    auto copy = original->copy();
+    EXPECT_FALSE(copy->validResultBlock);
+    EXPECT_EQ(copy->mappingMetadata, original->mappingMetadata);
+    EXPECT_NE(copy->HTTPRequestOperation(), original->HTTPRequestOperation());
+    EXPECT_EQ(copy->HTTPRequestOperation()->request()->URL()->absoluteString(),
+              original->HTTPRequestOperation()->request()->URL()->absoluteString());
+    auto [s2, f2] = into(second);
+    copy->setCompletionBlockWithSuccess(s2, f2);
+    manager_->enqueueObjectRequestOperation(copy);
+    wait(second);
+    ASSERT_TRUE(second.result) << "the copy has no validity test";
+    EXPECT_EQ(second.result->firstObject<Entry>()->path, "/rewritten");
+
+    manager_->enqueueObjectRequestOperation(original);
+    wait(first);
+    ASSERT_TRUE(first.error);
+    EXPECT_EQ(first.error->code, PXMappingErrorFromMappingResult);
+}
+
+TEST_F(ObjectRoutingTest, FinishWithoutStartingReportsTheGivenOutcome) {
+    struct Case {
+        const char* record;
+        bool withFailureCallback;
+        bool withError;
+        const char* expected;
+    } cases[] = {
+        {"no error, no result", true, false, "success 0"},
+        {"error", true, true, "failure 42"},
+        {"error without a failure callback", false, true, "nothing"},
+    };
+    for (const Case& c : cases) {
+        NSErrorPtr error;
+        auto operation = manager_->objectRequestOperationWithRequest(
+            manager_->requestWithMethod("GET", "lw/cache/item", nullptr, &error), nullptr, nullptr);
+        std::string seen = "nothing";
+        operation->setCompletionBlockWithSuccess(
+            [&](const PXObjectRequestOperationPtr&, const PXMappingResult& r) {
+                seen = "success " + std::to_string(r.array.size());
+            },
+            c.withFailureCallback ? PXObjectRequestOperation::Failure(
+                                        [&](const PXObjectRequestOperationPtr&, const NSErrorPtr& e) {
+                                            seen = "failure " + std::to_string(e->code);
+                                        })
+                                  : nullptr);
+        operation->finishWithoutStarting(std::nullopt, c.withError ? NSError::errorWithDomain("test", 42) : nullptr);
+        RunLoop::main().runUntilIdle(10);
+        EXPECT_EQ(seen, c.expected) << c.record;
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 }  // namespace

@@ -16,7 +16,9 @@ public:
     static std::shared_ptr<LWHTTPRequestOperation> create(LWURLRequestPtr request,
                                                           std::shared_ptr<NSURL> baseURL = nullptr);
     std::shared_ptr<PXHTTPRequestOperation> copy() const override {
-        return create(std::make_shared<LWURLRequest>(*request()), baseURL());
+        auto copy = create(std::make_shared<LWURLRequest>(*request()), baseURL());
+        copy->copyTrustFrom(*this);
+        return copy;
     }
     std::string codingClassName() const override { return "LWHTTPRequestOperation"; }
 

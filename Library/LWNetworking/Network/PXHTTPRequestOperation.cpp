@@ -139,7 +139,14 @@ LWURLRequestPtr decodedRequest(const nlohmann::json& value) {
 }  // namespace
 
 std::shared_ptr<PXHTTPRequestOperation> PXHTTPRequestOperation::copy() const {
-    return create(std::make_shared<LWURLRequest>(*request()), baseURL_);
+    auto copy = create(std::make_shared<LWURLRequest>(*request()), baseURL_);
+    copy->copyTrustFrom(*this);
+    return copy;
+}
+
+void PXHTTPRequestOperation::copyTrustFrom(const PXHTTPRequestOperation& other) {
+    setCredential(other.credential());
+    if (auto policy = other.securityPolicy()) setSecurityPolicy(policy);
 }
 
 void PXHTTPRequestOperation::encodeWithCoder(NSCoder& coder) const {

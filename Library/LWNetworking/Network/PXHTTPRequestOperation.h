@@ -6,7 +6,8 @@
 // "PXHTTPRequestOperationDidFinishNotification" (object: the wrapper).
 //
 // A copy is a new operation of the same class over a copy of the request (its
-// inner operation chosen again by the request's type). An archive records the
+// inner operation chosen again by the request's type), trusting what the
+// original trusts and sending its credential. An archive records the
 // wrapper's class, the inner operation's class name, the base URL and the
 // request (address, method, header fields, body, timeout, request type and
 // cache settings), so an unarchived operation can be sent again; mock answers
@@ -69,6 +70,8 @@ public:
 
     // --- copying and archiving
     virtual std::shared_ptr<PXHTTPRequestOperation> copy() const;
+    // The credential and security policy of another operation.
+    void copyTrustFrom(const PXHTTPRequestOperation& other);
     std::string codingClassName() const override { return "PXHTTPRequestOperation"; }
     void encodeWithCoder(NSCoder& coder) const override;
     // nullptr when the coder holds no request or names an unknown class.

@@ -62,6 +62,13 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
         result.json = nlohmann::json::parse(body->begin(), body->end(), nullptr, false);
         if (result.json.is_discarded()) return mappingError(-1016, "the answer is not JSON");
     }
+    WillMapDeserializedResponseBlock rewrite;
+    {
+        std::lock_guard lock(willMapMutex_);
+        rewrite = std::move(willMapDeserializedResponseBlock_);
+        willMapDeserializedResponseBlock_ = nullptr;
+    }
+    if (rewrite) result.json = rewrite(result.json);
     auto response = httpRequestOperation_->response();
     const long status = response ? response->statusCode() : 200;
     for (const PXResponseDescriptor& descriptor : responseDescriptors_) {
@@ -174,4 +181,37 @@ void PXObjectRequestOperation::addCompletionObserver(std::function<void(const NS
         }
     }
     observer(error_);
+}
+
+void PXObjectRequestOperation::setWillMapDeserializedResponseBlock(WillMapDeserializedResponseBlock block) {
+    std::lock_guard lock(willMapMutex_);
+    willMapDeserializedResponseBlock_ = std::move(block);
+}
+
+std::shared_ptr<PXObjectRequestOperation> PXObjectRequestOperation::copy() const {
+    auto copy = create(httpRequestOperation_->copy(), responseDescriptors_);
+    copy->targetObject = targetObject;
+    copy->mappingMetadata = mappingMetadata;
+    copy->successCallbackQueue = successCallbackQueue;
+    copy->failureCallbackQueue = failureCallbackQueue;
+    {
+        std::lock_guard lock(willMapMutex_);
+        copy->willMapDeserializedResponseBlock_ = willMapDeserializedResponseBlock_;
+    }
+    copy->setCompletionBlockWithSuccess(success_, failure_);
+    return copy;
+}
+
+void PXObjectRequestOperation::finishWithoutStarting(std::optional<PXMappingResult> result, NSErrorPtr error) {
+    mappingResult_ = std::move(result);
+    error_ = error;
+    auto self = self_as<PXObjectRequestOperation>();
+    if (error) {
+        if (failure_)
+            dispatch_async(failureCallbackQueue ? failureCallbackQueue : dispatch_get_main_queue(),
+                           [self, failure = failure_, error] { failure(self, error); });
+    } else if (success_) {
+        dispatch_async(successCallbackQueue ? successCallbackQueue : dispatch_get_main_queue(),
+                       [self, success = success_] { success(self, self->mappingResult_.value_or(PXMappingResult())); });
+    }
 }

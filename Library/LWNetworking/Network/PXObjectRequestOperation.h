@@ -119,6 +119,19 @@ public:
     dispatch_queue_t successCallbackQueue;  // nullptr: main
     dispatch_queue_t failureCallbackQueue;  // nullptr: main
 
+    // Rewrites the parsed answer before it is mapped; used by one run, then
+    // dropped.
+    using WillMapDeserializedResponseBlock = std::function<nlohmann::json(const nlohmann::json&)>;
+    void setWillMapDeserializedResponseBlock(WillMapDeserializedResponseBlock block);
+
+    // An operation of the same kind over a copy of the HTTP operation, with
+    // the descriptors, target object, metadata, callback queues, rewrite
+    // block and callbacks; without the validity test or any outcome.
+    std::shared_ptr<PXObjectRequestOperation> copy() const;
+    // Reports a given outcome without running: the failure callback with the
+    // error, else the success callback with the result (empty when none).
+    void finishWithoutStarting(std::optional<PXMappingResult> result, NSErrorPtr error);
+
     void start();
     void cancel();
     bool isStarted() const { return started_; }
@@ -166,6 +179,8 @@ private:
     nlohmann::json responseObject_;
     std::optional<double> reqeustDidStartDate_, mappingDidStartDate_, mappingDidFinishDate_;
     std::atomic<double> loggerStartTime_ = 0;  // kept by the logger
+    mutable std::mutex willMapMutex_;
+    WillMapDeserializedResponseBlock willMapDeserializedResponseBlock_;
 };
 
 using PXObjectRequestOperationPtr = std::shared_ptr<PXObjectRequestOperation>;
