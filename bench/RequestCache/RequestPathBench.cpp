@@ -146,9 +146,9 @@ void compare(benchmark::State& state, bool mock) {
 }
 
 void BM_RequestOverManagerLoopback(benchmark::State& state) { compare(state, false); }
-BENCHMARK(BM_RequestOverManagerLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RequestOverManagerLoopback)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 void BM_RequestOverManagerMock(benchmark::State& state) { compare(state, true); }
-BENCHMARK(BM_RequestOverManagerMock)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RequestOverManagerMock)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
