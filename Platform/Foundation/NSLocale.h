@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 // Only its identifier matters here: "en_US_POSIX" (the default) and other
 // "en..." use English names; "zh..." uses Chinese month, weekday and AM/PM
@@ -24,6 +25,13 @@ public:
         return NSLocale();
     }
     const std::string& localeIdentifier() const { return identifier_; }
+    // The user's languages, most preferred first, as language tags ("zh-CN",
+    // "en"): the ones set for the process, else LANGUAGE (colon-separated),
+    // else the current locale's; never empty ("en" at worst).
+    static std::vector<std::string> preferredLanguages();
+    // Sets the languages the process reports; an empty list goes back to the
+    // environment's.
+    static void setPreferredLanguages(std::vector<std::string> languages);
     explicit NSLocale(std::string identifier = "en_US_POSIX") : identifier_(std::move(identifier)) {}
 
 private:

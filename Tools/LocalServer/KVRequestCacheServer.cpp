@@ -1,5 +1,8 @@
 #include "LocalServer/KVRequestCacheServer.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "LocalServer/KVServerSupport.h"
 
 namespace KVRequestCache {
@@ -75,11 +78,55 @@ void install(KVLocalServer& server) {
         count(server, request, false, true);
         return KVServerResponse::json({{"echo", request.body}});
     });
+    server.route(KVServerHost::API, "POST", kUploadPath, [&server](const KVServerRequest& request) {
+        count(server, request, false, true);
+        const std::string type = request.header("Content-Type");
+        if (type.rfind("multipart/form-data", 0) != 0)
+            return KVServerResponse::json({{"error", "not a multipart/form-data body"}}, 400);
+        nlohmann::json parts = nlohmann::json::array();
+        for (const auto& part : request.parts)
+            parts.push_back({{"name", part.name},
+                             {"filename", part.filename},
+                             {"contentType", part.contentType},
+                             {"size", part.content.size()},
+                             {"digest", partDigest(part.content)}});
+        return KVServerResponse::json({{"contentType", type}, {"parts", parts}});
+    });
+    server.route(KVServerHost::API, "GET", std::string(kPagePrefix) + "*", [&server](const KVServerRequest& request) {
+        count(server, request, false, true);
+        const std::string number = request.path.substr(std::string(kPagePrefix).size());
+        int page = 0, per = 3;
+        try {
+            page = std::stoi(number);
+            if (auto found = request.params.find("per"); found != request.params.end()) per = std::stoi(found->second);
+        } catch (...) {
+            return KVServerResponse::json({{"error", "bad page"}}, 400);
+        }
+        if (per < 1) return KVServerResponse::json({{"error", "bad page size"}}, 400);
+        const int pages = (kPageTotal + per - 1) / per;
+        if (page < 1 || page > pages) return KVServerResponse::json({{"error", "no such page"}}, 404);
+        nlohmann::json items = nlohmann::json::array();
+        for (int i = (page - 1) * per + 1; i <= std::min(kPageTotal, page * per); ++i)
+            items.push_back({{"path", "/item/" + std::to_string(i)}, {"version", i}});
+        return KVServerResponse::json(
+            {{"meta", {{"page", page}, {"per", per}, {"pages", pages}, {"total", kPageTotal}}}, {"items", items}});
+    });
     server.route(KVServerHost::API, "GET", kStatsPath, [&server](const KVServerRequest&) {
         nlohmann::json state;
         server.updateState([&](nlohmann::json& all) { state = cacheState(all); });
         return KVServerResponse::json({{"requests", state["requests"]}, {"conditional", state["conditional"]}});
     });
+}
+
+std::string partDigest(const std::string& bytes) {
+    uint64_t hash = 1469598103934665603ULL;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1099511628211ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 void setVersion(KVLocalServer& server, int version) {

@@ -11,6 +11,16 @@
 //                            headers: no-store wins).
 //   GET /lw/cache/partial    status 203 with max-age=60.
 //   POST /lw/cache/echo      answers the body it received: {"echo": body}.
+//   POST /lw/cache/upload    reads a multipart/form-data body back:
+//                            {"contentType", "parts": [{"name", "filename",
+//                            "contentType", "size", "digest"}]} (digest:
+//                            FNV-1a 64 of the part's bytes, 16 hex digits);
+//                            400 {"error"} when the body is not multipart.
+//   GET /lw/cache/page/<n>   page n (from 1) of a list of kPageTotal items,
+//                            "per" (query, default 3) to a page:
+//                            {"meta": {"page", "per", "pages", "total"},
+//                            "items": [{"path": "/item/<i>", "version": i}]};
+//                            404 past the last page.
 //   GET /lw/cache/stats      {"requests": {path: count}, "conditional": count}
 //
 // State lives under "lwcache"; setVersion changes the item (a new ETag).
@@ -28,6 +38,12 @@ inline constexpr const char* kConflictPath = "/lw/cache/conflict";
 inline constexpr const char* kPartialPath = "/lw/cache/partial";
 inline constexpr const char* kEchoPath = "/lw/cache/echo";
 inline constexpr const char* kStatsPath = "/lw/cache/stats";
+inline constexpr const char* kUploadPath = "/lw/cache/upload";
+inline constexpr const char* kPagePrefix = "/lw/cache/page/";
+inline constexpr int kPageTotal = 7;
+
+// The digest the upload endpoint reports for a part's bytes.
+std::string partDigest(const std::string& bytes);
 
 void install(KVLocalServer& server);
 

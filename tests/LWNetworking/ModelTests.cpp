@@ -1,6 +1,8 @@
 // Models mapped from and to JSON through their field tables.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "LWNetworking/Core/LWHTTPModel.h"
 
 namespace {
@@ -106,6 +108,99 @@ TEST(HTTPModel, HooksAndValueSemantics) {
     auto array = LWHTTPModel::modelArrayWithClass<Shop>(nlohmann::json::parse(R"([{"id":1}, "x", null, {"id":2}])"));
     ASSERT_EQ(array.size(), 2u);
     EXPECT_EQ(array[1]->id, 2);
+}
+
+// Checks its fields: a negative id is refused, a name is trimmed, a name
+// "boom" throws.
+struct CheckedShop : Shop {
+    bool validateValueForKey(nlohmann::json& value, const std::string& key, NSErrorPtr* error) override {
+        if (key == "id" && value.get<int64_t>() < 0) {
+            NSErrorSet(error, NSError::errorWithDomain("Shop", 7, {{NSLocalizedDescriptionKey, "negative id"}}));
+            return false;
+        }
+        if (key == "name" && value.is_string()) {
+            if (value == "boom") throw std::runtime_error("name check failed");
+            std::string text = value.get<std::string>();
+            text.erase(0, text.find_first_not_of(' '));
+            text.erase(text.find_last_not_of(' ') + 1);
+            value = text;
+        }
+        return true;
+    }
+};
+
+TEST(LWHTTPModelTest, ValidationRefusesCorrectsAndCatches) {
+    struct Case {
+        const char* record;
+        nlohmann::json json;
+        bool valid;
+        long errorCode;
+        std::optional<std::string> name;
+    } cases[] = {
+        {"nothing set", nlohmann::json::object(), true, 0, std::nullopt},
+        {"value corrected", {{"name", "  Mall  "}, {"id", 3}}, true, 0, "Mall"},
+        {"value refused", {{"name", "Mall"}, {"id", -1}}, false, 7, "Mall"},
+        {"check throws", {{"name", "boom"}, {"id", 1}}, false, 1, "boom"},
+    };
+    for (const Case& c : cases) {
+        auto shop = std::make_shared<CheckedShop>();
+        ASSERT_TRUE(shop->modelSetWithDictionary(c.json)) << c.record;
+        NSErrorPtr error;
+        EXPECT_EQ(shop->validate(&error), c.valid) << c.record;
+        EXPECT_EQ(error ? error->code : 0, c.errorCode) << c.record;
+        EXPECT_EQ(shop->name, c.name) << c.record;
+        if (c.errorCode == 1) {
+            EXPECT_EQ(error->domain, LWHTTPModelErrorDomain);
+            EXPECT_EQ(error->localizedDescription(), "name check failed");
+        }
+    }
+}
+
+TEST(LWHTTPModelTest, ArchiveKeepsEveryFieldWithAValue) {
+    Item item;
+    item.title = "Tea";
+    item.price = 12.5;
+    item.onSale = true;
+    item.lwVersion = 4;
+    item.shop = std::make_shared<Shop>();
+    item.shop->name = "Mall";
+    item.branches = {std::make_shared<Shop>()};
+    const NSData data = NSKeyedArchiver::archivedDataWithRootObject(item);
+    auto coder = NSKeyedUnarchiver::unarchiveRootCoderWithData(data);
+    ASSERT_TRUE(coder);
+    auto back = LWHTTPModel::modelWithCoder<Item>(*coder);
+    EXPECT_TRUE(back->isEqual(item));
+    EXPECT_EQ(back->lwVersion, 4);
+    EXPECT_FALSE(back->stock) << "a field without a value stays without one";
+    ASSERT_TRUE(back->shop);
+    EXPECT_EQ(back->shop->name, "Mall");
+
+    NSData broken = data;
+    broken.resize(broken.size() / 2);
+    EXPECT_FALSE(NSKeyedUnarchiver::unarchiveRootCoderWithData(broken));
+    EXPECT_FALSE(NSKeyedUnarchiver::unarchiveRootCoderWithData(NSData{'{', '}'}));
+
+    Item copy = item;  // models are values
+    copy.title = "Coffee";
+    EXPECT_EQ(item.title, "Tea");
+    EXPECT_EQ(copy.shop, item.shop) << "a shallow copy shares child models";
+}
+
+TEST(LWHTTPModelTest, CollectionBuildersKeepOnlyModels) {
+    auto array = LWHTTPModel::modelArrayWithClassJSON<Shop>(R"([{"name":"a"}, 3, "x", {"name":"b"}])");
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->size(), 2u);
+    EXPECT_EQ((*array)[1]->name, "b");
+    EXPECT_FALSE(LWHTTPModel::modelArrayWithClassJSON<Shop>(R"({"name":"a"})"));
+    EXPECT_FALSE(LWHTTPModel::modelArrayWithClassJSON<Shop>("not json"));
+
+    auto dictionary =
+        LWHTTPModel::modelDictionaryWithClassJSON<Shop>(R"({"north":{"id":1}, "south":[1], "east":{"id":3}})");
+    ASSERT_TRUE(dictionary);
+    ASSERT_EQ(dictionary->size(), 2u);
+    EXPECT_EQ(dictionary->at("east")->id, 3);
+    EXPECT_FALSE(dictionary->count("south"));
+    EXPECT_FALSE(LWHTTPModel::modelDictionaryWithClassJSON<Shop>("[]"));
 }
 
 }  // namespace

@@ -2,8 +2,7 @@
 // requests built from paths and parameters, answers mapped to models,
 // transports chosen, cache-aware and mock transports, and failures that never
 // reach the network.
-#include "CacheTestSupport.h"
-#include "certs/KVTestCertificates.h"
+#include "ManagerTestSupport.h"
 #include "LWNetworking/Core/LWHTTPModel.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
 #include "LWNetworking/Network/LWBaseRequest+Signal.h"
@@ -17,47 +16,19 @@ namespace {
 
 using namespace lwtest;
 
-struct MappedOutcome {
-    bool done = false;
-    std::optional<PXMappingResult> result;
-    NSErrorPtr error;
-};
-
-class ObjectManagerTest : public CacheContainer {
+class ObjectManagerTest : public ServedManagerTest {
 protected:
     void SetUp() override {
-        CacheContainer::SetUp();
-        ASSERT_TRUE(server.start());
-        KVRequestCache::install(server);
-        manager_ = PXObjectManager::create(
-            PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString(server.baseURL(KVServerHost::API))));
-        manager_->requestProvider()->securityPolicy = std::make_shared<LWSecurityPolicy>(
-            LWSecurityPolicy{std::vector<NSData>{bytes(kvtest::readFile(KVTestServerCertificateDER))}});
+        ServedManagerTest::SetUp();
         manager_->addResponseDescriptor(PXResponseDescriptor::forModel<ItemAnswer>());
-    }
-    void TearDown() override {
-        PXObjectManager::setSharedManager(nullptr);
-        server.stop();
-        CacheContainer::TearDown();
     }
     MappedOutcome send(const std::string& method, const std::string& path, const nlohmann::json& parameters) {
         MappedOutcome outcome;
-        manager_->sendRequest(
-            method, path, parameters,
-            [&](const PXObjectRequestOperationPtr&, const PXMappingResult& result) {
-                outcome.result = result;
-                outcome.done = true;
-            },
-            [&](const PXObjectRequestOperationPtr&, const NSErrorPtr& error) {
-                outcome.error = error;
-                outcome.done = true;
-            });
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return outcome.done; }));
+        auto [success, failure] = outcomeCallbacks(outcome);
+        manager_->sendRequest(method, path, parameters, success, failure);
+        wait(outcome);
         return outcome;
     }
-
-    KVLocalServer server;
-    std::shared_ptr<PXObjectManager> manager_;
 };
 
 TEST_F(ObjectManagerTest, GetMapsAnswerAndEncodesQuery) {
@@ -146,7 +117,7 @@ TEST_F(ObjectManagerTest, CancelAllGetsLeavesPostsAlone) {
             get.done = true;
         });
     manager_->postObject(
-        KVRequestCache::kEchoPath, {{"x", 1}}, [&](auto&, auto&) { post.done = true; },
+        nullptr, KVRequestCache::kEchoPath, {{"x", 1}}, [&](auto&, auto&) { post.done = true; },
         [&](auto&, const NSErrorPtr& e) {
             post.error = e;
             post.done = true;
@@ -284,7 +255,6 @@ protected:
         r->path = path;
         return r;
     }
-    int hits(const std::string& path) const { return KVRequestCache::requestCount(server, path); }
     struct Seen {
         std::vector<std::string> values;
         NSErrorPtr error;

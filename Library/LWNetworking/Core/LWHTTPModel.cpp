@@ -1,6 +1,10 @@
 #include "LWNetworking/Core/LWHTTPModel.h"
 
 #include <algorithm>
+#include <exception>
+#include <typeinfo>
+
+#include "Foundation/NSLog.h"
 
 void LWModelFieldTable::add(LWModelField field) {
     for (LWModelField& existing : fields_) {
@@ -102,4 +106,52 @@ size_t LWHTTPModel::hash() const {
     size_t value = 0;
     for (const LWModelField& field : fieldTable().fields()) value ^= std::hash<nlohmann::json>{}(field.read(*this));
     return value;
+}
+
+std::string LWHTTPModel::codingClassName() const { return typeid(*this).name(); }
+
+void LWHTTPModel::encodeWithCoder(NSCoder& coder) const {
+    coder.encodeInteger(lwVersion, "lwVersion");
+    for (const LWModelField& field : fieldTable().fields()) {
+        nlohmann::json value = field.read(*this);
+        if (!value.is_null()) coder.encodeObject(value, field.name);
+    }
+}
+
+void LWHTTPModel::modelInitWithCoder(const NSCoder& coder) {
+    if (coder.containsValueForKey("lwVersion")) lwVersion = coder.decodeIntegerForKey("lwVersion");
+    for (const LWModelField& field : fieldTable().fields())
+        if (coder.containsValueForKey(field.name)) field.write(*this, coder.decodeObjectForKey(field.name));
+}
+
+NSErrorPtr LWHTTPModel::modelErrorWithException(const std::exception& exception) {
+    return NSError::errorWithDomain(LWHTTPModelErrorDomain, 1,
+                                    {{NSLocalizedDescriptionKey, std::string(exception.what())},
+                                     {NSLocalizedFailureReasonErrorKey, std::string(exception.what())},
+                                     {"HTTPModelThrownException", std::string(exception.what())}});
+}
+
+bool LWHTTPModel::validateCrashIfInvalid(NSErrorPtr* error, bool crashIfInvalid) {
+    for (const LWModelField& field : fieldTable().fields()) {
+        try {
+            nlohmann::json value = field.read(*this);
+            if (value.is_null() && !crashIfInvalid)
+                NSLog("property key: %s is not set, please check your model: %s", field.name.c_str(),
+                      codingClassName().c_str());
+            const nlohmann::json before = value;
+            if (!validateValueForKey(value, field.name, error)) return false;
+            if (value != before && !field.write(*this, value)) {
+                NSErrorSet(error, NSError::errorWithDomain(LWHTTPModelErrorDomain, 1,
+                                                           {{NSLocalizedDescriptionKey,
+                                                             "the corrected value of " + field.name +
+                                                                 " does not fit the field"}}));
+                return false;
+            }
+        } catch (const std::exception& exception) {
+            NSLog("*** Caught exception setting key \"%s\" : %s", field.name.c_str(), exception.what());
+            NSErrorSet(error, modelErrorWithException(exception));
+            return false;
+        }
+    }
+    return true;
 }

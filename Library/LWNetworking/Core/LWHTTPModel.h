@@ -11,10 +11,18 @@
 // JSON, or JSON that is not an object, is an error, never a default model.
 // Writing JSON, a field without a value becomes null unless
 // includeMissingAttributesInJSON() answers false.
+//
+// Models are values: the copy constructor copies every field (child models
+// are shared, as a shallow copy). Archives hold every field that has a value,
+// under its name, and lwVersion; reading one back sets the fields found.
+// validate() walks the fields, names the ones without a value on the console,
+// and lets validateValueForKey check (or correct) each value; an exception
+// thrown there becomes an error, never a crash.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +32,7 @@
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
+#include "Foundation/NSKeyedArchiver.h"
 
 inline const std::string LWHTTPModelErrorDomain = "HTTPModelErrorDomain";
 
@@ -56,9 +65,9 @@ private:
     std::vector<LWModelField> fields_;
 };
 
-class LWHTTPModel {
+class LWHTTPModel : public NSCoding {
 public:
-    virtual ~LWHTTPModel() = default;
+    ~LWHTTPModel() override = default;
 
     int64_t lwVersion = 0;  // never mapped
 
@@ -93,6 +102,33 @@ public:
     bool isEqual(const LWHTTPModel& other) const;
     size_t hash() const;
 
+    // --- archiving
+    std::string codingClassName() const override;
+    void encodeWithCoder(NSCoder& coder) const override;
+    // Sets the fields the coder holds; the others keep their values.
+    void modelInitWithCoder(const NSCoder& coder);
+    template <class M>
+    static std::shared_ptr<M> modelWithCoder(const NSCoder& coder) {
+        auto model = std::make_shared<M>();
+        model->modelInitWithCoder(coder);
+        return model;
+    }
+
+    // --- validation
+    // validateCrashIfInvalid with the not-set lines written.
+    bool validate(NSErrorPtr* error = nullptr) { return validateCrashIfInvalid(error, false); }
+    // False when a value is refused (the error from validateValueForKey) or
+    // when checking it threw (an HTTPModelErrorDomain error, code 1).
+    // crashIfInvalid only silences the lines naming fields without a value.
+    bool validateCrashIfInvalid(NSErrorPtr* error, bool crashIfInvalid);
+    // One field's check: false (and an error) refuses the value; a changed
+    // value is written back to the field.
+    virtual bool validateValueForKey(nlohmann::json& value, const std::string& key, NSErrorPtr* error) {
+        return true;
+    }
+    // The error for an exception: its text as description and reason.
+    static NSErrorPtr modelErrorWithException(const std::exception& exception);
+
     // New models of a class from JSON: nullptr (and the error) when it is not
     // a JSON object.
     template <class M>
@@ -113,6 +149,30 @@ public:
         for (const auto& element : array)
             if (auto model = modelWithDictionary<M>(element)) models.push_back(model);
         return models;
+    }
+    // The same from JSON text; nullopt when it is not a JSON array.
+    template <class M>
+    static std::optional<std::vector<std::shared_ptr<M>>> modelArrayWithClassJSON(const std::string& text) {
+        const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
+        return modelArrayWithClass<M>(parsed);
+    }
+    // One model per object value under the same key; other values are dropped.
+    template <class M>
+    static std::map<std::string, std::shared_ptr<M>> modelDictionaryWithClass(const nlohmann::json& dictionary) {
+        std::map<std::string, std::shared_ptr<M>> models;
+        if (!dictionary.is_object()) return models;
+        for (const auto& [key, value] : dictionary.items())
+            if (auto model = modelWithDictionary<M>(value)) models.emplace(key, model);
+        return models;
+    }
+    // The same from JSON text; nullopt when it is not a JSON object.
+    template <class M>
+    static std::optional<std::map<std::string, std::shared_ptr<M>>> modelDictionaryWithClassJSON(
+        const std::string& text) {
+        const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+        if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+        return modelDictionaryWithClass<M>(parsed);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSCharacterSet.h"
 #include "LWNetworking/Core/LWNetworkingConfig.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
 #include "LWNetworking/Network/LWMockHTTPRequestOperation.h"
@@ -22,6 +23,11 @@ void LWBaseRequest::startWithSuccess(Success success, Failure failure) {
     start();
 }
 
+void LWBaseRequest::startWithManager(std::shared_ptr<PXObjectManager> manager, Success success, Failure failure) {
+    setCompletionBlockWithSuccess(std::move(success), std::move(failure));
+    startWithManager(std::move(manager));
+}
+
 void LWBaseRequest::cancel() {
     if (requestOperation_) requestOperation_->cancel();
 }
@@ -36,24 +42,67 @@ bool LWBaseRequest::isDataFromCache() const {
     return response && lw_isFromCache(*response);
 }
 
+bool LWBaseRequest::needCustomRequest() const {
+    auto type = requestType();
+    return enableCache() || (type && !type->empty()) || canFreeze() || enableMock;
+}
+
+namespace {
+
+bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+std::string LWBaseRequest::requestFullPath() const { return fullPathWithRequestUrl(requestUrl()); }
+
+std::string LWBaseRequest::fullPathWithRequestUrl(const std::string& url) const {
+    const std::string path = baseUrl().empty() ? url : baseUrl() + url;
+    const NSCharacterSet& allowed = NSCharacterSet::URLQueryAllowedCharacterSet();
+    std::string out;
+    size_t runStart = 0;
+    for (size_t i = 0; i <= path.size(); ++i) {
+        // An escape written by the caller stays one; the text between escapes is encoded.
+        const bool escape = i + 2 < path.size() && path[i] == '%' && isHex(path[i + 1]) && isHex(path[i + 2]);
+        if (!escape && i < path.size()) continue;
+        out += stringByAddingPercentEncodingWithAllowedCharacters(std::string_view(path).substr(runStart, i - runStart),
+                                                                  allowed);
+        if (escape) {
+            out += path.substr(i, 3);
+            i += 2;
+        }
+        runStart = i + 1;
+    }
+    return out;
+}
+
 std::string LWBaseRequest::buildRequestFullPath() const {
-    std::string path = baseUrl().empty() ? requestUrl() : baseUrl() + requestUrl();
+    std::string path = requestFullPath();
     const std::string query = PXRequestProvider::queryString(urlQueryParams());
     if (!query.empty()) path += (path.find('?') == std::string::npos ? "?" : "&") + query;
     return path;
 }
 
-std::string LWBaseRequest::cacheKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const {
-    if (auto custom = customCacheKey(); custom && !custom->empty()) return *custom;
+std::string LWBaseRequest::baseUrlForKey(const std::shared_ptr<PXObjectManager>& manager) const {
     std::string base = baseUrl();
     if (base.empty()) {
         auto owner = manager ? manager : defaultObjectManager();
         if (owner && owner->requestProvider()->baseURL()) base = owner->requestProvider()->baseURL()->absoluteString();
     }
-    return LWURLRequest::lw_cacheKeyWithMethod(requestMethod(), base, requestUrl(),
+    return base;
+}
+
+std::string LWBaseRequest::cacheKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const {
+    if (auto custom = customCacheKey(); custom && !custom->empty()) return *custom;
+    return LWURLRequest::lw_cacheKeyWithMethod(requestMethod(), baseUrlForKey(manager), requestUrl(),
                                                LWURLRequest::lw_parametersText(
                                                    cacheKeyFilteredRequestParams(requestParams())),
                                                cacheSensitiveData());
+}
+
+std::string LWBaseRequest::freezeKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const {
+    return LWURLRequest::lw_cacheKeyWithMethod(requestMethod(), baseUrlForKey(manager), requestUrl(),
+                                               LWURLRequest::lw_parametersText(requestParams()),
+                                               freezeSensitiveData());
 }
 
 std::optional<std::string> LWBaseRequest::mockJsonFilePath() const {
@@ -69,6 +118,7 @@ void LWBaseRequest::decorate(LWURLRequest& request, const std::shared_ptr<PXObje
     const double timeout = requestTimeoutInterval();
     if (timeout != 0 && timeout != 60) request.setTimeoutInterval(timeout);
     for (const auto& [field, value] : requestHeaderFieldValueDictionary()) request.setValue(value, field);
+    if (!needCustomRequest()) return;
     if (enableCache()) {
         request.setLw_cachePolicy(cacheId);
         request.setLw_responseVersion(cacheVersion());
@@ -101,7 +151,11 @@ void LWBaseRequest::startWithManager(std::shared_ptr<PXObjectManager> manager) {
         return;
     }
     NSErrorPtr error;
-    auto request = manager->requestWithMethod(requestMethod(), buildRequestFullPath(), requestParams(), &error);
+    auto bodyBlock = constructingBodyBlock();
+    auto request = bodyBlock ? manager->multipartFormRequestWithMethod(requestMethod(), buildRequestFullPath(),
+                                                                       requestParams(), bodyBlock, &error)
+                             : manager->requestWithMethod(requestMethod(), buildRequestFullPath(), requestParams(),
+                                                          &error);
     if (!request) {
         report(nullptr, std::nullopt, error);
         return;
@@ -159,4 +213,10 @@ void LWBaseRequest::disableMockTestInManager(const std::shared_ptr<PXObjectManag
              return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
          }});
     manager->unregisterHTTPRequestOperationClass("LWMockHTTPRequestOperation");
+}
+
+void LWBaseRequest::registerInMananger(const std::shared_ptr<PXObjectManager>& manager) const {
+    if (!manager) return;
+    manager->addResponseDescriptorsFromArray(responseDescriptors());
+    if (auto descriptor = requestDescriptor()) manager->addRequestDescriptor(std::move(*descriptor));
 }

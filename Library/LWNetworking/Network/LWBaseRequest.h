@@ -8,7 +8,9 @@
 // Beyond the plain design: a start without an object manager reports an
 // error instead of doing nothing; a custom cache key (customCacheKey) is the
 // key the cache files the answer under; extra query parameters are
-// percent-encoded.
+// percent-encoded; the timeout and header fields a request declares, and its
+// multipart body, go out on every start (not only on the decorated one);
+// escapes already in the path ("%20") are kept as they are.
 #pragma once
 
 #include <functional>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "LWNetworking/Cache/LWCachePolicy.h"
+#include "Net/KVMultipartFormData.h"
 #include "LWNetworking/Network/PXObjectManager.h"
 
 class LWBaseRequest;
@@ -35,6 +38,9 @@ class LWBaseRequest : public std::enable_shared_from_this<LWBaseRequest> {
 public:
     using Success = std::function<void(const PXObjectRequestOperationPtr&, const PXMappingResult&)>;
     using Failure = std::function<void(const PXObjectRequestOperationPtr&, const NSErrorPtr&)>;
+    // Receives the multipart form builder; the request goes out as a
+    // multipart/form-data upload.
+    using ConstructingBodyBlock = std::function<void(KVMultipartFormData&)>;
 
     virtual ~LWBaseRequest() = default;
 
@@ -43,6 +49,11 @@ public:
     virtual std::string baseUrl() const { return ""; }
     virtual std::string requestUrl() const { return ""; }
     virtual std::vector<PXResponseDescriptor> responseDescriptors() const { return {}; }
+    // How objects of the request's body class become parameters; none by default.
+    virtual std::optional<PXRequestDescriptor> requestDescriptor() const { return std::nullopt; }
+    // baseUrl followed by requestUrl, characters outside a URL query
+    // percent-encoded.
+    virtual std::string requestFullPath() const;
     virtual double requestTimeoutInterval() const { return 60; }
     virtual nlohmann::json requestParams() const { return nullptr; }
     // Extra query fields for any method; encoded like every parameter.
@@ -55,9 +66,16 @@ public:
     virtual nlohmann::json cacheKeyFilteredRequestParams(const nlohmann::json& params) const { return params; }
     virtual std::optional<std::string> customCacheKey() const { return std::nullopt; }
     virtual std::optional<std::string> requestType() const { return std::nullopt; }
+    virtual ConstructingBodyBlock constructingBodyBlock() const { return nullptr; }
     virtual PXObjectRequestOperation::ValidResultBlock validResultBlock() const { return nullptr; }
+    // The last step of the decorated start.
     virtual void customRequest(LWURLRequest&) {}
     virtual bool canFreeze() const { return false; }
+    virtual double freezeExpireTimeInterval() const { return 0; }
+    virtual std::optional<std::string> freezeSensitiveData() const { return std::nullopt; }
+    // The decorated start (cache, request type, mock fields, customRequest):
+    // with a cache id, a request type, canFreeze or mock on.
+    virtual bool needCustomRequest() const;
 
     // --- per call
     uint64_t cacheId = 0;
@@ -75,6 +93,7 @@ public:
     void start() { startWithManager(nullptr); }
     void startWithManager(std::shared_ptr<PXObjectManager> manager);
     void startWithSuccess(Success success, Failure failure);
+    void startWithManager(std::shared_ptr<PXObjectManager> manager, Success success, Failure failure);
     void setCompletionBlockWithSuccess(Success success, Failure failure);
     void clearCompletionBlock();
     void cancel();
@@ -83,11 +102,21 @@ public:
     bool isDataFromCache() const;
 
     // The key the cache files this call's answer under.
-    std::string cacheKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const;
+    virtual std::string cacheKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const;
+    virtual std::string cacheKey() const { return cacheKeyWithManager(nullptr); }
+    // The cache key's recipe over the unfiltered parameters and the freeze
+    // data; offered to callers, read by nothing in the framework.
+    virtual std::string freezeKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const;
+    virtual std::string freezeKey() const { return freezeKeyWithManager(nullptr); }
+    std::string requestMethodString() const { return requestMethod(); }
     // The stored mock path, else (with mock on) the bundle's "<method><path>.json"
     // resource with "/" as "_" ("get_item_list" for GET /item/list).
     std::optional<std::string> mockJsonFilePath() const;
     std::string buildRequestFullPath() const;
+
+    // Adds the response descriptors, then the request descriptor, to the
+    // manager (descriptors it holds already are not added again).
+    void registerInMananger(const std::shared_ptr<PXObjectManager>& manager) const;
 
     // Switches a manager's cache-aware transport to the mock one and back.
     static void enableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager);
@@ -95,6 +124,10 @@ public:
 
 protected:
     virtual std::shared_ptr<PXObjectManager> defaultObjectManager() const { return PXObjectManager::sharedManager(); }
+
+    std::string baseUrlForKey(const std::shared_ptr<PXObjectManager>& manager) const;
+    // baseUrl followed by the given path, encoded as requestFullPath says.
+    std::string fullPathWithRequestUrl(const std::string& url) const;
 
 private:
     void decorate(LWURLRequest& request, const std::shared_ptr<PXObjectManager>& manager);

@@ -15,6 +15,12 @@ class LWHTTPRequestOperation : public PXHTTPRequestOperation, public LWCachePoli
 public:
     static std::shared_ptr<LWHTTPRequestOperation> create(LWURLRequestPtr request,
                                                           std::shared_ptr<NSURL> baseURL = nullptr);
+    std::shared_ptr<PXHTTPRequestOperation> copy() const override {
+        auto copy = create(std::make_shared<LWURLRequest>(*request()), baseURL());
+        copy->copyTrustFrom(*this);
+        return copy;
+    }
+    std::string codingClassName() const override { return "LWHTTPRequestOperation"; }
 
     void start() override;
     bool isFinished() const override;

@@ -22,6 +22,12 @@ class LWMockHTTPRequestOperation : public LWHTTPRequestOperation {
 public:
     static std::shared_ptr<LWMockHTTPRequestOperation> create(LWURLRequestPtr request,
                                                               std::shared_ptr<NSURL> baseURL = nullptr);
+    std::shared_ptr<PXHTTPRequestOperation> copy() const override {
+        auto copy = create(std::make_shared<LWURLRequest>(*request()), baseURL());
+        copy->copyTrustFrom(*this);
+        return copy;
+    }
+    std::string codingClassName() const override { return "LWMockHTTPRequestOperation"; }
 
     void start() override;
     bool enableMock();

@@ -12,7 +12,7 @@ LWOperationSignal rac_enqueueInManager(const PXObjectRequestOperationPtr& operat
                 completed();
             }
         });
-        if (!operation->isStarted()) {
+        if (!operation->isStarted() && !operation->isEnqueued()) {
             auto owner = manager ? manager : PXObjectManager::sharedManager();
             if (owner)
                 owner->enqueueObjectRequestOperation(operation);

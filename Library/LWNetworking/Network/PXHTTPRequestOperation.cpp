@@ -1,6 +1,8 @@
 #include "LWNetworking/Network/PXHTTPRequestOperation.h"
 
 #include "Foundation/NSNotificationCenter.h"
+#include "LWNetworking/Network/LWHTTPRequestOperation.h"
+#include "LWNetworking/Network/LWMockHTTPRequestOperation.h"
 #include "LWNetworking/Network/PXRequestTypeOperation.h"
 #include "LWNetworking/Network/PXURLSessionOperation.h"
 
@@ -18,6 +20,7 @@ void PXHTTPRequestOperation::setUp(LWURLRequestPtr request, std::shared_ptr<NSUR
     if (!type.empty()) operationClass = PXRequestTypeOperation::operationForRequestType(type);
     if (!operationClass) operationClass = PXRequestTypeOperation::urlSessionOperationClass();
     requestClassName_ = operationClass->name;
+    baseURL_ = baseURL;
     httpRequestOperation_ = operationClass->factory(request, std::move(baseURL));
 
     std::weak_ptr<PXHTTPRequestOperation> weak = self_as<PXHTTPRequestOperation>();
@@ -77,4 +80,88 @@ void PXHTTPRequestOperation::installCompletion(Success success, Failure failure)
     httpRequestOperation_->setHTTPCompletionBlockWithSuccess(
         [weak, success](const std::optional<NSData>& responseObject) { success(weak.lock(), responseObject); },
         [weak, failure](const NSErrorPtr& error) { failure(weak.lock(), error); });
+}
+
+void PXHTTPRequestOperation::pause() {
+    if (auto session = std::dynamic_pointer_cast<PXURLSessionOperation>(httpRequestOperation_)) session->pause();
+}
+
+void PXHTTPRequestOperation::resume() {
+    if (auto session = std::dynamic_pointer_cast<PXURLSessionOperation>(httpRequestOperation_)) session->resume();
+}
+
+bool PXHTTPRequestOperation::isPaused() const {
+    auto session = std::dynamic_pointer_cast<PXURLSessionOperation>(httpRequestOperation_);
+    return session && session->isPaused();
+}
+
+namespace {
+
+nlohmann::json encodedRequest(const LWURLRequest& request) {
+    LWURLRequest copy = request;
+    nlohmann::json headers = nlohmann::json::object();
+    for (const auto& [name, value] : request.allHTTPHeaderFields()) headers[name] = value;
+    nlohmann::json value = {{"URL", request.URL() ? request.URL()->absoluteString() : ""},
+                            {"method", request.HTTPMethod()},
+                            {"headers", headers},
+                            {"cachePolicy", request.lw_cachePolicy()},
+                            {"cacheKey", copy.lw_cacheKey()},
+                            {"responseVersion", request.lw_responseVersion()},
+                            {"cacheExpireTimeInterval", request.lw_cacheExpireTimeInterval()}};
+    if (request.hasExplicitTimeout()) value["timeout"] = request.timeoutInterval();
+    if (request.HTTPBody())
+        value["body"] = nlohmann::json::binary(std::vector<uint8_t>(request.HTTPBody()->begin(), request.HTTPBody()->end()));
+    if (request.px_requestTypeName) value["requestType"] = *request.px_requestTypeName;
+    return value;
+}
+
+LWURLRequestPtr decodedRequest(const nlohmann::json& value) {
+    if (!value.is_object() || !value.contains("URL") || !value["URL"].is_string()) return nullptr;
+    auto url = NSURL::URLWithString(value["URL"].get<std::string>());
+    if (!url) return nullptr;
+    auto request = LWURLRequest::create(url);
+    request->setHTTPMethod(value.value("method", "GET"));
+    if (value.contains("headers") && value["headers"].is_object())
+        for (const auto& [name, field] : value["headers"].items())
+            if (field.is_string()) request->setValue(field.get<std::string>(), name);
+    if (value.contains("timeout") && value["timeout"].is_number()) request->setTimeoutInterval(value["timeout"].get<double>());
+    if (value.contains("body") && value["body"].is_binary())
+        request->setHTTPBody(NSData(value["body"].get_binary().begin(), value["body"].get_binary().end()));
+    if (value.contains("requestType") && value["requestType"].is_string())
+        request->px_requestTypeName = value["requestType"].get<std::string>();
+    request->setLw_cachePolicy(value.value("cachePolicy", uint64_t{0}));
+    if (value.contains("cacheKey") && value["cacheKey"].is_string()) request->setLw_cacheKey(value["cacheKey"].get<std::string>());
+    request->setLw_responseVersion(value.value("responseVersion", int64_t{0}));
+    request->setLw_cacheExpireTimeInterval(value.value("cacheExpireTimeInterval", 0.0));
+    return request;
+}
+
+}  // namespace
+
+std::shared_ptr<PXHTTPRequestOperation> PXHTTPRequestOperation::copy() const {
+    auto copy = create(std::make_shared<LWURLRequest>(*request()), baseURL_);
+    copy->copyTrustFrom(*this);
+    return copy;
+}
+
+void PXHTTPRequestOperation::copyTrustFrom(const PXHTTPRequestOperation& other) {
+    setCredential(other.credential());
+    if (auto policy = other.securityPolicy()) setSecurityPolicy(policy);
+}
+
+void PXHTTPRequestOperation::encodeWithCoder(NSCoder& coder) const {
+    coder.encodeObject(requestClassName_, "requestClassName");
+    if (baseURL_) coder.encodeObject(baseURL_->absoluteString(), "baseURL");
+    coder.encodeObject(encodedRequest(*request()), "request");
+}
+
+std::shared_ptr<PXHTTPRequestOperation> PXHTTPRequestOperation::operationWithCoder(const NSCoder& coder) {
+    auto request = decodedRequest(coder.decodeObjectForKey("request"));
+    if (!request) return nullptr;
+    const nlohmann::json base = coder.decodeObjectForKey("baseURL");
+    auto baseURL = base.is_string() ? NSURL::URLWithString(base.get<std::string>()) : nullptr;
+    if (coder.className() == "PXHTTPRequestOperation") return create(request, baseURL);
+    if (coder.className() == "LWHTTPRequestOperation") return LWHTTPRequestOperation::create(request, baseURL);
+    if (coder.className() == "LWMockHTTPRequestOperation") return LWMockHTTPRequestOperation::create(request, baseURL);
+    return nullptr;
 }

@@ -4,6 +4,14 @@
 // re-posts the inner operation's start and end as
 // "PXHTTPRequestOperationDidStartNotification" and
 // "PXHTTPRequestOperationDidFinishNotification" (object: the wrapper).
+//
+// A copy is a new operation of the same class over a copy of the request (its
+// inner operation chosen again by the request's type), trusting what the
+// original trusts and sending its credential. An archive records the
+// wrapper's class, the inner operation's class name, the base URL and the
+// request (address, method, header fields, body, timeout, request type and
+// cache settings), so an unarchived operation can be sent again; mock answers
+// and blocks stay out of archives.
 #pragma once
 
 #include <functional>
@@ -11,12 +19,13 @@
 #include <optional>
 
 #include "LWNetworking/Network/PXHTTPRequestOperationProtocol.h"
+#include "Foundation/NSKeyedArchiver.h"
 #include "LWNetworking/Network/LWHTTPSessionManager.h"
 
 inline const char* const PXHTTPRequestOperationDidStartNotification = "PXHTTPRequestOperationDidStartNotification";
 inline const char* const PXHTTPRequestOperationDidFinishNotification = "PXHTTPRequestOperationDidFinishNotification";
 
-class PXHTTPRequestOperation : public NSObject {
+class PXHTTPRequestOperation : public NSObject, public NSCoding {
 public:
     using Success = std::function<void(const std::shared_ptr<PXHTTPRequestOperation>& operation,
                                        const std::optional<NSData>& responseObject)>;
@@ -29,6 +38,11 @@ public:
 
     virtual void start();
     void cancel();
+    // Forwarded to a URL session transport (see PXURLSessionOperation);
+    // other transports ignore them.
+    void pause();
+    void resume();
+    bool isPaused() const;
     bool isCancelled() const;
     virtual bool isFinished() const;
     const LWURLRequestPtr& request() const;
@@ -54,6 +68,16 @@ public:
     virtual void setCompletionBlockWithSuccess(Success success, Failure failure);
     static bool canProcessRequest(const LWURLRequest&) { return true; }
 
+    // --- copying and archiving
+    virtual std::shared_ptr<PXHTTPRequestOperation> copy() const;
+    // The credential and security policy of another operation.
+    void copyTrustFrom(const PXHTTPRequestOperation& other);
+    std::string codingClassName() const override { return "PXHTTPRequestOperation"; }
+    void encodeWithCoder(NSCoder& coder) const override;
+    // nullptr when the coder holds no request or names an unknown class.
+    static std::shared_ptr<PXHTTPRequestOperation> operationWithCoder(const NSCoder& coder);
+    const std::shared_ptr<NSURL>& baseURL() const { return baseURL_; }
+
 protected:
     PXHTTPRequestOperation() = default;
     void setUp(LWURLRequestPtr request, std::shared_ptr<NSURL> baseURL);
@@ -64,6 +88,7 @@ private:
     std::shared_ptr<NSHTTPURLResponse> response_;
     PXHTTPRequestOperationProtocolPtr httpRequestOperation_;
     std::string requestClassName_;
+    std::shared_ptr<NSURL> baseURL_;
     std::vector<id> observations_;
 };
 

@@ -4,6 +4,14 @@
 // (as in the framework's other registries). A request that cannot be built
 // (parameters that cannot be serialised, a path that makes no URL) is
 // reported to the failure callback and nothing is sent.
+//
+// Objects (models) travel through the manager's routes and descriptors: a
+// request for an object without a path takes the router's path for its class
+// and method; its parameters come from the first request descriptor of its
+// class (none for GET and DELETE), grouped under the descriptor's root key
+// path, with the given parameters over them. Objects written at the root as
+// an array cannot be merged with other parameters: that request is refused
+// with an error, never sent half-built.
 #pragma once
 
 #include <functional>
@@ -13,7 +21,19 @@
 #include <vector>
 
 #include "LWNetworking/Network/PXObjectRequestOperation.h"
+#include "LWNetworking/Network/PXPaginator.h"
+#include "LWNetworking/Network/PXRequestDescriptor.h"
 #include "LWNetworking/Network/PXRequestProvider.h"
+#include "LWNetworking/Network/PXRouter.h"
+#include "Net/NSOperationQueue.h"
+
+using PXObjectPtr = std::shared_ptr<LWHTTPModel>;
+
+// "GET" for 1 and so on; "" for a mask of several methods or none.
+std::string PXStringFromRequestMethod(PXRequestMethod method);
+
+inline constexpr long PXObjectManagerErrorNoRoute = -2200;
+inline constexpr long PXObjectManagerErrorUnmergeableParameters = -2201;
 
 // A transport class the manager may use: its name, whether it takes a request,
 // and how to make one.
@@ -36,8 +56,55 @@ public:
     std::function<LWURLRequestPtr(const LWURLRequestPtr&)> customRequest;
     PXObjectRequestOperation::ValidResultBlock validResultBlock;
 
+    const std::shared_ptr<NSURL>& baseURL() const { return requestProvider_->baseURL(); }
+    const std::map<std::string, std::string>& defaultHeaders() const { return requestProvider_->defaultHeaders(); }
+    void setAcceptHeaderWithMIMEType(const std::string& type) { requestProvider_->setDefaultHeader("Accept", type); }
+
+    // Made with the provider's base URL.
+    const std::shared_ptr<PXRouter>& router() const { return router_; }
+    void setRouter(std::shared_ptr<PXRouter> router) { router_ = std::move(router); }
+    // The body type named by the provider's parameter encoding.
+    const std::string& requestSerializationMIMEType() const { return requestSerializationMIMEType_; }
+    // How paginators read page numbers from answers.
+    PXPaginationMapping paginationMapping;
+
+    // Adding a descriptor already there does nothing.
+    void addRequestDescriptor(PXRequestDescriptor descriptor);
+    void addRequestDescriptorsFromArray(std::vector<PXRequestDescriptor> descriptors);
+    void removeRequestDescriptor(const PXRequestDescriptor& descriptor);
+    const std::vector<PXRequestDescriptor>& requestDescriptors() const { return requestDescriptors_; }
+    // The descriptor takes the manager's base URL.
     void addResponseDescriptor(PXResponseDescriptor descriptor);
+    void addResponseDescriptorsFromArray(std::vector<PXResponseDescriptor> descriptors);
+    void removeResponseDescriptor(const PXResponseDescriptor& descriptor);
     const std::vector<PXResponseDescriptor>& responseDescriptors() const { return responseDescriptors_; }
+
+    // The object's parameters (see above) with the given ones over them;
+    // nullopt with the error when they cannot be merged.
+    std::optional<nlohmann::json> mergedParametersWithObject(const PXObjectPtr& object, PXRequestMethod method,
+                                                             const nlohmann::json& parameters,
+                                                             NSErrorPtr* error = nullptr) const;
+    // Several objects: an array of their parameters (under the root key path
+    // when their descriptor has one).
+    std::optional<nlohmann::json> mergedParametersWithObjects(const std::vector<PXObjectPtr>& objects,
+                                                              PXRequestMethod method, const nlohmann::json& parameters,
+                                                              NSErrorPtr* error = nullptr) const;
+    // The given path, else the router's path for the object and method.
+    LWURLRequestPtr requestWithObject(const PXObjectPtr& object, PXRequestMethod method, const std::string& path,
+                                      const nlohmann::json& parameters, NSErrorPtr* error = nullptr) const;
+    LWURLRequestPtr multipartFormRequestWithObject(const PXObjectPtr& object, PXRequestMethod method,
+                                                   const std::string& path, const nlohmann::json& parameters,
+                                                   const std::function<void(KVMultipartFormData&)>& block,
+                                                   NSErrorPtr* error = nullptr) const;
+    LWURLRequestPtr requestWithPathForRouteNamed(const std::string& routeName, const PXObjectPtr& object,
+                                                 const nlohmann::json& parameters, NSErrorPtr* error = nullptr) const;
+    LWURLRequestPtr requestWithPathForRelationship(const std::string& relationship, const PXObjectPtr& object,
+                                                   PXRequestMethod method, const nlohmann::json& parameters,
+                                                   NSErrorPtr* error = nullptr) const;
+    // The route's URL; with an object its values filled in (and handed back
+    // in `values`).
+    std::shared_ptr<NSURL> URLWithRoute(const PXRoute& route, const PXObjectPtr& object,
+                                        nlohmann::json* values = nullptr) const;
 
     void registerHTTPRequestOperationClass(PXHTTPOperationClass operationClass);
     void unregisterHTTPRequestOperationClass(const std::string& name);
@@ -45,6 +112,11 @@ public:
     nlohmann::json cutomizedParameters(const nlohmann::json& parameters) const;
     LWURLRequestPtr requestWithMethod(const std::string& method, const std::string& path,
                                       const nlohmann::json& parameters, NSErrorPtr* error = nullptr) const;
+    // A multipart/form-data request; the parameter hooks do not apply to it.
+    LWURLRequestPtr multipartFormRequestWithMethod(const std::string& method, const std::string& path,
+                                                   const nlohmann::json& parameters,
+                                                   const std::function<void(KVMultipartFormData&)>& block,
+                                                   NSErrorPtr* error = nullptr) const;
     PXObjectRequestOperationPtr objectRequestOperationWithRequest(const LWURLRequestPtr& request,
                                                                   PXObjectRequestOperation::Success success,
                                                                   PXObjectRequestOperation::Failure failure);
@@ -53,17 +125,73 @@ public:
                                                                   std::vector<PXResponseDescriptor> descriptors,
                                                                   PXObjectRequestOperation::Success success,
                                                                   PXObjectRequestOperation::Failure failure);
-    // Tracks the operation (for the cancel operations) and starts it.
+    // Tracks the operation (for the cancel operations) and has the operation
+    // queue start it; an operation queued before is left alone.
     void enqueueObjectRequestOperation(const PXObjectRequestOperationPtr& operation);
+    // Where queued operations start: concurrent, over a global queue.
+    const std::shared_ptr<NSOperationQueue>& operationQueue() const { return operationQueue_; }
+    void setOperationQueue(std::shared_ptr<NSOperationQueue> queue) { operationQueue_ = std::move(queue); }
+
+    // The operation for an object (routing and query metadata, the object as
+    // target when a response descriptor maps its class), not started;
+    // nullptr with the error when no request could be built.
+    PXObjectRequestOperationPtr appropriateObjectRequestOperationWithObject(const PXObjectPtr& object,
+                                                                            PXRequestMethod method,
+                                                                            const std::string& path,
+                                                                            const nlohmann::json& parameters,
+                                                                            NSErrorPtr* error = nullptr);
 
     // Build, start and track; nullptr (the failure callback told) when no
     // request could be built.
     PXObjectRequestOperationPtr getObjectsAtPath(const std::string& path, const nlohmann::json& parameters,
                                                  PXObjectRequestOperation::Success success,
                                                  PXObjectRequestOperation::Failure failure);
-    PXObjectRequestOperationPtr postObject(const std::string& path, const nlohmann::json& parameters,
-                                           PXObjectRequestOperation::Success success,
-                                           PXObjectRequestOperation::Failure failure);
+    // The object's operation with GET, POST, PUT, PATCH or DELETE.
+    PXObjectRequestOperationPtr getObject(const PXObjectPtr& o, const std::string& path, const nlohmann::json& p,
+                                          PXObjectRequestOperation::Success s, PXObjectRequestOperation::Failure f) {
+        return enqueueWithObject(o, 1, path, p, std::move(s), std::move(f));
+    }
+    PXObjectRequestOperationPtr postObject(const PXObjectPtr& o, const std::string& path, const nlohmann::json& p,
+                                           PXObjectRequestOperation::Success s, PXObjectRequestOperation::Failure f) {
+        return enqueueWithObject(o, 2, path, p, std::move(s), std::move(f));
+    }
+    PXObjectRequestOperationPtr putObject(const PXObjectPtr& o, const std::string& path, const nlohmann::json& p,
+                                          PXObjectRequestOperation::Success s, PXObjectRequestOperation::Failure f) {
+        return enqueueWithObject(o, 4, path, p, std::move(s), std::move(f));
+    }
+    PXObjectRequestOperationPtr patchObject(const PXObjectPtr& o, const std::string& path, const nlohmann::json& p,
+                                            PXObjectRequestOperation::Success s, PXObjectRequestOperation::Failure f) {
+        return enqueueWithObject(o, 32, path, p, std::move(s), std::move(f));
+    }
+    PXObjectRequestOperationPtr deleteObject(const PXObjectPtr& o, const std::string& path, const nlohmann::json& p,
+                                             PXObjectRequestOperation::Success s, PXObjectRequestOperation::Failure f) {
+        return enqueueWithObject(o, 8, path, p, std::move(s), std::move(f));
+    }
+    PXObjectRequestOperationPtr getObjectsAtPathForRouteNamed(const std::string& routeName, const PXObjectPtr& object,
+                                                              const nlohmann::json& parameters,
+                                                              PXObjectRequestOperation::Success success,
+                                                              PXObjectRequestOperation::Failure failure);
+    PXObjectRequestOperationPtr getObjectsAtPathForRelationship(const std::string& relationship,
+                                                                const PXObjectPtr& object,
+                                                                const nlohmann::json& parameters,
+                                                                PXObjectRequestOperation::Success success,
+                                                                PXObjectRequestOperation::Failure failure);
+
+    // A paginator over the pattern with the pagination mapping and the
+    // manager's response descriptors.
+    std::shared_ptr<PXPaginator> paginatorWithPathPattern(const std::string& pathPattern,
+                                                          const nlohmann::json& parameters = nullptr);
+
+    using BatchProgress = std::function<void(size_t finished, size_t total)>;
+    using BatchCompletion = std::function<void(const std::vector<PXObjectRequestOperationPtr>& operations)>;
+    // Enqueues every operation; progress after each one has reported (on its
+    // success callback queue, else main), completion once all have (main).
+    void enqueueBatchOfObjectRequestOperations(const std::vector<PXObjectRequestOperationPtr>& operations,
+                                               BatchProgress progress, BatchCompletion completion);
+    // One operation per object on the route's path; objects for which no
+    // path can be built are left out.
+    void enqueueBatchOfObjectRequestOperationsWithRoute(const PXRoute& route, const std::vector<PXObjectPtr>& objects,
+                                                        BatchProgress progress, BatchCompletion completion);
     PXObjectRequestOperationPtr sendRequest(const std::string& method, const std::string& path,
                                             const nlohmann::json& parameters,
                                             PXObjectRequestOperation::Success success,
@@ -71,11 +199,36 @@ public:
 
     std::vector<PXObjectRequestOperationPtr> enqueuedObjectRequestOperationsWithMethod(PXRequestMethod mask);
     void cancelAllObjectRequestOperationsWithMethod(PXRequestMethod mask);
+    // Also the request's path and query relative to the base URL must match
+    // the pattern.
+    std::vector<PXObjectRequestOperationPtr> enqueuedObjectRequestOperationsWithMethod(PXRequestMethod mask,
+                                                                                       const std::string& pathPattern);
+    void cancelAllObjectRequestOperationsWithMethod(PXRequestMethod mask, const std::string& pathPattern);
 
     explicit PXObjectManager(std::shared_ptr<PXRequestProvider> provider);
 
 private:
+    const PXRequestDescriptor* requestDescriptorForObject(const LWHTTPModel& object, PXRequestMethod method) const;
+    PXObjectRequestOperationPtr enqueueWithObject(const PXObjectPtr& object, PXRequestMethod method,
+                                                  const std::string& path, const nlohmann::json& parameters,
+                                                  PXObjectRequestOperation::Success success,
+                                                  PXObjectRequestOperation::Failure failure);
+    PXObjectRequestOperationPtr enqueueRequest(const LWURLRequestPtr& request, const NSErrorPtr& error,
+                                               nlohmann::json metadata, PXObjectRequestOperation::Success success,
+                                               PXObjectRequestOperation::Failure failure);
+    std::string pathRelativeToBase(const NSURL& url) const;
+    std::optional<std::string> pathForObject(const PXObjectPtr& object, PXRequestMethod method,
+                                             const std::string& path, NSErrorPtr* error) const;
+    PXObjectRequestOperationPtr enqueueRoutedGet(const PXRoute* route, const PXObjectPtr& object,
+                                                 const std::string& what, const nlohmann::json& parameters,
+                                                 PXObjectRequestOperation::Success success,
+                                                 PXObjectRequestOperation::Failure failure);
+
     std::shared_ptr<PXRequestProvider> requestProvider_;
+    std::shared_ptr<PXRouter> router_;
+    std::shared_ptr<NSOperationQueue> operationQueue_;
+    std::string requestSerializationMIMEType_;
+    std::vector<PXRequestDescriptor> requestDescriptors_;
     std::vector<PXResponseDescriptor> responseDescriptors_;
     std::vector<PXHTTPOperationClass> transports_;  // oldest first
     std::mutex operationsMutex_;

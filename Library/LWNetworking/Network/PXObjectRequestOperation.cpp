@@ -1,6 +1,9 @@
 #include "LWNetworking/Network/PXObjectRequestOperation.h"
 
+#include "Dispatch/KVClock.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
+#include "LWNetworking/Network/PXObjectRequestOperationLogger.h"
 
 PXRequestMethod PXRequestMethodFromString(const std::string& method) {
     static const std::pair<const char*, PXRequestMethod> names[] = {
@@ -19,6 +22,7 @@ bool PXResponseDescriptor::matches(const NSURLRequest& request, long statusCode)
 
 std::shared_ptr<PXObjectRequestOperation> PXObjectRequestOperation::create(
     PXHTTPRequestOperationPtr httpRequestOperation, std::vector<PXResponseDescriptor> responseDescriptors) {
+    PXObjectRequestOperationLogger::sharedLogger();  // in place before the first request runs
     std::shared_ptr<PXObjectRequestOperation> operation(new PXObjectRequestOperation());
     operation->httpRequestOperation_ = std::move(httpRequestOperation);
     operation->responseDescriptors_ = std::move(responseDescriptors);
@@ -58,6 +62,13 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
         result.json = nlohmann::json::parse(body->begin(), body->end(), nullptr, false);
         if (result.json.is_discarded()) return mappingError(-1016, "the answer is not JSON");
     }
+    WillMapDeserializedResponseBlock rewrite;
+    {
+        std::lock_guard lock(willMapMutex_);
+        rewrite = std::move(willMapDeserializedResponseBlock_);
+        willMapDeserializedResponseBlock_ = nullptr;
+    }
+    if (rewrite) result.json = rewrite(result.json);
     auto response = httpRequestOperation_->response();
     const long status = response ? response->statusCode() : 200;
     for (const PXResponseDescriptor& descriptor : responseDescriptors_) {
@@ -68,6 +79,10 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
         if (node->is_array()) {
             for (const auto& element : *node)
                 if (auto model = descriptor.mapper(element, nullptr)) result.array.push_back(model);
+        } else if (targetObject && descriptor.objectClass && descriptor.objectClass.isKindOf(*targetObject)) {
+            if (!targetObject->modelSetWithDictionary(*node, &error))
+                return error ? error : mappingError(-1016, "the answer does not map");
+            result.array.push_back(targetObject);
         } else if (auto model = descriptor.mapper(*node, &error)) {
             result.array.push_back(model);
         } else {
@@ -75,38 +90,63 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
         }
         break;
     }
+    responseObject_ = result.json;
     mappingResult_ = std::move(result);
     return nullptr;
 }
 
 void PXObjectRequestOperation::start() {
-    if (started_) return;
-    started_ = true;
-    startTime_ = std::chrono::steady_clock::now();
-    auto self = shared_from_this();
+    if (started_.exchange(true)) return;
+    auto self = self_as<PXObjectRequestOperation>();
+    NSNotificationCenter::defaultCenter()->postNotificationName(PXObjectRequestOperationDidStartNotification, self);
+    if (cancelled_) {
+        finish(NSError::errorWithDomain(PXMappingErrorDomain, PXOperationCancelledError));
+        return;
+    }
     httpRequestOperation_->setCompletionBlockWithSuccess(
         [self](const PXHTTPRequestOperationPtr&, const std::optional<NSData>&) {
+            if (self->cancelled_) {
+                self->finish(NSError::errorWithDomain(PXMappingErrorDomain, PXOperationCancelledError));
+                return;
+            }
+            self->mappingDidStartDate_ = KVClock::wallNow();
             NSErrorPtr error = self->map(self->httpRequestOperation_->responseData());
-            if (!error && self->validResultBlock && !self->validResultBlock(*self))
-                error = mappingError(-1011, "the answer did not pass the validity test");
+            if (!error && self->validResultBlock && !self->validResultBlock(*self)) {
+                std::string described;
+                for (const auto& model : self->mappingResult_->array) {
+                    if (!described.empty()) described += ", ";
+                    described += model->modelToJSONString().value_or("");
+                }
+                if (described.empty()) described = "Expected mapping result to contain at least one object to construct an error";
+                LWN_LOG(3, "Request result is invalid, corresponding request is %s",
+                        lw_logDescription(self->httpRequestOperation_->request()->URL()).c_str());
+                error = NSError::errorWithDomain(PXMappingErrorDomain, PXMappingErrorFromMappingResult,
+                                                 {{NSLocalizedDescriptionKey, described}});
+            }
+            self->mappingDidFinishDate_ = KVClock::wallNow();
             self->finish(error);
         },
         [self](const PXHTTPRequestOperationPtr&, const NSErrorPtr& error) { self->finish(error); });
+    reqeustDidStartDate_ = KVClock::wallNow();
     httpRequestOperation_->start();
 }
 
-void PXObjectRequestOperation::cancel() { httpRequestOperation_->cancel(); }
+void PXObjectRequestOperation::cancel() {
+    cancelled_ = true;
+    httpRequestOperation_->cancel();
+}
 
 void PXObjectRequestOperation::finish(NSErrorPtr error) {
+    if (!error && cancelled_) error = NSError::errorWithDomain(PXMappingErrorDomain, PXOperationCancelledError);
     error_ = error;
+    auto moment = [](const std::optional<double>& date) { return date ? std::any(*date) : std::any(); };
+    auto self = self_as<PXObjectRequestOperation>();
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        PXObjectRequestOperationDidFinishNotification, self,
+        {{"reqeustStartedAt", moment(reqeustDidStartDate_)},
+         {"mappingStartedAt", moment(mappingDidStartDate_)},
+         {"mappingFinishedAt", moment(mappingDidFinishDate_)}});
     finished_ = true;
-    const auto elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime_).count();
-    auto response = httpRequestOperation_->response();
-    LWN_LOG(3, "%s %s %ld (%lld ms)%s", httpRequestOperation_->request()->HTTPMethod().c_str(),
-            lw_logDescription(httpRequestOperation_->request()->URL()).c_str(),
-            response ? response->statusCode() : 0L, static_cast<long long>(elapsed), error ? " failed" : "");
-    auto self = shared_from_this();
     if (error) {
         dispatch_async(failureCallbackQueue ? failureCallbackQueue : dispatch_get_main_queue(), [self, error] {
             if (self->failure_) self->failure_(self, error);
@@ -141,4 +181,37 @@ void PXObjectRequestOperation::addCompletionObserver(std::function<void(const NS
         }
     }
     observer(error_);
+}
+
+void PXObjectRequestOperation::setWillMapDeserializedResponseBlock(WillMapDeserializedResponseBlock block) {
+    std::lock_guard lock(willMapMutex_);
+    willMapDeserializedResponseBlock_ = std::move(block);
+}
+
+std::shared_ptr<PXObjectRequestOperation> PXObjectRequestOperation::copy() const {
+    auto copy = create(httpRequestOperation_->copy(), responseDescriptors_);
+    copy->targetObject = targetObject;
+    copy->mappingMetadata = mappingMetadata;
+    copy->successCallbackQueue = successCallbackQueue;
+    copy->failureCallbackQueue = failureCallbackQueue;
+    {
+        std::lock_guard lock(willMapMutex_);
+        copy->willMapDeserializedResponseBlock_ = willMapDeserializedResponseBlock_;
+    }
+    copy->setCompletionBlockWithSuccess(success_, failure_);
+    return copy;
+}
+
+void PXObjectRequestOperation::finishWithoutStarting(std::optional<PXMappingResult> result, NSErrorPtr error) {
+    mappingResult_ = std::move(result);
+    error_ = error;
+    auto self = self_as<PXObjectRequestOperation>();
+    if (error) {
+        if (failure_)
+            dispatch_async(failureCallbackQueue ? failureCallbackQueue : dispatch_get_main_queue(),
+                           [self, failure = failure_, error] { failure(self, error); });
+    } else if (success_) {
+        dispatch_async(successCallbackQueue ? successCallbackQueue : dispatch_get_main_queue(),
+                       [self, success = success_] { success(self, self->mappingResult_.value_or(PXMappingResult())); });
+    }
 }

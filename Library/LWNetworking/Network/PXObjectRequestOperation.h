@@ -4,10 +4,20 @@
 // (with the mapping result) or failure on the callback queue (main unless
 // set). A body that is not JSON is an error, not an empty result.
 //
-// Its log line (level 3) names the method, scheme, host and path, the status
-// and the time taken; never headers, bodies or query strings.
+// It posts "PXObjectRequestOperationDidStartNotification" when it starts and
+// "PXObjectRequestOperationDidFinishNotification" when it finishes (object:
+// the operation; the finish notification's user info holds the three moments
+// "reqeustStartedAt", "mappingStartedAt" and "mappingFinishedAt", each a
+// double of seconds since 1970, or an empty value when the moment never
+// came). PXObjectRequestOperationLogger turns them into the summary line and
+// the tracing metric.
+//
+// A cancel before the start (for instance while the operation waits in its
+// manager's queue) is kept: the start then sends nothing and reports the
+// cancellation (code 2 of the mapping error domain).
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -15,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "LWNetworking/Core/LWHTTPModel.h"
@@ -22,8 +33,29 @@
 
 // Method bits: GET 1, POST 2, PUT 4, DELETE 8, HEAD 16, PATCH 32, OPTIONS 64.
 using PXRequestMethod = unsigned;
+inline const char* const PXObjectRequestOperationDidStartNotification = "PXObjectRequestOperationDidStartNotification";
+inline const char* const PXObjectRequestOperationDidFinishNotification = "PXObjectRequestOperationDidFinishNotification";
+// The domain of the errors an object request operation makes itself.
+inline const std::string PXMappingErrorDomain = "org.zephrin.Zephrin.ErrorDomain";
+inline constexpr long PXOperationCancelledError = 2;
+inline constexpr long PXMappingErrorFromMappingResult = 1004;
 inline constexpr PXRequestMethod PXRequestMethodAny = 127;
 PXRequestMethod PXRequestMethodFromString(const std::string& method);
+
+// A model class as routes and descriptors name it: whether an object is of
+// the class (exactly, or as a subclass).
+struct PXObjectClass {
+    std::string name;  // the class's type name, for comparison and messages
+    std::function<bool(const LWHTTPModel&)> isKindOf;
+    std::function<bool(const LWHTTPModel&)> isMemberOf;
+
+    template <class M>
+    static PXObjectClass of() {
+        return {typeid(M).name(), [](const LWHTTPModel& o) { return dynamic_cast<const M*>(&o) != nullptr; },
+                [](const LWHTTPModel& o) { return typeid(o) == typeid(M); }};
+    }
+    explicit operator bool() const { return static_cast<bool>(isKindOf); }
+};
 
 struct PXResponseDescriptor {
     PXRequestMethod method = PXRequestMethodAny;
@@ -32,12 +64,21 @@ struct PXResponseDescriptor {
     std::set<long> statusCodes;             // empty: 200-299
     // Maps one JSON object to a model; nullptr (and the error) when it does not map.
     std::function<std::shared_ptr<LWHTTPModel>(const nlohmann::json& object, NSErrorPtr* error)> mapper;
+    // The class the mapper makes; an operation's target object of that class
+    // is mapped into instead of a new model.
+    PXObjectClass objectClass;
+    std::shared_ptr<NSURL> baseURL;  // set when a manager takes the descriptor
 
     bool matches(const NSURLRequest& request, long statusCode) const;
+    bool operator==(const PXResponseDescriptor& other) const {
+        return method == other.method && pathPrefix == other.pathPrefix && keyPath == other.keyPath &&
+               statusCodes == other.statusCodes && objectClass.name == other.objectClass.name;
+    }
     template <class M>
     static PXResponseDescriptor forModel(std::optional<std::string> keyPath = std::nullopt) {
         PXResponseDescriptor descriptor;
         descriptor.keyPath = std::move(keyPath);
+        descriptor.objectClass = PXObjectClass::of<M>();
         descriptor.mapper = [](const nlohmann::json& object, NSErrorPtr* error) -> std::shared_ptr<LWHTTPModel> {
             return LWHTTPModel::modelWithDictionary<M>(object, error);
         };
@@ -54,7 +95,7 @@ struct PXMappingResult {
     }
 };
 
-class PXObjectRequestOperation : public std::enable_shared_from_this<PXObjectRequestOperation> {
+class PXObjectRequestOperation : public NSObject {
 public:
     using Success = std::function<void(const std::shared_ptr<PXObjectRequestOperation>&, const PXMappingResult&)>;
     using Failure = std::function<void(const std::shared_ptr<PXObjectRequestOperation>&, const NSErrorPtr&)>;
@@ -71,21 +112,52 @@ public:
         failure_ = nullptr;
     }
     ValidResultBlock validResultBlock;
+    // The object the answer is mapped into when a descriptor maps its class.
+    std::shared_ptr<LWHTTPModel> targetObject;
+    // "routing" and "query" values of the request that made this operation.
+    nlohmann::json mappingMetadata;
     dispatch_queue_t successCallbackQueue;  // nullptr: main
     dispatch_queue_t failureCallbackQueue;  // nullptr: main
+
+    // Rewrites the parsed answer before it is mapped; used by one run, then
+    // dropped.
+    using WillMapDeserializedResponseBlock = std::function<nlohmann::json(const nlohmann::json&)>;
+    void setWillMapDeserializedResponseBlock(WillMapDeserializedResponseBlock block);
+
+    // An operation of the same kind over a copy of the HTTP operation, with
+    // the descriptors, target object, metadata, callback queues, rewrite
+    // block and callbacks; without the validity test or any outcome.
+    std::shared_ptr<PXObjectRequestOperation> copy() const;
+    // Reports a given outcome without running: the failure callback with the
+    // error, else the success callback with the result (empty when none).
+    void finishWithoutStarting(std::optional<PXMappingResult> result, NSErrorPtr error);
 
     void start();
     void cancel();
     bool isStarted() const { return started_; }
     bool isFinished() const { return finished_; }
+    bool isCancelled() const { return cancelled_; }
+    bool isExecuting() const { return started_ && !finished_; }
+    // Set once by the manager that queues the operation; false when it was
+    // queued already.
+    bool markEnqueued() { return !enqueued_.exchange(true); }
+    bool isEnqueued() const { return enqueued_; }
+    // The answer as JSON, as the mapping saw it (null before, or for no body).
+    const nlohmann::json& responseObject() const { return responseObject_; }
+    // The three moments, seconds since 1970.
+    std::optional<double> reqeustDidStartDate() const { return reqeustDidStartDate_; }
+    std::optional<double> mappingDidStartDate() const { return mappingDidStartDate_; }
+    std::optional<double> mappingDidFinishDate() const { return mappingDidFinishDate_; }
     // Told of the outcome after the callbacks (at once when already finished);
     // on the callback queue.
     void addCompletionObserver(std::function<void(const NSErrorPtr&)> observer);
     const PXHTTPRequestOperationPtr& HTTPRequestOperation() const { return httpRequestOperation_; }
     const std::optional<PXMappingResult>& mappingResult() const { return mappingResult_; }
+    const std::vector<PXResponseDescriptor>& responseDescriptors() const { return responseDescriptors_; }
     NSErrorPtr error() const { return error_; }
 
 private:
+    friend class PXObjectRequestOperationLogger;
     PXObjectRequestOperation() = default;
     void finish(NSErrorPtr error);
     NSErrorPtr map(const std::optional<NSData>& body);
@@ -100,9 +172,15 @@ private:
     bool delivered_ = false;
     std::optional<PXMappingResult> mappingResult_;
     NSErrorPtr error_;
-    bool started_ = false;
-    bool finished_ = false;
-    std::chrono::steady_clock::time_point startTime_;
+    std::atomic<bool> started_ = false;
+    std::atomic<bool> finished_ = false;
+    std::atomic<bool> cancelled_ = false;
+    std::atomic<bool> enqueued_ = false;
+    nlohmann::json responseObject_;
+    std::optional<double> reqeustDidStartDate_, mappingDidStartDate_, mappingDidFinishDate_;
+    std::atomic<double> loggerStartTime_ = 0;  // kept by the logger
+    mutable std::mutex willMapMutex_;
+    WillMapDeserializedResponseBlock willMapDeserializedResponseBlock_;
 };
 
 using PXObjectRequestOperationPtr = std::shared_ptr<PXObjectRequestOperation>;

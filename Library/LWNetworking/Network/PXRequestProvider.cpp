@@ -1,6 +1,15 @@
 #include "LWNetworking/Network/PXRequestProvider.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSData+Base64.h"
+#include "Foundation/NSLocale.h"
+#include "Foundation/NSStringTransform.h"
+#include "UIKit/UIDevice.h"
+#include "UIKit/UIScreen.h"
 
 std::shared_ptr<PXRequestProvider> PXRequestProvider::requestProviderWithBaseURL(const std::shared_ptr<NSURL>& url) {
     return std::make_shared<PXRequestProvider>(url);
@@ -11,6 +20,71 @@ PXRequestProvider::PXRequestProvider(const std::shared_ptr<NSURL>& baseURL) : ba
         const std::string text = baseURL_->absoluteString();
         if (text.back() != '/') baseURL_ = NSURL::URLWithString(text + "/");
     }
+    setDefaultHeader("Accept-Language", defaultAcceptLanguage());
+    setDefaultHeader("User-Agent", defaultUserAgent());
+}
+
+std::string PXRequestProvider::defaultAcceptLanguage() {
+    std::string header;
+    int index = 0;
+    for (const std::string& language : NSLocale::preferredLanguages()) {
+        const float quality = 1.0f - 0.1f * static_cast<float>(index++);
+        char value[16];
+        std::snprintf(value, sizeof value, "%0.1g", static_cast<double>(quality));
+        if (!header.empty()) header += ", ";
+        header += language + ";q=" + value;
+        if (quality <= 0.5f) break;
+    }
+    return header;
+}
+
+std::optional<std::string> PXRequestProvider::defaultUserAgent() {
+    auto bundle = NSBundle::mainBundle();
+    auto infoText = [&](const char* key) -> std::string {
+        const nlohmann::json value = bundle->objectForInfoDictionaryKey(key);
+        return value.is_string() ? value.get<std::string>() : "";
+    };
+    std::string name = infoText("CFBundleExecutable");
+    if (name.empty()) name = bundle->bundleIdentifier();
+    auto screen = UIScreen::mainScreen();
+    const double scale = screen && screen->scale() > 0 ? screen->scale() : 1.0;
+    auto device = UIDevice::currentDevice();
+    const std::string text = name + "/" + infoText("CFBundleVersion") + " (" + device->model() + "; iOS " +
+                             device->systemVersion() + "; Scale/" + [&] {
+                                 char value[32];
+                                 std::snprintf(value, sizeof value, "%0.2f", scale);
+                                 return std::string(value);
+                             }() + ")";
+    const bool ascii = std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; });
+    if (ascii) return text;
+    // A header is ASCII: letters of other scripts are written in Latin ones,
+    // then their accents dropped.
+    if (auto latin = NSStringApplyingTransform(text, NSStringTransformToLatin))
+        if (auto plain = NSStringApplyingTransform(*latin, NSStringTransformStripDiacritics)) return plain;
+    return text;
+}
+
+std::string PXRequestProvider::description() const {
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    nlohmann::json headers = defaultHeaders_;
+    return std::string("<PXRequestProvider: ") + address +
+           ", baseURL: " + (baseURL_ ? baseURL_->absoluteString() : "(null)") + ", defaultHeaders: " + headers.dump() +
+           ">";
+}
+
+void PXRequestProvider::addDefaultHeaders(const std::map<std::string, std::string>& headers) {
+    for (const auto& [name, value] : headers) setDefaultHeader(name, value);
+}
+
+void PXRequestProvider::setDefaultHeaders(const std::map<std::string, std::string>& headers) {
+    if (headers.empty() || headers == defaultHeaders_) return;
+    defaultHeaders_ = headers;
+}
+
+void PXRequestProvider::setAuthorizationHeaderWithUsername(const std::string& username, const std::string& password) {
+    const std::string credentials = username + ":" + password;
+    setDefaultHeader("Authorization", "Basic " + NSDataBase64EncodedString(credentials.data(), credentials.size()));
 }
 
 std::optional<std::string> PXRequestProvider::defaultValueForHeader(const std::string& name) const {
@@ -101,4 +175,64 @@ LWURLRequestPtr PXRequestProvider::requestWithMethod(const std::string& method, 
         request->setValue(contentType, "Content-Type");
     }
     return request;
+}
+
+LWURLRequestPtr PXRequestProvider::multipartFormRequestWithMethod(
+    const std::string& method, const std::string& path, const nlohmann::json& parameters,
+    const std::function<void(KVMultipartFormData&)>& block, NSErrorPtr* error) const {
+    auto request = requestWithMethod(method, path, nullptr, error);
+    if (!request) return nullptr;
+    KVMultipartFormData form;
+    if (parameters.is_object()) {
+        for (const auto& [key, value] : parameters.items()) {
+            const std::string text = value.is_string() ? value.get<std::string>()
+                                                       : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            form.appendPartWithFormData(NSData(text.begin(), text.end()), key);
+        }
+    }
+    if (block) block(form);
+    request->setHTTPBody(form.body());
+    form.applyContentType(*request);
+    return request;
+}
+
+std::shared_ptr<PXRequestProvider> PXRequestProvider::copy() const {
+    auto copy = requestProviderWithBaseURL(baseURL_);
+    copy->stringEncoding = stringEncoding;
+    copy->parameterEncoding = parameterEncoding;
+    copy->defaultTimeout = defaultTimeout;
+    copy->setDefaultHeaders(defaultHeaders_);
+    copy->defaultParams = defaultParams;
+    copy->defaultCredential = defaultCredential;
+    return copy;
+}
+
+void PXRequestProvider::encodeWithCoder(NSCoder& coder) const {
+    if (baseURL_) coder.encodeObject(baseURL_->absoluteString(), "baseURL");
+    coder.encodeInteger(static_cast<int64_t>(stringEncoding), "stringEncoding");
+    coder.encodeInteger(parameterEncoding, "parameterEncoding");
+    coder.encodeObject(nlohmann::json(defaultHeaders_), "defaultHeaders");
+    coder.encodeObject(defaultParams, "defaultParams");
+    if (defaultTimeout) coder.encodeDouble(*defaultTimeout, "defaultTimeout");
+}
+
+std::shared_ptr<PXRequestProvider> PXRequestProvider::providerWithCoder(const NSCoder& coder) {
+    const nlohmann::json base = coder.decodeObjectForKey("baseURL");
+    if (!base.is_string()) return nullptr;
+    auto url = NSURL::URLWithString(base.get<std::string>());
+    if (!url) return nullptr;
+    auto provider = requestProviderWithBaseURL(url);
+    if (coder.containsValueForKey("stringEncoding"))
+        provider->stringEncoding = static_cast<unsigned long>(coder.decodeIntegerForKey("stringEncoding"));
+    provider->parameterEncoding =
+        static_cast<PXRequestProviderParameterEncoding>(coder.decodeIntegerForKey("parameterEncoding"));
+    std::map<std::string, std::string> headers;
+    const nlohmann::json stored = coder.decodeObjectForKey("defaultHeaders");
+    if (stored.is_object())
+        for (const auto& [name, value] : stored.items())
+            if (value.is_string()) headers[name] = value.get<std::string>();
+    provider->setDefaultHeaders(headers);
+    provider->defaultParams = coder.decodeObjectForKey("defaultParams");
+    if (coder.containsValueForKey("defaultTimeout")) provider->defaultTimeout = coder.decodeDoubleForKey("defaultTimeout");
+    return provider;
 }

@@ -80,7 +80,30 @@ void PXURLSessionOperation::start() {
         std::lock_guard lock(lock_);
         if (started_) return;
         started_ = true;
+        if (paused_) return;  // sent on resume
     }
+    send();
+}
+
+void PXURLSessionOperation::pause() {
+    std::lock_guard lock(lock_);
+    // A transfer already on the wire runs to its end: only a request not yet
+    // sent can wait.
+    if (!dataTask_ && !finished_) paused_ = true;
+}
+
+void PXURLSessionOperation::resume() {
+    bool sendNow;
+    {
+        std::lock_guard lock(lock_);
+        if (!paused_) return;
+        paused_ = false;
+        sendNow = started_;
+    }
+    if (sendNow) send();
+}
+
+void PXURLSessionOperation::send() {
     auto self = self_as<PXURLSessionOperation>();
     if (isInitiativeCancel_) {
         // Cancelled before it was sent: nothing goes out, the caller hears why.
@@ -181,7 +204,7 @@ bool PXURLSessionOperation::isExecuting() const {
 
 bool PXURLSessionOperation::isPaused() const {
     std::lock_guard lock(lock_);
-    return dataTask_ && dataTask_->state() == NSURLSessionTaskStateSuspended;
+    return paused_ || (dataTask_ && dataTask_->state() == NSURLSessionTaskStateSuspended);
 }
 
 bool PXURLSessionOperation::isCancelled() const {

@@ -29,6 +29,10 @@ public:
 
     void start() override;
     void cancel() override;
+    // A request not yet sent waits until resume (a start in between is kept
+    // and carried out by resume); a transfer under way is not interrupted.
+    void pause();
+    void resume();
     void finishWithoutStarting() override;
     void setHTTPCompletionBlockWithSuccess(Success success, Failure failure) override;
     bool isExecuting() const;
@@ -71,6 +75,7 @@ private:
     void onCompleteTask(const std::shared_ptr<NSURLResponse>& response, const std::optional<NSData>& data,
                         NSErrorPtr error);
     void deliver(const std::function<void()>& block);
+    void send();
 
     const LWURLRequestPtr request_;
     const std::shared_ptr<LWHTTPSessionManager> sessionManager_;
@@ -84,6 +89,7 @@ private:
     Failure failure_;
     std::optional<LWURLCredential> credential_;
     bool started_ = false;
+    bool paused_ = false;
     bool isInitiativeCancel_ = false;
     bool finished_ = false;
 };

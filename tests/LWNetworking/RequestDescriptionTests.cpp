@@ -1,0 +1,363 @@
+// Request descriptions set up without a subclass (LWAutoBaseRequest), the
+// provider's default headers and multipart bodies, against the local server.
+#include "ManagerTestSupport.h"
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSLocale.h"
+#include "LWNetworking/Network/LWAutoBaseRequest.h"
+#include "LWNetworking/Network/LWHTTPRequestOperation.h"
+#include "LWNetworking/Network/PXObjectManager.h"
+#include "LocalServer/KVRequestCacheServer.h"
+#include "UIKit/KVDeviceProfile.h"
+
+namespace {
+
+using namespace lwtest;
+
+// GET (or the method given) of one of the cache endpoints, described by properties.
+struct AutoRequest : LWAutoBaseRequest {
+    std::string url = KVRequestCache::kItemPath;
+    std::string method = "GET";
+    nlohmann::json params;
+    std::string requestMethod() const override { return method; }
+    std::string requestUrl() const override { return url; }
+    nlohmann::json requestParams() const override { return params; }
+    std::vector<PXResponseDescriptor> responseDescriptors() const override {
+        return {PXResponseDescriptor::forModel<ItemAnswer>()};
+    }
+};
+
+// The same path as a plain subclass.
+struct PlainRequest : LWBaseRequest {
+    std::string url;
+    std::string requestUrl() const override { return url; }
+    std::vector<PXResponseDescriptor> responseDescriptors() const override {
+        return {PXResponseDescriptor::forModel<ItemAnswer>()};
+    }
+};
+
+using DescribedOutcome = MappedOutcome;
+
+class RequestDescriptionTest : public ServedManagerTest {
+protected:
+    void SetUp() override {
+        ServedManagerTest::SetUp();
+        manager_->registerHTTPRequestOperationClass(
+            {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
+                 return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
+             }});
+    }
+    void TearDown() override {
+        NSLocale::setPreferredLanguages({});
+        ServedManagerTest::TearDown();
+    }
+    DescribedOutcome run(const std::shared_ptr<LWBaseRequest>& request) {
+        DescribedOutcome outcome;
+        auto [success, failure] = outcomeCallbacks(outcome);
+        request->startWithManager(manager_, success, failure);
+        wait(outcome);
+        return outcome;
+    }
+    LWURLRequest& sentRequest(const std::shared_ptr<LWBaseRequest>& request) {
+        return *request->requestOperation()->HTTPRequestOperation()->request();
+    }
+};
+
+// POSTs an answer model to the echo endpoint, its body described by a request descriptor.
+struct PostingRequest : AutoRequest {
+    std::optional<PXRequestDescriptor> requestDescriptor() const override {
+        return PXRequestDescriptor::forModel<ItemAnswer>("item", 2);
+    }
+};
+
+TEST_F(RequestDescriptionTest, RegistrationAddsEachDescriptorOnce) {
+    PostingRequest request;
+    request.registerInMananger(nullptr);
+    request.registerInMananger(manager_);
+    request.registerInMananger(manager_);
+    ASSERT_EQ(manager_->responseDescriptors().size(), 1u);
+    ASSERT_EQ(manager_->requestDescriptors().size(), 1u);
+    EXPECT_EQ(manager_->responseDescriptors()[0].baseURL, manager_->baseURL());
+    auto answer = std::make_shared<ItemAnswer>();
+    answer->path = "/a";
+    EXPECT_EQ(manager_->mergedParametersWithObject(answer, 2, nullptr),
+              (nlohmann::json{{"item", {{"path", "/a"}, {"query", nullptr}, {"version", 0}}}}));
+}
+
+TEST_F(RequestDescriptionTest, TimeoutKeepsTheManagersUnlessWholeSecondsAreSet) {
+    manager_->requestProvider()->defaultTimeout = 45;
+    struct Case {
+        const char* record;
+        double custom;
+        double expected;
+    } cases[] = {
+        {"unset", 0, 45},
+        {"under a second", 0.5, 45},
+        {"the default 60", 60, 45},
+        {"thirty seconds", 30, 30},
+        {"a second and a half", 1.5, 1.5},
+    };
+    for (const Case& c : cases) {
+        auto request = std::make_shared<AutoRequest>();
+        request->setCustomRequestTimeoutInterval(c.custom);
+        ASSERT_TRUE(run(request).result) << c.record;
+        EXPECT_EQ(sentRequest(request).timeoutInterval(), c.expected) << c.record;
+    }
+}
+
+TEST_F(RequestDescriptionTest, FullPathDropsTheQueryOfTheAutoRequestOnly) {
+    auto automatic = std::make_shared<AutoRequest>();
+    automatic->url = "/lw/cache/item?drop=1";
+    EXPECT_EQ(automatic->requestFullPath(), "/lw/cache/item");
+    ASSERT_TRUE(run(automatic).result);
+    EXPECT_EQ(server.requests().back().query, "");
+
+    auto plain = std::make_shared<PlainRequest>();
+    plain->url = "/lw/cache/item?q=a b%20c&drop=1";
+    EXPECT_EQ(plain->requestFullPath(), "/lw/cache/item?q=a%20b%20c&drop=1") << "the written escape is kept";
+    ASSERT_TRUE(run(plain).result);
+    const auto sent = server.requests().back();
+    EXPECT_EQ(sent.path, KVRequestCache::kItemPath);
+    EXPECT_EQ(sent.params.find("q")->second, "a b c");
+    EXPECT_EQ(sent.params.find("drop")->second, "1");
+}
+
+TEST_F(RequestDescriptionTest, CacheAndFreezeKeysFromPropertiesAndBlocks) {
+    auto request = std::make_shared<AutoRequest>();
+    request->params = {{"page", 1}};
+    const std::string computed = request->cacheKeyWithManager(manager_);
+    EXPECT_EQ(request->freezeKeyWithManager(manager_), computed) << "same recipe without sensitive data";
+    request->setFreezeSensitiveData("member-1");
+    EXPECT_NE(request->freezeKeyWithManager(manager_), computed);
+
+    request->setCustomCacheKey("");
+    EXPECT_EQ(request->cacheKeyWithManager(manager_), computed) << "an empty custom key is no key";
+    request->setCustomCacheKey("feed");
+    request->setCustomFreezeKey("frozen");
+    EXPECT_EQ(request->cacheKey(), "feed");
+    EXPECT_EQ(request->freezeKey(), "frozen");
+
+    // The key filed on the URL request comes from the key block when there is one.
+    request->cacheId = 1;
+    request->setCacheKeyBlock([](const LWAutoBaseRequest& r, const std::shared_ptr<PXObjectManager>& m) {
+        return "block:" + r.requestUrl() + (m ? ":with manager" : "");
+    });
+    request->setFreezeKeyBlock([](const LWAutoBaseRequest&, const std::shared_ptr<PXObjectManager>&) {
+        return std::string("frozen by block");
+    });
+    EXPECT_EQ(request->freezeKeyWithManager(manager_), "frozen by block");
+    ASSERT_TRUE(run(request).result);
+    EXPECT_EQ(sentRequest(request).lw_cacheKey(), "block:/lw/cache/item:with manager");
+    EXPECT_EQ(request->cacheKey(), "feed") << "the custom key still answers cacheKey";
+}
+
+TEST_F(RequestDescriptionTest, FilteredParametersShareOneCacheEntry) {
+    auto make = [](int stamp) {
+        auto r = std::make_shared<AutoRequest>();
+        r->cacheId = 1;
+        r->params = {{"page", 1}, {"ts", stamp}};
+        r->setCacheParamsFilterBlock([](const LWAutoBaseRequest&, const nlohmann::json& params) {
+            nlohmann::json kept = params;
+            kept.erase("ts");
+            return kept;
+        });
+        return r;
+    };
+    auto first = make(100);
+    ASSERT_TRUE(run(first).result);
+    manager->waitForPendingWrites();
+    auto second = make(200);
+    ASSERT_TRUE(run(second).result);
+    EXPECT_TRUE(second->isDataFromCache());
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 1);
+    EXPECT_EQ(sentRequest(first).lw_cacheKey(), sentRequest(second).lw_cacheKey());
+
+    auto unfiltered = std::make_shared<AutoRequest>();
+    unfiltered->cacheId = 1;
+    unfiltered->params = {{"page", 1}, {"ts", 300}};
+    EXPECT_NE(unfiltered->cacheKeyWithManager(manager_), sentRequest(first).lw_cacheKey());
+}
+
+TEST_F(RequestDescriptionTest, CustomRequestBlockRunsOnTheDecoratedStartOnly) {
+    struct Case {
+        const char* record;
+        bool configNeedCustomRequest;
+        std::optional<std::string> requestType;
+        bool expectBlock;
+    } cases[] = {
+        {"plain start", false, std::nullopt, false},
+        {"asked for", true, std::nullopt, true},
+        {"request type given", false, "PXHTTPRequest", true},
+        {"empty request type", false, "", false},
+    };
+    for (const Case& c : cases) {
+        auto request = std::make_shared<AutoRequest>();
+        request->setConfigNeedCustomRequest(c.configNeedCustomRequest);
+        request->setCustomRequestType(c.requestType);
+        int calls = 0;
+        request->setCustomRequestBlock([&calls](LWAutoBaseRequest&, LWURLRequest& urlRequest) {
+            ++calls;
+            urlRequest.setValue("yes", "X-Custom");
+        });
+        EXPECT_EQ(request->needCustomRequest(), c.expectBlock) << c.record;
+        ASSERT_TRUE(run(request).result) << c.record;
+        EXPECT_EQ(calls, c.expectBlock ? 1 : 0) << c.record;
+        EXPECT_EQ(server.requests().back().header("X-Custom"), c.expectBlock ? "yes" : "") << c.record;
+    }
+}
+
+TEST_F(RequestDescriptionTest, ValidityTestFromThePropertyFailsTheRequest) {
+    auto request = std::make_shared<AutoRequest>();
+    int asked = 0;
+    request->setCustomValidResultBlock([&asked](const PXObjectRequestOperation& op) {
+        ++asked;
+        auto item = op.mappingResult()->firstObject<ItemAnswer>();
+        return item && item->version > 1;
+    });
+    auto outcome = run(request);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(outcome.result);
+    ASSERT_TRUE(outcome.error);
+
+    KVRequestCache::setVersion(server, 2);
+    auto again = std::make_shared<AutoRequest>();
+    again->setCustomValidResultBlock(request->customValidResultBlock());
+    EXPECT_TRUE(run(again).result);
+}
+
+TEST_F(RequestDescriptionTest, MultipartBodyReachesTheServerPartByPart) {
+    // A file of a few megabytes with every byte value, read back by digest.
+    std::string large(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 131 + i / 977) & 0xff);
+    const auto file = container_.path() / "movie clip.bin";
+    kvtest::writeFile(file, large);
+
+    auto request = std::make_shared<AutoRequest>();
+    request->method = "POST";
+    request->url = KVRequestCache::kUploadPath;
+    request->params = {{"title", "Spring & sale"}, {"count", 2}};
+    bool appended = false;
+    request->setCustomConstructingBlock([&](KVMultipartFormData& form) {
+        form.appendPartWithFileData(bytes("{\"a\":1}"), "meta", "meta.json", "application/json");
+        appended = form.appendPartWithFileURL(*NSURL::fileURLWithPath(file.string()), "clip", "clip\"1.bin",
+                                              "application/octet-stream");
+    });
+    auto outcome = run(request);
+    ASSERT_TRUE(outcome.result) << (outcome.error ? outcome.error->localizedDescription() : "");
+    EXPECT_TRUE(appended);
+    const nlohmann::json answer = outcome.result->json;
+    EXPECT_EQ(answer["contentType"].get<std::string>().rfind("multipart/form-data; boundary=", 0), 0u);
+
+    struct Part {
+        const char* name;
+        std::string filename, contentType;
+        size_t size;
+        std::string digest;
+    } expected[] = {
+        {"count", "", "", 1, KVRequestCache::partDigest("2")},
+        {"title", "", "", 13, KVRequestCache::partDigest("Spring & sale")},
+        {"meta", "meta.json", "application/json", 7, KVRequestCache::partDigest("{\"a\":1}")},
+        {"clip", "clip%221.bin", "application/octet-stream", large.size(), KVRequestCache::partDigest(large)},
+    };
+    ASSERT_EQ(answer["parts"].size(), std::size(expected));
+    for (const Part& want : expected) {
+        // The server lists the parts by name.
+        auto found = std::find_if(answer["parts"].begin(), answer["parts"].end(),
+                                  [&](const nlohmann::json& p) { return p["name"] == want.name; });
+        ASSERT_NE(found, answer["parts"].end()) << want.name;
+        const nlohmann::json& part = *found;
+        EXPECT_EQ(part["filename"], want.filename) << want.name;
+        EXPECT_EQ(part["contentType"], want.contentType) << want.name;
+        EXPECT_EQ(part["size"], want.size) << want.name;
+        EXPECT_EQ(part["digest"], want.digest) << want.name;
+    }
+}
+
+TEST_F(RequestDescriptionTest, MultipartWithAMissingFileSendsTheOtherParts) {
+    auto request = std::make_shared<AutoRequest>();
+    request->method = "POST";
+    request->url = KVRequestCache::kUploadPath;
+    NSErrorPtr fileError;
+    request->setCustomConstructingBlock([&](KVMultipartFormData& form) {
+        form.appendPartWithFormData(bytes("kept"), "note");
+        form.appendPartWithFileURL(*NSURL::fileURLWithPath((container_.path() / "gone.bin").string()), "clip",
+                                   "gone.bin", "application/octet-stream", &fileError);
+    });
+    auto outcome = run(request);
+    ASSERT_TRUE(outcome.result);
+    EXPECT_TRUE(fileError);
+    ASSERT_EQ(outcome.result->json["parts"].size(), 1u);
+    EXPECT_EQ(outcome.result->json["parts"][0]["name"], "note");
+}
+
+TEST_F(RequestDescriptionTest, AcceptLanguageListsAtMostSixLanguages) {
+    struct Case {
+        const char* record;
+        std::vector<std::string> languages;
+        std::string header;
+    } cases[] = {
+        {"one language", {"zh-CN"}, "zh-CN;q=1"},
+        {"three languages", {"zh-CN", "en", "fr"}, "zh-CN;q=1, en;q=0.9, fr;q=0.8"},
+        {"seven languages",
+         {"zh-CN", "en", "fr", "de", "ja", "ko", "es"},
+         "zh-CN;q=1, en;q=0.9, fr;q=0.8, de;q=0.7, ja;q=0.6, ko;q=0.5"},
+    };
+    for (const Case& c : cases) {
+        NSLocale::setPreferredLanguages(c.languages);
+        auto provider = PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString("https://api.test/"));
+        EXPECT_EQ(provider->defaultValueForHeader("Accept-Language"), c.header) << c.record;
+    }
+    NSLocale::setPreferredLanguages({"en", "zh-CN"});
+    auto plain = std::make_shared<PlainRequest>();
+    plain->url = KVRequestCache::kItemPath;
+    manager_ = pinnedManager(server);
+    ASSERT_TRUE(run(plain).result);
+    EXPECT_EQ(server.requests().back().header("Accept-Language"), "en;q=1, zh-CN;q=0.9");
+}
+
+TEST_F(RequestDescriptionTest, UserAgentNamesTheAppInLatinLetters) {
+    const std::string previousBundle = NSBundle::mainBundle()->bundlePath();
+    KVDeviceProfile::setCurrent("iPhoneX");
+    struct Case {
+        const char* record;
+        nlohmann::json info;
+        std::string agent;
+    } cases[] = {
+        {"executable and version", {{"CFBundleExecutable", "Korvane"}, {"CFBundleVersion", "7.2.1"}},
+         "Korvane/7.2.1 (iPhone; iOS " + KVDeviceProfile::current().systemVersion + "; Scale/3.00)"},
+        {"identifier without executable", {{"CFBundleIdentifier", "com.korvane.mall"}, {"CFBundleVersion", "1"}},
+         "com.korvane.mall/1 (iPhone; iOS " + KVDeviceProfile::current().systemVersion + "; Scale/3.00)"},
+        {"name in Chinese", {{"CFBundleExecutable", "商城"}, {"CFBundleVersion", "2"}},
+         "shang cheng/2 (iPhone; iOS " + KVDeviceProfile::current().systemVersion + "; Scale/3.00)"},
+    };
+    for (const Case& c : cases) {
+        const auto bundle = container_.path() / (std::string("agent-") + std::to_string(&c - cases) + ".bundle");
+        kvtest::writeFile(bundle / "Info.json", c.info.dump());
+        NSBundle::setMainBundlePath(bundle.string());
+        auto provider = PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString("https://api.test/"));
+        EXPECT_EQ(provider->defaultValueForHeader("User-Agent"), c.agent) << c.record;
+    }
+    NSBundle::setMainBundlePath(previousBundle);
+    KVDeviceProfile::resetCurrent();
+}
+
+TEST_F(RequestDescriptionTest, DefaultHeadersAndAuthorization) {
+    auto provider = PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString("https://api.test/v2"));
+    EXPECT_EQ(provider->baseURL()->absoluteString(), "https://api.test/v2/");
+    const auto defaults = provider->defaultHeaders();
+    provider->setDefaultHeaders({});
+    EXPECT_EQ(provider->defaultHeaders(), defaults) << "an empty map changes nothing";
+    provider->setDefaultHeaders({{"X-App", "mall"}});
+    EXPECT_EQ(provider->defaultHeaders(), (std::map<std::string, std::string>{{"X-App", "mall"}}));
+
+    provider->setAuthorizationHeaderWithToken("abc");
+    EXPECT_EQ(provider->defaultValueForHeader("Authorization"), "Token token=\"abc\"");
+    provider->setAuthorizationHeaderWithUsername("member", "pa:ss");
+    EXPECT_EQ(provider->defaultValueForHeader("Authorization"), "Basic bWVtYmVyOnBhOnNz");
+    provider->clearAuthorizationHeader();
+    EXPECT_FALSE(provider->defaultValueForHeader("Authorization"));
+    EXPECT_NE(provider->description().find("baseURL: https://api.test/v2/, defaultHeaders: {\"X-App\":\"mall\"}>"),
+              std::string::npos)
+        << provider->description();
+}
+
+}  // namespace
