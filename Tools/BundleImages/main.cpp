@@ -1,6 +1,7 @@
 // kv-draw-bundle-images: draws the pictures of the cashier's resource bundle
 // ("qvpaySdk.bundle"), of the order screens' bundle ("QVOrder.bundle"), the
-// base UI's bundle ("JQUI.bundle": the navigation bars' back arrows), the
+// base UI's bundle ("JQUI.bundle": the navigation bars' back arrows, the video cut
+// strip's handle, the media browser's play button), the
 // mascot of the login and real-name forms ("QVLogin.bundle", "QVAuth.bundle"), the
 // reservation detail's headers and the tab bar's icons (QVReservationImages,
 // QVTabBarImages: copied to the top of the app bundle, where the screens look
@@ -262,6 +263,29 @@ void drawBaseUIBundle(const fs::path& folder) {
     });
     still(folder, "nav_back_white_ic", size, [](const CGContextRef& c, CGSize) {
         chevron(c, CGRectMake(7, 4, 8, 16), UIColor::whiteColor(), 2, true);
+    });
+    // The video cut strip's handle, 8 x 48: a white bar rounded on its outer
+    // (left) side with a grey grip in the middle; the right handle shows it
+    // turned half a turn.
+    still(folder, "common_choicebar_ic", CGSizeMake(8, 48), [](const CGContextRef& c, CGSize s) {
+        fill(c, UIColor::whiteColor());
+        roundedRect(c, CGRectMake(0, 0, s.width + 4, s.height), 4);
+        CGContextFillPath(c);
+        fill(c, rgb(153, 153, 153));
+        roundedRect(c, CGRectMake(3, 17, 2, 14), 1);
+        CGContextFillPath(c);
+    });
+    // The media browser's play button over an ended video, 44 points: a
+    // white ring on a dark disc with a white triangle.
+    still(folder, "video_play_large_ic", CGSizeMake(44, 44), [](const CGContextRef& c, CGSize) {
+        fill(c, rgb(0, 0, 0, 0.35));
+        CGContextFillEllipseInRect(c, CGRectMake(1, 1, 42, 42));
+        stroke(c, UIColor::whiteColor(), 2);
+        CGContextStrokeEllipseInRect(c, CGRectMake(1, 1, 42, 42));
+        fill(c, UIColor::whiteColor());
+        polyline(c, {CGPointMake(17, 12), CGPointMake(32, 22), CGPointMake(17, 32)});
+        CGContextClosePath(c);
+        CGContextFillPath(c);
     });
 }
 
