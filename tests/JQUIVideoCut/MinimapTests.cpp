@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ class MinimapTest : public ::testing::Test {
 protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
+        // The app bundle the build fills (the handle picture is in its "JQUI" bundle).
+        if (const char* bundle = std::getenv("KV_TEST_BUNDLE")) NSBundle::setMainBundlePath(bundle);
         window_ = std::make_shared<UIWindow>();
         window_->setBackgroundColor(UIColor::blackColor());
         window_->makeKeyAndVisible();

@@ -52,7 +52,7 @@ public:
     void show() { showFromIndex(0); }
     void showImageAnimation(const std::shared_ptr<UIImageView>& pageView, long index,
                             std::function<void()> completion = nullptr);
-    void dismiss();
+    virtual void dismiss();
     bool prefersStatusBarHidden() const override { return true; }
 
     long numberOfSectionsInCollectionView(UICollectionView* collectionView) override { return long(modelCount()); }
