@@ -6,12 +6,7 @@
 #include "Foundation/NSURL.h"
 #include "JQFoundation/NSString+JQURL.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
-#include "JQStyle/JQStylePaletteColor.h"
-#include "JQUI/Feedback/OVKSNBActivityIndicatorView.h"
-#include "JQUI/Feedback/UIView+JQFeedback.h"
-#include "JQWebImage/Loader/KVImageCache.h"
-#include "JQWebImage/Loader/KVWebImageManager.h"
-#include "UIKit/CABasicAnimation.h"
+#include "JQUI/Browser/JQBrowserPageLoading.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIScreen.h"
 
@@ -20,19 +15,6 @@ OBJC_REGISTER(JQMediaBrowserCell);
 OBJC_REGISTER(JQMediaBrowser);
 
 namespace {
-
-constexpr long kMediaSpinnerTag = 9999;
-
-std::string mediaCacheKey(const std::string& url) {
-    return KVWebImageManager::sharedManager()->cacheKeyForURL(NSURL::URLWithString(url));
-}
-
-// Whether the image cache holds the picture, in memory or on disk.
-bool mediaPictureCached(const std::string& url) {
-    auto cache = KVWebImageManager::sharedManager()->imageCache();
-    const std::string key = mediaCacheKey(url);
-    return cache->imageFromMemoryCacheForKey(key) || cache->diskImageDataExistsWithKey(key);
-}
 
 // The page's image key: a video's frame picture, a picture's thumbnail URL.
 const std::string& pictureKey(const JQMediaBrowserModel& model) {
@@ -167,7 +149,9 @@ void JQMediaBrowserCell::player(const NSNotification& notification) {
     }
 }
 
-void JQMediaBrowserCell::becomeActive() { playerView_->resume(); }
+void JQMediaBrowserCell::becomeActive() {
+    playerView_->resume();
+}
 
 void JQMediaBrowserCell::playerViewPausedForReason(JQBasePlayerView&, unsigned long reason) {
     if (reason == 2) playButton_->setHidden(false);
@@ -176,7 +160,8 @@ void JQMediaBrowserCell::playerViewPausedForReason(JQBasePlayerView&, unsigned l
 // ------------------------------------------------------------ browser
 
 std::shared_ptr<JQMediaBrowser> JQMediaBrowser::initWithImages(
-    const std::vector<std::shared_ptr<JQMediaBrowserModel>>& images, const std::vector<std::shared_ptr<UIView>>& views) {
+    const std::vector<std::shared_ptr<JQMediaBrowserModel>>& images,
+    const std::vector<std::shared_ptr<UIView>>& views) {
     auto browser = std::make_shared<JQMediaBrowser>();
     browser->models = images;
     std::vector<std::string> prefetch;
@@ -189,7 +174,7 @@ std::shared_ptr<JQMediaBrowser> JQMediaBrowser::initWithImages(
         }
         if (!model->isVideo()) model->url = thumbnailUrlWithWidthWithHexColor(model->url, width, "#F4F4F4");
         const std::string& key = pictureKey(*model);
-        model->pictureLoaded = !key.empty() && mediaPictureCached(key);
+        model->pictureLoaded = !key.empty() && JQBrowserImageIsCached(key);
         if (!key.empty()) prefetch.push_back(key);
     }
     browser->prefetchStrategy = std::make_shared<JQImagePrefetcherStrategy>();
@@ -224,7 +209,8 @@ void JQMediaBrowser::dismiss() {
 std::shared_ptr<UICollectionViewCell> JQMediaBrowser::collectionViewCellForItemAtIndexPath(
     UICollectionView* collectionView, const NSIndexPath& indexPath) {
     const long page = indexPath.section();
-    auto cell = collectionView->dequeueReusableCell<JQMediaBrowserCell>(JQMediaBrowserCell::kReuseIdentifier, indexPath);
+    auto cell =
+        collectionView->dequeueReusableCell<JQMediaBrowserCell>(JQMediaBrowserCell::kReuseIdentifier, indexPath);
     if (!cell) return cell;
     cell->layoutIfNeeded();
     auto model = modelAt(page);
@@ -232,23 +218,7 @@ std::shared_ptr<UICollectionViewCell> JQMediaBrowser::collectionViewCellForItemA
     if (!model) return cell;
     if (model->isVideo() && models.size() == 1 && !isFirstLoad) cell->playVideo();
 
-    auto spinner = std::dynamic_pointer_cast<OVKSNBActivityIndicatorView>(cell->viewWithTag(kMediaSpinnerTag));
-    if (!spinner) {
-        spinner = std::make_shared<OVKSNBActivityIndicatorView>();
-        spinner->setTag(kMediaSpinnerTag);
-        spinner->setHidesWhenStopped(true);
-        spinner->setColor(JQStylePaletteColor("brand"));
-        spinner->setLineWidth(1.5);
-        spinner->setFrame(CGRectMake(0, 0, 18, 18));
-        spinner->setCenter(CGPointMake(cell->bounds().size.width / 2, cell->bounds().size.height / 2));
-        cell->addSubview(spinner);
-    }
-    if (model->pictureLoaded) {
-        spinner->stopAnimating();
-    } else {
-        spinner->setHidden(false);
-        spinner->startAnimating();
-    }
+    JQBrowserPageSpinner(*cell, model->pictureLoaded);
 
     if (model->image) {
         showImage(cell, page, model->image);
@@ -256,56 +226,34 @@ std::shared_ptr<UICollectionViewCell> JQMediaBrowser::collectionViewCellForItemA
     }
     std::weak_ptr<JQMediaBrowser> weak = self_as<JQMediaBrowser>();
     std::weak_ptr<JQMediaBrowserCell> weakCell = cell;
-    auto cache = KVWebImageManager::sharedManager()->imageCache();
     const std::string url = pictureKey(*model);
-    const std::string key = mediaCacheKey(url);
-    dispatch_async(cache->ioQueue(), [weak, weakCell, cache, key, url, page, model] {
-        std::shared_ptr<UIImage> found = cache->imageFromMemoryCacheForKey(key);
-        if (!found) {
-            if (auto data = cache->diskImageDataForKey(key)) found = UIImage::imageWithData(*data);
+    JQBrowserQueryCachedImage(url, [weak, weakCell, url, page, model](const std::shared_ptr<UIImage>& found) {
+        auto self = weak.lock();
+        auto cell = weakCell.lock();
+        // A cell reused for another page meanwhile is that page's now.
+        if (!self || !cell || cell->model() != model) return;
+        if (found) {
+            self->showImage(cell, page, found);
+            return;
         }
-        dispatch_async(dispatch_get_main_queue(), [weak, weakCell, found, url, page, model] {
-            auto self = weak.lock();
-            auto cell = weakCell.lock();
-            // A cell reused for another page meanwhile is that page's now.
-            if (!self || !cell || cell->model() != model) return;
-            if (found) {
-                self->showImage(cell, page, found);
-                return;
-            }
-            if (self->showTag) {
-                self->showTag = false;
-                auto pager = self->collectionView();
-                pager->setBackgroundColor(UIColor::clearColor());
-                UIView::animateWithDuration(0.3, [pager] { pager->setBackgroundColor(UIColor::blackColor()); });
-            }
-            if (model->isVideo()) {
-                cell->playVideo();
-                if (auto spinner = std::dynamic_pointer_cast<OVKSNBActivityIndicatorView>(cell->viewWithTag(kMediaSpinnerTag)))
-                    spinner->stopAnimating();
-                return;
-            }
-            auto preview = cell->imagePreiew();
-            auto view = preview->imageView();
-            const CGFloat side = (UIScreen::mainScreen()->bounds().size.width - 20) / 3;
-            view->setBounds(CGRectMake(0, 0, side, 90));
-            centreInPreview(*view, *preview);
-            const CGRect placeholderBounds = view->bounds();
-            view->setNormalImageContentMode(UIViewContentMode::ScaleAspectFill, nullptr,
-                                            UIViewContentMode::ScaleAspectFill, nullptr,
-                                            UIViewContentMode::ScaleAspectFill);
-            view->setImageWithUrl(
-                NSURL::URLWithString(url), KVWebImageRetryFailed,
-                [weak, weakCell, page, model, placeholderBounds](const std::shared_ptr<UIImage>& image,
-                                                                 const NSErrorPtr& error, KVImageCacheType type,
-                                                                 const std::shared_ptr<NSURL>&) {
-                    auto self = weak.lock();
-                    auto cell = weakCell.lock();
-                    if (!self || !cell || cell->model() != model) return;
-                    self->pictureLoaded(cell, page, image, error || !image, type == KVImageCacheType::None,
-                                        placeholderBounds);
-                });
-        });
+        JQBrowserFadeInPagerOnce(*self);
+        if (model->isVideo()) {
+            cell->playVideo();
+            JQBrowserStopPageSpinner(*cell);
+            return;
+        }
+        auto view = cell->imagePreiew()->imageView();
+        const CGRect placeholderBounds = JQBrowserShowLoadingBox(cell->imagePreiew(), nullptr);
+        view->setImageWithUrl(NSURL::URLWithString(url), KVWebImageRetryFailed,
+                              [weak, weakCell, page, model, placeholderBounds](
+                                  const std::shared_ptr<UIImage>& image, const NSErrorPtr& error, KVImageCacheType type,
+                                  const std::shared_ptr<NSURL>&) {
+                                  auto self = weak.lock();
+                                  auto cell = weakCell.lock();
+                                  if (!self || !cell || cell->model() != model) return;
+                                  self->pictureLoaded(cell, page, image, error || !image,
+                                                      type == KVImageCacheType::None, placeholderBounds);
+                              });
     });
     return cell;
 }
@@ -327,33 +275,15 @@ void JQMediaBrowser::showImage(const std::shared_ptr<JQMediaBrowserCell>& cell, 
             if (auto self = weak.lock()) self->isFirstLoad = false;
         });
     }
-    if (auto spinner = std::dynamic_pointer_cast<OVKSNBActivityIndicatorView>(cell->viewWithTag(kMediaSpinnerTag)))
-        spinner->stopAnimating();
+    JQBrowserStopPageSpinner(*cell);
     prefetchStrategy->prefetchAdjacentImagesAtIndex(page);
 }
 
 void JQMediaBrowser::pictureLoaded(const std::shared_ptr<JQMediaBrowserCell>& cell, long page,
                                    const std::shared_ptr<UIImage>& image, bool failed, bool fromNetwork,
                                    CGRect placeholderBounds) {
-    auto preview = cell->imagePreiew();
-    auto view = preview->imageView();
-    view->sizeToFit();
-    view->setImage(image);
-    if (failed) {
-        showToastWithText(preview, "网络故障，单击退出");
-    } else {
-        JQFitImageViewToScreen(*view);
-        prefetchStrategy->prefetchAdjacentImagesAtIndex(page);
-    }
-    centreInPreview(*view, *preview);
+    JQBrowserFinishPictureLoad(*cell, cell->imagePreiew(), image, failed,
+                               fromNetwork && (page == currentPage || page == willDisplayPage), placeholderBounds);
+    if (!failed) prefetchStrategy->prefetchAdjacentImagesAtIndex(page);
     if (auto model = modelAt(page)) model->pictureLoaded = true;
-    if (auto spinner = std::dynamic_pointer_cast<OVKSNBActivityIndicatorView>(cell->viewWithTag(kMediaSpinnerTag)))
-        spinner->stopAnimating();
-    if (fromNetwork && (page == currentPage || page == willDisplayPage)) {
-        auto grow = CABasicAnimation::animationWithKeyPath("bounds");
-        grow->setFromValue(placeholderBounds);
-        grow->setToValue(view->bounds());
-        grow->setDuration(0.3);
-        view->layer()->addAnimation(grow, "bounds");
-    }
 }
