@@ -97,6 +97,12 @@ inline CMTime KVCMTimeCombine(const CMTime& a, const CMTime& b, int sign) {
     return CMTimeMakeWithSeconds(CMTimeGetSeconds(a) + sign * CMTimeGetSeconds(b), scale);
 }
 inline CMTime CMTimeAdd(const CMTime& a, const CMTime& b) { return KVCMTimeCombine(a, b, 1); }
+// The time times a factor, rounded to the nearest unit of its timescale; a
+// time that is not a number stays as it is.
+inline CMTime CMTimeMultiplyByFloat64(const CMTime& time, double multiplier) {
+    if (!CMTIME_IS_NUMERIC(time)) return time;
+    return CMTimeMake(static_cast<int64_t>(std::llround(static_cast<double>(time.value) * multiplier)), time.timescale);
+}
 inline CMTime CMTimeSubtract(const CMTime& minuend, const CMTime& subtrahend) {
     return KVCMTimeCombine(minuend, subtrahend, -1);
 }
