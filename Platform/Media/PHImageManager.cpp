@@ -13,6 +13,7 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
 #include "Media/AVURLAsset.h"
+#include "Media/KVMediaProbe.h"
 #include "Media/KVPhotoDecoder.h"
 #include "Media/KVPhotoLibrary.h"
 #include "UIKit/UIImage.h"
@@ -354,8 +355,8 @@ PHImageRequestID PHImageManager::requestAVAssetForVideo(const std::shared_ptr<PH
             info[PHImageErrorKey] = "The asset is not a video";
         } else if (!KVPhotoLibrary::mayRead()) {
             info[PHImageErrorKey] = "The photo library is not accessible";
-        } else if (!std::filesystem::is_regular_file(asset->kvFilePath(), ec)) {
-            info[PHImageErrorKey] = "The file cannot be read";
+        } else if (!std::filesystem::is_regular_file(asset->kvFilePath(), ec) || !KVProbeMedia(asset->kvFilePath())) {
+            info[PHImageErrorKey] = "The movie cannot be read";
         } else {
             movie = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(asset->kvFilePath()));
         }

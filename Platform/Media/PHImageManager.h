@@ -94,7 +94,7 @@ public:
 
     // A video asset's movie, answered once on a background queue: nullptr
     // with "PHImageErrorKey" for no asset, a picture, no permission or a
-    // missing file.
+    // file that is missing or no playable movie.
     PHImageRequestID requestAVAssetForVideo(const std::shared_ptr<PHAsset>& asset,
                                             const PHVideoRequestOptions* options, PHVideoResultHandler handler);
     // The stand-in's own: drops the cached pictures; bytes now cached.
