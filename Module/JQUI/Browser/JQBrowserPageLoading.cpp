@@ -26,6 +26,9 @@ std::shared_ptr<OVKSNBActivityIndicatorView> JQBrowserPageSpinner(UIView& page, 
         spinner->setTag(kJQBrowserSpinnerTag);
         spinner->setHidesWhenStopped(true);
         spinner->setCenter(CGPointMake(page.bounds().size.width / 2, page.bounds().size.height / 2));
+        // It stays in the middle when the page is laid out at another size.
+        spinner->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
+                                     UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
         page.addSubview(spinner);
     }
     if (loaded) {
