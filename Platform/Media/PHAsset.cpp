@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "Media/KVMediaProbe.h"
 #include "Media/KVPhotoLibrary.h"
 #include "Media/PHAssetCollection.h"
 
@@ -17,12 +18,28 @@ PHAsset::PHAsset(std::string localIdentifier, std::string path, PHAssetMediaType
       pixelHeight_(pixelHeight),
       creationDate_(creationDate) {}
 
+double PHAsset::duration() const {
+    if (mediaType_ != PHAssetMediaType::Video) return 0;
+    const auto info = KVProbeMedia(path_);
+    return info ? info->duration : 0;
+}
+
 namespace {
 
 PHAssetPtr assetOf(const KVPhotoLibraryEntry& entry) {
+    size_t width = entry.info.pixelWidth, height = entry.info.pixelHeight;
+    if (entry.info.isVideo) {
+        // A movie's size is its video track's, as it shows upright.
+        const auto media = KVProbeMedia(entry.path);
+        if (const auto* track = media ? media->videoTrack() : nullptr) {
+            const bool turned = track->rotation == 90 || track->rotation == 270;
+            width = size_t(turned ? track->height : track->width);
+            height = size_t(turned ? track->width : track->height);
+        }
+    }
     return std::make_shared<PHAsset>(entry.identifier, entry.path,
-                                     entry.info.isVideo ? PHAssetMediaType::Video : PHAssetMediaType::Image,
-                                     entry.info.pixelWidth, entry.info.pixelHeight, entry.creationDate);
+                                     entry.info.isVideo ? PHAssetMediaType::Video : PHAssetMediaType::Image, width,
+                                     height, entry.creationDate);
 }
 
 bool kept(const KVPhotoLibraryEntry& entry, const PHFetchOptions* options) {

@@ -1,5 +1,6 @@
 // One picture or video of the photo library: a file in one of the library's
-// album folders (KVPhotoLibrary.h). Its local identifier is the file's path
+// album folders (KVPhotoLibrary.h). A video's pixel size is its picture's as
+// it shows upright. Its local identifier is the file's path
 // inside the library ("100KVPIC/IMG_0001.JPG"); its creation date the
 // file's modification time.
 //
@@ -31,6 +32,9 @@ public:
     size_t pixelHeight() const { return pixelHeight_; }
     // Seconds since 1970.
     double creationDate() const { return creationDate_; }
+    // A video's length in seconds, read from its file's header; 0 for a
+    // picture or a file that cannot be read.
+    double duration() const;
 
     // The stand-in's own: the file behind the asset.
     const std::string& kvFilePath() const { return path_; }

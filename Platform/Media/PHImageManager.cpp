@@ -12,6 +12,8 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
+#include "Media/AVURLAsset.h"
+#include "Media/KVMediaProbe.h"
 #include "Media/KVPhotoDecoder.h"
 #include "Media/KVPhotoLibrary.h"
 #include "UIKit/UIImage.h"
@@ -339,6 +341,27 @@ PHImageRequestID PHImageManager::requestImageDataForAsset(const std::shared_ptr<
     } else {
         dispatch_async(decodeQueue(), [work = std::move(work)] { work(true); });
     }
+    return id;
+}
+
+PHImageRequestID PHImageManager::requestAVAssetForVideo(const std::shared_ptr<PHAsset>& asset,
+                                                        const PHVideoRequestOptions*, PHVideoResultHandler handler) {
+    const PHImageRequestID id = registry().number();
+    dispatch_async(decodeQueue(), [asset, id, handler = std::move(handler)] {
+        nlohmann::json info = {{PHImageResultRequestIDKey, id}};
+        std::shared_ptr<AVAsset> movie;
+        std::error_code ec;
+        if (!asset || asset->mediaType() != PHAssetMediaType::Video) {
+            info[PHImageErrorKey] = "The asset is not a video";
+        } else if (!KVPhotoLibrary::mayRead()) {
+            info[PHImageErrorKey] = "The photo library is not accessible";
+        } else if (!std::filesystem::is_regular_file(asset->kvFilePath(), ec) || !KVProbeMedia(asset->kvFilePath())) {
+            info[PHImageErrorKey] = "The movie cannot be read";
+        } else {
+            movie = AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(asset->kvFilePath()));
+        }
+        if (handler) handler(movie, info);
+    });
     return id;
 }
 

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Foundation/NSData.h"
+#include "Foundation/NSError.h"
 #include "Graphics/CGImage.h"
 #include "Media/PHAsset.h"
 #include "Media/PHAssetTypes.h"
@@ -44,6 +45,24 @@ struct PHImageRequestOptions {
     // Every asset is on this device; kept for the callers that set it.
     bool networkAccessAllowed = false;
 };
+
+// Options of a video request. Every asset is on this device, so no download
+// runs and the progress handler is never called; the fields are kept for
+// the callers that set them.
+enum class PHVideoRequestOptionsVersion { Current = 0, Original = 1 };
+enum class PHVideoRequestOptionsDeliveryMode { Automatic = 0, HighQualityFormat = 1, MediumQualityFormat = 2, FastFormat = 3 };
+struct PHVideoRequestOptions {
+    bool networkAccessAllowed = false;
+    PHVideoRequestOptionsVersion version = PHVideoRequestOptionsVersion::Current;
+    PHVideoRequestOptionsDeliveryMode deliveryMode = PHVideoRequestOptionsDeliveryMode::Automatic;
+    std::function<void(double progress, const NSErrorPtr& error, bool* stop, const nlohmann::json& info)>
+        progressHandler;
+};
+class AVAsset;
+// The playable asset (a URL asset of the video's file), or nullptr with
+// "PHImageErrorKey" in the info. The movie has no sound track, so there is
+// no audio mix.
+using PHVideoResultHandler = std::function<void(const std::shared_ptr<AVAsset>& asset, const nlohmann::json& info)>;
 
 using PHImageResultHandler = std::function<void(const std::shared_ptr<UIImage>& image, const nlohmann::json& info)>;
 using PHImageDataResultHandler = std::function<void(const std::optional<NSData>& data, const std::string& dataUTI,
@@ -73,6 +92,11 @@ public:
     PHImageRequestID requestImageDataForAsset(const std::shared_ptr<PHAsset>& asset,
                                               const PHImageRequestOptions* options, PHImageDataResultHandler handler);
 
+    // A video asset's movie, answered once on a background queue: nullptr
+    // with "PHImageErrorKey" for no asset, a picture, no permission or a
+    // file that is missing or no playable movie.
+    PHImageRequestID requestAVAssetForVideo(const std::shared_ptr<PHAsset>& asset,
+                                            const PHVideoRequestOptions* options, PHVideoResultHandler handler);
     // The stand-in's own: drops the cached pictures; bytes now cached.
     static void kvEmptyCache();
     static size_t kvCachedBytes();

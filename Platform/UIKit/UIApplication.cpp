@@ -258,9 +258,9 @@ namespace {
 std::atomic<bool> gStatusBarHidden{false};
 }  // namespace
 
-bool UIApplication::isStatusBarHidden() { return gStatusBarHidden.load(); }
+void UIApplication::setStatusBarHidden(bool hidden, UIStatusBarAnimation) { gStatusBarHidden = hidden; }
 
-void UIApplication::setStatusBarHidden(bool hidden) { gStatusBarHidden.store(hidden); }
+bool UIApplication::isStatusBarHidden() { return gStatusBarHidden; }
 
 namespace {
 std::atomic<int64_t> gIconBadgeNumber{0};

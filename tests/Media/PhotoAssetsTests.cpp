@@ -12,6 +12,8 @@
 #include "Dispatch/Dispatch.h"
 #include "Dispatch/RunLoop.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Media/AVURLAsset.h"
+#include "Media/KVMovieFile.h"
 #include "Media/KVPhotoDecoder.h"
 #include "Media/KVPhotoLibrary.h"
 #include "Media/PHAsset.h"
@@ -272,6 +274,54 @@ TEST_F(PhotoAssetsTest, RequestsFromManyThreadsEachEndExactlyOnce) {
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "request numbers are unique";
     EXPECT_LE(PHImageManager::kvCachedBytes(), PHImageManager::kCacheBytes);
+}
+
+TEST_F(PhotoAssetsTest, AVideoKnowsItsSizeAndLengthAndGivesItsMovie) {
+    kvtest::writeFile(fs::path(KVPhotoLibrary::libraryPath()) / "视频" / "CLIP.MP4", KVMovieFileData(2.0));
+    PHPhotoLibrary::sharedPhotoLibrary()->kvLibraryDidChange();
+    const auto clip = asset("视频/CLIP.MP4");
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->pixelWidth(), 192u);
+    EXPECT_EQ(clip->pixelHeight(), 108u);
+    EXPECT_NEAR(clip->duration(), 2.0, 0.05);
+    EXPECT_EQ(asset("100KVPIC/IMG_0001.JPG")->duration(), 0);
+
+    // The movie, or none with the reason, once, off the main thread.
+    auto movieOf = [](const PHAssetPtr& a) {
+        auto answer = std::make_shared<std::pair<std::shared_ptr<AVAsset>, nlohmann::json>>();
+        auto done = std::make_shared<std::atomic<int>>(0);
+        PHVideoRequestOptions options;
+        options.networkAccessAllowed = true;
+        PHImageManager::defaultManager()->requestAVAssetForVideo(
+            a, &options, [answer, done](const std::shared_ptr<AVAsset>& movie, const nlohmann::json& info) {
+                *answer = {movie, info};
+                ++*done;
+            });
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return done->load() > 0; }));
+        EXPECT_EQ(done->load(), 1);
+        return *answer;
+    };
+    const auto played = movieOf(clip);
+    auto urlAsset = std::dynamic_pointer_cast<AVURLAsset>(played.first);
+    ASSERT_TRUE(urlAsset);
+    EXPECT_EQ(urlAsset->URL()->path(), clip->kvFilePath());
+    EXPECT_FALSE(played.second.contains(PHImageErrorKey));
+
+    struct Case {
+        const char* record;
+        PHAssetPtr asset;
+    } cases[] = {
+        {"a picture", asset("100KVPIC/IMG_0001.JPG")},
+        {"a video file that holds no movie", asset("视频/MOV_0001.MP4")},
+        {"no asset", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto refused = movieOf(c.asset);
+        EXPECT_FALSE(refused.first) << c.record;
+        EXPECT_TRUE(refused.second.contains(PHImageErrorKey)) << c.record;
+    }
+    PHPhotoLibrary::kvSetAuthorizationStatus(PHAuthorizationStatus::Denied);
+    EXPECT_FALSE(movieOf(clip).first) << "no permission";
 }
 
 TEST_F(PhotoAssetsTest, WithoutPermissionNothingIsReadable) {

@@ -65,7 +65,7 @@ public:
     void show() { showFromIndex(0); }
     void showImageAnimation(const std::shared_ptr<UIImageView>& pageView, long index,
                             std::function<void()> completion = nullptr);
-    void dismiss();
+    virtual void dismiss();
     bool prefersStatusBarHidden() const override { return true; }
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

@@ -1,32 +1,13 @@
 #include "JQUI/Browser/JQWebImageBrowser.h"
 
-#include "Dispatch/Dispatch.h"
 #include "Foundation/NSURL.h"
 #include "JQFoundation/NSString+JQURL.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
-#include "JQStyle/JQStylePaletteColor.h"
-#include "JQUI/Feedback/OVKSNBActivityIndicatorView.h"
-#include "JQUI/Feedback/UIView+JQFeedback.h"
-#include "JQWebImage/Loader/KVImageCache.h"
+#include "JQUI/Browser/JQBrowserPageLoading.h"
 #include "JQWebImage/Loader/KVWebImageManager.h"
-#include "UIKit/CABasicAnimation.h"
 #include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(JQWebImageBrowser);
-
-namespace {
-
-std::string cacheKey(const std::string& url) {
-    return KVWebImageManager::sharedManager()->cacheKeyForURL(NSURL::URLWithString(url));
-}
-
-bool isCached(const std::string& url) {
-    auto cache = KVWebImageManager::sharedManager()->imageCache();
-    const std::string key = cacheKey(url);
-    return cache->imageFromMemoryCacheForKey(key) || cache->diskImageDataExistsWithKey(key);
-}
-
-}  // namespace
 
 std::shared_ptr<JQWebImageBrowser> JQWebImageBrowser::initWithUrls(const std::vector<std::string>& urls,
                                                                    const std::vector<std::shared_ptr<UIImage>>& images,
@@ -37,7 +18,7 @@ std::shared_ptr<JQWebImageBrowser> JQWebImageBrowser::initWithUrls(const std::ve
     for (size_t i = 0; i < urls.size(); ++i) {
         JQImageBrowserItem item{urls[i], i < images.size() ? images[i] : nullptr, false};
         const std::string thumb = browser->thumbnailUrlOriginalUrl(item.url);
-        item.loaded = isCached(thumb);
+        item.loaded = JQBrowserImageIsCached(thumb);
         if (!thumb.empty()) prefetch.push_back(thumb);
         browser->models.push_back(std::move(item));
     }
@@ -86,78 +67,45 @@ std::shared_ptr<UICollectionViewCell> JQWebImageBrowser::collectionViewCellForIt
     auto preview = cell->imagePreiew();
     auto& item = models[size_t(page)];
     const std::string thumb = thumbnailUrlOriginalUrl(item.url);
-    item.loaded = item.loaded || isCached(thumb);
+    item.loaded = item.loaded || JQBrowserImageIsCached(thumb);
 
-    auto spinner = std::dynamic_pointer_cast<OVKSNBActivityIndicatorView>(cell->viewWithTag(kSpinnerTag));
-    if (!spinner) {
-        spinner = std::make_shared<OVKSNBActivityIndicatorView>(CGRectMake(0, 0, 18, 18));
-        spinner->setTag(kSpinnerTag);
-        spinner->setHidesWhenStopped(true);
-        spinner->setColor(JQStylePaletteColor("brand"));
-        spinner->setLineWidth(1.5);
-        spinner->setCenter(CGPointMake(cell->bounds().size.width / 2, cell->bounds().size.height / 2));
-        spinner->setAutoresizingMask(UIViewAutoresizingFlexibleLeftMargin | UIViewAutoresizingFlexibleRightMargin |
-                                     UIViewAutoresizingFlexibleTopMargin | UIViewAutoresizingFlexibleBottomMargin);
-        cell->addSubview(spinner);
-    }
-    if (item.loaded) {
-        spinner->stopAnimating();
-    } else {
-        spinner->setHidden(false);
-        spinner->startAnimating();
-    }
+    JQBrowserPageSpinner(*cell, item.loaded);
 
     auto imageView = preview->imageView();
     currentImageView = imageView;
     std::weak_ptr<JQWebImageBrowser> weak = self_as<JQWebImageBrowser>();
     std::weak_ptr<LWImagePreviewCell> weakCell = cell;
-    auto cache = KVWebImageManager::sharedManager()->imageCache();
-    const std::string key = cacheKey(thumb);
-    dispatch_async(cache->ioQueue(), [weak, weakCell, cache, key, thumb, page] {
-        std::shared_ptr<UIImage> found = cache->imageFromMemoryCacheForKey(key);
-        if (!found) {
-            if (auto data = cache->diskImageDataForKey(key)) found = UIImage::imageWithData(*data);
-        }
-        dispatch_async(dispatch_get_main_queue(), [weak, weakCell, found, thumb, page] {
-            auto self = weak.lock();
-            auto cell = weakCell.lock();
-            if (!self || !cell) return;
-            auto preview = cell->imagePreiew();
-            auto view = preview->imageView();
-            if (found) {
-                view->setImage(found);
-                view->sizeToFit();
-                view->setCenter(CGPointMake(preview->bounds().size.width / 2, preview->bounds().size.height / 2));
-                JQFitImageViewToScreen(*view);
-                if (self->showTag) {
-                    self->showTag = false;
-                    self->showImageAnimation(view, page);
-                }
-                self->prefetchStrategy->prefetchAdjacentImagesAtIndex(page);
-                self->pageLoaded(cell, page, found, false, false);
-                return;
-            }
+    JQBrowserQueryCachedImage(thumb, [weak, weakCell, thumb, page](const std::shared_ptr<UIImage>& found) {
+        auto self = weak.lock();
+        auto cell = weakCell.lock();
+        if (!self || !cell) return;
+        auto preview = cell->imagePreiew();
+        auto view = preview->imageView();
+        if (found) {
+            view->setImage(found);
+            view->sizeToFit();
+            view->setCenter(CGPointMake(preview->bounds().size.width / 2, preview->bounds().size.height / 2));
+            JQFitImageViewToScreen(*view);
             if (self->showTag) {
                 self->showTag = false;
-                auto pager = self->collectionView();
-                pager->setBackgroundColor(UIColor::clearColor());
-                UIView::animateWithDuration(0.3, [pager] { pager->setBackgroundColor(UIColor::blackColor()); });
+                self->showImageAnimation(view, page);
             }
-            const CGFloat side = (UIScreen::mainScreen()->bounds().size.width - 20) / 3;
-            view->setBounds(CGRectMake(0, 0, side, 90));
-            view->setCenter(CGPointMake(preview->bounds().size.width / 2, preview->bounds().size.height / 2));
-            const auto placeholder = size_t(page) < self->models.size() ? self->models[size_t(page)].placeholder : nullptr;
-            view->setNormalImageContentMode(UIViewContentMode::ScaleAspectFill, placeholder,
-                                            UIViewContentMode::ScaleAspectFill, nullptr, UIViewContentMode::ScaleAspectFill);
-            view->setImageWithUrl(NSURL::URLWithString(thumb), KVWebImageRetryFailed,
-                                  [weak, weakCell, page](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
-                                                         KVImageCacheType type, const std::shared_ptr<NSURL>&) {
-                                      auto self = weak.lock();
-                                      auto cell = weakCell.lock();
-                                      if (self && cell)
-                                          self->pageLoaded(cell, page, image, error || !image, type == KVImageCacheType::None);
-                                  });
-        });
+            self->prefetchStrategy->prefetchAdjacentImagesAtIndex(page);
+            self->pageLoaded(cell, page, found, false, false);
+            return;
+        }
+        JQBrowserFadeInPagerOnce(*self);
+        const auto placeholder = size_t(page) < self->models.size() ? self->models[size_t(page)].placeholder : nullptr;
+        JQBrowserShowLoadingBox(preview, placeholder);
+        view->setImageWithUrl(NSURL::URLWithString(thumb), KVWebImageRetryFailed,
+                              [weak, weakCell, page](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
+                                                     KVImageCacheType type, const std::shared_ptr<NSURL>&) {
+                                  auto self = weak.lock();
+                                  auto cell = weakCell.lock();
+                                  if (self && cell)
+                                      self->pageLoaded(cell, page, image, error || !image,
+                                                       type == KVImageCacheType::None);
+                              });
     });
     return cell;
 }
@@ -165,25 +113,9 @@ std::shared_ptr<UICollectionViewCell> JQWebImageBrowser::collectionViewCellForIt
 void JQWebImageBrowser::pageLoaded(const std::shared_ptr<LWImagePreviewCell>& cell, long page,
                                    const std::shared_ptr<UIImage>& image, bool failed, bool fromNetwork) {
     auto preview = cell->imagePreiew();
-    auto view = preview->imageView();
-    const CGRect placeholderBounds = view->bounds();
-    view->sizeToFit();
-    view->setImage(image);
-    if (failed) {
-        showToastWithText(preview, "网络故障，单击退出");
-    } else {
-        JQFitImageViewToScreen(*view);
-        prefetchStrategy->prefetchAdjacentImagesAtIndex(page);
-    }
-    view->setCenter(CGPointMake(preview->bounds().size.width / 2, preview->bounds().size.height / 2));
+    const CGRect placeholderBounds = preview->imageView()->bounds();
+    JQBrowserFinishPictureLoad(*cell, preview, image, failed,
+                               fromNetwork && (page == currentPage || page == willDisplayPage), placeholderBounds);
+    if (!failed) prefetchStrategy->prefetchAdjacentImagesAtIndex(page);
     if (size_t(page) < models.size()) models[size_t(page)].loaded = true;
-    if (auto spinner = std::dynamic_pointer_cast<OVKSNBActivityIndicatorView>(cell->viewWithTag(kSpinnerTag)))
-        spinner->stopAnimating();
-    if (fromNetwork && (page == currentPage || page == willDisplayPage)) {
-        auto grow = CABasicAnimation::animationWithKeyPath("bounds");
-        grow->setFromValue(placeholderBounds);
-        grow->setToValue(view->bounds());
-        grow->setDuration(0.3);
-        view->layer()->addAnimation(grow, "bounds");
-    }
 }
