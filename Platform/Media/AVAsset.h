@@ -30,8 +30,12 @@ public:
     CGAffineTransform preferredTransform() const { return preferredTransform_; }
     float nominalFrameRate() const { return nominalFrameRate_; }
     CMTimeRange timeRange() const { return timeRange_; }
+    // The asset the track belongs to (nullptr once it is gone).
+    std::shared_ptr<AVAsset> asset() const { return asset_.lock(); }
+    void kvSetAsset(std::weak_ptr<AVAsset> asset) { asset_ = std::move(asset); }
 
 private:
+    std::weak_ptr<AVAsset> asset_;
     std::string mediaType_;
     int trackID_;
     CGSize naturalSize_;

@@ -99,6 +99,12 @@ void AVAssetExportSession::run() {
     const auto& video = first->video();
     const bool turned = video.rotation == 90 || video.rotation == 270;
     double width = turned ? video.height : video.width, height = turned ? video.width : video.height;
+    const CGSize render = videoComposition_ ? videoComposition_->renderSize() : CGSizeZero;
+    if (render.width >= 2 && render.height >= 2 && render.width <= kKVMaxVideoSide &&
+        render.height <= kKVMaxVideoSide) {
+        width = render.width;
+        height = render.height;
+    }
     const CGSize box = presetBox(preset_);
     if (box.width > 0) {
         // Fit the box in the picture's own orientation.
@@ -108,7 +114,11 @@ void AVAssetExportSession::run() {
         width *= scale;
         height *= scale;
     }
-    const int fps = std::clamp(static_cast<int>(std::lround(video.frameRate > 0 ? video.frameRate : 30)), 1, 60);
+    double rate = video.frameRate > 0 ? video.frameRate : 30;
+    if (videoComposition_ && CMTIME_IS_NUMERIC(videoComposition_->frameDuration()) &&
+        CMTimeGetSeconds(videoComposition_->frameDuration()) > 0)
+        rate = 1.0 / CMTimeGetSeconds(videoComposition_->frameDuration());
+    const int fps = std::clamp(static_cast<int>(std::lround(rate)), 1, 60);
     first.reset();
 
     const std::string path = outputURL_->path();

@@ -3,7 +3,9 @@
 // decoded, turned upright, fitted to the preset's size and encoded again
 // (KVMovieWriter.h); the sound track is not carried over. The export runs on
 // a global queue, where its completion is called once, after the status is
-// final. An output file that already exists fails the export
+// final. A video composition, when given, sets the written picture size (its
+// render size, then fitted to the preset) and frame rate (its frame
+// duration). An output file that already exists fails the export
 // (AVErrorFileAlreadyExists) and is left alone; a failed or cancelled export
 // leaves no file behind.
 #pragma once
@@ -16,6 +18,7 @@
 #include "Foundation/NSError.h"
 #include "Foundation/NSURL.h"
 #include "Media/AVAsset.h"
+#include "Media/AVMutableVideoComposition.h"
 #include "Media/CMTime.h"
 #include "Runtime/Runtime.h"
 
@@ -47,6 +50,10 @@ public:
     // The part of the asset to write; invalid (the default): all of it.
     CMTimeRange timeRange() const { return timeRange_; }
     void setTimeRange(CMTimeRange range) { timeRange_ = range; }
+    const std::shared_ptr<AVMutableVideoComposition>& videoComposition() const { return videoComposition_; }
+    void setVideoComposition(std::shared_ptr<AVMutableVideoComposition> composition) {
+        videoComposition_ = std::move(composition);
+    }
     AVAssetExportSessionStatus status() const { return status_.load(); }
     const NSErrorPtr& error() const { return error_; }
     float progress() const { return progress_.load(); }
@@ -61,6 +68,7 @@ private:
     std::shared_ptr<NSURL> outputURL_;
     std::string fileType_ = AVFileTypeMPEG4;
     CMTimeRange timeRange_ = kCMTimeRangeInvalid;
+    std::shared_ptr<AVMutableVideoComposition> videoComposition_;
     std::atomic<AVAssetExportSessionStatus> status_{AVAssetExportSessionStatus::Unknown};
     NSErrorPtr error_;
     std::atomic<float> progress_{0};

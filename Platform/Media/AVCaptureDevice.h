@@ -4,11 +4,21 @@
 // set in advance with kvSetAccessAnswer. The video status starts as
 // KV_PERMISSIONS' "camera" says (KVPermissionSetting.h): "ask", "denied",
 // "restricted" or "authorized".
+//
+// The default devices are one object each (per type and position) until
+// kvReset, so the torch or flash mode one owner sets is the mode everyone
+// reads. The back camera has a torch and a flash with the off, on and auto
+// modes; the front camera has neither. Modes change only while the device is
+// locked for configuration, as on the phone.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+
+#include "Foundation/NSError.h"
+#include "Graphics/CGGeometry.h"
 
 #include "Media/AVMediaFormat.h"
 #include "Runtime/Runtime.h"
@@ -18,6 +28,9 @@ inline const char* const AVCaptureDeviceTypeBuiltInWideAngleCamera = "AVCaptureD
 inline const char* const AVCaptureDeviceTypeBuiltInMicrophone = "AVCaptureDeviceTypeBuiltInMicrophone";
 
 enum class AVCaptureDevicePosition { Unspecified = 0, Back = 1, Front = 2 };
+
+enum class AVCaptureTorchMode { Off = 0, On = 1, Auto = 2 };
+enum class AVCaptureFlashMode { Off = 0, On = 1, Auto = 2 };
 
 enum class AVAuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2, Authorized = 3 };
 
@@ -30,11 +43,38 @@ public:
     static std::shared_ptr<AVCaptureDevice> defaultDeviceWithDeviceTypeMediaTypePosition(
         const std::string& deviceType, const std::string& mediaType, AVCaptureDevicePosition position);
     AVCaptureDevice(std::string deviceType, std::string mediaType, AVCaptureDevicePosition position)
-        : deviceType_(std::move(deviceType)), mediaType_(std::move(mediaType)), position_(position) {}
+        : deviceType_(std::move(deviceType)), mediaType_(std::move(mediaType)), position_(position) {
+        const bool backCamera = mediaType_ == AVMediaTypeVideo && position_ == AVCaptureDevicePosition::Back;
+        hasTorch_ = hasFlash_ = backCamera;
+    }
     const std::string& deviceType() const { return deviceType_; }
     AVCaptureDevicePosition position() const { return position_; }
     bool hasMediaType(const std::string& mediaType) const { return mediaType == mediaType_; }
     std::string uniqueID() const;
+
+    // Torch, flash and focus point. The setters take effect only while the
+    // device is locked and for a supported mode; otherwise nothing changes.
+    bool hasTorch() const;
+    bool hasFlash() const;
+    bool isTorchModeSupported(AVCaptureTorchMode mode) const;
+    bool isFlashModeSupported(AVCaptureFlashMode mode) const;
+    AVCaptureTorchMode torchMode() const;
+    AVCaptureFlashMode flashMode() const;
+    void setTorchMode(AVCaptureTorchMode mode);
+    void setFlashMode(AVCaptureFlashMode mode);
+    bool isFocusPointOfInterestSupported() const { return hasMediaType(AVMediaTypeVideo); }
+    CGPoint focusPointOfInterest() const;
+    void setFocusPointOfInterest(CGPoint point);  // (0,0) top left to (1,1) bottom right
+    // False with an error when the device refuses (kvSetRefusesLock).
+    bool lockForConfiguration(NSErrorPtr* error = nullptr);
+    void unlockForConfiguration();
+    bool kvIsLockedForConfiguration() const;
+    // Steering of this device.
+    void kvSetHasTorch(bool has);
+    void kvSetHasFlash(bool has);
+    void kvSetTorchModeSupported(AVCaptureTorchMode mode, bool supported);
+    void kvSetFlashModeSupported(AVCaptureFlashMode mode, bool supported);
+    void kvSetRefusesLock(bool refuses);
 
     static AVAuthorizationStatus authorizationStatusForMediaType(const std::string& mediaType);
     // Asks the member (once): a not-determined status becomes the prepared
@@ -57,4 +97,10 @@ public:
 private:
     std::string deviceType_, mediaType_;
     AVCaptureDevicePosition position_;
+    mutable std::mutex mutex_;
+    bool hasTorch_ = false, hasFlash_ = false, locked_ = false, refusesLock_ = false;
+    unsigned torchModes_ = 0b111, flashModes_ = 0b111;  // bit per supported mode
+    AVCaptureTorchMode torchMode_ = AVCaptureTorchMode::Off;
+    AVCaptureFlashMode flashMode_ = AVCaptureFlashMode::Off;
+    CGPoint focusPoint_{0.5, 0.5};
 };

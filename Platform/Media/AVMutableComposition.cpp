@@ -1,10 +1,47 @@
 #include "Media/AVMutableComposition.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Media/AVError.h"
 
 OBJC_REGISTER(AVMutableComposition);
+OBJC_REGISTER(AVMutableCompositionTrack);
+
+AVMutableCompositionTrack::AVMutableCompositionTrack(std::weak_ptr<AVMutableComposition> composition,
+                                                     std::string mediaType, int trackID)
+    : AVAssetTrack(std::move(mediaType), trackID, CGSizeZero, CGAffineTransformIdentity, 0,
+                   CMTimeRangeMake(kCMTimeZero, kCMTimeZero)),
+      composition_(std::move(composition)) {}
+
+bool AVMutableCompositionTrack::insertTimeRangeOfTrackAtTime(CMTimeRange range,
+                                                             const std::shared_ptr<AVAssetTrack>& track,
+                                                             CMTime atTime, NSErrorPtr* error) {
+    if (!track || track->mediaType() != mediaType()) {
+        NSErrorSet(error, KVMediaError(AVErrorContentIsUnavailable, "the source track is not of this track's media"));
+        return false;
+    }
+    if (mediaType() != AVMediaTypeVideo) return true;  // sound is not carried
+    auto composition = composition_.lock();
+    auto asset = track->asset();
+    if (!composition || !asset) {
+        NSErrorSet(error, KVMediaError(AVErrorContentIsUnavailable, "the source asset is gone"));
+        return false;
+    }
+    return composition->insertTimeRangeOfAssetAtTime(range, asset, atTime, error);
+}
+
+std::shared_ptr<AVMutableCompositionTrack> AVMutableComposition::addMutableTrackWithMediaTypePreferredTrackID(
+    const std::string& mediaType, int trackID) {
+    if (trackID <= 0) {
+        trackID = 1;
+        for (const auto& t : mutableTracks_) trackID = std::max(trackID, t->trackID() + 1);
+    }
+    auto track = std::make_shared<AVMutableCompositionTrack>(
+        std::static_pointer_cast<AVMutableComposition>(shared_from_this()), mediaType, trackID);
+    mutableTracks_.push_back(track);
+    return track;
+}
 
 bool AVMutableComposition::insertTimeRangeOfAssetAtTime(CMTimeRange range, const std::shared_ptr<AVAsset>& asset,
                                                         CMTime atTime, NSErrorPtr* error) {

@@ -61,6 +61,7 @@ std::vector<std::shared_ptr<AVAssetTrack>> AVURLAsset::tracks() const {
     std::vector<std::shared_ptr<AVAssetTrack>> out;
     const KVMediaInfo* info = kvLoad();
     if (!info) return out;
+    const auto self = std::dynamic_pointer_cast<AVAsset>(std::const_pointer_cast<NSObject>(weak_from_this().lock()));
     for (const auto& t : info->tracks) {
         if (t.kind == KVMediaTrackInfo::Kind::Other) continue;
         const bool video = t.kind == KVMediaTrackInfo::Kind::Video;
@@ -70,6 +71,7 @@ std::vector<std::shared_ptr<AVAssetTrack>> AVURLAsset::tracks() const {
             video ? AVMediaTypeVideo : AVMediaTypeAudio, t.streamIndex + 1, video ? size : CGSizeZero,
             video ? rotationTransform(t.rotation, size) : CGAffineTransformIdentity, static_cast<float>(t.frameRate),
             CMTimeRangeMake(kCMTimeZero, CMTimeMakeWithSeconds(length, 600))));
+        out.back()->kvSetAsset(self);
     }
     return out;
 }

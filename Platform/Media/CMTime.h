@@ -82,3 +82,21 @@ inline const CMTimeRange kCMTimeRangeInvalid{kCMTimeInvalid, kCMTimeInvalid};
 inline bool CMTIMERANGE_IS_VALID(const CMTimeRange& r) {
     return CMTIME_IS_NUMERIC(r.start) && CMTIME_IS_NUMERIC(r.duration) && CMTimeGetSeconds(r.duration) >= 0;
 }
+
+// Sum and difference of numeric times, exact when the timescales agree and
+// otherwise at the larger timescale (rounded); an invalid time for an
+// invalid operand, an infinite one when either is infinite.
+inline CMTime KVCMTimeCombine(const CMTime& a, const CMTime& b, int sign) {
+    if (!CMTIME_IS_VALID(a) || !CMTIME_IS_VALID(b)) return kCMTimeInvalid;
+    if (!CMTIME_IS_NUMERIC(a) || !CMTIME_IS_NUMERIC(b)) {
+        if (CMTIME_IS_INDEFINITE(a) || CMTIME_IS_INDEFINITE(b)) return kCMTimeIndefinite;
+        return kCMTimePositiveInfinity;
+    }
+    if (a.timescale == b.timescale) return CMTimeMake(a.value + sign * b.value, a.timescale);
+    const int32_t scale = a.timescale > b.timescale ? a.timescale : b.timescale;
+    return CMTimeMakeWithSeconds(CMTimeGetSeconds(a) + sign * CMTimeGetSeconds(b), scale);
+}
+inline CMTime CMTimeAdd(const CMTime& a, const CMTime& b) { return KVCMTimeCombine(a, b, 1); }
+inline CMTime CMTimeSubtract(const CMTime& minuend, const CMTime& subtrahend) {
+    return KVCMTimeCombine(minuend, subtrahend, -1);
+}

@@ -255,6 +255,14 @@ std::optional<UIStatusBarStyle> UIApplication::kvApplicationStatusBarStyle() {
 }
 
 namespace {
+std::atomic<bool> gStatusBarHidden{false};
+}  // namespace
+
+void UIApplication::setStatusBarHidden(bool hidden, UIStatusBarAnimation) { gStatusBarHidden = hidden; }
+
+bool UIApplication::isStatusBarHidden() { return gStatusBarHidden; }
+
+namespace {
 std::atomic<int64_t> gIconBadgeNumber{0};
 }  // namespace
 

@@ -108,6 +108,8 @@ inline const char* const UIApplicationSignificantTimeChangeNotification = "UIApp
 using UIBackgroundTaskIdentifier = uint64_t;
 inline constexpr UIBackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
 
+enum class UIStatusBarAnimation { None = 0, Fade = 1, Slide = 2 };
+
 class UIApplication : public UIResponder {
     OBJC_CLASS(UIApplication, UIResponder)
 public:
@@ -130,6 +132,10 @@ public:
     // application-level setting), or none while nobody has set it.
     static void setStatusBarStyle(UIStatusBarStyle style);
     static std::optional<UIStatusBarStyle> kvApplicationStatusBarStyle();
+    // The application-level status bar visibility (full-screen camera
+    // screens hide it); the animation is not played.
+    static void setStatusBarHidden(bool hidden, UIStatusBarAnimation animation = UIStatusBarAnimation::None);
+    static bool isStatusBarHidden();
     // The number on the app's icon on the home screen (0: none). Kept for
     // the process, so it is there with or without a launched application.
     static int64_t applicationIconBadgeNumber();

@@ -1,6 +1,7 @@
 // kv-draw-bundle-images: draws the pictures of the cashier's resource bundle
 // ("qvpaySdk.bundle"), of the order screens' bundle ("QVOrder.bundle"), the
-// base UI's bundle ("JQUI.bundle": the navigation bars' back arrows), the
+// base UI's bundle ("JQUI.bundle": the navigation bars' back arrows and the
+// camera screens' buttons), the
 // mascot of the login and real-name forms ("QVLogin.bundle", "QVAuth.bundle"), the
 // reservation detail's headers and the tab bar's icons (QVReservationImages,
 // QVTabBarImages: copied to the top of the app bundle, where the screens look
@@ -251,9 +252,96 @@ void drawCashierBundle(const fs::path& folder) {
     still(folder, "未选中", CGSizeMake(18, 18), [](const CGContextRef& c, CGSize s) { radio(c, s, rgb(230, 0, 18), false); });
 }
 
+void cross(const CGContextRef& c, CGRect box, const UIColor& colour, CGFloat width) {
+    stroke(c, colour, width);
+    polyline(c, {CGPointMake(CGRectGetMinX(box), CGRectGetMinY(box)), CGPointMake(CGRectGetMaxX(box), CGRectGetMaxY(box))});
+    CGContextStrokePath(c);
+    polyline(c, {CGPointMake(CGRectGetMaxX(box), CGRectGetMinY(box)), CGPointMake(CGRectGetMinX(box), CGRectGetMaxY(box))});
+    CGContextStrokePath(c);
+}
+
+// A lightning bolt filling `box`.
+void bolt(const CGContextRef& c, CGRect box, const UIColor& colour) {
+    const CGFloat x = box.origin.x, y = box.origin.y, w = box.size.width, h = box.size.height;
+    polyline(c, {CGPointMake(x + 0.62 * w, y), CGPointMake(x + 0.1 * w, y + 0.58 * h), CGPointMake(x + 0.46 * w, y + 0.58 * h),
+                 CGPointMake(x + 0.36 * w, y + h), CGPointMake(x + 0.9 * w, y + 0.4 * h), CGPointMake(x + 0.54 * w, y + 0.4 * h)});
+    CGContextClosePath(c);
+    fill(c, colour);
+    CGContextFillPath(c);
+}
+
+// The shutter: a white ring round a disc, 70 points across.
+void shutter(const CGContextRef& c, CGSize s, const UIColor& ring, const UIColor& disc, CGFloat discInset) {
+    stroke(c, ring, 4);
+    CGContextStrokeEllipseInRect(c, CGRectInset(CGRectMake(0, 0, s.width, s.height), 3, 3));
+    fill(c, disc);
+    CGContextFillEllipseInRect(c, CGRectInset(CGRectMake(0, 0, s.width, s.height), discInset, discInset));
+}
+
+// The full-screen camera's pictures: the back button on the dark bar, the
+// flash (on and off) and camera-switch buttons, the shutter in its normal,
+// pressed and disabled looks, the confirm and delete buttons beside it and
+// the small delete badge of a thumbnail.
+void drawCaptureIcons(const fs::path& folder) {
+    const UIColor white = UIColor::whiteColor();
+    const UIColor brand = rgb(230, 0, 18);
+    still(folder, "nav_back_mask_ic", CGSizeMake(30, 30), [&](const CGContextRef& c, CGSize s) {
+        fill(c, rgb(0, 0, 0, 0.35));
+        CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));
+        chevron(c, CGRectMake(11, 8, 7, 14), white, 2, true);
+    });
+    still(folder, "common_flashlamp_ic", CGSizeMake(24, 24), [&](const CGContextRef& c, CGSize) {
+        bolt(c, CGRectMake(5, 2, 14, 20), rgb(255, 214, 0));
+    });
+    still(folder, "common_noflashlamp_ic", CGSizeMake(24, 24), [&](const CGContextRef& c, CGSize) {
+        bolt(c, CGRectMake(5, 2, 14, 20), white);
+        stroke(c, rgb(0, 0, 0), 3.5);
+        polyline(c, {CGPointMake(3, 3), CGPointMake(21, 21)});
+        CGContextStrokePath(c);
+        stroke(c, white, 1.5);
+        polyline(c, {CGPointMake(3, 3), CGPointMake(21, 21)});
+        CGContextStrokePath(c);
+    });
+    still(folder, "common_reversal_ic", CGSizeMake(28, 24), [&](const CGContextRef& c, CGSize) {
+        strokeRoundedRect(c, CGRectMake(2, 6, 24, 16), 3, white, 1.6);
+        fill(c, white);
+        CGContextFillRect(c, CGRectMake(9, 3, 10, 4));
+        stroke(c, white, 1.6);
+        CGContextStrokeEllipseInRect(c, CGRectMake(9.5, 9.5, 9, 9));
+        chevron(c, CGRectMake(17, 11, 3, 3), white, 1.4, false);
+    });
+    still(folder, "camera_take_photo_ic", CGSizeMake(70, 70), [&](const CGContextRef& c, CGSize s) {
+        shutter(c, s, white, white, 10);
+    });
+    still(folder, "camera_take_photo_pressed_ic", CGSizeMake(70, 70), [&](const CGContextRef& c, CGSize s) {
+        shutter(c, s, white, rgb(200, 200, 200), 14);
+    });
+    still(folder, "camera_take_photo_disable_ic", CGSizeMake(70, 70), [&](const CGContextRef& c, CGSize s) {
+        shutter(c, s, rgb(255, 255, 255, 0.4), rgb(255, 255, 255, 0.25), 10);
+    });
+    still(folder, "common_confirm_ic", CGSizeMake(70, 70), [&](const CGContextRef& c, CGSize s) {
+        fill(c, white);
+        CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));
+        stroke(c, brand, 4);
+        polyline(c, {CGPointMake(21, 36), CGPointMake(31, 46), CGPointMake(50, 26)});
+        CGContextStrokePath(c);
+    });
+    still(folder, "common_bigclose_ic", CGSizeMake(70, 70), [&](const CGContextRef& c, CGSize s) {
+        fill(c, rgb(255, 255, 255, 0.85));
+        CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));
+        cross(c, CGRectMake(25, 25, 20, 20), rgb(51, 51, 51), 4);
+    });
+    still(folder, "common_smallclose_ic", CGSizeMake(18, 18), [&](const CGContextRef& c, CGSize s) {
+        fill(c, rgb(0, 0, 0, 0.6));
+        CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));
+        cross(c, CGRectMake(5.5, 5.5, 7, 7), white, 1.5);
+    });
+}
+
 // The base UI's bundle ("JQUI.bundle"): the navigation bars' back arrows,
 // dark on light bars and white on dark or clear ones, 24 points square with
-// the arrow at the left, where the back button places it.
+// the arrow at the left, where the back button places it; and the camera
+// screens' buttons.
 void drawBaseUIBundle(const fs::path& folder) {
     fs::create_directories(folder);
     const CGSize size = CGSizeMake(24, 24);
@@ -263,6 +351,7 @@ void drawBaseUIBundle(const fs::path& folder) {
     still(folder, "nav_back_white_ic", size, [](const CGContextRef& c, CGSize) {
         chevron(c, CGRectMake(7, 4, 8, 16), UIColor::whiteColor(), 2, true);
     });
+    drawCaptureIcons(folder);
 }
 
 // The mascot that greets the member beside the login form ("QVLogin.bundle")
