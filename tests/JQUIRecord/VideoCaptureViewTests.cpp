@@ -81,6 +81,7 @@ TEST_F(VideoCaptureViewTest, EachPressRecordsOneClipAndTheBarMarksWhereItEnded) 
     EXPECT_EQ(confirmPicture(), "common_nextstep_dis_ic");
     EXPECT_TRUE(view_->confirmRecordBtn()->isHidden() && view_->deleteRecordBtn()->isHidden());
     EXPECT_EQ(view_->progressView()->frame(), CGRectMake(0, CGRectGetMaxY(view_->previewView()->frame()), 375, 4));
+    driver_.advance(0.2);  // the camera's first frames
     picture("recorder-idle");
 
     // Shorter than 0.2 s is a touch, not a press.

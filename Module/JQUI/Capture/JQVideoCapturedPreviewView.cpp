@@ -1,8 +1,6 @@
 #include "JQUI/Capture/JQVideoCapturedPreviewView.h"
 
 #include "Dispatch/Dispatch.h"
-#include "JQDeviceKit/JQDeviceKit.h"
-#include "JQFoundation/JQLayout.h"
 #include "JQLog/JQLog.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
@@ -18,11 +16,6 @@ namespace {
 constexpr unsigned long kPausedAtEnd = 2;
 // AVPlayerItemStatusReadyToPlay.
 constexpr long kReadyToPlay = 1;
-
-bool isFourInchPhone() {
-    auto kit = JQDeviceKit::sharedManager();
-    return kit && kit->is_iphone5();
-}
 
 }  // namespace
 
@@ -102,11 +95,7 @@ void JQVideoCapturedPreviewView::loadSubViews() {
 void JQVideoCapturedPreviewView::layoutSubviews() {
     UIView::layoutSubviews();
     const CGRect b = bounds();
-    const CGFloat statusBar = JQStatusBarHeight();
-    const CGFloat top = statusBar > 20 ? statusBar : 0;
-    const bool fourInch = isFourInchPhone();
-    const CGFloat ops = fourInch ? 96 : 123;
-    const CGFloat available = b.size.height - 44 - ops - JQSafeAreaBottomHeight() - top;
+    const auto [top, ops, available, fourInch] = JQCaptureScreenMeasuresForHeight(b.size.height);
     const CGFloat h43 = b.size.width / 3 * 4;
 
     CGRect hint = hintLabel_->frame();
