@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -55,6 +56,52 @@ void setReason(std::string* reason, std::string text) {
 }
 
 }  // namespace
+
+// Pixel buffers of one size for the pictures of one input. A frame of 720p
+// is 3.7 MB: allocated anew each time, the system hands it out as fresh
+// zeroed pages and takes it back when the picture goes, which costs more
+// than converting the frame. Pictures return their buffer here when they are
+// released (on whichever thread lets the last reference go), and the next
+// frame takes it again. Only a few spare buffers are kept; the rest are
+// freed, so memory follows the pictures alive.
+struct KVMediaInput::PixelPool {
+    static constexpr size_t kSpare = 4;
+    std::mutex mutex;
+    size_t bytes = 0;
+    std::vector<unsigned char*> spare;
+
+    ~PixelPool() {
+        for (auto* p : spare) std::free(p);
+    }
+
+    unsigned char* take(size_t size) {
+        {
+            std::lock_guard lock(mutex);
+            if (size != bytes) {
+                for (auto* p : spare) std::free(p);
+                spare.clear();
+                bytes = size;
+            }
+            if (!spare.empty()) {
+                unsigned char* p = spare.back();
+                spare.pop_back();
+                return p;
+            }
+        }
+        return static_cast<unsigned char*>(std::malloc(size));
+    }
+
+    void give(unsigned char* p, size_t size) {
+        {
+            std::lock_guard lock(mutex);
+            if (size == bytes && spare.size() < kSpare) {
+                spare.push_back(p);
+                return;
+            }
+        }
+        std::free(p);
+    }
+};
 
 void KVMediaQuietLibraries() {
     static std::once_flag once;
@@ -317,14 +364,28 @@ CGImageRef KVMediaInput::image(const AVFrame* frame, bool upright, int width, in
     // Every pixel is written below: the buffer is not cleared first (a
     // cleared 720p frame costs as much as converting it).
     const int rowBytes = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
-    auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(rowBytes) * height));
+    const size_t size = static_cast<size_t>(rowBytes) * height;
+    if (!pixels_) pixels_ = std::make_shared<PixelPool>();
+    unsigned char* pixels = pixels_->take(size);
     if (!pixels) return nullptr;
+    // What the picture's surface holds to hand its pixels back.
+    struct Loan {
+        std::shared_ptr<PixelPool> pool;
+        unsigned char* pixels;
+        size_t size;
+    };
+    cairo_destroy_func_t returnLoan = [](void* data) {
+        auto* loan = static_cast<Loan*>(data);
+        loan->pool->give(loan->pixels, loan->size);
+        delete loan;
+    };
+    auto* loan = new Loan{pixels_, pixels, size};
     cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width, height, rowBytes);
     static cairo_user_data_key_t ownedPixels;
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
-        cairo_surface_set_user_data(surface, &ownedPixels, pixels, std::free) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_set_user_data(surface, &ownedPixels, loan, returnLoan) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
-        std::free(pixels);
+        returnLoan(loan);
         return nullptr;
     }
     uint8_t* dst[4] = {cairo_image_surface_get_data(surface), nullptr, nullptr, nullptr};

@@ -52,11 +52,16 @@ private:
     KVMediaInput() = default;
     bool finishOpen(bool withDecoder, std::string* reason);
     struct MemoryInput;
+    struct PixelPool;
     AVFormatContext* format_ = nullptr;
     AVCodecContext* decoder_ = nullptr;
     AVPacket* packet_ = nullptr;
     SwsContext* sws_ = nullptr;
     std::unique_ptr<MemoryInput> memory_;
+    // Shared with the pictures made from it: a picture let go hands its
+    // pixels back, so playback does not ask the system for fresh pages at
+    // every frame.
+    std::shared_ptr<PixelPool> pixels_;
     KVMediaInfo info_;
     int videoIndex_ = -1;
     bool draining_ = false;

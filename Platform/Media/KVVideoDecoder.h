@@ -35,7 +35,10 @@ public:
         std::function<void(const std::string& reason)> failed;
     };
 
-    KVVideoDecoder(std::unique_ptr<KVMediaInput> input, Events events, size_t capacity = 6);
+    // Three frames ahead keep a 30 fps clock fed; more only hold further
+    // full-size pictures that have left the processor's cache by the time
+    // they are shown (a 720p frame is 3.7 MB).
+    KVVideoDecoder(std::unique_ptr<KVMediaInput> input, Events events, size_t capacity = 3);
     ~KVVideoDecoder();
     KVVideoDecoder(const KVVideoDecoder&) = delete;
     KVVideoDecoder& operator=(const KVVideoDecoder&) = delete;

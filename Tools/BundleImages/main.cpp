@@ -340,6 +340,56 @@ void drawCaptureIcons(const fs::path& folder) {
     });
 }
 
+// The video camera's pictures: the idle shutter, the next-step button
+// (grey until enough is recorded, then the brand's red), and the recorded
+// video's preview: the back button beside confirm, the play button and its
+// play and pause looks.
+void drawVideoCaptureIcons(const fs::path& folder) {
+    const UIColor white = UIColor::whiteColor();
+    const UIColor brand = rgb(230, 0, 18);
+    still(folder, "camera_take_photo_grey_ic", CGSizeMake(70, 70), [&](const CGContextRef& c, CGSize s) {
+        shutter(c, s, white, rgb(220, 220, 220), 10);
+    });
+    const auto nextStep = [&](const UIColor& disc, const UIColor& arrow) {
+        return [&, disc, arrow](const CGContextRef& c, CGSize s) {
+            fill(c, disc);
+            CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));
+            chevron(c, CGRectMake(30, 23, 12, 24), arrow, 4, false);
+        };
+    };
+    still(folder, "common_nextstep_dis_ic", CGSizeMake(70, 70), nextStep(rgb(255, 255, 255, 0.35), rgb(255, 255, 255, 0.6)));
+    still(folder, "common_nextstep_ic", CGSizeMake(70, 70), nextStep(brand, white));
+    still(folder, "common_previousstep_ic", CGSizeMake(70, 70), [&](const CGContextRef& c, CGSize s) {
+        fill(c, rgb(255, 255, 255, 0.85));
+        CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));
+        chevron(c, CGRectMake(28, 23, 12, 24), rgb(51, 51, 51), 4, true);
+    });
+    const auto triangle = [](const CGContextRef& c, CGRect box, const UIColor& colour) {
+        fill(c, colour);
+        CGContextBeginPath(c);
+        CGContextMoveToPoint(c, box.origin.x, box.origin.y);
+        CGContextAddLineToPoint(c, CGRectGetMaxX(box), CGRectGetMidY(box));
+        CGContextAddLineToPoint(c, box.origin.x, CGRectGetMaxY(box));
+        CGContextClosePath(c);
+        CGContextFillPath(c);
+    };
+    still(folder, "commoditydetail_video_ic_play", CGSizeMake(44, 44), [&](const CGContextRef& c, CGSize s) {
+        fill(c, rgb(0, 0, 0, 0.4));
+        CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));
+        stroke(c, white, 2);
+        CGContextStrokeEllipseInRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2));
+        triangle(c, CGRectMake(17, 13, 14, 18), white);
+    });
+    still(folder, "subject_subject_ic_play", CGSizeMake(44, 44), [&](const CGContextRef& c, CGSize) {
+        triangle(c, CGRectMake(15, 11, 18, 22), white);
+    });
+    still(folder, "subject_subject_ic_pause", CGSizeMake(44, 44), [&](const CGContextRef& c, CGSize) {
+        fill(c, white);
+        CGContextFillRect(c, CGRectMake(14, 11, 5, 22));
+        CGContextFillRect(c, CGRectMake(25, 11, 5, 22));
+    });
+}
+
 // The base UI's bundle ("JQUI.bundle"): the navigation bars' back arrows,
 // dark on light bars and white on dark or clear ones, 24 points square with
 // the arrow at the left, where the back button places it; the image views'
@@ -428,6 +478,7 @@ void drawBaseUIBundle(const fs::path& folder) {
         CGContextClosePath(c);
         CGContextFillPath(c);
     });
+    drawVideoCaptureIcons(folder);
 }
 
 // The mascot that greets the member beside the login form ("QVLogin.bundle")

@@ -169,6 +169,24 @@ TEST_F(PlayerTest, PlaysDecodedFramesOnTheClockAndPausingHoldsThem) {
     EXPECT_LE(item_->kvDecodedFrames(), 40u + 6u);
 }
 
+TEST_F(PlayerTest, PicturesKeptWhilePlaybackGoesOnKeepTheirOwnFrames) {
+    // Pictures hand their pixel buffers back for later frames once let go;
+    // one still held must never be written over.
+    auto player = load(clip("clip.mp4", 4.0));
+    player->play();
+    std::vector<std::pair<int64_t, CGImageRef>> kept;
+    for (int i = 0; i < 6; ++i) {
+        RunLoop::main().runFor(0.3);
+        ASSERT_TRUE(shownFrame());
+        kept.emplace_back(*shownFrame(), layer_->kvShownImage());
+    }
+    RunLoop::main().runFor(2.0);
+    EXPECT_GT(item_->kvDecodedFrames(), 30u);
+    for (const auto& [number, picture] : kept) EXPECT_EQ(KVTestPatternFrameNumber(picture), number);
+    EXPECT_EQ(kept.front().first, 3);
+    EXPECT_EQ(kept.back().first, 18);
+}
+
 TEST_F(PlayerTest, ExactSeeksLandOnTheFrameAndCompleteOnce) {
     auto player = load(clip("clip.mp4", 5.0));
     std::vector<bool> results;

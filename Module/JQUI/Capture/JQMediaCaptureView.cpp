@@ -1,7 +1,5 @@
 #include "JQUI/Capture/JQMediaCaptureView.h"
 
-#include "JQDeviceKit/JQDeviceKit.h"
-#include "JQFoundation/JQLayout.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQUI/Capture/JQCaptureSupport.h"
 #include "JQStyle/JQStylePaletteColor.h"
@@ -15,16 +13,6 @@ OBJC_REGISTER(JQMediaCaptureView, [](objc::Class* c) {
     c->addMethod("flashSwitchBtnTapped:", &JQMediaCaptureView::flashSwitchBtnTapped);
     c->addMethod("cameraSwitchBtnTapped:", &JQMediaCaptureView::cameraSwitchBtnTapped);
 });
-
-namespace {
-
-
-bool isFourInchPhone() {
-    auto kit = JQDeviceKit::sharedManager();
-    return kit && kit->is_iphone5();
-}
-
-}  // namespace
 
 JQMediaCaptureView::JQMediaCaptureView(CGRect frame) : UIView(frame) {
     UIApplication::setStatusBarHidden(true, UIStatusBarAnimation::None);
@@ -82,20 +70,13 @@ void JQMediaCaptureView::loadPreviewLayer() {
 }
 
 CGFloat JQMediaCaptureView::kvAvailablePreviewHeight() const {
-    const CGFloat statusBar = JQStatusBarHeight();
-    const CGFloat top = statusBar > 20 ? statusBar : 0;
-    const CGFloat ops = isFourInchPhone() ? 96 : 123;
-    return bounds().size.height - 44 - ops - JQSafeAreaBottomHeight() - top;
+    return JQCaptureScreenMeasuresForHeight(bounds().size.height).available;
 }
 
 void JQMediaCaptureView::layoutSubviews() {
     UIView::layoutSubviews();
     const CGRect b = bounds();
-    const CGFloat statusBar = JQStatusBarHeight();
-    const CGFloat top = statusBar > 20 ? statusBar : 0;
-    const bool fourInch = isFourInchPhone();
-    const CGFloat ops = fourInch ? 96 : 123;
-    const CGFloat available = kvAvailablePreviewHeight();
+    const auto [top, ops, available, fourInch] = JQCaptureScreenMeasuresForHeight(b.size.height);
 
     optionsView_->setFrame(CGRectMake(0, top, b.size.width, 44));
     previewView_->setFrame(CGRectMake(0, CGRectGetMaxY(optionsView_->frame()), b.size.width, available));
