@@ -1,7 +1,8 @@
 // A real page in the web page screen asks for photos through the bridge:
-// the picker opens over the page, the member picks, and the page receives
-// the photos as Base64 JPEG texts; a bad count, a busy module, a cancel, a
-// refused permission and a foreign page each end as they must.
+// the picker opens over the page (or the camera page for photos taken), the
+// member picks or shoots, and the page receives the photos as Base64 JPEG
+// texts; a bad count, a busy module, a cancel, a refused permission and a
+// foreign page each end as they must.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,9 +14,12 @@
 #include "JQPlatform/JQLifecycleManager.h"
 #include "JQRouter/JQLifecycleRouterScheme.h"
 #include "JQRouter/JQRouter.h"
+#include "JQUI/Capture/JQCameraController.h"
 #include "JQUI/Popup/JQAlertView.h"
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandBridgePages.h"
+#include "Media/AVCaptureDevice.h"
+#include "Media/KVMovieFile.h"
 #include "QVImagePicker/ImageFlow/QVImageFlowViewController.h"
 #include "QVImagePicker/QVImagePickerController.h"
 #include "QVImagePicker/QVImagePickerHelper.h"
@@ -52,6 +56,7 @@ private:
                               kvtest::readFile(fs::path(KV_SOURCE_DIR) / "Library/JQWebViewKit/JQWebViewKit.bundle" / name));
         }
         KVBrandBridgePages::install(server());
+        copyBuiltBundle("JQUI.bundle");  // the camera page's pictures
         const std::string der = kvtest::readFile(KVTestServerCertificateDER);
         WKWebsiteDataStore::kvSetTrustedCertificates({"127.0.0.1", "localhost"}, {NSData(der.begin(), der.end())});
     }
@@ -222,6 +227,174 @@ TEST_F(PickImagePageTest, AForeignPageGetsNoPicker) {
     EXPECT_EQ(result("foreign", 2), nullptr);
     auto top = JQRouter::instance()->topMostViewController();
     EXPECT_FALSE(std::dynamic_pointer_cast<QVImagePickerController>(top));
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the camera page
+
+namespace {
+
+// The first controller of class T anywhere under `root` (containers and
+// their navigation stacks included).
+template <class T>
+std::shared_ptr<T> findController(const std::shared_ptr<UIViewController>& root) {
+    if (!root) return nullptr;
+    if (auto found = std::dynamic_pointer_cast<T>(root)) return found;
+    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(root))
+        for (const auto& child : nav->viewControllers())
+            if (auto found = findController<T>(child)) return found;
+    for (const auto& child : root->childViewControllers())
+        if (auto found = findController<T>(child)) return found;
+    return nullptr;
+}
+
+struct CameraAnswers : NSObject, JQImagePicking {
+    std::vector<std::vector<LWAssetPtr>> results;
+    int cancels = 0;
+    void didSelectImages(const std::vector<LWAssetPtr>& assets) override { results.push_back(assets); }
+    void didCancelPicker() override { ++cancels; }
+};
+
+class CameraPageTest : public PickImagePageTest {
+protected:
+    void SetUp() override {
+        PickImagePageTest::SetUp();
+        AVCaptureDevice::kvReset();
+        AVCaptureDevice::kvSetAuthorizationStatus(AVMediaTypeVideo, AVAuthorizationStatus::Authorized);
+    }
+    void TearDown() override {
+        AVCaptureDevice::kvReset();
+        PickImagePageTest::TearDown();
+    }
+    // The camera page once its capture view is up (the camera runs).
+    std::shared_ptr<JQCameraController> cameraPage() {
+        std::shared_ptr<JQCameraController> page;
+        KVTestDriver::runUntil([&] {
+            page = findController<JQCameraController>(nav_);
+            return page && page->kvCaptureView();
+        });
+        driver_.settle(1);  // the push's animation (the camera's preview never settles)
+        return page && page->kvCaptureView() ? page : nullptr;
+    }
+    bool cameraPageGone() {
+        return KVTestDriver::runUntil([&] {
+            driver_.settle(0.5);  // the pop's animation
+            return !findController<JQCameraController>(nav_);
+        });
+    }
+    void shoot(const std::shared_ptr<JQCameraController>& page, int photos) {
+        for (int i = 0; i < photos; ++i) {
+            driver_.advance(0.5);
+            ASSERT_TRUE(driver_.tap(page->kvCaptureView()->captureIconView()));
+            driver_.runUntilIdle();
+        }
+    }
+};
+
+TEST_F(CameraPageTest, APageTakesPhotosWithTheCameraPageAndReceivesThem) {
+    open();
+    ask("camera", "imageCamera", {{"count", 2}});
+    auto page = cameraPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->maxSelectedCount(), 2u);
+    EXPECT_TRUE(page->navigationController()->isNavigationBarHidden());
+    shoot(page, 2);
+    picture("camera-page.png");
+    EXPECT_EQ(page->kvCaptureView()->hintLabel()->text(), "");
+    ASSERT_TRUE(driver_.tap(page->kvCaptureView()->confirmRecordBtn()));
+    page.reset();
+    ASSERT_TRUE(cameraPageGone());
+
+    const json reply = result("camera", 20);
+    ASSERT_EQ(reply["qv_code"], 200) << reply.dump().substr(0, 200);
+    ASSERT_EQ(reply["imageData"].size(), 2u);
+    std::vector<int64_t> frames;
+    for (size_t i = 0; i < 2; ++i) {
+        auto bytes = NSDataFromBase64EncodedString(reply["imageData"][i].get<std::string>());
+        ASSERT_TRUE(bytes) << i;
+        auto image = UIImage::imageWithData(*bytes);
+        ASSERT_TRUE(image) << i;
+        // The camera's 960 x 1280 photo fitted into 1000 x 1000.
+        EXPECT_EQ(image->pixelWidth(), 750) << i;
+        EXPECT_EQ(image->pixelHeight(), 1000) << i;
+        auto frame = KVTestPatternFrameNumber(image->CGImage());
+        ASSERT_TRUE(frame) << i;
+        frames.push_back(*frame);
+    }
+    EXPECT_LT(frames[0], frames[1]) << "in the order taken";
+
+    // The module is free again: closing the page without photos answers
+    // nothing and lets the next request open the camera again.
+    ask("closed", "imageCamera", {{"count", 1}});
+    page = cameraPage();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(driver_.tap(page->kvCaptureView()->optionsView()->closeBtn()));
+    page.reset();
+    ASSERT_TRUE(cameraPageGone());
+    EXPECT_EQ(result("closed", 1), nullptr);
+    ask("again", "imageCamera", {{"count", 1}});
+    EXPECT_TRUE(cameraPage());
+}
+
+TEST_F(CameraPageTest, TheResultStartsWithTheChosenAssetsAndACancelComesOnlyWithoutOne) {
+    auto answers = std::make_shared<CameraAnswers>();
+    auto library = PHAsset::fetchAssetsWithOptions(nullptr);
+    ASSERT_GE(library->count(), 2u);
+    const std::vector<LWAssetPtr> chosen = {LWAsset::initWihtAsset(library->objectAtIndex(0)),
+                                            LWAsset::initWihtAsset(library->objectAtIndex(1))};
+    JQImagePickingPushURL(kJQCameraURL, {{"maxCount", 5L},
+                                         {"delegate", std::static_pointer_cast<NSObject>(answers)},
+                                         {"selectedAssets", chosen}});
+    auto page = cameraPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->maxSelectedCount(), 3u);
+    EXPECT_EQ(page->kvCaptureView()->maxCaptureCount(), 3u);
+    shoot(page, 1);
+    ASSERT_TRUE(driver_.tap(page->kvCaptureView()->confirmRecordBtn()));
+    page.reset();
+    ASSERT_TRUE(cameraPageGone());
+    ASSERT_EQ(answers->results.size(), 1u);
+    ASSERT_EQ(answers->results[0].size(), 3u);
+    EXPECT_EQ(answers->results[0][0], chosen[0]);
+    EXPECT_EQ(answers->results[0][1], chosen[1]);
+    ASSERT_TRUE(answers->results[0][2]->phasset());
+    EXPECT_EQ(answers->cancels, 0) << "no cancel after a result";
+
+    // More chosen than wanted, or no count: nothing more may be taken.
+    struct Case {
+        const char* name;
+        JQImagePickingRouteParams params;
+    } cases[] = {{"fewer wanted than chosen", {{"maxCount", 1L}, {"selectedAssets", chosen}}},
+                 {"no count", {}}};
+    for (auto& c : cases) {
+        c.params["delegate"] = std::static_pointer_cast<NSObject>(answers);
+        JQImagePickingPushURL(kJQCameraURL, c.params);
+        page = cameraPage();
+        ASSERT_TRUE(page) << c.name;
+        EXPECT_EQ(page->maxSelectedCount(), 0u) << c.name;
+        EXPECT_FALSE(page->kvCaptureView()->captureIconView()->isUserInteractionEnabled()) << c.name;
+        ASSERT_TRUE(driver_.tap(page->kvCaptureView()->optionsView()->closeBtn())) << c.name;
+        page.reset();
+        ASSERT_TRUE(cameraPageGone()) << c.name;
+    }
+    EXPECT_EQ(answers->cancels, 2);
+    EXPECT_EQ(answers->results.size(), 1u);
+}
+
+TEST_F(CameraPageTest, ARefusedCameraClosesThePageWithACancel) {
+    auto answers = std::make_shared<CameraAnswers>();
+    AVCaptureDevice::kvSetAuthorizationStatus(AVMediaTypeVideo, AVAuthorizationStatus::Denied);
+    JQImagePickingPushURL(kJQCameraURL, {{"maxCount", 2L}, {"delegate", std::static_pointer_cast<NSObject>(answers)}});
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return driver_.findByTextContaining("相机功能好像没有打开") != nullptr; }));
+    auto page = findController<JQCameraController>(nav_);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->kvCaptureView());
+    page.reset();
+    ASSERT_TRUE(driver_.tapText("关闭"));
+    ASSERT_TRUE(cameraPageGone());
+    EXPECT_EQ(answers->cancels, 1);
+    EXPECT_TRUE(answers->results.empty());
 }
 
 }  // namespace
