@@ -1,6 +1,7 @@
 #include "JQUI/Capture/JQCameraController.h"
 
 #include "Dispatch/Dispatch.h"
+#include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "JQUI/Media/JQPhotoManager.h"
@@ -13,11 +14,11 @@ LW_EXPORT_ROUTE(JQCameraController);
 JQ_EXPORT_URL_PATH(JQCameraController);
 
 void JQImagePickingPushURL(const std::string& url, JQImagePickingRouteParams params) {
-    auto param = std::make_shared<LWControllerRouteParam>();
-    param->launchMode = LWControllerLaunchModePushNavigation;
-    param->url = url;
-    param->params = std::move(params);
-    param->fromViewController = JQRouter::instance()->rootNavigationController();
+    auto model = JQRouter::routeModelWithUrl(url);
+    if (!model) return;
+    model->launchMode = LWControllerLaunchModePushNavigation;
+    auto param = model->routeParam();
+    param->params = std::move(params);  // objects travel beside the URL's own query
     LWControllerRouter::sharedRouter()->route(param);
 }
 
