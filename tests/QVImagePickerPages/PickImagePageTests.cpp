@@ -15,6 +15,7 @@
 #include "JQRouter/JQLifecycleRouterScheme.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Capture/JQCameraController.h"
+#include "JQUI/Capture/JQImageAssetsPickerController.h"
 #include "JQUI/Popup/JQAlertView.h"
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandBridgePages.h"
@@ -395,6 +396,131 @@ TEST_F(CameraPageTest, ARefusedCameraClosesThePageWithACancel) {
     ASSERT_TRUE(cameraPageGone());
     EXPECT_EQ(answers->cancels, 1);
     EXPECT_TRUE(answers->results.empty());
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ the picker page
+
+namespace {
+
+class PickerPageTest : public CameraPageTest {
+protected:
+    std::shared_ptr<JQImageAssetsPickerController> pickerPage() {
+        std::shared_ptr<JQImageAssetsPickerController> page;
+        KVTestDriver::runUntil([&] {
+            page = findController<JQImageAssetsPickerController>(nav_);
+            return page && page->assetsPicker();
+        });
+        driver_.settle(1);
+        return page;
+    }
+    bool pickerGone() {
+        return KVTestDriver::runUntil([&] {
+            driver_.settle(0.5);
+            return !findController<JQImageAssetsPickerController>(nav_);
+        });
+    }
+    std::shared_ptr<JQAssetsPickerCell> tile(const std::shared_ptr<JQImageAssetsPickerController>& page, long item) {
+        auto grid = page->assetsPicker();
+        grid->scrollToItemAtIndexPath(NSIndexPath::indexPathForItem(item, 0),
+                                      UICollectionViewScrollPositionCenteredVertically, false);
+        grid->layoutIfNeeded();
+        return std::dynamic_pointer_cast<JQAssetsPickerCell>(grid->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(item, 0)));
+    }
+    std::string tick(const std::shared_ptr<JQImageAssetsPickerController>& page, long item) {
+        auto cell = tile(page, item);
+        EXPECT_TRUE(cell && driver_.tap(cell->checkBtn())) << item;
+        driver_.runUntilIdle();
+        return cell && cell->assetItem() && cell->assetItem()->asset ? cell->assetItem()->asset->localIdentifier() : "";
+    }
+};
+
+TEST_F(PickerPageTest, TicksAcrossAlbumsComeBackInOrderAfterTheChosenOnes) {
+    auto answers = std::make_shared<CameraAnswers>();
+    auto library = PHAsset::fetchAssetsWithOptions(nullptr);
+    const std::vector<LWAssetPtr> chosen = {LWAsset::initWihtAsset(library->objectAtIndex(0)),
+                                            LWAsset::initWihtAsset(library->objectAtIndex(1))};
+    JQImagePickingPushURL(kJQImagePickerURL, {{"maxCount", 9L},
+                                              {"delegate", std::static_pointer_cast<NSObject>(answers)},
+                                              {"selectedAssets", chosen}});
+    auto page = pickerPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->maxSelectedCount(), 7u);
+    EXPECT_EQ(page->selectedInfo()->text(), "已选择( 0/7 )");
+    EXPECT_FALSE(page->finishButton()->isEnabled());
+    EXPECT_EQ(page->currentID(), page->cameraID());
+    picture("picker-page.png");
+
+    std::vector<std::string> ticked = {tick(page, 3), tick(page, 1)};
+    EXPECT_EQ(page->selectedInfo()->text(), "已选择( 2/7 )");
+    EXPECT_TRUE(page->finishButton()->isEnabled());
+
+    // The album list opens under the title, one 95-point row per album.
+    ASSERT_TRUE(driver_.tap(page->titleButton()));
+    driver_.settle(0.5);
+    EXPECT_FALSE(page->selectingView()->isHidden());
+    const size_t albums = page->assetsGroups().size();
+    ASSERT_GE(albums, 2u);
+    EXPECT_EQ(page->table()->frame().size.height, albums < 4 ? 95.0 * albums : 332.5);
+    picture("picker-albums.png");
+    auto trip = std::find_if(page->assetsGroups().begin(), page->assetsGroups().end(),
+                             [](const PHAssetCollectionPtr& g) { return g->localizedTitle() == "旅行"; });
+    ASSERT_NE(trip, page->assetsGroups().end());
+    const long row = trip - page->assetsGroups().begin();
+    auto cell = page->table()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(driver_.tap(cell));
+    driver_.settle(0.5);
+    EXPECT_TRUE(page->selectingView()->isHidden());
+    EXPECT_EQ(page->titleButton()->currentTitle(), "旅行");
+    ticked.push_back(tick(page, 2));
+    EXPECT_EQ(page->selectedInfo()->text(), "已选择( 3/7 )");
+    picture("picker-grid.png");
+
+    ASSERT_TRUE(driver_.tap(page->finishButton()));
+    page.reset();
+    ASSERT_TRUE(pickerGone());
+    ASSERT_EQ(answers->results.size(), 1u);
+    std::vector<std::string> got;
+    for (const auto& asset : answers->results[0]) got.push_back(asset->localIdentifier());
+    std::vector<std::string> wanted = {chosen[0]->localIdentifier(), chosen[1]->localIdentifier()};
+    wanted.insert(wanted.end(), ticked.begin(), ticked.end());
+    EXPECT_EQ(got, wanted);
+    EXPECT_EQ(answers->cancels, 0);
+}
+
+TEST_F(PickerPageTest, TheCameraTileResultIsThePhotosTakenAndTheBackButtonCancels) {
+    auto answers = std::make_shared<CameraAnswers>();
+    JQImagePickingPushURL(kJQImagePickerURL, {{"maxCount", 3L}, {"delegate", std::static_pointer_cast<NSObject>(answers)}});
+    auto page = pickerPage();
+    ASSERT_TRUE(page);
+    tick(page, 2);  // ticked in the grid, not part of a camera result
+    auto camera = tile(page, 0);
+    ASSERT_TRUE(camera && driver_.tap(camera));
+    driver_.runUntilIdle();
+    ASSERT_TRUE(page->kvCaptureView());
+    driver_.settle(1);
+    driver_.advance(0.5);
+    ASSERT_TRUE(driver_.tap(page->kvCaptureView()->captureIconView()));
+    driver_.runUntilIdle();
+    ASSERT_TRUE(driver_.tap(page->kvCaptureView()->confirmRecordBtn()));
+    page.reset();
+    ASSERT_TRUE(pickerGone());
+    ASSERT_EQ(answers->results.size(), 1u);
+    ASSERT_EQ(answers->results[0].size(), 1u);
+    EXPECT_EQ(answers->results[0][0]->localIdentifier().rfind("100KVPIC/", 0), 0u) << "the photo just saved";
+
+    JQImagePickingPushURL(kJQImagePickerURL, {{"maxCount", 3L}, {"delegate", std::static_pointer_cast<NSObject>(answers)}});
+    page = pickerPage();
+    ASSERT_TRUE(page);
+    auto backButton = page->navigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(backButton && backButton->customView());
+    ASSERT_TRUE(driver_.tap(std::dynamic_pointer_cast<UIView>(backButton->customView())));
+    page.reset();
+    ASSERT_TRUE(pickerGone());
+    EXPECT_EQ(answers->cancels, 1);
+    EXPECT_EQ(answers->results.size(), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "JQUI/Capture/JQCameraController.h"
 
 #include "Dispatch/Dispatch.h"
-#include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "JQUI/Media/JQPhotoManager.h"
@@ -12,30 +11,6 @@
 OBJC_REGISTER(JQCameraController);
 LW_EXPORT_ROUTE(JQCameraController);
 JQ_EXPORT_URL_PATH(JQCameraController);
-
-void JQImagePickingPushURL(const std::string& url, JQImagePickingRouteParams params) {
-    auto model = JQRouter::routeModelWithUrl(url);
-    if (!model) return;
-    model->launchMode = LWControllerLaunchModePushNavigation;
-    auto param = model->routeParam();
-    param->params = std::move(params);  // objects travel beside the URL's own query
-    LWControllerRouter::sharedRouter()->route(param);
-}
-
-namespace {
-
-// The count under "maxCount": a number of the JSON route or the typed map.
-std::optional<long> countIn(const std::any* value) {
-    if (!value) return std::nullopt;
-    if (const auto* n = std::any_cast<long>(value)) return *n;
-    if (const auto* n = std::any_cast<int>(value)) return *n;
-    if (const auto* n = std::any_cast<unsigned long>(value)) return static_cast<long>(*n);
-    if (const auto* j = std::any_cast<nlohmann::json>(value); j && j->is_number())
-        return j->is_number_float() ? static_cast<long>(j->get<double>()) : j->get<long>();
-    return std::nullopt;
-}
-
-}  // namespace
 
 std::shared_ptr<LWControllerRouterConfig> JQCameraController::configureRouter() {
     return LWControllerRouterConfig::initWithUrlPath(urlPath());
@@ -48,28 +23,10 @@ JQCameraController::~JQCameraController() {
 
 void JQCameraController::receiveRoute(const std::shared_ptr<LWControllerRouteParam>& param) {
     if (!param) return;
-    std::optional<long> count;
-    std::vector<std::shared_ptr<LWAsset>> selected;
-    std::shared_ptr<NSObject> delegateObject = param->delegate;
-    if (const auto* map = std::any_cast<JQImagePickingRouteParams>(&param->params)) {
-        auto it = map->find("maxCount");
-        count = countIn(it == map->end() ? nullptr : &it->second);
-        if (auto d = map->find("delegate"); d != map->end()) {
-            if (const auto* object = std::any_cast<std::shared_ptr<NSObject>>(&d->second)) delegateObject = *object;
-        }
-        if (auto s = map->find("selectedAssets"); s != map->end()) {
-            if (const auto* assets = std::any_cast<std::vector<std::shared_ptr<LWAsset>>>(&s->second)) selected = *assets;
-        }
-    } else if (const auto* json = std::any_cast<nlohmann::json>(&param->params); json && json->is_object()) {
-        if (auto it = json->find("maxCount"); it != json->end()) {
-            const std::any value = *it;
-            count = countIn(&value);
-        }
-    }
-    delegate_ = std::dynamic_pointer_cast<JQImagePicking>(delegateObject);
-    const long remaining = count.value_or(0) - static_cast<long>(selected.size());
-    maxSelectedCount_ = remaining > 0 ? static_cast<unsigned long>(remaining) : 0;
-    hiddenAssets_ = std::move(selected);
+    auto route = JQImagePickingReadRoute(*param);
+    delegate_ = route.delegate;
+    maxSelectedCount_ = route.remainingCount();
+    hiddenAssets_ = std::move(route.selectedAssets);
 }
 
 void JQCameraController::setupNavigationItems() {

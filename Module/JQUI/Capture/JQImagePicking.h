@@ -7,9 +7,11 @@
 #include <any>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "LWRouter/LWControllerRouteParam.h"
 #include "LWUI/Assets/LWAsset.h"
 
 class JQImagePicking {
@@ -27,3 +29,15 @@ using JQImagePickingRouteParams = std::map<std::string, std::any>;
 
 // Pushes the page of `url` with those parameters on the app's navigation.
 void JQImagePickingPushURL(const std::string& url, JQImagePickingRouteParams params);
+
+// What such a route asks, read from a JQImagePickingRouteParams or from the
+// JSON object of a plain route ("maxCount" only); the delegate also comes
+// from the route's own delegate.
+struct JQImagePickingRoute {
+    std::optional<long> maxCount;
+    std::shared_ptr<JQImagePicking> delegate;
+    std::vector<std::shared_ptr<LWAsset>> selectedAssets;
+    // maxCount minus the chosen assets, at least 0.
+    unsigned long remainingCount() const;
+};
+JQImagePickingRoute JQImagePickingReadRoute(const LWControllerRouteParam& param);
