@@ -524,3 +524,44 @@ TEST_F(PickerPageTest, TheCameraTileResultIsThePhotosTakenAndTheBackButtonCancel
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PickerPageTest, TheAlbumListFollowsTheLibraryAndStopsGrowingAtThreeAndAHalfRows) {
+    JQImagePickingPushURL(kJQImagePickerURL, {{"maxCount", 2L}});
+    auto page = pickerPage();
+    ASSERT_TRUE(page);
+    const size_t before = page->assetsGroups().size();
+    // Albums made while the page is open (folders of the library) show once
+    // the library tells of the change.
+    const fs::path library = KVPhotoLibrary::libraryPath();
+    fs::path sample;
+    for (const auto& entry : fs::directory_iterator(library / "旅行")) sample = entry.path();
+    ASSERT_FALSE(sample.empty());
+    struct Case {
+        int added;
+        double height;
+    } cases[] = {{0, 95.0 * before}, {1, before + 1 < 4 ? 95.0 * (before + 1) : 332.5}, {4, 332.5}};
+    int made = 0;
+    for (const auto& c : cases) {
+        for (; made < c.added; ++made) {
+            const fs::path album = library / ("相册" + std::to_string(made));
+            fs::create_directories(album);
+            fs::copy_file(sample, album / sample.filename());
+        }
+        PHPhotoLibrary::sharedPhotoLibrary()->kvLibraryDidChange();
+        ASSERT_TRUE(KVTestDriver::runUntil([&] {
+            driver_.runUntilIdle();
+            return page->assetsGroups().size() == before + static_cast<size_t>(c.added);
+        })) << c.added;
+        ASSERT_TRUE(driver_.tap(page->titleButton()));
+        driver_.settle(0.5);
+        EXPECT_EQ(page->table()->frame().size.height, c.height) << c.added;
+        ASSERT_TRUE(driver_.tap(page->titleButton()));  // closes it again
+        driver_.settle(0.5);
+        EXPECT_TRUE(page->selectingView()->isHidden()) << c.added;
+        EXPECT_EQ(page->table()->frame().size.height, 0) << c.added;
+    }
+}
+
+}  // namespace
