@@ -8,6 +8,7 @@
 #include "Foundation/NSURL.h"
 #include "JQFoundation/UIImage+JQUtil.h"
 #include "JQRouter/JQRouter.h"
+#include "JQUI/Capture/JQCameraController.h"
 #include "JQUI/Media/JQPhotoManager.h"
 #include "JQUI/Media/LWAsset+JQImage.h"
 #include "Media/PHImageManager.h"
@@ -28,17 +29,10 @@ namespace {
 
 const char* const kBadCount = "参数有误！";
 
-std::weak_ptr<QVWebBridgePickImage>& cameraSlot() {
-    static std::weak_ptr<QVWebBridgePickImage> slot;
-    return slot;
-}
-
 // The count a page asks for: an integer from text or a number, else 0.
 long countOf(const nlohmann::json& data) { return static_cast<long>(QVBridgeInteger(data, "count").value_or(0)); }
 
 }  // namespace
-
-std::shared_ptr<QVWebBridgePickImage> QVWebBridgePickImage::cameraDelegate() { return cameraSlot().lock(); }
 
 std::string QVWebBridgePickImage::base64JPEG(const std::shared_ptr<UIImage>& image) {
     if (!image) return {};
@@ -95,8 +89,7 @@ void QVWebBridgePickImage::imageCamera(const nlohmann::json& data, const JQNativ
             auto self = weak.lock();
             if (!self) return;
             if (!photos) return self->finish();
-            cameraSlot() = self;
-            JQRouter::instance()->pushViewControllerByUrl("zuderezado://qvcamera", {{"maxCount", count}});
+            JQImagePickingPushURL(kJQCameraURL, {{"maxCount", count}, {"delegate", std::shared_ptr<NSObject>(self)}});
         });
     });
 }
@@ -172,7 +165,6 @@ void QVWebBridgePickImage::qvImagePickerControllerDidCancel(QVImagePickerControl
 }
 
 void QVWebBridgePickImage::didSelectImages(const std::vector<LWAssetPtr>& assets) {
-    if (cameraSlot().lock().get() == this) cameraSlot().reset();
     if (!responseCallback_) {
         isProcessing_ = false;
         return;
@@ -189,7 +181,6 @@ void QVWebBridgePickImage::didSelectImages(const std::vector<LWAssetPtr>& assets
 }
 
 void QVWebBridgePickImage::didCancelPicker() {
-    if (cameraSlot().lock().get() == this) cameraSlot().reset();
     finish();
 }
 

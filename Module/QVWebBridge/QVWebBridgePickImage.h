@@ -18,11 +18,12 @@
 #include <memory>
 #include <vector>
 
+#include "JQUI/Capture/JQImagePicking.h"
 #include "LWUI/Assets/LWAsset.h"
 #include "NRPC/JQNativeModule.h"
 #include "QVImagePicker/QVImagePickerController.h"
 
-class QVWebBridgePickImage : public JQNativeModule, public QVImagePickerControllerDelegate {
+class QVWebBridgePickImage : public JQNativeModule, public QVImagePickerControllerDelegate, public JQImagePicking {
     OBJC_CLASS(QVWebBridgePickImage, JQNativeModule)
 public:
     static constexpr long kMaxCount = 9;
@@ -36,15 +37,14 @@ public:
     void qvImagePickerControllerSendImagesIsFullImage(QVImagePickerController* picker,
                                                       const std::vector<QVAssetPtr>& assets, bool isFullImage) override;
     void qvImagePickerControllerDidCancel(QVImagePickerController* picker) override;
-    // From the camera page.
-    void didSelectImages(const std::vector<LWAssetPtr>& assets);
-    void didCancelPicker();
+    // From the camera page, which this module opens with itself as its
+    // delegate: the photos taken, or its going away without any (which
+    // ends the pick, so the next one can start).
+    void didSelectImages(const std::vector<LWAssetPtr>& assets) override;
+    void didCancelPicker() override;
 
     bool isProcessing() const { return isProcessing_; }
     const std::vector<QVAssetPtr>& assetsArray() const { return assetsArray_; }
-    // The module of the camera pick under way, for the camera page to
-    // answer (the route's parameters carry no objects here).
-    static std::shared_ptr<QVWebBridgePickImage> cameraDelegate();
 
     // A JPEG at quality 0.75 as standard Base64 (no line breaks, no prefix);
     // empty when the picture cannot be encoded.

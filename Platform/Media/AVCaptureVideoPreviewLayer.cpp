@@ -18,7 +18,7 @@ std::shared_ptr<AVCaptureVideoPreviewLayer> AVCaptureVideoPreviewLayer::layerWit
     return layer;
 }
 
-AVCaptureVideoPreviewLayer::AVCaptureVideoPreviewLayer() : video_(std::make_shared<CALayer>()) {
+AVCaptureVideoPreviewLayer::AVCaptureVideoPreviewLayer() : display_(std::make_shared<AVPlayerLayer>()) {
     setMasksToBounds(true);
 }
 
@@ -28,11 +28,11 @@ AVCaptureVideoPreviewLayer::~AVCaptureVideoPreviewLayer() {
 
 void AVCaptureVideoPreviewLayer::setSession(std::shared_ptr<AVCaptureSession> session) {
     if (session == session_) return;
+    if (!display_->superlayer()) addSublayer(display_);  // not in the constructor: the layer is not shared yet
     session_ = std::move(session);
     shown_ = nullptr;
     shownIndex_ = -1;
-    video_->setContents(nullptr);
-    video_->removeFromSuperlayer();
+    display_->kvShowFrame(nullptr, CGSizeZero);
     if (timer_) timer_->invalidate();
     timer_.reset();
     if (!session_) return;
@@ -45,36 +45,20 @@ void AVCaptureVideoPreviewLayer::setSession(std::shared_ptr<AVCaptureSession> se
     });
 }
 
-void AVCaptureVideoPreviewLayer::setVideoGravity(std::string gravity) {
-    if (gravity == videoGravity_) return;
-    const std::string old = videoGravity_;
-    videoGravity_ = std::move(gravity);
-    if (shown_) video_->setFrame(videoRect());
-    didChangeValueForKey("videoGravity", old, videoGravity_);
-}
-
-CGRect AVCaptureVideoPreviewLayer::videoRect() const {
-    const CGRect b = bounds();
-    const CGSize s = session_ ? KVCameraFrameSize(session_->sessionPreset()) : CGSizeZero;
-    if (s.width <= 0 || s.height <= 0 || videoGravity_ == AVLayerVideoGravityResize) return b;
-    const CGFloat sx = b.size.width / s.width, sy = b.size.height / s.height;
-    const CGFloat scale = videoGravity_ == AVLayerVideoGravityResizeAspectFill ? std::max(sx, sy) : std::min(sx, sy);
-    const CGFloat w = s.width * scale, h = s.height * scale;
-    return CGRectMake(b.origin.x + (b.size.width - w) / 2, b.origin.y + (b.size.height - h) / 2, w, h);
-}
-
 void AVCaptureVideoPreviewLayer::kvRefresh() {
     if (!session_) return;
     const int64_t index = session_->kvCurrentFrameIndex();
     auto camera = session_->kvCamera();
     if (index < 0 || !camera) return;  // stopped: the last frame stays
     const int64_t number = KVCameraFrameNumber(camera->position(), index);
-    if (number != shownIndex_ || !shown_) {
-        const CGSize full = KVCameraFrameSize(session_->sessionPreset());
-        shown_ = session_->kvCurrentFrame(CGSizeMake(kPreviewWidth, kPreviewWidth * full.height / full.width));
-        shownIndex_ = number;
-        video_->setContents(shown_);
+    const CGRect b = bounds();
+    if (!CGRectEqualToRect(display_->frame(), b)) {
+        display_->setFrame(b);
+        display_->layoutVideo();
     }
-    if (!video_->superlayer()) addSublayer(video_);
-    video_->setFrame(videoRect());
+    if (number == shownIndex_ && shown_) return;
+    const CGSize full = KVCameraFrameSize(session_->sessionPreset());
+    shown_ = session_->kvCurrentFrame(CGSizeMake(kPreviewWidth, kPreviewWidth * full.height / full.width));
+    shownIndex_ = number;
+    display_->kvShowFrame(shown_, full);
 }

@@ -1,7 +1,8 @@
 // Shows what the session's camera sees: while the session runs, the camera's
-// current frame is the contents of a sublayer placed by the video gravity,
-// refreshed on the main run loop at the camera's frame rate (a new picture
-// only when the frame changed). When the session stops, the last frame stays.
+// current frame is shown by a player layer filling this one (which places it
+// by the video gravity), refreshed on the main run loop at the camera's frame
+// rate (a new picture only when the frame changed). When the session stops,
+// the last frame stays.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 
 #include "Dispatch/NSTimer.h"
 #include "Media/AVCaptureSession.h"
-#include "Media/AVPlayerLayer.h"  // the video gravity names
+#include "Media/AVPlayerLayer.h"
 #include "UIKit/CALayer.h"
 
 class AVCaptureVideoPreviewLayer : public CALayer {
@@ -21,10 +22,8 @@ public:
     ~AVCaptureVideoPreviewLayer() override;
     const std::shared_ptr<AVCaptureSession>& session() const { return session_; }
     void setSession(std::shared_ptr<AVCaptureSession> session);
-    const std::string& videoGravity() const { return videoGravity_; }
-    void setVideoGravity(std::string gravity);
-    // Where the picture lies inside the bounds for the gravity.
-    CGRect videoRect() const;
+    const std::string& videoGravity() const { return display_->videoGravity(); }
+    void setVideoGravity(std::string gravity) { display_->setVideoGravity(std::move(gravity)); }
 
     // Shows the camera's current frame now (the timer's work).
     void kvRefresh();
@@ -34,9 +33,8 @@ public:
 
 private:
     std::shared_ptr<AVCaptureSession> session_;
-    std::shared_ptr<CALayer> video_;
+    std::shared_ptr<AVPlayerLayer> display_;
     std::shared_ptr<NSTimer> timer_;
-    std::string videoGravity_ = AVLayerVideoGravityResizeAspect;
     CGImageRef shown_;
     int64_t shownIndex_ = -1;
 };

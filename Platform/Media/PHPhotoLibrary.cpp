@@ -5,6 +5,7 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/KVPermissionSetting.h"
 #include "Media/KVPhotoChange.h"
+#include "Media/PHLimitedLibraryPickerController.h"
 
 OBJC_REGISTER(PHPhotoLibrary);
 
@@ -138,4 +139,11 @@ void PHPhotoLibrary::kvLibraryDidChange() {
         dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0),
                        [observer] { observer->photoLibraryDidChange(PHChange{}); });
     }
+}
+
+void PHPhotoLibrary::presentLimitedLibraryPickerFromViewController(const std::shared_ptr<UIViewController>& controller) {
+    if (!controller) return;
+    auto picker = std::make_shared<PHLimitedLibraryPickerController>();
+    picker->setModalPresentationStyle(UIModalPresentationStyle::FullScreen);
+    controller->presentViewController(picker, true);
 }

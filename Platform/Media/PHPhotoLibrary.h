@@ -20,6 +20,8 @@ enum class PHAuthorizationStatus { NotDetermined = 0, Restricted = 1, Denied = 2
 // What changed; the observers here read the library again.
 struct PHChange {};
 
+class UIViewController;
+
 class PHPhotoLibraryChangeObserver {
 public:
     virtual ~PHPhotoLibraryChangeObserver() = default;
@@ -52,6 +54,9 @@ public:
     // answer), else answers the status as it stands. The handler runs on a
     // global queue, as the system's does.
     static void requestAuthorization(std::function<void(PHAuthorizationStatus status)> handler);
+    // Shows the page on which a member with limited access changes it
+    // (PHLimitedLibraryPickerController), presented from `controller`.
+    void presentLimitedLibraryPickerFromViewController(const std::shared_ptr<UIViewController>& controller);
 
     // Steering.
     static void kvSetAuthorizationStatus(PHAuthorizationStatus status);

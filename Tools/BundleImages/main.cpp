@@ -333,6 +333,12 @@ void drawCaptureIcons(const fs::path& folder) {
         CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));
         cross(c, CGRectMake(25, 25, 20, 20), rgb(51, 51, 51), 4);
     });
+    // The picker page's title arrow (pointing down; turned up while the album list is open).
+    still(folder, "commoditydetail_arrowpull_ic", CGSizeMake(12, 8), [&](const CGContextRef& c, CGSize) {
+        stroke(c, rgb(51, 51, 51), 1.5);
+        polyline(c, {CGPointMake(2, 2), CGPointMake(6, 6), CGPointMake(10, 2)});
+        CGContextStrokePath(c);
+    });
     still(folder, "common_smallclose_ic", CGSizeMake(18, 18), [&](const CGContextRef& c, CGSize s) {
         fill(c, rgb(0, 0, 0, 0.6));
         CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,17 @@ namespace kvtest {
 
 class BridgePagesEnvironment : public AppServerEnvironment {
 public:
-    // The program's one environment, made at the first call under `name`.
-    static BridgePagesEnvironment& shared(const std::string& name) {
-        static BridgePagesEnvironment environment(name);
+    // The program's one environment, made at the first call under `name`,
+    // with the app's built resource bundles its screens need.
+    static BridgePagesEnvironment& shared(const std::string& name, const std::vector<std::string>& builtBundles = {}) {
+        static BridgePagesEnvironment environment(name, builtBundles);
         return environment;
     }
 
 private:
-    explicit BridgePagesEnvironment(const std::string& name) : AppServerEnvironment(name) {
+    BridgePagesEnvironment(const std::string& name, const std::vector<std::string>& builtBundles)
+        : AppServerEnvironment(name) {
+        for (const auto& bundle : builtBundles) copyBuiltBundle(bundle);
         // The web view kit's page scripts, as the app bundle carries them.
         const std::filesystem::path kit = std::filesystem::path(NSBundle::mainBundle()->bundlePath()) / "JQWebViewKit.bundle";
         for (const char* script : {"JQMessageBridge.js", "OVJsbridge.js"}) {

@@ -30,6 +30,8 @@ std::shared_ptr<JQMediaCaptureConfiguration> JQPhotoCaptureView::defaultCaptureC
 
 void JQPhotoCaptureView::setUp() {
     JQMediaCaptureView::setUp();
+    // A limit of zero (nothing left to take) starts with the shutter off.
+    setCaptureEnabled(capturedPhotos_.size() < maxCaptureCount_);
     updateHintText();
     photoQueue_ = dispatch_queue_create("com.tarvelle.brisval.photocapture");
 }

@@ -8,9 +8,10 @@
 // what the library receives; the files go once they are saved or deleted.
 //
 // Mended here: the shutter's pressed look gives way to the look of its
-// present state (at the limit the disabled picture stays), and a photo file
-// name already taken moves on to the next free millisecond, so a quick
-// second photo never overwrites the first.
+// present state (at the limit the disabled picture stays); a limit of zero
+// starts with the shutter off; and a photo file name already taken moves on
+// to the next free millisecond, so a quick second photo never overwrites the
+// first.
 #pragma once
 
 #include <memory>

@@ -1,6 +1,7 @@
 #include "JQUI/Capture/JQPhotoCapturedCell.h"
 
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "UIKit/UIScreen.h"
 
@@ -9,7 +10,7 @@ OBJC_REGISTER(JQPhotoCapturedCell, [](objc::Class* c) {
 });
 
 JQPhotoCapturedCell::JQPhotoCapturedCell(CGRect frame) : UICollectionViewCell(frame) {
-    setBackgroundColor(JQStylePaletteColor("clear"));
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::clear));
     imageView_ = std::make_shared<UIImageView>();
     imageView_->setUserInteractionEnabled(false);
     imageView_->setClipsToBounds(true);

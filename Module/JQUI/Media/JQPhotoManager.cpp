@@ -1,5 +1,7 @@
 #include "JQUI/Media/JQPhotoManager.h"
 
+#include <cstdlib>
+
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSBundle.h"
 #include "Graphics/NSMutableAttributedString.h"
@@ -7,6 +9,7 @@
 #include "JQUI/Popup/JQAlertView.h"
 #include "Media/AVCaptureDevice.h"
 #include "UIKit/UIApplication.h"
+#include "UIKit/UIDevice.h"
 
 void JQPhotoManager::alertToPhotoAuthorizationWithHandler(Handler handler) {
     switch (PHPhotoLibrary::authorizationStatus()) {
@@ -92,3 +95,14 @@ void JQPhotoManager::showAlertWithAuthType(const std::string& authType, Handler 
 }
 
 PHAuthorizationStatus JQPhotoManager::photoAuthorizationStatus() { return PHPhotoLibrary::authorizationStatus(); }
+
+void JQPhotoManager::presentLimitAuthorizationInController(const std::shared_ptr<UIViewController>& controller) {
+    const auto status = photoAuthorizationStatus();
+    if (status == PHAuthorizationStatus::Restricted || status == PHAuthorizationStatus::Denied) {
+        alertToPhotoAuthorizationWithHandler(nullptr);
+        return;
+    }
+    const int system = std::atoi(UIDevice::currentDevice()->systemVersion().c_str());
+    if (system >= 14 && status == PHAuthorizationStatus::Limited)
+        PHPhotoLibrary::sharedPhotoLibrary()->presentLimitedLibraryPickerFromViewController(controller);
+}

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "Media/PHPhotoLibrary.h"
+#include "UIKit/UIViewController.h"
 
 class JQPhotoManager {
 public:
@@ -22,6 +23,10 @@ public:
     // The settings alert for the permission named `authType` as people read it.
     static void showAlertWithAuthType(const std::string& authType, Handler handler);
     static PHAuthorizationStatus photoAuthorizationStatus();
+    // For a refused library the settings alert; for limited access (system
+    // 14 and later) the system's page for changing it, presented from
+    // `controller`; otherwise nothing.
+    static void presentLimitAuthorizationInController(const std::shared_ptr<UIViewController>& controller);
     // The alert's message for that permission, and its part set in bold.
     static std::string alertMessage(const std::string& authType, std::string* settingsPart = nullptr);
 

@@ -8,7 +8,9 @@
 #include "JQUI/Media/JQPhotoManager.h"
 #include "JQUI/Popup/JQAlertView.h"
 #include "Media/AVCaptureDevice.h"
+#include "Media/PHLimitedLibraryPickerController.h"
 #include "Media/PHPhotoLibrary.h"
+#include "UIKit/KVDeviceProfile.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/KVViewRenderer.h"
 #include "UIKit/UIApplication.h"
@@ -112,6 +114,42 @@ TEST_F(PhotoManagerTest, ARefusedPermissionAlertsWithTheWayToSettings) {
     driver_.tapText("关闭");
     driver_.settle(1);
     EXPECT_EQ(answers, std::vector<bool>{false});
+}
+
+TEST_F(PhotoManagerTest, LimitedAccessOpensTheSystemsPageAndARefusedLibraryTheAlert) {
+    struct Case {
+        PHAuthorizationStatus status;
+        const char* system;
+        bool picker, alert;
+    } cases[] = {{PHAuthorizationStatus::Limited, "15.4", true, false},
+                 {PHAuthorizationStatus::Limited, "13.7", false, false},
+                 {PHAuthorizationStatus::Authorized, "15.4", false, false},
+                 {PHAuthorizationStatus::Denied, "15.4", false, true}};
+    for (const auto& c : cases) {
+        auto profile = KVDeviceProfile::current();
+        profile.systemVersion = c.system;
+        KVDeviceProfile::setCurrent(profile);
+        PHPhotoLibrary::kvSetAuthorizationStatus(c.status);
+        JQPhotoManager::presentLimitAuthorizationInController(nav);
+        driver_.settle(1);
+        const auto label = std::to_string(static_cast<int>(c.status)) + " on " + c.system;
+        auto picker = std::dynamic_pointer_cast<PHLimitedLibraryPickerController>(nav->presentedViewController());
+        EXPECT_EQ(picker != nullptr, c.picker) << label;
+        EXPECT_EQ(driver_.findByTextContaining("您的相册功能好像没有打开") != nullptr, c.alert) << label;
+        if (picker) {
+            // Allowing all photos makes the access full and closes the page.
+            EXPECT_TRUE(KVRenderScreenToPNG((kvtest::pictureDir("JQUIMedia") / "limited-library.png").string()));
+            ASSERT_TRUE(driver_.tapText("允许访问所有照片")) << label;
+            driver_.settle(1);
+            EXPECT_FALSE(nav->presentedViewController()) << label;
+            EXPECT_EQ(PHPhotoLibrary::authorizationStatus(), PHAuthorizationStatus::Authorized) << label;
+        }
+        if (c.alert) {
+            ASSERT_TRUE(driver_.tapText("关闭")) << label;
+            driver_.settle(1);
+        }
+    }
+    KVDeviceProfile::setCurrent("iPhoneX");
 }
 
 }  // namespace
