@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 
 #include "Foundation/NSBundle.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
@@ -21,6 +24,30 @@ using namespace webimagetest;
 namespace {
 
 UIColor grey244() { return UIColor::colorWithRed(244 / 255.0, 244 / 255.0, 244 / 255.0, 1); }
+
+// An answer the server holds back until the test releases it, at the latest
+// when the test ends, so that a failed test leaves no server thread waiting.
+class HeldAnswer {
+public:
+    HeldAnswer() = default;
+    HeldAnswer(const HeldAnswer&) = delete;
+    HeldAnswer& operator=(const HeldAnswer&) = delete;
+    ~HeldAnswer() { release(); }
+    void release() {
+        if (released_) return;
+        released_ = true;
+        gate_.set_value();
+    }
+    // For the server's handler: waits until released (bounded all the same).
+    std::function<void()> waiter() const {
+        return [opened = opened_] { opened.wait_for(std::chrono::seconds(30)); };
+    }
+
+private:
+    std::promise<void> gate_;
+    std::shared_future<void> opened_ = gate_.get_future().share();
+    bool released_ = false;
+};
 
 }  // namespace
 
@@ -175,10 +202,18 @@ TEST_F(WebImageTest, WhenALoadEndsTheViewShowsWhatItsPresetSays) {
 }
 
 TEST_F(WebImageTest, ALoadCancelledByTheNextOneChangesNothingAndIsNotReported) {
+    // The slow image is answered only once the test lets it: the first load
+    // is surely still in flight when the second one replaces it.
     const std::string slow = publish("slow.png", imagetest::png(8, 8), "image/png");
-    KVServerFault delay;
-    delay.delayMs = 400;
-    server().setFault(KVServerHost::CDN, "GET", "/qv-backend/images/slow.png", delay);
+    HeldAnswer held;
+    server().route(KVServerHost::CDN, "GET", "/qv-backend/images/slow.png",
+                   [wait = held.waiter(), bytes = imagetest::png(8, 8)](const KVServerRequest&) {
+                       wait();
+                       KVServerResponse response;
+                       response.body = bytes;
+                       response.contentType = "image/png";
+                       return response;
+                   });
     const std::string fast = publish("fast.png", imagetest::png(16, 16), "image/png");
 
     auto view = newView();
@@ -193,8 +228,10 @@ TEST_F(WebImageTest, ALoadCancelledByTheNextOneChangesNothingAndIsNotReported) {
     ASSERT_TRUE(second->image);
     EXPECT_EQ(view->image(), second->image);
     EXPECT_EQ(view->contentMode(), UIViewContentMode::ScaleAspectFill);
-    // Past the slow answer, still the second image.
-    RunLoop::main().runUntil([] { return false; }, 0.6);
+    // Past the slow answer, still the second image: once it is released, a
+    // transfer of it still in flight is an activity the loop waits for.
+    held.release();
+    ASSERT_TRUE(RunLoop::main().runUntilIdle(10));
     EXPECT_EQ(view->image(), second->image);
     EXPECT_TRUE(delegate->codes.empty());
 }

@@ -432,11 +432,14 @@ TEST_F(RSATest, WorkRunsInOrderOnTheServiceQueue) {
     // Hold the service's queue: no answer may come while it is held.
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
+    std::promise<void> holding;
     std::atomic<bool> gateDone{false};
-    dispatch_async(rsa->queue(), [released, &gateDone] {
+    dispatch_async(rsa->queue(), [released, &holding, &gateDone] {
+        holding.set_value();
         released.wait();
         gateDone = true;
     });
+    holding.get_future().wait();
     auto answer = std::make_shared<Answer>();
     bool gateDoneFirst = false;
     rsa->decryptString(*jq_toBase64EncodedString(encrypt(stringKey_, "queued")),
@@ -447,7 +450,9 @@ TEST_F(RSATest, WorkRunsInOrderOnTheServiceQueue) {
                        });
     // A nil callback is allowed; its result is dropped.
     rsa->decryptString(*jq_toBase64EncodedString(encrypt(stringKey_, "dropped")), nullptr);
-    EXPECT_FALSE(RunLoop::main().runUntil([&] { return answer->called; }, 0.2));
+    // What has reached the main queue by now runs; the answer is not among it.
+    RunLoop::main().runUntil([] { return true; });
+    EXPECT_FALSE(answer->called);
     release.set_value();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer->called; }, 10));
     EXPECT_TRUE(gateDoneFirst);
