@@ -53,10 +53,14 @@ window.addEventListener('load', function () {
   bridgeCall('status', 'getVerifyStatus', null, 'plain');
   bridgeCall('stored', 'setStorage', {key: 'page', value: 'loaded'}, 'plain');
   if (window.parent !== window) {
-    setTimeout(function () {
+    // In a frame: tells the page around it that the calls are made, and
+    // when that page asks ("report"), whether any of them was answered.
+    window.addEventListener('message', function (event) {
+      if (event.source !== window.parent || event.data !== 'report') return;
       window.parent.postMessage({answered: window.bridgeResults.stored !== undefined,
                                  origin: location.origin}, '*');
-    }, 1500);
+    });
+    window.parent.postMessage({called: true, origin: location.origin}, '*');
   }
 });
 )JS";

@@ -156,14 +156,26 @@ TEST_F(RealPageBridgeTest, AForeignPageAndAForeignFrameGetNoBridge) {
 
     const std::string frame = KVBrandBridgePages::pageURL(env().server(), "calls.html", KVServerHost::CDN);
     open(KVBrandBridgePages::pageURL(env().server(), "frame.html") + "?frame=" + urlEncode(frame));
-    json report;
-    ASSERT_TRUE(KVTestDriver::runUntil(
-        [&] {
-            report = evaluate("window.frameReport ? JSON.stringify(window.frameReport) : null");
-            return report.is_string();
-        },
-        20));
-    EXPECT_EQ(json::parse(report.get<std::string>())["answered"], false) << "the foreign frame got no reply";
+    // The frame's latest message to the page, once it holds `field`.
+    const auto frameReport = [&](const std::string& field) {
+        json report;
+        const bool came = KVTestDriver::runUntil(
+            [&] {
+                report = evaluate("window.frameReport && window.frameReport." + field +
+                                  " !== undefined ? JSON.stringify(window.frameReport) : null");
+                return report.is_string();
+            },
+            20);
+        return came ? json::parse(report.get<std::string>()) : json();
+    };
+    ASSERT_EQ(frameReport("called")["called"], true) << "the frame has made its calls";
+    // What the frame sent has reached the app, and a reply the app made has
+    // been sent, before the page asks the frame what it got.
+    ASSERT_TRUE(kvtest::settlePage(*screen_->webView()));
+    evaluate("document.querySelector('iframe').contentWindow.postMessage('report', '*')");
+    const json report = frameReport("answered");
+    ASSERT_TRUE(report.is_object()) << "the frame reported";
+    EXPECT_EQ(report["answered"], false) << "the foreign frame got no reply";
     EXPECT_FALSE(fs::exists(storeFile())) << "nor did its call run";
     EXPECT_EQ(call("main", "getVerifyStatus", nullptr)["qv_code"], 200) << "the brand page itself still has its bridge";
 }
