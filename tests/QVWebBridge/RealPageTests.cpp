@@ -172,7 +172,7 @@ TEST_F(RealPageBridgeTest, AForeignPageAndAForeignFrameGetNoBridge) {
     // What the frame sent has reached the app, and a reply the app made has
     // been sent, before the page asks the frame what it got.
     ASSERT_TRUE(kvtest::settlePage(*screen_->webView()));
-    evaluate("document.querySelector('iframe').contentWindow.postMessage('report', '*')");
+    evaluate("document.querySelector('iframe').contentWindow.postMessage('report', '*'); 0");
     const json report = frameReport("answered");
     ASSERT_TRUE(report.is_object()) << "the frame reported";
     EXPECT_EQ(report["answered"], false) << "the foreign frame got no reply";
