@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "ImageFixtures.h"
 #include "Foundation/NSPathUtilities.h"
@@ -40,9 +40,13 @@ TEST(ImageCache, DiskDropsTheOldestFilesBeyondItsSize) {
     KVImageCache cache;
     cache.setMaxDiskSize(2500);
     const NSData kilobyte(1000, 7);
+    // Each file is given a time before the next one's store, oldest first,
+    // rather than waiting for the clock to tell them apart.
+    const auto base = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+    int minute = 0;
     for (const char* key : {"https://a/1", "https://a/2", "https://a/3"}) {
         cache.storeImageDataToDisk(kilobyte, key);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // distinct file times
+        fs::last_write_time(cache.cachePathForKey(key), base + std::chrono::minutes(++minute));
     }
     EXPECT_FALSE(cache.diskImageDataExistsWithKey("https://a/1"));
     EXPECT_TRUE(cache.diskImageDataExistsWithKey("https://a/2"));
