@@ -450,14 +450,25 @@ TEST_F(RSATest, WorkRunsInOrderOnTheServiceQueue) {
                        });
     // A nil callback is allowed; its result is dropped.
     rsa->decryptString(*jq_toBase64EncodedString(encrypt(stringKey_, "dropped")), nullptr);
-    // What has reached the main queue by now runs; the answer is not among it.
-    RunLoop::main().runUntil([] { return true; });
+    // A mark queued behind that work: were the queue's blocks run side by
+    // side, it would run at once, while the gate still holds.
+    std::atomic<bool> markRan{false};
+    dispatch_async(rsa->queue(), [&markRan] { markRan = true; });
+    // The workers take up queued work in order: once a block queued after
+    // the mark has run and told the main thread, the mark would have started.
+    bool passedBy = false;
+    dispatch_async(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0), [&passedBy] {
+        dispatch_async(dispatch_get_main_queue(), [&passedBy] { passedBy = true; });
+    });
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return passedBy; }, 10));
+    EXPECT_FALSE(markRan) << "nothing behind the gate runs while it holds";
     EXPECT_FALSE(answer->called);
     release.set_value();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return answer->called; }, 10));
     EXPECT_TRUE(gateDoneFirst);
     EXPECT_EQ(answer->text, "queued");
     EXPECT_TRUE(RunLoop::main().runUntilIdle(10));
+    EXPECT_TRUE(markRan);
 }
 
 TEST(QVRSADefaultsTest, BuiltInKeysAreUsableRSAKeys) {
