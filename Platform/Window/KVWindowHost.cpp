@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <vector>
@@ -228,6 +229,9 @@ struct KVWindowHost::Impl {
         GtkWidget* clip = nullptr;
     };
     std::vector<Placed> placed;
+    CGContextRef shown;  // the picture the window shows
+    CGContextRef next;   // a changed picture waiting for its frame
+    size_t unchanged = 0;
 
     // Every frame asked for shows the web views where their views are now.
     void requestFrame() {
@@ -314,9 +318,44 @@ struct KVWindowHost::Impl {
         gtk_im_context_set_cursor_location(im, &area);
     }
 
+    // After work has run on the main loop: a frame only when the picture
+    // differs from the one shown (a job that changed nothing visible, a
+    // timer's tick on a screen that stands still, costs no frame). While
+    // the display's clock draws an animation, it draws this too.
+    void refresh() {
+        if (!area) return;
+        placeWebViews();
+        if (tick) return;
+        if (!screenAnimates()) {
+            auto frame = owner->composeFrame();
+            if (frame && shown && samePixels(*frame, *shown)) {
+                ++unchanged;
+                return;
+            }
+            next = std::move(frame);
+        }
+        gtk_widget_queue_draw(area);
+    }
+    static bool samePixels(const CGContext& a, const CGContext& b) {
+        cairo_surface_t* x = cairo_get_target(a.cairo());
+        cairo_surface_t* y = cairo_get_target(b.cairo());
+        cairo_surface_flush(x);
+        cairo_surface_flush(y);
+        const int height = cairo_image_surface_get_height(x), stride = cairo_image_surface_get_stride(x);
+        if (height != cairo_image_surface_get_height(y) || stride != cairo_image_surface_get_stride(y) ||
+            cairo_image_surface_get_width(x) != cairo_image_surface_get_width(y))
+            return false;
+        return std::memcmp(cairo_image_surface_get_data(x), cairo_image_surface_get_data(y),
+                           static_cast<size_t>(height) * static_cast<size_t>(stride)) == 0;
+    }
+
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         auto* self = static_cast<Impl*>(data);
-        const auto frame = self->owner->composeFrame();
+        // The picture refresh() found changed, else one drawn now (an
+        // exposure, a frame asked for, an animation's tick).
+        const auto frame = self->next ? std::move(self->next) : self->owner->composeFrame();
+        self->next = nullptr;
+        self->shown = frame;
         if (frame) {
             cairo_surface_t* surface = cairo_get_target(frame->cairo());
             cairo_surface_flush(surface);
@@ -493,7 +532,7 @@ void KVWindowHost::open() {
     // The run loop's waits now ask for frames when work has run.
     if (!d->source) {
         auto inner = RunLoop::main().eventSource();
-        d->source = std::make_shared<RedrawingEventSource>(inner, [d] { d->requestFrame(); });
+        d->source = std::make_shared<RedrawingEventSource>(inner, [d] { d->refresh(); });
         RunLoop::main().setEventSource(d->source);
     }
     d->scheduleMinute();
@@ -515,6 +554,8 @@ void KVWindowHost::close() {
         d->window = nullptr;
         d->stage = nullptr;
         d->area = nullptr;
+        d->shown = nullptr;
+        d->next = nullptr;
         gtk_widget_destroy(w);
         d->closed = true;
     }
@@ -535,6 +576,7 @@ bool KVWindowHost::isOpen() const { return impl_->window != nullptr; }
 bool KVWindowHost::isMapped() const { return impl_->window && impl_->mapped; }
 bool KVWindowHost::wasClosed() const { return impl_->closed; }
 size_t KVWindowHost::framesDrawn() const { return impl_->frames; }
+size_t KVWindowHost::unchangedPictures() const { return impl_->unchanged; }
 void KVWindowHost::requestFrame() { impl_->requestFrame(); }
 void KVWindowHost::syncDisplay() const {
     if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
@@ -709,5 +751,13 @@ int KVWindowApplicationMain(const std::string& delegateClassName, double scale) 
     host.close();
     app->terminate();
     RunLoop::main().runUntilIdle(5.0);
-    return app->exitRequests() > 0 ? app->lastExitCode() : 0;
+    const int status = app->exitRequests() > 0 ? app->lastExitCode() : 0;
+    // The app's screens go now, while what their destructors use (the log,
+    // its settings) is still there: left to the end of the process, the
+    // shared application would be released among the static objects, after
+    // some of those, and a screen's last log line would read a released one.
+    app.reset();
+    UIApplication::resetForTesting();
+    RunLoop::main().runUntilIdle(5.0);
+    return status;
 }
