@@ -169,7 +169,12 @@ std::vector<WebViewSpot> webViewsOnScreen() {
             if (CGRectIsNull(clip) || CGRectIsEmpty(clip)) return;
             for (const auto& sub : view->subviews()) walk(sub, clip);
         };
-        walk(windows[i], windowRect);
+        // The status bar stands over every screen, pages too.
+        CGRect below = windowRect;
+        if (const double bar = KVDeviceProfile::current().statusBarHeight; bar > 0)
+            below = CGRectIntersection(windowRect, CGRectMake(windowRect.origin.x, bar, windowRect.size.width,
+                                                              std::max(0.0, CGRectGetMaxY(windowRect) - bar)));
+        walk(windows[i], below);
     }
     return spots;
 }
