@@ -11,6 +11,7 @@
 
 #include "Dispatch/KVClock.h"
 #include "Dispatch/RunLoop.h"
+#include "Dispatch/RunLoopJobs.h"
 #include "UIKit/KVDeviceProfile.h"
 #include "UIKit/KVKeyboard.h"
 #include "UIKit/KVViewRenderer.h"
@@ -36,23 +37,25 @@
 
 namespace {
 
-// Wraps the engine's GLib source that the main run loop waits in. The loop
-// calls wake() whenever work is queued for it (from any thread): that is
-// what changes the views, so it marks the picture stale; the next wait, once
-// the queued work has run, asks GTK for a frame.
+// Wraps the engine's GLib source that the main run loop waits in. Each time
+// the loop is about to wait, the work it ran since the last wait (blocks,
+// timers, answers: what changes the views) makes the picture stale, and it is
+// looked at again; a wake that ran nothing (background work ending, which
+// posted nothing) costs nothing.
 class RedrawingEventSource final : public RunLoopEventSource {
 public:
     RedrawingEventSource(std::shared_ptr<RunLoopEventSource> inner, std::function<void()> redraw)
         : inner_(std::move(inner)), redraw_(std::move(redraw)) {}
     bool dispatchPending() override { return inner_->dispatchPending(); }
     void wait(double seconds) override {
-        if (stale_.exchange(false)) redraw_();
+        const uint64_t ran = KVRunLoopJobsRun();
+        if (stale_.exchange(false) || ran != jobsSeen_) {
+            jobsSeen_ = ran;
+            redraw_();
+        }
         inner_->wait(seconds);
     }
-    void wake() override {
-        stale_.store(true);
-        inner_->wake();
-    }
+    void wake() override { inner_->wake(); }
     void markStale() { stale_.store(true); }
     const std::shared_ptr<RunLoopEventSource>& inner() const { return inner_; }
 
@@ -60,6 +63,7 @@ private:
     std::shared_ptr<RunLoopEventSource> inner_;
     std::function<void()> redraw_;
     std::atomic<bool> stale_{true};
+    uint64_t jobsSeen_ = 0;  // main thread only
 };
 
 bool layerTreeAnimates(const CALayer& layer) {
