@@ -51,8 +51,15 @@ struct Child {
     std::string pending;  // output read but not yet taken as lines
 
     Child(const std::vector<std::string>& args, const std::vector<std::string>& extra, const fs::path& errors) {
+        // This process's environment, with the extra variables in place of
+        // any of the same name.
         std::vector<std::string> variables;
-        for (char** e = environ; *e; ++e) variables.emplace_back(*e);
+        const auto named = [](const std::string& a, const std::string& b) {
+            return a.substr(0, a.find('=') + 1) == b.substr(0, b.find('=') + 1);
+        };
+        for (char** e = environ; *e; ++e)
+            if (std::none_of(extra.begin(), extra.end(), [&](const std::string& v) { return named(v, *e); }))
+                variables.emplace_back(*e);
         for (const auto& v : extra) variables.push_back(v);
         std::vector<char*> env, argv;
         for (auto& v : variables) env.push_back(v.data());
