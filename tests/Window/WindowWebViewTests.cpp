@@ -133,6 +133,19 @@ TEST_F(WindowWebViewTest, ThePageIsLiveInTheWindowAndItsLinkTakesAClick) {
     EXPECT_EQ(script("location.hash"), "#next");
 }
 
+TEST_F(WindowWebViewTest, AtHalfScaleThePageKeepsItsLayoutInPoints) {
+    // The window has half a pixel a point: the page is zoomed, so its CSS
+    // pixels stay the view's points (the field and the link where they are
+    // at full scale, in half the pixels).
+    openWindow(0.5);
+    ASSERT_TRUE(waitForPixel(pagePoint(200, 100), 0xff0000));
+    script("document.getElementById('field').style.background = 'rgb(0, 255, 255)'");
+    EXPECT_TRUE(waitForPixel(pagePoint(100, 220), 0x00ffff)) << "the field is not where its points put it";
+    EXPECT_TRUE(waitForPixel(pagePoint(260, 220), 0xff0000)) << "the field is wider than its 200 points";
+    click(pagePoint(60, 30));
+    EXPECT_TRUE(waitForPixel(pagePoint(200, 100), 0x0000ff)) << "the click missed the link";
+}
+
 TEST_F(WindowWebViewTest, KeysGoToThePageFieldClickedAndBackToTheAppsField) {
     openWindow();
     ASSERT_TRUE(waitForPixel(pagePoint(200, 100), 0xff0000));
