@@ -11,10 +11,11 @@
 // nanoseconds on the CPU), so a thread that never wakes costs exactly 0.
 #include <benchmark/benchmark.h>
 
+#include "support/ChildProcess.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,8 +31,6 @@
 
 #include <X11/Xlib.h>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,33 +42,8 @@ namespace fs = std::filesystem;
 
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnvironment, int stdoutFd = -1,
             int fd3 = -1) {
-    std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        bool replaced = false;
-        for (const auto& extra : extraEnvironment)
-            if (entry.substr(0, entry.find('=') + 1) == extra.substr(0, extra.find('=') + 1)) replaced = true;
-        if (!replaced) variables.push_back(entry);
-    }
-    for (const auto& extra : extraEnvironment) variables.push_back(extra);
-    std::vector<char*> env, argv;
-    for (auto& v : variables) env.push_back(v.data());
-    env.push_back(nullptr);
-    std::vector<std::string> argsCopy = args;
-    for (auto& a : argsCopy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0) {
-        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&actions, fd3, 3);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) fail("cannot start " + args[0]);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = kvtest::spawnProcess(args, extraEnvironment, {.stdoutFd = stdoutFd, .fd3 = fd3});
+    if (pid == 0) fail("cannot start " + args[0]);
     return pid;
 }
 

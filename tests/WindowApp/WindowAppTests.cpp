@@ -11,11 +11,11 @@
 // points follow the screens' layout; the test then compares the window's
 // pixels there with this process's picture of them.
 #include "support/LoginTestSupport.h"
+#include "support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,8 +31,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
-
-extern char** environ;
 
 using namespace logintest;
 
@@ -51,31 +49,9 @@ struct Child {
     std::string pending;  // output read but not yet taken as lines
 
     Child(const std::vector<std::string>& args, const std::vector<std::string>& extra, const fs::path& errors) {
-        // This process's environment, with the extra variables in place of
-        // any of the same name.
-        std::vector<std::string> variables;
-        const auto named = [](const std::string& a, const std::string& b) {
-            return a.substr(0, a.find('=') + 1) == b.substr(0, b.find('=') + 1);
-        };
-        for (char** e = environ; *e; ++e)
-            if (std::none_of(extra.begin(), extra.end(), [&](const std::string& v) { return named(v, *e); }))
-                variables.emplace_back(*e);
-        for (const auto& v : extra) variables.push_back(v);
-        std::vector<char*> env, argv;
-        for (auto& v : variables) env.push_back(v.data());
-        env.push_back(nullptr);
-        std::vector<std::string> copy = args;
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
         int fds[2];
         if (pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0) pid = 0;
-        posix_spawn_file_actions_destroy(&actions);
+        pid = kvtest::spawnProcess(args, extra, {.stdoutFd = fds[1], .stderrPath = errors.string(), .closeInChild = fds[0]});
         close(fds[1]);
         out = fds[0];
     }
