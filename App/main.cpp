@@ -7,6 +7,7 @@
 #include "App/KVLaunchSettings.h"
 #include "Foundation/NSPathUtilities.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
+#include "JQRouter/JQRouter.h"
 #include "UIKit/UIApplication.h"
 #include "Window/KVWindowHost.h"
 
@@ -47,7 +48,13 @@ int main(int argc, char* argv[]) {
             return 2;
         }
         const char* scale = std::getenv("KV_WINDOW_SCALE");
-        return KVWindowApplicationMain(delegateClassName, scale && *scale ? *KVWindowScaleFromText(scale) : 1.0);
+        const int status =
+            KVWindowApplicationMain(delegateClassName, scale && *scale ? *KVWindowScaleFromText(scale) : 1.0);
+        // The router holds the root navigation too: its screens go here, not
+        // among the static objects at exit, where their last log lines would
+        // reach loggers already gone (a person closes the window on any screen).
+        JQRouter::instance()->setRootNavigationController(nullptr);
+        return status;
     }
     return UIApplicationMain(argc, argv, "", delegateClassName);
 }

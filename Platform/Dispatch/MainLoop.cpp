@@ -64,6 +64,7 @@ std::size_t MainLoop::runQueued() {
             job = std::move(jobs.front());
             jobs.pop_front();
         }
+        ++jobsRun;
         job();
     }
     return ran;

@@ -62,6 +62,8 @@ public:
     // Runs, one at a time and in order, the jobs queued when called.
     // Returns how many ran.
     std::size_t runQueued();
+    // Jobs run so far (main thread only).
+    std::uint64_t jobsRun = 0;
 };
 
 }  // namespace kv::dispatch

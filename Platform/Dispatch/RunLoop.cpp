@@ -1,4 +1,5 @@
 #include "Dispatch/RunLoop.h"
+#include "Dispatch/RunLoopJobs.h"
 
 #include <algorithm>
 #include <chrono>
@@ -162,6 +163,8 @@ double RunLoop::nextFireTime() const {
 void RunLoop::setEventSource(std::shared_ptr<RunLoopEventSource> source) {
     runtime().loop.setEventSource(std::move(source));
 }
+
+uint64_t KVRunLoopJobsRun() { return runtime().loop.jobsRun; }
 
 std::shared_ptr<RunLoopEventSource> RunLoop::eventSource() const {
     return runtime().loop.eventSource();

@@ -340,6 +340,8 @@ struct CurlEngine::Impl {
         return !commands.empty();
     }
 
+    static constexpr int kIdleWaitMs = 24 * 3600 * 1000;
+
     void run() {
         // A peer that hangs up mid-write must fail the transfer, not raise
         // SIGPIPE in the process (curl's resolver threads inherit the mask).
@@ -368,7 +370,11 @@ struct CurlEngine::Impl {
             }
             // Commands the engine thread gave itself meanwhile (a transfer
             // started from a completion) run at once, without waiting.
-            if (!hasCommands()) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            // Otherwise it sleeps until a socket, one of curl's own timers (a
+            // transfer's time-out, a retry), a command or the stop wakes it:
+            // curl shortens the wait to its next timer itself, so an idle
+            // engine does not wake at all.
+            if (!hasCommands()) curl_multi_poll(multi, nullptr, 0, kIdleWaitMs, nullptr);
         }
     }
 

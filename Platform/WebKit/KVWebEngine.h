@@ -33,6 +33,12 @@ bool isStarted();
 // change does not reach its page); on a display that is not X11 the
 // display's own scale stays.
 void useWindowScale(int scale);
+// A desktop window showing web views in place draws its own pixels: while it
+// holds the display's scale, the display stays at `scale` (the window's
+// pixels are its own) and useWindowScale changes nothing; views made then
+// paint at that scale. release gives useWindowScale back its say.
+void holdWindowScale(int scale);
+void releaseWindowScale();
 
 // The JSON form of a script value; nullopt for a value that has none
 // (a function, a symbol). undefined is null.
@@ -160,4 +166,20 @@ struct WKWebView::Engine {
     void settle(const std::shared_ptr<Pending>& answer);
 
     void stopTasks();
+
+    // In place: the engine's widget shown by a desktop window inside
+    // `container` (a GtkLayout clipping it) at `x`, `y` of the container's
+    // pixels, `scale` pixels a point. The page keeps its layout in points
+    // (it is zoomed by the scale). Moving it again only moves or resizes it.
+    void place(GtkWidget* container, int x, int y, double scale);
+    // Back in its offscreen window at one pixel a point; the view's last
+    // paint is taken again, since the page may have changed in place.
+    void unplace();
+    bool isPlaced() const { return placedIn != nullptr; }
+    GtkWidget* placedIn = nullptr;
+    double placedScale = 0;
+    gulong focusHandler = 0;  // a press in the page takes the keyboard
+    // Sizes the engine's widget for the view's bounds (in place: times the
+    // scale).
+    void fitWidget();
 };

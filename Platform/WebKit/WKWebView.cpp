@@ -591,6 +591,9 @@ WKWebView::~WKWebView() {
     g_object_set_data(G_OBJECT(e.manager), "kv-web-view", nullptr);
     e.controller->kvEngine().detach(e.manager);
     webkit_web_view_stop_loading(e.view);
+    // A view shown in place leaves the desktop window's container with it.
+    if (e.placedIn) gtk_container_remove(GTK_CONTAINER(e.placedIn), GTK_WIDGET(e.view));
+    e.placedIn = nullptr;
     gtk_widget_destroy(e.window);
     g_object_unref(e.view);
     g_object_unref(e.manager);
@@ -665,11 +668,69 @@ void WKWebView::setBounds(CGRect newBounds) {
             sub->setFrame(CGRectMake(0, 0, newBounds.size.width, newBounds.size.height));
         }
     }
-    if (!engine_) return;
-    const int w = std::max(1, static_cast<int>(std::lround(newBounds.size.width)));
-    const int h = std::max(1, static_cast<int>(std::lround(newBounds.size.height)));
-    gtk_widget_set_size_request(GTK_WIDGET(engine_->view), w, h);
-    gtk_window_resize(GTK_WINDOW(engine_->window), w, h);
+    if (engine_) engine_->fitWidget();
+}
+
+void WKWebView::Engine::fitWidget() {
+    const CGRect b = owner->bounds();
+    const double scale = placedIn ? placedScale : 1.0;
+    const int w = std::max(1, static_cast<int>(std::lround(b.size.width * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(b.size.height * scale)));
+    int oldW = 0, oldH = 0;
+    gtk_widget_get_size_request(GTK_WIDGET(view), &oldW, &oldH);
+    if (oldW != w || oldH != h) gtk_widget_set_size_request(GTK_WIDGET(view), w, h);
+    if (!placedIn) gtk_window_resize(GTK_WINDOW(window), w, h);
+}
+
+void WKWebView::Engine::place(GtkWidget* container, int x, int y, double scale) {
+    GtkWidget* widget = GTK_WIDGET(view);
+    if (placedIn != container) {
+        g_object_ref(widget);
+        if (GtkWidget* parent = gtk_widget_get_parent(widget)) gtk_container_remove(GTK_CONTAINER(parent), widget);
+        placedIn = container;
+        placedScale = scale;
+        fitWidget();
+        gtk_layout_put(GTK_LAYOUT(container), widget, x, y);
+        g_object_unref(widget);
+        gtk_widget_show(widget);
+        // A press in the page gives it the keyboard, as a tap on a phone
+        // gives a page's field the keys (the engine does not ask for it).
+        if (!focusHandler)
+            focusHandler = g_signal_connect(widget, "event",
+                                            G_CALLBACK(+[](GtkWidget* w, GdkEvent* e, gpointer) -> gboolean {
+                                                if (e->type == GDK_BUTTON_PRESS && !gtk_widget_has_focus(w))
+                                                    gtk_widget_grab_focus(w);
+                                                return FALSE;
+                                            }),
+                                            nullptr);
+    } else {
+        int oldX = 0, oldY = 0;
+        gtk_container_child_get(GTK_CONTAINER(container), widget, "x", &oldX, "y", &oldY, nullptr);
+        if (oldX != x || oldY != y) gtk_layout_move(GTK_LAYOUT(container), widget, x, y);
+        placedScale = scale;
+        fitWidget();
+    }
+    // The page lays out in points: its CSS pixels stay the view's points
+    // whatever the window's scale.
+    if (webkit_web_view_get_zoom_level(view) != scale) webkit_web_view_set_zoom_level(view, scale);
+}
+
+void WKWebView::Engine::unplace() {
+    if (!placedIn) return;
+    GtkWidget* widget = GTK_WIDGET(view);
+    if (focusHandler) g_signal_handler_disconnect(widget, focusHandler);
+    focusHandler = 0;
+    g_object_ref(widget);
+    gtk_container_remove(GTK_CONTAINER(placedIn), widget);
+    placedIn = nullptr;
+    placedScale = 0;
+    gtk_container_add(GTK_CONTAINER(window), widget);
+    g_object_unref(widget);
+    if (webkit_web_view_get_zoom_level(view) != 1.0) webkit_web_view_set_zoom_level(view, 1.0);
+    fitWidget();
+    gtk_widget_show(widget);
+    // What the screen draws in its place is the page as it is now.
+    owner->kvRepaint();
 }
 
 // ------------------------------------------------------------ loading

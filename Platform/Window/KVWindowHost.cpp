@@ -1,13 +1,17 @@
 #include "Window/KVWindowHost.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
+#include <vector>
 
 #include "Dispatch/KVClock.h"
 #include "Dispatch/RunLoop.h"
+#include "Dispatch/RunLoopJobs.h"
 #include "UIKit/KVDeviceProfile.h"
 #include "UIKit/KVKeyboard.h"
 #include "UIKit/KVViewRenderer.h"
@@ -23,6 +27,7 @@
 #include "UIKit/UIViewController.h"
 #include "UIKit/UIWindow.h"
 #include "WebKit/KVWebEngine.h"
+#include "WebKit/WKWebView.h"
 
 // Last: the X headers define names (None, Status) that the platform headers use.
 #include <gdk/gdkkeysyms.h>
@@ -32,23 +37,25 @@
 
 namespace {
 
-// Wraps the engine's GLib source that the main run loop waits in. The loop
-// calls wake() whenever work is queued for it (from any thread): that is
-// what changes the views, so it marks the picture stale; the next wait, once
-// the queued work has run, asks GTK for a frame.
+// Wraps the engine's GLib source that the main run loop waits in. Each time
+// the loop is about to wait, the work it ran since the last wait (blocks,
+// timers, answers: what changes the views) makes the picture stale, and it is
+// looked at again; a wake that ran nothing (background work ending, which
+// posted nothing) costs nothing.
 class RedrawingEventSource final : public RunLoopEventSource {
 public:
     RedrawingEventSource(std::shared_ptr<RunLoopEventSource> inner, std::function<void()> redraw)
         : inner_(std::move(inner)), redraw_(std::move(redraw)) {}
     bool dispatchPending() override { return inner_->dispatchPending(); }
     void wait(double seconds) override {
-        if (stale_.exchange(false)) redraw_();
+        const uint64_t ran = KVRunLoopJobsRun();
+        if (stale_.exchange(false) || ran != jobsSeen_) {
+            jobsSeen_ = ran;
+            redraw_();
+        }
         inner_->wait(seconds);
     }
-    void wake() override {
-        stale_.store(true);
-        inner_->wake();
-    }
+    void wake() override { inner_->wake(); }
     void markStale() { stale_.store(true); }
     const std::shared_ptr<RunLoopEventSource>& inner() const { return inner_; }
 
@@ -56,6 +63,7 @@ private:
     std::shared_ptr<RunLoopEventSource> inner_;
     std::function<void()> redraw_;
     std::atomic<bool> stale_{true};
+    uint64_t jobsSeen_ = 0;  // main thread only
 };
 
 bool layerTreeAnimates(const CALayer& layer) {
@@ -123,6 +131,58 @@ std::shared_ptr<UINavigationController> backStack() {
     return found;
 }
 
+// A web view the window shows in place: the engine's own widget, at the
+// view's rect and clipped to what of it is on screen.
+struct WebViewSpot {
+    std::shared_ptr<WKWebView> view;
+    CGRect rect;  // the view's bounds on the screen, in points
+    CGRect clip;  // the part of it its clipping ancestors and window leave
+};
+
+CGRect onScreen(const UIView& view, CGRect rect, const UIWindow& window) {
+    CGRect r = view.convertRectToView(rect, nullptr);
+    r.origin = CGPointMake(r.origin.x + window.frame().origin.x, r.origin.y + window.frame().origin.y);
+    return r;
+}
+
+// Web views whose engine runs, in a visible branch of a visible window, from
+// back to front. One under a window shown above its own (an alert, a
+// panel) is left to the picture, which draws its last paint beneath
+// whatever covers it; so is one with nothing on screen.
+std::vector<WebViewSpot> webViewsOnScreen() {
+    std::vector<WebViewSpot> spots;
+    const auto windows = UIWindow::kvVisibleWindows();
+    // Where views stand after the layout the picture is drawn with.
+    for (const auto& window : windows) window->layoutIfNeeded();
+    for (size_t i = 0; i < windows.size(); ++i) {
+        const UIWindow& window = *windows[i];
+        const CGRect windowRect = window.frame();
+        std::function<void(const std::shared_ptr<UIView>&, CGRect)> walk = [&](const std::shared_ptr<UIView>& view,
+                                                                              CGRect clip) {
+            if (!view || view->isHidden() || view->alpha() < 0.01) return;
+            const CGRect rect = onScreen(*view, view->bounds(), window);
+            if (auto web = std::dynamic_pointer_cast<WKWebView>(view)) {
+                if (!web->kvHasEngine()) return;
+                CGRect visible = CGRectIntersection(clip, rect);
+                for (size_t j = i + 1; j < windows.size() && !CGRectIsEmpty(visible); ++j)
+                    if (CGRectIntersectsRect(windows[j]->frame(), visible)) visible = CGRectNull;
+                if (!CGRectIsNull(visible) && !CGRectIsEmpty(visible)) spots.push_back({web, rect, visible});
+                return;  // the page draws its own content
+            }
+            if (view->clipsToBounds()) clip = CGRectIntersection(clip, rect);
+            if (CGRectIsNull(clip) || CGRectIsEmpty(clip)) return;
+            for (const auto& sub : view->subviews()) walk(sub, clip);
+        };
+        // The status bar stands over every screen, pages too.
+        CGRect below = windowRect;
+        if (const double bar = KVDeviceProfile::current().statusBarHeight; bar > 0)
+            below = CGRectIntersection(windowRect, CGRectMake(windowRect.origin.x, bar, windowRect.size.width,
+                                                              std::max(0.0, CGRectGetMaxY(windowRect) - bar)));
+        walk(windows[i], below);
+    }
+    return spots;
+}
+
 UIKeyInput* firstResponderInput() { return dynamic_cast<UIKeyInput*>(UIResponder::currentFirstResponder().get()); }
 
 void drawText(cairo_t* cr, const std::string& text, double x, double y, double size, bool rightAligned) {
@@ -156,6 +216,7 @@ struct KVWindowHost::Impl {
     KVWindowHost* owner = nullptr;
     std::string title;
     GtkWidget* window = nullptr;
+    GtkWidget* stage = nullptr;  // the picture, with web views' clips above it
     GtkWidget* area = nullptr;
     GtkIMContext* im = nullptr;
     std::shared_ptr<RedrawingEventSource> source;
@@ -171,8 +232,71 @@ struct KVWindowHost::Impl {
     std::shared_ptr<UITouch> touch;
     std::shared_ptr<UIEvent> event;
 
+    // Web views shown in place, each in a clipping container of its own.
+    struct Placed {
+        std::weak_ptr<WKWebView> view;
+        GtkWidget* clip = nullptr;
+    };
+    std::vector<Placed> placed;
+    CGContextRef shown;  // the picture the window shows
+    CGContextRef next;   // a changed picture waiting for its frame
+    size_t unchanged = 0;
+
+    // Every frame asked for shows the web views where their views are now.
     void requestFrame() {
-        if (area) gtk_widget_queue_draw(area);
+        if (!area) return;
+        placeWebViews();
+        gtk_widget_queue_draw(area);
+    }
+    // Puts each web view on screen over its rect (moved, sized, clipped)
+    // and gives those that left it back to the engine's offscreen window.
+    void placeWebViews() {
+        if (!stage) return;
+        const double s = owner->scale_;
+        const auto px = [s](double points) { return static_cast<int>(std::lround(points * s)); };
+        std::vector<Placed> next;
+        for (const auto& spot : webViewsOnScreen()) {
+            auto it = std::find_if(placed.begin(), placed.end(),
+                                   [&](const Placed& p) { return p.view.lock() == spot.view; });
+            GtkWidget* clip = nullptr;
+            if (it != placed.end()) {
+                clip = it->clip;
+                placed.erase(it);
+            } else {
+                clip = gtk_layout_new(nullptr, nullptr);
+                gtk_fixed_put(GTK_FIXED(stage), clip, 0, 0);
+            }
+            const int x = px(spot.clip.origin.x), y = px(spot.clip.origin.y);
+            const int w = std::max(1, px(CGRectGetMaxX(spot.clip)) - x);
+            const int h = std::max(1, px(CGRectGetMaxY(spot.clip)) - y);
+            int oldX = 0, oldY = 0, oldW = 0, oldH = 0;
+            gtk_container_child_get(GTK_CONTAINER(stage), clip, "x", &oldX, "y", &oldY, nullptr);
+            if (oldX != x || oldY != y) gtk_fixed_move(GTK_FIXED(stage), clip, x, y);
+            gtk_widget_get_size_request(clip, &oldW, &oldH);
+            if (oldW != w || oldH != h) gtk_widget_set_size_request(clip, w, h);
+            spot.view->kvEngine().place(clip, px(spot.rect.origin.x) - x, px(spot.rect.origin.y) - y, s);
+            gtk_widget_show(clip);
+            next.push_back({spot.view, clip});
+        }
+        for (auto& gone : placed) releasePlaced(gone);
+        placed = std::move(next);
+    }
+    static void releasePlaced(Placed& p) {
+        if (auto view = p.view.lock(); view && view->kvHasEngine() && view->kvEngine().placedIn == p.clip)
+            view->kvEngine().unplace();
+        gtk_widget_destroy(p.clip);
+        p.clip = nullptr;
+    }
+    void releaseAllPlaced() {
+        for (auto& p : placed) releasePlaced(p);
+        placed.clear();
+    }
+    // Whether the keyboard's focus is in a page shown in place: its keys are
+    // the page's then.
+    bool pageHasFocus() const {
+        if (!window) return false;
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+        return focus && WEBKIT_IS_WEB_VIEW(focus);
     }
     CGPoint toScreen(CGPoint pixel) const { return CGPointMake(pixel.x / owner->scale_, pixel.y / owner->scale_); }
     void send(UITouchPhase phase, CGPoint screen) {
@@ -203,9 +327,44 @@ struct KVWindowHost::Impl {
         gtk_im_context_set_cursor_location(im, &area);
     }
 
+    // After work has run on the main loop: a frame only when the picture
+    // differs from the one shown (a job that changed nothing visible, a
+    // timer's tick on a screen that stands still, costs no frame). While
+    // the display's clock draws an animation, it draws this too.
+    void refresh() {
+        if (!area) return;
+        placeWebViews();
+        if (tick) return;
+        if (!screenAnimates()) {
+            auto frame = owner->composeFrame();
+            if (frame && shown && samePixels(*frame, *shown)) {
+                ++unchanged;
+                return;
+            }
+            next = std::move(frame);
+        }
+        gtk_widget_queue_draw(area);
+    }
+    static bool samePixels(const CGContext& a, const CGContext& b) {
+        cairo_surface_t* x = cairo_get_target(a.cairo());
+        cairo_surface_t* y = cairo_get_target(b.cairo());
+        cairo_surface_flush(x);
+        cairo_surface_flush(y);
+        const int height = cairo_image_surface_get_height(x), stride = cairo_image_surface_get_stride(x);
+        if (height != cairo_image_surface_get_height(y) || stride != cairo_image_surface_get_stride(y) ||
+            cairo_image_surface_get_width(x) != cairo_image_surface_get_width(y))
+            return false;
+        return std::memcmp(cairo_image_surface_get_data(x), cairo_image_surface_get_data(y),
+                           static_cast<size_t>(height) * static_cast<size_t>(stride)) == 0;
+    }
+
     static gboolean onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
         auto* self = static_cast<Impl*>(data);
-        const auto frame = self->owner->composeFrame();
+        // The picture refresh() found changed, else one drawn now (an
+        // exposure, a frame asked for, an animation's tick).
+        const auto frame = self->next ? std::move(self->next) : self->owner->composeFrame();
+        self->next = nullptr;
+        self->shown = frame;
         if (frame) {
             cairo_surface_t* surface = cairo_get_target(frame->cairo());
             cairo_surface_flush(surface);
@@ -226,6 +385,7 @@ struct KVWindowHost::Impl {
             self->tick = 0;
             return G_SOURCE_REMOVE;
         }
+        self->placeWebViews();
         gtk_widget_queue_draw(widget);
         return G_SOURCE_CONTINUE;
     }
@@ -239,6 +399,8 @@ struct KVWindowHost::Impl {
     static gboolean onButtonPress(GtkWidget*, GdkEventButton* e, gpointer data) {
         auto* self = static_cast<Impl*>(data);
         if (e->type != GDK_BUTTON_PRESS) return TRUE;  // the finger taps again itself
+        // A press on the app's picture takes the keyboard back from a page.
+        if (self->pageHasFocus()) gtk_window_set_focus(GTK_WINDOW(self->window), nullptr);
         if (e->button == 8) {
             self->owner->goBack();
         } else if (e->button == 1) {
@@ -276,6 +438,7 @@ struct KVWindowHost::Impl {
             self->owner->goBack();
             return TRUE;
         }
+        if (self->pageHasFocus()) return FALSE;  // typing into the page
         self->placeInputMethod();
         if (firstResponderInput() && gtk_im_context_filter_keypress(self->im, e)) return TRUE;
         switch (e->keyval) {
@@ -287,6 +450,7 @@ struct KVWindowHost::Impl {
     }
     static gboolean onKeyRelease(GtkWidget*, GdkEventKey* e, gpointer data) {
         auto* self = static_cast<Impl*>(data);
+        if (self->pageHasFocus()) return FALSE;
         return firstResponderInput() && gtk_im_context_filter_keypress(self->im, e);
     }
     static gboolean onFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
@@ -315,7 +479,9 @@ struct KVWindowHost::Impl {
     }
     static void onDestroy(GtkWidget*, gpointer data) {
         auto* self = static_cast<Impl*>(data);
+        self->releaseAllPlaced();
         self->window = nullptr;
+        self->stage = nullptr;
         self->area = nullptr;
         self->closed = true;
         RunLoop::main().stop();
@@ -340,6 +506,9 @@ size_t KVWindowHost::pixelHeight() const {
 void KVWindowHost::open() {
     if (impl_->window) return;
     kv::webkit::ensureStarted();
+    // The window's pixels are its own (the scale above): the display keeps
+    // one pixel a point, and pages shown in place are zoomed instead.
+    kv::webkit::holdWindowScale(1);
     auto* d = impl_.get();
     d->closed = false;
     d->mapped = false;
@@ -351,7 +520,9 @@ void KVWindowHost::open() {
     gtk_widget_add_events(d->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
                                        GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
     gtk_widget_add_events(d->window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
-    gtk_container_add(GTK_CONTAINER(d->window), d->area);
+    d->stage = gtk_fixed_new();
+    gtk_fixed_put(GTK_FIXED(d->stage), d->area, 0, 0);
+    gtk_container_add(GTK_CONTAINER(d->window), d->stage);
 
     d->im = gtk_im_multicontext_new();
     g_signal_connect(d->im, "commit", G_CALLBACK(Impl::onCommit), d);
@@ -370,7 +541,7 @@ void KVWindowHost::open() {
     // The run loop's waits now ask for frames when work has run.
     if (!d->source) {
         auto inner = RunLoop::main().eventSource();
-        d->source = std::make_shared<RedrawingEventSource>(inner, [d] { d->requestFrame(); });
+        d->source = std::make_shared<RedrawingEventSource>(inner, [d] { d->refresh(); });
         RunLoop::main().setEventSource(d->source);
     }
     d->scheduleMinute();
@@ -388,8 +559,12 @@ void KVWindowHost::close() {
         d->tick = 0;
         g_signal_handlers_disconnect_by_data(w, d);
         g_signal_handlers_disconnect_by_data(d->area, d);
+        d->releaseAllPlaced();
         d->window = nullptr;
+        d->stage = nullptr;
         d->area = nullptr;
+        d->shown = nullptr;
+        d->next = nullptr;
         gtk_widget_destroy(w);
         d->closed = true;
     }
@@ -403,12 +578,14 @@ void KVWindowHost::close() {
         d->source.reset();
     }
     d->mapped = false;
+    kv::webkit::releaseWindowScale();
 }
 
 bool KVWindowHost::isOpen() const { return impl_->window != nullptr; }
 bool KVWindowHost::isMapped() const { return impl_->window && impl_->mapped; }
 bool KVWindowHost::wasClosed() const { return impl_->closed; }
 size_t KVWindowHost::framesDrawn() const { return impl_->frames; }
+size_t KVWindowHost::unchangedPictures() const { return impl_->unchanged; }
 void KVWindowHost::requestFrame() { impl_->requestFrame(); }
 void KVWindowHost::syncDisplay() const {
     if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
@@ -583,5 +760,13 @@ int KVWindowApplicationMain(const std::string& delegateClassName, double scale) 
     host.close();
     app->terminate();
     RunLoop::main().runUntilIdle(5.0);
-    return app->exitRequests() > 0 ? app->lastExitCode() : 0;
+    const int status = app->exitRequests() > 0 ? app->lastExitCode() : 0;
+    // The app's screens go now, while what their destructors use (the log,
+    // its settings) is still there: left to the end of the process, the
+    // shared application would be released among the static objects, after
+    // some of those, and a screen's last log line would read a released one.
+    app.reset();
+    UIApplication::resetForTesting();
+    RunLoop::main().runUntilIdle(5.0);
+    return status;
 }

@@ -10,10 +10,17 @@
 //
 // Redraws follow what the app does, never a polling timer: any work queued
 // on the main run loop (what changes views: events, timers, answers) marks
-// the picture stale, and the window asks GTK for one frame, which GTK's frame
-// clock paces at the display's rate. While a layer animation runs, each frame
-// asks for the next; an idle app draws nothing and wakes nothing but once a
-// minute, for the status bar's clock.
+// the picture stale; once that work has run the picture is drawn again and,
+// only when it differs from the one shown, the window asks GTK for a frame,
+// which GTK's frame clock paces at the display's rate. While a layer
+// animation runs, each frame asks for the next; an idle app draws nothing and
+// wakes nothing but once a minute, for the status bar's clock.
+//
+// Web views are shown in place: the engine's own widget stands over the
+// view's rect (moved and sized with it, clipped by the views around it that
+// clip, taken away while it is hidden, off screen or under a window shown
+// above its own), so the page is live and takes the clicks, wheel and keys
+// over it; the picture beneath keeps the page's last paint.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +72,9 @@ public:
     unsigned long xWindow() const;
     // Frames painted so far.
     size_t framesDrawn() const;
+    // Times work on the main loop left the picture as it was shown, so that
+    // no frame was drawn for it.
+    size_t unchangedPictures() const;
     // Asks for one frame (paced by GTK), whether or not anything changed.
     void requestFrame();
     // Waits until the X server has carried out everything GTK sent it, so

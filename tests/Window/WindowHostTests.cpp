@@ -119,8 +119,10 @@ TEST_F(WindowHostTest, ClicksTapAndEscapeOrTheBackButtonGoesBack) {
     moveTo(CGPointMake(300, 600));
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XFlush(display_);
-    const size_t before = host_->framesDrawn();
-    ASSERT_TRUE(waitFor([&] { return host_->framesDrawn() > before; }));
+    // Handled once the loop has looked at the picture again (a frame, or
+    // none when the touch left it as it was).
+    const size_t before = host_->framesDrawn(), unchanged = host_->unchangedPictures();
+    ASSERT_TRUE(waitFor([&] { return host_->framesDrawn() > before || host_->unchangedPictures() > unchanged; }));
     driver_.settle(1);
     EXPECT_EQ(taps, 0);
     EXPECT_EQ(screen_->nav->viewControllers().size(), 1u);
@@ -196,10 +198,19 @@ TEST_F(WindowHostTest, TheServersPixelsAreTheRenderersPictureWithTheDevicesChrom
 }
 
 TEST_F(WindowHostTest, FramesFollowChangesAndKeepComingWhileAnAnimationRuns) {
+    // Work that leaves the picture as it is draws no frame (a clock's tick,
+    // an answer that changes nothing on screen).
+    size_t unchanged = host_->unchangedPictures();
+    dispatch_async(dispatch_get_main_queue(), [&] { screen_->push->setBackgroundColor(screen_->push->backgroundColor()); });
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return host_->unchangedPictures() > unchanged; }))
+        << "work that changed nothing asked for a frame";
+
     // A change made by work on the main queue is drawn without being asked.
     size_t before = host_->framesDrawn();
+    unchanged = host_->unchangedPictures();
     dispatch_async(dispatch_get_main_queue(), [&] { screen_->push->setBackgroundColor(UIColor::blueColor()); });
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return host_->framesDrawn() > before; }));
+    EXPECT_EQ(host_->unchangedPictures(), unchanged);
     const auto picture = shot();
     const CGPoint p = centre(screen_->push);
     EXPECT_EQ(picture.at(static_cast<int>(p.x) - 70, static_cast<int>(p.y)), 0x0000ffu);
