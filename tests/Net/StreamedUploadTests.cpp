@@ -388,3 +388,36 @@ TEST_F(StreamedUploadTest, RedirectThatKeepsTheMethodSendsTheStreamAgain) {
     EXPECT_EQ(o.json()["parts"][0]["size"], 70000);
     EXPECT_EQ(o.json()["parts"][0]["digest"], KVRequestCache::partDigest(std::string(70000, '\x33')));
 }
+
+TEST_F(StreamedUploadTest, UploadEndpointRefusesABodyThatIsNotAForm) {
+    const std::string file = path("raw.bin");
+    writePatternFile(file, 500000);
+    auto session = mainQueueSession();
+    struct Case {
+        const char* record;
+        std::string contentType;
+        int status;
+    } cases[] = {
+        {"raw bytes", "application/octet-stream", 400},
+        {"a form with no boundary in the body", "multipart/form-data; boundary=absent", 400},
+    };
+    for (const Case& c : cases) {
+        NSMutableURLRequest request = uploadRequest();
+        request.setValue(c.contentType, "Content-Type");
+        auto out = std::make_shared<Outcome>();
+        Outcome o = runTask(session->uploadTaskWithRequestFromFile(request, *NSURL::fileURLWithPath(file), recorder(out)),
+                            out);
+        ASSERT_EQ(o.error, nullptr) << c.record << ": " << o.describe();
+        EXPECT_EQ(o.status(), c.status) << c.record << ": " << text(o.data);
+        EXPECT_TRUE(o.json().contains("error")) << c.record;
+    }
+    // The server goes on answering on new connections.
+    KVMultipartFormData form;
+    form.appendPartWithFormData(bytes("after"), "note");
+    NSMutableURLRequest request = uploadRequest();
+    form.applyBodyStream(request);
+    auto out = std::make_shared<Outcome>();
+    Outcome o = runTask(session->uploadTaskWithStreamedRequest(request, recorder(out)), out);
+    ASSERT_EQ(o.status(), 200) << o.describe();
+    EXPECT_EQ(o.json()["parts"][0]["name"], "note");
+}
