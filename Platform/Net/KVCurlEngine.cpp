@@ -11,7 +11,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
@@ -156,6 +158,9 @@ struct Transfer {
     CurlEngine::Received received;
     CurlEngine::Done done;
     int64_t lastSent = -1;
+    std::shared_ptr<NSInputStream> reader;  // the copy of request.bodyStream being sent
+    int64_t streamLength = -1;              // bytes the body stream sends; -1: chunked, up to its end
+    int64_t streamSent = 0;
     std::chrono::steady_clock::time_point deadline;
     // Why a callback stopped the transfer (curl only sees a write error).
     CURLcode abortedWith = CURLE_OK;
@@ -165,6 +170,7 @@ struct Transfer {
     Transfer(const Transfer&) = delete;
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
+        if (reader) reader->close();
         if (easy) curl_easy_cleanup(easy);  // normally handed back to the engine's pool first
         if (headers) curl_slist_free_all(headers);
     }
@@ -230,6 +236,73 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_
         t->progress(ulnow, ultotal);
     }
     return 0;
+}
+
+// The body stream's copy for one try of the transfer, opened; false (and
+// the reason in the result) when there is none to read.
+bool openBodyStream(Transfer* t) {
+    const auto& source = t->request.bodyStream;
+    std::shared_ptr<NSInputStream> reader = source->copyUnopened();
+    if (!reader) {
+        if (source->streamStatus() != NSStreamStatusNotOpen) {
+            t->result.curlCode = CURLE_SEND_FAIL_REWIND;
+            t->result.curlMessage = "the request's body stream has been read already";
+            return false;
+        }
+        reader = source;
+    }
+    reader->open();
+    if (reader->streamStatus() != NSStreamStatusOpen) {
+        t->result.curlCode = CURLE_READ_ERROR;
+        t->result.bodyStreamError = reader->streamError();
+        t->result.curlMessage = t->result.bodyStreamError ? t->result.bodyStreamError->localizedDescription()
+                                                          : "the request's body stream cannot be opened";
+        reader->close();
+        return false;
+    }
+    if (t->reader) t->reader->close();
+    t->reader = std::move(reader);
+    t->streamSent = 0;
+    t->streamLength = t->request.bodyStreamLength >= 0 ? t->request.bodyStreamLength : t->reader->knownLength();
+    return true;
+}
+
+// curl asks for the next piece of the body: read straight into its buffer,
+// never more than the length it was told, and a stream that ends short of
+// that length fails the transfer rather than leaving the server waiting.
+size_t onRead(char* buffer, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    if (pastDeadline(t)) return CURL_READFUNC_ABORT;
+    size_t room = size * count;
+    if (t->streamLength >= 0) {
+        if (t->streamSent >= t->streamLength) return 0;
+        room = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(room), t->streamLength - t->streamSent));
+    }
+    const long n = t->reader->read(reinterpret_cast<uint8_t*>(buffer), room);
+    if (n < 0 || (n == 0 && t->streamLength >= 0)) {
+        t->abortedWith = CURLE_READ_ERROR;
+        t->result.bodyStreamError =
+            n < 0 ? t->reader->streamError()
+                  : NSError::errorWithDomain(NSPOSIXErrorDomain, EIO,
+                                             {{NSLocalizedDescriptionKey,
+                                               "the body stream ended after " + std::to_string(t->streamSent) +
+                                                   " of " + std::to_string(t->streamLength) + " bytes"}});
+        return CURL_READFUNC_ABORT;
+    }
+    t->streamSent += n;
+    return static_cast<size_t>(n);
+}
+
+// curl sends the body again from its start (a kept-alive connection that
+// turned out closed): a fresh copy of the stream, when it can make one.
+int onSeek(void* user, curl_off_t offset, int origin) {
+    auto* t = static_cast<Transfer*>(user);
+    if (offset != 0 || origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+    if (t->streamSent == 0) return CURL_SEEKFUNC_OK;
+    if (!t->request.bodyStream->copyUnopened()) return CURL_SEEKFUNC_CANTSEEK;
+    if (openBodyStream(t)) return CURL_SEEKFUNC_OK;
+    t->abortedWith = CURLE_READ_ERROR;
+    return CURL_SEEKFUNC_FAIL;
 }
 
 // Verifies the server's chain with the pinned certificates as the only trust
@@ -379,6 +452,13 @@ struct CurlEngine::Impl {
     }
 
     void begin(std::shared_ptr<Transfer> t) {
+        const bool hasBody = t->request.method != "GET" && t->request.method != "HEAD";
+        if (hasBody && t->request.bodyStream && !openBodyStream(t.get())) {
+            // Nothing is sent without its body: a file that has gone since
+            // the request was made fails here.
+            t->done(std::move(t->result));
+            return;
+        }
         CURL* e = takeHandle();
         if (!e) {
             TransferResult result;
@@ -420,6 +500,14 @@ struct CurlEngine::Impl {
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         } else if (r.method == "HEAD") {
             curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        } else if (t->reader) {
+            curl_easy_setopt(e, CURLOPT_POST, 1L);
+            curl_easy_setopt(e, CURLOPT_READFUNCTION, onRead);
+            curl_easy_setopt(e, CURLOPT_READDATA, t.get());
+            curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, onSeek);
+            curl_easy_setopt(e, CURLOPT_SEEKDATA, t.get());
+            curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->streamLength));
+            if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
         } else {
             if (r.method == "POST" || r.body) {
                 curl_easy_setopt(e, CURLOPT_POST, 1L);
@@ -467,6 +555,10 @@ struct CurlEngine::Impl {
             if (code == CURLE_FILESIZE_EXCEEDED) {
                 std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "response body over the limit of %lld bytes",
                               static_cast<long long>(t->request.maxBodyBytes));
+            } else if (code == CURLE_READ_ERROR) {
+                const std::string why = result.bodyStreamError ? result.bodyStreamError->localizedDescription()
+                                                               : std::string("the body stream failed");
+                std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "%s", why.c_str());
             } else {
                 std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "time-out while receiving the body");
             }

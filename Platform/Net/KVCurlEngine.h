@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "Foundation/NSData.h"
+#include "Foundation/NSError.h"
+#include "Foundation/NSInputStream.h"
 
 namespace kvnet {
 
@@ -21,6 +23,13 @@ struct TransferRequest {
     std::string method = "GET";
     std::vector<std::string> headerLines;  // "Name: value" ("Name;" for an empty value)
     std::shared_ptr<const NSData> body;    // nullptr: no body
+    // A body read while it is sent, in place of `body`. The engine reads a
+    // fresh copy of it (copyUnopened) for each try, so the stream itself is
+    // never used up; a stream that cannot be copied is read itself, once.
+    std::shared_ptr<NSInputStream> bodyStream;
+    // Bytes of bodyStream to send: -1 takes the opened stream's
+    // knownLength(), and when that is -1 too the body goes out chunked.
+    int64_t bodyStreamLength = -1;
     bool decodeContent = true;             // offer and undo gzip/deflate/br
     long timeoutMs = 60000;                // the whole transfer, decoding included
     int64_t maxBodyBytes = 0;              // decoded body bytes allowed; 0: no limit
@@ -32,6 +41,8 @@ struct TransferResult {
                                                                // body outgrew maxBodyBytes
     std::string curlMessage;                                   // curl's explanation, for logs and underlying errors
     bool trustFailure = false;                                 // the server's certificate was refused
+    NSErrorPtr bodyStreamError;  // why the body stream failed (curlCode CURLE_READ_ERROR), or could not be
+                                 // read again (CURLE_SEND_FAIL_REWIND)
     long statusCode = 0;                                       // 0 when no response arrived
     std::string httpVersion;                                   // "HTTP/1.1"
     std::vector<std::pair<std::string, std::string>> headers;  // of the last response, as received

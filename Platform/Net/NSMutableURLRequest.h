@@ -24,7 +24,14 @@ public:
     // Appends to an existing field with ",", as the platform does.
     void addValue(const std::string& value, const std::string& field);
     void setAllHTTPHeaderFields(HTTPHeaderFields fields) { headers_ = std::move(fields); }
-    void setHTTPBody(std::optional<NSData> body) { body_ = std::move(body); }
+    void setHTTPBody(std::optional<NSData> body) {
+        body_ = std::move(body);
+        if (body_) bodyStream_ = nullptr;
+    }
+    void setHTTPBodyStream(std::shared_ptr<NSInputStream> stream) {
+        bodyStream_ = std::move(stream);
+        if (bodyStream_) body_ = std::nullopt;
+    }
     void setTimeoutInterval(double seconds) {
         timeoutInterval_ = seconds;
         explicitTimeout_ = true;

@@ -28,6 +28,12 @@ std::string describe(long code, const std::shared_ptr<NSURL>& url) {
             return "bad server response";
         case NSURLErrorCannotDecodeContentData:
             return "cannot decode content data";
+        case NSURLErrorRequestBodyStreamExhausted:
+            return "request body stream exhausted";
+        case NSURLErrorFileDoesNotExist:
+            return "The requested file does not exist.";
+        case NSURLErrorNoPermissionsToReadFile:
+            return "The file could not be read because you do not have permission to access it.";
         case NSURLErrorDataLengthExceedsMaximum:
             return "resource exceeds maximum size";
         case NSURLErrorSecureConnectionFailed:

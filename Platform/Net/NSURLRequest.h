@@ -10,6 +10,7 @@
 
 #include "Net/KVHTTPHeaders.h"
 #include "Foundation/NSData.h"
+#include "Foundation/NSInputStream.h"
 #include "Foundation/NSURL.h"
 
 enum NSURLRequestCachePolicy : unsigned long {
@@ -39,6 +40,11 @@ public:
     const HTTPHeaderFields& allHTTPHeaderFields() const { return headers_; }
     std::optional<std::string> valueForHTTPHeaderField(const std::string& field) const;
     const std::optional<NSData>& HTTPBody() const { return body_; }
+    // A body read while it is sent (nullptr: none). A request has a body or a
+    // body stream, never both: setting one clears the other. Copies of the
+    // request share the stream; a session sends a fresh copy of it
+    // (NSInputStream::copyUnopened) where the stream can make one.
+    const std::shared_ptr<NSInputStream>& HTTPBodyStream() const { return bodyStream_; }
     // Seconds the whole load may take.
     double timeoutInterval() const { return timeoutInterval_; }
     // False until a timeout is given (in the initializer or by the setter):
@@ -61,6 +67,7 @@ protected:
     std::string method_ = "GET";
     HTTPHeaderFields headers_;
     std::optional<NSData> body_;
+    std::shared_ptr<NSInputStream> bodyStream_;
     double timeoutInterval_ = kDefaultTimeoutInterval;
     bool explicitTimeout_ = false;
     NSURLRequestCachePolicy cachePolicy_ = NSURLRequestUseProtocolCachePolicy;

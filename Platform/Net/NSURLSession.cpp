@@ -71,6 +71,21 @@ std::shared_ptr<NSURLSessionUploadTask> NSURLSession::uploadTaskWithRequest(cons
     return makeTask<NSURLSessionUploadTask>(request, bodyData, std::move(completion));
 }
 
+std::shared_ptr<NSURLSessionUploadTask> NSURLSession::uploadTaskWithRequestFromFile(
+    const NSURLRequest& request, const NSURL& fileURL, NSURLSessionCompletionHandler completion) {
+    auto task = makeTask<NSURLSessionUploadTask>(request, std::nullopt, std::move(completion));
+    std::lock_guard lock(task->mutex_);
+    task->body_ = nullptr;
+    // A URL that names no file gets a stream that fails when it is opened.
+    task->bodyStream_ = NSInputStream::inputStreamWithFileAtPath(fileURL.isFileURL() ? fileURL.path() : "");
+    return task;
+}
+
+std::shared_ptr<NSURLSessionUploadTask> NSURLSession::uploadTaskWithStreamedRequest(
+    const NSURLRequest& request, NSURLSessionCompletionHandler completion) {
+    return makeTask<NSURLSessionUploadTask>(request, std::nullopt, std::move(completion));
+}
+
 void NSURLSession::taskStarted(const std::shared_ptr<NSURLSessionTask>& task) {
     std::lock_guard lock(mutex_);
     running_.push_back(task);

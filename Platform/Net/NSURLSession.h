@@ -88,6 +88,17 @@ public:
     // Sends bodyData as the request's body (any body of the request itself is ignored).
     std::shared_ptr<NSURLSessionUploadTask> uploadTaskWithRequest(const NSURLRequest& request, const NSData& bodyData,
                                                                   NSURLSessionCompletionHandler completion = nullptr);
+    // Sends the file's bytes as the body, read from disk while they go out
+    // (the request's own body is ignored). The file is opened when the task
+    // sends; one that is gone by then fails the task with
+    // NSURLErrorFileDoesNotExist and nothing is sent.
+    std::shared_ptr<NSURLSessionUploadTask> uploadTaskWithRequestFromFile(
+        const NSURLRequest& request, const NSURL& fileURL, NSURLSessionCompletionHandler completion = nullptr);
+    // Sends the request's HTTPBodyStream, read while it goes out: its length
+    // from the request's "Content-Length" or the stream's known length, else
+    // chunked. Progress reaches the delegate's didSendBodyData as bytes leave.
+    std::shared_ptr<NSURLSessionUploadTask> uploadTaskWithStreamedRequest(
+        const NSURLRequest& request, NSURLSessionCompletionHandler completion = nullptr);
 
     // Cancels every running task and invalidates the session.
     void invalidateAndCancel();

@@ -81,6 +81,18 @@ NSErrorPtr errorForTransfer(const kvnet::TransferResult& r, const std::shared_pt
         default:
             break;
     }
+    if (r.curlCode == CURLE_READ_ERROR || r.curlCode == CURLE_SEND_FAIL_REWIND) {
+        // The body could not be read: the stream's own error says why (a
+        // file gone since the request was made names its path).
+        const NSErrorPtr& why = r.bodyStreamError;
+        long bodyCode = r.curlCode == CURLE_SEND_FAIL_REWIND ? NSURLErrorRequestBodyStreamExhausted
+                        : why && why->domain == NSCocoaErrorDomain && why->code == NSFileReadNoSuchFileError
+                            ? NSURLErrorFileDoesNotExist
+                        : why && why->domain == NSCocoaErrorDomain && why->code == NSFileReadNoPermissionError
+                            ? NSURLErrorNoPermissionsToReadFile
+                            : NSURLErrorUnknown;
+        return KVURLError(bodyCode, url, why ? why : curlError);
+    }
     if (r.trustFailure) {
         NSErrorPtr untrusted = KVURLError(NSURLErrorServerCertificateUntrusted, url, curlError);
         // A pinning policy refuses the server by cancelling the trust
@@ -125,6 +137,17 @@ bool isFresh(const NSCachedURLResponse& cached, double now) {
     double age = std::max(0.0, now - cached.storedDate());
     if (auto ageHeader = http->valueForHTTPHeaderField("Age")) age += std::max(0.0, std::atof(ageHeader->c_str()));
     return age < lifetime;
+}
+
+// A Content-Length value; -1 when it is not a plain decimal number.
+int64_t parseLength(const std::string& text) {
+    if (text.empty() || text.size() > 18) return -1;
+    int64_t length = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return -1;
+        length = length * 10 + (c - '0');
+    }
+    return length;
 }
 
 bool isRedirect(long status) {
@@ -175,7 +198,8 @@ struct NSURLSessionTask::Private {
     }
 
     static kvnet::TransferRequest transferFor(const Task& task, const NSURLRequest& request,
-                                              const std::shared_ptr<const NSData>& body) {
+                                              const std::shared_ptr<const NSData>& body,
+                                              const std::shared_ptr<NSInputStream>& bodyStream) {
         const auto& c = config(task);
         kvnet::TransferRequest t;
         t.url = urlWithoutFragment(*request.URL());
@@ -190,12 +214,22 @@ struct NSURLSessionTask::Private {
         fields.emplace("User-Agent", defaultUserAgent());
         fields.emplace("Accept", "*/*");
         t.decodeContent = !fields.count("Accept-Encoding");
+        const bool streamed = bodyStream && t.method != "GET" && t.method != "HEAD";
         for (const auto& [name, value] : fields) {
             if (!validHeader(name, value)) continue;  // a CR or LF would smuggle in fields of its own
+            if (streamed && NSStringLowercase(name) == "content-length") {
+                // The stream's length as the caller gives it; curl writes the
+                // field itself from it (or sends the body chunked without it).
+                t.bodyStreamLength = parseLength(value);
+                continue;
+            }
             t.headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
         }
         t.headerLines.push_back("Expect:");  // send bodies at once, as the platform does
-        if (t.method != "GET" && t.method != "HEAD") t.body = body;
+        if (t.method != "GET" && t.method != "HEAD") {
+            t.body = body;
+            t.bodyStream = bodyStream;
+        }
         double timeout = request.hasExplicitTimeout() ? request.timeoutInterval() : c.timeoutIntervalForRequest();
         t.timeoutMs = static_cast<long>(std::clamp(timeout, 0.001, 86400.0 * 365) * 1000.0);
         t.maxBodyBytes = request.maximumResponseBodyBytes().value_or(c.maximumResponseBodyBytes());
@@ -207,13 +241,15 @@ struct NSURLSessionTask::Private {
     // cannot begin before its id is stored below.
     static void load(const Task& task, const NSURLRequest& request) {
         std::shared_ptr<const NSData> body;
+        std::shared_ptr<NSInputStream> bodyStream;
         {
             std::lock_guard lock(task->mutex_);
             body = task->body_;
+            bodyStream = task->bodyStream_;
         }
         auto& engine = kvnet::CurlEngine::shared();
         uint64_t id = engine.start(
-            transferFor(task, request, body),
+            transferFor(task, request, body, bodyStream),
             [task](int64_t sent, int64_t expected) { progressed(task, sent, expected); },
             [task](int64_t received) { task->bytesReceived_ = received; },
             [task, request](kvnet::TransferResult result) { loaded(task, request, std::move(result)); });
@@ -226,6 +262,7 @@ struct NSURLSessionTask::Private {
     }
 
     static void progressed(const Task& task, int64_t sent, int64_t expected) {
+        if (expected > 0) task->expectedToSend_ = expected;
         int64_t before = task->bytesSent_.exchange(sent);
         auto delegate = task->session_->delegate();
         if (!delegate || sent <= before) return;
@@ -283,6 +320,7 @@ struct NSURLSessionTask::Private {
         if (toGET) {
             next.setHTTPMethod("GET");
             next.setHTTPBody(std::nullopt);
+            next.setHTTPBodyStream(nullptr);
             next.setValue(std::nullopt, "Content-Type");
             next.setValue(std::nullopt, "Content-Length");
         }
@@ -293,7 +331,10 @@ struct NSURLSessionTask::Private {
             tooMany = task->redirects_ >= kMaxRedirects;
             if (!tooMany) {
                 ++task->redirects_;
-                if (toGET) task->body_ = nullptr;
+                if (toGET) {
+                    task->body_ = nullptr;
+                    task->bodyStream_ = nullptr;
+                }
                 task->currentRequest_ = next;
             }
         }
@@ -361,6 +402,8 @@ NSURLSessionTask::NSURLSessionTask(std::shared_ptr<NSURLSession> session, uint64
         body_ = std::make_shared<const NSData>(std::move(*uploadBody));
     } else if (currentRequest_.HTTPBody()) {
         body_ = std::make_shared<const NSData>(*currentRequest_.HTTPBody());
+    } else if (currentRequest_.HTTPBodyStream()) {
+        bodyStream_ = currentRequest_.HTTPBodyStream();
     }
 }
 
@@ -438,5 +481,10 @@ NSErrorPtr NSURLSessionTask::error() const {
 
 int64_t NSURLSessionTask::countOfBytesExpectedToSend() const {
     std::lock_guard lock(mutex_);
-    return body_ ? static_cast<int64_t>(body_->size()) : 0;
+    if (body_) return static_cast<int64_t>(body_->size());
+    if (!bodyStream_) return 0;
+    if (int64_t reported = expectedToSend_.load(); reported > 0) return reported;
+    if (auto field = currentRequest_.valueForHTTPHeaderField("Content-Length"); field && parseLength(*field) >= 0)
+        return parseLength(*field);
+    return bodyStream_->knownLength();
 }

@@ -16,6 +16,8 @@
 
 class NSURLSession;
 
+inline constexpr int64_t NSURLSessionTransferSizeUnknown = -1;
+
 enum NSURLSessionTaskState : long {
     NSURLSessionTaskStateRunning = 0,
     NSURLSessionTaskStateSuspended = 1,
@@ -50,6 +52,8 @@ public:
     std::shared_ptr<NSURLResponse> response() const;
     NSErrorPtr error() const;
     int64_t countOfBytesSent() const { return bytesSent_.load(); }
+    // The body's length; NSURLSessionTransferSizeUnknown (-1) for a body
+    // stream of no known length (sent chunked), until the transfer learns it.
     int64_t countOfBytesExpectedToSend() const;
     int64_t countOfBytesReceived() const { return bytesReceived_.load(); }
 
@@ -73,6 +77,8 @@ private:
     NSURLSessionTaskState state_ = NSURLSessionTaskStateSuspended;
     NSURLRequest currentRequest_;
     std::shared_ptr<const NSData> body_;  // what goes out with the current request
+    std::shared_ptr<NSInputStream> bodyStream_;  // or the stream it is read from
+    std::atomic<int64_t> expectedToSend_{-1};    // as the transfer reports it
     std::shared_ptr<NSURLResponse> response_;
     NSErrorPtr error_;
     NSURLSessionCompletionHandler completion_;

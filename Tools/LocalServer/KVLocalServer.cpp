@@ -118,6 +118,7 @@ struct KVLocalServer::Listener {
     KVServerHost host;
     bool https;
     std::unique_ptr<RequestReader> reader;
+    std::unique_ptr<RequestReader> streamingReader;  // requests of streaming-body routes
     int port = -1;
 };
 
@@ -184,12 +185,38 @@ bool KVLocalServer::start() {
             const std::string any = ".*";
             l->reader->Get(any, handler).Post(any, handler).Put(any, handler).Patch(any, handler);
             l->reader->Delete(any, handler).Options(any, handler);
+            // Streaming-body routes: the body stays in the connection until
+            // the route's handler reads it.
+            l->streamingReader = std::make_unique<RequestReader>();
+            auto streaming = [this, host, https](const httplib::Request& req, httplib::Response& res,
+                                                 const httplib::ContentReader& content) {
+                KVServerBodyReader body;
+                body.read = [&content](const KVServerBodyReader::Data& data) {
+                    return content([&data](const char* bytes, size_t length) { return data(bytes, length); });
+                };
+                body.readParts = [&content, &req](const KVServerBodyReader::PartStart& start,
+                                                  const KVServerBodyReader::Data& data) {
+                    if (!req.is_multipart_form_data()) return false;
+                    return content(
+                        [&start](const httplib::MultipartFormData& file) {
+                            return start({file.name, file.filename, file.content_type, ""});
+                        },
+                        [&data](const char* bytes, size_t length) { return data(bytes, length); });
+                };
+                handle(host, https, req, res, &body);
+            };
+            l->streamingReader->Post(any, streaming).Put(any, streaming).Patch(any, streaming);
             const int port = options_.basePort > 0 ? options_.basePort + 2 * index + (https ? 0 : 1) : 0;
             const int socket = listenOn(port, l->port);
             if (socket < 0) return fail();
             l->reader->open(socket);
+            l->streamingReader->open(socket);
             endpoints.push_back({socket, https ? tls_.get() : nullptr,
                                  [reader = l->reader.get()](httplib::Stream& stream, bool closeConnection) {
+                                     return reader->serve(stream, closeConnection);
+                                 },
+                                 [this, host](std::string_view head) { return streamsBody(host, head); },
+                                 [reader = l->streamingReader.get()](httplib::Stream& stream, bool closeConnection) {
                                      return reader->serve(stream, closeConnection);
                                  }});
             listeners_.push_back(std::move(l));
@@ -220,7 +247,10 @@ void KVLocalServer::stop() {
     }
     stopCondition_.notify_all();
     // Listeners and waiting connections close; answers being written end.
-    for (auto& l : listeners) l->reader->shutDown();
+    for (auto& l : listeners) {
+        l->reader->shutDown();
+        l->streamingReader->shutDown();
+    }
     connections->stop();
     time_.stop();
 }
@@ -267,6 +297,28 @@ void KVLocalServer::route(KVServerHost host, const std::string& method, const st
 void KVLocalServer::removeRoute(KVServerHost host, const std::string& method, const std::string& path) {
     std::lock_guard lock(mutex_);
     routes_.erase({host, method, path});
+    streamingRoutes_.erase({host, method, path});
+}
+
+void KVLocalServer::routeStreamingBody(KVServerHost host, const std::string& method, const std::string& path,
+                                       KVServerBodyHandler handler) {
+    std::lock_guard lock(mutex_);
+    routes_.erase({host, method, path});
+    streamingRoutes_[{host, method, path}] = std::move(handler);
+}
+
+bool KVLocalServer::streamsBody(KVServerHost host, std::string_view head) const {
+    // "METHOD SP target SP version": the route is found by method and the
+    // decoded path, as the request reader will find it.
+    const size_t methodEnd = head.find(' ');
+    if (methodEnd == std::string_view::npos) return false;
+    const size_t targetEnd = head.find_first_of(" \r\n", methodEnd + 1);
+    if (targetEnd == std::string_view::npos) return false;
+    std::string_view target = head.substr(methodEnd + 1, targetEnd - methodEnd - 1);
+    target = target.substr(0, target.find('?'));
+    const std::string path = httplib::detail::decode_url(std::string(target), false);
+    std::lock_guard lock(mutex_);
+    return streamingRoutes_.count({host, std::string(head.substr(0, methodEnd)), path}) > 0;
 }
 
 void KVLocalServer::setFault(KVServerHost host, const std::string& method, const std::string& path,
@@ -332,6 +384,7 @@ void KVLocalServer::updateState(const std::function<void(nlohmann::json& all)>& 
 void KVLocalServer::reset() {
     std::lock_guard lock(mutex_);
     routes_.clear();
+    streamingRoutes_.clear();
     installHealthRoutes();
     faults_.clear();
     requests_.clear();
@@ -345,7 +398,8 @@ void KVLocalServer::pause(int ms) {
 
 // ---------------------------------------------------------------- serving
 
-void KVLocalServer::handle(KVServerHost host, bool https, const httplib::Request& req, httplib::Response& res) {
+void KVLocalServer::handle(KVServerHost host, bool https, const httplib::Request& req, httplib::Response& res,
+                           const KVServerBodyReader* body) {
     KVServerRequest request;
     request.host = host;
     request.https = https;
@@ -366,7 +420,10 @@ void KVLocalServer::handle(KVServerHost host, bool https, const httplib::Request
         requests_.push_back(request);
         // HEAD is answered by the GET route, without the body.
         std::string method = req.method == "HEAD" ? "GET" : req.method;
-        if (auto it = routes_.find({host, method, req.path}); it != routes_.end()) {
+        if (body) {
+            if (auto it = streamingRoutes_.find({host, method, req.path}); it != streamingRoutes_.end())
+                handler = [streamed = it->second, body](const KVServerRequest& r) { return streamed(r, *body); };
+        } else if (auto it = routes_.find({host, method, req.path}); it != routes_.end()) {
             handler = it->second;
         } else {
             size_t longest = 0;

@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,8 @@ struct Response;
 }  // namespace httplib
 
 using KVServerHandler = std::function<KVServerResponse(const KVServerRequest&)>;
+// A handler that reads the request's body itself, piece by piece.
+using KVServerBodyHandler = std::function<KVServerResponse(const KVServerRequest&, const KVServerBodyReader&)>;
 
 class KVLocalServer {
 public:
@@ -93,6 +96,12 @@ public:
     // such prefix wins), for endpoints whose path carries values.
     void route(KVServerHost host, const std::string& method, const std::string& path, KVServerHandler handler);
     void removeRoute(KVServerHost host, const std::string& method, const std::string& path);
+    // A route (exact path) whose handler reads a large body while it
+    // arrives, so the server never holds it whole: the request it is given,
+    // and the one recorded in requests(), have no body and no parts. Faults
+    // apply as to any route. Replaces a plain route of the same key.
+    void routeStreamingBody(KVServerHost host, const std::string& method, const std::string& path,
+                            KVServerBodyHandler handler);
 
     // A fault for method + path on one host; "*" as method or path matches
     // any. A fault for the exact route wins over a wildcard one.
@@ -130,6 +139,7 @@ private:
     Options options_;
     mutable std::mutex mutex_;
     std::map<RouteKey, KVServerHandler> routes_;
+    std::map<RouteKey, KVServerBodyHandler> streamingRoutes_;
     std::map<RouteKey, KVServerFault> faults_;
     std::vector<KVServerRequest> requests_;
     nlohmann::json state_ = nlohmann::json::object();
@@ -144,6 +154,8 @@ private:
     bool stopping_ = false;
 
     void installHealthRoutes();
-    void handle(KVServerHost host, bool https, const httplib::Request& request, httplib::Response& response);
+    void handle(KVServerHost host, bool https, const httplib::Request& request, httplib::Response& response,
+                const KVServerBodyReader* body = nullptr);
+    bool streamsBody(KVServerHost host, std::string_view head) const;
     std::optional<KVServerFault> faultFor(KVServerHost host, const std::string& method, const std::string& path) const;
 };

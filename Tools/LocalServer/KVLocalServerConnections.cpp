@@ -176,7 +176,8 @@ struct KVServerConnections::Connection {
     size_t scanned = 0;    // how far the head has been searched
     Head head;
     bool continued = false;
-    std::string request;   // the complete request a worker answers
+    std::string request;   // the complete request a worker answers (only its head when streaming)
+    bool streaming = false;  // the worker reads the body from `in` and then the socket
     size_t served = 0;
     bool keepOpen = false;
 
@@ -212,10 +213,24 @@ public:
         return waitReady(c_.fd, POLLOUT, Clock::now() + std::chrono::milliseconds(writeTimeoutMs_));
     }
     ssize_t read(char* ptr, size_t size) override {
-        const size_t n = std::min(size, c_.request.size() - pos_);
-        std::memcpy(ptr, c_.request.data() + pos_, n);
-        pos_ += n;
-        return static_cast<ssize_t>(n);
+        if (pos_ < c_.request.size() || !c_.streaming) {
+            const size_t n = std::min(size, c_.request.size() - pos_);
+            std::memcpy(ptr, c_.request.data() + pos_, n);
+            pos_ += n;
+            return static_cast<ssize_t>(n);
+        }
+        // A streamed body: what arrived with the head, then the socket.
+        if (inPos_ < c_.in.size()) {
+            const size_t n = std::min(size, c_.in.size() - inPos_);
+            std::memcpy(ptr, c_.in.data() + inPos_, n);
+            inPos_ += n;
+            if (inPos_ == c_.in.size()) {
+                c_.in.clear();
+                inPos_ = 0;
+            }
+            return static_cast<ssize_t>(n);
+        }
+        return readSocket(ptr, std::min<size_t>(size, INT_MAX));
     }
     ssize_t write(const char* ptr, size_t size) override {
         const auto deadline = Clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
@@ -258,6 +273,26 @@ private:
     Connection& c_;
     int writeTimeoutMs_;
     size_t pos_ = 0;
+    size_t inPos_ = 0;
+
+    // Waits for body bytes up to the body's deadline; -1 when none come.
+    ssize_t readSocket(char* ptr, size_t size) {
+        for (;;) {
+            if (c_.ssl) {
+                const int n = SSL_read(c_.ssl, ptr, static_cast<int>(size));
+                if (n > 0) return n;
+                const int error = SSL_get_error(c_.ssl, n);
+                const short events = error == SSL_ERROR_WANT_READ ? POLLIN : error == SSL_ERROR_WANT_WRITE ? POLLOUT : 0;
+                if (!events || !waitReady(c_.fd, events, c_.deadline)) return -1;
+                continue;
+            }
+            const ssize_t n = ::recv(c_.fd, ptr, size, 0);
+            if (n > 0) return n;
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waitReady(c_.fd, POLLIN, c_.deadline)) continue;
+            return -1;
+        }
+    }
 };
 
 void addressOf(const sockaddr_in& address, std::string& ip, int& port) {
@@ -428,9 +463,26 @@ void KVServerConnections::onReadable(Connection& c) {
         if (r != 1) return;
         c.phase = Connection::Phase::Head;  // the head's deadline still counts from the connection's start
     }
+    // Where a request's body may be streamed, reading stops at the end of
+    // its head: the body is left in the socket for the worker to read.
+    const bool mayStream = static_cast<bool>(endpoints_[c.endpoint].streamsBody);
+    for (;;) {
+        const bool headDone = readSome(c, mayStream);
+        if (!advance(c)) return;
+        // A head complete with its body still to come: go on reading it.
+        if (!headDone || !c.waiting() || c.phase != Connection::Phase::Body) break;
+    }
+    // A client that hung up between requests has nothing more to say.
+    if (c.waiting() && c.peerClosed) closeConnection(c);
+}
+
+// Reads what the socket has; true when it stopped early at the end of a
+// request head (stopAtHead) with more perhaps still to read.
+bool KVServerConnections::readSome(Connection& c, bool stopAtHead) {
     char buffer[64 * 1024];
     const size_t cap = limits_.maxRequestBytes + limits_.maxHeadBytes;
     while (c.in.size() <= cap) {
+        if (stopAtHead && c.phase != Connection::Phase::Body && headComplete(c)) return true;
         if (c.ssl) {
             const int n = SSL_read(c.ssl, buffer, sizeof buffer);
             if (n > 0) {
@@ -452,8 +504,13 @@ void KVServerConnections::onReadable(Connection& c) {
         c.peerClosed = true;
         break;
     }
-    // A client that hung up between requests has nothing more to say.
-    if (advance(c) && c.waiting() && c.peerClosed) closeConnection(c);
+    return false;
+}
+
+bool KVServerConnections::headComplete(Connection& c) {
+    Head head;
+    size_t scanned = c.scanned;
+    return parseHead(c.in, scanned, head) != Parse::Incomplete;
 }
 
 // Moves a waiting connection on with what it has received: to a full head,
@@ -474,8 +531,12 @@ bool KVServerConnections::advance(Connection& c) {
             }
             return true;
         }
-        if (parsed == Parse::Bad || c.head.end > limits_.maxHeadBytes ||
-            c.head.contentLength.value_or(0) > limits_.maxRequestBytes) {
+        const Endpoint& endpoint = endpoints_[c.endpoint];
+        const bool streams = parsed == Parse::Complete && c.head.end <= limits_.maxHeadBytes &&
+                             (c.head.contentLength || c.head.chunked) && endpoint.streamsBody &&
+                             endpoint.streamsBody(std::string_view(c.in.data(), c.head.end));
+        const uint64_t maxBody = streams ? limits_.maxStreamedBodyBytes : limits_.maxRequestBytes;
+        if (parsed == Parse::Bad || c.head.end > limits_.maxHeadBytes || c.head.contentLength.value_or(0) > maxBody) {
             closeConnection(c);
             return false;
         }
@@ -489,6 +550,15 @@ bool KVServerConnections::advance(Connection& c) {
         }
         c.phase = Connection::Phase::Body;
         c.deadline = now + std::chrono::milliseconds(limits_.bodyTimeoutMs);
+        if (streams) {
+            if (c.head.expectsContinue && !sendContinue(c)) return false;
+            c.request = c.in.substr(0, c.head.end);
+            c.in.erase(0, c.head.end);
+            c.scanned = 0;
+            c.streaming = true;
+            handOff(c);
+            return true;
+        }
     }
     if (c.phase != Connection::Phase::Body) return true;
     size_t end = c.head.end;
@@ -503,16 +573,7 @@ bool KVServerConnections::advance(Connection& c) {
         return false;
     }
     if (body == Parse::Incomplete) {
-        if (c.head.expectsContinue && !c.continued) {
-            c.continued = true;
-            static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-            const ssize_t n = c.ssl ? SSL_write(c.ssl, kContinue.data(), static_cast<int>(kContinue.size()))
-                                    : ::send(c.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
-            if (n != static_cast<ssize_t>(kContinue.size())) {
-                closeConnection(c);
-                return false;
-            }
-        }
+        if (c.head.expectsContinue && !c.continued && !sendContinue(c)) return false;
         return true;
     }
     c.request = c.in.substr(0, end);
@@ -520,6 +581,16 @@ bool KVServerConnections::advance(Connection& c) {
     c.scanned = 0;
     handOff(c);
     return true;
+}
+
+bool KVServerConnections::sendContinue(Connection& c) {
+    c.continued = true;
+    static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+    const ssize_t n = c.ssl ? SSL_write(c.ssl, kContinue.data(), static_cast<int>(kContinue.size()))
+                            : ::send(c.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
+    if (n == static_cast<ssize_t>(kContinue.size())) return true;
+    closeConnection(c);
+    return false;
 }
 
 void KVServerConnections::handOff(Connection& c) {
@@ -549,14 +620,19 @@ void KVServerConnections::work() {
         {
             ConnectionStream stream(*c, limits_.writeTimeoutMs);
             ++c->served;
-            const bool last = c->peerClosed || c->served >= limits_.maxRequestsPerConnection;
+            // A streamed body may be left partly unread: nothing after it
+            // on the connection can be told apart from it.
+            const bool last = c->streaming || c->peerClosed || c->served >= limits_.maxRequestsPerConnection;
+            const Endpoint& endpoint = endpoints_[c->endpoint];
             try {
-                keepOpen = endpoints_[c->endpoint].serve(stream, last) && !last;
+                keepOpen = (c->streaming ? endpoint.serveStreamingBody : endpoint.serve)(stream, last) && !last;
             } catch (...) {
                 keepOpen = false;
             }
         }
         c->request.clear();
+        if (c->streaming) c->in.clear();
+        c->streaming = false;
         lock.lock();
         c->keepOpen = keepOpen;
         done_.push_back(c);

@@ -11,6 +11,13 @@
 // for keepAliveMs between requests; past that it is closed. At most
 // maxWaitingConnections are held waiting at once: a new connection beyond
 // that closes the one that has waited longest.
+//
+// One exception to "whole requests only": a request that the endpoint's
+// streamsBody accepts by its head (a route that reads large uploads piece by
+// piece) goes to a worker as soon as its head is complete, and that worker
+// reads the body from the socket as the handler asks for it, within
+// bodyTimeoutMs, up to maxStreamedBodyBytes. Such a request is the last of
+// its connection.
 #pragma once
 
 #include <condition_variable>
@@ -20,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +45,7 @@ struct KVConnectionLimits {
     size_t maxWaitingConnections = 1024;   // connections held without a complete request
     size_t maxHeadBytes = 64 * 1024;       // request line and headers
     size_t maxRequestBytes = 64ull << 20;  // head and body together
+    uint64_t maxStreamedBodyBytes = 4ull << 30;  // a body read while it arrives (streamsBody)
     size_t maxRequestsPerConnection = 10000;
 };
 
@@ -50,6 +59,11 @@ public:
         int socket = -1;          // bound and listening; owned from start() on
         SSL_CTX* tls = nullptr;   // nullptr: plain HTTP
         Serve serve;
+        // Whether a request, by its head (request line and fields), has its
+        // body read while it arrives; such requests go to serveStreamingBody,
+        // whose stream reads the body from the socket. Empty: never.
+        std::function<bool(std::string_view head)> streamsBody;
+        Serve serveStreamingBody;
     };
 
     KVServerConnections(KVConnectionLimits limits, size_t workers);
@@ -68,7 +82,10 @@ private:
     void loop();
     void accept(size_t endpoint);
     void onReadable(Connection& c);
+    bool readSome(Connection& c, bool stopAtHead);
+    bool headComplete(Connection& c);
     bool advance(Connection& c);
+    bool sendContinue(Connection& c);
     void closeConnection(Connection& c);
     void evictOldestWaiting();
     void closeExpired();

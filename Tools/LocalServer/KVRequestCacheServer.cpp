@@ -78,18 +78,41 @@ void install(KVLocalServer& server) {
         count(server, request, false, true);
         return KVServerResponse::json({{"echo", request.body}});
     });
-    server.route(KVServerHost::API, "POST", kUploadPath, [&server](const KVServerRequest& request) {
+    // The upload is read part by part as it arrives: only each part's size
+    // and running digest are kept, so a file of any size costs no memory.
+    server.routeStreamingBody(KVServerHost::API, "POST", kUploadPath, [&server](const KVServerRequest& request,
+                                                                                 const KVServerBodyReader& body) {
         count(server, request, false, true);
         const std::string type = request.header("Content-Type");
-        if (type.rfind("multipart/form-data", 0) != 0)
+        if (type.rfind("multipart/form-data", 0) != 0) {
+            body.read([](const char*, size_t) { return true; });
             return KVServerResponse::json({{"error", "not a multipart/form-data body"}}, 400);
+        }
+        struct Received {
+            KVServerRequest::Part part;
+            uint64_t size = 0;
+            PartDigest digest;
+        };
+        std::vector<Received> received;
+        const bool whole = body.readParts(
+            [&received](const KVServerRequest::Part& part) {
+                received.push_back({part, 0, {}});
+                return true;
+            },
+            [&received](const char* data, size_t length) {
+                if (received.empty()) return false;
+                received.back().size += length;
+                received.back().digest.add(data, length);
+                return true;
+            });
+        if (!whole) return KVServerResponse::json({{"error", "the multipart body is cut short or malformed"}}, 400);
         nlohmann::json parts = nlohmann::json::array();
-        for (const auto& part : request.parts)
-            parts.push_back({{"name", part.name},
-                             {"filename", part.filename},
-                             {"contentType", part.contentType},
-                             {"size", part.content.size()},
-                             {"digest", partDigest(part.content)}});
+        for (const auto& r : received)
+            parts.push_back({{"name", r.part.name},
+                             {"filename", r.part.filename},
+                             {"contentType", r.part.contentType},
+                             {"size", r.size},
+                             {"digest", r.digest.hex()}});
         return KVServerResponse::json({{"contentType", type}, {"parts", parts}});
     });
     server.route(KVServerHost::API, "GET", std::string(kPagePrefix) + "*", [&server](const KVServerRequest& request) {
@@ -118,15 +141,23 @@ void install(KVLocalServer& server) {
     });
 }
 
-std::string partDigest(const std::string& bytes) {
-    uint64_t hash = 1469598103934665603ULL;
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 1099511628211ULL;
+void PartDigest::add(const char* data, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        hash_ ^= static_cast<unsigned char>(data[i]);
+        hash_ *= 1099511628211ULL;
     }
+}
+
+std::string PartDigest::hex() const {
     char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash_));
     return text;
+}
+
+std::string partDigest(const std::string& bytes) {
+    PartDigest digest;
+    digest.add(bytes.data(), bytes.size());
+    return digest.hex();
 }
 
 void setVersion(KVLocalServer& server, int version) {

@@ -14,8 +14,11 @@
 //   POST /lw/cache/upload    reads a multipart/form-data body back:
 //                            {"contentType", "parts": [{"name", "filename",
 //                            "contentType", "size", "digest"}]} (digest:
-//                            FNV-1a 64 of the part's bytes, 16 hex digits);
-//                            400 {"error"} when the body is not multipart.
+//                            FNV-1a 64 of the part's bytes, 16 hex digits;
+//                            parts in the order sent); 400 {"error"} when the
+//                            body is not multipart or is cut short. The body
+//                            is read as it arrives and never kept (up to the
+//                            connections' maxStreamedBodyBytes).
 //   GET /lw/cache/page/<n>   page n (from 1) of a list of kPageTotal items,
 //                            "per" (query, default 3) to a page:
 //                            {"meta": {"page", "per", "pages", "total"},
@@ -26,6 +29,8 @@
 // State lives under "lwcache"; setVersion changes the item (a new ETag).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "LocalServer/KVLocalServer.h"
@@ -42,7 +47,15 @@ inline constexpr const char* kUploadPath = "/lw/cache/upload";
 inline constexpr const char* kPagePrefix = "/lw/cache/page/";
 inline constexpr int kPageTotal = 7;
 
-// The digest the upload endpoint reports for a part's bytes.
+// The digest the upload endpoint reports for a part's bytes, taken piece by piece.
+class PartDigest {
+public:
+    void add(const char* data, size_t length);
+    std::string hex() const;
+
+private:
+    uint64_t hash_ = 1469598103934665603ULL;
+};
 std::string partDigest(const std::string& bytes);
 
 void install(KVLocalServer& server);

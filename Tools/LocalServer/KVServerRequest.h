@@ -1,6 +1,7 @@
 // One request as the local server received it.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -35,4 +36,20 @@ struct KVServerRequest {
     // The body as JSON; a discarded value when it is not JSON.
     nlohmann::json json() const;
     const Part* part(const std::string& name) const;
+};
+
+// The body of a request whose route reads it as it arrives
+// (KVLocalServer::routeStreamingBody): nothing of it is kept by the server.
+// Each reading call consumes the body; call one of them once.
+struct KVServerBodyReader {
+    using Data = std::function<bool(const char* data, size_t length)>;
+    // A part's name, filename and content type (content empty).
+    using PartStart = std::function<bool(const KVServerRequest::Part& part)>;
+
+    // A multipart/form-data body: each part's start, then its bytes in
+    // pieces. False when the body is not multipart, is cut short or
+    // malformed, or a callback answered false.
+    std::function<bool(const PartStart& start, const Data& data)> readParts;
+    // Any body, as it arrives.
+    std::function<bool(const Data& data)> read;
 };

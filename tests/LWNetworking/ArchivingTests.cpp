@@ -110,4 +110,42 @@ TEST_F(OperationArchiveTest, CopiesAndUnarchivedOperationsSendTheSameRequest) {
     EXPECT_FALSE(PXHTTPRequestOperation::operationWithCoder(unknown));
 }
 
+TEST_F(OperationArchiveTest, StreamedMultipartBodyIsCopiedByStreamAndArchivedAsBytes) {
+    kvtest::TempDir dir("kv-archive-upload");
+    const auto file = dir.path() / "clip.bin";
+    const std::string clip(200000, 'k');
+    kvtest::writeFile(file, clip);
+    auto provider = PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString(server.baseURL(KVServerHost::API)));
+    auto request = provider->multipartFormRequestWithMethod("POST", KVRequestCache::kUploadPath, {{"n", "1"}},
+                                                            [&](KVMultipartFormData& form) {
+                                                                form.appendPartWithFileURL(
+                                                                    *NSURL::fileURLWithPath(file.string()), "clip",
+                                                                    "clip.bin", "application/octet-stream");
+                                                            });
+    ASSERT_TRUE(request && request->HTTPBodyStream());
+    auto original = LWHTTPRequestOperation::create(request);
+    auto copy = original->copy();
+    const NSData archive = NSKeyedArchiver::archivedDataWithRootObject(*original);
+    // The archive holds the body: it can be sent after the file has gone.
+    std::filesystem::remove(file);
+    auto coder = NSKeyedUnarchiver::unarchiveRootCoderWithData(archive);
+    ASSERT_TRUE(coder);
+    auto unarchived = PXHTTPRequestOperation::operationWithCoder(*coder);
+    ASSERT_TRUE(unarchived);
+    auto answer = send(unarchived);
+    ASSERT_TRUE(answer);
+    const nlohmann::json parts = nlohmann::json::parse(*answer)["parts"];
+    ASSERT_EQ(parts.size(), 2u) << *answer;
+    EXPECT_EQ(parts[1]["size"], clip.size());
+    EXPECT_EQ(parts[1]["digest"], KVRequestCache::partDigest(clip));
+
+    // The original and its copy read the file when they send: now gone.
+    for (const auto& [record, operation] :
+         {std::pair{"original", PXHTTPRequestOperationPtr(original)}, std::pair{"copy", copy}}) {
+        EXPECT_FALSE(send(operation)) << record << " sent a body without its file";
+        ASSERT_TRUE(operation->error()) << record;
+        EXPECT_EQ(operation->error()->code, NSURLErrorFileDoesNotExist) << record;
+    }
+}
+
 }  // namespace

@@ -289,6 +289,37 @@ TEST_F(RequestDescriptionTest, MultipartWithAMissingFileSendsTheOtherParts) {
     EXPECT_EQ(outcome.result->json["parts"][0]["name"], "note");
 }
 
+TEST_F(RequestDescriptionTest, MultipartFileGoneBeforeSendingFailsTheOperation) {
+    const auto file = container_.path() / "clip.bin";
+    kvtest::writeFile(file, std::string(300000, 'v'));
+    NSErrorPtr error;
+    auto request = manager_->multipartFormRequestWithMethod(
+        "POST", KVRequestCache::kUploadPath, {{"title", "gone"}},
+        [&](KVMultipartFormData& form) {
+            EXPECT_TRUE(form.appendPartWithFileURL(*NSURL::fileURLWithPath(file.string()), "clip", "clip.bin",
+                                                   "application/octet-stream"));
+        },
+        &error);
+    ASSERT_TRUE(request) << (error ? error->localizedDescription() : "");
+    // The file stays on disk until the body is sent: the request holds a
+    // stream of the right length, not the bytes.
+    EXPECT_FALSE(request->HTTPBody());
+    ASSERT_TRUE(request->HTTPBodyStream());
+    EXPECT_EQ(request->valueForHTTPHeaderField("Content-Length"),
+              std::to_string(request->HTTPBodyStream()->knownLength()));
+    EXPECT_GT(request->HTTPBodyStream()->knownLength(), 300000);
+
+    std::filesystem::remove(file);
+    MappedOutcome outcome;
+    auto [success, failure] = outcomeCallbacks(outcome);
+    manager_->enqueueObjectRequestOperation(manager_->objectRequestOperationWithRequest(request, success, failure));
+    wait(outcome);
+    EXPECT_FALSE(outcome.result) << "a body without its file is not a success";
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, NSURLErrorFileDoesNotExist) << outcome.error->localizedDescription();
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kUploadPath), 0) << "nothing went out";
+}
+
 TEST_F(RequestDescriptionTest, AcceptLanguageListsAtMostSixLanguages) {
     struct Case {
         const char* record;

@@ -71,6 +71,10 @@ std::string LWURLRequest::lw_defaultCacheKey() const {
             bodyText.assign(body->begin(), body->end());
         else
             bodyText = "md5:" + jq_dataToMd5(*body);
+    } else if (HTTPBodyStream()) {
+        // A streamed body is not read for a key: its Content-Type (a
+        // multipart form's own boundary) keeps one upload's key from another's.
+        bodyText = "stream:" + valueForHTTPHeaderField("Content-Type").value_or("");
     }
     return lw_cacheKeyWithMethod(HTTPMethod(), "", URL() ? URL()->absoluteString() : "", bodyText, "");
 }

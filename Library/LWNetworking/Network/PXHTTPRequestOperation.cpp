@@ -109,8 +109,27 @@ nlohmann::json encodedRequest(const LWURLRequest& request) {
                             {"responseVersion", request.lw_responseVersion()},
                             {"cacheExpireTimeInterval", request.lw_cacheExpireTimeInterval()}};
     if (request.hasExplicitTimeout()) value["timeout"] = request.timeoutInterval();
-    if (request.HTTPBody())
+    if (request.HTTPBody()) {
         value["body"] = nlohmann::json::binary(std::vector<uint8_t>(request.HTTPBody()->begin(), request.HTTPBody()->end()));
+    } else if (request.HTTPBodyStream()) {
+        // An archive is sent later, perhaps after the files are gone: it
+        // keeps the streamed body's bytes, read from a copy of the stream.
+        // One that cannot be read leaves no body and no length behind, so
+        // the request never promises bytes it does not have.
+        std::vector<uint8_t> bytes;
+        auto stream = request.HTTPBodyStream()->copyUnopened();
+        long n = -1;
+        if (stream) {
+            stream->open();
+            uint8_t buffer[64 * 1024];
+            while ((n = stream->read(buffer, sizeof buffer)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+            stream->close();
+        }
+        if (n == 0)
+            value["body"] = nlohmann::json::binary(std::move(bytes));
+        else
+            value["headers"].erase("Content-Length");
+    }
     if (request.px_requestTypeName) value["requestType"] = *request.px_requestTypeName;
     return value;
 }

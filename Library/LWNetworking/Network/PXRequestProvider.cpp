@@ -191,8 +191,8 @@ LWURLRequestPtr PXRequestProvider::multipartFormRequestWithMethod(
         }
     }
     if (block) block(form);
-    request->setHTTPBody(form.body());
-    form.applyContentType(*request);
+    // File parts are read from disk while the body goes out, never whole.
+    form.applyBodyStream(*request);
     return request;
 }
 

@@ -119,7 +119,7 @@ void PXURLSessionOperation::send() {
     auto session = sessionManager_->session();
     std::shared_ptr<NSURLSessionTask> task;
     if (isMultiPartRequest(wire))
-        task = session->uploadTaskWithRequest(wire, wire.HTTPBody().value_or(NSData()), completion);
+        task = session->uploadTaskWithStreamedRequest(wire, completion);
     else
         task = session->dataTaskWithRequest(wire, completion);
     {
