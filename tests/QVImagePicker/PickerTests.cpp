@@ -266,6 +266,62 @@ TEST_F(PickerTest, TheBrowserPagesZoomsSelectsAndSends) {
     EXPECT_EQ(delegate_->sent[0], std::vector<QVAssetPtr>{grid->assetsArray[1]});
 }
 
+TEST_F(PickerTest, TheBrowserGivesTheBarItsOwnLookAndPutsTheGridsLookBackWhenPoppedOnly) {
+    auto picker = present(9);
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return driver_.findByText("旅行  (4)") != nullptr; }));
+    ASSERT_TRUE(driver_.tapText("旅行  (4)"));
+    auto* grid = gridOf(picker);
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return grid->assetsArray.size() == 4; }));
+    driver_.settle();
+    // The grid's own look, unlike the browser's in every part.
+    const auto& bar = picker->navigationBar();
+    const auto background = QVImagePickerHelper::imageWithName("photo_check_default");
+    const auto compact = QVImagePickerHelper::imageWithName("photo_check_selected");
+    ASSERT_TRUE(background && compact);
+    const UIColor gridTint = UIColor::colorWithRed(0.2, 0.3, 0.4, 1);
+    const UIColor gridBarTint = UIColor::colorWithRed(0.9, 0.8, 0.7, 1);
+    bar->setTintColor(gridTint);
+    bar->setBarTintColor(gridBarTint);
+    bar->setTranslucent(true);
+    bar->setBarStyle(UIBarStyle::Black);
+    bar->setBackgroundImage(background, UIBarMetrics::Default);
+    bar->setBackgroundImage(compact, UIBarMetrics::Compact);
+
+    auto cell = cellAt(grid, 0);
+    ASSERT_TRUE(driver_.tap(CGPointMake(CGRectGetMinX(cell->convertRectToView(cell->bounds(), nullptr)) + 15,
+                                        CGRectGetMaxY(cell->convertRectToView(cell->bounds(), nullptr)) - 15)));
+    driver_.settle();
+    auto browser = std::dynamic_pointer_cast<QVPhotoBrowser>(picker->topViewController());
+    ASSERT_TRUE(browser);
+    EXPECT_FALSE(picker->isNavigationBarHidden());
+    EXPECT_EQ(bar->tintColor(), UIColor::whiteColor());
+    EXPECT_FALSE(bar->barTintColor().has_value());
+    EXPECT_FALSE(bar->isTranslucent());
+    EXPECT_EQ(bar->backgroundImageForBarMetrics(UIBarMetrics::Default), nullptr);
+    EXPECT_EQ(bar->backgroundImageForBarMetrics(UIBarMetrics::Compact), nullptr);
+
+    // Covered by another screen and shown again: the browser's look stays and
+    // the saved look is not overwritten by it.
+    auto cover = std::make_shared<UIViewController>();
+    picker->pushViewController(cover, false);
+    driver_.settle();
+    picker->popViewControllerAnimated(false);
+    driver_.settle();
+    EXPECT_EQ(bar->tintColor(), UIColor::whiteColor());
+
+    // Back to the grid: its look is whole again.
+    ASSERT_TRUE(driver_.tap(browser->navigationItem()->leftBarButtonItem()->customView()));
+    driver_.settle();
+    EXPECT_EQ(picker->topViewController().get(), static_cast<UIViewController*>(grid));
+    EXPECT_EQ(bar->tintColor(), gridTint);
+    EXPECT_EQ(bar->barTintColor(), std::optional<UIColor>(gridBarTint));
+    EXPECT_TRUE(bar->isTranslucent());
+    EXPECT_EQ(bar->barStyle(), UIBarStyle::Black);
+    EXPECT_EQ(bar->backgroundImageForBarMetrics(UIBarMetrics::Default), background);
+    EXPECT_EQ(bar->backgroundImageForBarMetrics(UIBarMetrics::Compact), compact);
+}
+
 TEST_F(PickerTest, SendingFromTheBrowserWithNothingChosenSendsThePhotoOnScreen) {
     auto grid = QVImageFlowViewController::initWithAblum(nullptr);
     auto assets = QVImagePickerHelper::fetchImageAssetsViaCollectionResults(

@@ -316,9 +316,84 @@ void QVPhotoBrowser::viewDidLayoutSubviews() {
 
 void QVPhotoBrowser::viewWillAppear(bool animated) {
     UIViewController::viewWillAppear(animated);
+    // Saved once until it is put back: coming back from a screen pushed over
+    // the browser must not save the browser's own look as the one to restore.
+    if (!viewIsActive_ && !isFirstViewController() && !didSavePreviousStateOfNavBar_) storePreviousNavBarAppearance();
+    setNavBarAppearance(animated);
     browserCollectionView_->layoutIfNeeded();
     browserCollectionView_->setContentOffset(
         CGPointMake(browserCollectionView_->frame().size.width * CGFloat(currentIndex), 0));
+}
+
+void QVPhotoBrowser::viewDidAppear(bool animated) {
+    UIViewController::viewDidAppear(animated);
+    viewIsActive_ = true;
+}
+
+void QVPhotoBrowser::viewWillDisappear(bool animated) {
+    auto nav = navigationController();
+    if (nav && !isFirstViewController()) {
+        const auto& stack = nav->viewControllers();
+        if (std::find(stack.begin(), stack.end(), shared_from_this()) == stack.end()) {
+            // Being popped: the screen below gets its own look back.
+            viewIsActive_ = false;
+            restorePreviousNavBarAppearance(animated);
+        }
+    }
+    if (nav) nav->navigationBar()->layer()->removeAllAnimations();
+    UIViewController::viewWillDisappear(animated);
+}
+
+void QVPhotoBrowser::viewDidDisappear(bool animated) {
+    UIViewController::viewDidDisappear(animated);
+    viewIsActive_ = false;
+}
+
+bool QVPhotoBrowser::isFirstViewController() const {
+    auto nav = navigationController();
+    if (!nav || nav->viewControllers().empty()) return false;
+    return nav->viewControllers().front().get() == this;
+}
+
+void QVPhotoBrowser::setNavBarAppearance(bool animated) {
+    auto nav = navigationController();
+    if (!nav) return;
+    nav->setNavigationBarHidden(false, animated);
+    const auto& bar = nav->navigationBar();
+    bar->setTintColor(UIColor::whiteColor());
+    bar->setBarTintColor(std::nullopt);
+    bar->setShadowImage(nullptr);
+    bar->setTranslucent(false);
+    bar->setBackgroundImage(nullptr, UIBarMetrics::Default);
+    bar->setBackgroundImage(nullptr, UIBarMetrics::Compact);
+}
+
+void QVPhotoBrowser::storePreviousNavBarAppearance() {
+    auto nav = navigationController();
+    if (!nav) return;
+    const auto& bar = nav->navigationBar();
+    didSavePreviousStateOfNavBar_ = true;
+    previousNavBarBarTintColor_ = bar->barTintColor();
+    previousNavBarTranslucent_ = bar->isTranslucent();
+    previousNavBarTintColor_ = bar->tintColor();
+    previousNavBarHidden_ = nav->isNavigationBarHidden();
+    previousNavBarStyle_ = bar->barStyle();
+    previousNavigationBarBackgroundImageDefault_ = bar->backgroundImageForBarMetrics(UIBarMetrics::Default);
+    previousNavigationBarBackgroundImageLandscapePhone_ = bar->backgroundImageForBarMetrics(UIBarMetrics::Compact);
+}
+
+void QVPhotoBrowser::restorePreviousNavBarAppearance(bool animated) {
+    auto nav = navigationController();
+    if (!nav || !didSavePreviousStateOfNavBar_) return;
+    didSavePreviousStateOfNavBar_ = false;
+    const auto& bar = nav->navigationBar();
+    nav->setNavigationBarHidden(previousNavBarHidden_, animated);
+    bar->setTintColor(previousNavBarTintColor_);
+    bar->setTranslucent(previousNavBarTranslucent_);
+    bar->setBarTintColor(previousNavBarBarTintColor_);
+    bar->setBarStyle(previousNavBarStyle_);
+    bar->setBackgroundImage(previousNavigationBarBackgroundImageDefault_, UIBarMetrics::Default);
+    bar->setBackgroundImage(previousNavigationBarBackgroundImageLandscapePhone_, UIBarMetrics::Compact);
 }
 
 long QVPhotoBrowser::collectionViewNumberOfItemsInSection(UICollectionView*, long) {

@@ -23,6 +23,7 @@
 #include "UIKit/UICollectionViewDataSource.h"
 #include "UIKit/UICollectionViewDelegate.h"
 #include "UIKit/UIImageView.h"
+#include "UIKit/UINavigationBar.h"
 #include "UIKit/UIScrollView.h"
 #include "UIKit/UIToolbar.h"
 #include "UIKit/UIViewController.h"
@@ -111,6 +112,9 @@ public:
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     const std::shared_ptr<UICollectionView>& browserCollectionView() const { return browserCollectionView_; }
     const std::shared_ptr<UIToolbar>& toolbar() const { return toolbar_; }
@@ -139,4 +143,20 @@ private:
     std::shared_ptr<UIButton> checkButton_;
     std::shared_ptr<QVSendButton> sendButton_;
     std::shared_ptr<QVFullImageButton> fullImageButton_;
+
+    // The navigation bar's look while the browser shows, and the look it had
+    // before, put back when the browser is popped.
+    void setNavBarAppearance(bool animated);
+    void storePreviousNavBarAppearance();
+    void restorePreviousNavBarAppearance(bool animated);
+    bool isFirstViewController() const;
+    bool viewIsActive_ = false;
+    bool didSavePreviousStateOfNavBar_ = false;
+    bool previousNavBarHidden_ = false;
+    bool previousNavBarTranslucent_ = false;
+    UIBarStyle previousNavBarStyle_ = UIBarStyle::Default;
+    std::optional<UIColor> previousNavBarTintColor_;
+    std::optional<UIColor> previousNavBarBarTintColor_;
+    std::shared_ptr<UIImage> previousNavigationBarBackgroundImageDefault_;
+    std::shared_ptr<UIImage> previousNavigationBarBackgroundImageLandscapePhone_;
 };
