@@ -315,10 +315,18 @@ CGImageRef KVMediaInput::image(const AVFrame* frame, bool upright, int width, in
     // Cairo's RGB24 is one 32-bit word a pixel, x-r-g-b from the high byte:
     // B, G, R, x in memory on this little-endian machine, which is BGR0.
     // Every pixel is written below: the buffer is not cleared first (a
-    // cleared 720p frame costs as much as converting it).
+    // cleared 720p frame costs as much as converting it). The scaler's vector
+    // code stores whole vectors, past the end of the last row when the row is
+    // no multiple of them: the buffer is aligned and padded for that, as the
+    // scaler asks of its destinations (without the padding those stores
+    // overwrote the heap after small frames).
     const int rowBytes = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
-    auto* pixels = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(rowBytes) * height));
-    if (!pixels) return nullptr;
+    constexpr size_t kScalerAlignment = 64, kScalerPadding = 256;
+    void* buffer = nullptr;
+    if (rowBytes <= 0 ||
+        posix_memalign(&buffer, kScalerAlignment, static_cast<size_t>(rowBytes) * height + kScalerPadding) != 0)
+        return nullptr;
+    auto* pixels = static_cast<unsigned char*>(buffer);
     cairo_surface_t* surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_RGB24, width, height, rowBytes);
     static cairo_user_data_key_t ownedPixels;
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
