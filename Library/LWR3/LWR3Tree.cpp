@@ -759,7 +759,7 @@ uint64_t segmentHash(uint32_t state, const char* bytes, size_t length) {
 
 // The length of the segment at the start of path (up to and including the
 // first "/" after its first byte, else all of it) and its segmentHash.
-uint16_t segmentAt(uint32_t state, const char* path, uint16_t remaining, uint64_t* hash) {
+[[gnu::always_inline]] inline uint16_t segmentAt(uint32_t state, const char* path, uint16_t remaining, uint64_t* hash) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
     uint64_t h = (state + 1) * kHashMultiplier;
@@ -788,8 +788,9 @@ uint16_t segmentAt(uint32_t state, const char* path, uint16_t remaining, uint64_
     }
 }
 
-const SegmentIndex::Entry* findSegment(const SegmentIndex* index, uint32_t state, const char* bytes, size_t length,
-                                       uint64_t hash) {
+// Inlined with segmentAt into the match loop: both run once per segment.
+[[gnu::always_inline]] inline const SegmentIndex::Entry* findSegment(const SegmentIndex* index, uint32_t state,
+                                                                     const char* bytes, size_t length, uint64_t hash) {
     for (size_t slot = hash & index->slotMask;; slot = (slot + 1) & index->slotMask) {
         const SegmentIndex::Entry& entry = index->entries[slot];
         if (!entry.target) return nullptr;
