@@ -6,6 +6,7 @@
 #include "App/AppDelegate.h"
 #include "App/KVLaunchSettings.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Graphics/KVFontPreparation.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
 #include "JQRouter/JQRouter.h"
 #include "UIKit/UIApplication.h"
@@ -39,6 +40,9 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "%s\n", refusal.c_str());
         return 1;
     }
+    // The first screen measures text; its fonts load meanwhile, off the main
+    // thread, instead of holding up that first measurement.
+    KVPrepareFontsInBackground();
     const std::string delegateClassName = AppDelegate::class_()->name();
     if (windowed) {
         const char* display = std::getenv("DISPLAY");

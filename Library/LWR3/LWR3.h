@@ -122,6 +122,11 @@ struct LWR3Node {
     LWR3Route** routes;             // attached route records (array owned, records not)
     char* combinedPattern;          // the expression's source (owned)
     void* data;                     // what an insertion ending here stored (not owned)
+    // What the caller that inserted the pattern ending here keeps with it
+    // (not owned; the tree never reads it), beside data so that a caller
+    // reading both touches one cache line. It moves with the endpoint when a
+    // later insertion splits the edge above, as data does.
+    void* owner;
     char* edgeFirstBytes;           // first byte of each edge, for the literal scan (owned)
     // Nodes of LWR3WideNodeEdges edges or more: 1 + the last edge starting
     // with each byte, 0 for none, kept up to date by every insertion (owned).

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "LWR3/LWR3Bytes.h"
 #include "LWUI/Log/LWUIAdditionalLogger.h"
 #include "Foundation/NSURL.h"
@@ -55,6 +59,23 @@ uint8_t byteClass(char c) {
     return kByteClasses[static_cast<unsigned char>(c)];
 }
 
+#if defined(__SSE2__)
+// Whether the 16 bytes at p are all kSimple, compared a vector at a time:
+// "!", "$", "&" to ";", "=", "@" to "Z", "_", "a" to "z" and "~".
+bool sixteenSimple(const char* p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+    const auto within = [&v](char low, char high) {
+        const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(low));
+        return _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(static_cast<char>(high - low))), offset);
+    };
+    const __m128i simple = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(is('!'), is('$')), _mm_or_si128(within('&', ';'), is('='))),
+        _mm_or_si128(_mm_or_si128(within('@', 'Z'), is('_')), _mm_or_si128(within('a', 'z'), is('~'))));
+    return _mm_movemask_epi8(simple) == 0xffff;
+}
+#endif
+
 // The same answer in one pass for the shape routes have: a scheme, ":", and
 // then only bytes that are valid wherever they stand (unreserved,
 // sub-delimiters, ":", "@", "/", "?" and whole %XX escapes). Anything else
@@ -74,6 +95,9 @@ std::string_view schemeOf(std::string_view s) {
     constexpr uint8_t kAnywhere = kPlain | kColon | kAt | kSlash | kQuestion;
     size_t query = n;
     size_t simple = i + 1;  // most routes hold no "?" and no escape: one tight loop
+#if defined(__SSE2__)
+    while (simple + 16 <= n && sixteenSimple(s.data() + simple)) simple += 16;
+#endif
     while (simple + 4 <= n && (byteClass(s[simple]) & byteClass(s[simple + 1]) & byteClass(s[simple + 2]) &
                                byteClass(s[simple + 3]) & kSimple))
         simple += 4;
@@ -89,22 +113,28 @@ std::string_view schemeOf(std::string_view s) {
             query = j;
         }
     }
-    std::string_view rest = s.substr(i + 1, query - i - 1);
-    if (rest.substr(0, 2) != "//") return scheme;
-    rest.remove_prefix(2);
-    std::string_view authority = rest.substr(0, rest.find('/'));
-    if (const size_t at = authority.find('@'); at != std::string_view::npos) {
+    // The authority after "//", up to the path or the query. Its few bytes
+    // are walked in line: a library search per question cost more than the
+    // walk.
+    if (query - (i + 1) < 2 || s[i + 1] != '/' || s[i + 2] != '/') return scheme;
+    const size_t authority = i + 3;
+    size_t end = authority;
+    while (end < query && s[end] != '/') ++end;
+    size_t host = authority;
+    for (size_t k = authority; k < end; ++k) {
+        if (s[k] != '@') continue;
         // Only one "@": the user part may hold none.
-        if (authority.find('@', at + 1) != std::string_view::npos) return {};
-        authority.remove_prefix(at + 1);
+        if (host != authority) return {};
+        host = k + 1;
     }
-    if (const size_t colon = authority.find(':'); colon != std::string_view::npos) {
-        long value = 0;
-        for (const char c : authority.substr(colon + 1)) {
-            if (c < '0' || c > '9') return {};
-            value = value * 10 + (c - '0');
-            if (value > 65535) return {};
-        }
+    size_t colon = host;
+    while (colon < end && s[colon] != ':') ++colon;
+    long value = 0;
+    for (size_t k = colon + 1; k < end; ++k) {
+        const char c = s[k];
+        if (c < '0' || c > '9') return {};
+        value = value * 10 + (c - '0');
+        if (value > 65535) return {};
     }
     return scheme;
 }
@@ -123,6 +153,12 @@ uint64_t hashURL(std::string_view s) {
     return LWR3HashBytes(s.data(), s.size());
 }
 
+// What a lookup that finds nothing answers.
+const id kNoRegistration;
+
+// Up to this many schemes are scanned; more are looked up in the map.
+constexpr size_t kSchemeScanLimit = 8;
+
 }  // namespace
 
 LWR3PathMatcherInfo::LWR3PathMatcherInfo(std::string scheme)
@@ -134,6 +170,7 @@ LWR3PathMatcher::LWR3PathMatcher() {
 
 void LWR3PathMatcher::doInit() {
     matcherInfos_.clear();
+    schemeRoots_.clear();
     registrations_.clear();
     literalURLs_.clear();
     literalSlots_.clear();
@@ -168,13 +205,18 @@ void LWR3PathMatcher::addLWControllerRouterConfigSchemeUrl(const id& config, con
     literalURLs_.clear();
     literalSlots_.clear();
     auto& info = matcherInfos_[scheme];
-    if (!info) info = std::make_shared<LWR3PathMatcherInfo>(scheme);
-    if (!LWR3TreeInsertPath(info->rootNode(), path.data(), path.size(), nullptr, config.get(), nullptr)) {
+    if (!info) {
+        info = std::make_shared<LWR3PathMatcherInfo>(scheme);
+        schemeRoots_.push_back({scheme, info->rootNode()});
+    }
+    LWR3Node* endpoint = LWR3TreeInsertPath(info->rootNode(), path.data(), path.size(), nullptr, config.get(), nullptr);
+    if (!endpoint) {
         LWUIAdditionalLogger::logWithLevel(5, kLogFile, __LINE__, kLogPrefix, "LWR3PathMatcher add url failed:%s",
                                            path.c_str());
         return;
     }
     registrations_.push_back(config);
+    endpoint->owner = &registrations_.back();
 }
 
 id LWR3PathMatcher::matchURLMatchedParams(const std::string& url, LWR3CaptureDictionary& params) const {
@@ -184,13 +226,13 @@ id LWR3PathMatcher::matchURLMatchedParams(const std::string& url, LWR3CaptureDic
     return found;
 }
 
-id LWR3PathMatcher::matchURLMatchedParams(std::string_view url, LWR3Captures& params) const {
+const id& LWR3PathMatcher::matchURLMatchedParams(std::string_view url, LWR3Captures& params) const {
     params.clear();
     if (const id* noted = findLiteralURL(url)) return *noted;
     return matchParsing(url, params);
 }
 
-id LWR3PathMatcher::matchParsing(std::string_view text, LWR3Captures& params) const {
+const id& LWR3PathMatcher::matchParsing(std::string_view text, LWR3Captures& params) const {
     const std::string_view scheme = schemeOf(text);
     if (scheme.empty()) return match(text, LWR3PathMatcherDefaultScheme, params);
     // The path starts at the second "/" of "://".
@@ -206,15 +248,25 @@ id LWR3PathMatcher::matchURLWithSchemeMatchedParams(const std::string& path, con
     return found;
 }
 
-id LWR3PathMatcher::match(std::string_view path, std::string_view scheme, LWR3Captures& params) const {
-    const auto found = matcherInfos_.find(scheme);
-    const LWR3Node* endpoint =
-        found == matcherInfos_.end() ? nullptr : LWR3TreeMatch(found->second->rootNode(), path, &params);
-    if (!endpoint || !endpoint->data) {
-        params.clear();
+const LWR3Node* LWR3PathMatcher::rootOf(std::string_view scheme) const {
+    if (schemeRoots_.size() <= kSchemeScanLimit) {
+        for (const SchemeRoot& s : schemeRoots_)
+            if (s.scheme.size() == scheme.size() && LWR3BytesEqual(s.scheme.data(), scheme.data(), scheme.size()))
+                return s.root;
         return nullptr;
     }
-    return static_cast<NSObject*>(endpoint->data)->shared_from_this();
+    const auto found = matcherInfos_.find(scheme);
+    return found == matcherInfos_.end() ? nullptr : found->second->rootNode();
+}
+
+const id& LWR3PathMatcher::match(std::string_view path, std::string_view scheme, LWR3Captures& params) const {
+    const LWR3Node* root = rootOf(scheme);
+    const LWR3Node* endpoint = root ? LWR3TreeMatch(root, path, &params) : nullptr;
+    if (!endpoint || !endpoint->owner) {
+        params.clear();
+        return kNoRegistration;
+    }
+    return *static_cast<const id*>(endpoint->owner);
 }
 
 void LWR3PathMatcher::compile() {

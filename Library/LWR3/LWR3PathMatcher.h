@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,8 +65,11 @@ public:
     // placeholder values of a match and is emptied when nothing matches.
     id matchURLMatchedParams(const std::string& url, LWR3CaptureDictionary& params) const;
     // The same with the values as views into url and the tree (LWR3Captures):
-    // the router's call, which copies them only for the route it shows.
-    id matchURLMatchedParams(std::string_view url, LWR3Captures& params) const;
+    // the router's call, which copies them only for the route it shows. The
+    // answer is the matcher's own pointer (an empty one when nothing
+    // matches), valid until the matcher changes; a caller that keeps the
+    // registration copies it.
+    const id& matchURLMatchedParams(std::string_view url, LWR3Captures& params) const;
     id matchURLWithSchemeMatchedParams(const std::string& path, const std::string& scheme,
                                        LWR3CaptureDictionary& params) const;
 
@@ -83,15 +87,25 @@ public:
 private:
     // false when no scheme could be found for the URL.
     bool addURL(const id& config, const std::string& url);
-    id match(std::string_view path, std::string_view scheme, LWR3Captures& params) const;
+    const id& match(std::string_view path, std::string_view scheme, LWR3Captures& params) const;
     // The lookup without the noted answers.
-    id matchParsing(std::string_view url, LWR3Captures& params) const;
+    const id& matchParsing(std::string_view url, LWR3Captures& params) const;
+    const LWR3Node* rootOf(std::string_view scheme) const;
     void noteLiteralURLs();
     const id* findLiteralURL(std::string_view url) const;
 
     MatcherInfos matcherInfos_;
-    // The trees point at the registrations; the matcher keeps them alive.
-    std::vector<id> registrations_;
+    // The schemes' trees in a list as well: an app has a handful of schemes,
+    // which a scan over their lengths and bytes finds quicker than the map.
+    struct SchemeRoot {
+        std::string scheme;
+        const LWR3Node* root;
+    };
+    std::vector<SchemeRoot> schemeRoots_;
+    // The trees point at the registrations; the matcher keeps them alive, one
+    // entry per inserted URL, which its endpoint's owner points to, so that a
+    // match answers the pointer without counting another reference.
+    std::deque<id> registrations_;
     // URLs whose whole lookup answers a registration without captures, in an
     // open-addressed table: each slot holds the upper half of the URL's hash
     // and 1 + its entry (0 = free).

@@ -134,8 +134,29 @@ bool isLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// The offset of the first byte c in text, or length: placeholder values are
+// short, and a word at a time in line beats the library's call for them.
+[[gnu::always_inline]] inline size_t findByte(const char* text, size_t length, char c) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        const uint64_t x = word ^ pattern;
+        // The lowest flagged byte is exact (a borrow only runs upwards).
+        const uint64_t zeros = (x - kOnes) & ~x & kHighs;
+        if (zeros) return i + static_cast<size_t>(std::countr_zero(zeros)) / 8;
+    }
+    for (; i < length; ++i)
+        if (text[i] == c) return i;
+    return length;
+}
+
 // Bytes the scanner `opcode` takes from the start of text.
-size_t scan(uint8_t opcode, const char* text, size_t length) {
+[[gnu::always_inline]] inline size_t scan(uint8_t opcode, const char* text, size_t length) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     size_t i = 0;
     switch (opcode) {
@@ -148,16 +169,12 @@ size_t scan(uint8_t opcode, const char* text, size_t length) {
         case LWR3OpcodeLetters:
             while (i < length && isLetter(p[i])) ++i;
             break;
-        case LWR3OpcodeNoSlash: {
-            const void* stop = std::memchr(p, '/', length);
-            i = stop ? static_cast<size_t>(static_cast<const unsigned char*>(stop) - p) : length;
+        case LWR3OpcodeNoSlash:
+            i = findByte(text, length, '/');
             break;
-        }
-        case LWR3OpcodeNoDash: {
-            const void* stop = std::memchr(p, '-', length);
-            i = stop ? static_cast<size_t>(static_cast<const unsigned char*>(stop) - p) : length;
+        case LWR3OpcodeNoDash:
+            i = findByte(text, length, '-');
             break;
-        }
         default:
             break;
     }
@@ -652,6 +669,9 @@ struct LWR3SegmentIndex {
         const LWR3Edge* edge;  // inside this edge after `offset` bytes; nullptr at the node
         uint16_t offset;
         Mode mode;
+        // At the node, and the node is an endpoint: a path that ends here
+        // matches (kept here so that the last step reads no node).
+        bool endpoint;
         // Table states: the lengths of their entries that end at a placeholder
         // node within a segment (prefixLengths[prefixAt, prefixAt + prefixCount)).
         uint16_t prefixCount;
@@ -659,6 +679,7 @@ struct LWR3SegmentIndex {
         // Step nodes whose one edge scans (the usual "{id}"): what the step
         // needs, kept here so that it reads neither the node nor the edge.
         uint8_t scanner;  // LWR3Opcode...; LWR3OpcodeNone for the others
+        bool childEndpoint;
         uint32_t childState;
         const LWR3Node* child;
         std::string_view name;  // the placeholder's
@@ -738,7 +759,7 @@ uint64_t segmentHash(uint32_t state, const char* bytes, size_t length) {
 
 // The length of the segment at the start of path (up to and including the
 // first "/" after its first byte, else all of it) and its segmentHash.
-uint16_t segmentAt(uint32_t state, const char* path, uint16_t remaining, uint64_t* hash) {
+[[gnu::always_inline]] inline uint16_t segmentAt(uint32_t state, const char* path, uint16_t remaining, uint64_t* hash) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
     uint64_t h = (state + 1) * kHashMultiplier;
@@ -767,8 +788,9 @@ uint16_t segmentAt(uint32_t state, const char* path, uint16_t remaining, uint64_
     }
 }
 
-const SegmentIndex::Entry* findSegment(const SegmentIndex* index, uint32_t state, const char* bytes, size_t length,
-                                       uint64_t hash) {
+// Inlined with segmentAt into the match loop: both run once per segment.
+[[gnu::always_inline]] inline const SegmentIndex::Entry* findSegment(const SegmentIndex* index, uint32_t state,
+                                                                     const char* bytes, size_t length, uint64_t hash) {
     for (size_t slot = hash & index->slotMask;; slot = (slot + 1) & index->slotMask) {
         const SegmentIndex::Entry& entry = index->entries[slot];
         if (!entry.target) return nullptr;
@@ -844,7 +866,8 @@ private:
     uint32_t nodeState(const LWR3Node* node) {
         if (auto found = nodes_.find(node); found != nodes_.end()) return found->second;
         const auto id = static_cast<uint32_t>(states_.size());
-        states_.push_back({node, nullptr, 0, SegmentIndex::kTable, 0, 0, LWR3OpcodeNone, 0, nullptr, {}});
+        states_.push_back(
+            {node, nullptr, 0, SegmentIndex::kTable, node->endpoint != 0, 0, 0, LWR3OpcodeNone, false, 0, nullptr, {}});
         nodes_.emplace(node, id);
         // The tree being compiled is the compile's to change.
         const_cast<LWR3Node*>(node)->segmentState = id;
@@ -858,8 +881,8 @@ private:
         const auto key = std::make_pair(edge, offset);
         if (auto found = places_.find(key); found != places_.end()) return found->second;
         const auto id = static_cast<uint32_t>(states_.size());
-        states_.push_back({edge->child, edge, static_cast<uint16_t>(offset), SegmentIndex::kTable, 0, 0, LWR3OpcodeNone,
-                           0, nullptr, {}});
+        states_.push_back({edge->child, edge, static_cast<uint16_t>(offset), SegmentIndex::kTable, false, 0, 0,
+                           LWR3OpcodeNone, false, 0, nullptr, {}});
         places_.emplace(key, id);
         todo_.push_back(id);
         return id;
@@ -875,6 +898,7 @@ private:
                 (only->flags & LWR3EdgeOpcodeMask) != LWR3OpcodeNone) {
                 SegmentIndex::State& step = states_[id];
                 step.scanner = only->flags & LWR3EdgeOpcodeMask;
+                step.childEndpoint = only->child->endpoint != 0;
                 step.child = only->child;
                 step.childState = only->child->segmentState;
                 step.name = {only->pattern + only->slugNameOffset, only->slugNameLength};
@@ -994,20 +1018,23 @@ const LWR3Node* matchSegments(const SegmentIndex* index, const char* path, uint1
                 id = entry->target;
                 if (remaining == 0) {
                     const SegmentIndex::State& end = index->states[id];
-                    return !end.edge && end.node->endpoint ? end.node : nullptr;
+                    return end.endpoint ? end.node : nullptr;
                 }
                 path += length;
                 break;
             }
             case SegmentIndex::kStep: {
                 if (state.scanner != LWR3OpcodeNone) {
+                    // The child is what a path ending in this value answers,
+                    // and its caller reads it next: fetched while the scan runs.
+                    __builtin_prefetch(state.child);
                     // What stepNode does first on such a node; when the scan takes
                     // nothing, stepNode below tries the expression.
                     const size_t n = scan(state.scanner, path, remaining);
                     if (n > 0) {
                         if (sink.wanted()) sink.take(state.name, path, n);
                         remaining = static_cast<uint16_t>(remaining - n);
-                        if (remaining == 0) return state.child->endpoint ? state.child : nullptr;
+                        if (remaining == 0) return state.childEndpoint ? state.child : nullptr;
                         path += n;
                         id = state.childState;
                         break;

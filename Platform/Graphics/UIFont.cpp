@@ -6,13 +6,24 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <unordered_map>
 
+#include "Graphics/KVFontPreparation.h"
 #include "Graphics/PangoSupport.h"
 
 namespace {
+
+// The background loading of KVPrepareFontsInBackground. Its shared state is
+// released at exit only once the thread is done.
+std::atomic<bool> gPreparationStarted{false};
+std::shared_future<void>& preparation() {
+    static std::shared_future<void> loading;
+    return loading;
+}
 
 constexpr const char* kSystemFamilies = "DejaVu Sans,WenQuanYi Micro Hei";
 
@@ -60,6 +71,7 @@ std::string fcString(FcPattern* p, const char* object) {
 }
 
 const std::vector<Face>& installedFaces() {
+    KVWaitForFontPreparation();
     static std::mutex mutex;
     static std::vector<Face> faces;
     static unsigned builtFor = ~0u;
@@ -208,7 +220,24 @@ CGFloat UIFont::leading() const {
 }
 CGFloat UIFont::lineHeight() const { return kvgfx::fontMetrics(*this).height; }
 
+void KVPrepareFontsInBackground() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            preparation() = std::async(std::launch::async, [] { FcInit(); }).share();
+            gPreparationStarted.store(true, std::memory_order_release);
+        } catch (const std::system_error&) {
+            // No thread to spare: the first text loads the configuration as before.
+        }
+    });
+}
+
+void KVWaitForFontPreparation() {
+    if (gPreparationStarted.load(std::memory_order_acquire)) preparation().wait();
+}
+
 bool CTFontManagerRegisterFontsForURL(const std::string& path) {
+    KVWaitForFontPreparation();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     int count = 0;
@@ -238,6 +267,7 @@ ThreadText& threadText() {
     static thread_local ThreadText text;
     const unsigned generation = gGeneration;
     if (!text.context || text.generation != generation) {
+        KVWaitForFontPreparation();
         text.context.reset();
         text.map.reset(pango_cairo_font_map_new());
         text.context.reset(pango_font_map_create_context(text.map.get()));

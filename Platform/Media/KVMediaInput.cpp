@@ -88,7 +88,11 @@ struct KVMediaInput::PixelPool {
                 return p;
             }
         }
-        return static_cast<unsigned char*>(std::malloc(size));
+        // Aligned and padded past the end for the scaler's whole-vector stores.
+        constexpr size_t kScalerAlignment = 64, kScalerPadding = 256;
+        void* buffer = nullptr;
+        if (size == 0 || posix_memalign(&buffer, kScalerAlignment, size + kScalerPadding) != 0) return nullptr;
+        return static_cast<unsigned char*>(buffer);
     }
 
     void give(unsigned char* p, size_t size) {
@@ -362,8 +366,13 @@ CGImageRef KVMediaInput::image(const AVFrame* frame, bool upright, int width, in
     // Cairo's RGB24 is one 32-bit word a pixel, x-r-g-b from the high byte:
     // B, G, R, x in memory on this little-endian machine, which is BGR0.
     // Every pixel is written below: the buffer is not cleared first (a
-    // cleared 720p frame costs as much as converting it).
+    // cleared 720p frame costs as much as converting it). The scaler's vector
+    // code stores whole vectors, past the end of the last row when the row is
+    // no multiple of them: the buffer is aligned and padded for that, as the
+    // scaler asks of its destinations (without the padding those stores
+    // overwrote the heap after small frames).
     const int rowBytes = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, width);
+    if (rowBytes <= 0) return nullptr;
     const size_t size = static_cast<size_t>(rowBytes) * height;
     if (!pixels_) pixels_ = std::make_shared<PixelPool>();
     unsigned char* pixels = pixels_->take(size);

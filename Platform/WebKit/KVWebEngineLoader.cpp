@@ -23,29 +23,39 @@ namespace {
     std::abort();
 }
 
-void load() {
-    // Global, as a link would have made them: modules the engine loads later
-    // find its symbols.
-    void* engine = dlopen(KV_WEB_ENGINE_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
-    if (!engine) fail("cannot load " KV_WEB_ENGINE_LIBRARY, dlerror());
-    for (uint64_t i = 0; i < kvWebEngineSymbolCount; ++i) {
-        void* function = dlsym(engine, kvWebEngineSymbolNames[i]);
-        if (!function) fail("missing function", kvWebEngineSymbolNames[i]);
-        kvWebEngineSlots[i] = function;
-    }
-}
-
 }  // namespace
 
 // Called by a stub whose slot still points to the loader: loads the engine
 // once, fills every slot, and answers the function the stub stands for.
 extern "C" void* kvWebEngineResolve(uint64_t index) {
     static std::once_flag once;
-    std::call_once(once, load);
+    std::call_once(once, [] {
+        kv::webkit::fillEngineSlots(kvWebEngineSlots, kvWebEngineSymbolNames, kvWebEngineSymbolCount);
+    });
     return kvWebEngineSlots[index];
 }
 
 namespace kv::webkit {
+
+void* engineHandle() {
+    // Global, as a link would have made them: modules the engine loads later
+    // find its symbols. Opened once; later calls answer the same handle.
+    static void* const engine = [] {
+        void* handle = dlopen(KV_WEB_ENGINE_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
+        if (!handle) fail("cannot load " KV_WEB_ENGINE_LIBRARY, dlerror());
+        return handle;
+    }();
+    return engine;
+}
+
+void fillEngineSlots(void** slots, const char* const* names, uint64_t count) {
+    void* engine = engineHandle();
+    for (uint64_t i = 0; i < count; ++i) {
+        void* function = dlsym(engine, names[i]);
+        if (!function) fail("missing function", names[i]);
+        slots[i] = function;
+    }
+}
 
 bool engineLinked() {
 #ifdef KV_WEB_ENGINE_LINKED

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <thread>
+#include <vector>
 
+#include "Graphics/KVFontPreparation.h"
 #include "Graphics/NSAttributedString.h"
 #include "support/TestSupport.h"
 #include "Graphics/UIColor.h"
@@ -150,3 +154,31 @@ TEST(Font, RegisteredFontFilesAreFoundByName) {
 }
 
 }  // namespace
+
+// Text measured on several threads while the font configuration is still
+// loading in the background waits for it and measures as usual: no thread
+// sees a half-loaded configuration, and nobody loads a second one beside it.
+TEST(FontPreparation, TextMeasuredWhileTheFontsLoadWaitsForThem) {
+    KVPrepareFontsInBackground();
+    KVPrepareFontsInBackground();  // once is enough; a second call starts nothing
+    struct Measured {
+        CGFloat lineHeight = 0;
+        std::optional<UIFont> named;
+    };
+    std::vector<Measured> measured(4);
+    std::vector<std::thread> threads;
+    for (Measured& m : measured)
+        threads.emplace_back([&m] {
+            m.lineHeight = UIFont::systemFontOfSize(17).lineHeight();
+            m.named = UIFont::fontWithName("dejavusans-bold", 12);
+        });
+    for (std::thread& t : threads) t.join();
+    KVWaitForFontPreparation();
+    const CGFloat expected = UIFont::systemFontOfSize(17).lineHeight();
+    EXPECT_GT(expected, 17.0);
+    for (const Measured& m : measured) {
+        EXPECT_DOUBLE_EQ(m.lineHeight, expected);
+        ASSERT_TRUE(m.named);
+        EXPECT_EQ(m.named->fontName(), "DejaVuSans-Bold");
+    }
+}

@@ -57,6 +57,16 @@ protected:
         return found ? std::static_pointer_cast<TestRegistration>(found)->name : std::string();
     }
 
+    // What the lookup must answer for url: the tree the platform's URL parser
+    // points to (the scheme-less one when it finds no scheme).
+    static id parsersAnswer(const LWR3PathMatcher& matcher, const std::string& url, LWR3CaptureDictionary& params) {
+        const auto parsed = NSURL::URLWithString(url);
+        const std::string scheme = parsed ? parsed->scheme() : std::string();
+        if (scheme.empty()) return matcher.matchURLWithSchemeMatchedParams(url, LWR3PathMatcherDefaultScheme, params);
+        return matcher.matchURLWithSchemeMatchedParams(
+            scheme.size() + 2 <= url.size() ? url.substr(scheme.size() + 2) : std::string(), scheme, params);
+    }
+
     std::vector<LogRecord> logs;
     std::vector<std::string> consoleLines;
     KVLogSink previousSink;
@@ -143,21 +153,15 @@ TEST_F(LWR3PathMatcherTest, TheSchemeIsTheOneTheURLParserFinds) {
         "zuderezado://a?x=1#f", "zuderezado://a#f?x", "zuderezado://a#f#g", "zuderezado://a?x=%zz",
         "zuderezado://a?x={}", "zuderezado://a#<", "zuderezado://a/p:q@r", "zuderezado://a/[x]",
         "zuderezado://a b", "zuderezado://a\tb", "zuderezado://caf\xc3\xa9", "zuderezado://a\x7f",
-        "zuderezado://h@st@x", "zuderezado://a/x?y:z/w", "mailto:someone", "mailto:some one", "1abc://x",
+        "zuderezado://h@st@x", "zuderezado://a/x?y:z/w", "zuderezado://a:1@b@c", "zuderezado://@host",
+        "zuderezado://u@h:99999/p", "zuderezado://h:1:2", "zuderezado://h:12/x?y:z", "zuderezado://u:p@h:7?x@y", "mailto:someone", "mailto:some one", "1abc://x",
         "+abc://x", "k1+v-2.x://h", "k1_x://h", "://x", ":x", "/local", "/local/x:y", "/a:b", "/a?b:c",
         "a/b:c", "zuderezado", "zuderezado:", "zuderezado:/", "zuderezado://", "zuderezado:?x",
         "zuderezado:#x", "?zuderezado:x", "#zuderezado:x", "/", "/%41", "/%4", "x"};
     size_t hits = 0;
     for (const std::string& url : urls) {
-        const auto parsed = NSURL::URLWithString(url);
-        const std::string scheme = parsed ? parsed->scheme() : std::string();
         LWR3CaptureDictionary expectedParams;
-        const id expected =
-            scheme.empty()
-                ? matcher.matchURLWithSchemeMatchedParams(url, LWR3PathMatcherDefaultScheme, expectedParams)
-                : matcher.matchURLWithSchemeMatchedParams(
-                      scheme.size() + 2 <= url.size() ? url.substr(scheme.size() + 2) : std::string(), scheme,
-                      expectedParams);
+        const id expected = parsersAnswer(matcher, url, expectedParams);
         LWR3CaptureDictionary params;
         const id found = matcher.matchURLMatchedParams(url, params);
         EXPECT_EQ(found, expected) << url;
@@ -165,6 +169,79 @@ TEST_F(LWR3PathMatcherTest, TheSchemeIsTheOneTheURLParserFinds) {
         if (found) ++hits;
     }
     EXPECT_GT(hits, 20u);  // most URLs do reach a registration
+}
+
+// Long URLs are checked a block of bytes at a time: any byte, at any place of
+// such a URL, must still send it where the URL parser does.
+TEST_F(LWR3PathMatcherTest, AnyByteAnywhereInALongURLGoesWhereTheParserSendsIt) {
+    LWR3PathMatcher matcher(std::vector<std::shared_ptr<TestRegistration>>{
+        registration("host", {"zuderezado://{anything}"}),
+        registration("deep", {"zuderezado://{a}/{rest:.*}"}),
+        registration("local", {"/{first}", "/{first}/{second:.*}"}),
+    });
+    matcher.addLWControllerRouterConfigSchemeUrl(registration("plain", {}), "zuderezado", "{opaque}");
+    matcher.compile();
+    const std::string base = "zuderezado://us:pw@host:8080/abcdefghijklmnopqrstuvwxyz/0123456789-._~!$&'()*+,;=";
+    size_t failures = 0;
+    for (int byte = 0; byte < 256 && failures < 5; ++byte) {
+        for (size_t at = std::string("zuderezado:").size(); at < base.size() && failures < 5; ++at) {
+            std::string url = base;
+            url[at] = static_cast<char>(byte);
+            LWR3CaptureDictionary expectedParams, params;
+            const id expected = parsersAnswer(matcher, url, expectedParams);
+            const id found = matcher.matchURLMatchedParams(url, params);
+            if (found != expected || params != expectedParams) {
+                ++failures;
+                ADD_FAILURE() << "byte " << byte << " at " << at << ": " << url;
+            }
+        }
+    }
+}
+
+// A later registration can split the edge an earlier one ends under, and an
+// app may register more schemes than the matcher scans: every URL must still
+// answer its own registration.
+TEST_F(LWR3PathMatcherTest, RegistrationsSplitByLaterOnesAndManySchemesKeepTheirAnswers) {
+    std::vector<std::shared_ptr<TestRegistration>> registrations = {
+        registration("about", {"zuderezado://about"}),
+        registration("ab", {"zuderezado://ab"}),
+        registration("abcItem", {"zuderezado://abc/{id}"}),
+        registration("a", {"zuderezado://a"}),
+        registration("aboutUs", {"zuderezado://about/us", "zuderezado://about/{who}/x"}),
+    };
+    for (int k = 0; k < 12; ++k) {
+        const std::string scheme = "scheme" + std::to_string(k);
+        registrations.push_back(registration(scheme, {scheme + "://about", scheme + "://item/{id:\\d+}"}));
+    }
+    LWR3PathMatcher matcher(registrations);
+    matcher.compile();
+
+    struct Case {
+        std::string url;
+        std::string name;  // "" = nothing found
+        LWR3CaptureDictionary captures;
+    } cases[] = {
+        {"zuderezado://about", "about", {}},
+        {"zuderezado://ab", "ab", {}},
+        {"zuderezado://abc/9", "abcItem", {{"id", "9"}}},
+        {"zuderezado://a", "a", {}},
+        {"zuderezado://about/us", "aboutUs", {}},
+        {"zuderezado://about/me/x", "aboutUs", {{"who", "me"}}},
+        {"zuderezado://abo", "", {}},
+        {"scheme0://about", "scheme0", {}},
+        {"scheme11://item/42", "scheme11", {{"id", "42"}}},
+        {"scheme7://item/x", "", {}},
+        {"scheme12://about", "", {}},
+    };
+    for (const Case& c : cases) {
+        LWR3CaptureDictionary params;
+        EXPECT_EQ(route(matcher, c.url, params), c.name) << c.url;
+        EXPECT_EQ(params, c.captures) << c.url;
+        LWR3Captures views;
+        const id& found = matcher.matchURLMatchedParams(std::string_view(c.url), views);
+        EXPECT_EQ(found ? std::static_pointer_cast<TestRegistration>(found)->name : std::string(), c.name) << c.url;
+        EXPECT_EQ(views.dictionary(), c.captures) << c.url;
+    }
 }
 
 // URLs of routes without placeholders are answered from a table noted at

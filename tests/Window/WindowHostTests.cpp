@@ -2,6 +2,7 @@
 // process has no display): X events made with XTest reach the screen as a
 // person's touches, wheel, keys and typing, and the window's pixels read
 // back from the server are the renderer's picture.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/KVViewRenderer.h"
 #include "UIKit/UIKit.h"
+#include "WebKit/KVWebEngineLoader.h"
 #include "Window/KVWindowHost.h"
 
 #include "Window/XWindowDriver.h"
@@ -240,6 +242,26 @@ TEST_F(WindowHostTest, AtAnotherScaleTheWindowIsSmallerAndClicksLandOnTheSameVie
     ASSERT_TRUE(picture.image);
     const int top = static_cast<int>(KVDeviceProfile::current().statusBarHeight * 0.5);
     EXPECT_EQ(differing(picture, KVRenderScreenToContext(0.5), top, 350), 0u);
+}
+
+// GTK comes with the web engine, loaded on the window's first GTK call: a
+// program that links the window maps none of it until a window opens
+// (sanitized builds link the engine, and so GTK, from the start).
+TEST(WindowToolkitLoading, OpeningTheFirstWindowLoadsGTK) {
+    const auto gtkMapped = [] {
+        void* gtk = dlopen("libgtk-3.so.0", RTLD_NOW | RTLD_NOLOAD);
+        if (gtk) dlclose(gtk);
+        return gtk != nullptr;
+    };
+    KVTestDriver::prepareEnvironment();
+    EXPECT_EQ(gtkMapped(), kv::webkit::engineLinked());
+    KVWindowHost host(0.5);
+    host.open();
+    EXPECT_TRUE(gtkMapped());
+    EXPECT_TRUE(host.isOpen());
+    host.close();
+    EXPECT_FALSE(host.isOpen());
+    KVTestDriver::resetUIState();
 }
 
 TEST(WindowScaleSetting, AcceptsNumbersFromAQuarterToFour) {
