@@ -153,6 +153,7 @@ protected:
     std::shared_ptr<JQVideoAssetsPickerController> page_;
     std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
     int dated_ = 0;
+    KVTestDriver driver_;
 };
 
 TEST_F(VideoPickerPageTest, TilesShowLengthsAndDimVideosOutsideTheLimitsWithAToastOnTap) {
@@ -181,7 +182,14 @@ TEST_F(VideoPickerPageTest, TilesShowLengthsAndDimVideosOutsideTheLimitsWithAToa
         EXPECT_EQ(cell->videoDurationLabel()->text(), JQVideoDurationText(c.seconds)) << c.record;
         EXPECT_FALSE(cell->videoIconView()->isHidden()) << c.record;
         EXPECT_EQ(cell->unavailableMaskView()->isHidden(), !c.dimmed) << c.record;
-        if (n == 1) picture("video-picker-grid");
+        if (n == 5) {
+            driver_.settle(1);  // the thumbnails
+            // The tile shows the video's first frame.
+            auto thumbnail = cell->contentImageView()->image();
+            ASSERT_TRUE(thumbnail) << c.record;
+            EXPECT_EQ(KVTestPatternFrameNumber(thumbnail->CGImage()), 0) << c.record;
+            picture("video-picker-grid");
+        }
         ASSERT_TRUE(driver_.tap(cell)) << c.record;
         driver_.runUntilIdle();
         if (c.toast) {
@@ -282,6 +290,7 @@ TEST_F(VideoPickerPageTest, AVideoCutFromTheGridComesBackAndThePageLeavesWithout
 }
 
 TEST_F(VideoPickerPageTest, AVideoRecordedWithTheCameraTileComesBack) {
+    ASSERT_TRUE(video("before.mp4", 4));
     open({{"delegate", std::static_pointer_cast<NSObject>(answers_)}, {"maxVideoClipedDuration", 5L}});
     ASSERT_TRUE(hasCameraTile());
     ASSERT_TRUE(driver_.tap(tile(0)));
@@ -293,10 +302,11 @@ TEST_F(VideoPickerPageTest, AVideoRecordedWithTheCameraTileComesBack) {
     driver_.advance(0.5);
     picture("video-picker-capture");
 
-    // Hold the shutter for 2 s, confirm, confirm the preview.
+    // Hold the shutter for 3 s (the press begins after 0.2 s), confirm,
+    // confirm the preview.
     const CGRect b = capture->captureIconView()->bounds();
     driver_.touchDown(capture->captureIconView()->convertPointToView(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)), nullptr));
-    driver_.advance(2.2);
+    driver_.advance(3.2);
     driver_.touchUp();
     driver_.runUntilIdle();
     ASSERT_TRUE(driver_.tap(capture->confirmRecordBtn()));
@@ -312,7 +322,7 @@ TEST_F(VideoPickerPageTest, AVideoRecordedWithTheCameraTileComesBack) {
     EXPECT_EQ(delivered->mediaType(), PHAssetMediaType::Video);
     auto info = KVProbeMedia(delivered->kvFilePath());
     ASSERT_TRUE(info);
-    EXPECT_NEAR(info->duration, 2.0, 0.15);
+    EXPECT_NEAR(info->duration, 3.0, 0.15);
     const auto early = frameNumberAt(NSURL::fileURLWithPath(delivered->kvFilePath()), 0.1);
     ASSERT_TRUE(early);
     EXPECT_LT(*early, 2048) << "the back camera's frames";

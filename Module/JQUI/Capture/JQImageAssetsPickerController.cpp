@@ -14,7 +14,7 @@
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
-#include "JQUI/Browser/JQImageBrowser.h"
+#include "JQUI/Browser/JQLocalImageBrowser.h"
 #include "JQUI/Capture/JQCaptureSupport.h"
 #include "JQUI/Capture/JQDropListTableViewCell.h"
 #include "JQUI/Media/JQPhotoManager.h"

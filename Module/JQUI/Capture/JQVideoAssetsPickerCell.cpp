@@ -82,6 +82,10 @@ void JQVideoAssetsPickerCell::setAssetItem(const LWAssetItemPtr& item) {
     contentView()->setBackgroundColor(JQStylePaletteColor(camera ? "gray1" : "white"));
     contentImageView_->setContentMode(camera ? UIViewContentMode::Center : UIViewContentMode::ScaleAspectFill);
     LWAssetsPickerCell::setAssetItem(item);
+    // The camera's picture is the base UI bundle's when the app's own top
+    // level has none of that name.
+    if (camera && !contentImageView_->image())
+        contentImageView_->setImage(UIImage_jq_imageNamed("common_ic_returns_camera", "JQUI"));
     tapGR_->setEnabled(!camera);
     const auto asset = item && item->asset ? item->asset->phasset() : nullptr;
     if (!camera && asset) {
