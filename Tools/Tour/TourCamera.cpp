@@ -7,17 +7,27 @@
 #include "JQFoundation/NSString+JQURL.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Capture/JQCameraController.h"
+#include "LWRouter/LWContainerViewController.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVWebViewController/QVWebViewController.h"
 #include "WebKit/WKWebView.h"
 
 namespace {
 
+// The camera page on top: the router shows each page in a container with its
+// own navigation.
 std::shared_ptr<JQCameraController> shownCamera() {
     auto top = JQRouter::instance()->topMostViewController();
-    if (auto camera = std::dynamic_pointer_cast<JQCameraController>(top)) return camera;
-    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(top))
-        return std::dynamic_pointer_cast<JQCameraController>(nav->topViewController());
+    for (int depth = 0; top && depth < 4; ++depth) {
+        if (auto camera = std::dynamic_pointer_cast<JQCameraController>(top)) return camera;
+        if (auto container = std::dynamic_pointer_cast<LWContainerViewController>(top)) {
+            top = container->rootNavigationController()->topViewController();
+        } else if (auto nav = std::dynamic_pointer_cast<UINavigationController>(top)) {
+            top = nav->topViewController();
+        } else {
+            break;
+        }
+    }
     return nullptr;
 }
 

@@ -188,7 +188,6 @@ TEST_F(VideoPickerPageTest, TilesShowLengthsAndDimVideosOutsideTheLimitsWithAToa
             auto thumbnail = cell->contentImageView()->image();
             ASSERT_TRUE(thumbnail) << c.record;
             EXPECT_EQ(KVTestPatternFrameNumber(thumbnail->CGImage()), 0) << c.record;
-            picture("video-picker-grid");
         }
         ASSERT_TRUE(driver_.tap(cell)) << c.record;
         driver_.runUntilIdle();
@@ -207,6 +206,7 @@ TEST_F(VideoPickerPageTest, TilesShowLengthsAndDimVideosOutsideTheLimitsWithAToa
         driver_.advance(5);  // the toast goes
         driver_.runUntilIdle();
         fs::remove(asset->kvFilePath());
+        PHPhotoLibrary::sharedPhotoLibrary()->kvLibraryDidChange();
     }
     EXPECT_TRUE(answers_->videos.empty());
     EXPECT_EQ(answers_->cancels, n) << "each page left without a video reports a cancel";
@@ -239,6 +239,10 @@ TEST_F(VideoPickerPageTest, TheSizeLimitDimsOnlyLargerFiles) {
         ASSERT_TRUE(smallTile && largeTile) << c.record;
         EXPECT_TRUE(smallTile->unavailableMaskView()->isHidden()) << c.record;
         EXPECT_EQ(largeTile->unavailableMaskView()->isHidden(), !c.largeDimmed) << c.record;
+        if (&c == &cases[0]) {
+            driver_.settle(1);  // the thumbnails
+            picture("video-picker-grid");
+        }
         ASSERT_TRUE(driver_.tap(largeTile)) << c.record;
         driver_.runUntilIdle();
         EXPECT_EQ(bool(page_->videoCutView()), !c.largeDimmed) << c.record;
