@@ -219,6 +219,11 @@ TEST_F(VideoPickerPageTest, TheSizeLimitDimsOnlyLargerFiles) {
     const long smallSize = static_cast<long>(fs::file_size(small->kvFilePath()));
     const long largeSize = static_cast<long>(fs::file_size(large->kvFilePath()));
     ASSERT_LT(smallSize, largeSize);
+    // Two full rows beside the camera tile: usable videos and ones outside
+    // the length limits.
+    for (const auto& [name, seconds] : std::vector<std::pair<std::string, double>>{
+             {"short.mp4", 2}, {"six.mp4", 6}, {"long.mp4", 45}, {"eight.mp4", 8}, {"ten.mp4", 10}})
+        ASSERT_TRUE(video(name, seconds)) << name;
     EXPECT_EQ(PHAsset_fileSize(small), smallSize);
     EXPECT_EQ(PHAsset_fileSize(nullptr), -1);
 
@@ -239,7 +244,7 @@ TEST_F(VideoPickerPageTest, TheSizeLimitDimsOnlyLargerFiles) {
         ASSERT_TRUE(smallTile && largeTile) << c.record;
         EXPECT_TRUE(smallTile->unavailableMaskView()->isHidden()) << c.record;
         EXPECT_EQ(largeTile->unavailableMaskView()->isHidden(), !c.largeDimmed) << c.record;
-        if (&c == &cases[0]) {
+        if (&c == &cases[4]) {  // no limit: only the too short and too long dimmed
             driver_.settle(1);  // the thumbnails
             picture("video-picker-grid");
         }
