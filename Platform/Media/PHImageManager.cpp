@@ -12,6 +12,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
+#include "Media/AVAssetImageGenerator.h"
 #include "Media/AVURLAsset.h"
 #include "Media/KVMediaProbe.h"
 #include "Media/KVPhotoDecoder.h"
@@ -185,9 +186,23 @@ std::string cacheIdentifier(const PHAsset& asset) {
     return asset.localIdentifier() + "@" + std::to_string(asset.creationDate());
 }
 
+// A video's picture is its first frame, upright, at the asked size.
+CGImageRef videoPoster(const PHAsset& asset, size_t width, size_t height) {
+    auto generator = AVAssetImageGenerator::assetImageGeneratorWithAsset(
+        AVURLAsset::URLAssetWithURL(NSURL::fileURLWithPath(asset.kvFilePath())));
+    generator->setAppliesPreferredTrackTransform(true);
+    NSErrorPtr error;
+    auto frame = generator->copyCGImageAtTime(CMTimeMake(0, 600), nullptr, &error);
+    if (!frame || width == 0 || height == 0) return frame;
+    if (frame->width() == width && frame->height() == height) return frame;
+    return KVImageCreateScaled(frame, width, height);
+}
+
 Outcome finalPicture(const Request& request) {
     if (!KVPhotoLibrary::mayRead()) return {nullptr, "The photo library is not accessible"};
-    if (!request.asset || request.asset->mediaType() != PHAssetMediaType::Image) return {nullptr, "No picture"};
+    if (!request.asset ||
+        (request.asset->mediaType() != PHAssetMediaType::Image && request.asset->mediaType() != PHAssetMediaType::Video))
+        return {nullptr, "No picture"};
     // A file deleted (or rewritten) since the fetch is not shown from the
     // cache: the key carries the file's time, and the file must be there.
     std::error_code ec;
@@ -196,7 +211,8 @@ Outcome finalPicture(const Request& request) {
     sizeFor(request, w, h);
     const std::string identifier = cacheIdentifier(*request.asset);
     if (auto cached = cache().find(identifier + exactTag(request), w, h)) return {cached, {}};
-    auto image = KVPhotoDecoder::decodeFile(request.asset->kvFilePath(), w, h);
+    auto image = request.asset->mediaType() == PHAssetMediaType::Video ? videoPoster(*request.asset, w, h)
+                                                                       : KVPhotoDecoder::decodeFile(request.asset->kvFilePath(), w, h);
     if (!image) return {nullptr, "The picture cannot be read"};
     // Exact aspect fill: the middle of the covering picture, at the target
     // size itself (never larger than the picture).

@@ -344,6 +344,24 @@ void drawCaptureIcons(const fs::path& folder) {
         CGContextFillEllipseInRect(c, CGRectMake(0, 0, s.width, s.height));
         cross(c, CGRectMake(5.5, 5.5, 7, 7), white, 1.5);
     });
+    // The video picker's tiles: the video mark beside a video's length, and
+    // the camera on the grey camera tile.
+    still(folder, "common_whitevideo_ic", CGSizeMake(16, 11), [&](const CGContextRef& c, CGSize) {
+        fill(c, white);
+        roundedRect(c, CGRectMake(0, 0.5, 11, 10), 2);
+        CGContextFillPath(c);
+        polyline(c, {CGPointMake(12, 5.5), CGPointMake(16, 2), CGPointMake(16, 9)});
+        CGContextClosePath(c);
+        CGContextFillPath(c);
+    });
+    still(folder, "common_ic_returns_camera", CGSizeMake(32, 32), [&](const CGContextRef& c, CGSize) {
+        const UIColor grey = rgb(102, 102, 102);
+        strokeRoundedRect(c, CGRectMake(2, 8, 28, 20), 3, grey, 2);
+        stroke(c, grey, 2);
+        polyline(c, {CGPointMake(10, 8), CGPointMake(12.5, 4), CGPointMake(19.5, 4), CGPointMake(22, 8)});
+        CGContextStrokePath(c);
+        CGContextStrokeEllipseInRect(c, CGRectMake(10.5, 12.5, 11, 11));
+    });
 }
 
 // The video camera's pictures: the idle shutter, the next-step button

@@ -145,7 +145,7 @@ void JQImageAssetsPickerController::loadAssetPicker() {
     assetsPicker_->interItemSpacing = 2.5;
     assetsPicker_->lineSpacing = 2.5;
     assetsPicker_->setInset(UIEdgeInsetsMake(0, 0, 0, 0));
-    assetsPicker_->cameraItemIndex = 0;
+    assetsPicker_->cameraItemIndex = cameraItemIndex();
     assetsPicker_->maxSelectedCount = static_cast<long>(maxSelectedCount_);
     assetsPicker_->itemsCountEachRow = 4;
     assetsPicker_->assetsType = assetsType();
@@ -323,7 +323,7 @@ void JQImageAssetsPickerController::tableViewDidSelectRowAtIndexPath(UITableView
     setTitleText(group->localizedTitle());
     assetsPicker_->hideAssets(hiddenAssets_);
     assetsPicker_->setAssetCollection(group);
-    assetsPicker_->cameraItemIndex = 0;
+    assetsPicker_->cameraItemIndex = cameraItemIndex();
     assetsPicker_->selectAssets(selectedImageAssets_);
     tableView->deselectRowAtIndexPath(indexPath, true);
     fold();
@@ -380,7 +380,7 @@ void JQImageAssetsPickerController::assetsPickerDidExceedMaxSelectedCount(LWAsse
 }
 
 void JQImageAssetsPickerController::assetsPickerAssetsPickerCellDidClickedPreview(JQAssetsPicker*,
-                                                                                  JQAssetsPickerCell* cell,
+                                                                                  LWAssetsPickerCell* cell,
                                                                                   const LWAssetPtr& asset) {
     auto image = asset ? imageWithSize(*asset, 1024) : nullptr;
     if (!image || !cell || !cell->contentImageView()) return;

@@ -81,7 +81,7 @@ public:
     void assetsPickerDidDeselectAsset(LWAssetsPickerView* picker, const LWAssetPtr& asset) override;
     void assetsPickerDidExceedMaxSelectedCount(LWAssetsPickerView* picker) override;
     void assetsPickerCameraClicked(LWAssetsPickerView* picker) override;
-    void assetsPickerAssetsPickerCellDidClickedPreview(JQAssetsPicker* picker, JQAssetsPickerCell* cell,
+    void assetsPickerAssetsPickerCellDidClickedPreview(JQAssetsPicker* picker, LWAssetsPickerCell* cell,
                                                        const LWAssetPtr& asset) override;
     bool assetsPickerCellIsEnable(JQAssetsPickerCell* cell) override;
     // The capture view.
@@ -97,10 +97,18 @@ public:
     // The library changed (any queue): the albums are read again on the main queue.
     void photoLibraryDidChange(const PHChange& change) override;
 
+protected:
+    // Builds the grid, the bottom bar and the album list once the library
+    // may be read; a derived page adjusts the grid after it.
+    virtual void loadSubviews();
+    // Where the grid puts its camera tile; -1 for none.
+    virtual long cameraItemIndex() const { return 0; }
+    // The page leaves with a result: its release reports no cancel.
+    void setBackDueSelection() { isBackDueSelection_ = true; }
+
 private:
     void loadTitleView();
     void setTitleText(const std::string& title);
-    void loadSubviews();
     void loadAssetPicker();
     void photoInit();
     void loadBottomBar();

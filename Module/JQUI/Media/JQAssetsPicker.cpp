@@ -100,7 +100,7 @@ void JQAssetsPickerCell::previewBtnClicked() {
 JQAssetsPicker::JQAssetsPicker(objc::Class* cellClass, LWAssetItemFactory itemFactory)
     : LWAssetsPickerView(cellClass ? cellClass : JQAssetsPickerCell::class_(), std::move(itemFactory)) {}
 
-void JQAssetsPicker::assetsPickerCellDidClickedPreview(JQAssetsPickerCell* cell, const LWAssetPtr& asset) {
+void JQAssetsPicker::assetsPickerCellDidClickedPreview(LWAssetsPickerCell* cell, const LWAssetPtr& asset) {
     if (auto owner = jqAssetsPickerDelegate.lock()) owner->assetsPickerAssetsPickerCellDidClickedPreview(this, cell, asset);
 }
 

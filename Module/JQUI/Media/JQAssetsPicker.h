@@ -20,13 +20,15 @@ public:
     double allowedMaxVideoClipDuration = 0;
     double allowedMinVideoClipDuration = 0;
     long allowedMaxVideoClipFileSize = 0;
-    virtual void assetsPickerCellDidClickedPreview(JQAssetsPickerCell* cell, const LWAssetPtr& asset) {}
+    // Any tile of the grid may ask for its asset to be opened (the video page's
+    // tiles are not check-box tiles).
+    virtual void assetsPickerCellDidClickedPreview(LWAssetsPickerCell* cell, const LWAssetPtr& asset) {}
     virtual bool assetsPickerCellIsEnable(JQAssetsPickerCell* cell) { return true; }
 };
 
 class JQAssetsPickerDelegate : public LWAssetsPickerDelegate {
 public:
-    virtual void assetsPickerAssetsPickerCellDidClickedPreview(JQAssetsPicker* picker, JQAssetsPickerCell* cell,
+    virtual void assetsPickerAssetsPickerCellDidClickedPreview(JQAssetsPicker* picker, LWAssetsPickerCell* cell,
                                                                const LWAssetPtr& asset) = 0;
     virtual bool assetsPickerCellIsEnable(JQAssetsPickerCell* cell) = 0;
 };
@@ -62,7 +64,7 @@ public:
     std::weak_ptr<JQAssetsPickerDelegate> jqAssetsPickerDelegate;
     bool selectedFull = false;
 
-    void assetsPickerCellDidClickedPreview(JQAssetsPickerCell* cell, const LWAssetPtr& asset) override;
+    void assetsPickerCellDidClickedPreview(LWAssetsPickerCell* cell, const LWAssetPtr& asset) override;
     bool assetsPickerCellIsEnable(JQAssetsPickerCell* cell) override;
     // The grid's own cell answers go to the base grid.
     bool shouldSelectAssetsPickerCell(LWAssetsPickerCell* cell) override { return LWAssetsPickerView::shouldSelectAssetsPickerCell(cell); }

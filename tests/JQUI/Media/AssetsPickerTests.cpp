@@ -18,7 +18,7 @@ public:
     void assetsPickerDidFinishPickingWithAssets(LWAssetsPickerView*, const std::vector<LWAssetPtr>&) override {}
     void assetsPickerDidCancelPicking(LWAssetsPickerView*) override {}
     void assetsPickerDidExceedMaxSelectedCount(LWAssetsPickerView*) override { ++refusals; }
-    void assetsPickerAssetsPickerCellDidClickedPreview(JQAssetsPicker*, JQAssetsPickerCell*, const LWAssetPtr& asset) override {
+    void assetsPickerAssetsPickerCellDidClickedPreview(JQAssetsPicker*, LWAssetsPickerCell*, const LWAssetPtr& asset) override {
         previewed.push_back(asset);
     }
     bool assetsPickerCellIsEnable(JQAssetsPickerCell* cell) override {
