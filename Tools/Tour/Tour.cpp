@@ -8,6 +8,8 @@
 
 #include "Foundation/NSURL.h"
 #include "JQRouter/JQRouter.h"
+#include "JQFoundation/NSString+JQURL.h"
+#include "QVNetworking/QVNetConfig.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "Net/NSMutableURLRequest.h"
 #include "Net/NSURLSession.h"
@@ -217,4 +219,44 @@ nlohmann::json KVTourEvaluate(const std::shared_ptr<WKWebView>& page, const std:
     });
     KVTestDriver::runUntil([&] { return done; }, 10);
     return value;
+}
+
+std::string KVTourBridgeCallsPageURL() { return QVNetConfig::hosts().h5 + "/h5/bridge/calls.html"; }
+
+std::shared_ptr<WKWebView> KVTourOpenBridgeCallsPage() {
+    JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + urlEncode(KVTourBridgeCallsPageURL()));
+    std::shared_ptr<WKWebView> page;
+    // Loaded once the page's own script is there to call the bridge; the
+    // engine's events are run in real time meanwhile, as a page needs.
+    const bool loaded = KVTestDriver::runUntil(
+        [&] {
+            auto screen = KVTourTopPageScreen();
+            page = screen ? screen->webView() : nullptr;
+            return page && page->URL() && !page->isLoading() &&
+                   KVTourEvaluate(page, "typeof bridgeCall") == nlohmann::json("function");
+        },
+        20);
+    return loaded ? page : nullptr;
+}
+
+void KVTourShowAnsweredPictures(const std::shared_ptr<WKWebView>& page, const std::string& resultKey,
+                                const std::string& width) {
+    KVTourEvaluate(page, "(function () {"
+                         "  var box = document.createElement('div');"
+                         "  box.style.cssText = 'display:flex;gap:8px;padding:8px;background:#fff';"
+                         "  window.bridgeResults[" + nlohmann::json(resultKey).dump() + "].imageData.forEach(function (text) {"
+                         "    var img = document.createElement('img');"
+                         "    img.src = 'data:image/jpeg;base64,' + text;"
+                         "    img.style.cssText = 'width:" + width + ";border-radius:6px';"
+                         "    box.appendChild(img);"
+                         "  });"
+                         "  document.body.insertBefore(box, document.body.firstChild);"
+                         "  return true;"
+                         "})()");
+    // The engine decodes large pictures apart from painting them.
+    KVTourEvaluate(page, "window.kvTourDecoded = false;"
+                         "Promise.all(Array.from(document.images).map(function (i) { return i.decode(); }))"
+                         ".then(function () { window.kvTourDecoded = true; }); true");
+    KVTestDriver::runUntil([&] { return KVTourEvaluate(page, "window.kvTourDecoded === true") == nlohmann::json(true); },
+                           20);
 }

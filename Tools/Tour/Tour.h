@@ -86,6 +86,17 @@ std::shared_ptr<QVWebViewController> KVTourTopPageScreen();
 // A script's value in a page (null when it failed), the engine's events run
 // until it answers.
 nlohmann::json KVTourEvaluate(const std::shared_ptr<WKWebView>& page, const std::string& script);
+// Opens the H5 host's bridge test page (its calls and their answers) through
+// the router and returns its web view once the page's script can call the
+// bridge; null when it did not load within 20 s.
+std::shared_ptr<WKWebView> KVTourOpenBridgeCallsPage();
+std::string KVTourBridgeCallsPageURL();
+// Puts the pictures a bridge call answered (the JPEGs of
+// `window.bridgeResults[resultKey].imageData`) in a row at the top of the
+// page, each `width` wide, and waits until the engine has decoded them, so
+// that the screen's next repaint shows them.
+void KVTourShowAnsweredPictures(const std::shared_ptr<WKWebView>& page, const std::string& resultKey,
+                                const std::string& width);
 
 using KVTourStepFunction = void (*)(Tour&);
 

@@ -32,18 +32,9 @@ std::shared_ptr<JQCameraController> shownCamera() {
 }
 
 void camera(Tour& tour) {
-    const std::string url = QVNetConfig::hosts().h5 + "/h5/bridge/calls.html";
-    tour.step("a brand page that asks for the camera: " + url);
-    JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + urlEncode(url));
-    std::shared_ptr<WKWebView> page;
-    if (!KVTestDriver::runUntil(
-            [&] {
-                auto screen = KVTourTopPageScreen();
-                page = screen ? screen->webView() : nullptr;
-                return page && page->URL() && !page->isLoading() &&
-                       KVTourEvaluate(page, "typeof bridgeCall") == nlohmann::json("function");
-            },
-            20)) {
+    tour.step("a brand page that asks for the camera: " + KVTourBridgeCallsPageURL());
+    auto page = KVTourOpenBridgeCallsPage();
+    if (!page) {
         tour.fail("camera", "the page did not load");
         tour.screen("camera-page-error");
         tour.backToTabBar();
@@ -98,25 +89,7 @@ void camera(Tour& tour) {
         tour.backToTabBar();
         return;
     }
-    KVTourEvaluate(page,
-                   "(function () {"
-                   "  var box = document.createElement('div');"
-                   "  box.style.cssText = 'display:flex;gap:6px;padding:8px;background:#fff';"
-                   "  window.bridgeResults.tourCamera.imageData.forEach(function (text) {"
-                   "    var img = document.createElement('img');"
-                   "    img.src = 'data:image/jpeg;base64,' + text;"
-                   "    img.style.cssText = 'width:32%;border-radius:6px';"
-                   "    box.appendChild(img);"
-                   "  });"
-                   "  document.body.insertBefore(box, document.body.firstChild);"
-                   "  return true;"
-                   "})()");
-    // Wait in real time until the engine has decoded the photos, so that the
-    // screen's repaint has them.
-    KVTourEvaluate(page, "Promise.all(Array.from(document.images).map(function (i) { return i.decode(); }))"
-                         ".then(function () { window.kvTourCameraDecoded = true; }); true");
-    KVTestDriver::runUntil(
-        [&] { return KVTourEvaluate(page, "window.kvTourCameraDecoded === true") == nlohmann::json(true); }, 20);
+    KVTourShowAnsweredPictures(page, "tourCamera", "32%");
     tour.wait(1);
     tour.screen("camera-page-result");
     tour.summary.push_back("camera: the page received " + count.dump() + " photos from the camera page");

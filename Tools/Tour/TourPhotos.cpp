@@ -54,18 +54,9 @@ std::shared_ptr<QVAssetsViewCell> gridCell(QVImageFlowViewController& grid, long
 
 void photos(Tour& tour) {
     fillLibrary();
-    const std::string url = QVNetConfig::hosts().h5 + "/h5/bridge/calls.html";
-    tour.step("a brand page that asks for photos: " + url);
-    JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + urlEncode(url));
-    std::shared_ptr<WKWebView> page;
-    if (!KVTestDriver::runUntil(
-            [&] {
-                auto screen = KVTourTopPageScreen();
-                page = screen ? screen->webView() : nullptr;
-                return page && page->URL() && !page->isLoading() &&
-                       KVTourEvaluate(page, "typeof bridgeCall") == nlohmann::json("function");
-            },
-            20)) {
+    tour.step("a brand page that asks for photos: " + KVTourBridgeCallsPageURL());
+    auto page = KVTourOpenBridgeCallsPage();
+    if (!page) {
         tour.fail("photos", "the page did not load");
         tour.screen("photos-page-error");
         tour.backToTabBar();
@@ -152,25 +143,7 @@ void photos(Tour& tour) {
         tour.backToTabBar();
         return;
     }
-    KVTourEvaluate(page,
-             "(function () {"
-             "  var box = document.createElement('div');"
-             "  box.style.cssText = 'display:flex;gap:8px;padding:8px;background:#fff';"
-             "  window.bridgeResults.tourPick.imageData.forEach(function (text) {"
-             "    var img = document.createElement('img');"
-             "    img.src = 'data:image/jpeg;base64,' + text;"
-             "    img.style.cssText = 'width:48%;border-radius:6px';"
-             "    box.appendChild(img);"
-             "  });"
-             "  document.body.insertBefore(box, document.body.firstChild);"
-             "  return true;"
-             "})()");
-    // The engine decodes large pictures apart from painting them: wait in
-    // real time until both are decoded, so that the screen's repaint has them.
-    KVTourEvaluate(page, "Promise.all(Array.from(document.images).map(function (i) { return i.decode(); }))"
-                         ".then(function () { window.kvTourDecoded = true; }); true");
-    KVTestDriver::runUntil([&] { return KVTourEvaluate(page, "window.kvTourDecoded === true") == nlohmann::json(true); },
-                           20);
+    KVTourShowAnsweredPictures(page, "tourPick", "48%");
     tour.wait(1);
     tour.screen("photos-page");
     tour.webSnapshot(page, "photos-page-web");

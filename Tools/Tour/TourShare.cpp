@@ -23,23 +23,15 @@ nlohmann::json pageResult(const std::shared_ptr<WKWebView>& page, const std::str
 }
 
 void share(Tour& tour) {
-    const std::string url = QVNetConfig::hosts().h5 + "/h5/bridge/calls.html";
-    tour.step("a brand page that shares: " + url);
-    JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + urlEncode(url));
-    std::shared_ptr<WKWebView> page;
-    // Loaded once the page's own script is there to call the bridge; the
-    // engine's events are run in real time meanwhile, as a page needs.
-    if (!KVTestDriver::runUntil(
-            [&] {
-                auto screen = KVTourTopPageScreen();
-                page = screen ? screen->webView() : nullptr;
-                return page && page->URL() && !page->isLoading() &&
-                       KVTourEvaluate(page, "typeof bridgeCall") == nlohmann::json("function");
-            },
-            20)) {
+    tour.step("a brand page that shares: " + KVTourBridgeCallsPageURL());
+    auto page = KVTourOpenBridgeCallsPage();
+    if (!page) {
         tour.fail("share", "the sharing page did not load (" +
                                std::string(KVTourTopPageScreen() ? "screen" : "no screen") + ", " +
-                               (page && page->URL() ? page->URL()->absoluteString() : std::string("no URL")) + ")");
+                               (KVTourTopPageScreen() && KVTourTopPageScreen()->webView()->URL()
+                                    ? KVTourTopPageScreen()->webView()->URL()->absoluteString()
+                                    : std::string("no URL")) +
+                               ")");
         tour.screen("share-page-error");
         tour.backToTabBar();
         return;

@@ -110,6 +110,18 @@ QVImageFlowViewController* gridOf(const std::shared_ptr<QVImagePickerController>
     return dynamic_cast<QVImageFlowViewController*>(picker->topViewController().get());
 }
 
+// Opens the album the list shows as `label` and returns its grid once its
+// `count` photos are there; null when they do not come.
+QVImageFlowViewController* openAlbum(KVTestDriver& driver, const std::shared_ptr<QVImagePickerController>& picker,
+                                     const std::string& label, size_t count) {
+    if (!KVTestDriver::runUntil([&] { return driver.findByText(label) != nullptr; }) || !driver.tapText(label))
+        return nullptr;
+    auto* grid = gridOf(picker);
+    if (!grid || !KVTestDriver::runUntil([&] { return grid->assetsArray.size() == count; })) return nullptr;
+    driver.settle();
+    return grid;
+}
+
 std::shared_ptr<QVAssetsViewCell> cellAt(QVImageFlowViewController* grid, long item) {
     grid->imageFlowCollectionView()->scrollToItemAtIndexPath(NSIndexPath::indexPathForItem(item, 0),
                                                              UICollectionViewScrollPositionCenteredVertically, false);
@@ -188,12 +200,8 @@ TEST_F(PickerTest, PickingFromAnAlbumSendsTheChosenPhotosInOrderAndRemembersTheA
 
 TEST_F(PickerTest, TheLimitIsHeldAndDeselectingTheLastTurnsSendingOff) {
     auto picker = present(2);
-    ASSERT_TRUE(KVTestDriver::runUntil([&] { return driver_.findByText("相机胶卷  (12)") != nullptr; }));
-    ASSERT_TRUE(driver_.tapText("相机胶卷  (12)"));
-    auto* grid = gridOf(picker);
+    auto* grid = openAlbum(driver_, picker, "相机胶卷  (12)", 12);
     ASSERT_TRUE(grid);
-    ASSERT_TRUE(KVTestDriver::runUntil([&] { return grid->assetsArray.size() == 12; }));
-    driver_.settle();
     for (long item : {11, 10, 9}) ASSERT_TRUE(driver_.tap(cellAt(grid, item)->checkButton()));
     driver_.settle();
     auto alert = std::dynamic_pointer_cast<UIAlertController>(grid->presentedViewController());
@@ -215,12 +223,8 @@ TEST_F(PickerTest, TheLimitIsHeldAndDeselectingTheLastTurnsSendingOff) {
 
 TEST_F(PickerTest, TheBrowserPagesZoomsSelectsAndSends) {
     auto picker = present(9);
-    ASSERT_TRUE(KVTestDriver::runUntil([&] { return driver_.findByText("旅行  (4)") != nullptr; }));
-    ASSERT_TRUE(driver_.tapText("旅行  (4)"));
-    auto* grid = gridOf(picker);
+    auto* grid = openAlbum(driver_, picker, "旅行  (4)", 4);
     ASSERT_TRUE(grid);
-    ASSERT_TRUE(KVTestDriver::runUntil([&] { return grid->assetsArray.size() == 4; }));
-    driver_.settle();
     // A tap on the photo (not its mark) opens the browser there.
     auto cell = cellAt(grid, 1);
     ASSERT_TRUE(driver_.tap(CGPointMake(CGRectGetMinX(cell->convertRectToView(cell->bounds(), nullptr)) + 15,
@@ -268,12 +272,8 @@ TEST_F(PickerTest, TheBrowserPagesZoomsSelectsAndSends) {
 
 TEST_F(PickerTest, TheBrowserGivesTheBarItsOwnLookAndPutsTheGridsLookBackWhenPoppedOnly) {
     auto picker = present(9);
-    ASSERT_TRUE(KVTestDriver::runUntil([&] { return driver_.findByText("旅行  (4)") != nullptr; }));
-    ASSERT_TRUE(driver_.tapText("旅行  (4)"));
-    auto* grid = gridOf(picker);
+    auto* grid = openAlbum(driver_, picker, "旅行  (4)", 4);
     ASSERT_TRUE(grid);
-    ASSERT_TRUE(KVTestDriver::runUntil([&] { return grid->assetsArray.size() == 4; }));
-    driver_.settle();
     // The grid's own look, unlike the browser's in every part.
     const auto& bar = picker->navigationBar();
     const auto background = QVImagePickerHelper::imageWithName("photo_check_default");
@@ -529,11 +529,8 @@ TEST_F(PickerTest, WithoutPermissionTheListIsEmptyWithTheTipUntilAccessComesBack
 
 TEST_F(PickerTest, AnAlbumDeletedOrAccessRevokedWhileShownLeavesAnEmptyGrid) {
     auto picker = present(9);
-    ASSERT_TRUE(KVTestDriver::runUntil([&] { return driver_.findByText("旅行  (4)") != nullptr; }));
-    ASSERT_TRUE(driver_.tapText("旅行  (4)"));
-    auto* grid = gridOf(picker);
-    ASSERT_TRUE(KVTestDriver::runUntil([&] { return grid->assetsArray.size() == 4; }));
-    driver_.settle();
+    auto* grid = openAlbum(driver_, picker, "旅行  (4)", 4);
+    ASSERT_TRUE(grid);
     ASSERT_TRUE(driver_.tap(cellAt(grid, 1)->checkButton()));
 
     const auto trip = grid->assetsArray[0]->asset;
