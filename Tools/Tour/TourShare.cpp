@@ -26,12 +26,10 @@ void share(Tour& tour) {
     tour.step("a brand page that shares: " + KVTourBridgeCallsPageURL());
     auto page = KVTourOpenBridgeCallsPage();
     if (!page) {
-        tour.fail("share", "the sharing page did not load (" +
-                               std::string(KVTourTopPageScreen() ? "screen" : "no screen") + ", " +
-                               (KVTourTopPageScreen() && KVTourTopPageScreen()->webView()->URL()
-                                    ? KVTourTopPageScreen()->webView()->URL()->absoluteString()
-                                    : std::string("no URL")) +
-                               ")");
+        const auto screen = KVTourTopPageScreen();
+        const auto shown = screen ? screen->webView()->URL() : nullptr;
+        tour.fail("share", "the sharing page did not load (" + std::string(screen ? "screen" : "no screen") + ", " +
+                               (shown ? shown->absoluteString() : std::string("no URL")) + ")");
         tour.screen("share-page-error");
         tour.backToTabBar();
         return;
