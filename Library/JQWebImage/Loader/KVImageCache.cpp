@@ -164,6 +164,7 @@ uint64_t KVImageCache::totalDiskSize() const {
 void KVImageCache::trimDisk() {
     const uint64_t limit = maxDiskSize();
     if (!limit) return;
+    std::lock_guard trimming(trimMutex_);
     struct File {
         fs::path path;
         uint64_t size;

@@ -54,6 +54,9 @@ private:
     void trimDisk();
 
     mutable std::mutex mutex_;
+    // Held for a whole trim: a trim started by a new size limit on the IO queue
+    // and one after a store must not both remove files for the same excess.
+    std::mutex trimMutex_;
     uint64_t maxMemoryCost_ = 0;
     uint64_t maxDiskSize_ = 0;
     uint64_t memoryCost_ = 0;
