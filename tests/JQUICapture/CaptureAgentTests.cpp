@@ -17,6 +17,13 @@ using kvtest::CaptureTest;
 
 struct ClipEvents {
     std::vector<std::string> events;
+    // Waits for the clip reports: a pause finishes the clip's file on the
+    // writer's thread, which a loaded machine can hold past an idle wait's
+    // default, and only then reports. Then runs what the report queued.
+    void awaitEvents(size_t count) {
+        KVTestDriver::runUntil([&] { return events.size() >= count; }, 120);
+        RunLoop::main().runUntilIdle();
+    }
     JQVideoClipsInfo::Handler handler(const std::string& name) {
         return [this, name](const std::shared_ptr<JQVideoClipsInfo>& clip, const NSErrorPtr& error) {
             EXPECT_TRUE(KVIsMainThread());
@@ -43,14 +50,14 @@ TEST_F(CaptureTest, ClipsRecordWithinTheTotalLimitAndMergeInRecordingOrder) {
     RunLoop::main().runFor(7);
     EXPECT_DOUBLE_EQ(CMTimeGetSeconds(agent->totalRecordingDuration()), 7) << "the running clip counts";
     agent->pauseRecordingWithCompletionHandler(clips.handler("pause1"));
-    RunLoop::main().runUntilIdle();
+    clips.awaitEvents(1);
     EXPECT_EQ(clips.events, std::vector<std::string>{"pause1 7.000000 ok"});
 
     // The next clip may take what is left of the 10 s and ends by itself.
     agent->startRecordingWithRecordingDidEndHandler(clips.handler("end2"));
     EXPECT_DOUBLE_EQ(CMTimeGetSeconds(agent->movieFileOutput()->maxRecordedDuration()), 3);
     RunLoop::main().runFor(5);
-    RunLoop::main().runUntilIdle();
+    clips.awaitEvents(2);
     EXPECT_EQ(clips.events, (std::vector<std::string>{"pause1 7.000000 ok", "end2 3.000000 ok"}));
     EXPECT_DOUBLE_EQ(CMTimeGetSeconds(agent->totalRecordingDuration()), 10);
     ASSERT_EQ(agent->videoClipInfoArray().size(), 2u);
@@ -79,6 +86,8 @@ TEST_F(CaptureTest, ClipsRecordWithinTheTotalLimitAndMergeInRecordingOrder) {
         merged = url;
         mergeError = error;
     });
+    // Merging re-encodes both clips: a loaded machine can take longer than an idle wait's default.
+    KVTestDriver::runUntil([&] { return calls > 0; }, 120);
     RunLoop::main().runUntilIdle();
     ASSERT_EQ(calls, 1);
     ASSERT_TRUE(merged) << (mergeError ? mergeError->localizedDescription() : "");
@@ -114,7 +123,7 @@ TEST_F(CaptureTest, ARecordingInProgressOrNotYetReportedKeepsNewStartsOut) {
     // The output has stopped but its report is still on the way: a press now
     // would take the report for its own clip.
     agent->startRecordingWithRecordingDidEndHandler(clips.handler("too early"));
-    RunLoop::main().runUntilIdle();
+    clips.awaitEvents(1);
     EXPECT_EQ(clips.events, std::vector<std::string>{"pause 2.000000 ok"});
     EXPECT_EQ(agent->videoClipInfoArray().size(), 1u);
 
@@ -125,7 +134,7 @@ TEST_F(CaptureTest, ARecordingInProgressOrNotYetReportedKeepsNewStartsOut) {
     EXPECT_NE(agent->videoClipInfoArray()[0]->fileURL()->path(), agent->videoClipInfoArray()[1]->fileURL()->path());
     RunLoop::main().runFor(1);
     agent->pauseRecordingWithCompletionHandler(clips.handler("pause2"));
-    RunLoop::main().runUntilIdle();
+    clips.awaitEvents(2);
     EXPECT_EQ(clips.events.back(), "pause2 1.000000 ok");
     EXPECT_EQ(temporaryFiles("video_clip-").size(), 2u);
 }
