@@ -373,4 +373,34 @@ TEST_F(CalendarTest, TheCalendarLooksFinished) {
     driver.tap(visibleDay("18"));
     driver.runUntilIdle();
     ASSERT_TRUE(driver.renderToPNG(picture("calendar.png")));
+
+    // Six rows always, on the last page the range allows: the days after the
+    // terminal date are shown but cannot be chosen, and the forward arrow is off.
+    calendar->removeFromSuperview();
+    auto six = makeCalendar(JQCalendarPlaceholderTypeFillSixRows, "2024-05-01", "2024-05-01");
+    six->setTerminalDate(day("2024-06-20"));
+    ASSERT_TRUE(driver.tap(six->headerView()->forwardButton()));
+    driver.settle();
+    ASSERT_TRUE(driver.findByText("2024年6月"));
+    // The shown page's own day with that number (July's 12th shows too).
+    auto june = [&](const std::string& text) {
+        auto cells = driver.findAll([&](const UIView& v) {
+            auto* cell = dynamic_cast<const JQCalendarCell*>(&v);
+            if (!cell || cell->titleLabel()->text() != text || cell->monthPosition() != JQCalendarMonthPositionCurrent)
+                return false;
+            const CGFloat x = cell->convertPointToView(CGPointZero, nullptr).x;
+            return x >= 0 && x < 375;
+        });
+        EXPECT_EQ(cells.size(), 1u) << text;
+        return cells.empty() ? nullptr : cells.front();
+    };
+    for (const char* text : {"12", "25"}) {
+        auto cell = june(text);
+        ASSERT_TRUE(cell) << text;
+        driver.tap(cell);
+    }
+    driver.runUntilIdle();
+    EXPECT_EQ(show(six->selectedDate()), "2024-06-12 00:00");
+    EXPECT_FALSE(six->headerView()->forwardButton()->isEnabled());
+    ASSERT_TRUE(driver.renderToPNG(picture("calendar-six-rows.png")));
 }
