@@ -192,6 +192,54 @@ TEST_F(CalendarTest, PagesAndPlaceholdersFollowTheFirstWeekdayAndPlaceholderType
     EXPECT_FALSE(calc.dateForIndexPath(std::nullopt));
 }
 
+TEST_F(CalendarTest, PagesAcrossClockChangesAndYearEndsShowConsecutiveDaysAtTheirStart) {
+    struct Case {
+        const char* zone;
+        const char* month;  // a month with a clock change or a year end in its page
+    } cases[] = {
+        {"America/New_York", "2024-03-01"}, {"America/New_York", "2024-11-01"}, {"Europe/Berlin", "2024-03-01"},
+        {"Europe/Berlin", "2024-10-01"},    {"Pacific/Auckland", "2024-04-01"}, {"Pacific/Auckland", "2024-09-01"},
+        {"America/Sao_Paulo", "2018-11-01"},  // the clock skips midnight on the 4th
+        {"Asia/Shanghai", "2024-12-01"},    {"America/New_York", "2025-01-01"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv tz("TZ", c.zone);
+        for (auto type : {JQCalendarPlaceholderTypeNone, JQCalendarPlaceholderTypeFillSixRows}) {
+            const std::string record = std::string(c.zone) + " " + c.month + " type " + std::to_string(type);
+            auto calendar = JQCalendar::create(CGRectMake(0, 0, 375, 300));
+            calendar->setPlaceholderType(type);
+            auto gregorian = calendar->gregorian();
+            auto& calc = calendar->calculator();
+            const int64_t section =
+                gregorian->componentsFromDateToDate(NSCalendarUnitMonth, day("1970-01-01"), day(c.month))->month;
+            const auto month = calc.monthForSection(section);
+            ASSERT_TRUE(month) << record;
+            EXPECT_EQ(show(month), std::string(c.month) + " 00:00") << record;
+            int64_t own = 0;
+            std::optional<double> previous;
+            for (long item = 0; item < 42; ++item) {
+                const auto date = calc.dateForIndexPath(NSIndexPath::indexPathForItem(item, section));
+                ASSERT_TRUE(date) << record << " item " << item;
+                EXPECT_EQ(*date, gregorian->startOfDayForDate(*date)) << record << " item " << item << " " << show(date);
+                // The next calendar day (not 24 hours on: a day may start
+                // at 01:00 where the clock skips midnight).
+                if (previous)
+                    EXPECT_TRUE(gregorian->isDateInSameDayAsDate(
+                        *gregorian->dateByAddingUnit(NSCalendarUnitDay, 1, *previous), *date))
+                        << record << " item " << item << " " << show(date);
+                if (calc.monthPositionForIndexPath(NSIndexPath::indexPathForItem(item, section)) ==
+                    JQCalendarMonthPositionCurrent)
+                    ++own;
+                previous = date;
+            }
+            EXPECT_EQ(own, jq_numberOfDaysInMonth(*gregorian, *month)) << record;
+            const auto back = calc.indexPathForDate(day(c.month), JQCalendarMonthPositionCurrent);
+            ASSERT_TRUE(back) << record;
+            EXPECT_EQ(back->item(), calc.numberOfHeadPlaceholdersForMonth(*month)) << record;
+        }
+    }
+}
+
 TEST_F(CalendarTest, WeekdayNamesMatchTheirColumnsForEveryFirstWeekdayAndZone) {
     const char* locales[] = {"en_US.UTF-8", "en_GB.UTF-8", "ar_EG.UTF-8"};
     const char* zones[] = {"Asia/Shanghai", "America/New_York", "Pacific/Auckland"};
