@@ -13,6 +13,11 @@ public:
         auto title = std::make_shared<UILabel>(CGRectMake(15, 0, 200, 60));
         title->setText("消息");
         scrollContentView()->addSubview(title);
+        auto time = std::make_shared<UILabel>(CGRectMake(255, 0, 105, 60));
+        time->setText("昨天 21:30");
+        time->setTextAlignment(NSTextAlignmentRight);
+        time->setTextColor(UIColor::grayColor());
+        scrollContentView()->addSubview(time);
         deleteButton->setTitle("删除", UIControlStateNormal);
         deleteButton->setBackgroundColor(UIColor::redColor());
         menuContentView()->addSubview(deleteButton);
