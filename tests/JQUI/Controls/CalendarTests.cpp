@@ -192,6 +192,54 @@ TEST_F(CalendarTest, PagesAndPlaceholdersFollowTheFirstWeekdayAndPlaceholderType
     EXPECT_FALSE(calc.dateForIndexPath(std::nullopt));
 }
 
+TEST_F(CalendarTest, PagesAcrossClockChangesAndYearEndsShowConsecutiveDaysAtTheirStart) {
+    struct Case {
+        const char* zone;
+        const char* month;  // a month with a clock change or a year end in its page
+    } cases[] = {
+        {"America/New_York", "2024-03-01"}, {"America/New_York", "2024-11-01"}, {"Europe/Berlin", "2024-03-01"},
+        {"Europe/Berlin", "2024-10-01"},    {"Pacific/Auckland", "2024-04-01"}, {"Pacific/Auckland", "2024-09-01"},
+        {"America/Sao_Paulo", "2018-11-01"},  // the clock skips midnight on the 4th
+        {"Asia/Shanghai", "2024-12-01"},    {"America/New_York", "2025-01-01"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv tz("TZ", c.zone);
+        for (auto type : {JQCalendarPlaceholderTypeNone, JQCalendarPlaceholderTypeFillSixRows}) {
+            const std::string record = std::string(c.zone) + " " + c.month + " type " + std::to_string(type);
+            auto calendar = JQCalendar::create(CGRectMake(0, 0, 375, 300));
+            calendar->setPlaceholderType(type);
+            auto gregorian = calendar->gregorian();
+            auto& calc = calendar->calculator();
+            const int64_t section =
+                gregorian->componentsFromDateToDate(NSCalendarUnitMonth, day("1970-01-01"), day(c.month))->month;
+            const auto month = calc.monthForSection(section);
+            ASSERT_TRUE(month) << record;
+            EXPECT_EQ(show(month), std::string(c.month) + " 00:00") << record;
+            int64_t own = 0;
+            std::optional<double> previous;
+            for (long item = 0; item < 42; ++item) {
+                const auto date = calc.dateForIndexPath(NSIndexPath::indexPathForItem(item, section));
+                ASSERT_TRUE(date) << record << " item " << item;
+                EXPECT_EQ(*date, gregorian->startOfDayForDate(*date)) << record << " item " << item << " " << show(date);
+                // The next calendar day (not 24 hours on: a day may start
+                // at 01:00 where the clock skips midnight).
+                if (previous)
+                    EXPECT_TRUE(gregorian->isDateInSameDayAsDate(
+                        *gregorian->dateByAddingUnit(NSCalendarUnitDay, 1, *previous), *date))
+                        << record << " item " << item << " " << show(date);
+                if (calc.monthPositionForIndexPath(NSIndexPath::indexPathForItem(item, section)) ==
+                    JQCalendarMonthPositionCurrent)
+                    ++own;
+                previous = date;
+            }
+            EXPECT_EQ(own, jq_numberOfDaysInMonth(*gregorian, *month)) << record;
+            const auto back = calc.indexPathForDate(day(c.month), JQCalendarMonthPositionCurrent);
+            ASSERT_TRUE(back) << record;
+            EXPECT_EQ(back->item(), calc.numberOfHeadPlaceholdersForMonth(*month)) << record;
+        }
+    }
+}
+
 TEST_F(CalendarTest, WeekdayNamesMatchTheirColumnsForEveryFirstWeekdayAndZone) {
     const char* locales[] = {"en_US.UTF-8", "en_GB.UTF-8", "ar_EG.UTF-8"};
     const char* zones[] = {"Asia/Shanghai", "America/New_York", "Pacific/Auckland"};
@@ -373,4 +421,34 @@ TEST_F(CalendarTest, TheCalendarLooksFinished) {
     driver.tap(visibleDay("18"));
     driver.runUntilIdle();
     ASSERT_TRUE(driver.renderToPNG(picture("calendar.png")));
+
+    // Six rows always, on the last page the range allows: the days after the
+    // terminal date are shown but cannot be chosen, and the forward arrow is off.
+    calendar->removeFromSuperview();
+    auto six = makeCalendar(JQCalendarPlaceholderTypeFillSixRows, "2024-05-01", "2024-05-01");
+    six->setTerminalDate(day("2024-06-20"));
+    ASSERT_TRUE(driver.tap(six->headerView()->forwardButton()));
+    driver.settle();
+    ASSERT_TRUE(driver.findByText("2024年6月"));
+    // The shown page's own day with that number (July's 12th shows too).
+    auto june = [&](const std::string& text) {
+        auto cells = driver.findAll([&](const UIView& v) {
+            auto* cell = dynamic_cast<const JQCalendarCell*>(&v);
+            if (!cell || cell->titleLabel()->text() != text || cell->monthPosition() != JQCalendarMonthPositionCurrent)
+                return false;
+            const CGFloat x = cell->convertPointToView(CGPointZero, nullptr).x;
+            return x >= 0 && x < 375;
+        });
+        EXPECT_EQ(cells.size(), 1u) << text;
+        return cells.empty() ? nullptr : cells.front();
+    };
+    for (const char* text : {"12", "25"}) {
+        auto cell = june(text);
+        ASSERT_TRUE(cell) << text;
+        driver.tap(cell);
+    }
+    driver.runUntilIdle();
+    EXPECT_EQ(show(six->selectedDate()), "2024-06-12 00:00");
+    EXPECT_FALSE(six->headerView()->forwardButton()->isEnabled());
+    ASSERT_TRUE(driver.renderToPNG(picture("calendar-six-rows.png")));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <unistd.h>
 
 #include "JQFoundation/NSData+JQEncode.h"
@@ -101,6 +102,37 @@ TEST_F(FileHelperTest, ACopyOntoItselfAFolderOrALinkKeepsWhatIsThere) {
     EXPECT_FALSE(fs::is_symlink(at("dest.json")));
     EXPECT_EQ(kvtest::readFile(at("dest.json")), "keep");
     EXPECT_EQ(kvtest::readFile(at("target.json")), "target");
+}
+
+TEST_F(FileHelperTest, ReadOnlyPlacesGiveAWholeCopyOrLeaveTheOldFile) {
+    kvtest::writeFile(at("bundle/config.json"), "new");
+    fs::permissions(at("bundle/config.json"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    kvtest::writeFile(at("sandbox/locked.json"), "old");
+    fs::permissions(at("sandbox/locked.json"), fs::perms::owner_read);
+    kvtest::writeFile(at("shut/config.json"), "old");
+    const auto readAndEnter = fs::perms::owner_read | fs::perms::owner_exec;
+    fs::permissions(at("shut"), readAndEnter);
+    struct Case {
+        const char* record;
+        std::string destination;
+        std::optional<bool> copies;  // nullopt: up to the user's rights on the folder
+    } cases[] = {
+        {"a read-only source into a fresh place", at("sandbox/fresh.json").string(), true},
+        {"over a read-only file in a writable folder", at("sandbox/locked.json").string(), true},
+        {"into a folder that cannot be written", at("shut/config.json").string(), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const bool copied = JQFileHelper::copyFileInBundle(at("bundle/config.json").string(), c.destination);
+        if (c.copies) EXPECT_EQ(copied, *c.copies) << c.record;
+        if (!c.copies && ::geteuid() != 0) EXPECT_FALSE(copied) << c.record;
+        // Whatever the answer, the destination holds one whole file: the new
+        // one after a copy, the old one after a failure.
+        EXPECT_EQ(kvtest::readFile(c.destination), copied ? "new" : "old") << c.record;
+    }
+    for (const char* folder : {"sandbox", "shut"})
+        for (const auto& entry : fs::directory_iterator(at(folder)))
+            EXPECT_EQ(entry.path().extension(), ".json") << "no temporary file left behind: " << entry.path();
+    fs::permissions(at("shut"), fs::perms::owner_all);
 }
 
 TEST_F(FileHelperTest, TheWalkerListsFoldersThenFilesNewestFirst) {

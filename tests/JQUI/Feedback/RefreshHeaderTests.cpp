@@ -25,8 +25,9 @@ public:
 
 class RefreshHeaderTest : public RefreshTest {
 protected:
-    std::shared_ptr<Header> makeHeader() {
-        auto header = JQRefreshView::create<Header>(scrollView);
+    template <class T = Header>
+    std::shared_ptr<T> makeHeader() {
+        auto header = JQRefreshView::create<T>(scrollView);
         header->addRefreshingHandler([this](const std::shared_ptr<LWRefreshView>&) { ++refreshes; });
         header->layoutIfNeeded();
         driver.runUntilIdle();
@@ -207,4 +208,14 @@ TEST_F(RefreshHeaderTest, TheHeaderLooksFinishedWhilePulledAndRefreshing) {
     pullToRefresh();
     driver.advance(0.5);
     ASSERT_TRUE(driver.renderToPNG((kvtest::pictureDir("JQUIFeedback") / "refresh-refreshing.png").string()));
+}
+
+TEST_F(RefreshHeaderTest, TheWhiteHeaderLooksFinishedOnADarkList) {
+    scrollView->setBackgroundColor(UIColor::colorWithRed(0.16, 0.16, 0.18, 1));
+    auto header = makeHeader<JQSkinRefreshView>();
+    pullToRefresh();
+    driver.advance(0.5);
+    EXPECT_EQ(refreshes, 1);
+    for (size_t i = 0; i < 8; ++i) EXPECT_TRUE(header->animationView()->glyphImageView(i)->image()) << i;
+    ASSERT_TRUE(driver.renderToPNG((kvtest::pictureDir("JQUIFeedback") / "refresh-white-refreshing.png").string()));
 }

@@ -6,6 +6,7 @@
 #include "UIKit/KVLayout.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -56,6 +57,23 @@ protected:
     void TearDown() override { KVTestDriver::resetUIState(); }
 };
 
+// A comment list whose row heights come from the measuring prototype.
+class Comments : public UITableViewDataSource, public UITableViewDelegate {
+public:
+    std::vector<std::string> texts;
+    long tableViewNumberOfRowsInSection(UITableView*, long) override { return static_cast<long>(texts.size()); }
+    std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView*, const NSIndexPath& ip) override {
+        auto cell = LWConstraintTableViewCell::create<CommentCell>();
+        cell->setModel(texts[static_cast<size_t>(ip.row())]);
+        return cell;
+    }
+    CGFloat tableViewHeightForRowAtIndexPath(UITableView* table, const NSIndexPath& ip) override {
+        return LWConstraintTableViewCell::layoutSizeInSizeWithModel<CommentCell>(
+                   CGSizeMake(table->bounds().size.width, 0), texts[static_cast<size_t>(ip.row())])
+            .height;
+    }
+};
+
 }  // namespace
 
 TEST_F(ConstraintTableViewCellTest, HeightsFollowTheModelWithOnePrototypePerClass) {
@@ -92,4 +110,35 @@ TEST_F(ConstraintTableViewCellTest, TheTemporaryWidthGoesSoAPrototypeMeasuresAtA
     EXPECT_EQ(narrow.width, 120);
     EXPECT_GT(narrow.height, wide.height) << "a narrower cell wraps into more lines";
     EXPECT_EQ(cell->layoutSizeInSize(CGSizeMake(600, 0)), wide);
+}
+
+TEST_F(ConstraintTableViewCellTest, RowsMeasuredByThePrototypeShowTheirWholeText) {
+    auto window = std::make_shared<UIWindow>();
+    window->makeKeyAndVisible();
+    auto comments = std::make_shared<Comments>();
+    comments->texts = {"好评", "", "包装很好，物流也快，和描述的一样。第二次购买了，下次还来。"};
+    std::string longest;
+    for (int i = 0; i < 6; ++i) longest += "尺码偏小一号，建议买大一码；颜色和图片一致，面料摸起来舒服。";
+    comments->texts.push_back(longest);
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 375, 812));
+    table->setDataSource(comments);
+    table->setDelegate(comments);
+    window->addSubview(table);
+    table->reloadData();
+    table->layoutIfNeeded();
+    KVTestDriver driver;
+    driver.runUntilIdle();
+
+    for (size_t row = 0; row < comments->texts.size(); ++row) {
+        auto cell = std::dynamic_pointer_cast<CommentCell>(
+            table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(static_cast<long>(row), 0)));
+        ASSERT_TRUE(cell) << row;
+        cell->layoutIfNeeded();
+        const CGRect text = cell->label->convertRectToView(cell->label->bounds(), cell.get());
+        // The text's box keeps its 12-point margins inside the row and is
+        // tall enough for all its lines.
+        EXPECT_NEAR(CGRectGetMaxY(text) + 12, cell->bounds().size.height, 0.5) << row;
+        EXPECT_GE(text.size.height + 0.5, cell->label->sizeThatFits(CGSizeMake(text.size.width, 0)).height) << row;
+    }
+    ASSERT_TRUE(driver.renderToPNG((kvtest::pictureDir("LWUI") / "constraint-cells.png").string()));
 }

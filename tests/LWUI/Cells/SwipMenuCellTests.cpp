@@ -3,6 +3,7 @@
 #include "LWUI/Cells/LWSwipMenuCell.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -12,8 +13,21 @@ public:
         auto title = std::make_shared<UILabel>(CGRectMake(15, 0, 200, 60));
         title->setText("消息");
         scrollContentView()->addSubview(title);
+        auto time = std::make_shared<UILabel>(CGRectMake(255, 0, 105, 60));
+        time->setText("昨天 21:30");
+        time->setTextAlignment(NSTextAlignmentRight);
+        time->setTextColor(UIColor::grayColor());
+        scrollContentView()->addSubview(time);
+        deleteButton->setTitle("删除", UIControlStateNormal);
+        deleteButton->setBackgroundColor(UIColor::redColor());
+        menuContentView()->addSubview(deleteButton);
+    }
+    void layoutSubviews() override {
+        LWSwipMenuCell::layoutSubviews();
+        deleteButton->setFrame(menuContentView()->bounds());
     }
     CGSize menuSize() const override { return CGSizeMake(80, 0); }
+    std::shared_ptr<UIButton> deleteButton = std::make_shared<UIButton>();
 };
 
 class Notices : public LWSwipMenuCellProtocol {
@@ -97,4 +111,18 @@ TEST_F(LWSwipMenuCellTest, TheMenuStaysAtTheRightEdgeForEveryOffset) {
     }
     cell->scrollView()->setContentOffset(CGPointMake(-30, 0));
     EXPECT_EQ(cell->scrollView()->contentOffset().x, 0) << "never to the right of its rest";
+}
+
+TEST_F(LWSwipMenuCellTest, AnOpenRowBesideAClosedOneLooksFinished) {
+    auto closed = std::make_shared<MenuCell>();
+    closed->setFrame(CGRectMake(0, 161, 375, 60));
+    window->addSubview(closed);
+    closed->layoutIfNeeded();
+    release(120);
+    ASSERT_TRUE(cell->isMenuExpaned());
+    // A touch at the right edge reaches the open row's button; the closed
+    // row's content still covers its own.
+    EXPECT_EQ(window->hitTest(CGPointMake(335, 130), nullptr), cell->deleteButton);
+    EXPECT_NE(window->hitTest(CGPointMake(335, 191), nullptr), closed->deleteButton);
+    ASSERT_TRUE(driver.renderToPNG((kvtest::pictureDir("LWUI") / "swipe-menu-cell.png").string()));
 }
