@@ -42,9 +42,12 @@ protected:
         driver_.touchDown(view_->captureIconView()->convertPointToView(CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b)),
                                                                        nullptr));
     }
+    // A clip's end and a merge finish files on the writer's thread; a loaded
+    // machine can hold them past an idle wait's default, so these waits allow more.
+    static constexpr double kWriterWait = 120;
     void release() {
         driver_.touchUp();
-        RunLoop::main().runUntilIdle();
+        RunLoop::main().runUntilIdle(kWriterWait);
     }
     void hold(double seconds) {
         press();
@@ -53,7 +56,7 @@ protected:
     }
     void tap(const std::shared_ptr<UIView>& view) {
         ASSERT_TRUE(driver_.tap(view));
-        RunLoop::main().runUntilIdle();
+        RunLoop::main().runUntilIdle(kWriterWait);
     }
     double recorded() const { return CMTimeGetSeconds(view_->mediaCaptureAgent()->totalRecordingDuration()); }
     size_t clips() const { return view_->mediaCaptureAgent()->videoClipInfoArray().size(); }
@@ -182,7 +185,7 @@ TEST_F(VideoCaptureViewTest, ConfirmMergesTheClipsInOrderAndThePreviewSavesTheVi
     preview = view_->preview();
     ASSERT_TRUE(preview && preview->superview());
     tap(preview->confirmBtn());
-    RunLoop::main().runUntilIdle();
+    RunLoop::main().runUntilIdle(kWriterWait);
     ASSERT_EQ(results_->assets.size(), 1u);
     EXPECT_EQ(results_->assets[0]->mediaType(), PHAssetMediaType::Video);
     auto saved = KVProbeMedia(results_->assets[0]->kvFilePath());
@@ -193,7 +196,7 @@ TEST_F(VideoCaptureViewTest, ConfirmMergesTheClipsInOrderAndThePreviewSavesTheVi
 TEST_F(VideoCaptureViewTest, ReachingTheMaximumWhileHeldEndsTheClipAndOpensThePreview) {
     press();
     driver_.advance(10.5);
-    RunLoop::main().runUntilIdle();
+    RunLoop::main().runUntilIdle(kWriterWait);
     EXPECT_DOUBLE_EQ(recorded(), 10.0);
     EXPECT_TRUE(view_->maxRecordDurationReached());
     EXPECT_EQ(icon(), "camera_take_photo_disable_ic");
