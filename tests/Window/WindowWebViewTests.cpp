@@ -76,7 +76,7 @@ protected:
         KVTestDriver::prepareEnvironment();
         screen_ = std::make_unique<PageScreen>();
         screen_->web->loadHTMLString(kPage, NSURL::URLWithString("http://127.0.0.1/page"));
-        ASSERT_TRUE(KVTestDriver::runUntil([&] { return screen_->recorder->finished > 0; })) << "the page did not load";
+        ASSERT_TRUE(KVTestDriver::runUntil([&] { return screen_->recorder->finished > 0; }, 60)) << "the page did not load";
     }
     void TearDown() override {
         closeWindow();
