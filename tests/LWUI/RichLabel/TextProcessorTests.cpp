@@ -149,6 +149,17 @@ TEST(DataDetectorLabel, SettingsReprocessTheShownText) {
     label->setDataDetectorTypes(0);
     EXPECT_EQ(label->textStorage()->attributesAtIndex(6).link, "tel://10086");
     EXPECT_EQ(label->dataDetectorTypes(), 0u);
+
+    // The processor a text is being processed with on the queue is never
+    // changed under it: a new setting replaces it with a changed copy.
+    const auto running = label->dataDetectProcessor();
+    label->setLinkFont(UIFont::boldSystemFontOfSize(20));
+    label->setLinkTextColor(UIColor::redColor());
+    EXPECT_FALSE(running->font);
+    EXPECT_EQ(running->textColor, UIColor::greenColor());
+    EXPECT_EQ(label->linkFont()->pointSize(), 20);
+    EXPECT_EQ(label->linkTextColor(), UIColor::redColor());
+    EXPECT_EQ(label->dataDetectorTypes(), 0u) << "the other settings are kept";
 }
 
 }  // namespace
