@@ -38,8 +38,8 @@ NSAttributedString paragraph(std::string& plain) {
     size_t w = 0;
     for (int link = 0; link < 20; ++link) {
         std::string filler;
-        while (filler.size() < 88) filler += words[w++ % 8];
-        filler.resize(88);
+        while (filler.size() < 89) filler += words[w++ % 8];
+        filler.resize(89);
         text.appendAttributedString(NSAttributedString(filler, base));
         NSAttributes a = base;
         a.link = "https://example.com/p/" + std::to_string(link);

@@ -24,25 +24,34 @@ void LWDataDetectorLabel::afterInitSetUp() {
     setDataDetectProcessor(std::make_shared<LWDataDetectorProcessor>());
 }
 
+// A text being processed on the detector's queue keeps the processor it
+// started with: a new setting goes into a copy that replaces it, and the
+// shown text is processed again with that.
+template <class Change>
+void LWDataDetectorLabel::changeProcessor(Change change) {
+    const auto current = dataDetectProcessor();
+    auto changed = current ? std::make_shared<LWDataDetectorProcessor>(*current)
+                           : std::make_shared<LWDataDetectorProcessor>();
+    change(*changed);
+    setDataDetectProcessor(std::move(changed));
+    setAttributedText(attributedText());
+}
+
 std::optional<UIColor> LWDataDetectorLabel::linkTextColor() const { return dataDetectProcessor()->textColor; }
 void LWDataDetectorLabel::setLinkTextColor(std::optional<UIColor> color) {
-    dataDetectProcessor()->textColor = std::move(color);
-    setAttributedText(attributedText());
+    changeProcessor([&](LWDataDetectorProcessor& p) { p.textColor = std::move(color); });
 }
 int LWDataDetectorLabel::linkUnderlineStyle() const { return dataDetectProcessor()->underlineStyle; }
 void LWDataDetectorLabel::setLinkUnderlineStyle(int style) {
-    dataDetectProcessor()->underlineStyle = style;
-    setAttributedText(attributedText());
+    changeProcessor([&](LWDataDetectorProcessor& p) { p.underlineStyle = style; });
 }
 std::optional<UIFont> LWDataDetectorLabel::linkFont() const { return dataDetectProcessor()->font; }
 void LWDataDetectorLabel::setLinkFont(std::optional<UIFont> font) {
-    dataDetectProcessor()->font = std::move(font);
-    setAttributedText(attributedText());
+    changeProcessor([&](LWDataDetectorProcessor& p) { p.font = std::move(font); });
 }
 uint64_t LWDataDetectorLabel::dataDetectorTypes() const { return dataDetectProcessor()->checkType; }
 void LWDataDetectorLabel::setDataDetectorTypes(uint64_t types) {
-    dataDetectProcessor()->checkType = types;
-    setAttributedText(attributedText());
+    changeProcessor([&](LWDataDetectorProcessor& p) { p.checkType = types; });
 }
 
 std::optional<NSAttributedString> LWDataDetectorLabel::willSetAttributedString(const std::optional<NSAttributedString>& text) {

@@ -13,6 +13,10 @@
 
 // Marks links and phone numbers (and what dataDetectorTypes asks for).
 // Changing a setting processes the shown text again.
+//
+// Fault mended: a setting changed on the main thread while the shown text is
+// processed on the detector's queue went into the very processor that queue
+// was reading; the change now goes into a copy that replaces it.
 class LWDataDetectorLabel : public LWLabel {
     OBJC_CLASS(LWDataDetectorLabel, LWLabel)
 public:
@@ -29,6 +33,10 @@ public:
     void setDataDetectorTypes(uint64_t types);
 
     std::optional<NSAttributedString> willSetAttributedString(const std::optional<NSAttributedString>& text) override;
+
+private:
+    template <class Change>
+    void changeProcessor(Change change);
 };
 
 // Shows picture emoji of the app's store in place of their quick symbols.

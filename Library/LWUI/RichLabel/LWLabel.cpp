@@ -94,6 +94,26 @@ void LWLabel::setSelectedRange(NSRange range) {
     setNeedsDisplay();
 }
 
+std::shared_ptr<LWEmojiProcessor> LWLabel::emojiProcessor() const {
+    std::lock_guard lock(processorsMutex_);
+    return emojiProcessor_;
+}
+
+void LWLabel::setEmojiProcessor(std::shared_ptr<LWEmojiProcessor> p) {
+    std::lock_guard lock(processorsMutex_);
+    emojiProcessor_ = std::move(p);
+}
+
+std::shared_ptr<LWDataDetectorProcessor> LWLabel::dataDetectProcessor() const {
+    std::lock_guard lock(processorsMutex_);
+    return dataDetectProcessor_;
+}
+
+void LWLabel::setDataDetectProcessor(std::shared_ptr<LWDataDetectorProcessor> p) {
+    std::lock_guard lock(processorsMutex_);
+    dataDetectProcessor_ = std::move(p);
+}
+
 void LWLabel::setLineSpace(CGFloat v) {
     if (v == layoutManager()->lineSpace()) return;
     layoutManager()->setLineSpace(v);

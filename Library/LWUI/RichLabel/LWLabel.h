@@ -21,6 +21,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,10 +79,12 @@ public:
     void setDelegate(const std::shared_ptr<LWLabelProtocol>& d) { delegate_ = d; }
 
     std::vector<std::shared_ptr<LWTextAbstractDetectorProcessor>>& processorArray() { return processorArray_; }
-    const std::shared_ptr<LWEmojiProcessor>& emojiProcessor() const { return emojiProcessor_; }
-    void setEmojiProcessor(std::shared_ptr<LWEmojiProcessor> p) { emojiProcessor_ = std::move(p); }
-    const std::shared_ptr<LWDataDetectorProcessor>& dataDetectProcessor() const { return dataDetectProcessor_; }
-    void setDataDetectProcessor(std::shared_ptr<LWDataDetectorProcessor> p) { dataDetectProcessor_ = std::move(p); }
+    // Read by the processing step on the detector's queue while the main
+    // thread may set them: each is handed out and replaced whole.
+    std::shared_ptr<LWEmojiProcessor> emojiProcessor() const;
+    void setEmojiProcessor(std::shared_ptr<LWEmojiProcessor> p);
+    std::shared_ptr<LWDataDetectorProcessor> dataDetectProcessor() const;
+    void setDataDetectProcessor(std::shared_ptr<LWDataDetectorProcessor> p);
 
     // Views of the layout manager's settings. The two spacings redisplay
     // when they change; the others do not.
@@ -188,6 +191,7 @@ private:
     bool explicitSetValue_ = false;
     std::weak_ptr<LWLabelProtocol> delegate_;
     std::vector<std::shared_ptr<LWTextAbstractDetectorProcessor>> processorArray_;
+    mutable std::mutex processorsMutex_;
     std::shared_ptr<LWEmojiProcessor> emojiProcessor_;
     std::shared_ptr<LWDataDetectorProcessor> dataDetectProcessor_;
     CGFloat firstLineHeadIndent_ = 0;

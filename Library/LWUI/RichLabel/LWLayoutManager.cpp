@@ -1,6 +1,7 @@
 #include "LWUI/RichLabel/LWLayoutManager.h"
 
 #include <cmath>
+#include <limits>
 
 #include "Graphics/UIBezierPath.h"
 
@@ -70,7 +71,11 @@ void LWLayoutManager::drawUnderlineForGlyphRange(NSRange glyphRange, int underli
         glyphRange.location < textStorage()->length()) {
         const NSAttributes a = textStorage()->attributesAtIndex(glyphRange.location);
         const auto own = a.customValue<double>(kLWLinkTouchUnderLineTypeAttributeName);
-        underlineType = own && std::isfinite(*own) && *own >= 0 ? static_cast<int>(*own) : touchUnderLineType_;
+        // A run's own value is read as an unsigned style; one no style can be
+        // (negative, not a number, too large) leaves the manager's.
+        underlineType = own && std::isfinite(*own) && *own >= 0 && *own <= std::numeric_limits<int>::max()
+                            ? static_cast<int>(*own)
+                            : touchUnderLineType_;
     }
     NSLayoutManager::drawUnderlineForGlyphRange(glyphRange, underlineType, baselineOffset, lineFragmentRect,
                                                 lineFragmentGlyphRange, containerOrigin);

@@ -185,8 +185,43 @@ TEST_F(PopoverTest, RowsCarryTheMenusSettings) {
     EXPECT_TRUE(weakOwner.expired()) << "the menu leaked its owner";
 }
 
-// Opens a text menu from a button in each arrow direction, takes a picture,
-// chooses an item, then closes the menu with a tap outside it.
+// A white triangle of 16 x 8 points (8 x 16 for the sides) whose tip points
+// the way of the arrow: the arrow picture of an arrow-image menu.
+std::shared_ptr<UIImage> arrowPicture(long direction) {
+    const bool vertical = direction == LWPopoverArrowDirectionUp || direction == LWPopoverArrowDirectionDown;
+    const CGSize size = vertical ? CGSizeMake(16, 8) : CGSizeMake(8, 16);
+    UIGraphicsBeginImageContextWithOptions(size, false, 3);
+    UIBezierPath triangle;
+    switch (direction) {
+    case LWPopoverArrowDirectionUp:
+        triangle.moveToPoint(CGPointMake(0, 8)), triangle.addLineToPoint(CGPointMake(8, 0));
+        triangle.addLineToPoint(CGPointMake(16, 8));
+        break;
+    case LWPopoverArrowDirectionDown:
+        triangle.moveToPoint(CGPointMake(0, 0)), triangle.addLineToPoint(CGPointMake(8, 8));
+        triangle.addLineToPoint(CGPointMake(16, 0));
+        break;
+    case LWPopoverArrowDirectionLeft:
+        triangle.moveToPoint(CGPointMake(8, 0)), triangle.addLineToPoint(CGPointMake(0, 8));
+        triangle.addLineToPoint(CGPointMake(8, 16));
+        break;
+    default:
+        triangle.moveToPoint(CGPointMake(0, 0)), triangle.addLineToPoint(CGPointMake(8, 8));
+        triangle.addLineToPoint(CGPointMake(0, 16));
+        break;
+    }
+    triangle.closePath();
+    CGContextSetFillColorWithColor(UIGraphicsGetCurrentContext(), UIColor::whiteColor().CGColor());
+    triangle.fill();
+    auto picture = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    return picture;
+}
+
+// Opens each menu from a button in each arrow direction (the text menu in an
+// animation window with its drawn arrow, the image-and-text menu in an
+// arrow-image window), takes a picture, chooses an item, then closes the
+// menu with a tap outside it.
 TEST_F(PopoverTest, OpenChooseAndDismissInEveryDirection) {
     const auto pictures = kvtest::pictureDir("LWUIPopover");
     auto app = std::make_shared<UIWindow>();
@@ -208,39 +243,79 @@ TEST_F(PopoverTest, OpenChooseAndDismissInEveryDirection) {
         {"left", 2, {{225, 350}, {130, 100}}},
         {"right", 3, {{20, 350}, {130, 100}}},
     };
-    for (const Case& c : cases) {
-        auto chooser = std::make_shared<Chooser>();
-        auto menu = LWTextPopoverMenu::initWithFrameTextsArrowDirection(c.frame, {"Share", "Copy link", "Report"},
-                                                                        c.direction);
-        menu->setCornerRadius(6);
-        menu->setMenuDelegate(chooser);
-        auto modal = LWModalAnimationMenu::initWithMenu(menu);
-        std::weak_ptr<LWModalAnimationMenu> weakModal = modal;
-        auto outside = std::make_shared<UITapGestureRecognizer>();
-        outside->addActionBlock([weakModal](UIGestureRecognizer&) {
-            if (auto m = weakModal.lock()) m->hide();
-        });
-        modal->addGestureRecognizer(outside);
-        modal->showFromRect(anchor->frame());
-        modal.reset();  // the shown window keeps itself
-        driver.settle(1);
-        ASSERT_FALSE(weakModal.expired()) << c.name;
-        EXPECT_TRUE(weakModal.lock()->isKeyWindow()) << c.name;
-        KVTestDriver screen;
-        ASSERT_TRUE(screen.renderScreenToPNG((pictures / (std::string("menu-") + c.name + ".png")).string())) << c.name;
+    const std::vector<std::shared_ptr<UIImage>> icons = {solid(16, 16, 230, 60, 40), solid(16, 16, 40, 140, 230),
+                                                         solid(16, 16, 60, 180, 90)};
+    for (const bool withImages : {false, true}) {
+        for (const Case& c : cases) {
+            const std::string name = std::string(withImages ? "image-menu-" : "menu-") + c.name;
+            auto chooser = std::make_shared<Chooser>();
+            std::shared_ptr<LWModalAnimationMenu> modal;
+            if (withImages) {
+                // The arrow picture stands outside the menu: the menu leaves it room.
+                CGRect frame = c.frame;
+                if (c.direction == LWPopoverArrowDirectionUp) frame.origin.y += 8;
+                if (c.direction == LWPopoverArrowDirectionLeft) frame.origin.x += 8;
+                if (c.direction == LWPopoverArrowDirectionDown || c.direction == LWPopoverArrowDirectionUp) {
+                    frame.size.height -= 8;
+                } else {
+                    frame.size.width -= 8;
+                }
+                auto menu = LWImageAndTextPopoverMenu::initWithFrameImagesTextsArrowDirection(
+                    frame, icons, {"Share", "Copy link", "Report"}, c.direction);
+                menu->setCellHeight(28);
+                menu->setPadding(10);
+                menu->setLineLeftPadding(10);
+                menu->setCornerRadius(6);
+                menu->setMenuDelegate(chooser);
+                auto arrowMenu = LWImageArrowMenu::initWithMenu(menu);
+                arrowMenu->setArrowImage(arrowPicture(c.direction));
+                modal = arrowMenu;
+            } else {
+                auto menu = LWTextPopoverMenu::initWithFrameTextsArrowDirection(
+                    c.frame, {"Share", "Copy link", "Report"}, c.direction);
+                menu->setCornerRadius(6);
+                menu->setMenuDelegate(chooser);
+                modal = LWModalAnimationMenu::initWithMenu(menu);
+            }
+            std::weak_ptr<LWModalAnimationMenu> weakModal = modal;
+            auto outside = std::make_shared<UITapGestureRecognizer>();
+            outside->addActionBlock([weakModal](UIGestureRecognizer&) {
+                if (auto m = weakModal.lock()) m->hide();
+            });
+            modal->addGestureRecognizer(outside);
+            modal->showFromRect(anchor->frame());
+            modal.reset();  // the shown window keeps itself
+            driver.settle(1);
+            ASSERT_FALSE(weakModal.expired()) << name;
+            EXPECT_TRUE(weakModal.lock()->isKeyWindow()) << name;
+            if (withImages) {
+                // The arrow picture touches the anchor's side it points at.
+                const CGRect arrow =
+                    std::dynamic_pointer_cast<LWImageArrowMenu>(weakModal.lock())->arrowImageView()->frame();
+                const CGRect a = anchor->frame();
+                const CGFloat gap = c.direction == 0   ? arrow.origin.y - CGRectGetMaxY(a)
+                                    : c.direction == 1 ? a.origin.y - CGRectGetMaxY(arrow)
+                                    : c.direction == 2 ? arrow.origin.x - CGRectGetMaxX(a)
+                                                       : a.origin.x - CGRectGetMaxX(arrow);
+                EXPECT_EQ(gap, 0) << name << ": " << NSStringFromCGRect(arrow);
+            }
+            KVTestDriver screen;
+            ASSERT_TRUE(screen.renderScreenToPNG((pictures / (name + ".png")).string())) << name;
 
-        // Choosing an item tells the delegate and leaves the menu up.
-        ASSERT_TRUE(driver.tapText("Copy link")) << c.name;
-        EXPECT_EQ(chooser->chosen, std::vector<long>{1}) << c.name;
-        EXPECT_FALSE(weakModal.expired()) << c.name;
-        // A tap outside reaches the modal window, not the app's button.
-        bool anchorTapped = false;
-        anchor->addActionForControlEvents([&](UIControl&) { anchorTapped = true; }, UIControlEventTouchUpInside);
-        driver.tap(CGPointMake(30, 150));
-        driver.settle(1);
-        EXPECT_TRUE(weakModal.expired()) << c.name << ": the menu did not close";
-        EXPECT_TRUE(app->isKeyWindow()) << c.name << ": the app's window is not key again";
-        EXPECT_FALSE(anchorTapped) << c.name;
+            // Choosing an item tells the delegate and leaves the menu up.
+            ASSERT_TRUE(driver.tapText("Copy link")) << name;
+            EXPECT_EQ(chooser->chosen, std::vector<long>{1}) << name;
+            EXPECT_FALSE(weakModal.expired()) << name;
+            // A tap outside reaches the modal window, not the app's button.
+            auto anchorTapped = std::make_shared<bool>(false);
+            anchor->addActionForControlEvents([anchorTapped](UIControl&) { *anchorTapped = true; },
+                                              UIControlEventTouchUpInside);
+            driver.tap(CGPointMake(30, 150));
+            driver.settle(1);
+            EXPECT_TRUE(weakModal.expired()) << name << ": the menu did not close";
+            EXPECT_TRUE(app->isKeyWindow()) << name << ": the app's window is not key again";
+            EXPECT_FALSE(*anchorTapped) << name;
+        }
     }
 }
 
@@ -289,18 +364,7 @@ TEST_F(PopoverTest, ImageMenusOnScreen) {
     auto chooser = std::make_shared<Chooser>();
     menu->setMenuDelegate(chooser);
     auto modal = LWImageArrowMenu::initWithMenu(menu);
-    // An arrow picture drawn for the top edge: a dark triangle.
-    UIGraphicsBeginImageContextWithOptions(CGSizeMake(16, 8), false, 3);
-    UIBezierPath triangle;
-    triangle.moveToPoint(CGPointMake(0, 8));
-    triangle.addLineToPoint(CGPointMake(8, 0));
-    triangle.addLineToPoint(CGPointMake(16, 8));
-    triangle.closePath();
-    CGContextSetFillColorWithColor(UIGraphicsGetCurrentContext(), UIColor::whiteColor().CGColor());
-    triangle.fill();
-    auto arrow = UIGraphicsGetImageFromCurrentImageContext();
-    UIGraphicsEndImageContext();
-    modal->setArrowImage(arrow);
+    modal->setArrowImage(arrowPicture(LWPopoverArrowDirectionUp));
     modal->showFromRect(CGRectMake(318, 60, 44, 44));
     driver.settle(1);
     KVTestDriver screen;

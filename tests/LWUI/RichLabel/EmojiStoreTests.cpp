@@ -2,9 +2,12 @@
 // shows its pictures in place of quick symbols.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "LWUI/Emoji/LWEmojiManager.h"
 #include "LWUI/RichLabel/LWDetectorLabels.h"
@@ -27,12 +30,14 @@ std::shared_ptr<LWEmojiManager> loaded(const std::string& root) {
     return manager;
 }
 
-const char* kPictureBag = R"({"name": "faces", "version": "1", "type": "png", "size": "24,30",
+const std::string kPictureBag = R"({"name": "faces", "version": "1", "type": "png", "size": "24,30",
   "icon": "icon.png", "userinfo": {"k": 1},
   "content": {"smile": {"emojiQuickSymbol": "[smile]", "emojiContent": "smile.png"},
               "wink": {"emojiQuickSymbol": "[wink]", "emojiContent": "wink.png"},
               "gone": {"emojiQuickSymbol": "[gone]", "emojiContent": "missing.png"},
               "escape": {"emojiQuickSymbol": "[escape]", "emojiContent": "../secret.png"},
+              "absolute": {"emojiQuickSymbol": "[absolute]", "emojiContent": "ABSOLUTE"},
+              "linked": {"emojiQuickSymbol": "[linked]", "emojiContent": "out.png"},
               "bad": 5}})";
 
 class EmojiStoreTest : public ::testing::Test {
@@ -40,7 +45,11 @@ protected:
     void SetUp() override {
         KVTestDriver::prepareEnvironment();
         const fs::path faces = root.path() / "faces";
-        kvtest::writeFile(faces / "faces.json", kPictureBag);
+        std::string config = kPictureBag;
+        config.replace(config.find("ABSOLUTE"), 8, (root.path() / "secret.png").string());
+        kvtest::writeFile(faces / "faces.json", config);
+        // A link inside the bag that leads out of it.
+        fs::create_symlink(root.path() / "secret.png", faces / "out.png");
         richtest::writePNG(faces / "smile.png", 48);
         richtest::writePNG(faces / "wink.png", 48);
         richtest::writePNG(faces / "icon.png", 16);
@@ -76,7 +85,10 @@ TEST_F(EmojiStoreTest, LoadsBagsAndAnswersLookUps) {
     EXPECT_EQ(faces->size(), CGSizeMake(24, 30));
     EXPECT_EQ(faces->info(), nlohmann::json({{"k", 1}}));
     EXPECT_FALSE(manager->findEmojiByID("gone")->image()) << "a missing picture";
-    EXPECT_FALSE(manager->findEmojiByID("escape")->image()) << "a file outside the bag is not read";
+    for (const char* outside : {"escape", "absolute", "linked"}) {
+        ASSERT_TRUE(manager->findEmojiByID(outside)) << outside;
+        EXPECT_FALSE(manager->findEmojiByID(outside)->image()) << outside << ": a file outside the bag was read";
+    }
     EXPECT_FALSE(manager->findEmojiByID("bad"));
 
     // The subfolder's configuration wins; "GIF" is no picture type; "24" is no size.
@@ -91,6 +103,39 @@ TEST_F(EmojiStoreTest, LoadsBagsAndAnswersLookUps) {
     EXPECT_FALSE(manager->findEmojiByQuickSymbolEmojiBagName("[ok]", "faces"));
     EXPECT_FALSE(LWEmojiManager::emojiManagerWithDirectory((root.path() / "stray.json").string(), nullptr));
     EXPECT_FALSE(LWEmojiManager::emojiManagerWithDirectory((root.path() / "absent").string(), nullptr));
+}
+
+// Labels processing on their queues and screens on the main thread reach the
+// process-wide table at once: every caller of one folder gets the one manager.
+TEST_F(EmojiStoreTest, ManagersAreSharedAcrossThreads) {
+    std::vector<std::string> roots;
+    for (int i = 0; i < 16; ++i) {
+        roots.push_back((root.path() / ("threads-" + std::to_string(i))).string());
+        fs::create_directories(roots.back());
+    }
+    constexpr int kThreads = 8;
+    std::vector<std::vector<std::shared_ptr<LWEmojiManager>>> seen(kThreads);
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go) std::this_thread::yield();
+            for (const auto& r : roots) seen[t].push_back(LWEmojiManager::emojiManagerWithDirectory(r, nullptr));
+        });
+    }
+    go = true;
+    for (auto& th : threads) th.join();
+    for (size_t i = 0; i < roots.size(); ++i) {
+        ASSERT_TRUE(seen[0][i]) << roots[i];
+        for (int t = 1; t < kThreads; ++t) EXPECT_EQ(seen[t][i], seen[0][i]) << roots[i] << " thread " << t;
+        EXPECT_EQ(LWEmojiManager::emojiManagerWithDirectory(roots[i], nullptr), seen[0][i]);
+    }
+    // Their loads end on the main queue.
+    EXPECT_TRUE(KVTestDriver::runUntil(
+        [&] {
+            return std::all_of(seen[0].begin(), seen[0].end(), [](const auto& m) { return m->emojiBagArray() != nullptr; });
+        },
+        10));
 }
 
 // A handler may answer more than one character: later symbols still land

@@ -4,10 +4,12 @@
 // on screen, copying, the first-line indent and the background processing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "Foundation/NSString.h"
+#include "Graphics/KVTextLayout.h"
 #include "Graphics/NSLayoutManager.h"
 #include "Graphics/NSTextAttachment.h"
 #include "LWUI/RichLabel/LWDetectorLabels.h"
@@ -268,6 +270,47 @@ TEST_F(RichLabelTest, LongPressOnALinkOnlyLongPressesAndCopies) {
     EXPECT_EQ(delegate->longPressed.size(), 1u);
 }
 
+// Plain text in a detector label: the address and the number it finds in the
+// background become links a person taps, long-presses and copies.
+TEST_F(RichLabelTest, DetectedAddressAndNumberAreTappable) {
+    auto detecting = LWLabel::create<LWDataDetectorLabel>(CGRectMake(20, 220, 300, 60));
+    detecting->setNumberOfLines(0);
+    detecting->setFont(UIFont::systemFontOfSize(16));
+    detecting->setDelegate(delegate);
+    detecting->setLinkUnderlineStyle(1);
+    detecting->setAutoDetect(true);
+    window->addSubview(detecting);
+    const std::string text = "Help at https://example.com/help or call 13800138000.";
+    detecting->setText(text);
+    ASSERT_TRUE(detecting->isAsynDetectString());
+    ASSERT_TRUE(KVTestDriver::runUntil(
+        [&] { return detecting->textStorage()->length() > 0 && detecting->textStorage()->attributesAtIndex(10).link; },
+        10));
+    driver.runUntilIdle();
+    EXPECT_EQ(detecting->textStorage()->string(), text) << "detection changes attributes only";
+
+    const NSRange address{8, 24}, number{41, 11};
+    auto centre = [&](NSRange range) {
+        const CGRect r = detecting->layoutManager()->boundingRectForGlyphRangeInTextContainer(
+            range, detecting->textContainer().get());
+        return CGPointMake(20 + CGRectGetMidX(r), 220 + CGRectGetMidY(r));
+    };
+    const auto pictures = kvtest::pictureDir("LWUIRichLabel");
+    driver.touchDown(centre(number));
+    EXPECT_EQ(detecting->selectedRange(), number);
+    ASSERT_TRUE(driver.renderToPNG((pictures / "detector-label-touched.png").string()));
+    driver.touchUp();
+    driver.tap(centre(address));
+    EXPECT_EQ(delegate->pressed, (std::vector<std::string>{"tel://13800138000", "https://example.com/help"}));
+
+    UIPasteboard::generalPasteboard()->setString(std::nullopt);
+    driver.longPress(centre(number), 1.0);
+    EXPECT_EQ(delegate->longPressed, std::vector<std::string>{"tel://13800138000"});
+    EXPECT_EQ(UIPasteboard::generalPasteboard()->string(), text);
+    EXPECT_EQ(delegate->pressed.size(), 2u) << "a long press must not also press";
+    ASSERT_TRUE(driver.renderToPNG((pictures / "detector-label.png").string()));
+}
+
 TEST_F(RichLabelTest, SizingIndentSpacingAndEmptyText) {
     const CGSize fit = label->sizeThatFits(CGSizeMake(300, 0));
     EXPECT_EQ(fit.width, std::ceil(fit.width));
@@ -328,6 +371,45 @@ TEST_F(RichLabelTest, PerLinkHighlightColoursAndPartialSelection) {
     manager.setLineSpace(6);
     const CGRect shape = manager.highlightRectForGlyphBounds(CGRectMake(10, 0, 40, 30), 2);
     EXPECT_EQ(shape, CGRectMake(11, 2, 38, 20)) << "lineSpace shorter, then inset";
+}
+
+// A touched link takes its run's own underline style, or the manager's (none)
+// when the run gives none or a value that is no style.
+TEST_F(RichLabelTest, TouchedLinkUnderlineComesFromItsRun) {
+    struct Case {
+        const char* record;
+        std::optional<double> own;
+        bool underlined;
+    } cases[] = {
+        {"manager's style: none", std::nullopt, false},
+        {"own single line", 1.0, true},
+        {"negative", -3.0, false},
+        {"far too large", 1e20, false},
+        {"not a number", std::nan(""), false},
+    };
+    label->setTouchBGColor(std::nullopt);
+    label->setTouchStrokeColor(std::nullopt);
+    for (const Case& c : cases) {
+        NSAttributes a = linkTo("u://x", 24);
+        a.underlineStyle = 1;  // idle links are underlined
+        if (c.own) a.custom[std::string(kLWLinkTouchUnderLineTypeAttributeName)] = *c.own;
+        label->setAttributedText(NSAttributedString("HHHH", a));
+        label->setSelectedRange({0, 4});
+        const KVTextLayout* layout = label->layoutManager()->layout();
+        ASSERT_TRUE(layout && !layout->lines().empty()) << c.record;
+        const KVTextLine& line = layout->lines().front();
+        const CGRect glyphs = label->layoutManager()->boundingRectForGlyphRangeInTextContainer(
+            {0, 4}, label->textContainer().get());
+        // Below the baseline "HHHH" draws nothing but an underline.
+        bool ink = false;
+        for (CGFloat y = line.baseline + 1; y < line.top + line.height; y += 1) {
+            for (CGFloat x = glyphs.origin.x + 2; x < CGRectGetMaxX(glyphs) - 2; x += 2) {
+                const KVRGBA px = pixelOnScreen(CGPointMake(20 + x, 100 + y));
+                ink = ink || px.r < 200 || px.g < 200 || px.b < 200;
+            }
+        }
+        EXPECT_EQ(ink, c.underlined) << c.record;
+    }
 }
 
 class ThrowingAttachment : public NSTextAttachment {

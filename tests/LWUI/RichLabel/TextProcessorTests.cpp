@@ -62,6 +62,25 @@ TEST(DataDetector, MarksLinksAndPhoneNumbers) {
     }
 }
 
+// A megabyte of text from outside is processed whole: what lies at its end is
+// found where it is.
+TEST(DataDetector, AMegabyteOfTextIsSearchedToItsEnd) {
+    std::string text;
+    while (text.size() < (1u << 20)) text += "plain words \xE4\xB8\xAD\xE6\x96\x87 and more ";
+    const size_t units = NSStringToUTF16(text).size();
+    text += "https://example.com/end 10086";
+    LWDataDetectorProcessor p;
+    const auto out = p.processString(NSAttributedString(text));
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->length(), units + 29);
+    NSRange r;
+    EXPECT_EQ(out->attributesAtIndex(units + 2, &r).link, "https://example.com/end");
+    EXPECT_EQ(r, NSMakeRange(units, 23));
+    EXPECT_EQ(out->attributesAtIndex(units + 25, &r).link, "tel://10086");
+    EXPECT_EQ(r, NSMakeRange(units + 24, 5));
+    EXPECT_FALSE(out->attributesAtIndex(units - 1).link);
+}
+
 TEST(DataDetector, NothingToDoOrNothingGiven) {
     LWDataDetectorProcessor p;
     p.checkType = 0;
@@ -149,6 +168,17 @@ TEST(DataDetectorLabel, SettingsReprocessTheShownText) {
     label->setDataDetectorTypes(0);
     EXPECT_EQ(label->textStorage()->attributesAtIndex(6).link, "tel://10086");
     EXPECT_EQ(label->dataDetectorTypes(), 0u);
+
+    // The processor a text is being processed with on the queue is never
+    // changed under it: a new setting replaces it with a changed copy.
+    const auto running = label->dataDetectProcessor();
+    label->setLinkFont(UIFont::boldSystemFontOfSize(20));
+    label->setLinkTextColor(UIColor::redColor());
+    EXPECT_FALSE(running->font);
+    EXPECT_EQ(running->textColor, UIColor::greenColor());
+    EXPECT_EQ(label->linkFont()->pointSize(), 20);
+    EXPECT_EQ(label->linkTextColor(), UIColor::redColor());
+    EXPECT_EQ(label->dataDetectorTypes(), 0u) << "the other settings are kept";
 }
 
 }  // namespace
