@@ -36,6 +36,11 @@ void Tour::fail(const std::string& road, const std::string& why) {
 
 namespace {
 
+// Real seconds a page gets to finish its load and its paint before a picture:
+// the engine runs in its own processes, which a loaded machine slows far
+// more than the app's own work.
+constexpr double kPageWait = 60;
+
 // The engine paints a page offscreen; the screen shows the paint a web view
 // last kept. Before a picture, each page on screen is let finish its load
 // and painted afresh, so the picture shows the page as it stands now.
@@ -43,10 +48,10 @@ void paintPages(KVTestDriver& driver) {
     for (const auto& page : driver.findAll([](const UIView& v) { return dynamic_cast<const WKWebView*>(&v); })) {
         auto web = std::static_pointer_cast<WKWebView>(page);
         if (!web->URL() || !driver.isVisible(*web)) continue;
-        KVTestDriver::runUntil([&] { return !web->isLoading(); }, 10);
+        KVTestDriver::runUntil([&] { return !web->isLoading(); }, kPageWait);
         bool painted = false;
         web->kvRepaint([&painted] { painted = true; });
-        KVTestDriver::runUntil([&] { return painted; }, 10);
+        KVTestDriver::runUntil([&] { return painted; }, kPageWait);
     }
 }
 
@@ -81,10 +86,10 @@ void Tour::screen(const std::string& name) {
 void Tour::webSnapshot(const std::shared_ptr<WKWebView>& webView, const std::string& name) {
     if (!webView) return;
     // The page as it shows once its load has finished and it has painted.
-    KVTestDriver::runUntil([&] { return !webView->isLoading(); }, 10);
+    KVTestDriver::runUntil([&] { return !webView->isLoading(); }, kPageWait);
     bool done = false;
     webView->kvRepaint([&done] { done = true; });
-    KVTestDriver::runUntil([&] { return done; }, 10);
+    KVTestDriver::runUntil([&] { return done; }, kPageWait);
     auto snapshot = webView->kvLastPaint();
     // The engine paints at the screen's scale; pictures drawn at another
     // scale get the page at theirs.
