@@ -14,7 +14,7 @@ inline Word LWR3LoadWord(const char* p) {
     return w;
 }
 
-inline bool LWR3BytesEqual(const char* a, const char* b, size_t length) {
+[[gnu::always_inline]] inline bool LWR3BytesEqual(const char* a, const char* b, size_t length) {
     if (length >= 8) {
         for (size_t i = 0; i + 8 < length; i += 8)
             if (LWR3LoadWord<uint64_t>(a + i) != LWR3LoadWord<uint64_t>(b + i)) return false;
@@ -31,7 +31,7 @@ inline bool LWR3BytesEqual(const char* a, const char* b, size_t length) {
 
 // Unkeyed: the tables built on it hold the program's own routes, so a path
 // from outside can only probe them, never fill them.
-inline uint64_t LWR3HashBytes(const char* p, size_t n, uint64_t seed = 0) {
+[[gnu::always_inline]] inline uint64_t LWR3HashBytes(const char* p, size_t n, uint64_t seed = 0) {
     constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     uint64_t h = (n ^ (seed << 20)) * kMultiplier;
     const auto mix = [&h](uint64_t w) {

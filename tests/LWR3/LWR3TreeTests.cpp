@@ -508,6 +508,15 @@ TEST(LWR3TreeIndex, TheIndexAnswersWhatTheEdgeWalkAnswers) {
         "/long/segment-of-more-than-sixteen-bytes-too",
         "/v/{vid:[a-z0-9]+}",
         "/slash//double",
+        // Two segments keyed together, next to what only single segments decide:
+        "/a1/b1/c1",
+        "/a1/b1/{v}",
+        "/a1/b1",       // the second segment ends the path
+        "/a1/b1-{w}",   // a placeholder within the second segment
+        "/a1/{any}/c2",  // a placeholder where the second segment fails
+        "/first-segment-of-20/second-segment-of-21/{id}",  // a key past the slot
+        "/e//f/{id}",   // an empty segment
+        "/g/h/",        // an endpoint right after the second "/"
     };
     for (int i = 0; i < 100; ++i) patterns.push_back("/pad/" + std::to_string(i) + "/p" + std::to_string(i % 7));
     ASSERT_GE(patterns.size(), LWR3SegmentIndexMinEndpoints);
@@ -595,6 +604,12 @@ TEST(LWR3TreeIndex, TheIndexAnswersWhatTheEdgeWalkAnswers) {
     EXPECT_EQ(at("/long/segment-of-more-than-sixteen-bytes/end"), "/long/segment-of-more-than-sixteen-bytes/end");
     EXPECT_EQ(at("/pad/42/p0"), "/pad/42/p0");
     EXPECT_EQ(at("/pad/42/p"), "");
+    EXPECT_EQ(at("/a1/b1"), "/a1/b1");
+    EXPECT_EQ(at("/a1/b1/42"), "/a1/b1/{v}");
+    EXPECT_EQ(at("/a1/b1-42"), "/a1/b1-{w}");
+    EXPECT_EQ(at("/a1/42/c2"), "/a1/{any}/c2");
+    EXPECT_EQ(at("/first-segment-of-20/second-segment-of-21/abc"), "/first-segment-of-20/second-segment-of-21/{id}");
+    EXPECT_EQ(at("/e//f/42"), "/e//f/{id}");
 }
 
 // Views point into the matched path and the tree's patterns; the dictionary
