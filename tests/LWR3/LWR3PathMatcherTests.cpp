@@ -171,9 +171,10 @@ TEST_F(LWR3PathMatcherTest, TheSchemeIsTheOneTheURLParserFinds) {
     EXPECT_GT(hits, 20u);  // most URLs do reach a registration
 }
 
-// Long URLs are checked a block of bytes at a time: any byte, at any place of
-// such a URL, must still send it where the URL parser does.
-TEST_F(LWR3PathMatcherTest, AnyByteAnywhereInALongURLGoesWhereTheParserSendsIt) {
+// URLs are checked a block of bytes at a time (those of up to 64 bytes all at
+// once): any byte, at any place of a short or a long URL, must still send it
+// where the URL parser does.
+TEST_F(LWR3PathMatcherTest, AnyByteAnywhereInAURLGoesWhereTheParserSendsIt) {
     LWR3PathMatcher matcher(std::vector<std::shared_ptr<TestRegistration>>{
         registration("host", {"zuderezado://{anything}"}),
         registration("deep", {"zuderezado://{a}/{rest:.*}"}),
@@ -181,10 +182,16 @@ TEST_F(LWR3PathMatcherTest, AnyByteAnywhereInALongURLGoesWhereTheParserSendsIt) 
     });
     matcher.addLWControllerRouterConfigSchemeUrl(registration("plain", {}), "zuderezado", "{opaque}");
     matcher.compile();
-    const std::string base = "zuderezado://us:pw@host:8080/abcdefghijklmnopqrstuvwxyz/0123456789-._~!$&'()*+,;=";
+    const std::string bases[] = {
+        "zuderezado://us:pw@host:8080/abcdefghijklmnopqrstuvwxyz/0123456789-._~!$&'()*+,;=",
+        "zuderezado://us:pw@host:8080/ab/09-._~!$&'()*+,;=",  // 49 bytes
+        "zuderezado://h:1/abcdefghijklmnopqrstuvwxyz/0123456789-.ABCDEFGH",  // 64 bytes
+        "z9+-.://u@h/a",
+    };
     size_t failures = 0;
+    for (const std::string& base : bases)
     for (int byte = 0; byte < 256 && failures < 5; ++byte) {
-        for (size_t at = std::string("zuderezado:").size(); at < base.size() && failures < 5; ++at) {
+        for (size_t at = 0; at < base.size() && failures < 5; ++at) {
             std::string url = base;
             url[at] = static_cast<char>(byte);
             LWR3CaptureDictionary expectedParams, params;
