@@ -117,18 +117,22 @@ std::string_view schemeOf(std::string_view s) {
     // are walked in line: a library search per question cost more than the
     // walk.
     if (query - (i + 1) < 2 || s[i + 1] != '/' || s[i + 2] != '/') return scheme;
+    // One pass up to the path: the host starts after the one "@" (the user
+    // part may hold none), the port after the host's first ":".
     const size_t authority = i + 3;
     size_t end = authority;
-    while (end < query && s[end] != '/') ++end;
     size_t host = authority;
-    for (size_t k = authority; k < end; ++k) {
-        if (s[k] != '@') continue;
-        // Only one "@": the user part may hold none.
-        if (host != authority) return {};
-        host = k + 1;
+    size_t colon = std::string_view::npos;
+    for (; end < query && s[end] != '/'; ++end) {
+        if (s[end] == '@') {
+            if (host != authority) return {};
+            host = end + 1;
+            colon = std::string_view::npos;
+        } else if (s[end] == ':' && colon == std::string_view::npos) {
+            colon = end;
+        }
     }
-    size_t colon = host;
-    while (colon < end && s[colon] != ':') ++colon;
+    if (colon == std::string_view::npos) colon = end;
     long value = 0;
     for (size_t k = colon + 1; k < end; ++k) {
         const char c = s[k];
