@@ -669,7 +669,7 @@ template <class Sink>
 // the single probe decides, as it would have without pairs.
 struct LWR3SegmentIndex {
     enum Mode : uint8_t { kTable, kStep };
-    // Half a cache line: what a step reads, and nothing it does not.
+    // What a step reads, and nothing it does not.
     struct State {
         const LWR3Node* node;  // the node, or the node the edge leads to
         // Scanning steps (below): the child their edge leads to.
@@ -684,15 +684,14 @@ struct LWR3SegmentIndex {
         // matches (kept here so that the last step reads no node).
         bool endpoint;
         // Step nodes whose one edge scans (the usual "{id}"): what the step
-        // needs, kept here so that it reads neither the node nor the edge;
-        // the placeholder's name is in `names` (read only for captures).
+        // needs, kept here so that it reads neither the node nor the edge.
         uint8_t scanner;  // LWR3Opcode...; LWR3OpcodeNone for the others
         bool childEndpoint;
         uint8_t nameLength;
         // Table states with two-segment entries.
         bool pairs;
+        const char* name;  // the placeholder's, of nameLength bytes
     };
-    static_assert(sizeof(State) <= 32);
     // One slot of the open-addressed table; keys of up to 16 bytes are kept in
     // the slot itself, longer ones in `keys`.
     struct Entry {
@@ -707,7 +706,6 @@ struct LWR3SegmentIndex {
         const char* keyBytes(const char* keys) const { return keyLength <= 16 ? key.bytes : keys + key.offset; }
     };
     State* states;
-    const char** names;  // per state: the scanning step's placeholder name
     Entry* entries;
     size_t slotMask;
     char* keys;
@@ -827,7 +825,6 @@ uint64_t pairHash(uint32_t state, const char* bytes, size_t first, size_t length
 void freeSegmentIndex(LWR3Node* root) {
     if (SegmentIndex* index = root->segmentIndex) {
         LWR3Free(index->states);
-        LWR3Free(index->names);
         LWR3Free(index->entries);
         LWR3Free(index->keys);
         LWR3Free(index->prefixLengths);
@@ -860,7 +857,6 @@ public:
         addPairs();
         auto* index = static_cast<SegmentIndex*>(LWR3Calloc(1, sizeof(SegmentIndex)));
         index->states = accountedCopy(states_);
-        index->names = accountedCopy(names_);
         size_t capacity = 8;
         while (capacity < 2 * entries_.size()) capacity *= 2;
         index->entries = static_cast<SegmentIndex::Entry*>(LWR3Calloc(capacity, sizeof(SegmentIndex::Entry)));
@@ -921,7 +917,6 @@ private:
         state.endpoint = endpoint;
         state.scanner = LWR3OpcodeNone;
         states_.push_back(state);
-        names_.push_back(nullptr);
         where_.push_back({edge, offset});
         return id;
     }
@@ -941,7 +936,7 @@ private:
                 step.child = only->child;
                 step.childState = only->child->segmentState;
                 step.nameLength = only->slugNameLength;
-                names_[id] = only->pattern + only->slugNameOffset;
+                step.name = only->pattern + only->slugNameOffset;
             }
             return;
         }
@@ -1047,7 +1042,6 @@ private:
         size_t offset;
     };
     std::vector<SegmentIndex::State> states_;
-    std::vector<const char*> names_;
     std::vector<Where> where_;
     std::vector<Keyed> entries_;
     std::vector<char> longKeys_;
@@ -1121,7 +1115,7 @@ const LWR3Node* matchSegments(const SegmentIndex* index, const char* path, uint1
                     // nothing, stepNode below tries the expression.
                     const size_t n = scan(state.scanner, path, remaining);
                     if (n > 0) {
-                        if (sink.wanted()) sink.take({index->names[id], state.nameLength}, path, n);
+                        if (sink.wanted()) sink.take({state.name, state.nameLength}, path, n);
                         remaining = static_cast<uint16_t>(remaining - n);
                         if (remaining == 0) return state.childEndpoint ? state.child : nullptr;
                         path += n;
