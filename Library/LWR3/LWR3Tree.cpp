@@ -857,8 +857,11 @@ public:
         addPairs();
         auto* index = static_cast<SegmentIndex*>(LWR3Calloc(1, sizeof(SegmentIndex)));
         index->states = accountedCopy(states_);
+        // Filled up to three quarters: a probe runs a little longer than at
+        // half, but the table takes half the cache lines, which a match that
+        // shares the cache with other work feels more.
         size_t capacity = 8;
-        while (capacity < 2 * entries_.size()) capacity *= 2;
+        while (capacity * 3 < entries_.size() * 4) capacity *= 2;
         index->entries = static_cast<SegmentIndex::Entry*>(LWR3Calloc(capacity, sizeof(SegmentIndex::Entry)));
         index->slotMask = capacity - 1;
         for (const Keyed& keyed : entries_) {
