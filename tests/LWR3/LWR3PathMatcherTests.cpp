@@ -142,6 +142,9 @@ TEST_F(LWR3PathMatcherTest, TheSchemeIsTheOneTheURLParserFinds) {
     // Braces are no URL, so these go in by scheme.
     matcher.addLWControllerRouterConfigSchemeUrl(registration("plain", {}), "zuderezado", "{opaque}");
     matcher.addLWControllerRouterConfigSchemeUrl(registration("mail", {}), "mailto", "{who}");
+    // Trees under names a URL's scheme cannot be: URLs that start with one go by their parsed scheme.
+    matcher.addLWControllerRouterConfigSchemeUrl(registration("unparsable", {}), "my app", "/{what}");
+    matcher.addLWControllerRouterConfigSchemeUrl(registration("unparsable", {}), "9lives", "/{what}");
     matcher.compile();
     const std::vector<std::string> urls = {
         "zuderezado://about", "zuderezado://about/", "zuderezado://a/b/c", "zuderezado:about",
@@ -157,7 +160,8 @@ TEST_F(LWR3PathMatcherTest, TheSchemeIsTheOneTheURLParserFinds) {
         "zuderezado://u@h:99999/p", "zuderezado://h:1:2", "zuderezado://h:12/x?y:z", "zuderezado://u:p@h:7?x@y", "mailto:someone", "mailto:some one", "1abc://x",
         "+abc://x", "k1+v-2.x://h", "k1_x://h", "://x", ":x", "/local", "/local/x:y", "/a:b", "/a?b:c",
         "a/b:c", "zuderezado", "zuderezado:", "zuderezado:/", "zuderezado://", "zuderezado:?x",
-        "zuderezado:#x", "?zuderezado:x", "#zuderezado:x", "/", "/%41", "/%4", "x"};
+        "zuderezado:#x", "?zuderezado:x", "#zuderezado:x", "/", "/%41", "/%4", "x", "my app://x", "my app:x", "9lives://x", "9lives:x",
+        "mailto", "mailto:", "zuderezado:x", "zuderezado::x"};
     size_t hits = 0;
     for (const std::string& url : urls) {
         LWR3CaptureDictionary expectedParams;
