@@ -1070,25 +1070,17 @@ const LWR3Node* matchSegments(const SegmentIndex* index, const char* path, uint1
             case SegmentIndex::kTable: {
                 uint64_t mixed = seedHash(id);
                 uint16_t length = mixSegment(mixed, path, remaining);
+                const SegmentIndex::Entry* entry = nullptr;
                 if (state.pairs && length < remaining && path[length - 1] == '/') {
+                    // This segment and the next together.
                     uint64_t both = mixed;
-                    const auto pairLength = static_cast<uint16_t>(length + mixSegment(both, path + length,
-                                                                                      static_cast<uint16_t>(remaining - length)));
-                    const auto* pair = findSegment(index, id | SegmentIndex::kPairBit, path, pairLength,
-                                                   finishHash(both, pairLength));
-                    if (pair) {
-                        remaining = static_cast<uint16_t>(remaining - pairLength);
-                        id = pair->target;
-                        if (remaining == 0) {
-                            const SegmentIndex::State& end = index->states[id];
-                            return end.endpoint ? end.node : nullptr;
-                        }
-                        path += pairLength;
-                        break;
-                    }
+                    const auto pairLength = static_cast<uint16_t>(
+                        length + mixSegment(both, path + length, static_cast<uint16_t>(remaining - length)));
+                    entry = findSegment(index, id | SegmentIndex::kPairBit, path, pairLength,
+                                        finishHash(both, pairLength));
+                    if (entry) length = pairLength;
                 }
-                const uint64_t hash = finishHash(mixed, length);
-                const SegmentIndex::Entry* entry = findSegment(index, id, path, length, hash);
+                if (!entry) entry = findSegment(index, id, path, length, finishHash(mixed, length));
                 if (!entry) {
                     // Bytes that lead to a placeholder node within the segment.
                     for (uint32_t k = 0; k < state.prefixCount && !entry; ++k) {
