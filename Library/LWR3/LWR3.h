@@ -17,11 +17,12 @@
 // Compiling also indexes the tree by path segment (see LWR3SegmentIndex in
 // LWR3Tree.cpp): a match then takes a run of literal edges a whole segment
 // (the bytes up to and including the next "/") at a time, with one hash probe,
-// instead of comparing edge by edge. The index belongs to the root the tree
-// was compiled from; an insertion through that root drops it until the next
-// compile, and matching falls back to the edge walk meanwhile. Trees of fewer
-// than LWR3SegmentIndexMinEndpoints patterns are not indexed: the edge walk
-// of a tree that small is as quick.
+// instead of comparing edge by edge, and where a segment's literal run goes on
+// over the next one, both segments with one probe. The index belongs to the
+// root the tree was compiled from; an insertion through that root drops it
+// until the next compile, and matching falls back to the edge walk meanwhile.
+// Trees of fewer than LWR3SegmentIndexMinEndpoints patterns are not indexed:
+// the edge walk of a tree that small is as quick.
 //
 // Limits: a node holds at most 255 edges, an edge at most 255 bytes, and a
 // path at most 65,535 bytes. Input beyond them is refused with an error text.

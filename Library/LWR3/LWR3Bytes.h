@@ -14,7 +14,7 @@ inline Word LWR3LoadWord(const char* p) {
     return w;
 }
 
-inline bool LWR3BytesEqual(const char* a, const char* b, size_t length) {
+[[gnu::always_inline]] inline bool LWR3BytesEqual(const char* a, const char* b, size_t length) {
     if (length >= 8) {
         for (size_t i = 0; i + 8 < length; i += 8)
             if (LWR3LoadWord<uint64_t>(a + i) != LWR3LoadWord<uint64_t>(b + i)) return false;

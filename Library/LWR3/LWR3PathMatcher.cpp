@@ -83,13 +83,26 @@ bool sixteenSimple(const char* p) {
 // Within that alphabet a component can only fail on its "@" or its port, and
 // an escape can never straddle two components (their separators are no hex
 // digits), so escapes are checked over the whole string at once.
+std::string_view schemeAfterItsBytes(std::string_view s, size_t i);
+
+bool isLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 std::string_view schemeOf(std::string_view s) {
     if (s.empty() || s[0] == '/') return {};  // a ":" can never come before this "/"
-    if (!((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) return NSURL::schemeOfString(s);
+    if (!isLetter(s[0])) return NSURL::schemeOfString(s);
     const size_t n = s.size();
     size_t i = 1;
     while (i < n && (byteClass(s[i]) & kSchemeByte)) ++i;
     if (i == n || s[i] != ':') return NSURL::schemeOfString(s);
+    return schemeAfterItsBytes(s, i);
+}
+
+// What schemeOf answers for s, whose first i bytes are a letter and scheme
+// bytes and whose byte i is ":".
+std::string_view schemeAfterItsBytes(std::string_view s, size_t i) {
+    const size_t n = s.size();
     const std::string_view scheme = s.substr(0, i);
 
     constexpr uint8_t kAnywhere = kPlain | kColon | kAt | kSlash | kQuestion;
@@ -117,18 +130,22 @@ std::string_view schemeOf(std::string_view s) {
     // are walked in line: a library search per question cost more than the
     // walk.
     if (query - (i + 1) < 2 || s[i + 1] != '/' || s[i + 2] != '/') return scheme;
+    // One pass up to the path: the host starts after the one "@" (the user
+    // part may hold none), the port after the host's first ":".
     const size_t authority = i + 3;
     size_t end = authority;
-    while (end < query && s[end] != '/') ++end;
     size_t host = authority;
-    for (size_t k = authority; k < end; ++k) {
-        if (s[k] != '@') continue;
-        // Only one "@": the user part may hold none.
-        if (host != authority) return {};
-        host = k + 1;
+    size_t colon = std::string_view::npos;
+    for (; end < query && s[end] != '/'; ++end) {
+        if (s[end] == '@') {
+            if (host != authority) return {};
+            host = end + 1;
+            colon = std::string_view::npos;
+        } else if (s[end] == ':' && colon == std::string_view::npos) {
+            colon = end;
+        }
     }
-    size_t colon = host;
-    while (colon < end && s[colon] != ':') ++colon;
+    if (colon == std::string_view::npos) colon = end;
     long value = 0;
     for (size_t k = colon + 1; k < end; ++k) {
         const char c = s[k];
@@ -207,7 +224,10 @@ void LWR3PathMatcher::addLWControllerRouterConfigSchemeUrl(const id& config, con
     auto& info = matcherInfos_[scheme];
     if (!info) {
         info = std::make_shared<LWR3PathMatcherInfo>(scheme);
-        schemeRoots_.push_back({scheme, info->rootNode()});
+        // A scheme the URL parser can find: a letter, then scheme bytes.
+        const bool plain = !scheme.empty() && isLetter(scheme[0]) &&
+                           std::all_of(scheme.begin() + 1, scheme.end(), [](char c) { return byteClass(c) & kSchemeByte; });
+        schemeRoots_.push_back({scheme, info->rootNode(), plain});
     }
     LWR3Node* endpoint = LWR3TreeInsertPath(info->rootNode(), path.data(), path.size(), nullptr, config.get(), nullptr);
     if (!endpoint) {
@@ -233,6 +253,19 @@ const id& LWR3PathMatcher::matchURLMatchedParams(std::string_view url, LWR3Captu
 }
 
 const id& LWR3PathMatcher::matchParsing(std::string_view text, LWR3Captures& params) const {
+    // A URL that starts with the scheme of one of the trees and a ":" has its
+    // scheme bytes checked already (they were when the scheme was added),
+    // and that tree found.
+    for (size_t k = 0; k < schemeRoots_.size() && k < kSchemeScanLimit; ++k) {
+        const SchemeRoot& known = schemeRoots_[k];
+        const size_t length = known.scheme.size();
+        if (!known.plain || text.size() <= length || text[length] != ':' ||
+            !LWR3BytesEqual(known.scheme.data(), text.data(), length))
+            continue;
+        if (schemeAfterItsBytes(text, length).size() != length) break;  // not a URL of this scheme after all
+        const size_t start = length + 2;  // the path starts at the second "/" of "://"
+        return matchIn(known.root, start <= text.size() ? text.substr(start) : std::string_view{}, params);
+    }
     const std::string_view scheme = schemeOf(text);
     if (scheme.empty()) return match(text, LWR3PathMatcherDefaultScheme, params);
     // The path starts at the second "/" of "://".
@@ -260,7 +293,10 @@ const LWR3Node* LWR3PathMatcher::rootOf(std::string_view scheme) const {
 }
 
 const id& LWR3PathMatcher::match(std::string_view path, std::string_view scheme, LWR3Captures& params) const {
-    const LWR3Node* root = rootOf(scheme);
+    return matchIn(rootOf(scheme), path, params);
+}
+
+const id& LWR3PathMatcher::matchIn(const LWR3Node* root, std::string_view path, LWR3Captures& params) const {
     const LWR3Node* endpoint = root ? LWR3TreeMatch(root, path, &params) : nullptr;
     if (!endpoint || !endpoint->owner) {
         params.clear();

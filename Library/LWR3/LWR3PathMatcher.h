@@ -88,6 +88,7 @@ private:
     // false when no scheme could be found for the URL.
     bool addURL(const id& config, const std::string& url);
     const id& match(std::string_view path, std::string_view scheme, LWR3Captures& params) const;
+    const id& matchIn(const LWR3Node* root, std::string_view path, LWR3Captures& params) const;
     // The lookup without the noted answers.
     const id& matchParsing(std::string_view url, LWR3Captures& params) const;
     const LWR3Node* rootOf(std::string_view scheme) const;
@@ -100,6 +101,7 @@ private:
     struct SchemeRoot {
         std::string scheme;
         const LWR3Node* root;
+        bool plain;  // only a letter and scheme bytes: URLs may start with it
     };
     std::vector<SchemeRoot> schemeRoots_;
     // The trees point at the registrations; the matcher keeps them alive, one

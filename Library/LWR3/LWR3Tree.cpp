@@ -58,7 +58,7 @@ void freeCompiledState(LWR3Node* node) {
     node->captureSlotCount = 0;
 }
 
-bool bytesEqual(const char* a, const char* b, size_t length) {
+[[gnu::always_inline]] inline bool bytesEqual(const char* a, const char* b, size_t length) {
     return LWR3BytesEqual(a, b, length);
 }
 
@@ -662,27 +662,35 @@ template <class Sink>
 // for each byte, byte-exact), so both answer the same; no entry means no
 // match. Routes made of literal edges alone also have their whole path as an
 // entry, tried first.
+// A table state whose segment leads to another table state also keys the two
+// segments together (under kPairBit | state), leading where the second one
+// leads: one probe and no stop at the state between. A pair is only an entry
+// where both single probes would find theirs, so when the pair finds nothing
+// the single probe decides, as it would have without pairs.
 struct LWR3SegmentIndex {
     enum Mode : uint8_t { kTable, kStep };
+    // What a step reads, and nothing it does not.
     struct State {
         const LWR3Node* node;  // the node, or the node the edge leads to
-        const LWR3Edge* edge;  // inside this edge after `offset` bytes; nullptr at the node
-        uint16_t offset;
+        // Scanning steps (below): the child their edge leads to.
+        const LWR3Node* child;
+        // Table states: the lengths of their entries that end at a placeholder
+        // node within a segment (prefixLengths[prefixAt, prefixAt + prefixCount)).
+        uint32_t prefixAt;
+        uint32_t childState;
+        uint16_t prefixCount;
         Mode mode;
         // At the node, and the node is an endpoint: a path that ends here
         // matches (kept here so that the last step reads no node).
         bool endpoint;
-        // Table states: the lengths of their entries that end at a placeholder
-        // node within a segment (prefixLengths[prefixAt, prefixAt + prefixCount)).
-        uint16_t prefixCount;
-        uint32_t prefixAt;
         // Step nodes whose one edge scans (the usual "{id}"): what the step
         // needs, kept here so that it reads neither the node nor the edge.
         uint8_t scanner;  // LWR3Opcode...; LWR3OpcodeNone for the others
         bool childEndpoint;
-        uint32_t childState;
-        const LWR3Node* child;
-        std::string_view name;  // the placeholder's
+        uint8_t nameLength;
+        // Table states with two-segment entries.
+        bool pairs;
+        const char* name;  // the placeholder's, of nameLength bytes
     };
     // One slot of the open-addressed table; keys of up to 16 bytes are kept in
     // the slot itself, longer ones in `keys`.
@@ -707,6 +715,7 @@ struct LWR3SegmentIndex {
     // length (modulo 64) no such route has skips the probe.
     uint64_t wholePathLengths;
     static constexpr uint32_t kWholePath = UINT32_MAX;
+    static constexpr uint32_t kPairBit = 0x80000000u;
 };
 
 namespace {
@@ -715,7 +724,7 @@ using SegmentIndex = LWR3SegmentIndex;
 
 // Segment keys are hashed a word at a time from their first byte, the last
 // word filled up with zeros, so that finding a segment's end and hashing it
-// can be one pass (segmentAt).
+// can be one pass (mixSegment).
 constexpr uint64_t kHashMultiplier = 0x9E3779B97F4A7C15ull;
 
 uint64_t mixWord(uint64_t h, uint64_t word) {
@@ -751,18 +760,35 @@ uint64_t loadPartial(const char* bytes, size_t n) {
     return word;
 }
 
-uint64_t segmentHash(uint32_t state, const char* bytes, size_t length) {
-    uint64_t h = (state + 1) * kHashMultiplier;
+uint64_t seedHash(uint32_t state) {
+    return (state + 1) * kHashMultiplier;
+}
+
+// Mixes bytes into h a word at a time from their first byte, the last word
+// filled up with zeros.
+uint64_t mixBytes(uint64_t h, const char* bytes, size_t length) {
     for (size_t i = 0; i < length; i += 8) h = mixWord(h, loadPartial(bytes + i, std::min<size_t>(8, length - i)));
+    return h;
+}
+
+[[gnu::always_inline]] inline uint64_t segmentHash(uint32_t state, const char* bytes, size_t length) {
+    return finishHash(mixBytes(seedHash(state), bytes, length), length);
+}
+
+// A two-segment key is hashed as its first segment, then its second, each
+// from its own first byte, under the seed of the state it starts from; the
+// match gets both from one pass over the path (mixSegment).
+uint64_t pairHash(uint32_t state, const char* bytes, size_t first, size_t length) {
+    const uint64_t h = mixBytes(mixBytes(seedHash(state), bytes, first), bytes + first, length - first);
     return finishHash(h, length);
 }
 
-// The length of the segment at the start of path (up to and including the
-// first "/" after its first byte, else all of it) and its segmentHash.
-[[gnu::always_inline]] inline uint16_t segmentAt(uint32_t state, const char* path, uint16_t remaining, uint64_t* hash) {
+// Mixes the segment at the start of path (up to and including the first "/"
+// after its first byte, else all of it) into h, unfinished, and answers its
+// length.
+[[gnu::always_inline]] inline uint16_t mixSegment(uint64_t& h, const char* path, uint16_t remaining) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
-    uint64_t h = (state + 1) * kHashMultiplier;
     for (size_t i = 0;;) {
         const size_t n = std::min<size_t>(8, remaining - i);
         uint64_t word = loadPartial(path + i, n);
@@ -774,21 +800,17 @@ uint64_t segmentHash(uint32_t state, const char* bytes, size_t length) {
             const size_t at = static_cast<size_t>(std::countr_zero(zeros)) / 8;  // within the word
             if (at < n) {
                 if (at < 7) word &= (uint64_t{1} << (8 * (at + 1))) - 1;
-                const size_t length = i + at + 1;
-                *hash = finishHash(mixWord(h, word), length);
-                return static_cast<uint16_t>(length);
+                h = mixWord(h, word);
+                return static_cast<uint16_t>(i + at + 1);
             }
         }
         h = mixWord(h, word);
         i += n;
-        if (i == remaining) {
-            *hash = finishHash(h, remaining);
-            return remaining;
-        }
+        if (i == remaining) return remaining;
     }
 }
 
-// Inlined with segmentAt into the match loop: both run once per segment.
+// Inlined with mixSegment into the match loop: both run once per segment.
 [[gnu::always_inline]] inline const SegmentIndex::Entry* findSegment(const SegmentIndex* index, uint32_t state,
                                                                      const char* bytes, size_t length, uint64_t hash) {
     for (size_t slot = hash & index->slotMask;; slot = (slot + 1) & index->slotMask) {
@@ -832,14 +854,20 @@ public:
             std::string path;
             addWholePaths(root, path);
         }
+        addPairs();
         auto* index = static_cast<SegmentIndex*>(LWR3Calloc(1, sizeof(SegmentIndex)));
         index->states = accountedCopy(states_);
+        // Filled up to three quarters: a probe runs a little longer than at
+        // half, but the table takes half the cache lines, which a match that
+        // shares the cache with other work feels more.
         size_t capacity = 8;
-        while (capacity < 2 * entries_.size()) capacity *= 2;
+        while (capacity * 3 < entries_.size() * 4) capacity *= 2;
         index->entries = static_cast<SegmentIndex::Entry*>(LWR3Calloc(capacity, sizeof(SegmentIndex::Entry)));
         index->slotMask = capacity - 1;
         for (const Keyed& keyed : entries_) {
-            const uint64_t hash = segmentHash(keyed.state, keyed.key.data(), keyed.key.size());
+            const uint64_t hash =
+                keyed.split ? pairHash(keyed.state & ~SegmentIndex::kPairBit, keyed.key.data(), keyed.split, keyed.key.size())
+                            : segmentHash(keyed.state, keyed.key.data(), keyed.key.size());
             size_t slot = hash & index->slotMask;
             while (index->entries[slot].target) slot = (slot + 1) & index->slotMask;
             SegmentIndex::Entry& entry = index->entries[slot];
@@ -865,9 +893,7 @@ public:
 private:
     uint32_t nodeState(const LWR3Node* node) {
         if (auto found = nodes_.find(node); found != nodes_.end()) return found->second;
-        const auto id = static_cast<uint32_t>(states_.size());
-        states_.push_back(
-            {node, nullptr, 0, SegmentIndex::kTable, node->endpoint != 0, 0, 0, LWR3OpcodeNone, false, 0, nullptr, {}});
+        const uint32_t id = addState(node, nullptr, 0, node->endpoint != 0);
         nodes_.emplace(node, id);
         // The tree being compiled is the compile's to change.
         const_cast<LWR3Node*>(node)->segmentState = id;
@@ -880,17 +906,28 @@ private:
         if (offset == edge->patternLength) return nodeState(edge->child);
         const auto key = std::make_pair(edge, offset);
         if (auto found = places_.find(key); found != places_.end()) return found->second;
-        const auto id = static_cast<uint32_t>(states_.size());
-        states_.push_back({edge->child, edge, static_cast<uint16_t>(offset), SegmentIndex::kTable, false, 0, 0,
-                           LWR3OpcodeNone, false, 0, nullptr, {}});
+        const uint32_t id = addState(edge->child, edge, offset, false);
         places_.emplace(key, id);
         todo_.push_back(id);
         return id;
     }
 
+    uint32_t addState(const LWR3Node* node, const LWR3Edge* edge, size_t offset, bool endpoint) {
+        const auto id = static_cast<uint32_t>(states_.size());
+        SegmentIndex::State state{};
+        state.node = node;
+        state.mode = SegmentIndex::kTable;
+        state.endpoint = endpoint;
+        state.scanner = LWR3OpcodeNone;
+        states_.push_back(state);
+        where_.push_back({edge, offset});
+        return id;
+    }
+
     void describe(uint32_t id) {
         const SegmentIndex::State state = states_[id];
-        if (!state.edge && !isLiteralNode(state.node)) {
+        const Where where = where_[id];
+        if (!where.edge && !isLiteralNode(state.node)) {
             states_[id].mode = SegmentIndex::kStep;
             for (uint8_t i = 0; i < state.node->edgeCount; ++i) nodeState(state.node->edges[i]->child);
             const LWR3Edge* only = state.node->edges[0];
@@ -901,13 +938,14 @@ private:
                 step.childEndpoint = only->child->endpoint != 0;
                 step.child = only->child;
                 step.childState = only->child->segmentState;
-                step.name = {only->pattern + only->slugNameOffset, only->slugNameLength};
+                step.nameLength = only->slugNameLength;
+                step.name = only->pattern + only->slugNameOffset;
             }
             return;
         }
         pending_.clear();
         segment_.clear();
-        if (state.edge) followEdge(state.edge, state.offset);
+        if (where.edge) followEdge(where.edge, where.offset);
         else followNode(state.node);
         std::set<std::string_view> keys;
         const auto prefixAt = static_cast<uint32_t>(prefixLengths_.size());
@@ -920,6 +958,28 @@ private:
         }
         states_[id].prefixAt = prefixAt;
         states_[id].prefixCount = static_cast<uint16_t>(prefixLengths_.size() - prefixAt);
+    }
+
+    // For each entry (S, first) leading to a table state T, and each entry
+    // (T, second): (S, first + second) leads where (T, second) does. The first
+    // key must end in "/" (else no segment can follow it). A place is reached
+    // by one entry at most, so there are no more pairs than entries.
+    void addPairs() {
+        std::map<uint32_t, std::vector<size_t>> byState;
+        for (size_t k = 0; k < entries_.size(); ++k) byState[entries_[k].state].push_back(k);
+        const size_t singles = entries_.size();
+        for (size_t k = 0; k < singles; ++k) {
+            const Keyed first = entries_[k];
+            if (first.state == SegmentIndex::kWholePath || first.key.size() < 2 || first.key.back() != '/') continue;
+            if (states_[first.target].mode != SegmentIndex::kTable) continue;
+            const auto next = byState.find(first.target);
+            if (next == byState.end()) continue;
+            for (size_t j : next->second) {
+                entries_.push_back({first.state | SegmentIndex::kPairBit, entries_[j].target,
+                                    first.key + entries_[j].key, first.key.size()});
+                states_[first.state].pairs = true;
+            }
+        }
     }
 
     // Every endpoint below node over the literal edges the walk takes, with
@@ -976,8 +1036,16 @@ private:
         uint32_t state;
         uint32_t target;
         std::string key;
+        size_t split = 0;  // two-segment keys: the first one's length
+    };
+    // Where each state is, for the builder: inside this edge after `offset`
+    // bytes, or (edge nullptr) at the state's node.
+    struct Where {
+        const LWR3Edge* edge;
+        size_t offset;
     };
     std::vector<SegmentIndex::State> states_;
+    std::vector<Where> where_;
     std::vector<Keyed> entries_;
     std::vector<char> longKeys_;
     std::vector<uint16_t> prefixLengths_;
@@ -1000,9 +1068,19 @@ const LWR3Node* matchSegments(const SegmentIndex* index, const char* path, uint1
         const SegmentIndex::State& state = index->states[id];
         switch (state.mode) {
             case SegmentIndex::kTable: {
-                uint64_t hash = 0;
-                uint16_t length = segmentAt(id, path, remaining, &hash);
-                const SegmentIndex::Entry* entry = findSegment(index, id, path, length, hash);
+                uint64_t mixed = seedHash(id);
+                uint16_t length = mixSegment(mixed, path, remaining);
+                const SegmentIndex::Entry* entry = nullptr;
+                if (state.pairs && length < remaining && path[length - 1] == '/') {
+                    // This segment and the next together.
+                    uint64_t both = mixed;
+                    const auto pairLength = static_cast<uint16_t>(
+                        length + mixSegment(both, path + length, static_cast<uint16_t>(remaining - length)));
+                    entry = findSegment(index, id | SegmentIndex::kPairBit, path, pairLength,
+                                        finishHash(both, pairLength));
+                    if (entry) length = pairLength;
+                }
+                if (!entry) entry = findSegment(index, id, path, length, finishHash(mixed, length));
                 if (!entry) {
                     // Bytes that lead to a placeholder node within the segment.
                     for (uint32_t k = 0; k < state.prefixCount && !entry; ++k) {
@@ -1032,7 +1110,7 @@ const LWR3Node* matchSegments(const SegmentIndex* index, const char* path, uint1
                     // nothing, stepNode below tries the expression.
                     const size_t n = scan(state.scanner, path, remaining);
                     if (n > 0) {
-                        if (sink.wanted()) sink.take(state.name, path, n);
+                        if (sink.wanted()) sink.take({state.name, state.nameLength}, path, n);
                         remaining = static_cast<uint16_t>(remaining - n);
                         if (remaining == 0) return state.childEndpoint ? state.child : nullptr;
                         path += n;

@@ -331,11 +331,54 @@ std::chrono::nanoseconds threadTime() {
     return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
+// The whole call's hash-table reference does the same work as the call: the
+// key is the whole URL, and a hit gives the placeholder values (as views into
+// the URL, where the route's pattern puts them) beside the route.
+class URLHashTable {
+public:
+    struct Hit {
+        const Route* route;
+        std::vector<std::pair<std::string_view, std::pair<size_t, size_t>>> captures;  // name, offset and length
+    };
+
+    URLHashTable(const std::vector<Route>& routes, const std::vector<std::string>& urls, const TreeSet& tree) {
+        hits_.reserve(routes.size());
+        for (size_t i = 0; i < routes.size(); ++i) {
+            Hit& hit = hits_.emplace_back(Hit{&routes[i], {}});
+            LWR3Captures views;
+            LWR3TreeMatch(tree.root(), routes[i].path, &views);
+            const size_t base = urls[i].size() - routes[i].path.size();
+            for (const LWR3Capture& c : views)
+                hit.captures.push_back({c.name, {base + static_cast<size_t>(c.value.data() - routes[i].path.data()),
+                                                 c.value.size()}});
+            table_.emplace(urls[i], &hit);
+        }
+    }
+
+    const Route* find(std::string_view url, LWR3Captures& captures) const {
+        captures.clear();
+        const auto found = table_.find(url);
+        if (found == table_.end()) return nullptr;
+        for (const auto& [name, at] : found->second->captures) captures.add(name, url.substr(at.first, at.second));
+        return found->second->route;
+    }
+
+private:
+    std::vector<Hit> hits_;
+    std::unordered_map<std::string_view, const Hit*> table_;
+};
+
 // The three side by side on one set, so a single run shows the ratios: each
 // iteration looks every path of the set up in the hash table, in the tree
 // alone, and through the matcher's whole URL call (each pass over at least
 // 2,048 lookups, so the clock's cost vanishes), timing each pass in thread
-// time. The counters are nanoseconds per lookup and the ratios to the table.
+// time. The counters are nanoseconds per lookup and the ratios:
+//   tree/hash      the tree against the table of paths, neither taking the
+//                  placeholder values
+//   url/hash       the whole call (URL, scheme, tree, values as views)
+//                  against that same table of paths
+//   url/hash_url   the whole call against a table of whole URLs that also
+//                  gives the values (URLHashTable): the same work on both sides
 void BM_RouterAgainstHashTable(benchmark::State& state) {
     const auto& routes = setNamed(static_cast<int>(state.range(0)));
     std::unordered_map<std::string_view, const Route*> table;
@@ -348,10 +391,11 @@ void BM_RouterAgainstHashTable(benchmark::State& state) {
         urls.push_back("zuderezado:/" + route.path);
     }
     matcher.compile();
+    const URLHashTable urlTable(routes, urls, tree);
     LWR3Captures params;
     const size_t rounds = std::max<size_t>(1, 2048 / routes.size());
 
-    std::chrono::nanoseconds hash{}, treeOnly{}, url{};
+    std::chrono::nanoseconds hash{}, treeOnly{}, url{}, hashURL{};
     for (auto _ : state) {
         const auto t0 = threadTime();
         for (size_t k = 0; k < rounds; ++k)
@@ -365,9 +409,13 @@ void BM_RouterAgainstHashTable(benchmark::State& state) {
             for (const std::string& u : urls)
                 benchmark::DoNotOptimize(matcher.matchURLMatchedParams(std::string_view(u), params));
         const auto t3 = threadTime();
+        for (size_t k = 0; k < rounds; ++k)
+            for (const std::string& u : urls) benchmark::DoNotOptimize(urlTable.find(u, params));
+        const auto t4 = threadTime();
         hash += t1 - t0;
         treeOnly += t2 - t1;
         url += t3 - t2;
+        hashURL += t4 - t3;
     }
     const double lookups =
         static_cast<double>(state.iterations()) * static_cast<double>(rounds) * static_cast<double>(routes.size());
@@ -377,6 +425,8 @@ void BM_RouterAgainstHashTable(benchmark::State& state) {
     state.counters["url_ns"] = perLookup(url);
     state.counters["tree/hash"] = perLookup(treeOnly) / perLookup(hash);
     state.counters["url/hash"] = perLookup(url) / perLookup(hash);
+    state.counters["hash_url_ns"] = perLookup(hashURL);
+    state.counters["url/hash_url"] = perLookup(url) / perLookup(hashURL);
     state.SetItemsProcessed(static_cast<int64_t>(lookups));
     state.SetLabel(kSetNames[state.range(0)]);
 }

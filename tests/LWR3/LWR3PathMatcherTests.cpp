@@ -142,6 +142,9 @@ TEST_F(LWR3PathMatcherTest, TheSchemeIsTheOneTheURLParserFinds) {
     // Braces are no URL, so these go in by scheme.
     matcher.addLWControllerRouterConfigSchemeUrl(registration("plain", {}), "zuderezado", "{opaque}");
     matcher.addLWControllerRouterConfigSchemeUrl(registration("mail", {}), "mailto", "{who}");
+    // Trees under names a URL's scheme cannot be: URLs that start with one go by their parsed scheme.
+    matcher.addLWControllerRouterConfigSchemeUrl(registration("unparsable", {}), "my app", "/{what}");
+    matcher.addLWControllerRouterConfigSchemeUrl(registration("unparsable", {}), "9lives", "/{what}");
     matcher.compile();
     const std::vector<std::string> urls = {
         "zuderezado://about", "zuderezado://about/", "zuderezado://a/b/c", "zuderezado:about",
@@ -157,7 +160,8 @@ TEST_F(LWR3PathMatcherTest, TheSchemeIsTheOneTheURLParserFinds) {
         "zuderezado://u@h:99999/p", "zuderezado://h:1:2", "zuderezado://h:12/x?y:z", "zuderezado://u:p@h:7?x@y", "mailto:someone", "mailto:some one", "1abc://x",
         "+abc://x", "k1+v-2.x://h", "k1_x://h", "://x", ":x", "/local", "/local/x:y", "/a:b", "/a?b:c",
         "a/b:c", "zuderezado", "zuderezado:", "zuderezado:/", "zuderezado://", "zuderezado:?x",
-        "zuderezado:#x", "?zuderezado:x", "#zuderezado:x", "/", "/%41", "/%4", "x"};
+        "zuderezado:#x", "?zuderezado:x", "#zuderezado:x", "/", "/%41", "/%4", "x", "my app://x", "my app:x", "9lives://x", "9lives:x",
+        "mailto", "mailto:", "zuderezado:x", "zuderezado::x"};
     size_t hits = 0;
     for (const std::string& url : urls) {
         LWR3CaptureDictionary expectedParams;
@@ -171,9 +175,10 @@ TEST_F(LWR3PathMatcherTest, TheSchemeIsTheOneTheURLParserFinds) {
     EXPECT_GT(hits, 20u);  // most URLs do reach a registration
 }
 
-// Long URLs are checked a block of bytes at a time: any byte, at any place of
-// such a URL, must still send it where the URL parser does.
-TEST_F(LWR3PathMatcherTest, AnyByteAnywhereInALongURLGoesWhereTheParserSendsIt) {
+// URLs are checked a block of bytes at a time (those of up to 64 bytes all at
+// once): any byte, at any place of a short or a long URL, must still send it
+// where the URL parser does.
+TEST_F(LWR3PathMatcherTest, AnyByteAnywhereInAURLGoesWhereTheParserSendsIt) {
     LWR3PathMatcher matcher(std::vector<std::shared_ptr<TestRegistration>>{
         registration("host", {"zuderezado://{anything}"}),
         registration("deep", {"zuderezado://{a}/{rest:.*}"}),
@@ -181,10 +186,16 @@ TEST_F(LWR3PathMatcherTest, AnyByteAnywhereInALongURLGoesWhereTheParserSendsIt) 
     });
     matcher.addLWControllerRouterConfigSchemeUrl(registration("plain", {}), "zuderezado", "{opaque}");
     matcher.compile();
-    const std::string base = "zuderezado://us:pw@host:8080/abcdefghijklmnopqrstuvwxyz/0123456789-._~!$&'()*+,;=";
+    const std::string bases[] = {
+        "zuderezado://us:pw@host:8080/abcdefghijklmnopqrstuvwxyz/0123456789-._~!$&'()*+,;=",
+        "zuderezado://us:pw@host:8080/ab/09-._~!$&'()*+,;=",  // 49 bytes
+        "zuderezado://h:1/abcdefghijklmnopqrstuvwxyz/0123456789-.ABCDEFGH",  // 64 bytes
+        "z9+-.://u@h/a",
+    };
     size_t failures = 0;
+    for (const std::string& base : bases)
     for (int byte = 0; byte < 256 && failures < 5; ++byte) {
-        for (size_t at = std::string("zuderezado:").size(); at < base.size() && failures < 5; ++at) {
+        for (size_t at = 0; at < base.size() && failures < 5; ++at) {
             std::string url = base;
             url[at] = static_cast<char>(byte);
             LWR3CaptureDictionary expectedParams, params;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -508,6 +510,15 @@ TEST(LWR3TreeIndex, TheIndexAnswersWhatTheEdgeWalkAnswers) {
         "/long/segment-of-more-than-sixteen-bytes-too",
         "/v/{vid:[a-z0-9]+}",
         "/slash//double",
+        // Two segments keyed together, next to what only single segments decide:
+        "/a1/b1/c1",
+        "/a1/b1/{v}",
+        "/a1/b1",       // the second segment ends the path
+        "/a1/b1-{w}",   // a placeholder within the second segment
+        "/a1/{any}/c2",  // a placeholder where the second segment fails
+        "/first-segment-of-20/second-segment-of-21/{id}",  // a key past the slot
+        "/e//f/{id}",   // an empty segment
+        "/g/h/",        // an endpoint right after the second "/"
     };
     for (int i = 0; i < 100; ++i) patterns.push_back("/pad/" + std::to_string(i) + "/p" + std::to_string(i % 7));
     ASSERT_GE(patterns.size(), LWR3SegmentIndexMinEndpoints);
@@ -595,6 +606,12 @@ TEST(LWR3TreeIndex, TheIndexAnswersWhatTheEdgeWalkAnswers) {
     EXPECT_EQ(at("/long/segment-of-more-than-sixteen-bytes/end"), "/long/segment-of-more-than-sixteen-bytes/end");
     EXPECT_EQ(at("/pad/42/p0"), "/pad/42/p0");
     EXPECT_EQ(at("/pad/42/p"), "");
+    EXPECT_EQ(at("/a1/b1"), "/a1/b1");
+    EXPECT_EQ(at("/a1/b1/42"), "/a1/b1/{v}");
+    EXPECT_EQ(at("/a1/b1-42"), "/a1/b1-{w}");
+    EXPECT_EQ(at("/a1/42/c2"), "/a1/{any}/c2");
+    EXPECT_EQ(at("/first-segment-of-20/second-segment-of-21/abc"), "/first-segment-of-20/second-segment-of-21/{id}");
+    EXPECT_EQ(at("/e//f/42"), "/e//f/{id}");
 }
 
 // Views point into the matched path and the tree's patterns; the dictionary
@@ -646,3 +663,69 @@ TEST(LWR3TreeInsert, RouteRecordsCollectRegistrationsOfOnePattern) {
 }
 
 }  // namespace
+
+// Random trees of short pieces (literal text, "/", "//", placeholders of every
+// scanner and a long segment) and paths made from their patterns and from the
+// same pieces: the index answers what the edge walk does, values included.
+TEST(LWR3TreeIndex, RandomTreesAnswerWhatTheEdgeWalkAnswers) {
+    std::mt19937 random(7);
+    const std::vector<std::string> pieces = {"/",  "a", "b",       "ab", "/a",          "a/",
+                                             "-",  "c/", "//",     "{x}", "{n:\\d+}",   "{w:[a-z]+}",
+                                             "xyzxyzxyzxyzxyz/"};
+    const std::vector<std::string> values = {"1", "12", "a", "ab", "Q", "a-b", "9z"};
+    const auto pick = [&random](const std::vector<std::string>& from, size_t limit = SIZE_MAX) {
+        return from[random() % std::min(limit, from.size())];
+    };
+    size_t indexed = 0, found = 0, mismatches = 0;
+    for (int round = 0; round < 40 && mismatches < 5; ++round) {
+        std::set<std::string> patterns;
+        while (patterns.size() < 120) {
+            std::string pattern = "/";
+            for (int k = 1 + random() % 7; k > 0; --k) pattern += pick(pieces);
+            if (pattern.find("}{") == std::string::npos) patterns.insert(pattern);  // no placeholders side by side
+        }
+        Tree tree({patterns.begin(), patterns.end()});
+        ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+        if (!tree.root()->segmentIndex) continue;
+        ++indexed;
+
+        std::vector<std::string> paths;
+        for (const std::string& pattern : patterns) {
+            std::string path;
+            for (size_t i = 0; i < pattern.size(); ++i) {
+                if (pattern[i] != '{') {
+                    path.push_back(pattern[i]);
+                    continue;
+                }
+                i = pattern.find('}', i);
+                path += pick(values);
+            }
+            paths.insert(paths.end(), {path, path + "/", path.substr(0, path.size() - 1)});
+        }
+        for (int k = 0; k < 200; ++k) {
+            std::string path = "/";
+            for (int j = 1 + random() % 8; j > 0; --j) path += (j % 2) ? pick(values) : pick(pieces, 6);
+            paths.push_back(path);
+        }
+        const auto answers = [&tree, &paths] {
+            std::vector<std::pair<std::string, LWR3CaptureDictionary>> out;
+            for (const std::string& path : paths) {
+                LWR3CaptureDictionary captures;
+                std::string pattern = tree.match(path, &captures);
+                out.emplace_back(std::move(pattern), std::move(captures));
+            }
+            return out;
+        };
+        const auto withIndex = answers();
+        ASSERT_TRUE(tree.insert("/zz-unreached"));  // drops the index: the walk answers
+        const auto walked = answers();
+        for (size_t i = 0; i < paths.size() && mismatches < 5; ++i) {
+            found += !withIndex[i].first.empty();
+            if (withIndex[i] == walked[i]) continue;
+            ++mismatches;
+            ADD_FAILURE() << paths[i] << ": indexed '" << withIndex[i].first << "', walked '" << walked[i].first << "'";
+        }
+    }
+    EXPECT_GT(indexed, 30u);
+    EXPECT_GT(found, 1000u);
+}
