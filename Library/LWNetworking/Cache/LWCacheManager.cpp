@@ -154,7 +154,7 @@ LWCachedResponsePtr LWCacheManager::cachedResponseForRequest(LWURLRequest& reque
     const std::string key = request.lw_cacheKey();
     if (key.empty()) return nullptr;
     if (auto hit = memoryGet(key)) return hit;
-    auto stored = responseFromStoreWithRequest(request);
+    auto stored = responseFromStoreWithKey(key, request.URL());
     if (stored) memorySet(key, stored);
     return stored;
 }
@@ -169,14 +169,20 @@ bool LWCacheManager::hasPersistCacheForRequest(LWURLRequest& request) {
 LWCachedResponsePtr LWCacheManager::responseFromStoreWithRequest(LWURLRequest& request) {
     const std::string key = request.lw_cacheKey();
     if (key.empty()) return nullptr;
+    return responseFromStoreWithKey(key, request.URL());
+}
+
+LWCachedResponsePtr LWCacheManager::responseFromStoreWithKey(const std::string& key,
+                                                             const std::shared_ptr<NSURL>& requestURL) {
+    static const std::string kSelectByKey = "SELECT * FROM TBL_LW_CACHE_RESPONSE WHERE requestkey = ?";
     LWCachedResponsePtr answer;
     bool unreadable = false;
     dispatch_sync(ioQueue(), [&] {
         LWCacheDBHelper::sharedInstance().executeQuery(
-            "SELECT * FROM TBL_LW_CACHE_RESPONSE WHERE requestkey = ?", {key},
-            [&](const LWDatabaseRow& row, bool*) {
+            kSelectByKey, {key}, [&](const LWDatabaseRow& row, bool* stop) {
+                *stop = true;  // the key is unique
                 auto record = std::make_shared<LWCachedResponse>();
-                if (record->updateFromCursor(row) && record->requestKey == key) {
+                if (record->updateFromCursor(row, requestURL) && record->requestKey == key) {
                     answer = record;
                 } else {
                     unreadable = true;

@@ -86,6 +86,7 @@ public:
 
 private:
     void initPersistedCache();
+    LWCachedResponsePtr responseFromStoreWithKey(const std::string& key, const std::shared_ptr<NSURL>& requestURL);
     void memorySet(const std::string& key, const LWCachedResponsePtr& response);
     LWCachedResponsePtr memoryGet(const std::string& key);
     void memoryRemove(const std::string& key);
