@@ -164,6 +164,12 @@ private:
 
     PXHTTPRequestOperationPtr httpRequestOperation_;
     std::vector<PXResponseDescriptor> responseDescriptors_;
+    // The operation itself from its start until its outcome was delivered:
+    // what keeps it alive while its request is out. The HTTP operation's
+    // blocks hold it weakly, so once delivered nothing holds it in a cycle.
+    std::mutex inFlightMutex_;
+    std::shared_ptr<PXObjectRequestOperation> inFlight_;
+    void endFlight();
     Success success_;
     Failure failure_;
     std::mutex observersMutex_;
