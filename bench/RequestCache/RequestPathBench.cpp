@@ -9,6 +9,12 @@
 // per_s and x_ref (request time over manager time; 1.0 is no overhead).
 // The same pair through the mock transport (no network) shows the framework
 // alone.
+//
+// ManagerOverPipeline: the same GET (a JSON envelope of 20 goods, about 1 KB,
+// from one local server route over HTTPS on loopback, pinned, mapped to a
+// model, answered on the main run loop) sent through the object manager
+// (measured) and through the app's base request of the main pipeline
+// (reference), one after the other in alternating slices.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -24,6 +30,9 @@
 #include "LWNetworking/Network/PXObjectManager.h"
 #include "LocalServer/KVLocalServer.h"
 #include "LocalServer/KVRequestCacheServer.h"
+#include "Foundation/NSBundle.h"
+#include "QVNetworking/QVBaseRequest.h"
+#include "QVNetworking/QVNetConfig.h"
 #include "certs/KVTestCertificates.h"
 
 namespace {
@@ -45,6 +54,62 @@ struct ItemRequest : LWBaseRequest {
     std::vector<PXResponseDescriptor> responseDescriptors() const override {
         return {PXResponseDescriptor::forModel<Answer>()};
     }
+};
+
+// The goods list both pipelines fetch, in the envelope the app's servers use.
+constexpr const char* kGoodsPath = "/xhr/front/bench/goods";
+constexpr size_t kGoodsCount = 20;
+
+struct GoodsItem : LWHTTPModel {
+    int64_t id = 0;
+    std::optional<std::string> name;
+    double price = 0;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table = LWModelFieldTable()
+                                                   .field("id", &GoodsItem::id)
+                                                   .field("name", &GoodsItem::name)
+                                                   .field("price", &GoodsItem::price);
+        return table;
+    }
+};
+
+struct GoodsModel : LWHTTPModel {
+    std::vector<std::shared_ptr<GoodsItem>> items;
+    int64_t total = 0;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table =
+            LWModelFieldTable().field("items", &GoodsModel::items).field("total", &GoodsModel::total);
+        return table;
+    }
+};
+
+// The main pipeline's side: the same model as plain structs read by the
+// pipeline's data mapping.
+struct Goods {
+    struct Item {
+        int64_t id = 0;
+        std::string name;
+        double price = 0;
+    };
+    std::vector<Item> items;
+    int64_t total = 0;
+};
+void from_json(const nlohmann::json& j, Goods::Item& item) {
+    j.at("id").get_to(item.id);
+    j.at("name").get_to(item.name);
+    j.at("price").get_to(item.price);
+}
+void from_json(const nlohmann::json& j, Goods& goods) {
+    j.at("items").get_to(goods.items);
+    j.at("total").get_to(goods.total);
+}
+
+class PipelineGoodsRequest : public QVBaseRequest {
+    OBJC_CLASS(PipelineGoodsRequest, QVBaseRequest)
+public:
+    std::optional<std::string> requestType() const override { return "GET"; }
+    std::optional<std::string> classRequestPath() const override { return kGoodsPath; }
+    QVDataClass responseDataMapping() const override { return QVDataClass::of<Goods>(); }
 };
 
 class Bench {
@@ -97,6 +162,38 @@ public:
             manager->unregisterHTTPRequestOperationClass("LWHTTPRequestOperation");
         }
     }
+    // The goods list through the object manager, mapped at "data".
+    void goodsViaManager() {
+        bool done = false;
+        manager->getObjectsAtPath(
+            kGoodsPath, nullptr,
+            [&](const PXObjectRequestOperationPtr&, const PXMappingResult& r) {
+                auto goods = r.firstObject<GoodsModel>();
+                if (!goods || goods->items.size() != kGoodsCount) failures++;
+                done = true;
+            },
+            [&](const PXObjectRequestOperationPtr&, const NSErrorPtr&) {
+                failures++;
+                done = true;
+            });
+        RunLoop::main().runUntil([&] { return done; }, 10);
+    }
+    // The same list through the main pipeline's base request.
+    void goodsViaPipeline() {
+        bool done = false;
+        auto request = std::make_shared<PipelineGoodsRequest>();
+        request->startWithSuccess(
+            [&](const auto&, const auto&, const std::any& data) {
+                auto goods = QVDataObject<Goods>(data);
+                if (!goods || goods->items.size() != kGoodsCount) failures++;
+                done = true;
+            },
+            [&](const auto&, const NSErrorPtr&) {
+                failures++;
+                done = true;
+            });
+        RunLoop::main().runUntil([&] { return done; }, 10);
+    }
     int failures = 0;
     bool mock = false;
 
@@ -104,8 +201,20 @@ private:
     Bench() {
         char folder[] = "/tmp/kv-reqpath-bench-XXXXXX";
         root_ = ::mkdtemp(folder);
+        ::setenv("KV_KEYCHAIN", (root_ + "/keychain.json").c_str(), 1);
         KVAppContainer::setRoot(root_ + "/container");
+        // The main pipeline pins the certificate its bundle carries.
+        const std::string bundle = root_ + "/korvane-mall.bundle";
+        std::filesystem::create_directories(bundle);
+        std::filesystem::copy_file(KVTestServerCertificateDER, bundle + "/QV.cer");
+        NSBundle::setMainBundlePath(bundle);
         KVRequestCache::install(server_);
+        nlohmann::json items = nlohmann::json::array();
+        for (size_t i = 0; i < kGoodsCount; ++i)
+            items.push_back({{"id", i}, {"name", "商品 " + std::to_string(i)}, {"price", 19.9 + static_cast<double>(i)}});
+        const nlohmann::json goods = {{"items", items}, {"total", kGoodsCount}};
+        server_.route(KVServerHost::API, "GET", kGoodsPath,
+                      [goods](const KVServerRequest&) { return KVServerResponse::envelope(goods); });
         if (!server_.start()) throw std::runtime_error("local server did not start");
         std::ifstream in(KVTestServerCertificateDER, std::ios::binary);
         NSData der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -113,7 +222,14 @@ private:
             PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString(server_.baseURL(KVServerHost::API))));
         manager->requestProvider()->securityPolicy =
             std::make_shared<LWSecurityPolicy>(LWSecurityPolicy{std::vector<NSData>{der}});
-        manager->addResponseDescriptor(PXResponseDescriptor::forModel<Answer>());
+        auto itemDescriptor = PXResponseDescriptor::forModel<Answer>();
+        itemDescriptor.pathPrefix = KVRequestCache::kItemPath;
+        manager->addResponseDescriptor(itemDescriptor);
+        auto goodsDescriptor = PXResponseDescriptor::forModel<GoodsModel>("data");
+        goodsDescriptor.pathPrefix = kGoodsPath;
+        manager->addResponseDescriptor(goodsDescriptor);
+        QVNetConfig::setHosts({server_.baseURL(KVServerHost::API), server_.baseURL(KVServerHost::H5),
+                               server_.baseURL(KVServerHost::CDN), server_.baseURL(KVServerHost::Tracking)});
     }
     std::string root_;
     KVLocalServer server_;
@@ -151,4 +267,28 @@ BENCHMARK(BM_RequestOverManagerLoopback)->Unit(benchmark::kMillisecond)->UseReal
 void BM_RequestOverManagerMock(benchmark::State& state) { compare(state, true); }
 BENCHMARK(BM_RequestOverManagerMock)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+// The object manager against the main pipeline's base request for the same
+// GET (goal: x_ref 1.2 or less). The manager's mock transport is off.
+void BM_ManagerOverPipeline(benchmark::State& state) {
+    Bench& bench = Bench::shared();
+    bench.useMock(false);
+    bench.goodsViaPipeline();  // connections, sessions and TLS warmed
+    bench.goodsViaManager();
+    bench.failures = 0;
+    double reference = 0, measured = 0;
+    int64_t count = 0;
+    for (auto _ : state) {
+        reference += secondsFor([&] { bench.goodsViaPipeline(); });
+        measured += secondsFor([&] { bench.goodsViaManager(); });
+        count += kSlice;
+    }
+    if (bench.failures) state.SkipWithError("requests failed");
+    state.counters["ref_per_s"] = count / reference;
+    state.counters["per_s"] = count / measured;
+    state.counters["x_ref"] = measured / reference;
+}
+BENCHMARK(BM_ManagerOverPipeline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
 }  // namespace
+
+OBJC_REGISTER(PipelineGoodsRequest);
