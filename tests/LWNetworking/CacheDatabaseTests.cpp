@@ -219,12 +219,18 @@ TEST_F(CacheDatabaseTest, SecondConnectionWritingMeanwhileCorruptsNothing) {
 // any other by the general decoder: both must keep the same rules, so an odd
 // but complete archive still loads and a damaged one is a miss.
 TEST_F(CacheDatabaseTest, ArchivesInEveryFormReadBackByTheSameRules) {
+    // Header lines as arrays (a brace list of pairs would make an object).
+    auto lines = [](std::initializer_list<std::vector<nlohmann::json>> items) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& line : items) list.push_back(nlohmann::json(line));
+        return list;
+    };
     const nlohmann::json usual = {
         {"format", 1},
         {"url", "https://api.test/item?q=1"},
         {"status", 203},
         {"httpVersion", "HTTP/1.1"},
-        {"headers", {{"ETag", "\"e\""}, {"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}}},
+        {"headers", lines({{"ETag", "\"e\""}, {"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}})},
         {"body", nlohmann::json::binary({'b', 'o', 'd', 'y'})},
     };
     auto with = [&](const char* key, nlohmann::json value) {
@@ -251,16 +257,16 @@ TEST_F(CacheDatabaseTest, ArchivesInEveryFormReadBackByTheSameRules) {
         {"as the cache writes it", nlohmann::json::to_cbor(usual), true},
         {"a body past 64 KiB", bigBody, true},
         {"a key this build does not know", with("later", {{"nested", {1, "two"}}}), true},
-        {"a header line with a third item", with("headers", {{"ETag", "\"e\"", "x"}}), true},
+        {"a header line with a third item", with("headers", lines({{"ETag", "\"e\"", "x"}})), true},
         {"another format", with("format", 2), false},
         {"format as text", with("format", "1"), false},
         {"no body", without("body"), false},
         {"no URL", without("url"), false},
         {"body as text", with("body", "body"), false},
         {"status as text", with("status", "203"), false},
-        {"header line as text", with("headers", {"ETag: x"}), false},
-        {"header line of one item", with("headers", {{"ETag"}}), false},
-        {"header name a number", with("headers", {{1, "x"}}), false},
+        {"header line as text", with("headers", nlohmann::json::array({"ETag: x"})), false},
+        {"header line of one item", with("headers", lines({{"ETag"}})), false},
+        {"header name a number", with("headers", lines({{1, "x"}})), false},
         {"not a map", nlohmann::json::to_cbor(nlohmann::json::array({1, 2})), false},
         {"cut short", cutShort, false},
         {"a byte after the map", trailing, false},
