@@ -96,9 +96,13 @@ LWDatabaseHelper::StatementLease LWDatabaseHelper::prepareLocked(const std::stri
 // --- rows
 
 int LWDatabaseRow::indexOf(const std::string& name) const {
-    const int count = sqlite3_column_count(statement_);
-    for (int i = 0; i < count; ++i)
-        if (name == sqlite3_column_name(statement_, i)) return i;
+    if (names_.empty()) {
+        const int count = sqlite3_column_count(statement_);
+        names_.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) names_.push_back(sqlite3_column_name(statement_, i));
+    }
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] && name == names_[i]) return static_cast<int>(i);
     return -1;
 }
 
@@ -184,7 +188,7 @@ bool LWDatabaseHelper::openLocked(const std::string& path) {
     std::error_code error;
     kvCreatePrivateDirectories(NSStringByDeletingLastPathComponent(path), &error);
     kvPreparePrivateFile(path);  // 0600 before the engine opens it; journals follow the file's mode
-    if (sqlite3_open_v2(path.c_str(), &usingdb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &usingdb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         sqlite3_close(usingdb_);
         usingdb_ = nullptr;

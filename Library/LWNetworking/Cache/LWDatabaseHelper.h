@@ -42,6 +42,8 @@ public:
 private:
     int indexOf(const std::string& name) const;
     sqlite3_stmt* statement_;
+    // The column names, read once per row on the first lookup.
+    mutable std::vector<const char*> names_;
 };
 
 class LWDatabaseHelper {
@@ -77,7 +79,9 @@ public:
     // the subclass's settings).
     void open();
     void setDBName(const std::string& name);
-    // Takes the lock; pair with finish() on the same thread.
+    // Takes the lock; pair with finish() on the same thread. The connection
+    // is used only under this lock, so it is opened without SQLite's own
+    // per-call locking.
     sqlite3* getDatabase();
     void finish();
     void closeDatabase();
