@@ -90,8 +90,8 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
         }
         break;
     }
-    responseObject_ = result.json;
     mappingResult_ = std::move(result);
+    responseMapped_ = true;
     return nullptr;
 }
 
@@ -220,6 +220,10 @@ std::shared_ptr<PXObjectRequestOperation> PXObjectRequestOperation::copy() const
 }
 
 void PXObjectRequestOperation::finishWithoutStarting(std::optional<PXMappingResult> result, NSErrorPtr error) {
+    if (responseMapped_) {
+        responseObject_ = mappingResult_->json;  // the mapped answer stays the response object
+        responseMapped_ = false;
+    }
     mappingResult_ = std::move(result);
     error_ = error;
     auto self = self_as<PXObjectRequestOperation>();
