@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
@@ -34,6 +35,7 @@
 #include "QVNetworking/QVBaseRequest.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "certs/KVTestCertificates.h"
+#include "../Networking/BenchGoods.h"
 
 namespace {
 
@@ -57,8 +59,9 @@ struct ItemRequest : LWBaseRequest {
 };
 
 // The goods list both pipelines fetch, in the envelope the app's servers use.
-constexpr const char* kGoodsPath = "/xhr/front/bench/goods";
-constexpr size_t kGoodsCount = 20;
+using kvbench::Goods;
+using kvbench::kGoodsCount;
+using kvbench::kGoodsPath;
 
 struct GoodsItem : LWHTTPModel {
     int64_t id = 0;
@@ -83,27 +86,6 @@ struct GoodsModel : LWHTTPModel {
     }
 };
 
-// The main pipeline's side: the same model as plain structs read by the
-// pipeline's data mapping.
-struct Goods {
-    struct Item {
-        int64_t id = 0;
-        std::string name;
-        double price = 0;
-    };
-    std::vector<Item> items;
-    int64_t total = 0;
-};
-void from_json(const nlohmann::json& j, Goods::Item& item) {
-    j.at("id").get_to(item.id);
-    j.at("name").get_to(item.name);
-    j.at("price").get_to(item.price);
-}
-void from_json(const nlohmann::json& j, Goods& goods) {
-    j.at("items").get_to(goods.items);
-    j.at("total").get_to(goods.total);
-}
-
 class PipelineGoodsRequest : public QVBaseRequest {
     OBJC_CLASS(PipelineGoodsRequest, QVBaseRequest)
 public:
@@ -120,12 +102,14 @@ public:
     }
     std::shared_ptr<PXObjectManager> manager;
 
-    // Starts one request with callbacks that note its end, and waits for it.
+    // Starts one request with callbacks that note its end, and waits for it;
+    // an answer the check refuses counts as a failure.
     template <class Start>
-    void waitFor(Start&& start) {
+    void waitFor(Start&& start, const std::function<bool(const PXMappingResult&)>& check = nullptr) {
         bool done = false;
         start([&](const PXObjectRequestOperationPtr&, const PXMappingResult& r) {
             benchmark::DoNotOptimize(r.array.size());
+            if (check && !check(r)) failures++;
             done = true;
         },
               [&](const PXObjectRequestOperationPtr&, const NSErrorPtr&) {
@@ -164,19 +148,11 @@ public:
     }
     // The goods list through the object manager, mapped at "data".
     void goodsViaManager() {
-        bool done = false;
-        manager->getObjectsAtPath(
-            kGoodsPath, nullptr,
-            [&](const PXObjectRequestOperationPtr&, const PXMappingResult& r) {
-                auto goods = r.firstObject<GoodsModel>();
-                if (!goods || goods->items.size() != kGoodsCount) failures++;
-                done = true;
-            },
-            [&](const PXObjectRequestOperationPtr&, const NSErrorPtr&) {
-                failures++;
-                done = true;
-            });
-        RunLoop::main().runUntil([&] { return done; }, 10);
+        waitFor([&](auto success, auto failure) { manager->getObjectsAtPath(kGoodsPath, nullptr, success, failure); },
+                [](const PXMappingResult& r) {
+                    auto goods = r.firstObject<GoodsModel>();
+                    return goods && goods->items.size() == kGoodsCount;
+                });
     }
     // The same list through the main pipeline's base request.
     void goodsViaPipeline() {
@@ -209,10 +185,7 @@ private:
         std::filesystem::copy_file(KVTestServerCertificateDER, bundle + "/QV.cer");
         NSBundle::setMainBundlePath(bundle);
         KVRequestCache::install(server_);
-        nlohmann::json items = nlohmann::json::array();
-        for (size_t i = 0; i < kGoodsCount; ++i)
-            items.push_back({{"id", i}, {"name", "商品 " + std::to_string(i)}, {"price", 19.9 + static_cast<double>(i)}});
-        const nlohmann::json goods = {{"items", items}, {"total", kGoodsCount}};
+        const nlohmann::json goods = kvbench::goodsData();
         server_.route(KVServerHost::API, "GET", kGoodsPath,
                       [goods](const KVServerRequest&) { return KVServerResponse::envelope(goods); });
         if (!server_.start()) throw std::runtime_error("local server did not start");
@@ -242,23 +215,31 @@ double secondsFor(F&& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void compare(benchmark::State& state, bool mock) {
+// Alternating slices of the reference and the measured path, after one
+// warm-up request of each (connections, sessions and TLS).
+template <class Reference, class Measured>
+void compareSlices(benchmark::State& state, Reference reference, Measured measured) {
     Bench& bench = Bench::shared();
-    bench.useMock(mock);
-    bench.viaManager();  // connections and sessions warmed
-    bench.viaRequest();
+    reference();
+    measured();
     bench.failures = 0;
-    double reference = 0, measured = 0;
+    double referenceSeconds = 0, measuredSeconds = 0;
     int64_t count = 0;
     for (auto _ : state) {
-        reference += secondsFor([&] { bench.viaManager(); });
-        measured += secondsFor([&] { bench.viaRequest(); });
+        referenceSeconds += secondsFor(reference);
+        measuredSeconds += secondsFor(measured);
         count += kSlice;
     }
     if (bench.failures) state.SkipWithError("requests failed");
-    state.counters["ref_per_s"] = count / reference;
-    state.counters["per_s"] = count / measured;
-    state.counters["x_ref"] = measured / reference;
+    state.counters["ref_per_s"] = count / referenceSeconds;
+    state.counters["per_s"] = count / measuredSeconds;
+    state.counters["x_ref"] = measuredSeconds / referenceSeconds;
+}
+
+void compare(benchmark::State& state, bool mock) {
+    Bench& bench = Bench::shared();
+    bench.useMock(mock);
+    compareSlices(state, [&] { bench.viaManager(); }, [&] { bench.viaRequest(); });
 }
 
 void BM_RequestOverManagerLoopback(benchmark::State& state) { compare(state, false); }
@@ -272,20 +253,7 @@ BENCHMARK(BM_RequestOverManagerMock)->Unit(benchmark::kMillisecond)->UseRealTime
 void BM_ManagerOverPipeline(benchmark::State& state) {
     Bench& bench = Bench::shared();
     bench.useMock(false);
-    bench.goodsViaPipeline();  // connections, sessions and TLS warmed
-    bench.goodsViaManager();
-    bench.failures = 0;
-    double reference = 0, measured = 0;
-    int64_t count = 0;
-    for (auto _ : state) {
-        reference += secondsFor([&] { bench.goodsViaPipeline(); });
-        measured += secondsFor([&] { bench.goodsViaManager(); });
-        count += kSlice;
-    }
-    if (bench.failures) state.SkipWithError("requests failed");
-    state.counters["ref_per_s"] = count / reference;
-    state.counters["per_s"] = count / measured;
-    state.counters["x_ref"] = measured / reference;
+    compareSlices(state, [&] { bench.goodsViaPipeline(); }, [&] { bench.goodsViaManager(); });
 }
 BENCHMARK(BM_ManagerOverPipeline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
