@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -50,6 +51,7 @@ namespace {
 struct ArchivedAnswer {
     int64_t format = 0;
     std::string url;
+    std::string_view urlInRow;  // the compact reader's: the URL's bytes in the row, not copied
     long status = 0;
     std::string httpVersion;
     NSHTTPURLResponse::HeaderLines headers;
@@ -78,7 +80,7 @@ public:
             if (key == "format") {
                 bit = 1, ok = integer(answer.format);
             } else if (key == "url") {
-                bit = 2, ok = text(answer.url);
+                bit = 2, ok = textView(answer.urlInRow);
             } else if (key == "status") {
                 int64_t status = 0;
                 bit = 4, ok = integer(status);
@@ -121,11 +123,17 @@ private:
         at_ += length;
         return true;
     }
-    bool text(std::string& out) {
+    bool textView(std::string_view& out) {
         const uint8_t* begin = nullptr;
         size_t length = 0;
         if (!span(3, begin, length)) return false;
-        out.assign(reinterpret_cast<const char*>(begin), length);
+        out = std::string_view(reinterpret_cast<const char*>(begin), length);
+        return true;
+    }
+    bool text(std::string& out) {
+        std::string_view view;
+        if (!textView(view)) return false;
+        out.assign(view);
         return true;
     }
     bool bytes(NSData& out) {
@@ -195,9 +203,10 @@ std::shared_ptr<NSCachedURLResponse> LWCachedResponse::unarchive(const uint8_t* 
     if (!answer) answer = readArchiveTree(bytes, size);
     if (!answer || answer->format != kArchiveFormat) return nullptr;
     // The request's own URL when it is the stored one, instead of parsing it again.
-    auto url = knownURL && !knownURL->baseURL() && knownURL->relativeString() == answer->url
+    const std::string_view stored = answer->urlInRow.data() ? answer->urlInRow : std::string_view(answer->url);
+    auto url = knownURL && !knownURL->baseURL() && knownURL->relativeString() == stored
                    ? knownURL
-                   : NSURL::URLWithString(answer->url);
+                   : NSURL::URLWithString(std::string(stored));
     if (!url) return nullptr;
     auto response = std::make_shared<NSHTTPURLResponse>(url, answer->status, std::move(answer->httpVersion),
                                                         std::move(answer->headers));

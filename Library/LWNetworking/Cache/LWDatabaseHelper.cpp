@@ -22,6 +22,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Texts and blobs are bound without a copy: the arguments outlive the run,
+// and a run ends with its bindings cleared (StatementLease).
 bool bindAll(sqlite3_stmt* statement, const std::vector<LWDatabaseValue>& arguments) {
     int index = 1;
     for (const LWDatabaseValue& value : arguments) {
@@ -33,9 +35,9 @@ bool bindAll(sqlite3_stmt* statement, const std::vector<LWDatabaseValue>& argume
         } else if (const auto* real = std::get_if<double>(&value)) {
             rc = sqlite3_bind_double(statement, index, *real);
         } else if (const auto* text = std::get_if<std::string>(&value)) {
-            rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
         } else if (const auto* data = std::get_if<NSData>(&value)) {
-            rc = sqlite3_bind_blob(statement, index, data->data(), static_cast<int>(data->size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(statement, index, data->data(), static_cast<int>(data->size()), SQLITE_STATIC);
         }
         if (rc != SQLITE_OK) return false;
         ++index;
