@@ -53,30 +53,14 @@
 #include "QVNetworking/QVBaseRequest.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "certs/KVTestCertificates.h"
+#include "BenchGoods.h"
 
 namespace {
 
-constexpr const char* kPath = "/xhr/front/bench/goods";
+constexpr const char* kPath = kvbench::kGoodsPath;
 constexpr long kMaxConnectionsPerHost = 6;  // the engine's limit, given to the curl multi reference too
 
-struct Goods {
-    struct Item {
-        int id = 0;
-        std::string name;
-        double price = 0;
-    };
-    std::vector<Item> items;
-    int total = 0;
-};
-void from_json(const nlohmann::json& j, Goods::Item& item) {
-    j.at("id").get_to(item.id);
-    j.at("name").get_to(item.name);
-    j.at("price").get_to(item.price);
-}
-void from_json(const nlohmann::json& j, Goods& goods) {
-    j.at("items").get_to(goods.items);
-    j.at("total").get_to(goods.total);
-}
+using kvbench::Goods;
 
 class GoodsRequest : public QVBaseRequest {
     OBJC_CLASS(GoodsRequest, QVBaseRequest)
@@ -114,11 +98,7 @@ private:
         std::ifstream in(KVTestServerCertificateDER, std::ios::binary);
         der_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 
-        nlohmann::json items = nlohmann::json::array();
-        for (int i = 0; i < 20; ++i) {
-            items.push_back({{"id", i}, {"name", "商品 " + std::to_string(i)}, {"price", 19.9 + i}});
-        }
-        const nlohmann::json data = {{"items", items}, {"total", 20}};
+        const nlohmann::json data = kvbench::goodsData();
         server_.route(KVServerHost::API, "GET", kPath,
                       [data](const KVServerRequest&) { return KVServerResponse::envelope(data); });
         if (!server_.start()) throw std::runtime_error("local server did not start");

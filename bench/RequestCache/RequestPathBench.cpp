@@ -9,12 +9,19 @@
 // per_s and x_ref (request time over manager time; 1.0 is no overhead).
 // The same pair through the mock transport (no network) shows the framework
 // alone.
+//
+// ManagerOverPipeline: the same GET (a JSON envelope of 20 goods, about 1 KB,
+// from one local server route over HTTPS on loopback, pinned, mapped to a
+// model, answered on the main run loop) sent through the object manager
+// (measured) and through the app's base request of the main pipeline
+// (reference), one after the other in alternating slices.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 
@@ -24,7 +31,11 @@
 #include "LWNetworking/Network/PXObjectManager.h"
 #include "LocalServer/KVLocalServer.h"
 #include "LocalServer/KVRequestCacheServer.h"
+#include "Foundation/NSBundle.h"
+#include "QVNetworking/QVBaseRequest.h"
+#include "QVNetworking/QVNetConfig.h"
 #include "certs/KVTestCertificates.h"
+#include "../Networking/BenchGoods.h"
 
 namespace {
 
@@ -47,6 +58,42 @@ struct ItemRequest : LWBaseRequest {
     }
 };
 
+// The goods list both pipelines fetch, in the envelope the app's servers use.
+using kvbench::Goods;
+using kvbench::kGoodsCount;
+using kvbench::kGoodsPath;
+
+struct GoodsItem : LWHTTPModel {
+    int64_t id = 0;
+    std::optional<std::string> name;
+    double price = 0;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table = LWModelFieldTable()
+                                                   .field("id", &GoodsItem::id)
+                                                   .field("name", &GoodsItem::name)
+                                                   .field("price", &GoodsItem::price);
+        return table;
+    }
+};
+
+struct GoodsModel : LWHTTPModel {
+    std::vector<std::shared_ptr<GoodsItem>> items;
+    int64_t total = 0;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table =
+            LWModelFieldTable().field("items", &GoodsModel::items).field("total", &GoodsModel::total);
+        return table;
+    }
+};
+
+class PipelineGoodsRequest : public QVBaseRequest {
+    OBJC_CLASS(PipelineGoodsRequest, QVBaseRequest)
+public:
+    std::optional<std::string> requestType() const override { return "GET"; }
+    std::optional<std::string> classRequestPath() const override { return kGoodsPath; }
+    QVDataClass responseDataMapping() const override { return QVDataClass::of<Goods>(); }
+};
+
 class Bench {
 public:
     static Bench& shared() {
@@ -55,12 +102,14 @@ public:
     }
     std::shared_ptr<PXObjectManager> manager;
 
-    // Starts one request with callbacks that note its end, and waits for it.
+    // Starts one request with callbacks that note its end, and waits for it;
+    // an answer the check refuses counts as a failure.
     template <class Start>
-    void waitFor(Start&& start) {
+    void waitFor(Start&& start, const std::function<bool(const PXMappingResult&)>& check = nullptr) {
         bool done = false;
         start([&](const PXObjectRequestOperationPtr&, const PXMappingResult& r) {
             benchmark::DoNotOptimize(r.array.size());
+            if (check && !check(r)) failures++;
             done = true;
         },
               [&](const PXObjectRequestOperationPtr&, const NSErrorPtr&) {
@@ -97,6 +146,30 @@ public:
             manager->unregisterHTTPRequestOperationClass("LWHTTPRequestOperation");
         }
     }
+    // The goods list through the object manager, mapped at "data".
+    void goodsViaManager() {
+        waitFor([&](auto success, auto failure) { manager->getObjectsAtPath(kGoodsPath, nullptr, success, failure); },
+                [](const PXMappingResult& r) {
+                    auto goods = r.firstObject<GoodsModel>();
+                    return goods && goods->items.size() == kGoodsCount;
+                });
+    }
+    // The same list through the main pipeline's base request.
+    void goodsViaPipeline() {
+        bool done = false;
+        auto request = std::make_shared<PipelineGoodsRequest>();
+        request->startWithSuccess(
+            [&](const auto&, const auto&, const std::any& data) {
+                auto goods = QVDataObject<Goods>(data);
+                if (!goods || goods->items.size() != kGoodsCount) failures++;
+                done = true;
+            },
+            [&](const auto&, const NSErrorPtr&) {
+                failures++;
+                done = true;
+            });
+        RunLoop::main().runUntil([&] { return done; }, 10);
+    }
     int failures = 0;
     bool mock = false;
 
@@ -104,8 +177,17 @@ private:
     Bench() {
         char folder[] = "/tmp/kv-reqpath-bench-XXXXXX";
         root_ = ::mkdtemp(folder);
+        ::setenv("KV_KEYCHAIN", (root_ + "/keychain.json").c_str(), 1);
         KVAppContainer::setRoot(root_ + "/container");
+        // The main pipeline pins the certificate its bundle carries.
+        const std::string bundle = root_ + "/korvane-mall.bundle";
+        std::filesystem::create_directories(bundle);
+        std::filesystem::copy_file(KVTestServerCertificateDER, bundle + "/QV.cer");
+        NSBundle::setMainBundlePath(bundle);
         KVRequestCache::install(server_);
+        const nlohmann::json goods = kvbench::goodsData();
+        server_.route(KVServerHost::API, "GET", kGoodsPath,
+                      [goods](const KVServerRequest&) { return KVServerResponse::envelope(goods); });
         if (!server_.start()) throw std::runtime_error("local server did not start");
         std::ifstream in(KVTestServerCertificateDER, std::ios::binary);
         NSData der((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -113,7 +195,14 @@ private:
             PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString(server_.baseURL(KVServerHost::API))));
         manager->requestProvider()->securityPolicy =
             std::make_shared<LWSecurityPolicy>(LWSecurityPolicy{std::vector<NSData>{der}});
-        manager->addResponseDescriptor(PXResponseDescriptor::forModel<Answer>());
+        auto itemDescriptor = PXResponseDescriptor::forModel<Answer>();
+        itemDescriptor.pathPrefix = KVRequestCache::kItemPath;
+        manager->addResponseDescriptor(itemDescriptor);
+        auto goodsDescriptor = PXResponseDescriptor::forModel<GoodsModel>("data");
+        goodsDescriptor.pathPrefix = kGoodsPath;
+        manager->addResponseDescriptor(goodsDescriptor);
+        QVNetConfig::setHosts({server_.baseURL(KVServerHost::API), server_.baseURL(KVServerHost::H5),
+                               server_.baseURL(KVServerHost::CDN), server_.baseURL(KVServerHost::Tracking)});
     }
     std::string root_;
     KVLocalServer server_;
@@ -126,23 +215,31 @@ double secondsFor(F&& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void compare(benchmark::State& state, bool mock) {
+// Alternating slices of the reference and the measured path, after one
+// warm-up request of each (connections, sessions and TLS).
+template <class Reference, class Measured>
+void compareSlices(benchmark::State& state, Reference reference, Measured measured) {
     Bench& bench = Bench::shared();
-    bench.useMock(mock);
-    bench.viaManager();  // connections and sessions warmed
-    bench.viaRequest();
+    reference();
+    measured();
     bench.failures = 0;
-    double reference = 0, measured = 0;
+    double referenceSeconds = 0, measuredSeconds = 0;
     int64_t count = 0;
     for (auto _ : state) {
-        reference += secondsFor([&] { bench.viaManager(); });
-        measured += secondsFor([&] { bench.viaRequest(); });
+        referenceSeconds += secondsFor(reference);
+        measuredSeconds += secondsFor(measured);
         count += kSlice;
     }
     if (bench.failures) state.SkipWithError("requests failed");
-    state.counters["ref_per_s"] = count / reference;
-    state.counters["per_s"] = count / measured;
-    state.counters["x_ref"] = measured / reference;
+    state.counters["ref_per_s"] = count / referenceSeconds;
+    state.counters["per_s"] = count / measuredSeconds;
+    state.counters["x_ref"] = measuredSeconds / referenceSeconds;
+}
+
+void compare(benchmark::State& state, bool mock) {
+    Bench& bench = Bench::shared();
+    bench.useMock(mock);
+    compareSlices(state, [&] { bench.viaManager(); }, [&] { bench.viaRequest(); });
 }
 
 void BM_RequestOverManagerLoopback(benchmark::State& state) { compare(state, false); }
@@ -151,4 +248,15 @@ BENCHMARK(BM_RequestOverManagerLoopback)->Unit(benchmark::kMillisecond)->UseReal
 void BM_RequestOverManagerMock(benchmark::State& state) { compare(state, true); }
 BENCHMARK(BM_RequestOverManagerMock)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
+// The object manager against the main pipeline's base request for the same
+// GET (goal: x_ref 1.2 or less). The manager's mock transport is off.
+void BM_ManagerOverPipeline(benchmark::State& state) {
+    Bench& bench = Bench::shared();
+    bench.useMock(false);
+    compareSlices(state, [&] { bench.goodsViaPipeline(); }, [&] { bench.goodsViaManager(); });
+}
+BENCHMARK(BM_ManagerOverPipeline)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
 }  // namespace
+
+OBJC_REGISTER(PipelineGoodsRequest);

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "CacheTestSupport.h"
 #include "LWNetworking/Cache/LWCachedResponse.h"
 
@@ -211,6 +213,151 @@ TEST_F(CacheDatabaseTest, SecondConnectionWritingMeanwhileCorruptsNothing) {
     EXPECT_EQ(check, "ok");
     EXPECT_EQ(rowCount(), 40);
     EXPECT_EQ(text(load("k17")->response->data()), "body17");
+}
+
+// Rows store the answer as CBOR. The usual form is read by a compact reader,
+// any other by the general decoder: both must keep the same rules, so an odd
+// but complete archive still loads and a damaged one is a miss.
+TEST_F(CacheDatabaseTest, ArchivesInEveryFormReadBackByTheSameRules) {
+    // Header lines as arrays (a brace list of pairs would make an object).
+    auto lines = [](std::initializer_list<std::vector<nlohmann::json>> items) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& line : items) list.push_back(nlohmann::json(line));
+        return list;
+    };
+    const nlohmann::json usual = {
+        {"format", 1},
+        {"url", "https://api.test/item?q=1"},
+        {"status", 203},
+        {"httpVersion", "HTTP/1.1"},
+        {"headers", lines({{"ETag", "\"e\""}, {"Set-Cookie", "a=1"}, {"Set-Cookie", "b=2"}})},
+        {"body", nlohmann::json::binary({'b', 'o', 'd', 'y'})},
+    };
+    auto with = [&](const char* key, nlohmann::json value) {
+        nlohmann::json changed = usual;
+        changed[key] = std::move(value);
+        return nlohmann::json::to_cbor(changed);
+    };
+    auto without = [&](const char* key) {
+        nlohmann::json changed = usual;
+        changed.erase(key);
+        return nlohmann::json::to_cbor(changed);
+    };
+    NSData cutShort = nlohmann::json::to_cbor(usual);
+    cutShort.resize(cutShort.size() - 2);
+    NSData trailing = nlohmann::json::to_cbor(usual);
+    trailing.push_back(0x00);
+    NSData bigBody = with("body", nlohmann::json::binary(std::vector<uint8_t>(70000, 0x5a)));
+
+    struct Case {
+        const char* record;
+        NSData archive;
+        bool readable;
+    } cases[] = {
+        {"as the cache writes it", nlohmann::json::to_cbor(usual), true},
+        {"a body past 64 KiB", bigBody, true},
+        {"a key this build does not know", with("later", {{"nested", {1, "two"}}}), true},
+        {"a header line with a third item", with("headers", lines({{"ETag", "\"e\"", "x"}})), true},
+        {"another format", with("format", 2), false},
+        {"format as text", with("format", "1"), false},
+        {"no body", without("body"), false},
+        {"no URL", without("url"), false},
+        {"body as text", with("body", "body"), false},
+        {"status as text", with("status", "203"), false},
+        {"header line as text", with("headers", nlohmann::json::array({"ETag: x"})), false},
+        {"header line of one item", with("headers", lines({{"ETag"}})), false},
+        {"header name a number", with("headers", lines({{1, "x"}})), false},
+        {"not a map", nlohmann::json::to_cbor(nlohmann::json::array({1, 2})), false},
+        {"cut short", cutShort, false},
+        {"a byte after the map", trailing, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string key = "k" + std::to_string(n++);
+        ASSERT_TRUE(db().executeUpdate("INSERT INTO TBL_LW_CACHE_RESPONSE (requestkey, response) VALUES (?, ?)",
+                                       {key, c.archive}));
+        auto loaded = load(key);
+        ASSERT_EQ(loaded.has_value(), c.readable) << c.record;
+        if (!c.readable) continue;
+        auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(loaded->response->response());
+        ASSERT_TRUE(http) << c.record;
+        EXPECT_EQ(http->URL()->absoluteString(), "https://api.test/item?q=1") << c.record;
+        EXPECT_EQ(http->statusCode(), 203) << c.record;
+        EXPECT_EQ(http->HTTPVersion(), "HTTP/1.1") << c.record;
+        EXPECT_EQ(etagStr(*http), "\"e\"") << c.record;
+        if (c.archive == bigBody) {
+            EXPECT_EQ(loaded->response->data(), NSData(70000, 0x5a)) << c.record;
+        } else {
+            EXPECT_EQ(text(loaded->response->data()), "body") << c.record;
+        }
+    }
+    // Repeated fields stay apart, in order.
+    auto loaded = load("k0");
+    ASSERT_TRUE(loaded);
+    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(loaded->response->response());
+    EXPECT_EQ(http->valuesForHTTPHeaderField("Set-Cookie"), (std::vector<std::string>{"a=1", "b=2"}));
+}
+
+// A lookup under a shared custom key answers the stored answer's own URL,
+// never the asking request's.
+TEST_F(CacheDatabaseTest, AnswerKeepsItsStoredURLUnderASharedKey) {
+    LWURLRequest first(NSURL::URLWithString("https://api.test/first?page=1"));
+    first.setLw_cacheKey("shared");
+    auto record = std::make_shared<LWCachedResponse>();
+    record->response = std::make_shared<NSCachedURLResponse>(httpResponse("https://api.test/first?page=1", 200), bytes("1"));
+    manager->storeCachedResponse(record, first);
+    manager->waitForPendingWrites();
+    for (const char* url : {"https://api.test/first?page=1", "https://api.test/second"}) {
+        manager->clearMemoryCache();
+        LWURLRequest asking(NSURL::URLWithString(url));
+        asking.setLw_cacheKey("shared");
+        auto found = manager->cachedResponseForRequest(asking);
+        ASSERT_TRUE(found) << url;
+        EXPECT_EQ(found->response->response()->URL()->absoluteString(), "https://api.test/first?page=1") << url;
+    }
+}
+
+// Statements are kept and reused: a row block may run the same text again,
+// another connection's writes and schema changes are seen by the next run,
+// and a new container's file never gets the old file's statements.
+TEST_F(CacheDatabaseTest, KeptStatementsNestAndFollowTheFile) {
+    const std::string all = "SELECT * FROM TBL_LW_CACHE_RESPONSE ORDER BY requestkey";
+    ASSERT_TRUE(record("a", "1").save());
+    ASSERT_TRUE(record("b", "2").save());
+    std::vector<std::string> pairs;
+    db().executeQuery(all, [&](const LWDatabaseRow& outer, bool*) {
+        const std::string first = outer.stringForColumn("requestkey");
+        db().executeQuery(all, [&](const LWDatabaseRow& inner, bool*) {
+            pairs.push_back(first + inner.stringForColumn("requestkey"));
+        });
+    });
+    EXPECT_EQ(pairs, (std::vector<std::string>{"aa", "ab", "ba", "bb"}));
+
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &raw), SQLITE_OK);
+    sqlite3_busy_timeout(raw, 5000);
+    ASSERT_EQ(sqlite3_exec(raw, "ALTER TABLE TBL_LW_CACHE_RESPONSE ADD COLUMN note TEXT", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "DELETE FROM TBL_LW_CACHE_RESPONSE WHERE requestkey = 'a'", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(raw);
+    std::vector<std::string> keys;
+    db().executeQuery(all, [&](const LWDatabaseRow& row, bool*) { keys.push_back(row.stringForColumn("requestkey")); });
+    EXPECT_EQ(keys, (std::vector<std::string>{"b"}));
+    ASSERT_TRUE(load("b"));
+    EXPECT_EQ(text(load("b")->response->data()), "2");
+
+    kvtest::TempDir other{"lwnetworking-other"};
+    KVAppContainer::setRoot(other.str());
+    relaunch();
+    EXPECT_FALSE(load("b")) << "the new container's file is empty";
+    ASSERT_TRUE(record("c", "3").save());
+    EXPECT_EQ(text(load("c")->response->data()), "3");
+    manager->waitForPendingWrites();
+    KVAppContainer::setRoot(container_.str());
+    relaunch();
+    EXPECT_TRUE(load("b"));
+    EXPECT_FALSE(load("c"));
 }
 
 }  // namespace

@@ -105,6 +105,56 @@ TEST_F(ObjectManagerTest, CacheAwareTransportServesRepeatFromTheCache) {
     EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 1);
 }
 
+// An operation lives while its request is out and is released once its
+// outcome was delivered, through every transport: a cycle between it and its
+// HTTP operation would keep both, their sessions and their notification
+// observers for the rest of the process.
+TEST_F(ObjectManagerTest, DeliveredOperationsAreReleased) {
+    auto useCacheAware = [this] {
+        manager_->registerHTTPRequestOperationClass(
+            {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
+                 return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
+             }});
+    };
+    auto useMock = [this] {
+        LWBaseRequest::enableMockTestInManager(manager_);
+        manager_->customRequest = [](const LWURLRequestPtr& r) {
+            r->lw_mockResponseString = R"({"path":"/mocked","version":7})";
+            return r;
+        };
+    };
+    struct Case {
+        const char* record;
+        std::function<void()> setUp;
+        std::string path;
+        bool succeeds;
+    } cases[] = {
+        {"URL session transport", [] {}, KVRequestCache::kItemPath, true},
+        {"URL session transport, 404", [] {}, std::string(KVRequestCache::kPagePrefix) + "99", false},
+        {"cache-aware transport", useCacheAware, KVRequestCache::kItemPath, true},
+        {"mock transport", useMock, KVRequestCache::kItemPath, true},
+    };
+    for (const Case& c : cases) {
+        c.setUp();
+        std::weak_ptr<PXObjectRequestOperation> operation;
+        std::weak_ptr<PXHTTPRequestOperation> transport;
+        {
+            MappedOutcome outcome;
+            auto [success, failure] = outcomeCallbacks(outcome);
+            auto started = manager_->getObjectsAtPath(c.path, nullptr, success, failure);
+            ASSERT_TRUE(started) << c.record;
+            operation = started;
+            transport = started->HTTPRequestOperation();
+            started.reset();
+            wait(outcome);
+            EXPECT_EQ(outcome.result.has_value(), c.succeeds) << c.record;
+        }
+        RunLoop::main().runUntilIdle(10);
+        EXPECT_TRUE(operation.expired()) << c.record;
+        EXPECT_TRUE(transport.expired()) << c.record;
+    }
+}
+
 TEST_F(ObjectManagerTest, CancelAllGetsLeavesPostsAlone) {
     KVServerFault slow;
     slow.delayMs = 300;

@@ -70,12 +70,13 @@ void LWCacheManager::waitForPendingWrites() {
 void LWCacheManager::memorySet(const std::string& key, const LWCachedResponsePtr& response) {
     std::lock_guard lock(memoryMutex_);
     if (auto found = memory_.find(key); found != memory_.end()) {
-        memoryOrder_.erase(found->second);
-        memory_.erase(found);
+        const auto entry = found->second;
+        memory_.erase(found);  // before the entry its key views
+        memoryOrder_.erase(entry);
     }
     if (memoryCountLimit_ == 0) return;
     memoryOrder_.emplace_front(key, response);
-    memory_[key] = memoryOrder_.begin();
+    memory_[memoryOrder_.front().first] = memoryOrder_.begin();
     while (memory_.size() > memoryCountLimit_) {
         memory_.erase(memoryOrder_.back().first);
         memoryOrder_.pop_back();
@@ -93,8 +94,9 @@ LWCachedResponsePtr LWCacheManager::memoryGet(const std::string& key) {
 void LWCacheManager::memoryRemove(const std::string& key) {
     std::lock_guard lock(memoryMutex_);
     if (auto found = memory_.find(key); found != memory_.end()) {
-        memoryOrder_.erase(found->second);
-        memory_.erase(found);
+        const auto entry = found->second;
+        memory_.erase(found);  // before the entry its key views
+        memoryOrder_.erase(entry);
     }
 }
 
@@ -154,7 +156,7 @@ LWCachedResponsePtr LWCacheManager::cachedResponseForRequest(LWURLRequest& reque
     const std::string key = request.lw_cacheKey();
     if (key.empty()) return nullptr;
     if (auto hit = memoryGet(key)) return hit;
-    auto stored = responseFromStoreWithRequest(request);
+    auto stored = responseFromStoreWithKey(key, request.URL());
     if (stored) memorySet(key, stored);
     return stored;
 }
@@ -169,23 +171,36 @@ bool LWCacheManager::hasPersistCacheForRequest(LWURLRequest& request) {
 LWCachedResponsePtr LWCacheManager::responseFromStoreWithRequest(LWURLRequest& request) {
     const std::string key = request.lw_cacheKey();
     if (key.empty()) return nullptr;
-    LWCachedResponsePtr answer;
-    bool unreadable = false;
-    dispatch_sync(ioQueue(), [&] {
+    return responseFromStoreWithKey(key, request.URL());
+}
+
+LWCachedResponsePtr LWCacheManager::responseFromStoreWithKey(const std::string& key,
+                                                             const std::shared_ptr<NSURL>& requestURL) {
+    static const std::string kSelectByKey = "SELECT * FROM TBL_LW_CACHE_RESPONSE WHERE requestkey = ?";
+    // The blocks capture one reference each, so they are stored without an allocation.
+    struct Lookup {
+        const std::string& key;
+        const std::shared_ptr<NSURL>& requestURL;
+        LWCachedResponsePtr answer;
+        bool unreadable = false;
+    } lookup{key, requestURL, nullptr, false};
+    dispatch_sync(ioQueue(), [&lookup] {
         LWCacheDBHelper::sharedInstance().executeQuery(
-            "SELECT * FROM TBL_LW_CACHE_RESPONSE WHERE requestkey = ?", {key},
-            [&](const LWDatabaseRow& row, bool*) {
+            kSelectByKey, {lookup.key}, [&lookup](const LWDatabaseRow& row, bool* stop) {
+                *stop = true;  // the key is unique
                 auto record = std::make_shared<LWCachedResponse>();
-                if (record->updateFromCursor(row) && record->requestKey == key) {
-                    answer = record;
+                if (record->updateFromCursor(row, lookup.requestURL) && record->requestKey == lookup.key) {
+                    lookup.answer = record;
                 } else {
-                    unreadable = true;
+                    lookup.unreadable = true;
                 }
             });
-        if (unreadable && !answer)
+        if (lookup.unreadable && !lookup.answer)
             LWCacheDBHelper::sharedInstance().executeUpdate("DELETE FROM TBL_LW_CACHE_RESPONSE WHERE requestkey = ?",
-                                                            {key});
+                                                            {lookup.key});
     });
+    const bool unreadable = lookup.unreadable;
+    LWCachedResponsePtr answer = std::move(lookup.answer);
     if (unreadable && !answer) LWN_LOG(4, "unreadable cached response removed for key %s", key.c_str());
     return answer;
 }

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "LWNetworking/Cache/LWCachedResponse.h"
@@ -86,6 +87,7 @@ public:
 
 private:
     void initPersistedCache();
+    LWCachedResponsePtr responseFromStoreWithKey(const std::string& key, const std::shared_ptr<NSURL>& requestURL);
     void memorySet(const std::string& key, const LWCachedResponsePtr& response);
     LWCachedResponsePtr memoryGet(const std::string& key);
     void memoryRemove(const std::string& key);
@@ -94,7 +96,8 @@ private:
 
     mutable std::mutex memoryMutex_;
     std::list<std::pair<std::string, LWCachedResponsePtr>> memoryOrder_;
-    std::unordered_map<std::string, std::list<std::pair<std::string, LWCachedResponsePtr>>::iterator> memory_;
+    // Keyed by a view of the key its list entry holds (list entries never move).
+    std::unordered_map<std::string_view, std::list<std::pair<std::string, LWCachedResponsePtr>>::iterator> memory_;
     uint64_t memoryCountLimit_ = 100;
     uint64_t memoryCostLimit_ = 10485760;
     id memoryWarningToken_;

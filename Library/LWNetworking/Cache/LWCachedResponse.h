@@ -23,8 +23,9 @@ public:
 
     bool isExpired() const;
     bool isDateInvalid() const;
-    // False (and the record unchanged in part) when the row's answer cannot be read.
-    bool updateFromCursor(const LWDatabaseRow& row);
+    // False (and the record unchanged in part) when the row's answer cannot be
+    // read. knownURL (the request's) is shared when the stored URL is the same.
+    bool updateFromCursor(const LWDatabaseRow& row, const std::shared_ptr<NSURL>& knownURL = nullptr);
     // False when nothing was written: no answer, or the statement failed.
     bool save() const;
     static bool hasRecordWithRequestKey(const std::string& key);
@@ -32,6 +33,8 @@ public:
     // The byte form of a stored answer, and back (nullptr when unreadable).
     static NSData archive(const NSCachedURLResponse& response);
     static std::shared_ptr<NSCachedURLResponse> unarchive(const NSData& bytes);
+    static std::shared_ptr<NSCachedURLResponse> unarchive(const uint8_t* bytes, size_t size,
+                                                          const std::shared_ptr<NSURL>& knownURL = nullptr);
 };
 
 using LWCachedResponsePtr = std::shared_ptr<LWCachedResponse>;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "Foundation/KVPrivateFiles.h"
@@ -21,6 +22,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Texts and blobs are bound without a copy: the arguments outlive the run,
+// and a run ends with its bindings cleared (StatementLease).
 bool bindAll(sqlite3_stmt* statement, const std::vector<LWDatabaseValue>& arguments) {
     int index = 1;
     for (const LWDatabaseValue& value : arguments) {
@@ -32,9 +35,9 @@ bool bindAll(sqlite3_stmt* statement, const std::vector<LWDatabaseValue>& argume
         } else if (const auto* real = std::get_if<double>(&value)) {
             rc = sqlite3_bind_double(statement, index, *real);
         } else if (const auto* text = std::get_if<std::string>(&value)) {
-            rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_text(statement, index, text->data(), static_cast<int>(text->size()), SQLITE_STATIC);
         } else if (const auto* data = std::get_if<NSData>(&value)) {
-            rc = sqlite3_bind_blob(statement, index, data->data(), static_cast<int>(data->size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob(statement, index, data->data(), static_cast<int>(data->size()), SQLITE_STATIC);
         }
         if (rc != SQLITE_OK) return false;
         ++index;
@@ -42,20 +45,66 @@ bool bindAll(sqlite3_stmt* statement, const std::vector<LWDatabaseValue>& argume
     return true;
 }
 
-// Finalizes a statement however the scope ends.
-struct StatementGuard {
-    sqlite3_stmt* statement = nullptr;
-    ~StatementGuard() { sqlite3_finalize(statement); }
-};
+// More distinct statements than this are prepared for one use each.
+constexpr size_t kStatementCacheLimit = 32;
 
 }  // namespace
+
+// A statement for one run: a kept one is reset and its bindings cleared when
+// the run ends (so it holds no read snapshot), a one-off one is finalized.
+class LWDatabaseHelper::StatementLease {
+public:
+    StatementLease() = default;
+    StatementLease(sqlite3_stmt* statement, std::shared_ptr<CachedStatement> kept)
+        : statement_(statement), kept_(std::move(kept)) {}
+    StatementLease(StatementLease&& other) noexcept
+        : statement_(std::exchange(other.statement_, nullptr)), kept_(std::move(other.kept_)) {}
+    StatementLease& operator=(StatementLease&&) = delete;
+    ~StatementLease() {
+        if (!statement_) return;
+        if (kept_ && !kept_->detached) {
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+            kept_->inUse = false;
+        } else {
+            sqlite3_finalize(statement_);
+        }
+    }
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+    std::shared_ptr<CachedStatement> kept_;
+};
+
+LWDatabaseHelper::StatementLease LWDatabaseHelper::prepareLocked(const std::string& sql) {
+    auto found = statements_.find(sql);
+    if (found != statements_.end() && !found->second->inUse) {
+        found->second->inUse = true;
+        return StatementLease(found->second->statement, found->second);
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(usingdb_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return {};
+    }
+    if (!statement) return {};  // text without a statement (a comment)
+    if (found != statements_.end() || statements_.size() >= kStatementCacheLimit) return StatementLease(statement, nullptr);
+    auto kept = std::make_shared<CachedStatement>(CachedStatement{statement, true, false});
+    statements_.emplace(sql, kept);
+    return StatementLease(statement, std::move(kept));
+}
 
 // --- rows
 
 int LWDatabaseRow::indexOf(const std::string& name) const {
-    const int count = sqlite3_column_count(statement_);
-    for (int i = 0; i < count; ++i)
-        if (name == sqlite3_column_name(statement_, i)) return i;
+    if (names_.empty()) {
+        const int count = sqlite3_column_count(statement_);
+        names_.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) names_.push_back(sqlite3_column_name(statement_, i));
+    }
+    for (size_t i = 0; i < names_.size(); ++i)
+        if (names_[i] && name == names_[i]) return static_cast<int>(i);
     return -1;
 }
 
@@ -74,6 +123,13 @@ std::string LWDatabaseRow::stringForColumn(const std::string& name) const {
     if (i < 0) return "";
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, i));
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement_, i))) : std::string();
+}
+
+std::pair<const uint8_t*, size_t> LWDatabaseRow::bytesForColumn(const std::string& name) const {
+    const int i = indexOf(name);
+    if (i < 0) return {nullptr, 0};
+    const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement_, i));
+    return {bytes, bytes ? static_cast<size_t>(sqlite3_column_bytes(statement_, i)) : 0};
 }
 
 NSData LWDatabaseRow::dataForColumn(const std::string& name) const {
@@ -134,7 +190,7 @@ bool LWDatabaseHelper::openLocked(const std::string& path) {
     std::error_code error;
     kvCreatePrivateDirectories(NSStringByDeletingLastPathComponent(path), &error);
     kvPreparePrivateFile(path);  // 0600 before the engine opens it; journals follow the file's mode
-    if (sqlite3_open_v2(path.c_str(), &usingdb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+    if (sqlite3_open_v2(path.c_str(), &usingdb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
         sqlite3_close(usingdb_);
         usingdb_ = nullptr;
@@ -145,6 +201,14 @@ bool LWDatabaseHelper::openLocked(const std::string& path) {
 }
 
 void LWDatabaseHelper::closeLocked() {
+    for (auto& [sql, kept] : statements_) {
+        if (kept->inUse)
+            kept->detached = true;  // its run finalizes it
+        else
+            sqlite3_finalize(kept->statement);
+    }
+    statements_.clear();
+    // A statement still running keeps the connection until it is finalized.
     if (usingdb_) sqlite3_close_v2(usingdb_);
     usingdb_ = nullptr;
 }
@@ -245,12 +309,11 @@ void LWDatabaseHelper::executeQuery(const std::string& sql, const std::vector<LW
     if (sql.empty()) return;
     std::lock_guard lock(threadLock_);
     if (!usingdb_ || unusable_) return;
-    StatementGuard guard;
-    if (sqlite3_prepare_v2(usingdb_, sql.c_str(), -1, &guard.statement, nullptr) != SQLITE_OK) return;
-    if (!bindAll(guard.statement, arguments)) return;
+    StatementLease lease = prepareLocked(sql);
+    if (!lease.get() || !bindAll(lease.get(), arguments)) return;
     bool stop = false;
-    while (!stop && sqlite3_step(guard.statement) == SQLITE_ROW) {
-        if (result) result(LWDatabaseRow(guard.statement), &stop);
+    while (!stop && sqlite3_step(lease.get()) == SQLITE_ROW) {
+        if (result) result(LWDatabaseRow(lease.get()), &stop);
     }
 }
 
@@ -258,11 +321,10 @@ bool LWDatabaseHelper::executeUpdate(const std::string& sql, const std::vector<L
     if (sql.empty()) return false;
     std::lock_guard lock(threadLock_);
     if (!usingdb_ || unusable_) return false;
-    StatementGuard guard;
-    if (sqlite3_prepare_v2(usingdb_, sql.c_str(), -1, &guard.statement, nullptr) != SQLITE_OK) return false;
-    if (!bindAll(guard.statement, arguments)) return false;
+    StatementLease lease = prepareLocked(sql);
+    if (!lease.get() || !bindAll(lease.get(), arguments)) return false;
     int rc;
-    while ((rc = sqlite3_step(guard.statement)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(lease.get())) == SQLITE_ROW) {
     }
     return rc == SQLITE_DONE;
 }

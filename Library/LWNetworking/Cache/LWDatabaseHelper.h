@@ -13,8 +13,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -34,10 +36,14 @@ public:
     int32_t intForColumn(const std::string& name) const;
     std::string stringForColumn(const std::string& name) const;
     NSData dataForColumn(const std::string& name) const;
+    // The column's bytes without a copy; valid until the row block returns.
+    std::pair<const uint8_t*, size_t> bytesForColumn(const std::string& name) const;
 
 private:
     int indexOf(const std::string& name) const;
     sqlite3_stmt* statement_;
+    // The column names, read once per row on the first lookup.
+    mutable std::vector<const char*> names_;
 };
 
 class LWDatabaseHelper {
@@ -73,7 +79,9 @@ public:
     // the subclass's settings).
     void open();
     void setDBName(const std::string& name);
-    // Takes the lock; pair with finish() on the same thread.
+    // Takes the lock; pair with finish() on the same thread. The connection
+    // is used only under this lock, so it is opened without SQLite's own
+    // per-call locking.
     sqlite3* getDatabase();
     void finish();
     void closeDatabase();
@@ -98,6 +106,19 @@ protected:
 private:
     bool openLocked(const std::string& path);
     void closeLocked();
+    // Prepared statements are kept by their text and reused (reset, bindings
+    // cleared) while the connection stays open; one already running (a row
+    // block that runs the same text again) gets a fresh statement instead.
+    // A connection closed while one runs leaves it to its user to finalize.
+    struct CachedStatement {
+        sqlite3_stmt* statement = nullptr;
+        bool inUse = false;
+        bool detached = false;
+    };
+    class StatementLease;
+    StatementLease prepareLocked(const std::string& sql);
+
+    std::unordered_map<std::string, std::shared_ptr<CachedStatement>> statements_;
 
     mutable std::recursive_mutex threadLock_;
     sqlite3* usingdb_ = nullptr;

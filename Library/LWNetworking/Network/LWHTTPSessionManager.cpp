@@ -13,8 +13,14 @@ LWHTTPSessionManager::LWHTTPSessionManager(std::shared_ptr<NSURL> baseURL,
     : baseURL_(std::move(baseURL)),
       configuration_(configuration ? std::move(configuration)
                                    : NSURLSessionConfiguration::defaultSessionConfiguration()) {
-    for (long status = 200; status < 300; ++status) acceptableStatusCodes.insert(status);
-    acceptableStatusCodes.insert(304);
+    // Every object request makes a manager: the default set is built once and copied.
+    static const std::set<long> kDefaultStatusCodes = [] {
+        std::set<long> codes;
+        for (long status = 200; status < 300; ++status) codes.insert(codes.end(), status);
+        codes.insert(304);
+        return codes;
+    }();
+    acceptableStatusCodes = kDefaultStatusCodes;
 }
 
 LWHTTPSessionManager::~LWHTTPSessionManager() { invalidateSessionCancelingTasks(); }

@@ -90,8 +90,8 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
         }
         break;
     }
-    responseObject_ = result.json;
     mappingResult_ = std::move(result);
+    responseMapped_ = true;
     return nullptr;
 }
 
@@ -103,8 +103,15 @@ void PXObjectRequestOperation::start() {
         finish(NSError::errorWithDomain(PXMappingErrorDomain, PXOperationCancelledError));
         return;
     }
+    {
+        std::lock_guard lock(inFlightMutex_);
+        inFlight_ = self;
+    }
+    std::weak_ptr<PXObjectRequestOperation> weak = self;
     httpRequestOperation_->setCompletionBlockWithSuccess(
-        [self](const PXHTTPRequestOperationPtr&, const std::optional<NSData>&) {
+        [weak](const PXHTTPRequestOperationPtr&, const std::optional<NSData>&) {
+            auto self = weak.lock();
+            if (!self) return;
             if (self->cancelled_) {
                 self->finish(NSError::errorWithDomain(PXMappingErrorDomain, PXOperationCancelledError));
                 return;
@@ -126,7 +133,9 @@ void PXObjectRequestOperation::start() {
             self->mappingDidFinishDate_ = KVClock::wallNow();
             self->finish(error);
         },
-        [self](const PXHTTPRequestOperationPtr&, const NSErrorPtr& error) { self->finish(error); });
+        [weak](const PXHTTPRequestOperationPtr&, const NSErrorPtr& error) {
+            if (auto self = weak.lock()) self->finish(error);
+        });
     reqeustDidStartDate_ = KVClock::wallNow();
     httpRequestOperation_->start();
 }
@@ -152,14 +161,22 @@ void PXObjectRequestOperation::finish(NSErrorPtr error) {
             if (self->failure_) self->failure_(self, error);
             self->clearCompletionBlocks();
             self->notifyObservers();
+            self->endFlight();
         });
     } else {
         dispatch_async(successCallbackQueue ? successCallbackQueue : dispatch_get_main_queue(), [self] {
             if (self->success_) self->success_(self, *self->mappingResult_);
             self->clearCompletionBlocks();
             self->notifyObservers();
+            self->endFlight();
         });
     }
+}
+
+void PXObjectRequestOperation::endFlight() {
+    std::shared_ptr<PXObjectRequestOperation> released;  // dropped after the lock
+    std::lock_guard lock(inFlightMutex_);
+    released.swap(inFlight_);
 }
 
 void PXObjectRequestOperation::notifyObservers() {
@@ -203,6 +220,10 @@ std::shared_ptr<PXObjectRequestOperation> PXObjectRequestOperation::copy() const
 }
 
 void PXObjectRequestOperation::finishWithoutStarting(std::optional<PXMappingResult> result, NSErrorPtr error) {
+    if (responseMapped_) {
+        responseObject_ = mappingResult_->json;  // the mapped answer stays the response object
+        responseMapped_ = false;
+    }
     mappingResult_ = std::move(result);
     error_ = error;
     auto self = self_as<PXObjectRequestOperation>();

@@ -143,7 +143,7 @@ public:
     bool markEnqueued() { return !enqueued_.exchange(true); }
     bool isEnqueued() const { return enqueued_; }
     // The answer as JSON, as the mapping saw it (null before, or for no body).
-    const nlohmann::json& responseObject() const { return responseObject_; }
+    const nlohmann::json& responseObject() const { return responseMapped_ ? mappingResult_->json : responseObject_; }
     // The three moments, seconds since 1970.
     std::optional<double> reqeustDidStartDate() const { return reqeustDidStartDate_; }
     std::optional<double> mappingDidStartDate() const { return mappingDidStartDate_; }
@@ -164,6 +164,12 @@ private:
 
     PXHTTPRequestOperationPtr httpRequestOperation_;
     std::vector<PXResponseDescriptor> responseDescriptors_;
+    // The operation itself from its start until its outcome was delivered:
+    // what keeps it alive while its request is out. The HTTP operation's
+    // blocks hold it weakly, so once delivered nothing holds it in a cycle.
+    std::mutex inFlightMutex_;
+    std::shared_ptr<PXObjectRequestOperation> inFlight_;
+    void endFlight();
     Success success_;
     Failure failure_;
     std::mutex observersMutex_;
@@ -176,7 +182,10 @@ private:
     std::atomic<bool> finished_ = false;
     std::atomic<bool> cancelled_ = false;
     std::atomic<bool> enqueued_ = false;
+    // The mapped answer's JSON is the mapping result's own (no copy);
+    // responseObject_ holds it only once another result replaced that one.
     nlohmann::json responseObject_;
+    bool responseMapped_ = false;
     std::optional<double> reqeustDidStartDate_, mappingDidStartDate_, mappingDidFinishDate_;
     std::atomic<double> loggerStartTime_ = 0;  // kept by the logger
     mutable std::mutex willMapMutex_;
