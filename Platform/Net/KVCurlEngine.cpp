@@ -341,6 +341,7 @@ struct CurlEngine::Impl {
     std::thread thread;
     std::mutex mutex;
     std::vector<std::function<void()>> commands;
+    std::atomic<bool> commandsQueued{false};  // a look at `commands` without the lock
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> nextId{1};
     std::map<uint64_t, std::shared_ptr<Transfer>> transfers;  // engine thread only
@@ -402,10 +403,23 @@ struct CurlEngine::Impl {
         {
             std::lock_guard lock(mutex);
             commands.push_back(std::move(command));
+            commandsQueued.store(true, std::memory_order_release);
         }
         // On the engine thread the loop looks at its commands before it
         // waits again: waking it would only cost a write and a read.
         if (!t_onEngineThread) curl_multi_wakeup(multi);
+    }
+
+    // Spins for at most kCommandGrace, until a command is queued.
+    static constexpr auto kCommandGrace = std::chrono::microseconds(150);
+    void awaitCommandsBriefly() {
+        const auto until = std::chrono::steady_clock::now() + kCommandGrace;
+        while (!commandsQueued.load(std::memory_order_acquire) && !stopping.load(std::memory_order_relaxed) &&
+               std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
     }
 
     bool hasCommands() {
@@ -429,18 +443,27 @@ struct CurlEngine::Impl {
             {
                 std::lock_guard lock(mutex);
                 pending.swap(commands);
+                commandsQueued.store(false, std::memory_order_relaxed);
             }
             for (auto& command : pending) command();
             int running = 0;
             curl_multi_perform(multi, &running);
             int left = 0;
+            bool finishedAny = false;
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
+                finishedAny = true;
                 Transfer* raw = nullptr;
                 curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
                 CURLcode code = msg->data.result;
                 finish(raw->id, code);
             }
+            // The last transfer has just been handed to its completion: the
+            // caller often starts the next one as soon as it hears back.
+            // Looking for it a moment before going to sleep saves the
+            // wake-up, which costs more than the look (tens of microseconds
+            // for a sleeping thread on a virtual machine).
+            if (finishedAny && transfers.empty()) awaitCommandsBriefly();
             // Commands the engine thread gave itself meanwhile (a transfer
             // started from a completion) run at once, without waiting.
             // Otherwise it sleeps until a socket, one of curl's own timers (a
