@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -206,7 +207,10 @@ public:
             while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 CURL* h = msg->easy_handle;
-                if (msg->data.result != CURLE_OK) ok = false;
+                if (msg->data.result != CURLE_OK && ok) {
+                    ok = false;
+                    std::fprintf(stderr, "curl request failed: %s\n", curl_easy_strerror(msg->data.result));
+                }
                 curl_multi_remove_handle(multi_, h);
                 ++finished;
                 if (started < total && ok) {
@@ -277,6 +281,7 @@ bool runSessionRequests(const std::shared_ptr<NSURLSession>& session, const NSUR
         std::condition_variable cv;
         int started = 0, finished = 0;
         bool failed = false;
+        std::string why;  // the first failure
     };
     auto shared = std::make_shared<Shared>();
     std::function<void()> startOne;
@@ -286,7 +291,10 @@ bool runSessionRequests(const std::shared_ptr<NSURLSession>& session, const NSUR
                 bool again = false;
                 {
                     std::lock_guard lock(shared->mutex);
-                    if (error || !data || data->empty()) shared->failed = true;
+                    if ((error || !data || data->empty()) && !shared->failed) {
+                        shared->failed = true;
+                        shared->why = error ? error->localizedDescription() : "empty body";
+                    }
                     ++shared->finished;
                     if (shared->started < total && !shared->failed) {
                         ++shared->started;
@@ -309,6 +317,7 @@ bool runSessionRequests(const std::shared_ptr<NSURLSession>& session, const NSUR
     for (int i = 0; i < first; ++i) startOne();
     std::unique_lock lock(shared->mutex);
     shared->cv.wait(lock, [&] { return shared->finished == shared->started; });
+    if (shared->failed) std::fprintf(stderr, "session request failed: %s\n", shared->why.c_str());
     return !shared->failed;
 }
 
