@@ -167,10 +167,16 @@ CURL* bareHandle(std::string* body, curl_slist* headers) {
 // Bare libcurl: `inFlight` transfers on one multi handle (a single one is
 // the same as curl_easy_perform on a reused handle), each finished one
 // started again until the slice is done. Handles and connections live from
-// slice to slice.
+// slice to slice. Requests beyond the host's connections wait in the client,
+// as a tuned client keeps them: curl's own queue for them can leave one
+// waiting after the last transfer ends until its time-out, which made the
+// reference stall in some slices. With every waiting request started as soon
+// as a connection frees, that is the same as keeping one transfer per
+// connection in flight.
 class BareCurl {
 public:
-    BareCurl(int inFlight, bool newConnection) : bodies_(static_cast<size_t>(inFlight)) {
+    BareCurl(int inFlight, bool newConnection)
+        : bodies_(static_cast<size_t>(std::min<long>(inFlight, kMaxConnectionsPerHost))) {
         if (newConnection) headers_ = curl_slist_append(nullptr, "Connection: close");
         multi_ = curl_multi_init();
         curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
