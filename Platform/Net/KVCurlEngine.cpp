@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <deque>
 #include <cerrno>
 #include <chrono>
@@ -155,7 +154,9 @@ std::string hostKeyOf(std::string_view url) {
     size_t end = url.find_first_of("/?#", scheme + 3);
     if (end == std::string_view::npos) end = url.size();
     std::string key(url.substr(0, end));
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
     return key;
 }
 
