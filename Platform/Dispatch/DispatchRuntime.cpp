@@ -38,7 +38,7 @@ Runtime::Runtime()
       } {}
 
 void Runtime::backgroundWorkDone() {
-    if (backgroundPending.fetch_sub(1) == 1) loop.wake();
+    if (backgroundPending.fetch_sub(1) == 1) loop.wakeIdleWaiters();
 }
 
 void Runtime::shutdown() {

@@ -19,6 +19,15 @@ void MainLoop::wake() {
     notify();
 }
 
+void MainLoop::wakeIdleWaiters() {
+    {
+        std::lock_guard lock(mutex);
+        if (idleWaiters == 0) return;
+        ++wakeups;
+    }
+    notify();
+}
+
 void MainLoop::notify() {
     changed.notify_all();
     if (auto source = eventSource()) source->wake();

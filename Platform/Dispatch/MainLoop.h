@@ -22,9 +22,15 @@ struct MainLoop {
     int activities = 0;
     bool stopRequested = false;
     uint64_t wakeups = 0;  // bumped by anything a waiting loop must look at
+    // Loops waiting to become idle (runUntilIdle). Only they care when the
+    // last activity or background job ends; any other wait would only be
+    // woken for nothing.
+    int idleWaiters = 0;
 
     void post(Job job);
     void wake();
+    // Wakes a loop that waits to become idle, if there is one.
+    void wakeIdleWaiters();
     // Wakes whatever the loop waits in: the condition and the event source.
     // Call after changing state under the mutex, without holding it.
     void notify();

@@ -58,7 +58,10 @@ bool RunLoop::runUntilIdle(double realTimeoutSeconds) {
         if (quiet()) return true;
         // Background work or an activity is outstanding: it will post back.
         const uint64_t seen = loop.wakeups;
-        if (!loop.waitUntil(lock, deadline, [&] { return loop.wakeups != seen || quiet(); })) return false;
+        ++loop.idleWaiters;
+        const bool changed = loop.waitUntil(lock, deadline, [&] { return loop.wakeups != seen || quiet(); });
+        --loop.idleWaiters;
+        if (!changed) return false;
     }
 }
 
@@ -151,6 +154,10 @@ void RunLoop::endActivity() {
         std::lock_guard lock(loop.mutex);
         if (loop.activities == 0) kv::dispatch::fatal("RunLoop::endActivity without a matching beginActivity");
         --loop.activities;
+        // Only a loop waiting to become idle looks at activities, and only
+        // the last one's end can make it idle: a request's end (every
+        // request's, on the engine thread) wakes nothing else.
+        if (loop.activities > 0 || loop.idleWaiters == 0) return;
         ++loop.wakeups;
     }
     loop.notify();

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -143,6 +144,22 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
+// What the per-host connection limit counts a URL under: its scheme and
+// authority ("https://api.example:8443"), lowercased. Two spellings of one
+// host and port (a default port written out) count apart; curl's own limit
+// still holds for them together.
+std::string hostKeyOf(std::string_view url) {
+    const size_t scheme = url.find("://");
+    if (scheme == std::string_view::npos) return std::string(url);
+    size_t end = url.find_first_of("/?#", scheme + 3);
+    if (end == std::string_view::npos) end = url.size();
+    std::string key(url.substr(0, end));
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
 thread_local bool t_onEngineThread = false;
 
 }  // namespace
@@ -153,6 +170,8 @@ struct Transfer {
     curl_slist* headers = nullptr;
     TransferRequest request;
     PinSet* pins = nullptr;  // owned by the engine; nullptr: the system store
+    std::string host;        // scheme, host and port: what the per-host connection limit counts
+    std::chrono::steady_clock::time_point queuedAt;  // the time-out counts from here, waiting included
     TransferResult result;
     CurlEngine::Progress progress;
     CurlEngine::Received received;
@@ -341,9 +360,21 @@ struct CurlEngine::Impl {
     std::thread thread;
     std::mutex mutex;
     std::vector<std::function<void()>> commands;
+    std::atomic<bool> commandsQueued{false};  // a look at `commands` without the lock
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> nextId{1};
     std::map<uint64_t, std::shared_ptr<Transfer>> transfers;  // engine thread only
+
+    // Transfers beyond a host's connections wait here, in order, rather than
+    // in curl's own queue: curl lets one waiting transfer try again per
+    // transfer that ends, and one that a newer transfer beats to the freed
+    // connection goes back to waiting; after the last end nothing lets it
+    // try again until its time-out. Engine thread only.
+    struct HostLoad {
+        int running = 0;  // transfers handed to curl
+        std::deque<std::shared_ptr<Transfer>> waiting;
+    };
+    std::map<std::string, HostLoad> hosts;
 
     // TLS sessions and resolved names kept between transfers, one pool per
     // trust configuration (the system store, or one exact set of pins): a
@@ -402,10 +433,23 @@ struct CurlEngine::Impl {
         {
             std::lock_guard lock(mutex);
             commands.push_back(std::move(command));
+            commandsQueued.store(true, std::memory_order_release);
         }
         // On the engine thread the loop looks at its commands before it
         // waits again: waking it would only cost a write and a read.
         if (!t_onEngineThread) curl_multi_wakeup(multi);
+    }
+
+    // Spins for at most kCommandGrace, until a command is queued.
+    static constexpr auto kCommandGrace = std::chrono::microseconds(150);
+    void awaitCommandsBriefly() {
+        const auto until = std::chrono::steady_clock::now() + kCommandGrace;
+        while (!commandsQueued.load(std::memory_order_acquire) && !stopping.load(std::memory_order_relaxed) &&
+               std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
     }
 
     bool hasCommands() {
@@ -429,18 +473,27 @@ struct CurlEngine::Impl {
             {
                 std::lock_guard lock(mutex);
                 pending.swap(commands);
+                commandsQueued.store(false, std::memory_order_relaxed);
             }
             for (auto& command : pending) command();
             int running = 0;
             curl_multi_perform(multi, &running);
             int left = 0;
+            bool finishedAny = false;
             while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
+                finishedAny = true;
                 Transfer* raw = nullptr;
                 curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&raw));
                 CURLcode code = msg->data.result;
                 finish(raw->id, code);
             }
+            // The last transfer has just been handed to its completion: the
+            // caller often starts the next one as soon as it hears back.
+            // Looking for it a moment before going to sleep saves the
+            // wake-up, which costs more than the look (tens of microseconds
+            // for a sleeping thread on a virtual machine).
+            if (finishedAny && transfers.empty()) awaitCommandsBriefly();
             // Commands the engine thread gave itself meanwhile (a transfer
             // started from a completion) run at once, without waiting.
             // Otherwise it sleeps until a socket, one of curl's own timers (a
@@ -451,7 +504,41 @@ struct CurlEngine::Impl {
         }
     }
 
+    // Hands a transfer to curl, or queues it behind its host's running ones.
     void begin(std::shared_ptr<Transfer> t) {
+        t->host = hostKeyOf(t->request.url);
+        const std::string host = t->host;
+        HostLoad& load = hosts[host];
+        if (load.running >= kMaxConnectionsPerHost) {
+            load.waiting.push_back(std::move(t));
+            return;
+        }
+        launch(std::move(t));
+        forgetIfIdle(host);
+    }
+
+    // One of the host's transfers has left curl: those waiting take its
+    // place. Looked up again after every launch: a transfer that fails at
+    // once ends (and releases) inside it.
+    void release(std::string host) {
+        auto it = hosts.find(host);
+        if (it == hosts.end()) return;
+        --it->second.running;
+        while ((it = hosts.find(host)) != hosts.end() && !it->second.waiting.empty() &&
+               it->second.running < kMaxConnectionsPerHost) {
+            std::shared_ptr<Transfer> next = std::move(it->second.waiting.front());
+            it->second.waiting.pop_front();
+            launch(std::move(next));
+        }
+        forgetIfIdle(host);
+    }
+
+    void forgetIfIdle(const std::string& host) {
+        auto it = hosts.find(host);
+        if (it != hosts.end() && it->second.running == 0 && it->second.waiting.empty()) hosts.erase(it);
+    }
+
+    void launch(std::shared_ptr<Transfer> t) {
         const bool hasBody = t->request.method != "GET" && t->request.method != "HEAD";
         if (hasBody && t->request.bodyStream && !openBodyStream(t.get())) {
             // Nothing is sent without its body: a file that has gone since
@@ -482,10 +569,14 @@ struct CurlEngine::Impl {
         curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
         curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-        long timeout = r.timeoutMs > 0 ? r.timeoutMs : 1;
+        // The time a transfer waited for its host counts, as it did in curl's
+        // own queue: the time-out is the whole transfer's.
+        t->deadline = t->queuedAt + std::chrono::milliseconds(r.timeoutMs > 0 ? r.timeoutMs : 1);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(t->deadline - std::chrono::steady_clock::now());
+        long timeout = std::max<long>(1, static_cast<long>(left.count()));
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeout);
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, timeout);
-        t->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
         if (r.maxBodyBytes > 0) {
             // Refuses a declared length at once; bodies of unknown or
             // compressed length are counted as they are decoded (onBody).
@@ -539,6 +630,7 @@ struct CurlEngine::Impl {
 
         CURLMcode added = curl_multi_add_handle(multi, e);
         uint64_t id = t->id;
+        ++hosts[t->host].running;
         transfers.emplace(id, std::move(t));
         if (added != CURLM_OK) finish(id, CURLE_FAILED_INIT);
     }
@@ -549,6 +641,9 @@ struct CurlEngine::Impl {
         std::shared_ptr<Transfer> t = std::move(it->second);
         transfers.erase(it);
         giveBack(*t);
+        // The next transfer waiting for this host starts before this one's
+        // completion runs, so one the completion starts queues behind it.
+        release(t->host);
         TransferResult result = std::move(t->result);
         if (code != CURLE_OK && t->abortedWith != CURLE_OK) {
             code = t->abortedWith;
@@ -576,9 +671,16 @@ struct CurlEngine::Impl {
 
     void drop(uint64_t id) {
         auto it = transfers.find(id);
-        if (it == transfers.end()) return;
-        giveBack(*it->second);
+        if (it == transfers.end()) {
+            for (auto& [host, load] : hosts) {
+                if (std::erase_if(load.waiting, [id](const auto& t) { return t->id == id; }) > 0) return;
+            }
+            return;
+        }
+        std::shared_ptr<Transfer> t = std::move(it->second);
         transfers.erase(it);
+        giveBack(*t);
+        release(t->host);
     }
 };
 
@@ -600,6 +702,7 @@ CurlEngine::~CurlEngine() {
     impl_->thread.join();
     for (auto& [id, t] : impl_->transfers) curl_multi_remove_handle(impl_->multi, t->easy);
     impl_->transfers.clear();
+    impl_->hosts.clear();
     impl_->commands.clear();
     for (CURL* e : impl_->freeHandles) curl_easy_cleanup(e);
     impl_->freeHandles.clear();
@@ -614,6 +717,7 @@ uint64_t CurlEngine::start(TransferRequest request, Progress progress, Received 
     t->progress = std::move(progress);
     t->received = std::move(received);
     t->done = std::move(done);
+    t->queuedAt = std::chrono::steady_clock::now();
     uint64_t id = t->id;
     if (t_onEngineThread) {
         // Already on the engine thread (a session starting a load or a

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -146,10 +147,16 @@ CURL* bareHandle(std::string* body, curl_slist* headers) {
 // Bare libcurl: `inFlight` transfers on one multi handle (a single one is
 // the same as curl_easy_perform on a reused handle), each finished one
 // started again until the slice is done. Handles and connections live from
-// slice to slice.
+// slice to slice. Requests beyond the host's connections wait in the client,
+// as a tuned client keeps them: curl's own queue for them can leave one
+// waiting after the last transfer ends until its time-out, which made the
+// reference stall in some slices. With every waiting request started as soon
+// as a connection frees, that is the same as keeping one transfer per
+// connection in flight.
 class BareCurl {
 public:
-    BareCurl(int inFlight, bool newConnection) : bodies_(static_cast<size_t>(inFlight)) {
+    BareCurl(int inFlight, bool newConnection)
+        : bodies_(static_cast<size_t>(std::min<long>(inFlight, kMaxConnectionsPerHost))) {
         if (newConnection) headers_ = curl_slist_append(nullptr, "Connection: close");
         multi_ = curl_multi_init();
         curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
@@ -186,7 +193,10 @@ public:
             while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
                 CURL* h = msg->easy_handle;
-                if (msg->data.result != CURLE_OK) ok = false;
+                if (msg->data.result != CURLE_OK && ok) {
+                    ok = false;
+                    std::fprintf(stderr, "curl request failed: %s\n", curl_easy_strerror(msg->data.result));
+                }
                 curl_multi_remove_handle(multi_, h);
                 ++finished;
                 if (started < total && ok) {
@@ -257,6 +267,7 @@ bool runSessionRequests(const std::shared_ptr<NSURLSession>& session, const NSUR
         std::condition_variable cv;
         int started = 0, finished = 0;
         bool failed = false;
+        std::string why;  // the first failure
     };
     auto shared = std::make_shared<Shared>();
     std::function<void()> startOne;
@@ -266,7 +277,10 @@ bool runSessionRequests(const std::shared_ptr<NSURLSession>& session, const NSUR
                 bool again = false;
                 {
                     std::lock_guard lock(shared->mutex);
-                    if (error || !data || data->empty()) shared->failed = true;
+                    if ((error || !data || data->empty()) && !shared->failed) {
+                        shared->failed = true;
+                        shared->why = error ? error->localizedDescription() : "empty body";
+                    }
                     ++shared->finished;
                     if (shared->started < total && !shared->failed) {
                         ++shared->started;
@@ -289,6 +303,7 @@ bool runSessionRequests(const std::shared_ptr<NSURLSession>& session, const NSUR
     for (int i = 0; i < first; ++i) startOne();
     std::unique_lock lock(shared->mutex);
     shared->cv.wait(lock, [&] { return shared->finished == shared->started; });
+    if (shared->failed) std::fprintf(stderr, "session request failed: %s\n", shared->why.c_str());
     return !shared->failed;
 }
 

@@ -467,6 +467,64 @@ TEST_F(NetTest, HundredConcurrentRequestsEachCompleteOnce) {
     EXPECT_EQ(session->runningTaskCount(), 0u);
 }
 
+// More requests in flight to one host than it gets connections (six), each
+// completion starting the next one, in rounds as an app's bursts come: every
+// request ends, none waits for a connection until its time-out.
+TEST_F(NetTest, RequestsBeyondTheHostsConnectionsAllEnd) {
+    server().route(KVServerHost::API, "GET", "/burst",
+                   [](const KVServerRequest&) { return KVServerResponse::envelope(nlohmann::json{{"ok", true}}); });
+    auto config = pinnedConfiguration();
+    config->setURLCache(nullptr);
+    auto queue = std::make_shared<NSOperationQueue>(dispatch_queue_create("net.test.burst", DISPATCH_QUEUE_CONCURRENT));
+    auto session = NSURLSession::sessionWithConfiguration(config, nullptr, queue);
+    const NSURLRequest request(url(KVServerHost::API, "/burst"));
+    constexpr int kInFlight = 16, kEach = 64, kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        struct Count {
+            std::mutex mutex;
+            int started = 0, done = 0, failed = 0;
+        };
+        auto count = std::make_shared<Count>();
+        std::function<void()> next = [&, count] {
+            session->dataTaskWithRequest(request, [&, count](const std::optional<NSData>& data, const auto&,
+                                                             const NSErrorPtr& error) {
+                bool more = false;
+                {
+                    std::lock_guard lock(count->mutex);
+                    if (error || !data) ++count->failed;
+                    ++count->done;
+                    more = count->started < kEach;
+                    if (more) ++count->started;
+                }
+                if (more) next();
+            })->resume();
+        };
+        count->started = kInFlight;
+        for (int i = 0; i < kInFlight; ++i) next();
+        ASSERT_TRUE(RunLoop::main().runUntilIdle(20)) << "round " << round << ": a request never ended";
+        std::lock_guard lock(count->mutex);
+        ASSERT_EQ(count->done, kEach) << "round " << round;
+        ASSERT_EQ(count->failed, 0) << "round " << round;
+    }
+    // Cancelled while waiting for a connection: each ends once, cancelled,
+    // and the others still end.
+    std::vector<std::shared_ptr<Outcome>> outcomes;
+    std::vector<std::shared_ptr<NSURLSessionDataTask>> tasks;
+    for (int i = 0; i < 12; ++i) {
+        outcomes.push_back(std::make_shared<Outcome>());
+        tasks.push_back(session->dataTaskWithRequest(request, recorder(outcomes.back())));
+        tasks.back()->resume();
+    }
+    for (int i = 8; i < 12; ++i) tasks[static_cast<size_t>(i)]->cancel();
+    ASSERT_TRUE(RunLoop::main().runUntilIdle(20));
+    for (int i = 0; i < 12; ++i) {
+        const auto& o = *outcomes[static_cast<size_t>(i)];
+        EXPECT_EQ(o.calls, 1) << i;
+        EXPECT_EQ(o.errorCode(), i < 8 ? 0 : NSURLErrorCancelled) << i << ": " << o.describe();
+    }
+    session->finishTasksAndInvalidate();
+}
+
 TEST_F(NetTest, MultipartUploadArrivesIntact) {
     server().route(KVServerHost::API, "POST", "/xhr/front/support/feedback/report",
                    [](const KVServerRequest&) { return KVServerResponse::envelope(nullptr); });
