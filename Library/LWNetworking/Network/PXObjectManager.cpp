@@ -23,7 +23,12 @@ std::string PXStringFromRequestMethod(PXRequestMethod method) {
 PXObjectManager::PXObjectManager(std::shared_ptr<PXRequestProvider> provider)
     : requestProvider_(std::move(provider)),
       router_(std::make_shared<PXRouter>(requestProvider_->baseURL())),
-      operationQueue_(std::make_shared<NSOperationQueue>(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT))) {
+      // Operations start one at a time (their transfers then run side by
+      // side): a start may read the response cache synchronously, and
+      // thousands of starts at once on the shared pool would each hold a
+      // worker waiting for the cache's queue, which then finds no worker to
+      // run on.
+      operationQueue_(std::make_shared<NSOperationQueue>(nullptr, "PXObjectManager operation queue")) {
     switch (requestProvider_->parameterEncoding) {
         case PXRequestProviderJSONParameterEncoding:
             requestSerializationMIMEType_ = "application/json";

@@ -131,6 +131,8 @@ public:
     // queue start it; an operation queued before is left alone.
     void enqueueObjectRequestOperation(const PXObjectRequestOperationPtr& operation);
     // Where queued operations start: concurrent, over a global queue.
+    // Where enqueued operations are started, one at a time; their transfers
+    // and outcomes do not wait for each other.
     const std::shared_ptr<NSOperationQueue>& operationQueue() const { return operationQueue_; }
     void setOperationQueue(std::shared_ptr<NSOperationQueue> queue) { operationQueue_ = std::move(queue); }
 
