@@ -110,8 +110,15 @@ void PXObjectRequestOperation::start() {
         finish(NSError::errorWithDomain(PXMappingErrorDomain, PXOperationCancelledError));
         return;
     }
+    // The operation keeps itself alive until it has reported; the HTTP
+    // operation's callbacks (which it keeps) only point back at it, so
+    // nothing holds it once it is done.
+    keepAlive_ = self;
+    std::weak_ptr<PXObjectRequestOperation> weak = self;
     httpRequestOperation_->setCompletionBlockWithSuccess(
-        [self](const PXHTTPRequestOperationPtr&, const std::optional<NSData>&) {
+        [weak](const PXHTTPRequestOperationPtr&, const std::optional<NSData>&) {
+            auto self = weak.lock();
+            if (!self) return;
             if (self->cancelled_) {
                 self->finish(NSError::errorWithDomain(PXMappingErrorDomain, PXOperationCancelledError));
                 return;
@@ -142,7 +149,9 @@ void PXObjectRequestOperation::start() {
             self->mappingDidFinishDate_ = KVClock::wallNow();
             self->finish(error);
         },
-        [self](const PXHTTPRequestOperationPtr&, const NSErrorPtr& error) { self->finish(error); });
+        [weak](const PXHTTPRequestOperationPtr&, const NSErrorPtr& error) {
+            if (auto self = weak.lock()) self->finish(error);
+        });
     reqeustDidStartDate_ = KVClock::wallNow();
     httpRequestOperation_->start();
 }
@@ -168,12 +177,14 @@ void PXObjectRequestOperation::finish(NSErrorPtr error) {
             if (self->failure_) self->failure_(self, error);
             self->clearCompletionBlocks();
             self->notifyObservers();
+            self->keepAlive_.reset();
         });
     } else {
         dispatch_async(successCallbackQueue ? successCallbackQueue : dispatch_get_main_queue(), [self] {
             if (self->success_) self->success_(self, *self->mappingResult_);
             self->clearCompletionBlocks();
             self->notifyObservers();
+            self->keepAlive_.reset();
         });
     }
 }

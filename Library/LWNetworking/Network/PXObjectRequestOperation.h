@@ -184,6 +184,7 @@ private:
     nlohmann::json responseObject_;
     std::optional<double> reqeustDidStartDate_, mappingDidStartDate_, mappingDidFinishDate_;
     std::atomic<double> loggerStartTime_ = 0;  // kept by the logger
+    std::shared_ptr<PXObjectRequestOperation> keepAlive_;  // itself, from start until it has reported
     mutable std::mutex willMapMutex_;
     WillMapDeserializedResponseBlock willMapDeserializedResponseBlock_;
 };
