@@ -109,6 +109,44 @@ TEST_F(ObjectManagerTest, CacheAwareTransportServesRepeatFromTheCache) {
     EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 1);
 }
 
+TEST_F(ObjectManagerTest, TenThousandConcurrentRequestsEachGetTheirOwnAnswer) {
+    // Cached by the default policy: the first requests of each address go to
+    // the server, the rest are answered from the cache as they come, all at
+    // once from several threads. None may see another address's answer.
+    manager_->registerHTTPRequestOperationClass(
+        {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
+             return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
+         }});
+    manager_->customRequest = [](const LWURLRequestPtr& r) {
+        r->setLw_cachePolicy(1);
+        return r;
+    };
+    constexpr int kRequests = 10000, kAddresses = 50, kThreads = 4;
+    std::atomic<int> done{0}, succeeded{0}, wrongAnswer{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < kRequests; i += kThreads) {
+                const std::string expected = "n=" + std::to_string(i % kAddresses);
+                manager_->getObjectsAtPath(
+                    KVRequestCache::kItemPath, {{"n", i % kAddresses}},
+                    [&, expected](const PXObjectRequestOperationPtr&, const PXMappingResult& result) {
+                        auto item = result.firstObject<ItemAnswer>();
+                        if (!item || item->query != expected) ++wrongAnswer;
+                        ++succeeded;
+                        ++done;
+                    },
+                    [&](const PXObjectRequestOperationPtr&, const NSErrorPtr&) { ++done; });
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == kRequests; }, 300)) << done << " of " << kRequests;
+    EXPECT_EQ(wrongAnswer, 0);
+    EXPECT_EQ(succeeded, kRequests);
+    EXPECT_LE(hits(KVRequestCache::kItemPath), kRequests);
+}
+
 TEST_F(ObjectManagerTest, CancelAllGetsLeavesPostsAlone) {
     KVServerFault slow;
     slow.delayMs = 300;
