@@ -26,6 +26,21 @@ protected:
         ServedManagerTest::SetUp();
         manager_->addResponseDescriptor(PXResponseDescriptor::forModel<ItemAnswer>());
     }
+    // The cache-aware transport carries the manager's requests.
+    void registerCacheAwareTransport() {
+        manager_->registerHTTPRequestOperationClass(
+            {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
+                 return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
+             }});
+    }
+    // ... and every request it builds is cached by the default policy.
+    void cacheEveryRequest() {
+        registerCacheAwareTransport();
+        manager_->customRequest = [](const LWURLRequestPtr& r) {
+            r->setLw_cachePolicy(1);
+            return r;
+        };
+    }
     MappedOutcome send(const std::string& method, const std::string& path, const nlohmann::json& parameters) {
         MappedOutcome outcome;
         auto [success, failure] = outcomeCallbacks(outcome);
@@ -93,14 +108,7 @@ TEST_F(ObjectManagerTest, NewestAcceptingTransportCarriesTheRequest) {
 }
 
 TEST_F(ObjectManagerTest, CacheAwareTransportServesRepeatFromTheCache) {
-    manager_->registerHTTPRequestOperationClass(
-        {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
-             return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
-         }});
-    manager_->customRequest = [](const LWURLRequestPtr& r) {
-        r->setLw_cachePolicy(1);
-        return r;
-    };
+    cacheEveryRequest();
     auto first = send("GET", KVRequestCache::kItemPath, nullptr);
     manager->waitForPendingWrites();
     auto second = send("GET", KVRequestCache::kItemPath, nullptr);
@@ -113,14 +121,7 @@ TEST_F(ObjectManagerTest, TenThousandConcurrentRequestsEachGetTheirOwnAnswer) {
     // Cached by the default policy: the first requests of each address go to
     // the server, the rest are answered from the cache as they come, all at
     // once from several threads. None may see another address's answer.
-    manager_->registerHTTPRequestOperationClass(
-        {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
-             return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
-         }});
-    manager_->customRequest = [](const LWURLRequestPtr& r) {
-        r->setLw_cachePolicy(1);
-        return r;
-    };
+    cacheEveryRequest();
     constexpr int kRequests = 10000, kAddresses = 50, kThreads = 4;
     std::atomic<int> done{0}, succeeded{0}, wrongAnswer{0};
     std::vector<std::thread> threads;
@@ -372,10 +373,7 @@ TEST_F(BaseRequestTest, ClassesFirstStartedOnManyThreadsAtOnceRegisterSafely) {
 }
 
 TEST_F(BaseRequestTest, CachedCallUsesItsCustomKeyAndReportsOnce) {
-    manager_->registerHTTPRequestOperationClass(
-        {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
-             return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
-         }});
+    registerCacheAwareTransport();
     auto first = std::make_shared<ItemRequest>();
     first->cacheId = 1;
     first->key = "item-feed";
