@@ -181,6 +181,10 @@ struct Transfer {
     int64_t streamLength = -1;              // bytes the body stream sends; -1: chunked, up to its end
     int64_t streamSent = 0;
     std::chrono::steady_clock::time_point deadline;
+    // Paused by the caller: since when, and how long all earlier pauses
+    // lasted (none of it counts toward the time-out).
+    std::optional<std::chrono::steady_clock::time_point> pausedSince;
+    std::chrono::milliseconds pausedTotal{0};
     // Why a callback stopped the transfer (curl only sees a write error).
     CURLcode abortedWith = CURLE_OK;
     char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -228,6 +232,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 // compressed body can inflate into gigabytes of writes; so the deadline and
 // the size limit are both checked here, on decoded bytes.
 bool pastDeadline(Transfer* t) {
+    if (t->pausedSince) return false;  // curl still reports progress while paused
     if (std::chrono::steady_clock::now() < t->deadline) return false;
     t->abortedWith = CURLE_OPERATION_TIMEDOUT;
     return true;
@@ -235,6 +240,10 @@ bool pastDeadline(Transfer* t) {
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    // Held by the caller: curl forgets a pause made before the transfer
+    // began (it resets its state when it starts), so the first bytes pause
+    // it again; they come back here once it is unpaused.
+    if (t->pausedSince) return CURL_WRITEFUNC_PAUSE;
     size_t n = size * count;
     const int64_t max = t->request.maxBodyBytes;
     if (max > 0 && static_cast<int64_t>(t->result.body.size() + n) > max) {
@@ -291,6 +300,7 @@ bool openBodyStream(Transfer* t) {
 // that length fails the transfer rather than leaving the server waiting.
 size_t onRead(char* buffer, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    if (t->pausedSince) return CURL_READFUNC_PAUSE;  // as onBody
     if (pastDeadline(t)) return CURL_READFUNC_ABORT;
     size_t room = size * count;
     if (t->streamLength >= 0) {
@@ -669,6 +679,30 @@ struct CurlEngine::Impl {
         done(std::move(result));
     }
 
+    void pause(uint64_t id, bool paused) {
+        auto it = transfers.find(id);
+        if (it == transfers.end()) return;
+        Transfer& t = *it->second;
+        if (paused == t.pausedSince.has_value()) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (paused) {
+            t.pausedSince = now;
+            // curl counts its time-out in wall time, paused or not: it has
+            // none while the transfer waits.
+            curl_easy_setopt(t.easy, CURLOPT_TIMEOUT_MS, 0L);
+            curl_easy_pause(t.easy, CURLPAUSE_ALL);
+            return;
+        }
+        const auto held = std::chrono::duration_cast<std::chrono::milliseconds>(now - *t.pausedSince);
+        t.pausedSince.reset();
+        t.pausedTotal += held;
+        t.deadline += held;
+        const long timeout = (t.request.timeoutMs > 0 ? t.request.timeoutMs : 1) + t.pausedTotal.count();
+        curl_easy_setopt(t.easy, CURLOPT_TIMEOUT_MS, timeout);
+        // Data curl held back meanwhile may reach onBody before this returns.
+        curl_easy_pause(t.easy, CURLPAUSE_CONT);
+    }
+
     void drop(uint64_t id) {
         auto it = transfers.find(id);
         if (it == transfers.end()) {
@@ -731,6 +765,14 @@ uint64_t CurlEngine::start(TransferRequest request, Progress progress, Received 
 
 void CurlEngine::cancel(uint64_t id) {
     impl_->enqueue([impl = impl_.get(), id] { impl->drop(id); });
+}
+
+void CurlEngine::setPaused(uint64_t id, bool paused) {
+    if (t_onEngineThread) {
+        impl_->pause(id, paused);
+        return;
+    }
+    impl_->enqueue([impl = impl_.get(), id, paused] { impl->pause(id, paused); });
 }
 
 void CurlEngine::post(std::function<void()> block) {

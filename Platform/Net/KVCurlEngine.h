@@ -65,6 +65,13 @@ public:
     // Drops a queued or running transfer; its Done will not be called. An
     // unknown id (finished already) is ignored.
     void cancel(uint64_t id);
+    // Holds a queued or running transfer where it is (nothing more is sent
+    // or received; the connection stays open) or lets it go on. Time spent
+    // paused does not count toward the transfer's time-out. Called on the
+    // engine thread it takes effect at once, otherwise on the engine's next
+    // turn, after anything asked of the transfer before. An unknown id
+    // (finished already) is ignored.
+    void setPaused(uint64_t id, bool paused);
     // Runs a block on the engine thread. Posted from the engine thread
     // itself (a completion handler run there), the block runs on the
     // engine's next turn without a wake-up.

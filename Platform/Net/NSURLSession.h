@@ -8,7 +8,8 @@
 // handlers there must be short and must not wait for other transfers; work
 // that takes long belongs on a serial queue (or is passed on). From resume()
 // until its completion handler has returned, a task counts as an activity of
-// the main run loop, so RunLoop::main().runUntilIdle() waits for it.
+// the main run loop, so RunLoop::main().runUntilIdle() waits for it (except
+// while it is suspended: then nothing happens to it until resume).
 //
 // Network time-outs are counted in real time by the transfer engine (the
 // network is real even when a test runs KVClock by hand); cookie expiry and

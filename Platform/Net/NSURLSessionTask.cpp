@@ -258,7 +258,26 @@ struct NSURLSessionTask::Private {
             engine.cancel(id);  // cancelled while the transfer was being queued
         } else {
             task->transferId_ = id;
+            // Suspended meanwhile: held before curl sends a byte (this is
+            // the engine thread, so it takes effect at once).
+            if (task->state_ == NSURLSessionTaskStateSuspended) engine.setPaused(id, true);
         }
+    }
+
+    // Engine thread: brings the current transfer in line with the task's
+    // state. Suspend and resume each queue one of these, so the last call
+    // decides, whatever thread made it.
+    static void applySuspension(const Task& task) {
+        uint64_t transfer = 0;
+        bool held = false;
+        {
+            std::lock_guard lock(task->mutex_);
+            if (task->finished_) return;
+            transfer = task->transferId_;
+            held = task->state_ == NSURLSessionTaskStateSuspended;
+        }
+        // Unlocked: letting a transfer go on may hand it held-back bytes at once.
+        if (transfer) kvnet::CurlEngine::shared().setPaused(transfer, held);
     }
 
     static void progressed(const Task& task, int64_t sent, int64_t expected) {
@@ -416,8 +435,16 @@ void NSURLSessionTask::resume() {
         std::lock_guard lock(mutex_);
         if (state_ != NSURLSessionTaskStateSuspended || finished_) return;
         state_ = NSURLSessionTaskStateRunning;
-        activityBegun_ = true;
-        RunLoop::main().beginActivity();
+        if (!activityBegun_) {
+            activityBegun_ = true;
+            RunLoop::main().beginActivity();
+        }
+        if (everResumed_) {
+            // Suspended after it began: the transfer goes on.
+            kvnet::CurlEngine::shared().post([self] { Private::applySuspension(self); });
+            return;
+        }
+        everResumed_ = true;
         url = currentRequest_.URL();
     }
     session_->taskStarted(self);
@@ -442,6 +469,22 @@ void NSURLSessionTask::resume() {
     // a completion run there, the start waits for the engine's next turn
     // rather than nesting one more completion inside this one.
     kvnet::CurlEngine::shared().post([self] { Private::start(self); });
+}
+
+void NSURLSessionTask::suspend() {
+    auto self = self_as<NSURLSessionTask>();
+    bool endActivity = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!everResumed_ || finished_ || state_ != NSURLSessionTaskStateRunning) return;
+        state_ = NSURLSessionTaskStateSuspended;
+        // Nothing happens to a held task until someone resumes it: waiting
+        // for the run loop to go idle must not wait for it.
+        endActivity = activityBegun_;
+        activityBegun_ = false;
+    }
+    if (endActivity) RunLoop::main().endActivity();
+    kvnet::CurlEngine::shared().post([self] { Private::applySuspension(self); });
 }
 
 void NSURLSessionTask::cancel() {

@@ -36,8 +36,15 @@ class NSURLSessionTask : public NSObject {
 public:
     ~NSURLSessionTask() override;
 
-    // Starts a suspended task; later calls do nothing.
+    // Starts a new task, or lets a suspended one go on where it stopped.
+    // Calls on a running or completed task do nothing.
     void resume();
+    // Holds a running task: a transfer under way sends and receives nothing
+    // more until resume (its connection stays open, and the time it waits
+    // does not count toward its time-out); one not begun yet begins held.
+    // While suspended the task is no activity of the main run loop. Does
+    // nothing on a task never resumed, or completed.
+    void suspend();
     // Stops the task; its completion handler gets NSURLErrorCancelled (also
     // for a task never resumed). Nothing happens once it has completed.
     void cancel();
@@ -85,5 +92,6 @@ private:
     uint64_t transferId_ = 0;  // the engine's current transfer, 0 when none
     int redirects_ = 0;
     bool finished_ = false;
-    bool activityBegun_ = false;
+    bool everResumed_ = false;
+    bool activityBegun_ = false;  // holds an activity of the main run loop
 };

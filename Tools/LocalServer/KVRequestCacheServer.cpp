@@ -1,6 +1,7 @@
 #include "LocalServer/KVRequestCacheServer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 #include "LocalServer/KVServerSupport.h"
@@ -176,6 +177,44 @@ int requestCount(const KVLocalServer& server, const std::string& path) {
 int conditionalCount(const KVLocalServer& server) {
     const nlohmann::json state = server.state(kStateKey);
     return state.is_object() ? state.value("conditional", 0) : 0;
+}
+
+HeldAnswer::HeldAnswer(KVLocalServer& server) : gate_(std::make_shared<Gate>()) {
+    gate_->head.resize(64 * 1024);
+    gate_->rest.resize(32 * 1024);
+    for (size_t i = 0; i < gate_->head.size(); ++i) gate_->head[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < gate_->rest.size(); ++i) gate_->rest[i] = static_cast<char>('A' + (i * 7) % 26);
+    server.route(KVServerHost::API, "GET", kHeldPath, [gate = gate_](const KVServerRequest&) {
+        KVServerResponse r = KVServerResponse::text("", "application/octet-stream");
+        r.chunks = [gate, part = 0](std::string& out) mutable {
+            switch (part++) {
+                case 0:
+                    out += gate->head;
+                    return true;
+                case 1: {
+                    std::unique_lock lock(gate->mutex);
+                    // Bounded so that a test that never releases cannot
+                    // hold a worker of the server for ever.
+                    gate->released.wait_for(lock, std::chrono::seconds(30), [&] { return gate->open; });
+                    out += gate->rest;
+                    return true;
+                }
+                default:
+                    // Asked for more only once the rest is written out.
+                    gate->restWritten = true;
+                    return false;
+            }
+        };
+        return r;
+    });
+}
+
+HeldAnswer::~HeldAnswer() { release(); }
+
+void HeldAnswer::release() {
+    std::lock_guard lock(gate_->mutex);
+    gate_->open = true;
+    gate_->released.notify_all();
 }
 
 }  // namespace KVRequestCache

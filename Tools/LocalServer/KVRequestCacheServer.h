@@ -25,12 +25,19 @@
 //                            "items": [{"path": "/item/<i>", "version": i}]};
 //                            404 past the last page.
 //   GET /lw/cache/stats      {"requests": {path: count}, "conditional": count}
+//   GET /lw/cache/held       (only while a HeldAnswer is installed) a chunked
+//                            octet stream: its head at once, the rest when
+//                            the test releases it.
 //
 // State lives under "lwcache"; setVersion changes the item (a new ETag).
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "LocalServer/KVLocalServer.h"
@@ -44,6 +51,7 @@ inline constexpr const char* kPartialPath = "/lw/cache/partial";
 inline constexpr const char* kEchoPath = "/lw/cache/echo";
 inline constexpr const char* kStatsPath = "/lw/cache/stats";
 inline constexpr const char* kUploadPath = "/lw/cache/upload";
+inline constexpr const char* kHeldPath = "/lw/cache/held";
 inline constexpr const char* kPagePrefix = "/lw/cache/page/";
 inline constexpr int kPageTotal = 7;
 
@@ -59,6 +67,36 @@ private:
 std::string partDigest(const std::string& bytes);
 
 void install(KVLocalServer& server);
+
+// An answer that stops part-way until the test lets it go on, to catch a
+// transfer between its first bytes and the rest: GET kHeldPath sends `head`
+// (64 KiB), then waits for release() and sends `rest` (32 KiB, little
+// enough to fit the sockets' buffers while the client reads nothing), and
+// restWritten() tells when it has all been written to the connection.
+// Destroying it releases a held answer too.
+class HeldAnswer {
+public:
+    explicit HeldAnswer(KVLocalServer& server);
+    ~HeldAnswer();
+    HeldAnswer(const HeldAnswer&) = delete;
+    HeldAnswer& operator=(const HeldAnswer&) = delete;
+
+    void release();
+    bool restWritten() const { return gate_->restWritten; }
+    const std::string& head() const { return gate_->head; }
+    const std::string& rest() const { return gate_->rest; }
+
+    struct Gate {
+        std::string head, rest;
+        std::mutex mutex;
+        std::condition_variable released;
+        bool open = false;
+        std::atomic<bool> restWritten{false};
+    };
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
 
 // Steering: the item's version (its ETag and body) and its max-age.
 void setVersion(KVLocalServer& server, int version);

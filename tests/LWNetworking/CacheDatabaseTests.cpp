@@ -360,4 +360,21 @@ TEST_F(CacheDatabaseTest, KeptStatementsNestAndFollowTheFile) {
     EXPECT_FALSE(load("c"));
 }
 
+TEST_F(CacheDatabaseTest, SecondProcessWritingMeanwhileCorruptsNothing) {
+    CacheChild child(container_.str(), kStartTime, "write", "40");
+    ASSERT_TRUE(child.started());
+    for (int i = 0; i < 40; ++i) EXPECT_TRUE(record("k" + std::to_string(i), "body" + std::to_string(i)).save());
+    EXPECT_EQ(child.finish().first, 0) << "the other process could not write";
+    std::string check;
+    db().executeQuery("PRAGMA integrity_check", [&](const LWDatabaseRow& row, bool*) {
+        check = row.stringForColumn("integrity_check");
+    });
+    EXPECT_EQ(check, "ok");
+    EXPECT_EQ(rowCount(), 80);
+    EXPECT_EQ(text(load("k17")->response->data()), "body17");
+    EXPECT_EQ(text(load("child-17")->response->data()), "child body 17");
+    // And a later launch reads what this one wrote.
+    EXPECT_EQ(CacheChild(container_.str(), kStartTime, "read", "k39").finish(), std::make_pair(0, std::string("body39")));
+}
+
 }  // namespace

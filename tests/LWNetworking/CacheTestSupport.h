@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Dispatch/Dispatch.h"
 #include "Dispatch/KVClock.h"
@@ -16,6 +20,7 @@
 #include "LWNetworking/Cache/LWCacheManager.h"
 #include "LWNetworking/Cache/LWCachePolicy.h"
 #include "LWNetworking/Core/LWHTTPModel.h"
+#include "support/ChildProcess.h"
 #include "support/TestSupport.h"
 
 namespace lwtest {
@@ -46,6 +51,45 @@ protected:
 
     kvtest::TempDir container_{"lwnetworking"};
     std::shared_ptr<LWCacheManager> manager;
+};
+
+// Another app process over the same container (tests/LWNetworking/CacheProcessChild.cpp),
+// started at once; finish() waits for it and answers what it printed.
+class CacheChild {
+public:
+    CacheChild(const std::string& container, double now, const std::string& mode, const std::string& argument) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        kvtest::ChildStreams streams;
+        streams.stdoutFd = fds[1];
+        streams.closeInChild = fds[0];
+        pid_ = kvtest::spawnProcess({LW_CACHE_CHILD, container, std::to_string(now), mode, argument}, {}, streams);
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    ~CacheChild() { finish(); }
+    bool started() const { return pid_ > 0; }
+    // Its exit status (-1 when it did not end normally) and its output.
+    std::pair<int, std::string> finish() {
+        std::string output;
+        if (out_ >= 0) {
+            char buffer[4096];
+            ssize_t n;
+            while ((n = ::read(out_, buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
+            ::close(out_);
+            out_ = -1;
+        }
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
+            pid_ = 0;
+            return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+        }
+        return {-1, output};
+    }
+
+private:
+    pid_t pid_ = 0;
+    int out_ = -1;
 };
 
 inline std::shared_ptr<NSHTTPURLResponse> httpResponse(const std::string& url, long status,

@@ -2,6 +2,10 @@
 // requests built from paths and parameters, answers mapped to models,
 // transports chosen, cache-aware and mock transports, and failures that never
 // reach the network.
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include "ManagerTestSupport.h"
 #include "LWNetworking/Core/LWHTTPModel.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
@@ -21,6 +25,21 @@ protected:
     void SetUp() override {
         ServedManagerTest::SetUp();
         manager_->addResponseDescriptor(PXResponseDescriptor::forModel<ItemAnswer>());
+    }
+    // The cache-aware transport carries the manager's requests.
+    void registerCacheAwareTransport() {
+        manager_->registerHTTPRequestOperationClass(
+            {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
+                 return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
+             }});
+    }
+    // ... and every request it builds is cached by the default policy.
+    void cacheEveryRequest() {
+        registerCacheAwareTransport();
+        manager_->customRequest = [](const LWURLRequestPtr& r) {
+            r->setLw_cachePolicy(1);
+            return r;
+        };
     }
     MappedOutcome send(const std::string& method, const std::string& path, const nlohmann::json& parameters) {
         MappedOutcome outcome;
@@ -89,14 +108,7 @@ TEST_F(ObjectManagerTest, NewestAcceptingTransportCarriesTheRequest) {
 }
 
 TEST_F(ObjectManagerTest, CacheAwareTransportServesRepeatFromTheCache) {
-    manager_->registerHTTPRequestOperationClass(
-        {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
-             return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
-         }});
-    manager_->customRequest = [](const LWURLRequestPtr& r) {
-        r->setLw_cachePolicy(1);
-        return r;
-    };
+    cacheEveryRequest();
     auto first = send("GET", KVRequestCache::kItemPath, nullptr);
     manager->waitForPendingWrites();
     auto second = send("GET", KVRequestCache::kItemPath, nullptr);
@@ -155,6 +167,37 @@ TEST_F(ObjectManagerTest, DeliveredOperationsAreReleased) {
     }
 }
 
+TEST_F(ObjectManagerTest, TenThousandConcurrentRequestsEachGetTheirOwnAnswer) {
+    // Cached by the default policy: the first requests of each address go to
+    // the server, the rest are answered from the cache as they come, all at
+    // once from several threads. None may see another address's answer.
+    cacheEveryRequest();
+    constexpr int kRequests = 10000, kAddresses = 50, kThreads = 4;
+    std::atomic<int> done{0}, succeeded{0}, wrongAnswer{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < kRequests; i += kThreads) {
+                const std::string expected = "n=" + std::to_string(i % kAddresses);
+                manager_->getObjectsAtPath(
+                    KVRequestCache::kItemPath, {{"n", i % kAddresses}},
+                    [&, expected](const PXObjectRequestOperationPtr&, const PXMappingResult& result) {
+                        auto item = result.firstObject<ItemAnswer>();
+                        if (!item || item->query != expected) ++wrongAnswer;
+                        ++succeeded;
+                        ++done;
+                    },
+                    [&](const PXObjectRequestOperationPtr&, const NSErrorPtr&) { ++done; });
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == kRequests; }, 300)) << done << " of " << kRequests;
+    EXPECT_EQ(wrongAnswer, 0);
+    EXPECT_EQ(succeeded, kRequests);
+    EXPECT_LE(hits(KVRequestCache::kItemPath), kRequests);
+}
+
 TEST_F(ObjectManagerTest, CancelAllGetsLeavesPostsAlone) {
     KVServerFault slow;
     slow.delayMs = 300;
@@ -177,6 +220,88 @@ TEST_F(ObjectManagerTest, CancelAllGetsLeavesPostsAlone) {
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return get.done && post.done; }));
     EXPECT_TRUE(get.error);
     EXPECT_FALSE(post.error);
+}
+
+TEST_F(ObjectManagerTest, DeleteWithNothingToMapSucceedsOtherMethodsFail) {
+    for (const char* method : {"GET", "DELETE"}) {
+        server.route(KVServerHost::API, method, "/lw/test/empty",
+                     [](const KVServerRequest&) { return KVServerResponse::text("", "application/json", 204); });
+        server.route(KVServerHost::API, method, "/lw/test/wrapped", [](const KVServerRequest&) {
+            return KVServerResponse::json({{"data", {{"path", "/wrapped"}, {"version", 3}}}});
+        });
+    }
+    struct Case {
+        std::string method, path;
+        std::optional<std::string> keyPath;
+        PXRequestMethod descriptorMethod;
+        long errorCode;  // 0: success
+        size_t objects;
+    } cases[] = {
+        {"DELETE", "/lw/test/empty", std::nullopt, PXRequestMethodAny, 0, 0},
+        {"GET", "/lw/test/empty", std::nullopt, PXRequestMethodAny, PXMappingErrorNotFound, 0},
+        {"DELETE", "/lw/test/wrapped", "missing", PXRequestMethodAny, 0, 0},
+        {"GET", "/lw/test/wrapped", "missing", PXRequestMethodAny, PXMappingErrorNotFound, 0},
+        {"DELETE", "/lw/test/wrapped", "data", PXRequestMethodAny, 0, 1},
+        {"GET", "/lw/test/wrapped", "data", PXRequestMethodAny, 0, 1},
+        // No descriptor for the method at all: nothing was looked for, nothing is missing.
+        {"GET", "/lw/test/wrapped", "missing", 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method + " " + c.path + " at " + c.keyPath.value_or("(root)"));
+        auto descriptor = PXResponseDescriptor::forModel<ItemAnswer>(c.keyPath);
+        descriptor.method = c.descriptorMethod;
+        NSErrorPtr error;
+        MappedOutcome outcome;
+        auto [success, failure] = outcomeCallbacks(outcome);
+        auto operation = manager_->objectRequestOperationWithRequest(
+            manager_->requestWithMethod(c.method, c.path, nullptr, &error), {descriptor}, success, failure);
+        manager_->enqueueObjectRequestOperation(operation);
+        wait(outcome);
+        if (c.errorCode) {
+            ASSERT_TRUE(outcome.error);
+            EXPECT_EQ(outcome.error->domain, PXMappingErrorDomain);
+            EXPECT_EQ(outcome.error->code, c.errorCode);
+            EXPECT_FALSE(operation->mappingResult());
+            continue;
+        }
+        ASSERT_TRUE(outcome.result) << (outcome.error ? outcome.error->localizedDescription() : "");
+        ASSERT_EQ(outcome.result->array.size(), c.objects);
+        if (c.objects) EXPECT_EQ(outcome.result->firstObject<ItemAnswer>()->version, 3);
+    }
+}
+
+TEST_F(ObjectManagerTest, ParametersAreWrittenInTheProvidersStringEncoding) {
+    auto provider = manager_->requestProvider();
+    provider->stringEncoding = NSGBKStringEncoding;
+    auto form = send("POST", KVRequestCache::kEchoPath, {{"name", "中文"}, {"n", 2}});
+    ASSERT_TRUE(form.result) << (form.error ? form.error->localizedDescription() : "");
+    EXPECT_EQ(form.result->json["echo"], "n=2&name=%D6%D0%CE%C4");
+    EXPECT_EQ(server.requests().back().header("Content-Type"), "application/x-www-form-urlencoded; charset=gbk");
+
+    auto query = send("GET", KVRequestCache::kItemPath, {{"q", "中"}});
+    ASSERT_TRUE(query.result);
+    EXPECT_EQ(query.result->firstObject<ItemAnswer>()->query, "q=%D6%D0");
+
+    // What the encoding cannot write is refused before anything is sent,
+    // naming the parameter but not its value.
+    const size_t before = server.requests().size();
+    provider->stringEncoding = NSISOLatin1StringEncoding;
+    auto latin = send("POST", KVRequestCache::kEchoPath, {{"password", "秘密"}});
+    ASSERT_TRUE(latin.error);
+    EXPECT_NE(latin.error->localizedDescription().find("\"password\""), std::string::npos);
+    EXPECT_EQ(latin.error->localizedDescription().find("秘密"), std::string::npos);
+    provider->stringEncoding = NSUTF16StringEncoding;  // a form cannot be written in it at all
+    EXPECT_TRUE(send("GET", KVRequestCache::kItemPath, {{"q", "a"}}).error);
+    provider->stringEncoding = NSGBKStringEncoding;
+    provider->parameterEncoding = PXRequestProviderJSONParameterEncoding;  // JSON is UTF-8 only
+    EXPECT_TRUE(send("POST", KVRequestCache::kEchoPath, {{"n", 2}}).error);
+    EXPECT_EQ(server.requests().size(), before);
+
+    provider->stringEncoding = NSASCIIStringEncoding;
+    auto ascii = send("POST", KVRequestCache::kEchoPath, {{"name", "é"}});
+    ASSERT_TRUE(ascii.result);
+    EXPECT_EQ(ascii.result->json["echo"], R"({"name":"\u00e9"})");
+    EXPECT_EQ(server.requests().back().header("Content-Type"), "application/json; charset=us-ascii");
 }
 
 // GET lw/cache/item as a request description.
@@ -232,11 +357,73 @@ TEST_F(BaseRequestTest, StartWithoutObjectManagerIsReported) {
     EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 0);
 }
 
+// Request classes that register their descriptors on first use; each test
+// below uses its own, since a class registers once per process.
+template <int Tag>
+struct FirstUseRequest : LWBaseRequest {
+    std::string requestUrl() const override { return KVRequestCache::kItemPath; }
+    static PXResponseDescriptor responseDescriptor() {
+        auto descriptor = PXResponseDescriptor::forModel<ItemAnswer>();
+        descriptor.pathPrefix = "/lw/cache/item?" + std::to_string(Tag);  // tells the classes' descriptors apart
+        return descriptor;
+    }
+    std::vector<PXResponseDescriptor> responseDescriptors() const override { return {responseDescriptor()}; }
+    std::optional<PXRequestDescriptor> requestDescriptor() const override {
+        return PXRequestDescriptor::forModel<ItemAnswer>("tag" + std::to_string(Tag));
+    }
+};
+
+template <int Tag>
+size_t registered(const std::shared_ptr<PXObjectManager>& manager) {
+    const auto responses = manager->responseDescriptors();
+    const auto requests = manager->requestDescriptors();
+    return std::count(responses.begin(), responses.end(), FirstUseRequest<Tag>::responseDescriptor()) +
+           std::count(requests.begin(), requests.end(), *FirstUseRequest<Tag>().requestDescriptor());
+}
+
+TEST_F(BaseRequestTest, ClassRegistersWithTheSharedManagerOnItsFirstStart) {
+    auto other = pinnedManager(server);
+    ASSERT_EQ(PXObjectManager::sharedManager(), manager_);
+    EXPECT_EQ(registered<1>(manager_), 0u);
+    run(std::make_shared<FirstUseRequest<1>>(), other);
+    EXPECT_EQ(registered<1>(manager_), 2u) << "the shared manager, whatever manager the request used";
+    EXPECT_EQ(registered<1>(other), 0u);
+    manager_->removeResponseDescriptor(FirstUseRequest<1>::responseDescriptor());
+    run(std::make_shared<FirstUseRequest<1>>(), other);
+    EXPECT_EQ(registered<1>(manager_), 1u) << "once per class: the removed descriptor stays removed";
+
+    // First used while there is no shared manager: nothing then, nor later
+    // on its own; registerInMananger does it on request.
+    PXObjectManager::setSharedManager(nullptr);
+    run(std::make_shared<FirstUseRequest<2>>(), other);
+    PXObjectManager::setSharedManager(manager_);
+    run(std::make_shared<FirstUseRequest<2>>(), other);
+    EXPECT_EQ(registered<2>(manager_), 0u);
+    FirstUseRequest<2>().registerInMananger(manager_);
+    EXPECT_EQ(registered<2>(manager_), 2u);
+}
+
+TEST_F(BaseRequestTest, ClassesFirstStartedOnManyThreadsAtOnceRegisterSafely) {
+    std::vector<std::thread> threads;
+    std::atomic<int> done{0};
+    std::vector<std::shared_ptr<LWBaseRequest>> requests = {
+        std::make_shared<FirstUseRequest<3>>(), std::make_shared<FirstUseRequest<4>>(),
+        std::make_shared<FirstUseRequest<5>>(), std::make_shared<FirstUseRequest<6>>()};
+    for (auto& request : requests) {
+        request->setCompletionBlockWithSuccess([&](auto&, auto&) { ++done; }, [&](auto&, auto&) { ++done; });
+        threads.emplace_back([request, this] {
+            request->startWithManager(manager_);
+            for (int i = 0; i < 200; ++i) (void)manager_->responseDescriptors();  // readers meanwhile
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == 4; }));
+    EXPECT_EQ(registered<3>(manager_) + registered<4>(manager_) + registered<5>(manager_) + registered<6>(manager_),
+              8u);
+}
+
 TEST_F(BaseRequestTest, CachedCallUsesItsCustomKeyAndReportsOnce) {
-    manager_->registerHTTPRequestOperationClass(
-        {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
-             return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
-         }});
+    registerCacheAwareTransport();
     auto first = std::make_shared<ItemRequest>();
     first->cacheId = 1;
     first->key = "item-feed";

@@ -467,7 +467,13 @@ TEST_F(ObjectRoutingTest, InvalidResultFailsWithTheMappingErrorAndKeepsItsMoment
     manager_->validResultBlock = [](const PXObjectRequestOperation& op) { return !op.mappingResult()->array.empty(); };
     RoutedOutcome outcome;
     auto [success, failure] = into(outcome);
-    manager_->getObjectsAtPath("lw/cache/item", nullptr, success, failure);
+    NSErrorPtr error;
+    auto operation = manager_->objectRequestOperationWithRequest(
+        manager_->requestWithMethod("GET", "lw/cache/item", nullptr, &error), success, failure);
+    // The key path is there with nothing in it: found, and mapped to no object.
+    operation->setWillMapDeserializedResponseBlock(
+        [](const nlohmann::json&) { return nlohmann::json{{"missing", nlohmann::json::array()}}; });
+    manager_->enqueueObjectRequestOperation(operation);
     wait(outcome);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->domain, PXMappingErrorDomain);

@@ -120,12 +120,69 @@ TEST_F(OperationTest, DefaultPolicyServesStoredAnswerWithoutNetworkAlsoAfterRela
     EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
 }
 
+TEST_F(OperationTest, AnotherProcessFindsTheStoredAnswer) {
+    auto r = request(KVRequestCache::kItemPath, 1);
+    auto first = send(r);
+    ASSERT_TRUE(first.succeeded);
+    auto [status, output] = CacheChild(container_.str(), KVClock::wallNow(), "read", r->lw_cacheKey()).finish();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(output, first.body);
+    EXPECT_EQ(CacheChild(container_.str(), KVClock::wallNow(), "read", "no-such-key").finish().first, 3);
+}
+
 TEST_F(OperationTest, WriteOnlyPolicyNeverServesEvenOffline) {
     ASSERT_TRUE(send(request(KVRequestCache::kItemPath, 2)).succeeded);
     offline(KVRequestCache::kItemPath);
     auto outcome = send(request(KVRequestCache::kItemPath, 2));
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_TRUE(outcome.error);
+}
+
+TEST_F(OperationTest, DefaultAndWriteOnlyPoliciesThroughFreshExpiredAndOffline) {
+    // Each step: whether it is served, from the cache, and the network hits after it.
+    struct Step {
+        const char* what;
+        bool offline;
+        double advance;
+        bool succeeded, fromCache;
+        int hits;
+    };
+    struct Case {
+        uint64_t policy;
+        std::vector<Step> steps;
+    } cases[] = {
+        {1, {{"first", false, 0, true, false, 1},
+             {"fresh", false, 0, true, true, 1},
+             {"fresh, offline", true, 0, true, true, 1},
+             {"expired", false, 61, true, false, 2},
+             {"stored again", false, 0, true, true, 2},
+             {"expired, offline", true, 61, false, false, 2}}},
+        {2, {{"first", false, 0, true, false, 1},
+             {"fresh", false, 0, true, false, 2},
+             {"fresh, offline", true, 0, false, false, 2},
+             {"expired", false, 61, true, false, 3},
+             {"expired, offline", true, 61, false, false, 3}}},
+    };
+    for (const Case& c : cases) {
+        server.reset();
+        KVRequestCache::install(server);
+        bool emptied = false;
+        manager->removeAllCachedResponsesOnCompletion([&] { emptied = true; });
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return emptied; }));
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE("policy " + std::to_string(c.policy) + ": " + step.what);
+            server.clearFaults();
+            if (step.offline) offline(KVRequestCache::kItemPath);
+            KVClock::advance(step.advance);
+            auto r = request(KVRequestCache::kItemPath, c.policy);
+            r->setLw_cacheExpireTimeInterval(60);
+            auto outcome = send(r);
+            EXPECT_EQ(outcome.succeeded, step.succeeded);
+            EXPECT_EQ(outcome.fromCache, step.fromCache);
+            EXPECT_FALSE(outcome.stale) << "these policies never stand in with an old answer";
+            EXPECT_EQ(hits(KVRequestCache::kItemPath), step.hits);
+        }
+    }
 }
 
 TEST_F(OperationTest, HttpPolicyFreshStaleRevalidatedAndOffline) {
@@ -200,6 +257,67 @@ TEST_F(OperationTest, CancelBeforeStartSendsNothingAndSecondStartSendsOnce) {
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return once.done; }));
     RunLoop::main().runUntilIdle(10);
     EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+}
+
+TEST_F(OperationTest, PauseHoldsATransferUnderWayAndResumeBringsTheWholeBody) {
+    KVRequestCache::HeldAnswer held(server);
+    Outcome outcome;
+    auto op = operation(request(KVRequestCache::kHeldPath), outcome);
+    op->start();
+    auto transport = std::dynamic_pointer_cast<PXURLSessionOperation>(op->httpRequestOperation());
+    ASSERT_TRUE(transport);
+    const auto head = static_cast<int64_t>(held.head().size());
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return transport->dataTask() && transport->dataTask()->countOfBytesReceived() == head; }));
+    op->pause();
+    EXPECT_TRUE(op->isPaused());
+    EXPECT_FALSE(transport->isExecuting());
+    EXPECT_TRUE(send(request(KVRequestCache::kItemPath)).succeeded);  // the engine has taken the pause
+
+    held.release();  // the rest reaches this side's socket and stays there
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return held.restWritten(); }));
+    EXPECT_TRUE(send(request(KVRequestCache::kItemPath)).succeeded);  // the engine has turned since
+    EXPECT_EQ(transport->dataTask()->countOfBytesReceived(), head);
+    EXPECT_FALSE(outcome.done);
+
+    op->resume();
+    EXPECT_FALSE(op->isPaused());
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return outcome.done; }));
+    ASSERT_TRUE(outcome.succeeded) << (outcome.error ? outcome.error->localizedDescription() : "");
+    EXPECT_TRUE(outcome.body == held.head() + held.rest()) << "the body did not arrive whole";
+}
+
+TEST_F(OperationTest, ResponseTextIsReadInTheAnswersCharacterSet) {
+    struct Case {
+        std::string contentType;
+        std::string body;
+        std::optional<std::string> text;
+        NSStringEncoding encoding;
+    } cases[] = {
+        {"text/plain; charset=gbk", "\xd6\xd0\xce\xc4", "中文", NSGBKStringEncoding},
+        {"text/plain; charset=ISO-8859-1", "caf\xe9", "café", NSISOLatin1StringEncoding},
+        {"text/plain", "中文", "中文", NSUTF8StringEncoding},                      // none named: UTF-8
+        {"text/plain; charset=x-unknown", "中文", "中文", NSUTF8StringEncoding},   // unknown: UTF-8
+        {"text/plain; charset=shift_jis", "\x81", std::nullopt, NSShiftJISStringEncoding},  // not valid there
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentType);
+        const std::string path = "/lw/test/text" + std::to_string(n++);
+        server.route(KVServerHost::API, "GET", path,
+                     [c](const KVServerRequest&) { return KVServerResponse::text(c.body, c.contentType); });
+        auto transport = PXURLSessionOperation::create(request(path));
+        transport->setSecurityPolicy(pinned);
+        EXPECT_EQ(transport->responseString(), std::nullopt) << "no text before the answer";
+        EXPECT_EQ(transport->responseStringEncoding(), 0u);
+        bool done = false;
+        transport->setHTTPCompletionBlockWithSuccess([&](const std::optional<NSData>&) { done = true; },
+                                                     [&](const NSErrorPtr&) { done = true; });
+        transport->start();
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return done; }));
+        EXPECT_EQ(transport->responseStringEncoding(), c.encoding);
+        EXPECT_EQ(transport->responseString(), c.text);
+    }
 }
 
 TEST_F(OperationTest, WireCarriesTracingHeadersAndCredentialButLogsNoSecrets) {

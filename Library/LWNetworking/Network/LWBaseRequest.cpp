@@ -1,6 +1,9 @@
 #include "LWNetworking/Network/LWBaseRequest.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <typeindex>
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSCharacterSet.h"
@@ -142,6 +145,7 @@ void LWBaseRequest::decorate(LWURLRequest& request, const std::shared_ptr<PXObje
 }
 
 void LWBaseRequest::startWithManager(std::shared_ptr<PXObjectManager> manager) {
+    registerClassOnFirstUse();
     if (!manager) manager = defaultObjectManager();
     auto self = shared_from_this();
     if (!manager) {
@@ -219,4 +223,17 @@ void LWBaseRequest::registerInMananger(const std::shared_ptr<PXObjectManager>& m
     if (!manager) return;
     manager->addResponseDescriptorsFromArray(responseDescriptors());
     if (auto descriptor = requestDescriptor()) manager->addRequestDescriptor(std::move(*descriptor));
+}
+
+void LWBaseRequest::registerClassOnFirstUse() const {
+    static std::mutex mutex;
+    static std::set<std::type_index> used;
+    {
+        std::lock_guard lock(mutex);
+        if (!used.insert(std::type_index(typeid(*this))).second) return;
+    }
+    auto manager = PXObjectManager::sharedManager();
+    if (!manager) return;
+    if (auto descriptor = requestDescriptor()) manager->addRequestDescriptor(std::move(*descriptor));
+    manager->addResponseDescriptorsFromArray(responseDescriptors());
 }

@@ -5,6 +5,9 @@
 // reports the outcome to the delegate (first) and the callbacks (then), once
 // per start.
 //
+// Each request class registers its descriptors with the shared manager on
+// the first start of one of its requests (registerClassOnFirstUse).
+//
 // Beyond the plain design: a start without an object manager reports an
 // error instead of doing nothing; a custom cache key (customCacheKey) is the
 // key the cache files the answer under; extra query parameters are
@@ -117,6 +120,12 @@ public:
     // Adds the response descriptors, then the request descriptor, to the
     // manager (descriptors it holds already are not added again).
     void registerInMananger(const std::shared_ptr<PXObjectManager>& manager) const;
+    // Once per request class (its dynamic type), on the first start of one
+    // of its requests: its request descriptor, then its response
+    // descriptors, go to the shared manager, whatever manager the request
+    // itself uses. A class first started while there is no shared manager
+    // registers nothing then (registerInMananger can do it later).
+    void registerClassOnFirstUse() const;
 
     // Switches a manager's cache-aware transport to the mock one and back.
     static void enableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager);

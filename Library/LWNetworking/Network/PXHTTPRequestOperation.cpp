@@ -1,10 +1,73 @@
 #include "LWNetworking/Network/PXHTTPRequestOperation.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include "Foundation/NSNotificationCenter.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
 #include "LWNetworking/Network/LWMockHTTPRequestOperation.h"
 #include "LWNetworking/Network/PXRequestTypeOperation.h"
 #include "LWNetworking/Network/PXURLSessionOperation.h"
+
+namespace {
+
+// Re-posts an inner operation's start and end notifications under the
+// wrapper's names. One observer per inner name serves every wrapper and
+// finds the wrapper by the posting object: an observer per wrapper made
+// each registration and each post walk every other one, so thousands of
+// operations in flight took minutes to build and to finish.
+class NotificationRelay {
+public:
+    static NotificationRelay& shared() {
+        static NotificationRelay relay;
+        return relay;
+    }
+
+    void add(const std::string& innerName, const NSObject* inner, std::weak_ptr<PXHTTPRequestOperation> wrapper,
+             const char* outerName) {
+        bool observe = false;
+        {
+            std::lock_guard lock(mutex_);
+            observe = routes_.find(innerName) == routes_.end();
+            routes_[innerName][inner] = Route{std::move(wrapper), outerName};
+        }
+        if (!observe) return;
+        // Once per name, for the life of the process.
+        NSNotificationCenter::defaultCenter()->addObserverForName(
+            innerName, nullptr, nullptr, [this, innerName](const NSNotification& note) { relay(innerName, note); });
+    }
+
+    void remove(const NSObject* inner) {
+        std::lock_guard lock(mutex_);
+        for (auto& [name, byInner] : routes_) byInner.erase(inner);
+    }
+
+private:
+    struct Route {
+        std::weak_ptr<PXHTTPRequestOperation> wrapper;
+        const char* outerName = nullptr;
+    };
+
+    void relay(const std::string& innerName, const NSNotification& note) {
+        std::shared_ptr<PXHTTPRequestOperation> wrapper;
+        const char* outerName = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            auto byInner = routes_.find(innerName);
+            if (byInner == routes_.end()) return;
+            auto route = byInner->second.find(note.object.get());
+            if (route == byInner->second.end()) return;
+            wrapper = route->second.wrapper.lock();
+            outerName = route->second.outerName;
+        }
+        if (wrapper) NSNotificationCenter::defaultCenter()->postNotificationName(outerName, wrapper);
+    }
+
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::unordered_map<const NSObject*, Route>> routes_;
+};
+
+}  // namespace
 
 std::shared_ptr<PXHTTPRequestOperation> PXHTTPRequestOperation::create(LWURLRequestPtr request,
                                                                        std::shared_ptr<NSURL> baseURL) {
@@ -24,22 +87,18 @@ void PXHTTPRequestOperation::setUp(LWURLRequestPtr request, std::shared_ptr<NSUR
     httpRequestOperation_ = operationClass->factory(request, std::move(baseURL));
 
     std::weak_ptr<PXHTTPRequestOperation> weak = self_as<PXHTTPRequestOperation>();
-    auto center = NSNotificationCenter::defaultCenter();
+    const id inner = httpRequestOperation_;
+    relayedFrom_ = inner.get();
     const std::pair<std::string, const char*> relays[] = {
         {httpRequestOperation_->httpRequestStartNotification(), PXHTTPRequestOperationDidStartNotification},
         {httpRequestOperation_->httpRequestEndNotification(), PXHTTPRequestOperationDidFinishNotification},
     };
-    for (const auto& [inner, outer] : relays) {
-        if (inner.empty()) continue;
-        observations_.push_back(center->addObserverForName(
-            inner, httpRequestOperation_, nullptr, [weak, name = std::string(outer)](const NSNotification&) {
-                if (auto self = weak.lock()) NSNotificationCenter::defaultCenter()->postNotificationName(name, self);
-            }));
-    }
+    for (const auto& [innerName, outer] : relays)
+        if (!innerName.empty()) NotificationRelay::shared().add(innerName, relayedFrom_, weak, outer);
 }
 
 PXHTTPRequestOperation::~PXHTTPRequestOperation() {
-    for (const id& token : observations_) NSNotificationCenter::defaultCenter()->removeObserver(token);
+    if (relayedFrom_) NotificationRelay::shared().remove(relayedFrom_);
 }
 
 void PXHTTPRequestOperation::start() { httpRequestOperation_->start(); }

@@ -89,7 +89,7 @@ private:
     PXHTTPRequestOperationProtocolPtr httpRequestOperation_;
     std::string requestClassName_;
     std::shared_ptr<NSURL> baseURL_;
-    std::vector<id> observations_;
+    const NSObject* relayedFrom_ = nullptr;  // the inner operation whose notifications are re-posted
 };
 
 using PXHTTPRequestOperationPtr = std::shared_ptr<PXHTTPRequestOperation>;

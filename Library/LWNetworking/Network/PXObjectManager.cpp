@@ -23,7 +23,12 @@ std::string PXStringFromRequestMethod(PXRequestMethod method) {
 PXObjectManager::PXObjectManager(std::shared_ptr<PXRequestProvider> provider)
     : requestProvider_(std::move(provider)),
       router_(std::make_shared<PXRouter>(requestProvider_->baseURL())),
-      operationQueue_(std::make_shared<NSOperationQueue>(dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT))) {
+      // Operations start one at a time (their transfers then run side by
+      // side): a start may read the response cache synchronously, and
+      // thousands of starts at once on the shared pool would each hold a
+      // worker waiting for the cache's queue, which then finds no worker to
+      // run on.
+      operationQueue_(std::make_shared<NSOperationQueue>(nullptr, "PXObjectManager operation queue")) {
     switch (requestProvider_->parameterEncoding) {
         case PXRequestProviderJSONParameterEncoding:
             requestSerializationMIMEType_ = "application/json";
@@ -64,7 +69,24 @@ void PXObjectManager::setSharedManager(std::shared_ptr<PXObjectManager> manager)
     sharedSlot() = std::move(manager);
 }
 
+std::vector<PXRequestDescriptor> PXObjectManager::requestDescriptors() const {
+    std::lock_guard lock(descriptorsMutex_);
+    return requestDescriptors_;
+}
+
+std::vector<PXResponseDescriptor> PXObjectManager::responseDescriptors() const {
+    std::lock_guard lock(descriptorsMutex_);
+    return responseDescriptors_;
+}
+
+bool PXObjectManager::responseMapsObject(const LWHTTPModel& object) const {
+    std::lock_guard lock(descriptorsMutex_);
+    return std::any_of(responseDescriptors_.begin(), responseDescriptors_.end(),
+                       [&](const PXResponseDescriptor& d) { return d.objectClass && d.objectClass.isKindOf(object); });
+}
+
 void PXObjectManager::addRequestDescriptor(PXRequestDescriptor descriptor) {
+    std::lock_guard lock(descriptorsMutex_);
     if (std::find(requestDescriptors_.begin(), requestDescriptors_.end(), descriptor) != requestDescriptors_.end())
         return;
     requestDescriptors_.push_back(std::move(descriptor));
@@ -75,13 +97,16 @@ void PXObjectManager::addRequestDescriptorsFromArray(std::vector<PXRequestDescri
 }
 
 void PXObjectManager::removeRequestDescriptor(const PXRequestDescriptor& descriptor) {
+    std::lock_guard lock(descriptorsMutex_);
     std::erase(requestDescriptors_, descriptor);
 }
 
 void PXObjectManager::addResponseDescriptor(PXResponseDescriptor descriptor) {
+    auto base = baseURL();
+    std::lock_guard lock(descriptorsMutex_);
     if (std::find(responseDescriptors_.begin(), responseDescriptors_.end(), descriptor) != responseDescriptors_.end())
         return;
-    descriptor.baseURL = baseURL();
+    descriptor.baseURL = std::move(base);
     responseDescriptors_.push_back(std::move(descriptor));
 }
 
@@ -90,11 +115,13 @@ void PXObjectManager::addResponseDescriptorsFromArray(std::vector<PXResponseDesc
 }
 
 void PXObjectManager::removeResponseDescriptor(const PXResponseDescriptor& descriptor) {
+    std::lock_guard lock(descriptorsMutex_);
     std::erase(responseDescriptors_, descriptor);
 }
 
-const PXRequestDescriptor* PXObjectManager::requestDescriptorForObject(const LWHTTPModel& object,
-                                                                       PXRequestMethod method) const {
+std::optional<PXRequestDescriptor> PXObjectManager::requestDescriptorForObject(const LWHTTPModel& object,
+                                                                             PXRequestMethod method) const {
+    std::lock_guard lock(descriptorsMutex_);
     // The object's own class first, then the classes it derives from; within
     // each, the exact method before a mask that holds it.
     for (int pass = 0; pass < 4; ++pass) {
@@ -103,10 +130,10 @@ const PXRequestDescriptor* PXObjectManager::requestDescriptorForObject(const LWH
             if (!d.objectClass) continue;
             if (exactClass ? !d.objectClass.isMemberOf(object) : !d.objectClass.isKindOf(object)) continue;
             if (exactMethod ? d.method != method : !(d.method & method)) continue;
-            return &d;
+            return d;
         }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 namespace {
@@ -154,7 +181,7 @@ std::optional<nlohmann::json> PXObjectManager::mergedParametersWithObject(const 
                                                                           NSErrorPtr* error) const {
     nlohmann::json objectParameters;
     if (object && method != 1 && method != 8) {
-        if (const PXRequestDescriptor* d = requestDescriptorForObject(*object, method)) {
+        if (const auto d = requestDescriptorForObject(*object, method)) {
             nlohmann::json values = d->parametersOfObject(*object);
             if (d->rootKeyPath && !d->rootKeyPath->empty())
                 setAtKeyPath(objectParameters, *d->rootKeyPath, std::move(values));
@@ -173,7 +200,7 @@ std::optional<nlohmann::json> PXObjectManager::mergedParametersWithObjects(const
     if (method != 1 && method != 8) {
         for (const PXObjectPtr& object : objects) {
             if (!object) continue;
-            const PXRequestDescriptor* d = requestDescriptorForObject(*object, method);
+            const auto d = requestDescriptorForObject(*object, method);
             if (!d) continue;
             nlohmann::json values = d->parametersOfObject(*object);
             if (d->rootKeyPath && !d->rootKeyPath->empty()) {
@@ -288,7 +315,7 @@ LWURLRequestPtr PXObjectManager::multipartFormRequestWithMethod(
 PXObjectRequestOperationPtr PXObjectManager::objectRequestOperationWithRequest(
     const LWURLRequestPtr& request, PXObjectRequestOperation::Success success,
     PXObjectRequestOperation::Failure failure) {
-    return objectRequestOperationWithRequest(request, responseDescriptors_, std::move(success), std::move(failure));
+    return objectRequestOperationWithRequest(request, responseDescriptors(), std::move(success), std::move(failure));
 }
 
 PXObjectRequestOperationPtr PXObjectManager::objectRequestOperationWithRequest(
@@ -355,12 +382,7 @@ PXObjectRequestOperationPtr PXObjectManager::appropriateObjectRequestOperationWi
     if (!request) return nullptr;
     auto operation = objectRequestOperationWithRequest(request, nullptr, nullptr);
     operation->mappingMetadata = std::move(metadata);
-    if (object)
-        for (const PXResponseDescriptor& d : responseDescriptors_)
-            if (d.objectClass && d.objectClass.isKindOf(*object)) {
-                operation->targetObject = object;
-                break;
-            }
+    if (object && responseMapsObject(*object)) operation->targetObject = object;
     return operation;
 }
 
@@ -415,7 +437,7 @@ PXObjectRequestOperationPtr PXObjectManager::getObjectsAtPathForRelationship(
 
 std::shared_ptr<PXPaginator> PXObjectManager::paginatorWithPathPattern(const std::string& pathPattern,
                                                                        const nlohmann::json& parameters) {
-    return PXPaginator::create(shared_from_this(), pathPattern, parameters, paginationMapping, responseDescriptors_);
+    return PXPaginator::create(shared_from_this(), pathPattern, parameters, paginationMapping, responseDescriptors());
 }
 
 void PXObjectManager::enqueueBatchOfObjectRequestOperations(const std::vector<PXObjectRequestOperationPtr>& operations,
@@ -465,11 +487,7 @@ void PXObjectManager::enqueueBatchOfObjectRequestOperationsWithRoute(const PXRou
         if (!request) continue;
         auto operation = objectRequestOperationWithRequest(request, nullptr, nullptr);
         operation->mappingMetadata = {{"routing", {{"parameters", values}, {"route", route.pathPattern}}}};
-        for (const PXResponseDescriptor& d : responseDescriptors_)
-            if (d.objectClass && d.objectClass.isKindOf(*object)) {
-                operation->targetObject = object;
-                break;
-            }
+        if (responseMapsObject(*object)) operation->targetObject = object;
         operations.push_back(operation);
     }
     enqueueBatchOfObjectRequestOperations(operations, std::move(progress), std::move(completion));

@@ -72,12 +72,14 @@ public:
     void addRequestDescriptor(PXRequestDescriptor descriptor);
     void addRequestDescriptorsFromArray(std::vector<PXRequestDescriptor> descriptors);
     void removeRequestDescriptor(const PXRequestDescriptor& descriptor);
-    const std::vector<PXRequestDescriptor>& requestDescriptors() const { return requestDescriptors_; }
+    // Copies: request classes register descriptors on their first start,
+    // from any thread, while other requests read them.
+    std::vector<PXRequestDescriptor> requestDescriptors() const;
     // The descriptor takes the manager's base URL.
     void addResponseDescriptor(PXResponseDescriptor descriptor);
     void addResponseDescriptorsFromArray(std::vector<PXResponseDescriptor> descriptors);
     void removeResponseDescriptor(const PXResponseDescriptor& descriptor);
-    const std::vector<PXResponseDescriptor>& responseDescriptors() const { return responseDescriptors_; }
+    std::vector<PXResponseDescriptor> responseDescriptors() const;
 
     // The object's parameters (see above) with the given ones over them;
     // nullopt with the error when they cannot be merged.
@@ -129,6 +131,8 @@ public:
     // queue start it; an operation queued before is left alone.
     void enqueueObjectRequestOperation(const PXObjectRequestOperationPtr& operation);
     // Where queued operations start: concurrent, over a global queue.
+    // Where enqueued operations are started, one at a time; their transfers
+    // and outcomes do not wait for each other.
     const std::shared_ptr<NSOperationQueue>& operationQueue() const { return operationQueue_; }
     void setOperationQueue(std::shared_ptr<NSOperationQueue> queue) { operationQueue_ = std::move(queue); }
 
@@ -208,7 +212,9 @@ public:
     explicit PXObjectManager(std::shared_ptr<PXRequestProvider> provider);
 
 private:
-    const PXRequestDescriptor* requestDescriptorForObject(const LWHTTPModel& object, PXRequestMethod method) const;
+    std::optional<PXRequestDescriptor> requestDescriptorForObject(const LWHTTPModel& object,
+                                                                  PXRequestMethod method) const;
+    bool responseMapsObject(const LWHTTPModel& object) const;
     PXObjectRequestOperationPtr enqueueWithObject(const PXObjectPtr& object, PXRequestMethod method,
                                                   const std::string& path, const nlohmann::json& parameters,
                                                   PXObjectRequestOperation::Success success,
@@ -228,6 +234,7 @@ private:
     std::shared_ptr<PXRouter> router_;
     std::shared_ptr<NSOperationQueue> operationQueue_;
     std::string requestSerializationMIMEType_;
+    mutable std::mutex descriptorsMutex_;  // guards the two lists below
     std::vector<PXRequestDescriptor> requestDescriptors_;
     std::vector<PXResponseDescriptor> responseDescriptors_;
     std::vector<PXHTTPOperationClass> transports_;  // oldest first

@@ -71,10 +71,13 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
     if (rewrite) result.json = rewrite(result.json);
     auto response = httpRequestOperation_->response();
     const long status = response ? response->statusCode() : 200;
+    bool matched = false, found = false;
     for (const PXResponseDescriptor& descriptor : responseDescriptors_) {
         if (!descriptor.mapper || !descriptor.matches(*httpRequestOperation_->request(), status)) continue;
+        matched = true;
         const nlohmann::json* node = descriptor.keyPath ? atKeyPath(result.json, *descriptor.keyPath) : &result.json;
-        if (!node) continue;
+        if (!node || node->is_null()) continue;
+        found = true;
         NSErrorPtr error;
         if (node->is_array()) {
             for (const auto& element : *node)
@@ -92,6 +95,10 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
     }
     mappingResult_ = std::move(result);
     responseMapped_ = true;
+    if (matched && !found)
+        return NSError::errorWithDomain(
+            PXMappingErrorDomain, PXMappingErrorNotFound,
+            {{NSLocalizedDescriptionKey, "No mappable object representations were found at the key paths searched."}});
     return nullptr;
 }
 
@@ -118,6 +125,15 @@ void PXObjectRequestOperation::start() {
             }
             self->mappingDidStartDate_ = KVClock::wallNow();
             NSErrorPtr error = self->map(self->httpRequestOperation_->responseData());
+            if (error && error->domain == PXMappingErrorDomain && error->code == PXMappingErrorNotFound) {
+                // A deletion is often answered with nothing (or nothing the
+                // descriptors know): that is its success, with whatever was
+                // mapped. Any other request has failed to bring its objects.
+                if (self->httpRequestOperation_->request()->HTTPMethod() == "DELETE")
+                    error = nullptr;
+                else
+                    self->mappingResult_.reset();
+            }
             if (!error && self->validResultBlock && !self->validResultBlock(*self)) {
                 std::string described;
                 for (const auto& model : self->mappingResult_->array) {

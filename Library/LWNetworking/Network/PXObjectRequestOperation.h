@@ -2,7 +2,9 @@
 // maps it to models through the first response descriptor that matches the
 // status code and path, checks it with the validity test, and reports success
 // (with the mapping result) or failure on the callback queue (main unless
-// set). A body that is not JSON is an error, not an empty result.
+// set). A body that is not JSON is an error, not an empty result; so is an
+// answer in which the matching descriptors find nothing to map, except for a
+// DELETE.
 //
 // It posts "PXObjectRequestOperationDidStartNotification" when it starts and
 // "PXObjectRequestOperationDidFinishNotification" when it finishes (object:
@@ -38,6 +40,9 @@ inline const char* const PXObjectRequestOperationDidFinishNotification = "PXObje
 // The domain of the errors an object request operation makes itself.
 inline const std::string PXMappingErrorDomain = "org.zephrin.Zephrin.ErrorDomain";
 inline constexpr long PXOperationCancelledError = 2;
+// Descriptors matched the answer but found nothing at their key paths (or
+// no body): a failure, except for a DELETE, which succeeds with what there is.
+inline constexpr long PXMappingErrorNotFound = 1001;
 inline constexpr long PXMappingErrorFromMappingResult = 1004;
 inline constexpr PXRequestMethod PXRequestMethodAny = 127;
 PXRequestMethod PXRequestMethodFromString(const std::string& method);

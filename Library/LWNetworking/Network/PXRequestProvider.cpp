@@ -129,6 +129,49 @@ std::string PXRequestProvider::queryString(const nlohmann::json& parameters) {
     return query;
 }
 
+namespace {
+
+NSErrorPtr encodingError(const std::string& text) {
+    return NSError::errorWithDomain(LWNetworkingErrorDomain, -1017, {{NSLocalizedDescriptionKey, text}});
+}
+
+std::string encodingName(NSStringEncoding encoding) {
+    return NSStringEncodingIANACharSetName(encoding).value_or("encoding " + std::to_string(encoding));
+}
+
+}  // namespace
+
+std::optional<std::string> PXRequestProvider::queryString(const nlohmann::json& parameters, NSStringEncoding encoding,
+                                                          NSErrorPtr* error) {
+    if (encoding == NSUTF8StringEncoding) return queryString(parameters);
+    // '=' and '&' stay single bytes only in an encoding that keeps ASCII.
+    if (!NSStringEncodingIsASCIICompatible(encoding)) {
+        NSErrorSet(error, encodingError("parameters cannot be written as a form or a query in " +
+                                        encodingName(encoding)));
+        return std::nullopt;
+    }
+    // The message names the parameter, never its value (it may be a secret).
+    auto encoded = [&](const std::string& text, const std::string& key) -> std::optional<std::string> {
+        auto bytes = NSStringDataUsingEncoding(text, encoding);
+        if (!bytes) {
+            NSErrorSet(error, encodingError("the parameter \"" + key + "\" has characters that " +
+                                            encodingName(encoding) + " cannot write"));
+            return std::nullopt;
+        }
+        return percentEncode(std::string(bytes->begin(), bytes->end()));
+    };
+    if (!parameters.is_object()) return "";
+    std::string query;
+    for (const auto& [key, value] : parameters.items()) {
+        auto name = encoded(key, key);
+        auto text = name ? encoded(value.is_string() ? value.get<std::string>() : value.dump(), key) : std::nullopt;
+        if (!text) return std::nullopt;
+        if (!query.empty()) query += '&';
+        query += *name + "=" + *text;
+    }
+    return query;
+}
+
 LWURLRequestPtr PXRequestProvider::requestWithMethod(const std::string& method, const std::string& path,
                                                      const nlohmann::json& parameters, NSErrorPtr* error) const {
     auto url = NSURL::URLWithString(path, baseURL_);
@@ -142,17 +185,28 @@ LWURLRequestPtr PXRequestProvider::requestWithMethod(const std::string& method, 
     std::string contentType;
     try {
         if (inQuery && parameters.is_object() && !parameters.empty()) {
+            auto query = queryString(parameters, stringEncoding, error);
+            if (!query) return nullptr;
             std::string text = url->absoluteString();
-            text += (url->hasQuery() ? "&" : "?") + queryString(parameters);
+            text += (url->hasQuery() ? "&" : "?") + *query;
             url = NSURL::URLWithString(text);
-        } else if (!inQuery && !parameters.is_null()) {
-            const std::string text = parameterEncoding == PXRequestProviderJSONParameterEncoding
-                                         ? parameters.dump()
-                                         : queryString(parameters);
+        } else if (!inQuery && !parameters.is_null() && parameterEncoding == PXRequestProviderJSONParameterEncoding) {
+            // JSON travels in UTF-8; plain ASCII (every other character
+            // escaped) is the one other form a peer reads as JSON.
+            const bool ascii = stringEncoding == NSASCIIStringEncoding;
+            if (!ascii && stringEncoding != NSUTF8StringEncoding) {
+                NSErrorSet(error, encodingError("a JSON body is written in utf-8 only, not in " +
+                                                encodingName(stringEncoding)));
+                return nullptr;
+            }
+            const std::string text = parameters.dump(-1, ' ', ascii);
             body = NSData(text.begin(), text.end());
-            contentType = parameterEncoding == PXRequestProviderJSONParameterEncoding
-                              ? "application/json; charset=utf-8"
-                              : "application/x-www-form-urlencoded; charset=utf-8";
+            contentType = std::string("application/json; charset=") + (ascii ? "us-ascii" : "utf-8");
+        } else if (!inQuery && !parameters.is_null()) {
+            auto text = queryString(parameters, stringEncoding, error);
+            if (!text) return nullptr;
+            body = NSData(text->begin(), text->end());
+            contentType = "application/x-www-form-urlencoded; charset=" + encodingName(stringEncoding);
         }
     } catch (const nlohmann::json::exception& e) {
         // Text that is not UTF-8 cannot be written: report it, send nothing.
@@ -187,7 +241,13 @@ LWURLRequestPtr PXRequestProvider::multipartFormRequestWithMethod(
         for (const auto& [key, value] : parameters.items()) {
             const std::string text = value.is_string() ? value.get<std::string>()
                                                        : value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-            form.appendPartWithFormData(NSData(text.begin(), text.end()), key);
+            auto bytes = NSStringDataUsingEncoding(text, stringEncoding);
+            if (!bytes) {
+                NSErrorSet(error, encodingError("the form field \"" + key + "\" has characters that " +
+                                                encodingName(stringEncoding) + " cannot write"));
+                return nullptr;
+            }
+            form.appendPartWithFormData(std::move(*bytes), key);
         }
     }
     if (block) block(form);

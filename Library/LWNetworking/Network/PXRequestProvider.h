@@ -26,6 +26,7 @@
 #include "LWNetworking/Network/LWHTTPSessionManager.h"
 #include "LWNetworking/Network/PXHTTPRequestOperationProtocol.h"
 #include "Foundation/NSKeyedArchiver.h"
+#include "Foundation/NSStringEncoding.h"
 #include "Net/KVMultipartFormData.h"
 
 enum PXRequestProviderParameterEncoding : int32_t {
@@ -40,7 +41,13 @@ public:
     explicit PXRequestProvider(const std::shared_ptr<NSURL>& baseURL);
 
     const std::shared_ptr<NSURL>& baseURL() const { return baseURL_; }
-    unsigned long stringEncoding = 4;  // NSUTF8StringEncoding
+    // The encoding parameters are written in: form bodies and queries carry
+    // the percent-encoded bytes of each text in it, and a body's
+    // Content-Type names it ("charset=gbk"). Only encodings that keep ASCII
+    // as it is can write a form or a query; a JSON body is UTF-8 (or plain
+    // ASCII) only. A request the encoding cannot write fails to build, with
+    // the reason, and nothing is sent.
+    NSStringEncoding stringEncoding = NSUTF8StringEncoding;
     PXRequestProviderParameterEncoding parameterEncoding = PXRequestProviderFormURLParameterEncoding;
     std::optional<double> defaultTimeout;
     std::shared_ptr<const LWSecurityPolicy> securityPolicy;
@@ -73,6 +80,11 @@ public:
 
     // "a=1&b=x%20y" with keys in order; nested values as JSON text.
     static std::string queryString(const nlohmann::json& parameters);
+    // The same with each text's bytes in the encoding; nullopt (and the
+    // reason) when a text has no form in it or the encoding cannot write a
+    // query.
+    static std::optional<std::string> queryString(const nlohmann::json& parameters, NSStringEncoding encoding,
+                                                  NSErrorPtr* error);
     static std::string percentEncode(const std::string& text);
 
     // The defaults a new provider sends: the user's languages with their

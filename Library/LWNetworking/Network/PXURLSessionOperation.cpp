@@ -86,21 +86,39 @@ void PXURLSessionOperation::start() {
 }
 
 void PXURLSessionOperation::pause() {
-    std::lock_guard lock(lock_);
-    // A transfer already on the wire runs to its end: only a request not yet
-    // sent can wait.
-    if (!dataTask_ && !finished_) paused_ = true;
+    std::shared_ptr<NSURLSessionTask> task;
+    {
+        std::lock_guard lock(lock_);
+        if (finished_) return;
+        if (!dataTask_) {
+            paused_ = true;  // held from its first byte on
+            return;
+        }
+        task = dataTask_;
+    }
+    task->suspend();
 }
 
 void PXURLSessionOperation::resume() {
-    bool sendNow;
+    bool sendNow = false;
+    std::shared_ptr<NSURLSessionTask> task;
     {
         std::lock_guard lock(lock_);
-        if (!paused_) return;
-        paused_ = false;
-        sendNow = started_;
+        if (paused_) {
+            paused_ = false;
+            sendNow = started_ && !dataTask_;
+        }
+        task = dataTask_;
     }
-    if (sendNow) send();
+    if (sendNow)
+        send();
+    else if (task)
+        task->resume();
+}
+
+std::shared_ptr<NSURLSessionTask> PXURLSessionOperation::dataTask() const {
+    std::lock_guard lock(lock_);
+    return dataTask_;
 }
 
 void PXURLSessionOperation::send() {
@@ -122,11 +140,15 @@ void PXURLSessionOperation::send() {
         task = session->uploadTaskWithStreamedRequest(wire, completion);
     else
         task = session->dataTaskWithRequest(wire, completion);
+    bool hold;
     {
         std::lock_guard lock(lock_);
         dataTask_ = task;
+        hold = paused_;  // a pause that came while the task was being made
+        paused_ = false;
     }
     task->resume();
+    if (hold) task->suspend();
     postOnMain(httpRequestStartNotification(), self);
 }
 
@@ -233,9 +255,22 @@ std::shared_ptr<NSHTTPURLResponse> PXURLSessionOperation::response() const {
     return response_;
 }
 
+NSStringEncoding PXURLSessionOperation::responseStringEncoding() {
+    std::lock_guard lock(lock_);
+    if (!responseStringEncoding_ && response_)
+        responseStringEncoding_ =
+            NSStringEncodingFromIANACharSetName(response_->textEncodingName()).value_or(NSUTF8StringEncoding);
+    return responseStringEncoding_;
+}
+
 std::optional<std::string> PXURLSessionOperation::responseString() {
     std::lock_guard lock(lock_);
-    if (!responseString_ && response_ && responseData_)
-        responseString_ = std::string(responseData_->begin(), responseData_->end());
+    if (!responseString_ && response_ && responseData_) {
+        const NSStringEncoding encoding = responseStringEncoding();
+        if (encoding == NSUTF8StringEncoding)
+            responseString_ = std::string(responseData_->begin(), responseData_->end());
+        else
+            responseString_ = NSStringFromDataInEncoding(*responseData_, encoding);
+    }
     return responseString_;
 }

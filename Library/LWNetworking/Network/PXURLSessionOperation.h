@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 
+#include "Foundation/NSStringEncoding.h"
 #include "LWNetworking/Network/LWHTTPSessionManager.h"
 #include "LWNetworking/Network/PXHTTPRequestOperationProtocol.h"
 #include "Net/NSURLSessionTask.h"
@@ -29,8 +30,9 @@ public:
 
     void start() override;
     void cancel() override;
-    // A request not yet sent waits until resume (a start in between is kept
-    // and carried out by resume); a transfer under way is not interrupted.
+    // Holds the transfer where it is (nothing more is sent or received, the
+    // connection stays open) until resume. A request not yet sent waits
+    // until resume; a start in between is kept and carried out by resume.
     void pause();
     void resume();
     void finishWithoutStarting() override;
@@ -41,9 +43,16 @@ public:
     bool isFinished() const override;
     bool isReady() const { return true; }
     const LWURLRequestPtr& request() const override { return request_; }
+    // The task of the transfer; nullptr before it is sent.
+    std::shared_ptr<NSURLSessionTask> dataTask() const;
     NSErrorPtr error() const override;
     std::optional<NSData> responseData() const override;
+    // The body as UTF-8 text, read in the answer's character set (UTF-8
+    // when it names none, or one not known here); nullopt before the answer
+    // or when the body is not valid in that character set.
     std::optional<std::string> responseString() override;
+    // The answer's character set as a string encoding; 0 before the answer.
+    NSStringEncoding responseStringEncoding();
     std::shared_ptr<NSHTTPURLResponse> response() const override;
 
     dispatch_queue_t completionQueue() const override { return sessionManager_->completionQueue; }
@@ -83,6 +92,7 @@ private:
     NSErrorPtr error_;
     std::optional<NSData> responseData_;
     std::optional<std::string> responseString_;
+    NSStringEncoding responseStringEncoding_ = 0;
     std::shared_ptr<NSHTTPURLResponse> response_;
     std::shared_ptr<NSURLSessionTask> dataTask_;
     Success success_;
