@@ -90,9 +90,13 @@ int ffmpegDecode(const std::string& path, bool convert) {
         while (avcodec_receive_frame(decoder, frame) == 0) {
             ++frames;
             if (convert) {
-                sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                           frame->width, frame->height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr);
+                // Made once: sws_getCachedContext never matches a BGR0
+                // context (the scaler keeps it as BGRA) and would build a
+                // new one for every frame, which a sound loop does not do.
+                if (!sws)
+                    sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                         frame->width, frame->height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr,
+                                         nullptr);
                 pixels.resize(static_cast<size_t>(frame->width) * frame->height * 4);
                 uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
                 int stride[4] = {frame->width * 4, 0, 0, 0};
