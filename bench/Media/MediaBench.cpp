@@ -135,6 +135,12 @@ uint64_t playThrough(const std::shared_ptr<NSURL>& url) {
 void BM_DecodeAndPresent720p(benchmark::State& state) {
     prepareLoop();
     const std::string path = clip();
+    // One untimed round first: the first decode in the process sets up the
+    // codec's tables, binds the libraries' symbols and grows the heap, and
+    // the player, timed first in each round, would pay for all of it.
+    playThrough(NSURL::fileURLWithPath(path));
+    ffmpegDecode(path, false);
+    ffmpegDecode(path, true);
     // Processor time: the player's decoder works on its own thread while the
     // clock's ticks take its pictures, so wall time would count the test
     // clock's hand-offs rather than the work.
