@@ -360,8 +360,17 @@ CGImageRef KVMediaInput::image(const AVFrame* frame, bool upright, int width, in
         width = frame->width;
         height = frame->height;
     }
-    sws_ = sws_getCachedContext(sws_, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
-                                height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // The context is kept by its shape here rather than by
+    // sws_getCachedContext: the scaler files BGR0 under BGRA inside the
+    // context, so the cached call never matched and built a new context,
+    // with its colour tables, for every frame.
+    const ScalerShape shape{frame->width, frame->height, frame->format, width, height};
+    if (!sws_ || !(shape == swsShape_)) {
+        if (sws_) sws_freeContext(sws_);
+        sws_ = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width, height,
+                              AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        swsShape_ = shape;
+    }
     if (!sws_) return nullptr;
     // Cairo's RGB24 is one 32-bit word a pixel, x-r-g-b from the high byte:
     // B, G, R, x in memory on this little-endian machine, which is BGR0.

@@ -57,6 +57,11 @@ private:
     AVCodecContext* decoder_ = nullptr;
     AVPacket* packet_ = nullptr;
     SwsContext* sws_ = nullptr;
+    // What sws_ was made for: source size and format, destination size.
+    struct ScalerShape {
+        int sourceWidth = 0, sourceHeight = 0, sourceFormat = -1, width = 0, height = 0;
+        bool operator==(const ScalerShape&) const = default;
+    } swsShape_;
     std::unique_ptr<MemoryInput> memory_;
     // Shared with the pictures made from it: a picture let go hands its
     // pixels back, so playback does not ask the system for fresh pages at

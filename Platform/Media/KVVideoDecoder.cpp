@@ -54,19 +54,28 @@ struct KVVideoDecoder::State {
         lock.lock();
     }
 
-    // One decoded frame as a picture; -1 error, 0 end, 1 frame.
-    int decodeOne(AVFrame* frame, Frame* out, std::string* reason) {
+    // The next decoded frame into `frame`; -1 error, 0 end, 1 frame.
+    int decodeNext(AVFrame* frame, std::string* reason) {
         const int rc = input->nextFrame(frame, reason);
-        if (rc <= 0) return rc;
+        if (rc > 0) decoded.fetch_add(1);
+        return rc;
+    }
+
+    // A decoded frame as a picture (the frame is let go); false when it
+    // cannot be converted.
+    bool picture(AVFrame* frame, Frame* out, std::string* reason) {
         out->time = input->seconds(frame);
         out->image = input->image(frame, true);
         av_frame_unref(frame);
-        decoded.fetch_add(1);
-        if (!out->image) {
-            *reason = "cannot convert a frame";
-            return -1;
-        }
-        return 1;
+        if (!out->image) *reason = "cannot convert a frame";
+        return out->image != nullptr;
+    }
+
+    // One decoded frame as a picture; -1 error, 0 end, 1 frame.
+    int decodeOne(AVFrame* frame, Frame* out, std::string* reason) {
+        const int rc = decodeNext(frame, reason);
+        if (rc <= 0) return rc;
+        return picture(frame, out, reason) ? 1 : -1;
     }
 
     // The movie ended: a file whose frames stop well before its stated
@@ -79,6 +88,7 @@ struct KVVideoDecoder::State {
 
     void run() {
         AVFrame* frame = av_frame_alloc();
+        AVFrame* held = av_frame_alloc();
         double lastTime = -1;
         std::unique_lock lock(mutex);
         while (!stop) {
@@ -90,23 +100,40 @@ struct KVVideoDecoder::State {
                 ended = false;
                 lock.unlock();
                 input->seek(target);
-                std::optional<Frame> held, next;
+                // The frames from the key frame up to the target are only
+                // decoded; the one the target shows and the one after it
+                // are the only ones made into pictures.
+                std::optional<Frame> shown, next;
                 std::string reason;
                 int rc = 0;
+                bool holding = false;
                 for (;;) {
-                    Frame f;
-                    rc = decodeOne(frame, &f, &reason);
+                    rc = decodeNext(frame, &reason);
                     if (rc <= 0 || stop) break;
-                    if (f.time <= target + kEpsilon) {
-                        held = std::move(f);
+                    if (input->seconds(frame) <= target + kEpsilon) {
+                        av_frame_unref(held);
+                        av_frame_move_ref(held, frame);
+                        holding = true;
+                        continue;
+                    }
+                    Frame f;
+                    if (picture(frame, &f, &reason)) next = std::move(f);
+                    else rc = -1;
+                    break;
+                }
+                if (holding && !stop) {
+                    Frame f;
+                    if (picture(held, &f, &reason)) {
+                        shown = std::move(f);
                     } else {
-                        next = std::move(f);
-                        break;
+                        next.reset();
+                        rc = -1;
                     }
                 }
+                av_frame_unref(held);
                 lock.lock();
                 if (seekPending || stop) continue;  // overtaken by a newer seek
-                if (held) queue.push_back(*held);
+                if (shown) queue.push_back(*shown);
                 if (next) queue.push_back(*next);
                 if (!queue.empty()) lastTime = queue.back().time;
                 if (rc < 0) {
@@ -148,6 +175,7 @@ struct KVVideoDecoder::State {
         }
         setWorking(false);
         lock.unlock();
+        av_frame_free(&held);
         av_frame_free(&frame);
     }
 };

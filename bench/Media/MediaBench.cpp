@@ -3,6 +3,9 @@
 //     presented through the player (decoder thread, frame queue, the layer's
 //     pictures on the clock's ticks) beside FFmpeg's own decode loop over the
 //     same file, and beside that loop with the conversion to screen pixels;
+//   - exact seeks to the last frame before each of the clip's key frames
+//     (one a second) through the player, beside FFmpeg's seek and decode up
+//     to the same frames with the two pictures the player keeps converted;
 //   - playback start (item made to its first frame on the layer) through the
 //     caching proxy, cold (nothing cached) and cached, beside playing the
 //     local server's file directly.
@@ -15,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Dispatch/Dispatch.h"
 #include "LocalServer/KVBrandVideoServer.h"
@@ -90,9 +94,13 @@ int ffmpegDecode(const std::string& path, bool convert) {
         while (avcodec_receive_frame(decoder, frame) == 0) {
             ++frames;
             if (convert) {
-                sws = sws_getCachedContext(sws, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                           frame->width, frame->height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr,
-                                           nullptr, nullptr);
+                // Made once: sws_getCachedContext never matches a BGR0
+                // context (the scaler keeps it as BGRA) and would build a
+                // new one for every frame, which a sound loop does not do.
+                if (!sws)
+                    sws = sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+                                         frame->width, frame->height, AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr,
+                                         nullptr);
                 pixels.resize(static_cast<size_t>(frame->width) * frame->height * 4);
                 uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
                 int stride[4] = {frame->width * 4, 0, 0, 0};
@@ -131,6 +139,12 @@ uint64_t playThrough(const std::shared_ptr<NSURL>& url) {
 void BM_DecodeAndPresent720p(benchmark::State& state) {
     prepareLoop();
     const std::string path = clip();
+    // One untimed round first: the first decode in the process sets up the
+    // codec's tables, binds the libraries' symbols and grows the heap, and
+    // the player, timed first in each round, would pay for all of it.
+    playThrough(NSURL::fileURLWithPath(path));
+    ffmpegDecode(path, false);
+    ffmpegDecode(path, true);
     // Processor time: the player's decoder works on its own thread while the
     // clock's ticks take its pictures, so wall time would count the test
     // clock's hand-offs rather than the work.
@@ -159,6 +173,97 @@ void BM_DecodeAndPresent720p(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK(BM_DecodeAndPresent720p)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Seek targets: the last frame of each second, the farthest from its key
+// frame.
+constexpr double kSeekTargets[] = {0.97, 1.97, 2.97, 3.97};
+
+// FFmpeg's exact seek: back to the key frame, decode up to the target, and
+// convert the frame the target shows and the one after it.
+void ffmpegSeeks(const std::string& path) {
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) std::abort();
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVStream* stream = format->streams[index];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, stream->codecpar);
+    decoder->thread_count = 1;
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    AVFrame* held = av_frame_alloc();
+    SwsContext* sws = nullptr;
+    std::vector<uint8_t> pixels;
+    const auto convert = [&](AVFrame* f) {
+        if (!sws)
+            sws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
+                                 AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        pixels.resize(static_cast<size_t>(f->width) * f->height * 4);
+        uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
+        int stride[4] = {f->width * 4, 0, 0, 0};
+        sws_scale(sws, f->data, f->linesize, 0, f->height, dst, stride);
+    };
+    for (const double target : kSeekTargets) {
+        av_seek_frame(format, index, static_cast<int64_t>(target / av_q2d(stream->time_base)), AVSEEK_FLAG_BACKWARD);
+        avcodec_flush_buffers(decoder);
+        bool past = false;
+        while (!past && av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index) avcodec_send_packet(decoder, packet);
+            av_packet_unref(packet);
+            while (!past && avcodec_receive_frame(decoder, frame) == 0) {
+                if (frame->best_effort_timestamp * av_q2d(stream->time_base) <= target) {
+                    av_frame_unref(held);
+                    av_frame_move_ref(held, frame);
+                } else {
+                    convert(held);
+                    convert(frame);
+                    av_frame_unref(frame);
+                    past = true;
+                }
+            }
+        }
+        av_frame_unref(held);
+    }
+    sws_freeContext(sws);
+    av_frame_free(&held);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+}
+
+void BM_ExactSeeks720p(benchmark::State& state) {
+    prepareLoop();
+    const std::string path = clip();
+    ffmpegSeeks(path);  // untimed, as above
+    double player = 0, reference = 0;
+    for (auto _ : state) {
+        auto item = AVPlayerItem::playerItemWithURL(NSURL::fileURLWithPath(path));
+        auto avPlayer = AVPlayer::playerWithPlayerItem(item);
+        auto layer = AVPlayerLayer::playerLayerWithPlayer(avPlayer);
+        layer->setFrame(CGRectMake(0, 0, 375, 211));
+        RunLoop::main().runUntilIdle(60);
+        if (item->status() != AVPlayerItemStatus::ReadyToPlay) std::abort();
+        double t = processMs();
+        for (const double target : kSeekTargets) {
+            bool done = false;
+            avPlayer->seekToTimeToleranceBeforeToleranceAfter(CMTimeMakeWithSeconds(target, 600), kCMTimeZero,
+                                                              kCMTimeZero, [&](bool) { done = true; });
+            RunLoop::main().runUntil([&] { return done; }, 30);
+            RunLoop::main().runUntilIdle(30);
+        }
+        player += processMs() - t;
+        t = processMs();
+        ffmpegSeeks(path);
+        reference += processMs() - t;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["player_cpu_ms"] = player / n;
+    state.counters["ffmpeg_seek_cpu_ms"] = reference / n;
+    state.counters["ratio"] = player / reference;
+}
+BENCHMARK(BM_ExactSeeks720p)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 KVLocalServer& server() {
     static KVLocalServer* const made = [] {
