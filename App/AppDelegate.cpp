@@ -1,5 +1,7 @@
 #include "App/AppDelegate.h"
 
+#include <utility>
+
 #include "JQPlatform/JQLifecycleManager.h"
 #include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleConfiguration.h"
@@ -58,9 +60,19 @@ bool AppDelegate::applicationWillFinishLaunchingWithOptions(UIApplication* app,
     // the base headers, and a module may send a request long before the
     // start-up screen ends and the root is chosen.
     clearSessionOfEarlierInstall();
+    // The window and the start-up screen come before the modules: the
+    // screen's video opens and decodes its first frames on a background
+    // queue while the modules set up on this thread. What the window shows
+    // is still decided once the modules have launched.
+    makeWindowAndStartUp();
     JQLifecycleManager::loadLifecycles();
     callSuper<UIAppEvent::Launch>(class_(), UIAppEvent::willFinishLaunching, app, options);
     return true;
+}
+
+void AppDelegate::makeWindowAndStartUp() {
+    if (!window()) setWindow(std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds()));
+    if (!startUp_) startUp_ = splashIfNeeded();
 }
 
 bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* app,
@@ -69,11 +81,11 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions(UIApplication* app,
 
     QVNavigationSwitch::setLoginSwitchHandler(&AppDelegate::switchToLogin);
 
-    auto window = std::make_shared<UIWindow>(UIScreen::mainScreen()->bounds());
-    setWindow(window);
+    makeWindowAndStartUp();  // a launch that skipped the will-finish step
+    auto window = this->window();
     auto white = JQStyleSpec::colorWithColorCode(JQStyleConfiguration::sharedInstance()->white());
     window->setBackgroundColor(white.value_or(UIColor::whiteColor()));
-    installRoot(window, splashIfNeeded());
+    installRoot(window, std::exchange(startUp_, nullptr));
     return true;
 }
 

@@ -36,6 +36,14 @@ public:
     // The window work of QVNavigationSwitch: a fresh login screen as root of
     // the app window inside a 0.5 s flip.
     static void switchToLogin();
+
+private:
+    // The app window and this launch's start-up screen, each made once,
+    // before the lifecycle modules load; the screen becomes the window's
+    // root once the modules have finished launching.
+    void makeWindowAndStartUp();
+
+    std::shared_ptr<QVStartUpViewController> startUp_;
 };
 
 // Class names of the screens the root choice makes, looked up at run time.

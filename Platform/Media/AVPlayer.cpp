@@ -43,10 +43,11 @@ void AVPlayer::attach(const std::shared_ptr<AVPlayerItem>& item) {
         if (auto p = weakPlayer.lock()) p->itemStatusChanged();
     });
     if (item->status() == AVPlayerItemStatus::Unknown) {
-        std::weak_ptr<AVPlayerItem> weakItem = item;
-        dispatch_async(dispatch_get_main_queue(), [weakItem] {
-            if (auto i = weakItem.lock()) i->load();
-        });
+        // The file opens on a background queue from here on, not from the
+        // main loop's next turn: whatever else the caller's turn does (the
+        // rest of a launch) runs beside the opening and the first frames.
+        // The status still changes on a later turn, never inside this call.
+        item->load();
     } else if (item->status() == AVPlayerItemStatus::ReadyToPlay) {
         showFrame();
     }
