@@ -124,9 +124,10 @@ struct LWR3Node {
     char* combinedPattern;          // the expression's source (owned)
     void* data;                     // what an insertion ending here stored (not owned)
     // What the caller that inserted the pattern ending here keeps with it
-    // (not owned; the tree never reads it), beside data so that a caller
-    // reading both touches one cache line. It moves with the endpoint when a
-    // later insertion splits the edge above, as data does.
+    // (not owned), beside data so that a caller reading both touches one
+    // cache line. It moves with the endpoint when a later insertion splits
+    // the edge above, as data does. Compiling copies it into the segment
+    // index for LWR3TreeMatchOwner: set it before the compile.
     void* owner;
     char* edgeFirstBytes;           // first byte of each edge, for the literal scan (owned)
     // Nodes of LWR3WideNodeEdges edges or more: 1 + the last edge starting
@@ -194,6 +195,11 @@ LWR3Node* LWR3TreeMatch(const LWR3Node* tree, const char* path, size_t length, L
 // The same match with the placeholder values as views into path (captures may
 // be nullptr); what the first form does, without a string per value.
 LWR3Node* LWR3TreeMatch(const LWR3Node* tree, std::string_view path, LWR3Captures* captures);
+// The owner of the endpoint that form finds, or nullptr when it finds none or
+// the endpoint has no owner. An indexed tree answers the owner noted by the
+// last compile without reading the node: one memory read less at the end of
+// a match.
+void* LWR3TreeMatchOwner(const LWR3Node* tree, std::string_view path, LWR3Captures* captures);
 
 // Calls visit(path, endpoint) for every endpoint reached from the tree through
 // edges without placeholder, path being the bytes of those edges in order.

@@ -297,12 +297,12 @@ const id& LWR3PathMatcher::match(std::string_view path, std::string_view scheme,
 }
 
 const id& LWR3PathMatcher::matchIn(const LWR3Node* root, std::string_view path, LWR3Captures& params) const {
-    const LWR3Node* endpoint = root ? LWR3TreeMatch(root, path, &params) : nullptr;
-    if (!endpoint || !endpoint->owner) {
+    const void* owner = root ? LWR3TreeMatchOwner(root, path, &params) : nullptr;
+    if (!owner) {
         params.clear();
         return kNoRegistration;
     }
-    return *static_cast<const id*>(endpoint->owner);
+    return *static_cast<const id*>(owner);
 }
 
 void LWR3PathMatcher::compile() {

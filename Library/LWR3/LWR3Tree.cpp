@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -706,6 +707,10 @@ struct LWR3SegmentIndex {
         const char* keyBytes(const char* keys) const { return keyLength <= 16 ? key.bytes : keys + key.offset; }
     };
     State* states;
+    // For each state, the owner (LWR3Node::owner) of the endpoint a path that
+    // ends there answers, or nullptr: what the owner's lookup reads last,
+    // eight bytes a state, instead of the node.
+    void* const* owners;
     Entry* entries;
     size_t slotMask;
     char* keys;
@@ -825,6 +830,7 @@ uint64_t pairHash(uint32_t state, const char* bytes, size_t first, size_t length
 void freeSegmentIndex(LWR3Node* root) {
     if (SegmentIndex* index = root->segmentIndex) {
         LWR3Free(index->states);
+        LWR3Free(const_cast<void**>(index->owners));
         LWR3Free(index->entries);
         LWR3Free(index->keys);
         LWR3Free(index->prefixLengths);
@@ -857,6 +863,10 @@ public:
         addPairs();
         auto* index = static_cast<SegmentIndex*>(LWR3Calloc(1, sizeof(SegmentIndex)));
         index->states = accountedCopy(states_);
+        std::vector<void*> owners(states_.size());
+        for (size_t k = 0; k < states_.size(); ++k)
+            if (states_[k].endpoint) owners[k] = states_[k].node->owner;
+        index->owners = accountedCopy(owners);
         // Filled up to three quarters: a probe runs a little longer than at
         // half, but the table takes half the cache lines, which a match that
         // shares the cache with other work feels more.
@@ -1056,12 +1066,28 @@ private:
     std::string segment_;
 };
 
-template <class Sink>
-const LWR3Node* matchSegments(const SegmentIndex* index, const char* path, uint16_t remaining, const Sink& sink) {
+// What a match answers: the endpoint node, or the owner kept with it.
+struct NodeAnswer {
+    using Type = const LWR3Node*;
+    static Type atState(const SegmentIndex* index, uint32_t id) {
+        const SegmentIndex::State& end = index->states[id];
+        return end.endpoint ? end.node : nullptr;
+    }
+    static Type atNode(const LWR3Node* node) { return node->endpoint ? node : nullptr; }
+};
+struct OwnerAnswer {
+    using Type = void*;
+    static Type atState(const SegmentIndex* index, uint32_t id) { return index->owners[id]; }
+    static Type atNode(const LWR3Node* node) { return node->endpoint ? node->owner : nullptr; }
+};
+
+template <class Answer, class Sink>
+typename Answer::Type matchSegments(const SegmentIndex* index, const char* path, uint16_t remaining,
+                                    const Sink& sink) {
     if (index->wholePathLengths >> (remaining % 64) & 1) {
         const auto* entry = findSegment(index, SegmentIndex::kWholePath, path, remaining,
                                         segmentHash(SegmentIndex::kWholePath, path, remaining));
-        if (entry) return index->states[entry->target].node;
+        if (entry) return Answer::atState(index, entry->target);
     }
     uint32_t id = 0;  // the root
     for (;;) {
@@ -1094,10 +1120,7 @@ const LWR3Node* matchSegments(const SegmentIndex* index, const char* path, uint1
                 }
                 remaining = static_cast<uint16_t>(remaining - length);
                 id = entry->target;
-                if (remaining == 0) {
-                    const SegmentIndex::State& end = index->states[id];
-                    return end.endpoint ? end.node : nullptr;
-                }
+                if (remaining == 0) return Answer::atState(index, id);
                 path += length;
                 break;
             }
@@ -1105,14 +1128,19 @@ const LWR3Node* matchSegments(const SegmentIndex* index, const char* path, uint1
                 if (state.scanner != LWR3OpcodeNone) {
                     // The child is what a path ending in this value answers,
                     // and its caller reads it next: fetched while the scan runs.
-                    __builtin_prefetch(state.child);
+                    if constexpr (std::is_same_v<Answer, NodeAnswer>) __builtin_prefetch(state.child);
+                    else __builtin_prefetch(&index->owners[state.childState]);
                     // What stepNode does first on such a node; when the scan takes
                     // nothing, stepNode below tries the expression.
                     const size_t n = scan(state.scanner, path, remaining);
                     if (n > 0) {
                         if (sink.wanted()) sink.take({state.name, state.nameLength}, path, n);
                         remaining = static_cast<uint16_t>(remaining - n);
-                        if (remaining == 0) return state.childEndpoint ? state.child : nullptr;
+                        if (remaining == 0) {
+                            if constexpr (std::is_same_v<Answer, NodeAnswer>)
+                                return state.childEndpoint ? state.child : nullptr;
+                            else return index->owners[state.childState];
+                        }
                         path += n;
                         id = state.childState;
                         break;
@@ -1122,7 +1150,7 @@ const LWR3Node* matchSegments(const SegmentIndex* index, const char* path, uint1
                 const LWR3Edge* taken = stepNode(state.node, path, remaining, &consumed, sink);
                 if (!taken) return nullptr;
                 remaining = static_cast<uint16_t>(remaining - consumed);
-                if (remaining == 0) return taken->child->endpoint ? taken->child : nullptr;
+                if (remaining == 0) return Answer::atNode(taken->child);
                 path += consumed;
                 id = taken->child->segmentState;
                 break;
@@ -1135,9 +1163,18 @@ template <class Sink>
 LWR3Node* matchTree(const LWR3Node* tree, const char* path, size_t length, const Sink& sink) {
     if (!tree || !path || length == 0 || length > LWR3MaxPathLength) return nullptr;
     const auto remaining = static_cast<uint16_t>(length);
-    const LWR3Node* found = tree->segmentIndex ? matchSegments(tree->segmentIndex, path, remaining, sink)
+    const LWR3Node* found = tree->segmentIndex ? matchSegments<NodeAnswer>(tree->segmentIndex, path, remaining, sink)
                                                : walkEdges(tree, path, remaining, sink);
     return const_cast<LWR3Node*>(found);
+}
+
+template <class Sink>
+void* matchOwner(const LWR3Node* tree, const char* path, size_t length, const Sink& sink) {
+    if (!tree || !path || length == 0 || length > LWR3MaxPathLength) return nullptr;
+    const auto remaining = static_cast<uint16_t>(length);
+    if (tree->segmentIndex) return matchSegments<OwnerAnswer>(tree->segmentIndex, path, remaining, sink);
+    const LWR3Node* found = walkEdges(tree, path, remaining, sink);
+    return found ? found->owner : nullptr;
 }
 
 size_t countEndpoints(const LWR3Node* node) {
@@ -1292,6 +1329,10 @@ LWR3Node* LWR3TreeMatch(const LWR3Node* tree, const char* path, size_t length, L
 
 LWR3Node* LWR3TreeMatch(const LWR3Node* tree, std::string_view path, LWR3Captures* captures) {
     return matchTree(tree, path.data(), path.size(), ViewSink{captures});
+}
+
+void* LWR3TreeMatchOwner(const LWR3Node* tree, std::string_view path, LWR3Captures* captures) {
+    return matchOwner(tree, path.data(), path.size(), ViewSink{captures});
 }
 
 void LWR3TreeDump(const LWR3Node* tree, int depth, FILE* out) {

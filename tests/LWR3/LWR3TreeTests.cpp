@@ -35,7 +35,8 @@ std::string pointerText(const void* p) {
     return text;
 }
 
-// A tree whose endpoints carry the pattern text they were inserted with.
+// A tree whose endpoints carry the pattern text they were inserted with, as
+// their data and as their owner.
 class Tree {
 public:
     explicit Tree(const std::vector<std::string>& patterns) : root_(LWR3NodeCreate(10)) {
@@ -45,7 +46,9 @@ public:
     bool insert(const std::string& pattern) {
         std::string& stored = patterns_.emplace_back(pattern);
         lastError.clear();
-        return LWR3TreeInsertPath(root_.get(), stored.data(), stored.size(), nullptr, &stored, &lastError) != nullptr;
+        LWR3Node* endpoint = LWR3TreeInsertPath(root_.get(), stored.data(), stored.size(), nullptr, &stored, &lastError);
+        if (endpoint) endpoint->owner = &stored;
+        return endpoint != nullptr;
     }
 
     int compile() {
@@ -552,6 +555,15 @@ TEST(LWR3TreeIndex, TheIndexAnswersWhatTheEdgeWalkAnswers) {
 
     Tree tree(patterns);
     ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+    // Endpoints without owner, reached by a whole path, after a placeholder
+    // value and after the segment that follows one: the owner's lookup finds
+    // no registration there once the tree is compiled again.
+    for (const char* path : {"/x/about", "/a1/b1/42", "/v/abc", "/order/42/invoice"}) {
+        LWR3Node* endpoint = LWR3TreeMatch(tree.root(), path, nullptr);
+        ASSERT_NE(endpoint, nullptr) << path;
+        endpoint->owner = nullptr;
+    }
+    ASSERT_EQ(tree.compile(), 0) << tree.lastError;
     ASSERT_NE(tree.root()->segmentIndex, nullptr);
     struct Answer {
         std::string pattern;
@@ -567,6 +579,9 @@ TEST(LWR3TreeIndex, TheIndexAnswersWhatTheEdgeWalkAnswers) {
             const LWR3Node* viewed = LWR3TreeMatch(tree.root(), path, &views);
             EXPECT_EQ(viewed ? *static_cast<const std::string*>(viewed->data) : std::string(), a.pattern) << path;
             a.viewed = views.dictionary();
+            LWR3Captures ownerViews;
+            EXPECT_EQ(LWR3TreeMatchOwner(tree.root(), path, &ownerViews), viewed ? viewed->owner : nullptr) << path;
+            EXPECT_EQ(ownerViews.dictionary(), a.viewed) << path;
         }
         return out;
     };
