@@ -670,14 +670,20 @@ template <class Sink>
 // the single probe decides, as it would have without pairs.
 struct LWR3SegmentIndex {
     enum Mode : uint8_t { kTable, kStep };
-    // What a step reads, and nothing it does not.
-    struct State {
+    // What a step reads, and nothing it does not: 32 bytes on a boundary of
+    // 32, so that a step, which reads most of them, waits for one cache line.
+    struct alignas(32) State {
         const LWR3Node* node;  // the node, or the node the edge leads to
         // Scanning steps (below): the child their edge leads to.
         const LWR3Node* child;
-        // Table states: the lengths of their entries that end at a placeholder
-        // node within a segment (prefixLengths[prefixAt, prefixAt + prefixCount)).
-        uint32_t prefixAt;
+        union {
+            // Table states: the lengths of their entries that end at a
+            // placeholder node within a segment
+            // (prefixLengths[prefixAt, prefixAt + prefixCount)).
+            uint32_t prefixAt;
+            // Scanning steps: where their placeholder's name lies in `names`.
+            uint32_t nameAt;
+        };
         uint32_t childState;
         uint16_t prefixCount;
         Mode mode;
@@ -691,8 +697,8 @@ struct LWR3SegmentIndex {
         uint8_t nameLength;
         // Table states with two-segment entries.
         bool pairs;
-        const char* name;  // the placeholder's, of nameLength bytes
     };
+    static_assert(sizeof(State) == 32);
     // One slot of the open-addressed table; keys of up to 16 bytes are kept in
     // the slot itself, longer ones in `keys`.
     struct Entry {
@@ -706,7 +712,10 @@ struct LWR3SegmentIndex {
         } key;
         const char* keyBytes(const char* keys) const { return keyLength <= 16 ? key.bytes : keys + key.offset; }
     };
-    State* states;
+    State* states;  // within statesBlock, on its boundary of 32
+    void* statesBlock;
+    // The names of the scanning steps' placeholders, side by side.
+    char* names;
     // For each state, the owner (LWR3Node::owner) of the endpoint a path that
     // ends there answers, or nullptr: what the owner's lookup reads last,
     // eight bytes a state, instead of the node.
@@ -829,7 +838,8 @@ uint64_t pairHash(uint32_t state, const char* bytes, size_t first, size_t length
 
 void freeSegmentIndex(LWR3Node* root) {
     if (SegmentIndex* index = root->segmentIndex) {
-        LWR3Free(index->states);
+        LWR3Free(index->statesBlock);
+        LWR3Free(index->names);
         LWR3Free(const_cast<void**>(index->owners));
         LWR3Free(index->entries);
         LWR3Free(index->keys);
@@ -862,7 +872,12 @@ public:
         }
         addPairs();
         auto* index = static_cast<SegmentIndex*>(LWR3Calloc(1, sizeof(SegmentIndex)));
-        index->states = accountedCopy(states_);
+        index->statesBlock = LWR3Malloc(states_.size() * sizeof(SegmentIndex::State) + alignof(SegmentIndex::State));
+        const auto at = reinterpret_cast<uintptr_t>(index->statesBlock);
+        index->states = reinterpret_cast<SegmentIndex::State*>((at + alignof(SegmentIndex::State) - 1) &
+                                                               ~uintptr_t{alignof(SegmentIndex::State) - 1});
+        std::uninitialized_copy(states_.begin(), states_.end(), index->states);
+        index->names = accountedCopy(names_);
         std::vector<void*> owners(states_.size());
         for (size_t k = 0; k < states_.size(); ++k)
             if (states_[k].endpoint) owners[k] = states_[k].node->owner;
@@ -949,7 +964,9 @@ private:
                 step.child = only->child;
                 step.childState = only->child->segmentState;
                 step.nameLength = only->slugNameLength;
-                step.name = only->pattern + only->slugNameOffset;
+                step.nameAt = static_cast<uint32_t>(names_.size());
+                names_.insert(names_.end(), only->pattern + only->slugNameOffset,
+                              only->pattern + only->slugNameOffset + only->slugNameLength);
             }
             return;
         }
@@ -1058,6 +1075,7 @@ private:
     std::vector<Where> where_;
     std::vector<Keyed> entries_;
     std::vector<char> longKeys_;
+    std::vector<char> names_;
     std::vector<uint16_t> prefixLengths_;
     std::vector<uint32_t> todo_;
     std::map<const LWR3Node*, uint32_t> nodes_;
@@ -1134,7 +1152,7 @@ typename Answer::Type matchSegments(const SegmentIndex* index, const char* path,
                     // nothing, stepNode below tries the expression.
                     const size_t n = scan(state.scanner, path, remaining);
                     if (n > 0) {
-                        if (sink.wanted()) sink.take({state.name, state.nameLength}, path, n);
+                        if (sink.wanted()) sink.take({index->names + state.nameAt, state.nameLength}, path, n);
                         remaining = static_cast<uint16_t>(remaining - n);
                         if (remaining == 0) {
                             if constexpr (std::is_same_v<Answer, NodeAnswer>)
