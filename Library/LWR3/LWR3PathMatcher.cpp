@@ -62,8 +62,7 @@ uint8_t byteClass(char c) {
 #if defined(__SSE2__)
 // Whether the 16 bytes at p are all kSimple, compared a vector at a time:
 // "!", "$", "&" to ";", "=", "@" to "Z", "_", "a" to "z" and "~".
-bool sixteenSimple(const char* p) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+bool sixteenSimple(__m128i v) {
     const auto is = [&v](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
     const auto within = [&v](char low, char high) {
         const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8(low));
@@ -73,6 +72,15 @@ bool sixteenSimple(const char* p) {
         _mm_or_si128(_mm_or_si128(is('!'), is('$')), _mm_or_si128(within('&', ';'), is('='))),
         _mm_or_si128(_mm_or_si128(within('@', 'Z'), is('_')), _mm_or_si128(within('a', 'z'), is('~'))));
     return _mm_movemask_epi8(simple) == 0xffff;
+}
+
+__m128i loadSixteen(const char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// A bit per byte of v equal to c.
+unsigned bytesEqualTo(__m128i v, char c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
 }
 #endif
 
@@ -108,8 +116,21 @@ std::string_view schemeAfterItsBytes(std::string_view s, size_t i) {
     constexpr uint8_t kAnywhere = kPlain | kColon | kAt | kSlash | kQuestion;
     size_t query = n;
     size_t simple = i + 1;  // most routes hold no "?" and no escape: one tight loop
+    // Set when the first sixteen bytes after the ":" are "//", a host with no
+    // "@" or ":" and the "/" that ends it: the authority needs no walk below.
+    bool plainAuthority = false;
 #if defined(__SSE2__)
-    while (simple + 16 <= n && sixteenSimple(s.data() + simple)) simple += 16;
+    if (simple + 16 <= n) {
+        const __m128i first = loadSixteen(s.data() + simple);
+        if (sixteenSimple(first)) {
+            const unsigned slashes = bytesEqualTo(first, '/');
+            const unsigned marks = bytesEqualTo(first, '@') | bytesEqualTo(first, ':');
+            const unsigned hostEnd = slashes & ~3u & (0u - (slashes & ~3u));  // the first "/" after "//"
+            plainAuthority = (slashes & 3u) == 3u && hostEnd && !(marks & (hostEnd - 1));
+            simple += 16;
+            while (simple + 16 <= n && sixteenSimple(loadSixteen(s.data() + simple))) simple += 16;
+        }
+    }
 #endif
     while (simple + 4 <= n && (byteClass(s[simple]) & byteClass(s[simple + 1]) & byteClass(s[simple + 2]) &
                                byteClass(s[simple + 3]) & kSimple))
@@ -129,7 +150,7 @@ std::string_view schemeAfterItsBytes(std::string_view s, size_t i) {
     // The authority after "//", up to the path or the query. Its few bytes
     // are walked in line: a library search per question cost more than the
     // walk.
-    if (query - (i + 1) < 2 || s[i + 1] != '/' || s[i + 2] != '/') return scheme;
+    if (query - (i + 1) < 2 || s[i + 1] != '/' || s[i + 2] != '/' || plainAuthority) return scheme;
     // One pass up to the path: the host starts after the one "@" (the user
     // part may hold none), the port after the host's first ":".
     const size_t authority = i + 3;

@@ -379,3 +379,38 @@ TEST_F(LWR3PathMatcherTest, TheMatcherKeepsItsRegistrationsAliveAndStartsOverOnD
 }
 
 }  // namespace
+// The authority of a URL whose "/" after the host comes within the first
+// bytes after the scheme is settled with the check of those bytes: a byte
+// there that makes a user part, a port or no URL at all must still send the
+// URL where the parser does.
+TEST_F(LWR3PathMatcherTest, AHostEndingEarlyIsCheckedAsTheParserChecksIt) {
+    LWR3PathMatcher matcher(std::vector<std::shared_ptr<TestRegistration>>{
+        registration("deep", {"zuderezado://{host}/{rest:.*}"}),
+        registration("local", {"/{first}/{second:.*}"}),
+    });
+    matcher.compile();
+    // The "/" after the host on the sixteenth byte after the ":", on the
+    // seventeenth, well within them, and an empty host.
+    const std::string bases[] = {
+        "zuderezado://h23456789abcd/x/yz0123456789",
+        "zuderezado://h23456789abcde/x/yz0123456789",
+        "zuderezado://host/abcdefghijklmnopqrstuvwxyz/0123",
+        "zuderezado:///abcdefghijklmnopq",
+    };
+    size_t failures = 0, hits = 0;
+    for (const std::string& base : bases)
+        for (int byte = 0; byte < 256 && failures < 5; ++byte)
+            for (size_t at = 11; at < 30 && failures < 5; ++at) {
+                std::string url = base;
+                url[at] = static_cast<char>(byte);
+                LWR3CaptureDictionary expectedParams, params;
+                const id expected = parsersAnswer(matcher, url, expectedParams);
+                const id found = matcher.matchURLMatchedParams(url, params);
+                hits += found != nullptr;
+                if (found != expected || params != expectedParams) {
+                    ++failures;
+                    ADD_FAILURE() << "byte " << byte << " at " << at << ": " << url;
+                }
+            }
+    EXPECT_GT(hits, 1000u);
+}
