@@ -3,11 +3,12 @@
 // album list, the member opens the camera roll, looks at a photo full
 // screen, zooms it, ticks two and sends; the page receives them and shows
 // them. The library is the generated pictures (kv-make-photos), put into the
-// app container's library the first time unless KV_PHOTO_LIBRARY names
-// another folder.
+// app container's library at each run unless KV_PHOTO_LIBRARY names another
+// folder.
 #include "Tour.h"
 
 #include <filesystem>
+#include <vector>
 
 #include "JQFoundation/NSString+JQURL.h"
 #include "JQRouter/JQRouter.h"
@@ -24,12 +25,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The generated pictures into an empty library folder of the container.
+// The container's library as the generated pictures make it: the camera
+// road saves its photos to the camera roll, so a later run would otherwise
+// find more photos than the road expects. Files the pictures do not have are
+// removed; missing ones are copied again.
 void fillLibrary() {
     if (std::getenv("KV_PHOTO_LIBRARY")) return;
     const fs::path library = KVPhotoLibrary::libraryPath();
     std::error_code ec;
-    if (fs::exists(library / "旅行", ec)) return;
+    std::vector<fs::path> added;
+    for (const auto& entry : fs::recursive_directory_iterator(library, ec)) {
+        std::error_code kindError;
+        if (!entry.is_regular_file(kindError)) continue;
+        if (!fs::exists(fs::path(KV_PHOTOS_DIR) / fs::relative(entry.path(), library, kindError), kindError))
+            added.push_back(entry.path());
+    }
+    for (const auto& path : added) fs::remove(path, ec);
     fs::create_directories(library, ec);
     fs::copy(KV_PHOTOS_DIR, library, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
     for (const auto& entry : fs::recursive_directory_iterator(KV_PHOTOS_DIR, ec)) {
