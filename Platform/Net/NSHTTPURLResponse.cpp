@@ -1,80 +1,86 @@
 #include "Net/NSHTTPURLResponse.h"
 
-#include <algorithm>
 #include <cstdlib>
+#include <string_view>
 
 OBJC_REGISTER(NSHTTPURLResponse);
 
 namespace {
 
-std::string trim(const std::string& s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return "";
-    size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
+std::string_view trim(std::string_view s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
 }
 
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
-HTTPHeaderFields joinFields(const NSHTTPURLResponse::HeaderLines& lines) {
-    HTTPHeaderFields fields;
-    for (const auto& [name, value] : lines) {
-        auto [it, inserted] = fields.emplace(name, value);
-        if (!inserted) it->second += ", " + value;
-    }
-    return fields;
-}
-
-// MIME type and charset of a Content-Type value.
-std::pair<std::string, std::string> parseContentType(const std::optional<std::string>& value) {
-    if (!value) return {};
-    std::string mime = lower(trim(value->substr(0, value->find(';'))));
-    std::string charset;
-    size_t pos = 0;
-    while ((pos = value->find(';', pos)) != std::string::npos) {
-        ++pos;
-        size_t end = value->find(';', pos);
-        std::string param = trim(value->substr(pos, end == std::string::npos ? std::string::npos : end - pos));
-        if (lower(param).starts_with("charset=")) {
-            charset = param.substr(8);
-            if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"')
-                charset = charset.substr(1, charset.size() - 2);
+// The value of one field as the joined map holds it: the lines of that name in
+// order, joined with ", ". `scratch` holds a join; a single line is viewed in place.
+std::optional<std::string_view> joinedValue(const NSHTTPURLResponse::HeaderLines& lines, std::string_view name,
+                                            std::string& scratch) {
+    std::optional<std::string_view> found;
+    for (const auto& [field, value] : lines) {
+        if (!KVEqualsIgnoringCase(field, name)) continue;
+        if (!found) {
+            found = value;
+            continue;
         }
+        if (found->data() != scratch.data()) scratch.assign(*found);
+        scratch += ", ";
+        scratch += value;
+        found = scratch;
     }
-    return {mime, charset};
+    return found;
 }
 
-std::optional<std::string> lookUp(const HTTPHeaderFields& fields, const std::string& name) {
-    if (auto it = fields.find(name); it != fields.end()) return it->second;
-    return std::nullopt;
-}
-
-int64_t contentLength(const HTTPHeaderFields& fields) {
-    auto value = lookUp(fields, "Content-Length");
-    if (!value || value->empty() || value->find_first_not_of("0123456789") != std::string::npos) {
+int64_t contentLength(std::optional<std::string_view> value) {
+    if (!value || value->empty() || value->find_first_not_of("0123456789") != std::string_view::npos) {
         return NSURLResponseUnknownLength;
     }
-    return std::strtoll(value->c_str(), nullptr, 10);
+    return std::strtoll(std::string(*value).c_str(), nullptr, 10);
 }
 
 }  // namespace
 
+NSHTTPURLResponse::ContentFacts NSHTTPURLResponse::readContentFacts(const HeaderLines& lines) {
+    ContentFacts facts{{}, NSURLResponseUnknownLength, {}};
+    std::string joined;
+    facts.length = contentLength(joinedValue(lines, "Content-Length", joined));
+    const auto type = joinedValue(lines, "Content-Type", joined);
+    if (!type) return facts;
+    // MIME type and charset of the value; the last charset parameter counts.
+    const std::string_view value = *type;
+    facts.mimeType = lower(trim(value.substr(0, value.find(';'))));
+    size_t pos = 0;
+    while ((pos = value.find(';', pos)) != std::string_view::npos) {
+        ++pos;
+        const size_t end = value.find(';', pos);
+        std::string_view param = trim(value.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+        if (param.size() >= 8 && KVEqualsIgnoringCase(param.substr(0, 8), "charset=")) {
+            param.remove_prefix(8);
+            if (param.size() >= 2 && param.front() == '"' && param.back() == '"') param = param.substr(1, param.size() - 2);
+            facts.charset.assign(param);
+        }
+    }
+    return facts;
+}
+
 NSHTTPURLResponse::NSHTTPURLResponse(std::shared_ptr<NSURL> url, long statusCode, std::string httpVersion,
                                      HeaderLines headerLines)
     : NSHTTPURLResponse(std::move(url), statusCode, std::move(httpVersion), std::move(headerLines),
-                        joinFields(headerLines)) {}
+                        readContentFacts(headerLines)) {}
 
 NSHTTPURLResponse::NSHTTPURLResponse(std::shared_ptr<NSURL> url, long statusCode, std::string httpVersion,
-                                     HeaderLines&& headerLines, HTTPHeaderFields&& fields)
-    : NSURLResponse(std::move(url), parseContentType(lookUp(fields, "Content-Type")).first, contentLength(fields),
-                    parseContentType(lookUp(fields, "Content-Type")).second),
+                                     HeaderLines&& headerLines, ContentFacts&& facts)
+    : NSURLResponse(std::move(url), std::move(facts.mimeType), facts.length, std::move(facts.charset)),
       statusCode_(statusCode),
       httpVersion_(std::move(httpVersion)),
-      headerLines_(std::move(headerLines)),
-      fields_(std::move(fields)) {}
+      headerLines_(std::move(headerLines)) {}
 
 std::shared_ptr<NSHTTPURLResponse> NSHTTPURLResponse::create(std::shared_ptr<NSURL> url, long statusCode,
                                                              std::string httpVersion, const HTTPHeaderFields& fields) {
@@ -82,8 +88,21 @@ std::shared_ptr<NSHTTPURLResponse> NSHTTPURLResponse::create(std::shared_ptr<NSU
     return std::make_shared<NSHTTPURLResponse>(std::move(url), statusCode, std::move(httpVersion), std::move(lines));
 }
 
+const HTTPHeaderFields& NSHTTPURLResponse::allHeaderFields() const {
+    std::call_once(fieldsBuilt_, [this] {
+        for (const auto& [name, value] : headerLines_) {
+            auto [it, inserted] = fields_.emplace(name, value);
+            if (!inserted) (it->second += ", ") += value;
+        }
+    });
+    return fields_;
+}
+
 std::optional<std::string> NSHTTPURLResponse::valueForHTTPHeaderField(const std::string& field) const {
-    return lookUp(fields_, field);
+    std::string joined;
+    const auto value = joinedValue(headerLines_, field, joined);
+    if (!value) return std::nullopt;
+    return std::string(*value);
 }
 
 std::vector<std::string> NSHTTPURLResponse::valuesForHTTPHeaderField(const std::string& field) const {

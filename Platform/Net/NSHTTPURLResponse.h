@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,8 +26,10 @@ public:
     long statusCode() const { return statusCode_; }
     const std::string& HTTPVersion() const { return httpVersion_; }
     // Every field once; repeated fields are joined with ", " as the platform
-    // does. Lookups ignore case.
-    const HTTPHeaderFields& allHeaderFields() const { return fields_; }
+    // does. Lookups ignore case. Built on first use: most responses (a cached
+    // answer read back, say) are only asked for a field or two, which are read
+    // from the lines.
+    const HTTPHeaderFields& allHeaderFields() const;
     std::optional<std::string> valueForHTTPHeaderField(const std::string& field) const;
     // The fields as received (Set-Cookie lines stay apart here).
     const HeaderLines& headerLines() const { return headerLines_; }
@@ -34,12 +37,19 @@ public:
     std::vector<std::string> valuesForHTTPHeaderField(const std::string& field) const;
 
 private:
-    // Reads the joined fields once: the type, length and charset come from them.
+    // What the base class keeps of the Content-Type and Content-Length fields.
+    struct ContentFacts {
+        std::string mimeType;
+        int64_t length;
+        std::string charset;
+    };
+    static ContentFacts readContentFacts(const HeaderLines& lines);
     NSHTTPURLResponse(std::shared_ptr<NSURL> url, long statusCode, std::string httpVersion, HeaderLines&& headerLines,
-                      HTTPHeaderFields&& fields);
+                      ContentFacts&& facts);
 
     long statusCode_;
     std::string httpVersion_;
     HeaderLines headerLines_;
-    HTTPHeaderFields fields_;
+    mutable std::once_flag fieldsBuilt_;
+    mutable HTTPHeaderFields fields_;
 };

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "CacheTestSupport.h"
@@ -185,6 +186,32 @@ TEST_F(CacheManagerTest, ManyThreadsNeverSeeAnotherRequestsAnswer) {
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(found.load(), 6 * 40);
+}
+
+TEST_F(CacheManagerTest, ClearedMemoryLetsGoOfItsRecordsAndRefillsUnderOtherKeys) {
+    const std::vector<std::string> paths{"a", "b", "c"};
+    std::vector<std::weak_ptr<LWCachedResponse>> held;
+    for (const auto& path : paths) {
+        auto record = answer(path, "body " + path);
+        held.push_back(record);
+        manager->storeCachedResponse(record, *request(path));
+    }
+    manager->waitForPendingWrites();
+    for (const auto& weak : held) ASSERT_FALSE(weak.expired()) << "kept by the memory cache";
+    manager->clearMemoryCache();
+    for (const auto& weak : held) EXPECT_TRUE(weak.expired()) << "a cleared cache holds no answer";
+
+    // Read back in another order, so the emptied entries take other keys.
+    std::map<std::string, LWCachedResponsePtr> first;
+    for (auto path = paths.rbegin(); path != paths.rend(); ++path) {
+        first[*path] = manager->cachedResponseForRequest(*request(*path));
+        ASSERT_TRUE(first[*path]) << *path;
+    }
+    for (const auto& path : paths) {
+        auto again = manager->cachedResponseForRequest(*request(path));
+        EXPECT_EQ(again, first[path]) << path << " is answered from memory";
+        EXPECT_EQ(text(again->response->data()), "body " + path);
+    }
 }
 
 TEST_F(CacheManagerTest, MemoryWarningEmptiesMemoryOnly) {

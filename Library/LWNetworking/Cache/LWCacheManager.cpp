@@ -75,7 +75,13 @@ void LWCacheManager::memorySet(const std::string& key, const LWCachedResponsePtr
         memoryOrder_.erase(entry);
     }
     if (memoryCountLimit_ == 0) return;
-    memoryOrder_.emplace_front(key, response);
+    if (memorySpare_.empty()) {
+        memoryOrder_.emplace_front(key, response);
+    } else {
+        memoryOrder_.splice(memoryOrder_.begin(), memorySpare_, memorySpare_.begin());
+        memoryOrder_.front().first.assign(key);
+        memoryOrder_.front().second = response;
+    }
     memory_[memoryOrder_.front().first] = memoryOrder_.begin();
     while (memory_.size() > memoryCountLimit_) {
         memory_.erase(memoryOrder_.back().first);
@@ -115,7 +121,13 @@ void LWCacheManager::memoryRemoveIf(const std::function<bool(const LWCachedRespo
 void LWCacheManager::clearMemoryCache() {
     std::lock_guard lock(memoryMutex_);
     memory_.clear();
-    memoryOrder_.clear();
+    // The records go now; their emptied entries are kept for the next adds,
+    // which then neither allocate an entry nor its key.
+    for (auto& [key, record] : memoryOrder_) {
+        key.clear();
+        record.reset();
+    }
+    memorySpare_.splice(memorySpare_.end(), memoryOrder_);
 }
 
 void LWCacheManager::onReceiveMemoryWarning() { clearMemoryCache(); }
@@ -142,6 +154,7 @@ void LWCacheManager::setMemoryCacheCountLimit(uint64_t count) {
         memory_.erase(memoryOrder_.back().first);
         memoryOrder_.pop_back();
     }
+    while (memorySpare_.size() > memoryCountLimit_) memorySpare_.pop_back();
 }
 
 // --- lookups
@@ -153,7 +166,7 @@ bool LWCacheManager::hasCacheForRequest(LWURLRequest& request) {
 }
 
 LWCachedResponsePtr LWCacheManager::cachedResponseForRequest(LWURLRequest& request) {
-    const std::string key = request.lw_cacheKey();
+    const std::string& key = request.lw_cacheKey();
     if (key.empty()) return nullptr;
     if (auto hit = memoryGet(key)) return hit;
     auto stored = responseFromStoreWithKey(key, request.URL());
@@ -181,12 +194,16 @@ LWCachedResponsePtr LWCacheManager::responseFromStoreWithKey(const std::string& 
     struct Lookup {
         const std::string& key;
         const std::shared_ptr<NSURL>& requestURL;
+        std::vector<LWDatabaseValue>& arguments;
         LWCachedResponsePtr answer;
         bool unreadable = false;
-    } lookup{key, requestURL, nullptr, false};
+    } lookup{key, requestURL, lookupArguments_, nullptr, false};
     dispatch_sync(ioQueue(), [&lookup] {
+        // The bound key's text is reused from the last lookup (only this queue touches it).
+        if (lookup.arguments.empty()) lookup.arguments.emplace_back(std::string());
+        std::get<std::string>(lookup.arguments.front()).assign(lookup.key);
         LWCacheDBHelper::sharedInstance().executeQuery(
-            kSelectByKey, {lookup.key}, [&lookup](const LWDatabaseRow& row, bool* stop) {
+            kSelectByKey, lookup.arguments, [&lookup](const LWDatabaseRow& row, bool* stop) {
                 *stop = true;  // the key is unique
                 auto record = std::make_shared<LWCachedResponse>();
                 if (record->updateFromCursor(row, lookup.requestURL) && record->requestKey == lookup.key) {

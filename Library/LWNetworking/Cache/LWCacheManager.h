@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "LWNetworking/Cache/LWCachedResponse.h"
 #include "LWNetworking/Cache/NSURLRequest+LWCache.h"
@@ -94,8 +95,13 @@ private:
     void memoryRemoveIf(const std::function<bool(const LWCachedResponse&)>& predicate);
     void complete(Completion completion);
 
+    // The arguments of the select by key, kept between lookups; used only on the IO queue.
+    std::vector<LWDatabaseValue> lookupArguments_;
     mutable std::mutex memoryMutex_;
     std::list<std::pair<std::string, LWCachedResponsePtr>> memoryOrder_;
+    // Emptied entries of a cleared memory cache, reused by the next adds (at
+    // most as many as the memory held).
+    std::list<std::pair<std::string, LWCachedResponsePtr>> memorySpare_;
     // Keyed by a view of the key its list entry holds (list entries never move).
     std::unordered_map<std::string_view, std::list<std::pair<std::string, LWCachedResponsePtr>>::iterator> memory_;
     uint64_t memoryCountLimit_ = 100;

@@ -73,8 +73,8 @@ public:
         if (!head(5, pairs)) return std::nullopt;
         unsigned seen = 0;
         for (uint64_t i = 0; i < pairs; ++i) {
-            std::string key;
-            if (!text(key)) return std::nullopt;
+            std::string_view key;
+            if (!textView(key)) return std::nullopt;
             unsigned bit = 0;
             bool ok = false;
             if (key == "format") {
@@ -210,7 +210,7 @@ std::shared_ptr<NSCachedURLResponse> LWCachedResponse::unarchive(const uint8_t* 
     if (!url) return nullptr;
     auto response = std::make_shared<NSHTTPURLResponse>(url, answer->status, std::move(answer->httpVersion),
                                                         std::move(answer->headers));
-    return std::make_shared<NSCachedURLResponse>(response, std::move(answer->body));
+    return std::make_shared<NSCachedURLResponse>(std::move(response), std::move(answer->body));
 }
 
 bool LWCachedResponse::updateFromCursor(const LWDatabaseRow& row, const std::shared_ptr<NSURL>& knownURL) {

@@ -97,42 +97,47 @@ LWDatabaseHelper::StatementLease LWDatabaseHelper::prepareLocked(const std::stri
 
 // --- rows
 
-int LWDatabaseRow::indexOf(const std::string& name) const {
-    if (names_.empty()) {
-        const int count = sqlite3_column_count(statement_);
-        names_.reserve(static_cast<size_t>(count));
-        for (int i = 0; i < count; ++i) names_.push_back(sqlite3_column_name(statement_, i));
+int LWDatabaseRow::indexOf(std::string_view name) const {
+    if (columnCount_ < 0) {
+        columnCount_ = sqlite3_column_count(statement_);
+        if (columnCount_ > kInlineColumns) names_.resize(static_cast<size_t>(columnCount_));
+        std::string_view* names = columnCount_ > kInlineColumns ? names_.data() : inlineNames_.data();
+        for (int i = 0; i < columnCount_; ++i) {
+            const char* text = sqlite3_column_name(statement_, i);
+            names[i] = text ? std::string_view(text) : std::string_view();
+        }
     }
-    for (size_t i = 0; i < names_.size(); ++i)
-        if (names_[i] && name == names_[i]) return static_cast<int>(i);
+    const std::string_view* names = columnCount_ > kInlineColumns ? names_.data() : inlineNames_.data();
+    for (int i = 0; i < columnCount_; ++i)
+        if (names[i].data() && names[i] == name) return i;
     return -1;
 }
 
-int64_t LWDatabaseRow::int64ForColumn(const std::string& name) const {
+int64_t LWDatabaseRow::int64ForColumn(std::string_view name) const {
     const int i = indexOf(name);
     return i < 0 ? 0 : sqlite3_column_int64(statement_, i);
 }
 
-int32_t LWDatabaseRow::intForColumn(const std::string& name) const {
+int32_t LWDatabaseRow::intForColumn(std::string_view name) const {
     const int i = indexOf(name);
     return i < 0 ? 0 : sqlite3_column_int(statement_, i);
 }
 
-std::string LWDatabaseRow::stringForColumn(const std::string& name) const {
+std::string LWDatabaseRow::stringForColumn(std::string_view name) const {
     const int i = indexOf(name);
     if (i < 0) return "";
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, i));
     return text ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(statement_, i))) : std::string();
 }
 
-std::pair<const uint8_t*, size_t> LWDatabaseRow::bytesForColumn(const std::string& name) const {
+std::pair<const uint8_t*, size_t> LWDatabaseRow::bytesForColumn(std::string_view name) const {
     const int i = indexOf(name);
     if (i < 0) return {nullptr, 0};
     const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement_, i));
     return {bytes, bytes ? static_cast<size_t>(sqlite3_column_bytes(statement_, i)) : 0};
 }
 
-NSData LWDatabaseRow::dataForColumn(const std::string& name) const {
+NSData LWDatabaseRow::dataForColumn(std::string_view name) const {
     const int i = indexOf(name);
     if (i < 0) return {};
     const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(statement_, i));

@@ -11,11 +11,13 @@
 // file is waited for a bounded time (busy timeout), never for ever.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -32,18 +34,22 @@ using LWDatabaseValue = std::variant<std::nullptr_t, int64_t, double, std::strin
 class LWDatabaseRow {
 public:
     explicit LWDatabaseRow(sqlite3_stmt* statement) : statement_(statement) {}
-    int64_t int64ForColumn(const std::string& name) const;
-    int32_t intForColumn(const std::string& name) const;
-    std::string stringForColumn(const std::string& name) const;
-    NSData dataForColumn(const std::string& name) const;
+    int64_t int64ForColumn(std::string_view name) const;
+    int32_t intForColumn(std::string_view name) const;
+    std::string stringForColumn(std::string_view name) const;
+    NSData dataForColumn(std::string_view name) const;
     // The column's bytes without a copy; valid until the row block returns.
-    std::pair<const uint8_t*, size_t> bytesForColumn(const std::string& name) const;
+    std::pair<const uint8_t*, size_t> bytesForColumn(std::string_view name) const;
 
 private:
-    int indexOf(const std::string& name) const;
+    int indexOf(std::string_view name) const;
     sqlite3_stmt* statement_;
-    // The column names, read once per row on the first lookup.
-    mutable std::vector<const char*> names_;
+    // The column names, read once per row on the first lookup; a row of up to
+    // kInlineColumns columns keeps them without an allocation.
+    static constexpr int kInlineColumns = 8;
+    mutable int columnCount_ = -1;
+    mutable std::array<std::string_view, kInlineColumns> inlineNames_;
+    mutable std::vector<std::string_view> names_;
 };
 
 class LWDatabaseHelper {

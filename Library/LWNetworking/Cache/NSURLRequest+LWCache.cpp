@@ -79,11 +79,9 @@ std::string LWURLRequest::lw_defaultCacheKey() const {
     return lw_cacheKeyWithMethod(HTTPMethod(), "", URL() ? URL()->absoluteString() : "", bodyText, "");
 }
 
-std::string LWURLRequest::lw_cacheKey() {
-    if (!cacheKey_.empty()) return cacheKey_;
-    std::string key = lw_defaultCacheKey();
-    if (!key.empty()) cacheKey_ = key;
-    return key;
+const std::string& LWURLRequest::lw_cacheKey() {
+    if (cacheKey_.empty()) cacheKey_ = lw_defaultCacheKey();
+    return cacheKey_;
 }
 
 std::string lw_logDescription(const std::shared_ptr<NSURL>& url) {

@@ -47,7 +47,7 @@ public:
     void setLw_responseVersion(int64_t version) { responseVersion_ = version; }
 
     // The attached key, or the default key (attached on first read).
-    std::string lw_cacheKey();
+    const std::string& lw_cacheKey();
     void setLw_cacheKey(std::string key) { cacheKey_ = std::move(key); }
     std::string lw_defaultCacheKey() const;
 
