@@ -1,6 +1,7 @@
 // The goods list the networking benchmarks fetch: its route on the local
-// server, the data it answers (in the app's envelope) and the plain model the
-// main pipeline maps it to.
+// server, the data it answers (in the app's envelope), the plain model the
+// main pipeline maps it to and the main pipeline's request for it (each
+// program registers the request class once: OBJC_REGISTER(kvbench::GoodsRequest)).
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "QVNetworking/QVBaseRequest.h"
 
 namespace kvbench {
 
@@ -43,5 +46,13 @@ inline nlohmann::json goodsData() {
         items.push_back({{"id", i}, {"name", "商品 " + std::to_string(i)}, {"price", 19.9 + static_cast<double>(i)}});
     return {{"items", items}, {"total", kGoodsCount}};
 }
+
+class GoodsRequest : public QVBaseRequest {
+    OBJC_CLASS(GoodsRequest, QVBaseRequest)
+public:
+    std::optional<std::string> requestType() const override { return "GET"; }
+    std::optional<std::string> classRequestPath() const override { return kGoodsPath; }
+    QVDataClass responseDataMapping() const override { return QVDataClass::of<Goods>(); }
+};
 
 }  // namespace kvbench

@@ -63,13 +63,7 @@ constexpr long kMaxConnectionsPerHost = 6;  // the engine's limit, given to the 
 
 using kvbench::Goods;
 
-class GoodsRequest : public QVBaseRequest {
-    OBJC_CLASS(GoodsRequest, QVBaseRequest)
-public:
-    std::optional<std::string> requestType() const override { return "GET"; }
-    std::optional<std::string> classRequestPath() const override { return kPath; }
-    QVDataClass responseDataMapping() const override { return QVDataClass::of<Goods>(); }
-};
+using kvbench::GoodsRequest;
 
 // One local server and app environment for the whole program.
 class Bench {
@@ -371,7 +365,7 @@ void Pipeline(benchmark::State& state) {
 
 }  // namespace
 
-OBJC_REGISTER(GoodsRequest);
+OBJC_REGISTER(kvbench::GoodsRequest);
 
 #define KV_NET_SCENARIO(name, inFlight, newConnection, cache)                             \
     BENCHMARK_CAPTURE(Scenario, name, inFlight, newConnection, cache)                     \

@@ -86,13 +86,7 @@ struct GoodsModel : LWHTTPModel {
     }
 };
 
-class PipelineGoodsRequest : public QVBaseRequest {
-    OBJC_CLASS(PipelineGoodsRequest, QVBaseRequest)
-public:
-    std::optional<std::string> requestType() const override { return "GET"; }
-    std::optional<std::string> classRequestPath() const override { return kGoodsPath; }
-    QVDataClass responseDataMapping() const override { return QVDataClass::of<Goods>(); }
-};
+using PipelineGoodsRequest = kvbench::GoodsRequest;
 
 class Bench {
 public:
@@ -259,4 +253,4 @@ BENCHMARK(BM_ManagerOverPipeline)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 }  // namespace
 
-OBJC_REGISTER(PipelineGoodsRequest);
+OBJC_REGISTER(kvbench::GoodsRequest);
