@@ -241,10 +241,15 @@ int channelDistance(unsigned long a, unsigned long b) {
 struct Patch {
     CGRect rect;
     std::vector<unsigned long> pixels;
-    static Patch of(const std::shared_ptr<UIView>& view, double inset = 2) {
-        Patch patch;
+    // The view's rect on the screen.
+    static CGRect screenRect(const std::shared_ptr<UIView>& view) {
         CGRect r = view->convertRectToView(view->bounds(), nullptr);
         if (auto w = view->window()) r.origin = CGPointMake(r.origin.x + w->frame().origin.x, r.origin.y + w->frame().origin.y);
+        return r;
+    }
+    static Patch of(const std::shared_ptr<UIView>& view, double inset = 2) { return of(screenRect(view), inset); }
+    static Patch of(CGRect r, double inset = 2) {
+        Patch patch;
         patch.rect = CGRectInset(CGRectIntegral(r), inset, inset);
         const auto context = KVRenderScreenToContext(1.0);
         cairo_surface_t* s = cairo_get_target(context->cairo());
@@ -346,7 +351,10 @@ TEST_F(WindowAppTest, APersonAgreesLogsInSwitchesTabsScrollsAndOpensTheWebTab) {
     ASSERT_TRUE(driver.tapText("同意"));
     ASSERT_TRUE(waitFor([&] { return privacy->isHidden(); }));
     const Patch phone = Patch::of(screen->phoneField());
-    const Patch code = Patch::of(screen->codeField());
+    // The code field's text only: the countdown button sits over its right end.
+    CGRect codeText = Patch::screenRect(screen->codeField());
+    codeText.size.width = CGRectGetMinX(Patch::screenRect(screen->countDownButton())) - 4 - codeText.origin.x;
+    const Patch code = Patch::of(codeText);
     const Patch send = Patch::of(screen->countDownButton());
     const Patch tick = Patch::of(screen->policyView()->checkButton(), 0);
     const Patch login = Patch::of(screen->loginButton());
@@ -371,8 +379,12 @@ TEST_F(WindowAppTest, APersonAgreesLogsInSwitchesTabsScrollsAndOpensTheWebTab) {
     window.click(send.centre());
     const auto sent = server->lineStartingWith(std::string("SMS code for ") + kMobile + ": ", 20);
     ASSERT_TRUE(sent) << "the server was not asked for a code";
-    // The "code sent" toast leaves the code field uncovered before it is clicked.
-    ASSERT_TRUE(window.waitForPicture([&](const auto& p) { return code.shownIn(p); }, 20));
+    // The server logs the code before it answers: until the app has the
+    // answer (its countdown runs) a loading cover takes the taps, and a code
+    // typed then goes nowhere. The "code sent" toast leaves the code field
+    // uncovered before it is clicked.
+    ASSERT_TRUE(window.waitForPicture([&](const auto& p) { return !send.shownIn(p) && code.shownIn(p); }, 20))
+        << "the countdown did not start";
     window.click(code.centre());
     window.type(*sent);
     ASSERT_TRUE(window.waitForPicture([&](const auto& p) { return !code.shownIn(p); }, 10)) << "the code did not show";
@@ -408,8 +420,10 @@ TEST_F(WindowAppTest, APersonAgreesLogsInSwitchesTabsScrollsAndOpensTheWebTab) {
         }
         return best;
     };
-    ASSERT_TRUE(window.waitForPicture([&](const auto& p) { return selectedTab(p) == 0; }, 30))
-        << "the tab bar did not show with the home tab chosen\n" << appLog();
+    if (!window.waitForPicture([&](const auto& p) { return selectedTab(p) == 0; }, 30)) {
+        savePicture(window.picture(), "no-home-tab");
+        FAIL() << "the tab bar did not show with the home tab chosen (its picture: no-home-tab.png)\n" << appLog();
+    }
     savePicture(window.picture(), "home");
     for (int i : {4, 0}) {
         window.click(tab(i));
