@@ -40,6 +40,7 @@ public:
     }
     void wait(double seconds) override {
         ++waits;
+        waits.notify_all();
         pollfd p[2] = {{events_[0], POLLIN, 0}, {wakes_[0], POLLIN, 0}};
         // An idle loop waits "forever" (a deadline years away): no time-out.
         const int ms = seconds < 1e6 ? static_cast<int>(seconds * 1000) : -1;
@@ -55,8 +56,13 @@ public:
         (void)::write(wakes_[1], "w", 1);
     }
 
+    // Blocks until the loop has gone into its wait more than `count` times.
+    void awaitWaitsBeyond(int count) {
+        for (int seen = waits.load(); seen <= count; seen = waits.load()) waits.wait(seen);
+    }
+
     std::string delivered;
-    int waits = 0;
+    std::atomic<int> waits{0};
     std::atomic<int> wakes{0};
 
 private:
@@ -83,7 +89,7 @@ protected:
 TEST_F(EventSourceTest, TheAppLoopDeliversTheSourcesEventsWhileItWaits) {
     // Nothing is posted to the main queue: only the source can end run().
     std::thread sender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        source->awaitWaitsBeyond(0);
         source->send('a');
         source->send('q');
     });
@@ -104,8 +110,9 @@ TEST_F(EventSourceTest, PendingEventsGoOutWithTheLoopsOwnWorkAndPostsWakeTheWait
     // A block posted from another thread while the app loop waits in the
     // source wakes the source's wait.
     const int wakesBefore = source->wakes;
+    const int waitsBefore = source->waits;
     std::thread poster([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        source->awaitWaitsBeyond(waitsBefore);
         dispatch_async(dispatch_get_main_queue(), [] { RunLoop::main().stop(); });
     });
     RunLoop::main().run();
