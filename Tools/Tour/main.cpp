@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -186,15 +187,36 @@ int main(int argc, char** argv) {
     tour.out = out;
 
     tour.step("launching the app");
+    // What the app prints with NSLog goes to its log file, as a phone keeps
+    // it off the screen; the terminal shows the roads. Lines from before the
+    // log is open (the launch modules') are held and written once it is.
+    struct EarlyLines {
+        std::mutex mutex;
+        std::vector<std::string> lines;
+    };
+    auto early = std::make_shared<EarlyLines>();
+    KVSetLogSink([early](const std::string& message) {
+        std::lock_guard lock(early->mutex);
+        early->lines.push_back(message);
+    });
     auto app = UIApplication::launch(AppDelegate::class_()->name());
     if (!app) {
+        KVSetLogSink(nullptr);
+        std::lock_guard lock(early->mutex);
+        for (const auto& line : early->lines) std::cerr << line << "\n";
         std::cerr << "tour: the app did not launch\n";
         return 1;
     }
     tour.driver.runUntilIdle();
-    // What the app prints with NSLog goes to its log file, as a phone keeps
-    // it off the screen; the terminal shows the roads.
-    KVSetLogSink([](const std::string& message) { JQLogWrite(KVLogFlagInfo, "NSLog", "NSLog", 0, "%s", message.c_str()); });
+    const auto toLogFile = [](const std::string& message) {
+        JQLogWrite(KVLogFlagInfo, "NSLog", "NSLog", 0, "%s", message.c_str());
+    };
+    KVSetLogSink(toLogFile);
+    {
+        std::lock_guard lock(early->mutex);
+        for (const auto& line : early->lines) toLogFile(line);
+        early->lines.clear();
+    }
     tour.step("started at " + brandTime() + "; the app's log file keeps the same time");
     tour.wait(1);  // the start-up video a second in: its own decoded frames on screen
     tour.screen("start-up");
