@@ -74,9 +74,12 @@ const std::shared_ptr<NSTextContainer>& LWLabel::textContainer() const {
     return textContainer_;
 }
 
+std::shared_ptr<LWLayoutManager> LWLabel::newLayoutManager() const { return std::make_shared<LWLayoutManager>(); }
+
 const std::shared_ptr<LWLayoutManager>& LWLabel::layoutManager() const {
     if (!layoutManager_) {
-        layoutManager_ = std::make_shared<LWLayoutManager>();
+        layoutManager_ = newLayoutManager();
+        if (!layoutManager_) layoutManager_ = std::make_shared<LWLayoutManager>();
         auto* self = const_cast<LWLabel*>(this);
         if (auto owner = self->weak_from_this().lock()) {
             layoutManager_->setDelegate(std::shared_ptr<NSLayoutManagerDelegate>(owner, self));

@@ -178,6 +178,12 @@ public:
         return true;
     }
 
+protected:
+    // The layout manager the text system is built on, asked once, on first
+    // use: a subclass answers its own kind of LWLayoutManager to change how
+    // the text is drawn (its run backgrounds, glyphs or underlines).
+    virtual std::shared_ptr<LWLayoutManager> newLayoutManager() const;
+
 private:
     void logDrawingFailure(const char* what);
     // Background and glyphs of the whole text at the view's origin.
