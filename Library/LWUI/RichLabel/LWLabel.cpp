@@ -45,7 +45,7 @@ void LWLabel::afterInitSetUp() {
     longPress_->setDelegate(std::shared_ptr<UIGestureRecognizerDelegate>(shared_from_this(), this));
     addGestureRecognizer(longPress_);
     asynDetectString_ = true;
-    processorArray_.clear();
+    setProcessorArray({});
 }
 
 // ------------------------------------------------------------ text system
@@ -95,6 +95,26 @@ void LWLabel::setSelectedRange(NSRange range) {
     layoutManager()->setSelectedGlyphRange(glyphs);
     selectedRange_ = range;
     setNeedsDisplay();
+}
+
+LWLabel::ProcessorList LWLabel::processorArray() const {
+    std::lock_guard lock(processorsMutex_);
+    return processorArray_;
+}
+
+void LWLabel::setProcessorArray(ProcessorList processors) {
+    std::lock_guard lock(processorsMutex_);
+    processorArray_ = std::move(processors);
+}
+
+void LWLabel::addProcessor(std::shared_ptr<LWTextAbstractDetectorProcessor> processor) {
+    std::lock_guard lock(processorsMutex_);
+    processorArray_.push_back(std::move(processor));
+}
+
+LWLabel::Processors LWLabel::processors() const {
+    std::lock_guard lock(processorsMutex_);
+    return {emojiProcessor_, dataDetectProcessor_, processorArray_};
 }
 
 std::shared_ptr<LWEmojiProcessor> LWLabel::emojiProcessor() const {
