@@ -55,7 +55,8 @@ void writeFile(const fs::path& path, const std::string& bytes) {
 void writePicture(const fs::path& path, size_t side, uint8_t red) {
     std::vector<uint8_t> rgba(side * side * 4, 255);
     for (size_t i = 0; i < side * side; ++i) rgba[i * 4] = red;
-    const auto png = UIImagePNGRepresentation(UIImage::imageWithCGImage(CGImage::createWithRGBA(side, side, rgba.data())));
+    const auto png =
+        UIImagePNGRepresentation(UIImage::imageWithCGImage(CGImage::createWithRGBA(side, side, rgba.data())));
     check(png.has_value());
     writeFile(path, std::string(png->begin(), png->end()));
 }
@@ -194,7 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(attachments == (mode == 0 ? at.size() : 0));
     if (mode == 0) {
         for (const size_t i : at) {
-            const auto attachment = std::dynamic_pointer_cast<const LWEmojiAttachment>(shown->attributesAtIndex(i).attachment);
+            const auto attachment =
+                std::dynamic_pointer_cast<const LWEmojiAttachment>(shown->attributesAtIndex(i).attachment);
             check(attachment && attachment->emojiImage() && attachment->emojiSize == 24);
         }
     }

@@ -74,7 +74,9 @@ const std::shared_ptr<NSTextContainer>& LWLabel::textContainer() const {
     return textContainer_;
 }
 
-std::shared_ptr<LWLayoutManager> LWLabel::newLayoutManager() const { return std::make_shared<LWLayoutManager>(); }
+std::shared_ptr<LWLayoutManager> LWLabel::newLayoutManager() const {
+    return std::make_shared<LWLayoutManager>();
+}
 
 const std::shared_ptr<LWLayoutManager>& LWLabel::layoutManager() const {
     if (!layoutManager_) {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Graphics/UIBezierPath.h"
 #include "LWUI/Modal/LWModalMenu.h"
 #include "LWUI/Popover/LWPopoverMenu.h"
 #include "LWUI/Popover/LWTextPopoverMenu.h"
-#include "Graphics/UIBezierPath.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/KVViewRenderer.h"
 #include "UIKit/UIKit.h"

@@ -12,8 +12,8 @@
 #include "Graphics/KVTextLayout.h"
 #include "Graphics/NSLayoutManager.h"
 #include "Graphics/NSTextAttachment.h"
-#include "LWUI/RichLabel/LWDetectorLabels.h"
 #include "LWUI/Log/LWUIAdditionalLogger.h"
+#include "LWUI/RichLabel/LWDetectorLabels.h"
 #include "LWUI/RichLabel/LWLabel.h"
 #include "LWUI/RichLabel/NSAttributedString+LWLabel.h"
 #include "RichTestSupport.h"
@@ -442,7 +442,9 @@ public:
     using LWLabel::LWLabel;
 
 protected:
-    std::shared_ptr<LWLayoutManager> newLayoutManager() const override { return std::make_shared<MarkerLayoutManager>(); }
+    std::shared_ptr<LWLayoutManager> newLayoutManager() const override {
+        return std::make_shared<MarkerLayoutManager>();
+    }
 };
 
 // A label whose layout manager draws run backgrounds its own way shows them
@@ -491,7 +493,8 @@ TEST_F(RichLabelTest, LayoutManagerSubclassDrawsTheRunBackgrounds) {
         EXPECT_TRUE(yellow(screen->pixelAtPoint(CGPointMake(x, at.y + line.top + line.height - 2)))) << c.record;
         EXPECT_EQ(yellow(screen->pixelAtPoint(CGPointMake(x, at.y + line.top + line.height + 2))), c.below) << c.record;
         // Outside the run nothing is marked.
-        EXPECT_FALSE(yellow(screen->pixelAtPoint(CGPointMake(at.x + glyphs.origin.x - 6, at.y + line.top + line.height - 2))))
+        EXPECT_FALSE(
+            yellow(screen->pixelAtPoint(CGPointMake(at.x + glyphs.origin.x - 6, at.y + line.top + line.height - 2))))
             << c.record;
         // The glyphs are drawn over the band.
         bool ink = false;

@@ -205,7 +205,9 @@ public:
 class Gate : public LWTextAbstractDetectorProcessor {
 public:
     std::promise<void> entered;
-    void open() { std::call_once(opened_, [this] { release_.set_value(); }); }
+    void open() {
+        std::call_once(opened_, [this] { release_.set_value(); });
+    }
     std::optional<NSAttributedString> processString(const std::optional<NSAttributedString>& text) override {
         if (!used_.exchange(true)) {
             entered.set_value();
@@ -254,11 +256,13 @@ TEST(DetectorLabel, ProcessorsChangedWhileTextsAreProcessed) {
         ~Opener() { gate.open(); }
     } opener{*gate};
     auto entered = gate->entered.get_future();
-    const auto a = std::make_shared<Tagger>("+A"), b = std::make_shared<Tagger>("+B"), c = std::make_shared<Tagger>("+C");
+    const auto a = std::make_shared<Tagger>("+A"), b = std::make_shared<Tagger>("+B"),
+               c = std::make_shared<Tagger>("+C");
     label->setProcessorArray({gate, a});
 
     label->setText("call 10086");
-    ASSERT_EQ(entered.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the text never reached the queue";
+    ASSERT_EQ(entered.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the text never reached the queue";
     // While the queue is inside the chain:
     label->setDataDetectProcessor(nullptr);
     label->addProcessor(b);
@@ -281,10 +285,18 @@ TEST(DetectorLabel, ProcessorsChangedWhileTextsAreProcessed) {
     size_t processedSeen = 0;
     for (int i = 0; i < 400; ++i) {
         switch (i % 4) {
-        case 0: label->addProcessor(tags[i % 3]); break;
-        case 1: label->setProcessorArray({tags[i % 3]}); break;
-        case 2: label->setDataDetectProcessor(std::make_shared<LWDataDetectorProcessor>()); break;
-        default: label->setDataDetectProcessor(nullptr); break;
+            case 0:
+                label->addProcessor(tags[i % 3]);
+                break;
+            case 1:
+                label->setProcessorArray({tags[i % 3]});
+                break;
+            case 2:
+                label->setDataDetectProcessor(std::make_shared<LWDataDetectorProcessor>());
+                break;
+            default:
+                label->setDataDetectProcessor(nullptr);
+                break;
         }
         chains.insert(chainOf(*label));
         label->setText("call 10086 " + std::string(1, static_cast<char>('a' + i % 26)));
