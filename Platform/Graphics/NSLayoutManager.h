@@ -11,11 +11,13 @@
 // by hand). Coordinates are the container's: (0, 0) is its top-left corner;
 // the line fragment padding is inside every line fragment.
 //
-// Subclasses change how text is drawn through the two drawing hooks:
-// showCGGlyphs draws one run of glyphs that share attributes in the current
-// fill colour (the run's foreground colour, or black, is set before it is
-// called), and drawUnderlineForGlyphRange draws the underline of a run of
-// glyphs on one line.
+// Subclasses change how text is drawn through three drawing hooks:
+// drawBackgroundForGlyphRange fills the background colours of the runs
+// touching a range (called before their glyphs are drawn), showCGGlyphs
+// draws one run of glyphs that share attributes in the current fill colour
+// (the run's foreground colour, or black, is set before it is called), and
+// drawUnderlineForGlyphRange draws the underline of a run of glyphs on one
+// line. An override may call the base for the platform's own drawing.
 #pragma once
 
 #include <functional>
@@ -113,9 +115,10 @@ public:
     CGRect usedRectForTextContainer(const NSTextContainer* container);
 
     // Draws into the current context with the container's origin at origin:
-    // background colours of the runs touching the range, then their glyphs,
+    // background colours of the runs touching the range (a drawing hook: the
+    // base fills each run's slot on its line), then their glyphs,
     // attachments, underlines and strike-throughs.
-    void drawBackgroundForGlyphRange(NSRange glyphRange, CGPoint origin);
+    virtual void drawBackgroundForGlyphRange(NSRange glyphRange, CGPoint origin);
     void drawGlyphsForGlyphRange(NSRange glyphRange, CGPoint origin);
 
     // The drawing hooks (see the top of this file). showCGGlyphs draws the

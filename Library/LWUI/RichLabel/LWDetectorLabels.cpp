@@ -8,10 +8,13 @@ OBJC_REGISTER(LWDataDetectorLabel);
 OBJC_REGISTER(LWEmojiLabel);
 
 std::optional<NSAttributedString> LWRunProcessors(LWLabel& label, const std::optional<NSAttributedString>& text) {
+    // One snapshot for the whole chain: the main thread may replace any of
+    // them while this runs on the detector's queue.
+    const LWLabel::Processors processors = label.processors();
     std::optional<NSAttributedString> r = text;
-    if (auto p = label.emojiProcessor()) r = p->processString(r);
-    if (auto p = label.dataDetectProcessor()) r = p->processString(r);
-    for (const auto& p : label.processorArray()) {
+    if (processors.emoji) r = processors.emoji->processString(r);
+    if (processors.dataDetect) r = processors.dataDetect->processString(r);
+    for (const auto& p : processors.array) {
         if (p) r = p->processString(r);
     }
     return r;

@@ -45,7 +45,7 @@ void LWLabel::afterInitSetUp() {
     longPress_->setDelegate(std::shared_ptr<UIGestureRecognizerDelegate>(shared_from_this(), this));
     addGestureRecognizer(longPress_);
     asynDetectString_ = true;
-    processorArray_.clear();
+    setProcessorArray({});
 }
 
 // ------------------------------------------------------------ text system
@@ -74,9 +74,14 @@ const std::shared_ptr<NSTextContainer>& LWLabel::textContainer() const {
     return textContainer_;
 }
 
+std::shared_ptr<LWLayoutManager> LWLabel::newLayoutManager() const {
+    return std::make_shared<LWLayoutManager>();
+}
+
 const std::shared_ptr<LWLayoutManager>& LWLabel::layoutManager() const {
     if (!layoutManager_) {
-        layoutManager_ = std::make_shared<LWLayoutManager>();
+        layoutManager_ = newLayoutManager();
+        if (!layoutManager_) layoutManager_ = std::make_shared<LWLayoutManager>();
         auto* self = const_cast<LWLabel*>(this);
         if (auto owner = self->weak_from_this().lock()) {
             layoutManager_->setDelegate(std::shared_ptr<NSLayoutManagerDelegate>(owner, self));
@@ -92,6 +97,26 @@ void LWLabel::setSelectedRange(NSRange range) {
     layoutManager()->setSelectedGlyphRange(glyphs);
     selectedRange_ = range;
     setNeedsDisplay();
+}
+
+LWLabel::ProcessorList LWLabel::processorArray() const {
+    std::lock_guard lock(processorsMutex_);
+    return processorArray_;
+}
+
+void LWLabel::setProcessorArray(ProcessorList processors) {
+    std::lock_guard lock(processorsMutex_);
+    processorArray_ = std::move(processors);
+}
+
+void LWLabel::addProcessor(std::shared_ptr<LWTextAbstractDetectorProcessor> processor) {
+    std::lock_guard lock(processorsMutex_);
+    processorArray_.push_back(std::move(processor));
+}
+
+LWLabel::Processors LWLabel::processors() const {
+    std::lock_guard lock(processorsMutex_);
+    return {emojiProcessor_, dataDetectProcessor_, processorArray_};
 }
 
 std::shared_ptr<LWEmojiProcessor> LWLabel::emojiProcessor() const {

@@ -17,7 +17,10 @@
 // Faults mended: an exception raised while drawing is logged once (level 5)
 // instead of dropped without a trace. The processing step holds the label
 // weakly and gives the label back to the main thread, so a label released
-// while its text is processed is never destroyed on the queue.
+// while its text is processed is never destroyed on the queue. The
+// processors are set on the main thread while the queue runs them: the
+// queue takes a copy of all of them under a lock for each text, and the
+// processor list is no longer handed out for callers to change in place.
 #pragma once
 
 #include <memory>
@@ -78,13 +81,27 @@ public:
     std::shared_ptr<LWLabelProtocol> delegate() const { return delegate_.lock(); }
     void setDelegate(const std::shared_ptr<LWLabelProtocol>& d) { delegate_ = d; }
 
-    std::vector<std::shared_ptr<LWTextAbstractDetectorProcessor>>& processorArray() { return processorArray_; }
-    // Read by the processing step on the detector's queue while the main
-    // thread may set them: each is handed out and replaced whole.
+    // The processors are read by the processing step on the detector's
+    // queue while the main thread may set them: they are kept under a lock,
+    // handed out as copies and changed only through these setters.
+    using ProcessorList = std::vector<std::shared_ptr<LWTextAbstractDetectorProcessor>>;
+    // The extra processors, in the order they run (a copy).
+    ProcessorList processorArray() const;
+    void setProcessorArray(ProcessorList processors);
+    // Appends one to the end of processorArray.
+    void addProcessor(std::shared_ptr<LWTextAbstractDetectorProcessor> processor);
     std::shared_ptr<LWEmojiProcessor> emojiProcessor() const;
     void setEmojiProcessor(std::shared_ptr<LWEmojiProcessor> p);
     std::shared_ptr<LWDataDetectorProcessor> dataDetectProcessor() const;
     void setDataDetectProcessor(std::shared_ptr<LWDataDetectorProcessor> p);
+    // All three at one moment: what one text is processed with from start
+    // to end, whatever is set meanwhile.
+    struct Processors {
+        std::shared_ptr<LWEmojiProcessor> emoji;
+        std::shared_ptr<LWDataDetectorProcessor> dataDetect;
+        ProcessorList array;
+    };
+    Processors processors() const;
 
     // Views of the layout manager's settings. The two spacings redisplay
     // when they change; the others do not.
@@ -178,6 +195,12 @@ public:
         return true;
     }
 
+protected:
+    // The layout manager the text system is built on, asked once, on first
+    // use: a subclass answers its own kind of LWLayoutManager to change how
+    // the text is drawn (its run backgrounds, glyphs or underlines).
+    virtual std::shared_ptr<LWLayoutManager> newLayoutManager() const;
+
 private:
     void logDrawingFailure(const char* what);
     // Background and glyphs of the whole text at the view's origin.
@@ -190,8 +213,8 @@ private:
     std::shared_ptr<LWDetector> detector_;
     bool explicitSetValue_ = false;
     std::weak_ptr<LWLabelProtocol> delegate_;
-    std::vector<std::shared_ptr<LWTextAbstractDetectorProcessor>> processorArray_;
-    mutable std::mutex processorsMutex_;
+    mutable std::mutex processorsMutex_;  // guards the three processor fields
+    ProcessorList processorArray_;
     std::shared_ptr<LWEmojiProcessor> emojiProcessor_;
     std::shared_ptr<LWDataDetectorProcessor> dataDetectProcessor_;
     CGFloat firstLineHeadIndent_ = 0;

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "Graphics/UIBezierPath.h"
 #include "LWUI/Modal/LWModalMenu.h"
 #include "LWUI/Popover/LWPopoverMenu.h"
 #include "LWUI/Popover/LWTextPopoverMenu.h"
-#include "Graphics/UIBezierPath.h"
 #include "UIKit/KVTestDriver.h"
+#include "UIKit/KVViewRenderer.h"
 #include "UIKit/UIKit.h"
 #include "UIKit/UITapGestureRecognizer.h"
 #include "support/TestSupport.h"
@@ -316,6 +317,93 @@ TEST_F(PopoverTest, OpenChooseAndDismissInEveryDirection) {
             EXPECT_TRUE(app->isKeyWindow()) << name << ": the app's window is not key again";
             EXPECT_FALSE(*anchorTapped) << name;
         }
+    }
+}
+
+// A finger held on a row shows that row in the menu's highlight colour (the
+// platform's light grey) over the white bubble; lifting it chooses the row
+// and the highlight goes.
+//
+// The pictures are of the menu's clip view, which holds all the menu shows
+// (the bubble masked to its outline and the rows). A picture of the screen
+// would run the menu's drawing pass again, and that pass reloads the table,
+// which drops the highlight of the touched row: a phone would not redraw the
+// menu while the finger is down.
+TEST_F(PopoverTest, TouchedRowIsHighlightedUntilLifted) {
+    const auto pictures = kvtest::pictureDir("LWUIPopover");
+    auto app = std::make_shared<UIWindow>();
+    app->setBackgroundColor(UIColor::colorWithWhite(0.93, 1));
+    app->makeKeyAndVisible();
+    const std::vector<std::shared_ptr<UIImage>> icons = {solid(16, 16, 230, 60, 40), solid(16, 16, 40, 140, 230),
+                                                         solid(16, 16, 60, 180, 90)};
+    const std::vector<std::string> texts = {"Share", "Copy link", "Report"};
+    for (const bool withImages : {false, true}) {
+        const std::string name = withImages ? "image-menu-row-touched" : "menu-row-touched";
+        auto chooser = std::make_shared<Chooser>();
+        std::shared_ptr<LWPopoverMenu> menu;
+        std::shared_ptr<LWModalAnimationMenu> modal;
+        if (withImages) {
+            auto m = LWImageAndTextPopoverMenu::initWithFrameImagesTextsArrowDirection(
+                CGRectMake(127, 428, 120, 84), icons, texts, LWPopoverArrowDirectionUp);
+            m->setCellHeight(28);
+            m->setPadding(10);
+            m->setLineLeftPadding(10);
+            m->setCornerRadius(6);
+            m->setMenuDelegate(chooser);
+            auto arrowMenu = LWImageArrowMenu::initWithMenu(m);
+            arrowMenu->setArrowImage(arrowPicture(LWPopoverArrowDirectionUp));
+            menu = m, modal = arrowMenu;
+        } else {
+            auto m = LWTextPopoverMenu::initWithFrameTextsArrowDirection(CGRectMake(127, 420, 120, 100), texts,
+                                                                         LWPopoverArrowDirectionUp);
+            m->setCornerRadius(6);
+            m->setMenuDelegate(chooser);
+            menu = m, modal = LWModalAnimationMenu::initWithMenu(m);
+        }
+        modal->showFromRect(CGRectMake(150, 380, 75, 40));
+        driver.settle(1);
+        // The screen as it first shows: the menu has drawn its outline and
+        // placed its table.
+        ASSERT_TRUE(KVRenderScreenToContext(1)) << name;
+
+        const auto cellOf = [&](const std::string& text) -> std::shared_ptr<UITableViewCell> {
+            for (auto v = driver.findByText(text); v; v = v->superview()) {
+                if (auto cell = std::dynamic_pointer_cast<UITableViewCell>(v)) return cell;
+            }
+            return nullptr;
+        };
+        const auto touched = cellOf("Copy link"), other = cellOf("Share");
+        ASSERT_TRUE(touched && other) << name;
+        const auto& clip = menu->clipView();
+        const CGRect row = touched->convertRectToView(touched->bounds(), clip.get());
+        const CGRect otherRow = other->convertRectToView(other->bounds(), clip.get());
+        // Left of the text and the picture, halfway down the row.
+        const auto sample = [](const CGContextRef& picture, CGRect r) {
+            return picture->pixelAtPoint(CGPointMake(r.origin.x + 4, CGRectGetMidY(r)));
+        };
+        const auto grey = [](KVRGBA p) { return p.r == p.g && p.g == p.b && p.r > 160 && p.r < 180; };
+        const auto white = [](KVRGBA p) { return p.r == 255 && p.g == 255 && p.b == 255; };
+
+        const CGRect onScreen = touched->convertRectToView(touched->bounds(), nullptr);
+        driver.touchDown(CGPointMake(CGRectGetMidX(onScreen), CGRectGetMidY(onScreen)));
+        EXPECT_TRUE(touched->isHighlighted()) << name;
+        EXPECT_TRUE(chooser->chosen.empty()) << name << ": chosen before the finger lifted";
+        ASSERT_TRUE(KVRenderViewToPNG(clip, (pictures / (name + ".png")).string())) << name;
+        auto down = KVRenderViewToContext(clip, 1);
+        ASSERT_TRUE(down) << name;
+        EXPECT_TRUE(grey(sample(down, row))) << name << ": the touched row is not highlighted";
+        EXPECT_TRUE(white(sample(down, otherRow))) << name << ": another row is highlighted";
+        EXPECT_EQ(down->pixelAtPoint(CGPointMake(0.5, 0.5)).a, 0) << name << ": the bubble's corner is not cut";
+
+        driver.touchUp();
+        EXPECT_EQ(chooser->chosen, std::vector<long>{1}) << name;
+        EXPECT_FALSE(touched->isHighlighted()) << name;
+        EXPECT_FALSE(touched->isSelected()) << name << ": the row stays selected";
+        auto up = KVRenderViewToContext(clip, 1);
+        ASSERT_TRUE(up) << name;
+        EXPECT_TRUE(white(sample(up, row))) << name << ": the highlight stayed after the finger lifted";
+        modal->hide();
+        driver.settle(1);
     }
 }
 

@@ -12,12 +12,13 @@
 #include "Graphics/KVTextLayout.h"
 #include "Graphics/NSLayoutManager.h"
 #include "Graphics/NSTextAttachment.h"
-#include "LWUI/RichLabel/LWDetectorLabels.h"
 #include "LWUI/Log/LWUIAdditionalLogger.h"
+#include "LWUI/RichLabel/LWDetectorLabels.h"
 #include "LWUI/RichLabel/LWLabel.h"
 #include "LWUI/RichLabel/NSAttributedString+LWLabel.h"
 #include "RichTestSupport.h"
 #include "UIKit/KVTestDriver.h"
+#include "UIKit/KVViewRenderer.h"
 #include "UIKit/UIKit.h"
 #include "UIKit/UIPasteboard.h"
 #include "support/TestSupport.h"
@@ -409,6 +410,99 @@ TEST_F(RichLabelTest, TouchedLinkUnderlineComesFromItsRun) {
             }
         }
         EXPECT_EQ(ink, c.underlined) << c.record;
+    }
+}
+
+// A layout manager that marks run backgrounds as a highlighter pen would:
+// a band over the lower half of the line that runs 4 points below it,
+// instead of the platform's fill of the whole line slot.
+class MarkerLayoutManager : public LWLayoutManager {
+public:
+    int calls = 0;
+    void drawBackgroundForGlyphRange(NSRange range, CGPoint origin) override {
+        ++calls;
+        const KVTextLayout* l = layout();
+        const CGContextRef context = UIGraphicsGetCurrentContext();
+        if (!l || !context) return;
+        l->enumerateRuns([&](const KVTextRun& run) {
+            const auto& bg = run.attributes.backgroundColor;
+            if (!bg || run.range.location >= NSMaxRange(range) || NSMaxRange(run.range) <= range.location) return;
+            const KVTextLine& line = l->lines()[run.line];
+            CGContextSaveGState(context);
+            CGContextSetFillColorWithColor(context, bg->CGColor());
+            CGContextFillRect(context, CGRectMake(origin.x + run.origin.x, origin.y + line.top + line.height / 2,
+                                                  run.width, line.height / 2 + 4));
+            CGContextRestoreGState(context);
+        });
+    }
+};
+
+class MarkerLabel : public LWLabel {
+public:
+    using LWLabel::LWLabel;
+
+protected:
+    std::shared_ptr<LWLayoutManager> newLayoutManager() const override {
+        return std::make_shared<MarkerLayoutManager>();
+    }
+};
+
+// A label whose layout manager draws run backgrounds its own way shows them
+// so on screen; a plain label keeps the platform's fill of the line slot.
+TEST_F(RichLabelTest, LayoutManagerSubclassDrawsTheRunBackgrounds) {
+    NSMutableAttributedString text(NSAttributedString("see ", plain(20)));
+    NSAttributes marked = plain(20);
+    marked.backgroundColor = UIColor::yellowColor();
+    text.appendAttributedString(NSAttributedString("once more", marked));
+    text.appendAttributedString(NSAttributedString(" here", plain(20)));
+    const NSRange run{4, 9};
+    auto markerLabel = LWLabel::create<MarkerLabel>(CGRectMake(20, 300, 300, 60));
+    auto manager = std::dynamic_pointer_cast<MarkerLayoutManager>(markerLabel->layoutManager());
+    ASSERT_TRUE(manager) << "the label is not built on its own kind of layout manager";
+    label->setFrame(CGRectMake(20, 200, 300, 60));
+    for (const auto& l : {label, std::static_pointer_cast<LWLabel>(markerLabel)}) {
+        l->setBackgroundColor(UIColor::whiteColor());
+        l->setAttributedText(NSAttributedString(text));
+        window->addSubview(l);
+    }
+    driver.runUntilIdle();
+    ASSERT_TRUE(driver.renderToPNG((kvtest::pictureDir("LWUIRichLabel") / "label-own-backgrounds.png").string()));
+    const CGContextRef screen = KVRenderViewToContext(window, 1);
+    ASSERT_TRUE(screen);
+    EXPECT_GT(manager->calls, 0);
+
+    struct Case {
+        const char* record;
+        std::shared_ptr<LWLabel> label;
+        bool top, below;  // yellow at the top of the line slot, under the line
+    } cases[] = {
+        {"platform fill", label, true, false},
+        {"marker band", markerLabel, false, true},
+    };
+    const auto yellow = [](KVRGBA p) { return p.r > 200 && p.g > 200 && p.b < 80; };
+    for (const Case& c : cases) {
+        const KVTextLayout* layout = c.label->layoutManager()->layout();
+        ASSERT_TRUE(layout && layout->lines().size() == 1) << c.record;
+        const KVTextLine& line = layout->lines().front();
+        const CGRect glyphs =
+            c.label->layoutManager()->boundingRectForGlyphRangeInTextContainer(run, c.label->textContainer().get());
+        const CGPoint at = c.label->frame().origin;
+        // Between the words, where no glyph is drawn.
+        const CGFloat x = at.x + glyphs.origin.x + glyphs.size.width * 4 / 9 + 1;
+        EXPECT_EQ(yellow(screen->pixelAtPoint(CGPointMake(x, at.y + line.top + 1))), c.top) << c.record;
+        EXPECT_TRUE(yellow(screen->pixelAtPoint(CGPointMake(x, at.y + line.top + line.height - 2)))) << c.record;
+        EXPECT_EQ(yellow(screen->pixelAtPoint(CGPointMake(x, at.y + line.top + line.height + 2))), c.below) << c.record;
+        // Outside the run nothing is marked.
+        EXPECT_FALSE(
+            yellow(screen->pixelAtPoint(CGPointMake(at.x + glyphs.origin.x - 6, at.y + line.top + line.height - 2))))
+            << c.record;
+        // The glyphs are drawn over the band.
+        bool ink = false;
+        for (CGFloat px = glyphs.origin.x; px < CGRectGetMaxX(glyphs); px += 1) {
+            const KVRGBA p = screen->pixelAtPoint(CGPointMake(at.x + px, at.y + line.baseline - 3));
+            ink = ink || (p.r < 90 && p.g < 90 && p.b < 90);
+        }
+        EXPECT_TRUE(ink) << c.record;
     }
 }
 

@@ -3,7 +3,12 @@
 // detector label's chain.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "Foundation/NSString.h"
@@ -179,6 +184,138 @@ TEST(DataDetectorLabel, SettingsReprocessTheShownText) {
     EXPECT_EQ(label->linkFont()->pointSize(), 20);
     EXPECT_EQ(label->linkTextColor(), UIColor::redColor());
     EXPECT_EQ(label->dataDetectorTypes(), 0u) << "the other settings are kept";
+}
+
+// Appends its tag to the text it is given.
+class Tagger : public LWTextAbstractDetectorProcessor {
+public:
+    explicit Tagger(std::string tag) : tag(std::move(tag)) {}
+    const std::string tag;
+    std::optional<NSAttributedString> processString(const std::optional<NSAttributedString>& text) override {
+        if (!text) return text;
+        NSMutableAttributedString m(*text);
+        m.appendAttributedString(NSAttributedString(tag));
+        return NSAttributedString(m);
+    }
+};
+
+// Holds the first text it is given on the processing queue until opened, so
+// that the main thread changes the label's processors while that text is
+// being processed. Opened at the latest when the test ends.
+class Gate : public LWTextAbstractDetectorProcessor {
+public:
+    std::promise<void> entered;
+    void open() {
+        std::call_once(opened_, [this] { release_.set_value(); });
+    }
+    std::optional<NSAttributedString> processString(const std::optional<NSAttributedString>& text) override {
+        if (!used_.exchange(true)) {
+            entered.set_value();
+            released_.wait();
+        }
+        return text;
+    }
+
+private:
+    std::atomic<bool> used_{false};
+    std::once_flag opened_;
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+};
+
+// The label's processors as the chain would run them now: "D" for a data
+// detector, then the tags in order.
+std::string chainOf(const LWLabel& label) {
+    const LWLabel::Processors p = label.processors();
+    std::string out = p.dataDetect ? "D" : "";
+    for (const auto& each : p.array) {
+        if (auto t = std::dynamic_pointer_cast<Tagger>(each)) out += t->tag;
+    }
+    return out;
+}
+
+// What a shown text says it was processed with, in the same form.
+std::string chainShown(const LWLabel& label) {
+    const std::string shown = label.textStorage()->string();
+    const size_t tags = shown.find('+');
+    const bool linked = label.textStorage()->length() > 6 && label.textStorage()->attributesAtIndex(6).link.has_value();
+    return (linked ? "D" : "") + (tags == std::string::npos ? std::string() : shown.substr(tags));
+}
+
+// The main thread sets the processors while texts are processed on the
+// detector's queue: a text is processed from start to end with the
+// processors of one moment, and the next text with the new ones.
+TEST(DetectorLabel, ProcessorsChangedWhileTextsAreProcessed) {
+    KVTestDriver::prepareEnvironment();
+    auto label = LWLabel::create<LWDataDetectorLabel>(CGRectMake(0, 0, 300, 40));
+    label->setAutoDetect(true);
+    ASSERT_TRUE(label->isAsynDetectString());
+    auto gate = std::make_shared<Gate>();
+    struct Opener {
+        Gate& gate;
+        ~Opener() { gate.open(); }
+    } opener{*gate};
+    auto entered = gate->entered.get_future();
+    const auto a = std::make_shared<Tagger>("+A"), b = std::make_shared<Tagger>("+B"),
+               c = std::make_shared<Tagger>("+C");
+    label->setProcessorArray({gate, a});
+
+    label->setText("call 10086");
+    ASSERT_EQ(entered.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the text never reached the queue";
+    // While the queue is inside the chain:
+    label->setDataDetectProcessor(nullptr);
+    label->addProcessor(b);
+    label->setProcessorArray({c});
+    label->addProcessor(b);
+    EXPECT_EQ(label->processorArray(), (LWLabel::ProcessorList{c, b}));
+    gate->open();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return label->textStorage()->string() == "call 10086+A"; }, 10))
+        << label->textStorage()->string();
+    EXPECT_EQ(label->textStorage()->attributesAtIndex(6).link, "tel://10086") << "the detector it started with";
+    label->setText("call 10086 again");
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return label->textStorage()->string() == "call 10086 again+C+B"; }, 10))
+        << label->textStorage()->string();
+    EXPECT_FALSE(label->textStorage()->attributesAtIndex(6).link) << "the detector was taken away";
+
+    // Changes and new texts in quick succession, the results delivered as
+    // they come: every processed text shows a chain the label really had.
+    std::set<std::string> chains{chainOf(*label)};
+    const std::vector<std::shared_ptr<Tagger>> tags{a, b, c};
+    size_t processedSeen = 0;
+    for (int i = 0; i < 400; ++i) {
+        switch (i % 4) {
+            case 0:
+                label->addProcessor(tags[i % 3]);
+                break;
+            case 1:
+                label->setProcessorArray({tags[i % 3]});
+                break;
+            case 2:
+                label->setDataDetectProcessor(std::make_shared<LWDataDetectorProcessor>());
+                break;
+            default:
+                label->setDataDetectProcessor(nullptr);
+                break;
+        }
+        chains.insert(chainOf(*label));
+        label->setText("call 10086 " + std::string(1, static_cast<char>('a' + i % 26)));
+        // Runs what is due on the main thread without waiting for the queue.
+        KVTestDriver::runUntil([] { return true; }, 0);
+        const std::string shown = chainShown(*label);
+        if (label->textStorage()->string().find('+') == std::string::npos) {
+            EXPECT_EQ(shown, "") << "a raw text is shown unprocessed";
+        } else {
+            ++processedSeen;
+            EXPECT_TRUE(chains.count(shown)) << "processed with a chain the label never had: " << shown;
+        }
+    }
+    label->setProcessorArray({a, c});
+    label->setText("call 10086 final");
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return label->textStorage()->string() == "call 10086 final+A+C"; }, 10))
+        << label->textStorage()->string();
+    EXPECT_FALSE(label->textStorage()->attributesAtIndex(6).link);
+    RecordProperty("processedDuringChanges", static_cast<int>(processedSeen));
 }
 
 }  // namespace
