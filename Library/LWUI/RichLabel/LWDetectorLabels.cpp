@@ -40,19 +40,29 @@ void LWDataDetectorLabel::changeProcessor(Change change) {
     setAttributedText(attributedText());
 }
 
-std::optional<UIColor> LWDataDetectorLabel::linkTextColor() const { return dataDetectProcessor()->textColor; }
+namespace {
+// The settings the link getters read: the label's processor, or a fresh
+// one's when the processor was set to none (the label then marks nothing).
+std::shared_ptr<LWDataDetectorProcessor> linkSettings(const LWDataDetectorLabel& label) {
+    if (auto p = label.dataDetectProcessor()) return p;
+    static const auto defaults = std::make_shared<const LWDataDetectorProcessor>();
+    return std::const_pointer_cast<LWDataDetectorProcessor>(defaults);
+}
+}  // namespace
+
+std::optional<UIColor> LWDataDetectorLabel::linkTextColor() const { return linkSettings(*this)->textColor; }
 void LWDataDetectorLabel::setLinkTextColor(std::optional<UIColor> color) {
     changeProcessor([&](LWDataDetectorProcessor& p) { p.textColor = std::move(color); });
 }
-int LWDataDetectorLabel::linkUnderlineStyle() const { return dataDetectProcessor()->underlineStyle; }
+int LWDataDetectorLabel::linkUnderlineStyle() const { return linkSettings(*this)->underlineStyle; }
 void LWDataDetectorLabel::setLinkUnderlineStyle(int style) {
     changeProcessor([&](LWDataDetectorProcessor& p) { p.underlineStyle = style; });
 }
-std::optional<UIFont> LWDataDetectorLabel::linkFont() const { return dataDetectProcessor()->font; }
+std::optional<UIFont> LWDataDetectorLabel::linkFont() const { return linkSettings(*this)->font; }
 void LWDataDetectorLabel::setLinkFont(std::optional<UIFont> font) {
     changeProcessor([&](LWDataDetectorProcessor& p) { p.font = std::move(font); });
 }
-uint64_t LWDataDetectorLabel::dataDetectorTypes() const { return dataDetectProcessor()->checkType; }
+uint64_t LWDataDetectorLabel::dataDetectorTypes() const { return linkSettings(*this)->checkType; }
 void LWDataDetectorLabel::setDataDetectorTypes(uint64_t types) {
     changeProcessor([&](LWDataDetectorProcessor& p) { p.checkType = types; });
 }

@@ -184,6 +184,21 @@ TEST(DataDetectorLabel, SettingsReprocessTheShownText) {
     EXPECT_EQ(label->linkFont()->pointSize(), 20);
     EXPECT_EQ(label->linkTextColor(), UIColor::redColor());
     EXPECT_EQ(label->dataDetectorTypes(), 0u) << "the other settings are kept";
+
+    // Without a processor the label marks nothing, and its link settings
+    // read as a fresh processor's instead of failing.
+    label->setDataDetectProcessor(nullptr);
+    label->setText("call 10010");
+    EXPECT_FALSE(label->textStorage()->attributesAtIndex(6).link);
+    const LWDataDetectorProcessor fresh;
+    EXPECT_EQ(label->dataDetectorTypes(), fresh.checkType);
+    EXPECT_EQ(label->linkUnderlineStyle(), fresh.underlineStyle);
+    EXPECT_EQ(label->linkTextColor(), fresh.textColor);
+    EXPECT_FALSE(label->linkFont());
+    // A setting then starts from a fresh processor.
+    label->setLinkTextColor(UIColor::blueColor());
+    ASSERT_TRUE(label->dataDetectProcessor());
+    EXPECT_EQ(label->textStorage()->attributesAtIndex(6).foregroundColor, UIColor::blueColor());
 }
 
 // Appends its tag to the text it is given.
