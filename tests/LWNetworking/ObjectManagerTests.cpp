@@ -28,7 +28,7 @@ protected:
     }
     // The cache-aware transport carries the manager's requests.
     void registerCacheAwareTransport() {
-        manager_->registerHTTPRequestOperationClass(
+        manager_->registerRequestOperationClass(
             {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
                  return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
              }});
@@ -100,11 +100,72 @@ TEST_F(ObjectManagerTest, NewestAcceptingTransportCarriesTheRequest) {
                                         return PXHTTPRequestOperation::create(std::move(r), std::move(base));
                                     }};
     };
-    manager_->registerHTTPRequestOperationClass(transport("first", true));
-    manager_->registerHTTPRequestOperationClass(transport("second", true));
-    manager_->registerHTTPRequestOperationClass(transport("refuses", false));
+    manager_->registerRequestOperationClass(transport("first", true));
+    manager_->registerRequestOperationClass(transport("second", true));
+    manager_->registerRequestOperationClass(transport("refuses", false));
     EXPECT_TRUE(send("GET", KVRequestCache::kItemPath, nullptr).result);
     EXPECT_EQ(used, std::vector<std::string>{"second"});
+}
+
+// Object request operation classes: each counts its runs' willFinish calls
+// and notes whether the outcome was set by then.
+template <int Tag>
+struct CountingOperation : PXObjectRequestOperation {
+    std::atomic<int> finishing{0};
+    std::atomic<bool> outcomeSetWhenFinishing{false};
+    void willFinish() override {
+        ++finishing;
+        outcomeSetWhenFinishing = mappingResult().has_value() || error();
+    }
+};
+struct RefusingOperation : PXObjectRequestOperation {
+    static bool canProcessRequest(const LWURLRequest&) { return false; }
+};
+
+TEST_F(ObjectManagerTest, RegisteredOperationClassRunsTheRequestsItTakes) {
+    using First = CountingOperation<1>;
+    using Second = CountingOperation<2>;
+    EXPECT_FALSE(manager_->registerRequestOperationClass(PXObjectOperationClass{"", nullptr, nullptr}));
+    EXPECT_FALSE(manager_->registerRequestOperationClass(PXObjectOperationClass{"nothing to make", nullptr, nullptr}));
+    EXPECT_FALSE(manager_->registerRequestOperationClass(PXHTTPOperationClass{"nothing to make", nullptr, nullptr}));
+    auto ranBy = [this] {
+        auto outcome = send("GET", KVRequestCache::kItemPath, nullptr);
+        EXPECT_TRUE(outcome.result) << (outcome.error ? outcome.error->localizedDescription() : "");
+        const PXObjectRequestOperation& operation = *outcome.operation;
+        if (typeid(operation) == typeid(First)) return std::string("first");
+        if (typeid(operation) == typeid(Second)) return std::string("second");
+        if (typeid(operation) == typeid(PXObjectRequestOperation)) return std::string("plain");
+        return std::string(typeid(operation).name());
+    };
+    EXPECT_EQ(ranBy(), "plain");
+
+    ASSERT_TRUE(manager_->registerRequestOperationClass(PXObjectOperationClass::of<First>("first")));
+    auto outcome = send("GET", KVRequestCache::kItemPath, nullptr);
+    auto first = std::dynamic_pointer_cast<First>(outcome.operation);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->finishing, 1);
+    EXPECT_TRUE(first->outcomeSetWhenFinishing);
+    EXPECT_TRUE(std::dynamic_pointer_cast<First>(first->copy())) << "a copy is of the same class";
+
+    struct Step {
+        const char* record;
+        std::function<void()> change;
+        const char* ranBy;
+    } steps[] = {
+        {"a newer class that takes the request", [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<Second>("second")); }, "second"},
+        {"registered again: first again",
+         [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<First>("first")); }, "first"},
+        {"the newest refuses: skipped",
+         [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<RefusingOperation>("refusing")); },
+         "first"},
+        {"removed once: no second entry of it is left",
+         [&] { manager_->unregisterRequestOperationClass("first"); }, "second"},
+        {"all removed", [&] { manager_->unregisterRequestOperationClass("second"); }, "plain"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(ranBy(), step.ranBy) << step.record;
+    }
 }
 
 TEST_F(ObjectManagerTest, CacheAwareTransportServesRepeatFromTheCache) {
@@ -123,7 +184,7 @@ TEST_F(ObjectManagerTest, CacheAwareTransportServesRepeatFromTheCache) {
 // observers for the rest of the process.
 TEST_F(ObjectManagerTest, DeliveredOperationsAreReleased) {
     auto useCacheAware = [this] {
-        manager_->registerHTTPRequestOperationClass(
+        manager_->registerRequestOperationClass(
             {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
                  return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
              }});
@@ -474,6 +535,58 @@ TEST_F(BaseRequestTest, MockAnswerFromTheBundleFile) {
     run(real, manager_);
     EXPECT_EQ(real->requestResult()->firstObject<ItemAnswer>()->version, 1) << "mock transport switched off";
     NSBundle::setMainBundlePath(previousBundle);
+}
+
+// A request whose class sends through an object manager of its own.
+struct OwnManagerRequest : ItemRequest {
+    static inline std::shared_ptr<PXObjectManager> own;
+
+protected:
+    std::shared_ptr<PXObjectManager> defaultObjectManager() const override { return own; }
+};
+
+TEST_F(BaseRequestTest, ClassOperationsActOnTheClassesOwnManager) {
+    OwnManagerRequest::own = pinnedManager(server);
+    ASSERT_NE(PXObjectManager::sharedManager(), OwnManagerRequest::own);
+    KVServerFault slow;
+    slow.delayMs = 300;
+    server.setFault(KVServerHost::API, "GET", KVRequestCache::kItemPath, slow);
+    MappedOutcome ownOutcome, sharedOutcome;
+    auto [ownSuccess, ownFailure] = outcomeCallbacks(ownOutcome);
+    auto [sharedSuccess, sharedFailure] = outcomeCallbacks(sharedOutcome);
+    auto inOwn = std::make_shared<OwnManagerRequest>();
+    auto inShared = std::make_shared<ItemRequest>();
+    inOwn->startWithSuccess(ownSuccess, ownFailure);
+    inShared->startWithSuccess(sharedSuccess, sharedFailure);
+    OwnManagerRequest().cancelAllRequests();
+    wait(ownOutcome);
+    wait(sharedOutcome);
+    EXPECT_TRUE(ownOutcome.error) << "cancelled in the class's manager";
+    EXPECT_TRUE(inOwn->requestOperation()->isCancelled());
+    EXPECT_TRUE(sharedOutcome.result) << "the shared manager's request goes on";
+    server.clearFault(KVServerHost::API, "GET", KVRequestCache::kItemPath);
+
+    auto mocked = [] {
+        auto request = std::make_shared<OwnManagerRequest>();
+        request->enableMock = true;
+        request->mockResponseString = R"({"path":"/mocked","version":7})";
+        return request;
+    };
+    auto versionOf = [this](const std::shared_ptr<LWBaseRequest>& request) {
+        EXPECT_EQ(run(request), (std::vector<std::string>{"delegate finished", "success"}));
+        return request->requestResult()->firstObject<ItemAnswer>()->version;
+    };
+    OwnManagerRequest().enableMockTest();
+    const int before = hits(KVRequestCache::kItemPath);
+    EXPECT_EQ(versionOf(mocked()), 7);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), before);
+    auto sharedMocked = std::make_shared<ItemRequest>();
+    sharedMocked->enableMock = true;
+    sharedMocked->mockResponseString = R"({"path":"/mocked","version":7})";
+    EXPECT_EQ(versionOf(sharedMocked), 1) << "the shared manager keeps its transport";
+    OwnManagerRequest().disableMockTest();
+    EXPECT_EQ(versionOf(mocked()), 1);
+    OwnManagerRequest::own.reset();
 }
 
 // A GET of any of the cache endpoints.

@@ -41,7 +41,7 @@ class RequestDescriptionTest : public ServedManagerTest {
 protected:
     void SetUp() override {
         ServedManagerTest::SetUp();
-        manager_->registerHTTPRequestOperationClass(
+        manager_->registerRequestOperationClass(
             {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
                  return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
              }});

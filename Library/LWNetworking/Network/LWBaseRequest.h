@@ -131,6 +131,14 @@ public:
     static void enableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager);
     static void disableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager);
 
+    // The class's operations on its object manager (defaultObjectManager).
+    // Like the other class declarations they are reached through a request
+    // of the class; any one serves. cancelAllRequests cancels every object
+    // request operation queued in that manager, whatever its method or class.
+    void cancelAllRequests() const;
+    void enableMockTest() const { enableMockTestInManager(defaultObjectManager()); }
+    void disableMockTest() const { disableMockTestInManager(defaultObjectManager()); }
+
 protected:
     virtual std::shared_ptr<PXObjectManager> defaultObjectManager() const { return PXObjectManager::sharedManager(); }
 
