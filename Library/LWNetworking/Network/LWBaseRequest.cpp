@@ -45,6 +45,13 @@ bool LWBaseRequest::isDataFromCache() const {
     return response && lw_isFromCache(*response);
 }
 
+std::vector<std::string> LWBaseRequest::modelPropertyBlacklist() const {
+    return {"canFreeze",        "enableMock",   "successCompletionBlock", "failureCompletionBlock",
+            "requestDelegate",  "cacheId",      "requestOperation",       "lwVersion",
+            "mockResponseObject", "mockResponseData", "mockResponseString", "mockError",
+            "mockResponse",     "mockBlock",    "mockJsonFilePath",       "enableCache"};
+}
+
 bool LWBaseRequest::needCustomRequest() const {
     auto type = requestType();
     return enableCache() || (type && !type->empty()) || canFreeze() || enableMock;
