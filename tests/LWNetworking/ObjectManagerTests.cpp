@@ -537,6 +537,56 @@ TEST_F(BaseRequestTest, MockAnswerFromTheBundleFile) {
     NSBundle::setMainBundlePath(previousBundle);
 }
 
+// Serves one stored answer to every request it is asked about.
+struct CannedPolicy : LWCachePolicy {
+    std::atomic<int> asked{0};
+    bool hasCacheForRequest(LWCachePolicyContext&) override { return true; }
+    std::shared_ptr<NSCachedURLResponse> cachedResponseForRequest(LWCachePolicyContext& operation) override {
+        ++asked;
+        return std::make_shared<NSCachedURLResponse>(
+            httpResponse(operation.cacheRequest().URL()->absoluteString(), 200, {{"Content-Type", "application/json"}}),
+            bytes(R"({"path":"/canned","version":5})"));
+    }
+};
+
+struct PolicyRequest : ItemRequest {
+    LWCachePolicyPtr policy;
+    LWCachePolicyPtr cachePolicyClass() const override { return policy; }
+};
+
+TEST_F(BaseRequestTest, PolicyClassServesItsIdOnceARequestRegisteredIt) {
+    registerCacheAwareTransport();
+    auto canned = std::make_shared<CannedPolicy>();
+    auto builtInDefault = LWCachePolicyManager::sharedInstance().policyWithId(1);
+    auto versionOf = [this](const std::shared_ptr<LWBaseRequest>& request) {
+        EXPECT_EQ(run(request), (std::vector<std::string>{"delegate finished", "success"}));
+        return request->requestResult()->firstObject<ItemAnswer>()->version;
+    };
+
+    EXPECT_FALSE(LWCachePolicyManager::sharedInstance().policyWithId(7));
+    auto declaring = std::make_shared<PolicyRequest>();
+    declaring->cacheId = 7;
+    declaring->policy = canned;
+    EXPECT_EQ(versionOf(declaring), 5);
+    EXPECT_TRUE(declaring->isDataFromCache());
+    EXPECT_EQ(LWCachePolicyManager::sharedInstance().policyWithId(7), canned);
+
+    auto other = std::make_shared<ItemRequest>();
+    other->cacheId = 7;
+    EXPECT_EQ(versionOf(other), 5) << "the id is served by the class for every request";
+    EXPECT_EQ(canned->asked, 2);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 0);
+
+    // Ids 0 and 1 cannot be taken over.
+    auto defaultId = std::make_shared<PolicyRequest>();
+    defaultId->cacheId = 1;
+    defaultId->policy = std::make_shared<CannedPolicy>();
+    EXPECT_EQ(versionOf(defaultId), 1);
+    EXPECT_EQ(LWCachePolicyManager::sharedInstance().policyWithId(1), builtInDefault);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+    LWCachePolicyManager::sharedInstance().removeCahcePolicyClass(canned);
+}
+
 // A request whose class sends through an object manager of its own.
 struct OwnManagerRequest : ItemRequest {
     static inline std::shared_ptr<PXObjectManager> own;
@@ -661,6 +711,8 @@ TEST_F(SignalTest, ConditionalSendsOnlyTheChosenBranch) {
     auto seen = collect(ifRequestSucceed(request(KVRequestCache::kItemPath), request(KVRequestCache::kNoStorePath),
                                          request(KVRequestCache::kPartialPath), manager_));
     EXPECT_EQ(seen.values, std::vector<std::string>{"/lw/cache/nostore"});
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1) << "the condition is sent once";
+    EXPECT_EQ(hits(KVRequestCache::kNoStorePath), 1);
     EXPECT_EQ(hits(KVRequestCache::kPartialPath), 0) << "the else-request is not sent";
 
     offline(KVRequestCache::kItemPath);
@@ -717,8 +769,16 @@ TEST_F(SignalTest, OperationSequenceBatchAndConditional) {
     EXPECT_FALSE(seen->error);
     EXPECT_FALSE(LWOperationHelper::batchedSignalWith({}, manager_));
 
-    // The echo answer maps to no model: the standard test rejects it, so the else branch runs.
+    // The stats answer maps to no model: the standard test rejects it, so the else branch runs.
+    // However often the conditional is watched, the condition and the chosen
+    // branch are each sent once, and the other branch never.
     const int partialBefore = hits(KVRequestCache::kPartialPath);
+    const int conflictBefore = hits(KVRequestCache::kConflictPath);
+    auto statsRequests = [this] {
+        const auto sent = server.requests();
+        return std::count_if(sent.begin(), sent.end(),
+                             [](const KVServerRequest& r) { return r.path == KVRequestCache::kStatsPath; });
+    };
     NSErrorPtr error;
     auto condition = manager_->objectRequestOperationWithRequest(
         manager_->requestWithMethod("GET", KVRequestCache::kStatsPath, nullptr, &error), {}, nullptr, nullptr);
@@ -727,9 +787,11 @@ TEST_F(SignalTest, OperationSequenceBatchAndConditional) {
                                                      LWOperationHelper::defaultValidResultBlock());
     watch(conditional);
     EXPECT_EQ(seen->values, std::vector<std::string>{"/lw/cache/conflict"});
-    EXPECT_EQ(hits(KVRequestCache::kPartialPath), partialBefore);
     watch(conditional);
-    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kStatsPath), 0) << "stats is not counted";
+    EXPECT_EQ(seen->values, std::vector<std::string>{"/lw/cache/conflict"}) << "the second watcher sees the same";
+    EXPECT_EQ(statsRequests(), 1);
+    EXPECT_EQ(hits(KVRequestCache::kConflictPath), conflictBefore + 1);
+    EXPECT_EQ(hits(KVRequestCache::kPartialPath), partialBefore);
 }
 
 }  // namespace
