@@ -3,9 +3,10 @@
 // and the operations it creates and tracks. The newest registered transport
 // that accepts a request carries it, and the newest registered operation
 // class that accepts it runs it (as in the framework's other registries);
-// without one, the plain PXHTTPRequestOperation and PXObjectRequestOperation. A request that cannot be built
-// (parameters that cannot be serialised, a path that makes no URL) is
-// reported to the failure callback and nothing is sent.
+// without one, the plain PXHTTPRequestOperation and PXObjectRequestOperation.
+// A request that cannot be built (parameters that cannot be serialised, a
+// path that makes no URL) is reported to the failure callback and nothing is
+// sent.
 //
 // Objects (models) travel through the manager's routes and descriptors: a
 // request for an object without a path takes the router's path for its class

@@ -20,9 +20,9 @@
 //
 // Subclasses are made with create<Subclass>() (a copy is of the same class)
 // and may override willFinish, which runs once the outcome is set and before
-// the finish notification; a manager uses one for the requests its
-// canProcessRequest takes once it is registered there
-// (PXObjectManager::registerRequestOperationClass).
+// the finish notification. Registered with a manager
+// (PXObjectManager::registerRequestOperationClass), a subclass runs the
+// requests its canProcessRequest takes.
 #pragma once
 
 #include <atomic>
