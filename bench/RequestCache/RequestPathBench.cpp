@@ -137,7 +137,7 @@ public:
             };
         } else {
             LWBaseRequest::disableMockTestInManager(manager);
-            manager->unregisterHTTPRequestOperationClass("LWHTTPRequestOperation");
+            manager->unregisterRequestOperationClass("LWHTTPRequestOperation");
         }
     }
     // The goods list through the object manager, mapped at "data".

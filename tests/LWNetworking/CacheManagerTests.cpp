@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "CacheTestSupport.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "UIKit/UIApplication.h"
 
 namespace {
@@ -80,6 +82,32 @@ TEST_F(CacheManagerTest, StoredEntrySurvivesRelaunchAndIsThenServedFromMemory) {
     // Now in memory: gone from disk does not matter for this run.
     LWCacheDBHelper::sharedInstance().executeUpdate("DELETE FROM TBL_LW_CACHE_RESPONSE");
     EXPECT_EQ(manager->cachedResponseForRequest(*again), found);
+}
+
+// A write the database refuses (a full disk, say; here a trigger): the
+// manager logs it by key only, the memory entry serves this run, and the next
+// run finds nothing.
+TEST_F(CacheManagerTest, FailedWriteIsLoggedAndServedFromMemoryOnly) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    LWNAdditionalLogger::setBlock([&](int level, const char*, int, const char* prefix, const std::string& message) {
+        std::lock_guard lock(mutex);
+        lines.push_back(std::to_string(level) + " " + prefix + " " + message);
+    });
+    ASSERT_TRUE(LWCacheDBHelper::sharedInstance().executeUpdate(
+        "CREATE TRIGGER refuse_rows BEFORE INSERT ON TBL_LW_CACHE_RESPONSE BEGIN SELECT RAISE(ABORT, 'full'); END"));
+    auto r = request("orders?token=secret");
+    r->setLw_cacheKey("orders-key");
+    manager->storeCachedResponse(answer("orders?token=secret", "payload"), *r);
+    manager->waitForPendingWrites();
+    LWNAdditionalLogger::setBlock(nullptr);
+    EXPECT_EQ(lines, std::vector<std::string>{"4 LWN cached response could not be written for key orders-key"});
+    ASSERT_TRUE(manager->cachedResponseForRequest(*r));
+    EXPECT_EQ(text(manager->cachedResponseForRequest(*r)->response->data()), "payload");
+
+    LWCacheDBHelper::sharedInstance().executeUpdate("DROP TRIGGER refuse_rows");
+    relaunch();
+    EXPECT_FALSE(manager->cachedResponseForRequest(*r)) << "nothing reached the file";
 }
 
 TEST_F(CacheManagerTest, CustomKeySelectsTheEntry) {

@@ -1,6 +1,7 @@
 // Models mapped from and to JSON through their field tables.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <stdexcept>
 
 #include "LWNetworking/Core/LWHTTPModel.h"
@@ -108,6 +109,82 @@ TEST(HTTPModel, HooksAndValueSemantics) {
     auto array = LWHTTPModel::modelArrayWithClass<Shop>(nlohmann::json::parse(R"([{"id":1}, "x", null, {"id":2}])"));
     ASSERT_EQ(array.size(), 2u);
     EXPECT_EQ(array[1]->id, 2);
+}
+
+// One field of each further value kind.
+struct Order : LWHTTPModel {
+    std::optional<NSDecimalNumber> amount;
+    double createdAt = 0;
+    std::optional<double> paidAt;
+    std::set<std::string> tags;
+    std::set<int64_t> codes;
+    std::vector<std::string> notes;
+    std::shared_ptr<NSURL> link;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table = LWModelFieldTable()
+                                                   .field("amount", &Order::amount)
+                                                   .dateField("createdAt", &Order::createdAt)
+                                                   .dateField("paidAt", &Order::paidAt)
+                                                   .field("tags", &Order::tags)
+                                                   .field("codes", &Order::codes)
+                                                   .field("notes", &Order::notes)
+                                                   .field("link", &Order::link);
+        return table;
+    }
+};
+
+TEST(HTTPModel, DecimalsDatesSetsArraysAndURLs) {
+    using nlohmann::json;
+    struct Case {
+        const char* record;
+        const char* field;
+        json in;
+        json out;  // what the field writes afterwards (its default when the value did not fit)
+    } cases[] = {
+        {"decimal from text", "amount", "12.50", "12.5"},
+        {"decimal from a number, as written", "amount", 0.1, "0.1"},
+        {"decimal from an integer", "amount", 1999, "1999"},
+        {"decimal from a price", "amount", 19.99, "19.99"},
+        {"decimal from text that is none", "amount", "12,5", nullptr},
+        {"decimal from a boolean", "amount", true, nullptr},
+        {"date in UTC", "createdAt", "2023-11-14T22:13:20Z", "2023-11-14T22:13:20Z"},
+        {"date with an offset", "createdAt", "2023-11-15T06:13:20+08:00", "2023-11-14T22:13:20Z"},
+        {"date with milliseconds", "createdAt", "2023-11-14T22:13:20.25Z", "2023-11-14T22:13:20.250Z"},
+        {"date from seconds since 1970", "createdAt", 1700000000, "2023-11-14T22:13:20Z"},
+        {"date without a zone", "createdAt", "2023-11-14T22:13:20", "1970-01-01T00:00:00Z"},
+        {"date that is no date", "createdAt", "yesterday", "1970-01-01T00:00:00Z"},
+        {"optional date", "paidAt", "2023-11-14T22:13:20-0130", "2023-11-14T23:43:20Z"},
+        {"optional date cleared", "paidAt", nullptr, nullptr},
+        {"set of text", "tags", {"new", "hot", "new", 3}, {"hot", "new"}},
+        {"set of numbers", "codes", {3, 1, "x", 1}, {1, 3}},
+        {"set from a non-array", "codes", "1,3", json::array()},
+        {"array keeps order and repeats", "notes", {"b", nullptr, "a", "b", 2}, {"b", "a", "b"}},
+        {"URL", "link", "https://shop.test/a%20b?c=1", "https://shop.test/a%20b?c=1"},
+        {"URL from a number", "link", 5, nullptr},
+    };
+    for (const Case& c : cases) {
+        Order order;
+        ASSERT_TRUE(order.modelSetWithDictionary({{c.field, c.in}})) << c.record;
+        const json out = order.modelToJSONObject();
+        ASSERT_TRUE(out.contains(c.field)) << c.record;
+        EXPECT_EQ(out[c.field], c.out) << c.record;
+        // What a field writes reads back as the same value.
+        Order again;
+        ASSERT_TRUE(again.modelSetWithDictionary(out)) << c.record;
+        EXPECT_TRUE(again.isEqual(order)) << c.record << ": " << again.modelToJSONString().value_or("");
+    }
+
+    auto order = LWHTTPModel::modelWithJSON<Order>(
+        R"({"amount": "0.30", "createdAt": "2023-11-14T22:13:20.5Z", "tags": ["a"], "link": "https://shop.test/"})");
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->amount, NSDecimalNumber::decimalNumberWithString("0.3"));
+    EXPECT_EQ(order->createdAt, 1700000000.5);
+    EXPECT_FALSE(order->paidAt);
+    EXPECT_EQ(order->link->host(), "shop.test");
+    auto sameAmount = LWHTTPModel::modelWithJSON<Order>(
+        R"({"amount": 0.3, "createdAt": 1700000000.5, "tags": ["a", "a"], "link": "https://shop.test/"})");
+    EXPECT_TRUE(sameAmount->isEqual(*order)) << "values compare by what they are worth";
+    EXPECT_EQ(sameAmount->hash(), order->hash());
 }
 
 // Checks its fields: a negative id is refused, a name is trimmed, a name

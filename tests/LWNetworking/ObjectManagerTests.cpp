@@ -28,7 +28,7 @@ protected:
     }
     // The cache-aware transport carries the manager's requests.
     void registerCacheAwareTransport() {
-        manager_->registerHTTPRequestOperationClass(
+        manager_->registerRequestOperationClass(
             {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
                  return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
              }});
@@ -100,11 +100,72 @@ TEST_F(ObjectManagerTest, NewestAcceptingTransportCarriesTheRequest) {
                                         return PXHTTPRequestOperation::create(std::move(r), std::move(base));
                                     }};
     };
-    manager_->registerHTTPRequestOperationClass(transport("first", true));
-    manager_->registerHTTPRequestOperationClass(transport("second", true));
-    manager_->registerHTTPRequestOperationClass(transport("refuses", false));
+    manager_->registerRequestOperationClass(transport("first", true));
+    manager_->registerRequestOperationClass(transport("second", true));
+    manager_->registerRequestOperationClass(transport("refuses", false));
     EXPECT_TRUE(send("GET", KVRequestCache::kItemPath, nullptr).result);
     EXPECT_EQ(used, std::vector<std::string>{"second"});
+}
+
+// Object request operation classes: each counts its runs' willFinish calls
+// and notes whether the outcome was set by then.
+template <int Tag>
+struct CountingOperation : PXObjectRequestOperation {
+    std::atomic<int> finishing{0};
+    std::atomic<bool> outcomeSetWhenFinishing{false};
+    void willFinish() override {
+        ++finishing;
+        outcomeSetWhenFinishing = mappingResult().has_value() || error();
+    }
+};
+struct RefusingOperation : PXObjectRequestOperation {
+    static bool canProcessRequest(const LWURLRequest&) { return false; }
+};
+
+TEST_F(ObjectManagerTest, RegisteredOperationClassRunsTheRequestsItTakes) {
+    using First = CountingOperation<1>;
+    using Second = CountingOperation<2>;
+    EXPECT_FALSE(manager_->registerRequestOperationClass(PXObjectOperationClass{"", nullptr, nullptr}));
+    EXPECT_FALSE(manager_->registerRequestOperationClass(PXObjectOperationClass{"nothing to make", nullptr, nullptr}));
+    EXPECT_FALSE(manager_->registerRequestOperationClass(PXHTTPOperationClass{"nothing to make", nullptr, nullptr}));
+    auto ranBy = [this] {
+        auto outcome = send("GET", KVRequestCache::kItemPath, nullptr);
+        EXPECT_TRUE(outcome.result) << (outcome.error ? outcome.error->localizedDescription() : "");
+        const PXObjectRequestOperation& operation = *outcome.operation;
+        if (typeid(operation) == typeid(First)) return std::string("first");
+        if (typeid(operation) == typeid(Second)) return std::string("second");
+        if (typeid(operation) == typeid(PXObjectRequestOperation)) return std::string("plain");
+        return std::string(typeid(operation).name());
+    };
+    EXPECT_EQ(ranBy(), "plain");
+
+    ASSERT_TRUE(manager_->registerRequestOperationClass(PXObjectOperationClass::of<First>("first")));
+    auto outcome = send("GET", KVRequestCache::kItemPath, nullptr);
+    auto first = std::dynamic_pointer_cast<First>(outcome.operation);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->finishing, 1);
+    EXPECT_TRUE(first->outcomeSetWhenFinishing);
+    EXPECT_TRUE(std::dynamic_pointer_cast<First>(first->copy())) << "a copy is of the same class";
+
+    struct Step {
+        const char* record;
+        std::function<void()> change;
+        const char* ranBy;
+    } steps[] = {
+        {"a newer class that takes the request", [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<Second>("second")); }, "second"},
+        {"registered again: first again",
+         [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<First>("first")); }, "first"},
+        {"the newest refuses: skipped",
+         [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<RefusingOperation>("refusing")); },
+         "first"},
+        {"removed once: no second entry of it is left",
+         [&] { manager_->unregisterRequestOperationClass("first"); }, "second"},
+        {"all removed", [&] { manager_->unregisterRequestOperationClass("second"); }, "plain"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(ranBy(), step.ranBy) << step.record;
+    }
 }
 
 TEST_F(ObjectManagerTest, CacheAwareTransportServesRepeatFromTheCache) {
@@ -123,7 +184,7 @@ TEST_F(ObjectManagerTest, CacheAwareTransportServesRepeatFromTheCache) {
 // observers for the rest of the process.
 TEST_F(ObjectManagerTest, DeliveredOperationsAreReleased) {
     auto useCacheAware = [this] {
-        manager_->registerHTTPRequestOperationClass(
+        manager_->registerRequestOperationClass(
             {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
                  return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
              }});
@@ -476,6 +537,108 @@ TEST_F(BaseRequestTest, MockAnswerFromTheBundleFile) {
     NSBundle::setMainBundlePath(previousBundle);
 }
 
+// Serves one stored answer to every request it is asked about.
+struct CannedPolicy : LWCachePolicy {
+    std::atomic<int> asked{0};
+    bool hasCacheForRequest(LWCachePolicyContext&) override { return true; }
+    std::shared_ptr<NSCachedURLResponse> cachedResponseForRequest(LWCachePolicyContext& operation) override {
+        ++asked;
+        return std::make_shared<NSCachedURLResponse>(
+            httpResponse(operation.cacheRequest().URL()->absoluteString(), 200, {{"Content-Type", "application/json"}}),
+            bytes(R"({"path":"/canned","version":5})"));
+    }
+};
+
+struct PolicyRequest : ItemRequest {
+    LWCachePolicyPtr policy;
+    LWCachePolicyPtr cachePolicyClass() const override { return policy; }
+};
+
+TEST_F(BaseRequestTest, PolicyClassServesItsIdOnceARequestRegisteredIt) {
+    registerCacheAwareTransport();
+    auto canned = std::make_shared<CannedPolicy>();
+    auto builtInDefault = LWCachePolicyManager::sharedInstance().policyWithId(1);
+    auto versionOf = [this](const std::shared_ptr<LWBaseRequest>& request) {
+        EXPECT_EQ(run(request), (std::vector<std::string>{"delegate finished", "success"}));
+        return request->requestResult()->firstObject<ItemAnswer>()->version;
+    };
+
+    EXPECT_FALSE(LWCachePolicyManager::sharedInstance().policyWithId(7));
+    auto declaring = std::make_shared<PolicyRequest>();
+    declaring->cacheId = 7;
+    declaring->policy = canned;
+    EXPECT_EQ(versionOf(declaring), 5);
+    EXPECT_TRUE(declaring->isDataFromCache());
+    EXPECT_EQ(LWCachePolicyManager::sharedInstance().policyWithId(7), canned);
+
+    auto other = std::make_shared<ItemRequest>();
+    other->cacheId = 7;
+    EXPECT_EQ(versionOf(other), 5) << "the id is served by the class for every request";
+    EXPECT_EQ(canned->asked, 2);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 0);
+
+    // Ids 0 and 1 cannot be taken over.
+    auto defaultId = std::make_shared<PolicyRequest>();
+    defaultId->cacheId = 1;
+    defaultId->policy = std::make_shared<CannedPolicy>();
+    EXPECT_EQ(versionOf(defaultId), 1);
+    EXPECT_EQ(LWCachePolicyManager::sharedInstance().policyWithId(1), builtInDefault);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+    LWCachePolicyManager::sharedInstance().removeCahcePolicyClass(canned);
+}
+
+// A request whose class sends through an object manager of its own.
+struct OwnManagerRequest : ItemRequest {
+    static inline std::shared_ptr<PXObjectManager> own;
+
+protected:
+    std::shared_ptr<PXObjectManager> defaultObjectManager() const override { return own; }
+};
+
+TEST_F(BaseRequestTest, ClassOperationsActOnTheClassesOwnManager) {
+    OwnManagerRequest::own = pinnedManager(server);
+    ASSERT_NE(PXObjectManager::sharedManager(), OwnManagerRequest::own);
+    KVServerFault slow;
+    slow.delayMs = 300;
+    server.setFault(KVServerHost::API, "GET", KVRequestCache::kItemPath, slow);
+    MappedOutcome ownOutcome, sharedOutcome;
+    auto [ownSuccess, ownFailure] = outcomeCallbacks(ownOutcome);
+    auto [sharedSuccess, sharedFailure] = outcomeCallbacks(sharedOutcome);
+    auto inOwn = std::make_shared<OwnManagerRequest>();
+    auto inShared = std::make_shared<ItemRequest>();
+    inOwn->startWithSuccess(ownSuccess, ownFailure);
+    inShared->startWithSuccess(sharedSuccess, sharedFailure);
+    OwnManagerRequest().cancelAllRequests();
+    wait(ownOutcome);
+    wait(sharedOutcome);
+    EXPECT_TRUE(ownOutcome.error) << "cancelled in the class's manager";
+    EXPECT_TRUE(inOwn->requestOperation()->isCancelled());
+    EXPECT_TRUE(sharedOutcome.result) << "the shared manager's request goes on";
+    server.clearFault(KVServerHost::API, "GET", KVRequestCache::kItemPath);
+
+    auto mocked = [] {
+        auto request = std::make_shared<OwnManagerRequest>();
+        request->enableMock = true;
+        request->mockResponseString = R"({"path":"/mocked","version":7})";
+        return request;
+    };
+    auto versionOf = [this](const std::shared_ptr<LWBaseRequest>& request) {
+        EXPECT_EQ(run(request), (std::vector<std::string>{"delegate finished", "success"}));
+        return request->requestResult()->firstObject<ItemAnswer>()->version;
+    };
+    OwnManagerRequest().enableMockTest();
+    const int before = hits(KVRequestCache::kItemPath);
+    EXPECT_EQ(versionOf(mocked()), 7);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), before);
+    auto sharedMocked = std::make_shared<ItemRequest>();
+    sharedMocked->enableMock = true;
+    sharedMocked->mockResponseString = R"({"path":"/mocked","version":7})";
+    EXPECT_EQ(versionOf(sharedMocked), 1) << "the shared manager keeps its transport";
+    OwnManagerRequest().disableMockTest();
+    EXPECT_EQ(versionOf(mocked()), 1);
+    OwnManagerRequest::own.reset();
+}
+
 // A GET of any of the cache endpoints.
 struct PathRequest : LWBaseRequest {
     std::string path = KVRequestCache::kItemPath;
@@ -548,6 +711,8 @@ TEST_F(SignalTest, ConditionalSendsOnlyTheChosenBranch) {
     auto seen = collect(ifRequestSucceed(request(KVRequestCache::kItemPath), request(KVRequestCache::kNoStorePath),
                                          request(KVRequestCache::kPartialPath), manager_));
     EXPECT_EQ(seen.values, std::vector<std::string>{"/lw/cache/nostore"});
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 1) << "the condition is sent once";
+    EXPECT_EQ(hits(KVRequestCache::kNoStorePath), 1);
     EXPECT_EQ(hits(KVRequestCache::kPartialPath), 0) << "the else-request is not sent";
 
     offline(KVRequestCache::kItemPath);
@@ -604,8 +769,16 @@ TEST_F(SignalTest, OperationSequenceBatchAndConditional) {
     EXPECT_FALSE(seen->error);
     EXPECT_FALSE(LWOperationHelper::batchedSignalWith({}, manager_));
 
-    // The echo answer maps to no model: the standard test rejects it, so the else branch runs.
+    // The stats answer maps to no model: the standard test rejects it, so the else branch runs.
+    // However often the conditional is watched, the condition and the chosen
+    // branch are each sent once, and the other branch never.
     const int partialBefore = hits(KVRequestCache::kPartialPath);
+    const int conflictBefore = hits(KVRequestCache::kConflictPath);
+    auto statsRequests = [this] {
+        const auto sent = server.requests();
+        return std::count_if(sent.begin(), sent.end(),
+                             [](const KVServerRequest& r) { return r.path == KVRequestCache::kStatsPath; });
+    };
     NSErrorPtr error;
     auto condition = manager_->objectRequestOperationWithRequest(
         manager_->requestWithMethod("GET", KVRequestCache::kStatsPath, nullptr, &error), {}, nullptr, nullptr);
@@ -614,9 +787,11 @@ TEST_F(SignalTest, OperationSequenceBatchAndConditional) {
                                                      LWOperationHelper::defaultValidResultBlock());
     watch(conditional);
     EXPECT_EQ(seen->values, std::vector<std::string>{"/lw/cache/conflict"});
-    EXPECT_EQ(hits(KVRequestCache::kPartialPath), partialBefore);
     watch(conditional);
-    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kStatsPath), 0) << "stats is not counted";
+    EXPECT_EQ(seen->values, std::vector<std::string>{"/lw/cache/conflict"}) << "the second watcher sees the same";
+    EXPECT_EQ(statsRequests(), 1);
+    EXPECT_EQ(hits(KVRequestCache::kConflictPath), conflictBefore + 1);
+    EXPECT_EQ(hits(KVRequestCache::kPartialPath), partialBefore);
 }
 
 }  // namespace

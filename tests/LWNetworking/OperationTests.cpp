@@ -1,10 +1,16 @@
 // The transport and the cache-aware operation against the local server over
 // HTTPS (the server's certificate pinned): each cache policy through fresh,
 // stale, revalidated and offline answers.
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "CacheTestSupport.h"
 #include "certs/KVTestCertificates.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "LWNetworking/Core/LWNetworkingConfig.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
@@ -128,6 +134,90 @@ TEST_F(OperationTest, AnotherProcessFindsTheStoredAnswer) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(output, first.body);
     EXPECT_EQ(CacheChild(container_.str(), KVClock::wallNow(), "read", "no-such-key").finish().first, 3);
+}
+
+// Another process holds the cache's write lock for longer than the database
+// waits for it: the request is answered from the network all the same, the
+// write that could not happen is logged and leaves nothing behind, and once
+// the lock is gone answers are stored again.
+TEST_F(OperationTest, CacheLockedPastItsBusyTimeoutStillAnswers) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    LWNAdditionalLogger::setBlock([&](int, const char*, int, const char*, const std::string& message) {
+        std::lock_guard lock(mutex);
+        lines.push_back(message);
+    });
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(dbPath().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto locked = request(KVRequestCache::kItemPath, 1);
+    auto answered = send(locked);  // also waits out the refused write
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    LWNAdditionalLogger::setBlock(nullptr);
+    EXPECT_TRUE(answered.succeeded);
+    EXPECT_FALSE(answered.fromCache);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "cached response could not be written for key " + locked->lw_cacheKey()),
+              1);
+
+    relaunch();
+    auto afterLock = send(request(KVRequestCache::kItemPath, 1));
+    EXPECT_TRUE(afterLock.succeeded);
+    EXPECT_FALSE(afterLock.fromCache) << "the locked write left no row";
+    relaunch();
+    EXPECT_TRUE(send(request(KVRequestCache::kItemPath, 1)).fromCache);
+    EXPECT_EQ(hits(KVRequestCache::kItemPath), 2);
+}
+
+// The wrapper announces its inner transport's start and end under its own
+// names, with itself as the object, on the main thread: each of two
+// operations running side by side once as started, then once as finished.
+TEST_F(OperationTest, WrapperRepostsItsTransportsStartAndFinish) {
+    struct Seen {
+        std::string name;
+        const NSObject* object;
+        bool onMain;
+    };
+    std::mutex mutex;
+    std::vector<Seen> seen;
+    const auto mainThread = std::this_thread::get_id();
+    auto record = [&](const NSNotification& note) {
+        std::lock_guard lock(mutex);
+        seen.push_back({note.name, note.object.get(), std::this_thread::get_id() == mainThread});
+    };
+    auto center = NSNotificationCenter::defaultCenter();
+    id started = center->addObserverForName(PXHTTPRequestOperationDidStartNotification, nullptr, nullptr, record);
+    id finished = center->addObserverForName(PXHTTPRequestOperationDidFinishNotification, nullptr, nullptr, record);
+    Outcome a, b;
+    auto first = operation(request(KVRequestCache::kItemPath), a);
+    auto second = operation(request(KVRequestCache::kNoStorePath), b);
+    first->start();
+    second->start();
+    auto finishes = [&] {
+        std::lock_guard lock(mutex);
+        return std::count_if(seen.begin(), seen.end(), [&](const Seen& s) {
+            return s.name == PXHTTPRequestOperationDidFinishNotification &&
+                   (s.object == first.get() || s.object == second.get());
+        });
+    };
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return a.done && b.done && finishes() == 2; }));
+    center->removeObserver(started);
+    center->removeObserver(finished);
+    EXPECT_TRUE(a.succeeded && b.succeeded);
+    for (const NSObject* wrapper : {static_cast<const NSObject*>(first.get()), static_cast<const NSObject*>(second.get())}) {
+        std::vector<std::string> names;
+        for (const Seen& s : seen) {
+            if (s.object != wrapper) continue;
+            names.push_back(s.name);
+            EXPECT_TRUE(s.onMain) << s.name;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{PXHTTPRequestOperationDidStartNotification,
+                                                   PXHTTPRequestOperationDidFinishNotification}));
+    }
+    for (const Seen& s : seen)
+        EXPECT_TRUE(s.object != first->httpRequestOperation().get() && s.object != second->httpRequestOperation().get())
+            << "announced with the inner transport as its object: " << s.name;
 }
 
 TEST_F(OperationTest, WriteOnlyPolicyNeverServesEvenOffline) {

@@ -1,5 +1,8 @@
 // Request descriptions set up without a subclass (LWAutoBaseRequest), the
 // provider's default headers and multipart bodies, against the local server.
+#include <algorithm>
+#include <set>
+
 #include "ManagerTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSLocale.h"
@@ -41,7 +44,7 @@ class RequestDescriptionTest : public ServedManagerTest {
 protected:
     void SetUp() override {
         ServedManagerTest::SetUp();
-        manager_->registerHTTPRequestOperationClass(
+        manager_->registerRequestOperationClass(
             {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
                  return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
              }});
@@ -81,6 +84,65 @@ TEST_F(RequestDescriptionTest, RegistrationAddsEachDescriptorOnce) {
     answer->path = "/a";
     EXPECT_EQ(manager_->mergedParametersWithObject(answer, 2, nullptr),
               (nlohmann::json{{"item", {{"path", "/a"}, {"query", nullptr}, {"version", 0}}}}));
+}
+
+// A search whose parameters are its own fields. Its table also names
+// settings of the request itself, which must never be mapped.
+struct SearchRequest : LWBaseRequest {
+    std::optional<std::string> keyword;
+    int64_t page = 1;
+    std::set<std::string> filters;
+    std::string requestMethod() const override { return "POST"; }
+    std::string requestUrl() const override { return KVRequestCache::kEchoPath; }
+    nlohmann::json requestParams() const override { return modelToJSONObject(); }
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table = LWModelFieldTable()
+                                                   .field("keyword", &SearchRequest::keyword)
+                                                   .field("page", &SearchRequest::page)
+                                                   .field("filters", &SearchRequest::filters)
+                                                   .field("enableMock", &SearchRequest::enableMock)
+                                                   .field("lwVersion", &SearchRequest::lwVersion);
+        return table;
+    }
+};
+
+struct AutoSearchRequest : AutoRequest {
+    std::optional<std::string> keyword, key;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table = LWModelFieldTable()
+                                                   .field("keyword", &AutoSearchRequest::keyword)
+                                                   .field("customCacheKey", &AutoSearchRequest::key)
+                                                   .field("enableMock", &AutoSearchRequest::enableMock);
+        return table;
+    }
+};
+
+TEST_F(RequestDescriptionTest, RequestsMapTheirOwnFieldsButNeverTheirSettings) {
+    auto search = std::make_shared<SearchRequest>();
+    ASSERT_TRUE(search->modelSetWithJSON(std::string(
+        R"({"keyword": "tea cup", "page": 2, "filters": ["new", "hot"], "enableMock": true, "lwVersion": 3})")));
+    EXPECT_EQ(search->keyword, "tea cup");
+    EXPECT_EQ(search->page, 2);
+    EXPECT_FALSE(search->enableMock) << "a setting is not filled from JSON";
+    EXPECT_EQ(search->lwVersion, 0);
+    search->lwVersion = 9;
+    const nlohmann::json fields = {{"filters", {"hot", "new"}}, {"keyword", "tea cup"}, {"page", 2}};
+    EXPECT_EQ(search->modelToJSONObject(), fields);
+    EXPECT_FALSE(search->modelSetWithJSON(std::string("[1]")));
+
+    manager_->requestProvider()->parameterEncoding = PXRequestProviderJSONParameterEncoding;
+    auto outcome = run(search);
+    ASSERT_TRUE(outcome.result) << (outcome.error ? outcome.error->localizedDescription() : "");
+    EXPECT_EQ(nlohmann::json::parse(outcome.result->json["echo"].get<std::string>()), fields);
+
+    // The automatic request's own settings are left out as well as the base's.
+    AutoSearchRequest automatic;
+    ASSERT_TRUE(automatic.modelSetWithDictionary({{"keyword", "pot"}, {"customCacheKey", "k"}, {"enableMock", true}}));
+    EXPECT_FALSE(automatic.key);
+    EXPECT_EQ(automatic.modelToJSONObject(), (nlohmann::json{{"keyword", "pot"}}));
+    const auto names = automatic.modelPropertyBlacklist();
+    for (const char* name : {"cacheId", "mockResponseString", "customCacheKey", "customRequestBlock"})
+        EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 TEST_F(RequestDescriptionTest, TimeoutKeepsTheManagersUnlessWholeSecondsAreSet) {

@@ -47,3 +47,13 @@ std::string LWAutoBaseRequest::requestFullPath() const {
     const std::string url = requestUrl();
     return fullPathWithRequestUrl(url.substr(0, url.find('?')));
 }
+
+std::vector<std::string> LWAutoBaseRequest::modelPropertyBlacklist() const {
+    std::vector<std::string> names = LWBaseRequest::modelPropertyBlacklist();
+    names.insert(names.end(), {"configNeedCustomRequest", "customRequestTimeoutInterval", "cachePolicyClass",
+                               "customCacheKey", "cacheKeyBlock", "cacheParamsFilterBlock", "cacheVersion",
+                               "cacheExpireTimeInterval", "cacheSensitiveData", "freezeExpireTimeInterval",
+                               "freezeSensitiveData", "customFreezeKey", "freezeKeyBlock", "customRequestType",
+                               "customConstructingBlock", "customValidResultBlock", "customRequestBlock"});
+    return names;
+}

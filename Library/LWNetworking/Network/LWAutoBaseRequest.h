@@ -73,6 +73,8 @@ public:
     double freezeExpireTimeInterval() const override { return freezeExpireTimeInterval_; }
     std::optional<std::string> freezeSensitiveData() const override { return freezeSensitiveData_; }
     std::string requestFullPath() const override;
+    // Its own property names and the base's.
+    std::vector<std::string> modelPropertyBlacklist() const override;
 
 private:
     bool configNeedCustomRequest_ = false;

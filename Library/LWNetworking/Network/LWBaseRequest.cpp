@@ -45,6 +45,13 @@ bool LWBaseRequest::isDataFromCache() const {
     return response && lw_isFromCache(*response);
 }
 
+std::vector<std::string> LWBaseRequest::modelPropertyBlacklist() const {
+    return {"canFreeze",        "enableMock",   "successCompletionBlock", "failureCompletionBlock",
+            "requestDelegate",  "cacheId",      "requestOperation",       "lwVersion",
+            "mockResponseObject", "mockResponseData", "mockResponseString", "mockError",
+            "mockResponse",     "mockBlock",    "mockJsonFilePath",       "enableCache"};
+}
+
 bool LWBaseRequest::needCustomRequest() const {
     auto type = requestType();
     return enableCache() || (type && !type->empty()) || canFreeze() || enableMock;
@@ -203,8 +210,8 @@ void LWBaseRequest::report(const PXObjectRequestOperationPtr& operation, const s
 
 void LWBaseRequest::enableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager) {
     if (!manager) return;
-    manager->unregisterHTTPRequestOperationClass("LWHTTPRequestOperation");
-    manager->registerHTTPRequestOperationClass(
+    manager->unregisterRequestOperationClass("LWHTTPRequestOperation");
+    manager->registerRequestOperationClass(
         {"LWMockHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
              return PXHTTPRequestOperationPtr(LWMockHTTPRequestOperation::create(std::move(r), std::move(base)));
          }});
@@ -212,11 +219,15 @@ void LWBaseRequest::enableMockTestInManager(const std::shared_ptr<PXObjectManage
 
 void LWBaseRequest::disableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager) {
     if (!manager) return;
-    manager->registerHTTPRequestOperationClass(
+    manager->registerRequestOperationClass(
         {"LWHTTPRequestOperation", nullptr, [](LWURLRequestPtr r, std::shared_ptr<NSURL> base) {
              return PXHTTPRequestOperationPtr(LWHTTPRequestOperation::create(std::move(r), std::move(base)));
          }});
-    manager->unregisterHTTPRequestOperationClass("LWMockHTTPRequestOperation");
+    manager->unregisterRequestOperationClass("LWMockHTTPRequestOperation");
+}
+
+void LWBaseRequest::cancelAllRequests() const {
+    if (auto manager = defaultObjectManager()) manager->cancelAllObjectRequestOperationsWithMethod(PXRequestMethodAny);
 }
 
 void LWBaseRequest::registerInMananger(const std::shared_ptr<PXObjectManager>& manager) const {

@@ -8,6 +8,12 @@
 // Each request class registers its descriptors with the shared manager on
 // the first start of one of its requests (registerClassOnFirstUse).
 //
+// A request maps like a model (LWModelProtocol): a subclass that declares a
+// field table can write its own fields as JSON (as its requestParams, say)
+// or fill them from a dictionary. The base's own settings (cacheId,
+// enableMock, the mock fields, lwVersion, ...) are never mapped, even when a
+// subclass's table names them.
+//
 // Beyond the plain design: a start without an object manager reports an
 // error instead of doing nothing; a custom cache key (customCacheKey) is the
 // key the cache files the answer under; extra query parameters are
@@ -23,6 +29,7 @@
 #include <vector>
 
 #include "LWNetworking/Cache/LWCachePolicy.h"
+#include "LWNetworking/Core/LWModelProtocol.h"
 #include "Net/KVMultipartFormData.h"
 #include "LWNetworking/Network/PXObjectManager.h"
 
@@ -37,7 +44,7 @@ public:
 
 inline constexpr long LWRequestErrorNoObjectManager = -2000;
 
-class LWBaseRequest : public std::enable_shared_from_this<LWBaseRequest> {
+class LWBaseRequest : public std::enable_shared_from_this<LWBaseRequest>, public LWModelProtocol {
 public:
     using Success = std::function<void(const PXObjectRequestOperationPtr&, const PXMappingResult&)>;
     using Failure = std::function<void(const PXObjectRequestOperationPtr&, const NSErrorPtr&)>;
@@ -45,7 +52,7 @@ public:
     // multipart/form-data upload.
     using ConstructingBodyBlock = std::function<void(KVMultipartFormData&)>;
 
-    virtual ~LWBaseRequest() = default;
+    ~LWBaseRequest() override = default;
 
     // --- what a subclass declares
     virtual std::string requestMethod() const { return "GET"; }
@@ -92,6 +99,10 @@ public:
     std::shared_ptr<NSHTTPURLResponse> mockResponse;
     LWURLRequest::MockBlock mockBlock;
     std::optional<std::string> storedMockJsonFilePath;
+    int64_t lwVersion = 0;  // the caller's own number; the framework never reads it
+
+    // The names of the base's own properties.
+    std::vector<std::string> modelPropertyBlacklist() const override;
 
     void start() { startWithManager(nullptr); }
     void startWithManager(std::shared_ptr<PXObjectManager> manager);
@@ -130,6 +141,14 @@ public:
     // Switches a manager's cache-aware transport to the mock one and back.
     static void enableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager);
     static void disableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager);
+
+    // The class's operations on its object manager (defaultObjectManager).
+    // Like the other class declarations they are reached through a request
+    // of the class; any one serves. cancelAllRequests cancels every object
+    // request operation queued in that manager, whatever its method or class.
+    void cancelAllRequests() const;
+    void enableMockTest() const { enableMockTestInManager(defaultObjectManager()); }
+    void disableMockTest() const { disableMockTestInManager(defaultObjectManager()); }
 
 protected:
     virtual std::shared_ptr<PXObjectManager> defaultObjectManager() const { return PXObjectManager::sharedManager(); }

@@ -280,13 +280,37 @@ LWURLRequestPtr PXObjectManager::requestWithPathForRelationship(const std::strin
     return requestWithMethod(PXStringFromRequestMethod(method), url->absoluteString(), parameters, error);
 }
 
-void PXObjectManager::registerHTTPRequestOperationClass(PXHTTPOperationClass operationClass) {
-    unregisterHTTPRequestOperationClass(operationClass.name);
-    transports_.push_back(std::move(operationClass));
+namespace {
+
+// The newest registered class that takes the request.
+template <class Class>
+const Class* classForRequest(const std::vector<Class>& registered, const LWURLRequest& request) {
+    for (auto it = registered.rbegin(); it != registered.rend(); ++it)
+        if (!it->canProcessRequest || it->canProcessRequest(request)) return &*it;
+    return nullptr;
 }
 
-void PXObjectManager::unregisterHTTPRequestOperationClass(const std::string& name) {
+template <class Class>
+bool registerFirst(std::vector<Class>& registered, Class operationClass) {
+    if (operationClass.name.empty() || !operationClass.make) return false;
+    std::erase_if(registered, [&](const Class& c) { return c.name == operationClass.name; });
+    registered.push_back(std::move(operationClass));
+    return true;
+}
+
+}  // namespace
+
+bool PXObjectManager::registerRequestOperationClass(PXHTTPOperationClass operationClass) {
+    return registerFirst(transports_, std::move(operationClass));
+}
+
+bool PXObjectManager::registerRequestOperationClass(PXObjectOperationClass operationClass) {
+    return registerFirst(objectOperationClasses_, std::move(operationClass));
+}
+
+void PXObjectManager::unregisterRequestOperationClass(const std::string& name) {
     std::erase_if(transports_, [&](const PXHTTPOperationClass& c) { return c.name == name; });
+    std::erase_if(objectOperationClasses_, [&](const PXObjectOperationClass& c) { return c.name == name; });
 }
 
 nlohmann::json PXObjectManager::cutomizedParameters(const nlohmann::json& parameters) const {
@@ -322,13 +346,15 @@ PXObjectRequestOperationPtr PXObjectManager::objectRequestOperationWithRequest(
     const LWURLRequestPtr& request, std::vector<PXResponseDescriptor> descriptors,
     PXObjectRequestOperation::Success success, PXObjectRequestOperation::Failure failure) {
     PXHTTPRequestOperationPtr transport;
-    for (auto it = transports_.rbegin(); it != transports_.rend() && !transport; ++it)
-        if (!it->canProcessRequest || it->canProcessRequest(*request))
-            transport = it->make(request, requestProvider_->baseURL());
+    if (const PXHTTPOperationClass* transportClass = classForRequest(transports_, *request))
+        transport = transportClass->make(request, requestProvider_->baseURL());
     if (!transport) transport = PXHTTPRequestOperation::create(request, requestProvider_->baseURL());
     transport->setCredential(requestProvider_->defaultCredential);
     if (requestProvider_->securityPolicy) transport->setSecurityPolicy(requestProvider_->securityPolicy);
-    auto operation = PXObjectRequestOperation::create(transport, std::move(descriptors));
+    PXObjectRequestOperationPtr operation;
+    if (const PXObjectOperationClass* operationClass = classForRequest(objectOperationClasses_, *request))
+        operation = operationClass->make(transport, descriptors);
+    if (!operation) operation = PXObjectRequestOperation::create(transport, std::move(descriptors));
     operation->setCompletionBlockWithSuccess(std::move(success), std::move(failure));
     operation->validResultBlock = validResultBlock;
     return operation;

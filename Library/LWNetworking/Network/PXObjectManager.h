@@ -1,9 +1,12 @@
 // The entry point of object-mapped requests: a request provider, response
-// descriptors, registered transports and the operations it creates and
-// tracks. The newest registered transport that accepts a request carries it
-// (as in the framework's other registries). A request that cannot be built
-// (parameters that cannot be serialised, a path that makes no URL) is
-// reported to the failure callback and nothing is sent.
+// descriptors, registered transports and object request operation classes,
+// and the operations it creates and tracks. The newest registered transport
+// that accepts a request carries it, and the newest registered operation
+// class that accepts it runs it (as in the framework's other registries);
+// without one, the plain PXHTTPRequestOperation and PXObjectRequestOperation.
+// A request that cannot be built (parameters that cannot be serialised, a
+// path that makes no URL) is reported to the failure callback and nothing is
+// sent.
 //
 // Objects (models) travel through the manager's routes and descriptors: a
 // request for an object without a path takes the router's path for its class
@@ -41,6 +44,23 @@ struct PXHTTPOperationClass {
     std::string name;
     std::function<bool(const LWURLRequest&)> canProcessRequest;
     std::function<PXHTTPRequestOperationPtr(LWURLRequestPtr, std::shared_ptr<NSURL>)> make;
+};
+
+// An object request operation class the manager may use: its name, whether
+// it takes a request, and how to make one over a transport.
+struct PXObjectOperationClass {
+    std::string name;
+    std::function<bool(const LWURLRequest&)> canProcessRequest;
+    std::function<PXObjectRequestOperationPtr(PXHTTPRequestOperationPtr, std::vector<PXResponseDescriptor>)> make;
+
+    template <class Operation>
+    static PXObjectOperationClass of(std::string name) {
+        return {std::move(name), [](const LWURLRequest& request) { return Operation::canProcessRequest(request); },
+                [](PXHTTPRequestOperationPtr http, std::vector<PXResponseDescriptor> descriptors) {
+                    return PXObjectRequestOperationPtr(
+                        PXObjectRequestOperation::create<Operation>(std::move(http), std::move(descriptors)));
+                }};
+    }
 };
 
 class PXObjectManager : public std::enable_shared_from_this<PXObjectManager> {
@@ -108,8 +128,13 @@ public:
     std::shared_ptr<NSURL> URLWithRoute(const PXRoute& route, const PXObjectPtr& object,
                                         nlohmann::json* values = nullptr) const;
 
-    void registerHTTPRequestOperationClass(PXHTTPOperationClass operationClass);
-    void unregisterHTTPRequestOperationClass(const std::string& name);
+    // Puts the class first in its registry (transports, or object request
+    // operation classes), dropping an earlier entry of the same name. False,
+    // and no registry changed, for a class without a name or a way to make one.
+    bool registerRequestOperationClass(PXHTTPOperationClass operationClass);
+    bool registerRequestOperationClass(PXObjectOperationClass operationClass);
+    // Removes the class of that name from both registries.
+    void unregisterRequestOperationClass(const std::string& name);
 
     nlohmann::json cutomizedParameters(const nlohmann::json& parameters) const;
     LWURLRequestPtr requestWithMethod(const std::string& method, const std::string& path,
@@ -237,7 +262,8 @@ private:
     mutable std::mutex descriptorsMutex_;  // guards the two lists below
     std::vector<PXRequestDescriptor> requestDescriptors_;
     std::vector<PXResponseDescriptor> responseDescriptors_;
-    std::vector<PXHTTPOperationClass> transports_;  // oldest first
+    std::vector<PXHTTPOperationClass> transports_;             // oldest first
+    std::vector<PXObjectOperationClass> objectOperationClasses_;  // oldest first
     std::mutex operationsMutex_;
     std::vector<std::weak_ptr<PXObjectRequestOperation>> operations_;
 };

@@ -20,13 +20,12 @@ bool PXResponseDescriptor::matches(const NSURLRequest& request, long statusCode)
     return true;
 }
 
-std::shared_ptr<PXObjectRequestOperation> PXObjectRequestOperation::create(
-    PXHTTPRequestOperationPtr httpRequestOperation, std::vector<PXResponseDescriptor> responseDescriptors) {
+void PXObjectRequestOperation::setUp(PXHTTPRequestOperationPtr httpRequestOperation,
+                                     std::vector<PXResponseDescriptor> responseDescriptors, Factory sameClass) {
     PXObjectRequestOperationLogger::sharedLogger();  // in place before the first request runs
-    std::shared_ptr<PXObjectRequestOperation> operation(new PXObjectRequestOperation());
-    operation->httpRequestOperation_ = std::move(httpRequestOperation);
-    operation->responseDescriptors_ = std::move(responseDescriptors);
-    return operation;
+    httpRequestOperation_ = std::move(httpRequestOperation);
+    responseDescriptors_ = std::move(responseDescriptors);
+    sameClass_ = std::move(sameClass);
 }
 
 void PXObjectRequestOperation::setCompletionBlockWithSuccess(Success success, Failure failure) {
@@ -164,6 +163,7 @@ void PXObjectRequestOperation::cancel() {
 void PXObjectRequestOperation::finish(NSErrorPtr error) {
     if (!error && cancelled_) error = NSError::errorWithDomain(PXMappingErrorDomain, PXOperationCancelledError);
     error_ = error;
+    willFinish();
     auto moment = [](const std::optional<double>& date) { return date ? std::any(*date) : std::any(); };
     auto self = self_as<PXObjectRequestOperation>();
     NSNotificationCenter::defaultCenter()->postNotificationName(
@@ -222,7 +222,7 @@ void PXObjectRequestOperation::setWillMapDeserializedResponseBlock(WillMapDeseri
 }
 
 std::shared_ptr<PXObjectRequestOperation> PXObjectRequestOperation::copy() const {
-    auto copy = create(httpRequestOperation_->copy(), responseDescriptors_);
+    auto copy = sameClass_(httpRequestOperation_->copy(), responseDescriptors_);
     copy->targetObject = targetObject;
     copy->mappingMetadata = mappingMetadata;
     copy->successCallbackQueue = successCallbackQueue;

@@ -17,6 +17,12 @@
 // A cancel before the start (for instance while the operation waits in its
 // manager's queue) is kept: the start then sends nothing and reports the
 // cancellation (code 2 of the mapping error domain).
+//
+// Subclasses are made with create<Subclass>() (a copy is of the same class)
+// and may override willFinish, which runs once the outcome is set and before
+// the finish notification. Registered with a manager
+// (PXObjectManager::registerRequestOperationClass), a subclass runs the
+// requests its canProcessRequest takes.
 #pragma once
 
 #include <atomic>
@@ -27,6 +33,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -106,8 +113,21 @@ public:
     using Failure = std::function<void(const std::shared_ptr<PXObjectRequestOperation>&, const NSErrorPtr&)>;
     using ValidResultBlock = std::function<bool(const PXObjectRequestOperation&)>;
 
-    static std::shared_ptr<PXObjectRequestOperation> create(PXHTTPRequestOperationPtr httpRequestOperation,
-                                                            std::vector<PXResponseDescriptor> responseDescriptors);
+    template <class Operation = PXObjectRequestOperation>
+    static std::shared_ptr<Operation> create(PXHTTPRequestOperationPtr httpRequestOperation,
+                                             std::vector<PXResponseDescriptor> responseDescriptors) {
+        static_assert(std::is_base_of_v<PXObjectRequestOperation, Operation>);
+        std::shared_ptr<Operation> operation(new Operation());
+        static_cast<PXObjectRequestOperation&>(*operation)
+            .setUp(std::move(httpRequestOperation), std::move(responseDescriptors),
+                   [](PXHTTPRequestOperationPtr http, std::vector<PXResponseDescriptor> descriptors) {
+                       return std::shared_ptr<PXObjectRequestOperation>(
+                           create<Operation>(std::move(http), std::move(descriptors)));
+                   });
+        return operation;
+    }
+    // Every request; a subclass may take fewer.
+    static bool canProcessRequest(const LWURLRequest&) { return true; }
 
     void setCompletionBlockWithSuccess(Success success, Failure failure);
     // An operation reports once: its callbacks (and what they hold) are
@@ -161,14 +181,25 @@ public:
     const std::vector<PXResponseDescriptor>& responseDescriptors() const { return responseDescriptors_; }
     NSErrorPtr error() const { return error_; }
 
+protected:
+    PXObjectRequestOperation() = default;
+    // Runs once per run when the outcome is set (error(), mappingResult()),
+    // before the finish notification and the callbacks; on the operation's
+    // queue. Does nothing here.
+    virtual void willFinish() {}
+
 private:
     friend class PXObjectRequestOperationLogger;
-    PXObjectRequestOperation() = default;
+    using Factory = std::function<std::shared_ptr<PXObjectRequestOperation>(PXHTTPRequestOperationPtr,
+                                                                            std::vector<PXResponseDescriptor>)>;
+    void setUp(PXHTTPRequestOperationPtr httpRequestOperation, std::vector<PXResponseDescriptor> responseDescriptors,
+               Factory sameClass);
     void finish(NSErrorPtr error);
     NSErrorPtr map(const std::optional<NSData>& body);
 
     PXHTTPRequestOperationPtr httpRequestOperation_;
     std::vector<PXResponseDescriptor> responseDescriptors_;
+    Factory sameClass_;  // makes an operation of this one's class (copy)
     // The operation itself from its start until its outcome was delivered:
     // what keeps it alive while its request is out. The HTTP operation's
     // blocks hold it weakly, so once delivered nothing holds it in a cycle.
