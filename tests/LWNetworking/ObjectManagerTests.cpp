@@ -577,6 +577,21 @@ TEST_F(BaseRequestTest, PolicyClassServesItsIdOnceARequestRegisteredIt) {
     EXPECT_EQ(canned->asked, 2);
     EXPECT_EQ(hits(KVRequestCache::kItemPath), 0);
 
+    // Every start registers the class again; the same kind of policy serving
+    // the id already adds nothing, so the list does not grow per request.
+    const auto registered = [] {
+        const auto all = LWCachePolicyManager::sharedInstance().registrations();
+        return std::count_if(all.begin(), all.end(), [](const auto& r) { return r.cachePolicyId == 7; });
+    };
+    EXPECT_EQ(registered(), 1);
+    for (int i = 0; i < 3; ++i) {
+        auto again = std::make_shared<PolicyRequest>();
+        again->cacheId = 7;
+        again->policy = std::make_shared<CannedPolicy>();
+        EXPECT_EQ(versionOf(again), 5);
+    }
+    EXPECT_EQ(registered(), 1);
+
     // Ids 0 and 1 cannot be taken over.
     auto defaultId = std::make_shared<PolicyRequest>();
     defaultId->cacheId = 1;

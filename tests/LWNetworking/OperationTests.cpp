@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "CacheTestSupport.h"
@@ -150,8 +151,18 @@ TEST_F(OperationTest, CacheLockedPastItsBusyTimeoutStillAnswers) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(dbPath().c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // No wait for the lock: the statements fail at once, as they do once
+    // the wait has run out.
+    struct NoLockWait {
+        NoLockWait() { LWCacheDBHelper::sharedInstance().setBusyTimeoutMilliseconds(0); }
+        ~NoLockWait() {
+            LWCacheDBHelper::sharedInstance().setBusyTimeoutMilliseconds(LWDatabaseHelper::kDefaultBusyTimeoutMilliseconds);
+        }
+    };
+    std::optional<NoLockWait> noLockWait(std::in_place);
     auto locked = request(KVRequestCache::kItemPath, 1);
-    auto answered = send(locked);  // also waits out the refused write
+    auto answered = send(locked);  // also waits for the refused write
+    noLockWait.reset();
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     LWNAdditionalLogger::setBlock(nullptr);

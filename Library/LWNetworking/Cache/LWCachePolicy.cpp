@@ -1,6 +1,7 @@
 #include "LWNetworking/Cache/LWCachePolicy.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "LWNetworking/Cache/LWCacheManager.h"
 #include "LWNetworking/Cache/LWHTTPDate.h"
@@ -128,7 +129,17 @@ void LWCachePolicyManager::addKnownCachePolicyClasses() {
 void LWCachePolicyManager::registeCachePolicyWithPolicyId(uint64_t policyId, LWCachePolicyPtr policy) {
     if (!policy) return;
     std::lock_guard lock(mutex_);
+    const auto newest = std::find_if(registrations_.rbegin(), registrations_.rend(),
+                                     [&](const auto& r) { return r.cachePolicyId == policyId; });
+    if (newest != registrations_.rend() && newest->cachePolicyClass &&
+        typeid(*newest->cachePolicyClass) == typeid(*policy))
+        return;
     registrations_.push_back({policyId, std::move(policy)});
+}
+
+std::vector<LWCachePolicyRegistration> LWCachePolicyManager::registrations() const {
+    std::lock_guard lock(mutex_);
+    return registrations_;
 }
 
 void LWCachePolicyManager::removeCachePolicy(uint64_t policyId) {

@@ -85,7 +85,10 @@ struct LWCachePolicyRegistration {
 };
 
 // Registrations are guarded by a lock: requests register and look up from
-// several threads. The newest registration of an id wins.
+// several threads. The newest registration of an id wins. A request with a
+// policy class registers it at every start: registering the kind of policy
+// that already serves the id adds nothing, so the list does not grow with
+// every request sent.
 class LWCachePolicyManager {
 public:
     static LWCachePolicyManager& sharedInstance();
@@ -97,6 +100,8 @@ public:
     void removeCahcePolicyClass(const LWCachePolicyPtr& policy);
     LWCachePolicyPtr policyWithId(uint64_t policyId) const;
     LWCachePolicyPtr cachePolicyClassForRequest(LWCachePolicyContext& operation) const;
+    // The registrations, oldest first (a copy).
+    std::vector<LWCachePolicyRegistration> registrations() const;
 
 private:
     mutable std::mutex mutex_;

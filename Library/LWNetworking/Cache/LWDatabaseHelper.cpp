@@ -7,15 +7,14 @@
 #include <stdexcept>
 #include <utility>
 
+#include <algorithm>
+
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSPathUtilities.h"
 #include "LWCommonUtility/LWCommonUtility.h"
 
 namespace {
-
-// How long a statement waits for another connection's lock before failing.
-constexpr int kBusyTimeoutMilliseconds = 2000;
 
 class StatementFailed : public std::runtime_error {
 public:
@@ -201,8 +200,19 @@ bool LWDatabaseHelper::openLocked(const std::string& path) {
         usingdb_ = nullptr;
         return false;
     }
-    sqlite3_busy_timeout(usingdb_, kBusyTimeoutMilliseconds);
+    sqlite3_busy_timeout(usingdb_, busyTimeoutMilliseconds_);
     return true;
+}
+
+int LWDatabaseHelper::busyTimeoutMilliseconds() const {
+    std::lock_guard lock(threadLock_);
+    return busyTimeoutMilliseconds_;
+}
+
+void LWDatabaseHelper::setBusyTimeoutMilliseconds(int milliseconds) {
+    std::lock_guard lock(threadLock_);
+    busyTimeoutMilliseconds_ = std::max(0, milliseconds);
+    if (usingdb_) sqlite3_busy_timeout(usingdb_, busyTimeoutMilliseconds_);
 }
 
 void LWDatabaseHelper::closeLocked() {

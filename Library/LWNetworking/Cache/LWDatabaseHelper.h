@@ -94,6 +94,11 @@ public:
     // False when the file could not be opened or holds a newer schema: every
     // statement then fails and every query yields no row.
     bool isUsable() const;
+    // How long a statement waits for another connection's lock before it
+    // fails, for this connection and the ones it opens later.
+    static constexpr int kDefaultBusyTimeoutMilliseconds = 2000;
+    int busyTimeoutMilliseconds() const;
+    void setBusyTimeoutMilliseconds(int milliseconds);
 
     void executeQuery(const std::string& sql, const RowBlock& result) { executeQuery(sql, {}, result); }
     void executeQuery(const std::string& sql, const std::vector<LWDatabaseValue>& arguments, const RowBlock& result);
@@ -131,4 +136,5 @@ private:
     std::string dbname_;
     std::string dbpath_;
     bool unusable_ = false;
+    int busyTimeoutMilliseconds_ = kDefaultBusyTimeoutMilliseconds;
 };
