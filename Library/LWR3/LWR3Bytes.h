@@ -31,7 +31,7 @@ inline Word LWR3LoadWord(const char* p) {
 
 // Unkeyed: the tables built on it hold the program's own routes, so a path
 // from outside can only probe them, never fill them.
-inline uint64_t LWR3HashBytes(const char* p, size_t n, uint64_t seed = 0) {
+[[gnu::always_inline]] inline uint64_t LWR3HashBytes(const char* p, size_t n, uint64_t seed = 0) {
     constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     uint64_t h = (n ^ (seed << 20)) * kMultiplier;
     const auto mix = [&h](uint64_t w) {

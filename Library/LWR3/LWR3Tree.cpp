@@ -1177,15 +1177,124 @@ typename Answer::Type matchSegments(const SegmentIndex* index, const char* path,
     }
 }
 
+}  // namespace
+
+// The literal-path table of a small compiled tree (see LWR3.h): open
+// addressing over the whole path's hash, filled to half at most.
+struct LWR3LiteralPathTable {
+    struct Slot {
+        uint64_t hash;
+        const char* key;       // into keys
+        const LWR3Node* node;  // what the walk answers for the key; nullptr = free slot
+        size_t length;
+    };
+    Slot* slots;
+    size_t slotMask;
+    char* keys;
+    // Bit (length % 64) for each key's length: a path of a length no key has
+    // skips the hash.
+    uint64_t lengths;
+};
+
+namespace {
+
+using LiteralPathTable = LWR3LiteralPathTable;
+
+// The walk's answer for the path when the table holds it, else nullptr (and
+// the walk decides).
+[[gnu::always_inline]] inline const LWR3Node* findLiteralPath(const LiteralPathTable* table, const char* path,
+                                                              size_t length) {
+    if (!(table->lengths >> (length % 64) & 1)) return nullptr;
+    const uint64_t hash = LWR3HashBytes(path, length);
+    for (size_t slot = hash & table->slotMask;; slot = (slot + 1) & table->slotMask) {
+        const LiteralPathTable::Slot& entry = table->slots[slot];
+        if (!entry.node) return nullptr;
+        if (entry.hash == hash && entry.length == length && bytesEqual(entry.key, path, length)) return entry.node;
+    }
+}
+
+void freeLiteralPaths(LWR3Node* root) {
+    if (LiteralPathTable* table = root->literalPaths) {
+        LWR3Free(table->slots);
+        LWR3Free(table->keys);
+        LWR3Free(table);
+        root->literalPaths = nullptr;
+    }
+}
+
+// Counts the placeholder values a walk takes, and keeps none.
+struct CountingSink {
+    size_t* count;
+    bool wanted() const { return true; }
+    void take(std::string_view, const char*, size_t) const { ++*count; }
+};
+
+// Every route of literal edges alone, keyed by its whole path, with what the
+// walk answers for that path: the walk itself decides each entry, so a hit
+// is the walk's answer. Paths the walk answers with a placeholder value (an
+// earlier placeholder edge takes the bytes) or with nothing stay out.
+void buildLiteralPaths(LWR3Node* root) {
+    struct Key {
+        std::string path;
+        const LWR3Node* node;
+    };
+    std::vector<Key> found;
+    std::set<std::string> seen;
+    std::string path;
+    LWR3TreeForEachLiteralPath(
+        root,
+        [&](std::string_view whole, const LWR3Node*) {
+            if (whole.size() > LWR3MaxPathLength || !seen.emplace(whole).second) return;
+            size_t taken = 0;
+            const LWR3Node* answer =
+                walkEdges(root, whole.data(), static_cast<uint16_t>(whole.size()), CountingSink{&taken});
+            if (answer && taken == 0) found.push_back({std::string(whole), answer});
+        },
+        path);
+    if (found.empty()) return;
+    size_t capacity = 8;
+    while (capacity < found.size() * 2) capacity *= 2;
+    size_t keyBytes = 0;
+    for (const Key& key : found) keyBytes += key.path.size();
+    auto* table = static_cast<LiteralPathTable*>(LWR3Calloc(1, sizeof(LiteralPathTable)));
+    table->slots = static_cast<LiteralPathTable::Slot*>(LWR3Calloc(capacity, sizeof(LiteralPathTable::Slot)));
+    table->slotMask = capacity - 1;
+    table->keys = static_cast<char*>(LWR3Malloc(std::max<size_t>(1, keyBytes)));
+    size_t at = 0;
+    for (const Key& key : found) {
+        std::memcpy(table->keys + at, key.path.data(), key.path.size());
+        const uint64_t hash = LWR3HashBytes(key.path.data(), key.path.size());
+        size_t slot = hash & table->slotMask;
+        while (table->slots[slot].node) slot = (slot + 1) & table->slotMask;
+        table->slots[slot] = {hash, table->keys + at, key.node, key.path.size()};
+        table->lengths |= uint64_t{1} << (key.path.size() % 64);
+        at += key.path.size();
+    }
+    root->literalPaths = table;
+}
+
+// The walk out of line: the probe before it, which answers most lookups of a
+// small tree, then needs none of the registers and stack the walk saves.
+template <class Sink>
+[[gnu::noinline]] const LWR3Node* walkFromRoot(const LWR3Node* tree, const char* path, uint16_t remaining,
+                                               const Sink& sink) {
+    return walkEdges(tree, path, remaining, sink);
+}
+
 template <class Sink>
 LWR3Node* matchTree(const LWR3Node* tree, const char* path, size_t length, const Sink& sink) {
     if (!tree || !path || length == 0 || length > LWR3MaxPathLength) return nullptr;
     const auto remaining = static_cast<uint16_t>(length);
-    const LWR3Node* found = tree->segmentIndex ? matchSegments<NodeAnswer>(tree->segmentIndex, path, remaining, sink)
-                                               : walkEdges(tree, path, remaining, sink);
-    return const_cast<LWR3Node*>(found);
+    if (tree->segmentIndex)
+        return const_cast<LWR3Node*>(matchSegments<NodeAnswer>(tree->segmentIndex, path, remaining, sink));
+    if (tree->literalPaths)
+        if (const LWR3Node* hit = findLiteralPath(tree->literalPaths, path, remaining)) return const_cast<LWR3Node*>(hit);
+    return const_cast<LWR3Node*>(walkFromRoot(tree, path, remaining, sink));
 }
 
+// The literal-path table is left out here: the one caller, the URL matcher,
+// answers the URLs of literal routes from its own table of whole URLs before
+// it asks the tree, so the probe would miss nearly every time.
 template <class Sink>
 void* matchOwner(const LWR3Node* tree, const char* path, size_t length, const Sink& sink) {
     if (!tree || !path || length == 0 || length > LWR3MaxPathLength) return nullptr;
@@ -1240,6 +1349,7 @@ LWR3Node* LWR3NodeCreate(int capacity) {
 void LWR3NodeFree(LWR3Node* node) {
     if (!node) return;
     freeSegmentIndex(node);
+    freeLiteralPaths(node);
     freeCompiledState(node);
     for (uint8_t i = 0; i < node->edgeCount; ++i) {
         LWR3Edge* edge = node->edges[i];
@@ -1318,19 +1428,31 @@ LWR3Node* LWR3TreeInsertPath(LWR3Node* tree, const char* path, size_t length, LW
     }
     // Unbalanced braces are refused before the tree changes.
     if (LWR3SlugCount(path, length, error) < 0) return nullptr;
-    // The index describes the tree as compiled.
+    // The index and the literal paths describe the tree as compiled.
     freeSegmentIndex(tree);
+    freeLiteralPaths(tree);
     return insertPath(tree, path, length, route, data, error);
 }
 
 int LWR3TreeCompile(LWR3Node* tree, std::string* error) {
     if (!tree) return 0;
     freeSegmentIndex(tree);
+    freeLiteralPaths(tree);
     if (compileTree(tree, error) != 0) return -1;
     // A small tree stays in the cache, where its edge walk takes about what
     // a hash probe does; the index pays from about a hundred routes on (the
-    // app's 48 walk quicker without it, 1,000 twice as quick with it).
-    if (countEndpoints(tree) < LWR3SegmentIndexMinEndpoints) return 0;
+    // app's 48 walk quicker without it, 1,000 twice as quick with it). Its
+    // routes of literal edges alone are one probe all the same: a node with
+    // a placeholder edge on their way (the app's "user/{uid}/address/"
+    // beside its hosts) makes their walk run that node's expression.
+    if (countEndpoints(tree) < LWR3SegmentIndexMinEndpoints) {
+        try {
+            buildLiteralPaths(tree);
+        } catch (const std::bad_alloc&) {
+            freeLiteralPaths(tree);  // the walk answers without it
+        }
+        return 0;
+    }
     try {
         SegmentIndexBuilder(tree).build(tree);
     } catch (const std::bad_alloc&) {
