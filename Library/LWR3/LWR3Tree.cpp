@@ -135,25 +135,85 @@ bool isLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The offset of the first byte c in text, or length: placeholder values are
-// short, and a word at a time in line beats the library's call for them.
-[[gnu::always_inline]] inline size_t findByte(const char* text, size_t length, char c) {
+// Up to 8 bytes as a little-endian word, zeros after them.
+[[gnu::always_inline]] inline uint64_t loadPartial(const char* bytes, size_t n) {
+    uint64_t word = 0;
+    if (n >= 8) {
+        std::memcpy(&word, bytes, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        return word;
+    }
+    // Never past the path's end: a word that overlaps the bytes before, when
+    // there are 4 or more, else byte by byte.
+    if (n >= 4) {
+        uint32_t low = 0, high = 0;
+        std::memcpy(&low, bytes, 4);
+        std::memcpy(&high, bytes + n - 4, 4);
+        if constexpr (std::endian::native == std::endian::big) {
+            low = __builtin_bswap32(low);
+            high = __builtin_bswap32(high);
+        }
+        return low | (static_cast<uint64_t>(high) << (8 * (n - 4)));
+    }
+    for (size_t k = 0; k < n; ++k) word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
+    return word;
+}
+
+// Flags (0x80) the bytes of word equal to c; the lowest flag is exact (a
+// borrow only runs upwards), those above it may not be.
+[[gnu::always_inline]] inline uint64_t bytesEqualTo(uint64_t word, char c) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
-    const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & kHighs;
+}
+
+// The offset of the first byte c in text, or length: placeholder values are
+// short, and a word at a time in line beats the library's call for them. A
+// value under 8 bytes is one word of two overlapping loads (loadPartial).
+[[gnu::always_inline]] inline size_t findByte(const char* text, size_t length, char c) {
     size_t i = 0;
     for (; i + 8 <= length; i += 8) {
         uint64_t word;
         std::memcpy(&word, text + i, 8);
         if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        const uint64_t x = word ^ pattern;
-        // The lowest flagged byte is exact (a borrow only runs upwards).
-        const uint64_t zeros = (x - kOnes) & ~x & kHighs;
-        if (zeros) return i + static_cast<size_t>(std::countr_zero(zeros)) / 8;
+        if (const uint64_t found = bytesEqualTo(word, c)) return i + static_cast<size_t>(std::countr_zero(found)) / 8;
+    }
+    const size_t rest = length - i;
+    if (rest >= 4) {
+        // The zeros after the bytes may flag too when c is NUL: only a flag
+        // within them counts.
+        const uint64_t found = bytesEqualTo(loadPartial(text + i, rest), c);
+        const size_t at = found ? static_cast<size_t>(std::countr_zero(found)) / 8 : 8;
+        return i + std::min(at, rest);
     }
     for (; i < length; ++i)
         if (text[i] == c) return i;
     return length;
+}
+
+// A byte of word that is not an ASCII digit is nonzero in the answer, a digit
+// is zero: its high half must be 3, and its low half must not carry into bit
+// 4 when 6 is added (no carry leaves a byte: each low half takes at most 0x15).
+[[gnu::always_inline]] inline uint64_t nonDigits(uint64_t word) {
+    constexpr uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ull;
+    const uint64_t high = (word & kHighHalves) ^ 0x3030303030303030ull;
+    const uint64_t carry = ((word & ~kHighHalves) + 0x0606060606060606ull) & kHighHalves;
+    return high | carry;
+}
+
+// The digits at the start of text, a word at a time.
+[[gnu::always_inline]] inline size_t scanDigits(const char* text, size_t length) {
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        if (const uint64_t other = nonDigits(word)) return i + static_cast<size_t>(std::countr_zero(other)) / 8;
+    }
+    // The zeros after the last bytes are no digits, so the answer is never past them.
+    const uint64_t other = nonDigits(loadPartial(text + i, length - i));
+    return i + static_cast<size_t>(std::countr_zero(other)) / 8;
 }
 
 // Bytes the scanner `opcode` takes from the start of text.
@@ -162,7 +222,7 @@ bool isLetter(unsigned char c) {
     size_t i = 0;
     switch (opcode) {
         case LWR3OpcodeDigits:
-            while (i < length && isDigit(p[i])) ++i;
+            i = scanDigits(text, length);
             break;
         case LWR3OpcodeLettersDigits:
             while (i < length && (isDigit(p[i]) || isLetter(p[i]))) ++i;
@@ -750,30 +810,6 @@ uint64_t finishHash(uint64_t h, size_t length) {
     return (h ^ length) * kHashMultiplier;
 }
 
-// Up to 8 bytes as a little-endian word, zeros after them.
-uint64_t loadPartial(const char* bytes, size_t n) {
-    uint64_t word = 0;
-    if (n >= 8) {
-        std::memcpy(&word, bytes, 8);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        return word;
-    }
-    // Never past the path's end: a word that overlaps the bytes before, when
-    // there are 4 or more, else byte by byte.
-    if (n >= 4) {
-        uint32_t low = 0, high = 0;
-        std::memcpy(&low, bytes, 4);
-        std::memcpy(&high, bytes + n - 4, 4);
-        if constexpr (std::endian::native == std::endian::big) {
-            low = __builtin_bswap32(low);
-            high = __builtin_bswap32(high);
-        }
-        return low | (static_cast<uint64_t>(high) << (8 * (n - 4)));
-    }
-    for (size_t k = 0; k < n; ++k) word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
-    return word;
-}
-
 uint64_t seedHash(uint32_t state) {
     return (state + 1) * kHashMultiplier;
 }
@@ -803,17 +839,20 @@ uint64_t pairHash(uint32_t state, const char* bytes, size_t first, size_t length
 [[gnu::always_inline]] inline uint16_t mixSegment(uint64_t& h, const char* path, uint16_t remaining) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
-    for (size_t i = 0;;) {
-        const size_t n = std::min<size_t>(8, remaining - i);
-        uint64_t word = loadPartial(path + i, n);
-        // Bytes equal to "/" become zero; the lowest flagged byte is exact.
-        uint64_t x = word ^ (kOnes * '/');
-        if (i == 0) x |= 1;  // the first byte never ends the segment
+    size_t i = 0;
+    size_t n = std::min<size_t>(8, remaining);
+    uint64_t word = loadPartial(path, n);
+    // Bytes equal to "/" become zero; the first byte never ends the segment.
+    uint64_t x = (word ^ (kOnes * '/')) | 1;
+    for (;;) {
+        // The lowest flagged byte is exact.
         const uint64_t zeros = (x - kOnes) & ~x & kHighs;
         if (zeros) {
             const size_t at = static_cast<size_t>(std::countr_zero(zeros)) / 8;  // within the word
             if (at < n) {
-                if (at < 7) word &= (uint64_t{1} << (8 * (at + 1))) - 1;
+                // The bytes up to and including the "/": below the flag's bit
+                // and that bit's byte (all eight when the flag is the top bit).
+                word &= ((zeros & (~zeros + 1)) << 1) - 1;
                 h = mixWord(h, word);
                 return static_cast<uint16_t>(i + at + 1);
             }
@@ -821,6 +860,9 @@ uint64_t pairHash(uint32_t state, const char* bytes, size_t first, size_t length
         h = mixWord(h, word);
         i += n;
         if (i == remaining) return remaining;
+        n = std::min<size_t>(8, remaining - i);
+        word = loadPartial(path + i, n);
+        x = word ^ (kOnes * '/');
     }
 }
 
@@ -1205,7 +1247,7 @@ using LiteralPathTable = LWR3LiteralPathTable;
 [[gnu::always_inline]] inline const LWR3Node* findLiteralPath(const LiteralPathTable* table, const char* path,
                                                               size_t length) {
     if (!(table->lengths >> (length % 64) & 1)) return nullptr;
-    const uint64_t hash = LWR3HashBytes(path, length);
+    const uint64_t hash = LWR3HashBytesInline(path, length);
     for (size_t slot = hash & table->slotMask;; slot = (slot + 1) & table->slotMask) {
         const LiteralPathTable::Slot& entry = table->slots[slot];
         if (!entry.node) return nullptr;
