@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LWR3/LWR3.h"
@@ -827,4 +828,34 @@ TEST(LWR3TreeLiteralPaths, LiteralRoutesGetWhatTheWalkGivesThem) {
     EXPECT_EQ(tree.match("/shop", &captures), "/{id}") << "the placeholder edge comes first";
     EXPECT_EQ(captures["id"], "shop");
     EXPECT_EQ(tree.match("/Mall/x"), "") << "the placeholder takes \"Mall\", and the walk does not go back";
+}
+
+// The scanners read a word at a time: a value of every length up to three
+// words, ending at every place within a word, takes exactly its bytes.
+TEST(LWR3TreeMatch, ScannedValuesOfEveryLengthEndWhereTheirBytesEnd) {
+    Tree tree({"/d/{n:\\d+}", "/d/{n:\\d+}/t", "/s/{x}", "/s/{x}/t", "/m/{x:[^-]+}-t"});
+    ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+    for (size_t length = 1; length <= 24; ++length) {
+        const std::string digits = std::string("9081726354").substr(0, std::min<size_t>(length, 10)) +
+                                   std::string(length > 10 ? length - 10 : 0, '5');
+        const std::string text(length, 'k');
+        for (const auto& [path, pattern, value] : std::vector<std::tuple<std::string, std::string, std::string>>{
+                 {"/d/" + digits, "/d/{n:\\d+}", digits},
+                 {"/d/" + digits + "/t", "/d/{n:\\d+}/t", digits},
+                 {"/s/" + text, "/s/{x}", text},
+                 {"/s/" + text + "/t", "/s/{x}/t", text},
+                 {"/m/" + text + "-t", "/m/{x:[^-]+}-t", text},
+             }) {
+            LWR3CaptureDictionary captures;
+            EXPECT_EQ(tree.match(path, &captures), pattern) << path;
+            EXPECT_EQ(captures.begin() != captures.end() ? captures.begin()->second : "", value) << path;
+        }
+        // A byte next to the digits (":" after "9", "/" before "0"), a letter,
+        // or a byte with a digit's low half ("y", 0xb5) ends the value there.
+        for (const char stop : {':', '/', 'A', 'a', 'y', '\xb5'}) {
+            std::string path = "/d/" + digits;
+            path[3 + length / 2] = stop;
+            EXPECT_NE(tree.match(path), "/d/{n:\\d+}") << path;
+        }
+    }
 }
