@@ -22,7 +22,11 @@
 // root the tree was compiled from; an insertion through that root drops it
 // until the next compile, and matching falls back to the edge walk meanwhile.
 // Trees of fewer than LWR3SegmentIndexMinEndpoints patterns are not indexed:
-// the edge walk of a tree that small is as quick.
+// the edge walk of a tree that small is as quick, except where the path is
+// one of its routes of literal edges alone. Those trees keep a table of such
+// whole paths instead, each with the walk's own answer for it (computed by
+// the walk at compile time, kept only where the walk takes no placeholder
+// value), tried before the walk; the same insertion drops it.
 //
 // Limits: a node holds at most 255 edges, an edge at most 255 bytes, and a
 // path at most 65,535 bytes. Input beyond them is refused with an error text.
@@ -109,6 +113,7 @@ struct LWR3Route {
 
 struct LWR3Edge;
 struct LWR3SegmentIndex;
+struct LWR3LiteralPathTable;
 
 struct LWR3Node {
     LWR3Edge** edges;     // child edges in insertion order (owned)
@@ -139,6 +144,9 @@ struct LWR3Node {
     uint16_t* candidateEdges;
     // The segment index of a compiled root (owned; nullptr on every other node).
     LWR3SegmentIndex* segmentIndex;
+    // The literal-path table of a compiled root too small for the segment
+    // index (owned; nullptr on every other node).
+    LWR3LiteralPathTable* literalPaths;
     // This node's state in its root's segment index (valid while it exists).
     uint32_t segmentState;
 };

@@ -30,8 +30,10 @@ inline Word LWR3LoadWord(const char* p) {
 }
 
 // Unkeyed: the tables built on it hold the program's own routes, so a path
-// from outside can only probe them, never fill them.
-inline uint64_t LWR3HashBytes(const char* p, size_t n, uint64_t seed = 0) {
+// from outside can only probe them, never fill them. The Inline form is for
+// a lookup that is little more than the hash (the small tree's literal
+// paths); elsewhere the call costs less than the code it would add.
+[[gnu::always_inline]] inline uint64_t LWR3HashBytesInline(const char* p, size_t n, uint64_t seed = 0) {
     constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
     uint64_t h = (n ^ (seed << 20)) * kMultiplier;
     const auto mix = [&h](uint64_t w) {
@@ -49,4 +51,8 @@ inline uint64_t LWR3HashBytes(const char* p, size_t n, uint64_t seed = 0) {
             static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16);
     }
     return h * kMultiplier;
+}
+
+inline uint64_t LWR3HashBytes(const char* p, size_t n, uint64_t seed = 0) {
+    return LWR3HashBytesInline(p, n, seed);
 }

@@ -135,25 +135,85 @@ bool isLetter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// The offset of the first byte c in text, or length: placeholder values are
-// short, and a word at a time in line beats the library's call for them.
-[[gnu::always_inline]] inline size_t findByte(const char* text, size_t length, char c) {
+// Up to 8 bytes as a little-endian word, zeros after them.
+[[gnu::always_inline]] inline uint64_t loadPartial(const char* bytes, size_t n) {
+    uint64_t word = 0;
+    if (n >= 8) {
+        std::memcpy(&word, bytes, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        return word;
+    }
+    // Never past the path's end: a word that overlaps the bytes before, when
+    // there are 4 or more, else byte by byte.
+    if (n >= 4) {
+        uint32_t low = 0, high = 0;
+        std::memcpy(&low, bytes, 4);
+        std::memcpy(&high, bytes + n - 4, 4);
+        if constexpr (std::endian::native == std::endian::big) {
+            low = __builtin_bswap32(low);
+            high = __builtin_bswap32(high);
+        }
+        return low | (static_cast<uint64_t>(high) << (8 * (n - 4)));
+    }
+    for (size_t k = 0; k < n; ++k) word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
+    return word;
+}
+
+// Flags (0x80) the bytes of word equal to c; the lowest flag is exact (a
+// borrow only runs upwards), those above it may not be.
+[[gnu::always_inline]] inline uint64_t bytesEqualTo(uint64_t word, char c) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
-    const uint64_t pattern = kOnes * static_cast<unsigned char>(c);
+    const uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+    return (x - kOnes) & ~x & kHighs;
+}
+
+// The offset of the first byte c in text, or length: placeholder values are
+// short, and a word at a time in line beats the library's call for them. A
+// value under 8 bytes is one word of two overlapping loads (loadPartial).
+[[gnu::always_inline]] inline size_t findByte(const char* text, size_t length, char c) {
     size_t i = 0;
     for (; i + 8 <= length; i += 8) {
         uint64_t word;
         std::memcpy(&word, text + i, 8);
         if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        const uint64_t x = word ^ pattern;
-        // The lowest flagged byte is exact (a borrow only runs upwards).
-        const uint64_t zeros = (x - kOnes) & ~x & kHighs;
-        if (zeros) return i + static_cast<size_t>(std::countr_zero(zeros)) / 8;
+        if (const uint64_t found = bytesEqualTo(word, c)) return i + static_cast<size_t>(std::countr_zero(found)) / 8;
+    }
+    const size_t rest = length - i;
+    if (rest >= 4) {
+        // The zeros after the bytes may flag too when c is NUL: only a flag
+        // within them counts.
+        const uint64_t found = bytesEqualTo(loadPartial(text + i, rest), c);
+        const size_t at = found ? static_cast<size_t>(std::countr_zero(found)) / 8 : 8;
+        return i + std::min(at, rest);
     }
     for (; i < length; ++i)
         if (text[i] == c) return i;
     return length;
+}
+
+// A byte of word that is not an ASCII digit is nonzero in the answer, a digit
+// is zero: its high half must be 3, and its low half must not carry into bit
+// 4 when 6 is added (no carry leaves a byte: each low half takes at most 0x15).
+[[gnu::always_inline]] inline uint64_t nonDigits(uint64_t word) {
+    constexpr uint64_t kHighHalves = 0xF0F0F0F0F0F0F0F0ull;
+    const uint64_t high = (word & kHighHalves) ^ 0x3030303030303030ull;
+    const uint64_t carry = ((word & ~kHighHalves) + 0x0606060606060606ull) & kHighHalves;
+    return high | carry;
+}
+
+// The digits at the start of text, a word at a time.
+[[gnu::always_inline]] inline size_t scanDigits(const char* text, size_t length) {
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, text + i, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        if (const uint64_t other = nonDigits(word)) return i + static_cast<size_t>(std::countr_zero(other)) / 8;
+    }
+    // The zeros after the last bytes are no digits, so the answer is never past them.
+    const uint64_t other = nonDigits(loadPartial(text + i, length - i));
+    return i + static_cast<size_t>(std::countr_zero(other)) / 8;
 }
 
 // Bytes the scanner `opcode` takes from the start of text.
@@ -162,7 +222,7 @@ bool isLetter(unsigned char c) {
     size_t i = 0;
     switch (opcode) {
         case LWR3OpcodeDigits:
-            while (i < length && isDigit(p[i])) ++i;
+            i = scanDigits(text, length);
             break;
         case LWR3OpcodeLettersDigits:
             while (i < length && (isDigit(p[i]) || isLetter(p[i]))) ++i;
@@ -750,30 +810,6 @@ uint64_t finishHash(uint64_t h, size_t length) {
     return (h ^ length) * kHashMultiplier;
 }
 
-// Up to 8 bytes as a little-endian word, zeros after them.
-uint64_t loadPartial(const char* bytes, size_t n) {
-    uint64_t word = 0;
-    if (n >= 8) {
-        std::memcpy(&word, bytes, 8);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        return word;
-    }
-    // Never past the path's end: a word that overlaps the bytes before, when
-    // there are 4 or more, else byte by byte.
-    if (n >= 4) {
-        uint32_t low = 0, high = 0;
-        std::memcpy(&low, bytes, 4);
-        std::memcpy(&high, bytes + n - 4, 4);
-        if constexpr (std::endian::native == std::endian::big) {
-            low = __builtin_bswap32(low);
-            high = __builtin_bswap32(high);
-        }
-        return low | (static_cast<uint64_t>(high) << (8 * (n - 4)));
-    }
-    for (size_t k = 0; k < n; ++k) word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[k])) << (8 * k);
-    return word;
-}
-
 uint64_t seedHash(uint32_t state) {
     return (state + 1) * kHashMultiplier;
 }
@@ -803,17 +839,20 @@ uint64_t pairHash(uint32_t state, const char* bytes, size_t first, size_t length
 [[gnu::always_inline]] inline uint16_t mixSegment(uint64_t& h, const char* path, uint16_t remaining) {
     constexpr uint64_t kOnes = 0x0101010101010101ull;
     constexpr uint64_t kHighs = 0x8080808080808080ull;
-    for (size_t i = 0;;) {
-        const size_t n = std::min<size_t>(8, remaining - i);
-        uint64_t word = loadPartial(path + i, n);
-        // Bytes equal to "/" become zero; the lowest flagged byte is exact.
-        uint64_t x = word ^ (kOnes * '/');
-        if (i == 0) x |= 1;  // the first byte never ends the segment
+    size_t i = 0;
+    size_t n = std::min<size_t>(8, remaining);
+    uint64_t word = loadPartial(path, n);
+    // Bytes equal to "/" become zero; the first byte never ends the segment.
+    uint64_t x = (word ^ (kOnes * '/')) | 1;
+    for (;;) {
+        // The lowest flagged byte is exact.
         const uint64_t zeros = (x - kOnes) & ~x & kHighs;
         if (zeros) {
             const size_t at = static_cast<size_t>(std::countr_zero(zeros)) / 8;  // within the word
             if (at < n) {
-                if (at < 7) word &= (uint64_t{1} << (8 * (at + 1))) - 1;
+                // The bytes up to and including the "/": below the flag's bit
+                // and that bit's byte (all eight when the flag is the top bit).
+                word &= ((zeros & (~zeros + 1)) << 1) - 1;
                 h = mixWord(h, word);
                 return static_cast<uint16_t>(i + at + 1);
             }
@@ -821,6 +860,9 @@ uint64_t pairHash(uint32_t state, const char* bytes, size_t first, size_t length
         h = mixWord(h, word);
         i += n;
         if (i == remaining) return remaining;
+        n = std::min<size_t>(8, remaining - i);
+        word = loadPartial(path + i, n);
+        x = word ^ (kOnes * '/');
     }
 }
 
@@ -1177,15 +1219,124 @@ typename Answer::Type matchSegments(const SegmentIndex* index, const char* path,
     }
 }
 
+}  // namespace
+
+// The literal-path table of a small compiled tree (see LWR3.h): open
+// addressing over the whole path's hash, filled to half at most.
+struct LWR3LiteralPathTable {
+    struct Slot {
+        uint64_t hash;
+        const char* key;       // into keys
+        const LWR3Node* node;  // what the walk answers for the key; nullptr = free slot
+        size_t length;
+    };
+    Slot* slots;
+    size_t slotMask;
+    char* keys;
+    // Bit (length % 64) for each key's length: a path of a length no key has
+    // skips the hash.
+    uint64_t lengths;
+};
+
+namespace {
+
+using LiteralPathTable = LWR3LiteralPathTable;
+
+// The walk's answer for the path when the table holds it, else nullptr (and
+// the walk decides).
+[[gnu::always_inline]] inline const LWR3Node* findLiteralPath(const LiteralPathTable* table, const char* path,
+                                                              size_t length) {
+    if (!(table->lengths >> (length % 64) & 1)) return nullptr;
+    const uint64_t hash = LWR3HashBytesInline(path, length);
+    for (size_t slot = hash & table->slotMask;; slot = (slot + 1) & table->slotMask) {
+        const LiteralPathTable::Slot& entry = table->slots[slot];
+        if (!entry.node) return nullptr;
+        if (entry.hash == hash && entry.length == length && bytesEqual(entry.key, path, length)) return entry.node;
+    }
+}
+
+void freeLiteralPaths(LWR3Node* root) {
+    if (LiteralPathTable* table = root->literalPaths) {
+        LWR3Free(table->slots);
+        LWR3Free(table->keys);
+        LWR3Free(table);
+        root->literalPaths = nullptr;
+    }
+}
+
+// Counts the placeholder values a walk takes, and keeps none.
+struct CountingSink {
+    size_t* count;
+    bool wanted() const { return true; }
+    void take(std::string_view, const char*, size_t) const { ++*count; }
+};
+
+// Every route of literal edges alone, keyed by its whole path, with what the
+// walk answers for that path: the walk itself decides each entry, so a hit
+// is the walk's answer. Paths the walk answers with a placeholder value (an
+// earlier placeholder edge takes the bytes) or with nothing stay out.
+void buildLiteralPaths(LWR3Node* root) {
+    struct Key {
+        std::string path;
+        const LWR3Node* node;
+    };
+    std::vector<Key> found;
+    std::set<std::string> seen;
+    std::string path;
+    LWR3TreeForEachLiteralPath(
+        root,
+        [&](std::string_view whole, const LWR3Node*) {
+            if (whole.size() > LWR3MaxPathLength || !seen.emplace(whole).second) return;
+            size_t taken = 0;
+            const LWR3Node* answer =
+                walkEdges(root, whole.data(), static_cast<uint16_t>(whole.size()), CountingSink{&taken});
+            if (answer && taken == 0) found.push_back({std::string(whole), answer});
+        },
+        path);
+    if (found.empty()) return;
+    size_t capacity = 8;
+    while (capacity < found.size() * 2) capacity *= 2;
+    size_t keyBytes = 0;
+    for (const Key& key : found) keyBytes += key.path.size();
+    auto* table = static_cast<LiteralPathTable*>(LWR3Calloc(1, sizeof(LiteralPathTable)));
+    table->slots = static_cast<LiteralPathTable::Slot*>(LWR3Calloc(capacity, sizeof(LiteralPathTable::Slot)));
+    table->slotMask = capacity - 1;
+    table->keys = static_cast<char*>(LWR3Malloc(std::max<size_t>(1, keyBytes)));
+    size_t at = 0;
+    for (const Key& key : found) {
+        std::memcpy(table->keys + at, key.path.data(), key.path.size());
+        const uint64_t hash = LWR3HashBytes(key.path.data(), key.path.size());
+        size_t slot = hash & table->slotMask;
+        while (table->slots[slot].node) slot = (slot + 1) & table->slotMask;
+        table->slots[slot] = {hash, table->keys + at, key.node, key.path.size()};
+        table->lengths |= uint64_t{1} << (key.path.size() % 64);
+        at += key.path.size();
+    }
+    root->literalPaths = table;
+}
+
+// The walk out of line: the probe before it, which answers most lookups of a
+// small tree, then needs none of the registers and stack the walk saves.
+template <class Sink>
+[[gnu::noinline]] const LWR3Node* walkFromRoot(const LWR3Node* tree, const char* path, uint16_t remaining,
+                                               const Sink& sink) {
+    return walkEdges(tree, path, remaining, sink);
+}
+
 template <class Sink>
 LWR3Node* matchTree(const LWR3Node* tree, const char* path, size_t length, const Sink& sink) {
     if (!tree || !path || length == 0 || length > LWR3MaxPathLength) return nullptr;
     const auto remaining = static_cast<uint16_t>(length);
-    const LWR3Node* found = tree->segmentIndex ? matchSegments<NodeAnswer>(tree->segmentIndex, path, remaining, sink)
-                                               : walkEdges(tree, path, remaining, sink);
-    return const_cast<LWR3Node*>(found);
+    if (tree->segmentIndex)
+        return const_cast<LWR3Node*>(matchSegments<NodeAnswer>(tree->segmentIndex, path, remaining, sink));
+    if (tree->literalPaths)
+        if (const LWR3Node* hit = findLiteralPath(tree->literalPaths, path, remaining)) return const_cast<LWR3Node*>(hit);
+    return const_cast<LWR3Node*>(walkFromRoot(tree, path, remaining, sink));
 }
 
+// The literal-path table is left out here: the one caller, the URL matcher,
+// answers the URLs of literal routes from its own table of whole URLs before
+// it asks the tree, so the probe would miss nearly every time.
 template <class Sink>
 void* matchOwner(const LWR3Node* tree, const char* path, size_t length, const Sink& sink) {
     if (!tree || !path || length == 0 || length > LWR3MaxPathLength) return nullptr;
@@ -1240,6 +1391,7 @@ LWR3Node* LWR3NodeCreate(int capacity) {
 void LWR3NodeFree(LWR3Node* node) {
     if (!node) return;
     freeSegmentIndex(node);
+    freeLiteralPaths(node);
     freeCompiledState(node);
     for (uint8_t i = 0; i < node->edgeCount; ++i) {
         LWR3Edge* edge = node->edges[i];
@@ -1318,19 +1470,31 @@ LWR3Node* LWR3TreeInsertPath(LWR3Node* tree, const char* path, size_t length, LW
     }
     // Unbalanced braces are refused before the tree changes.
     if (LWR3SlugCount(path, length, error) < 0) return nullptr;
-    // The index describes the tree as compiled.
+    // The index and the literal paths describe the tree as compiled.
     freeSegmentIndex(tree);
+    freeLiteralPaths(tree);
     return insertPath(tree, path, length, route, data, error);
 }
 
 int LWR3TreeCompile(LWR3Node* tree, std::string* error) {
     if (!tree) return 0;
     freeSegmentIndex(tree);
+    freeLiteralPaths(tree);
     if (compileTree(tree, error) != 0) return -1;
     // A small tree stays in the cache, where its edge walk takes about what
     // a hash probe does; the index pays from about a hundred routes on (the
-    // app's 48 walk quicker without it, 1,000 twice as quick with it).
-    if (countEndpoints(tree) < LWR3SegmentIndexMinEndpoints) return 0;
+    // app's 48 walk quicker without it, 1,000 twice as quick with it). Its
+    // routes of literal edges alone are one probe all the same: a node with
+    // a placeholder edge on their way (the app's "user/{uid}/address/"
+    // beside its hosts) makes their walk run that node's expression.
+    if (countEndpoints(tree) < LWR3SegmentIndexMinEndpoints) {
+        try {
+            buildLiteralPaths(tree);
+        } catch (const std::bad_alloc&) {
+            freeLiteralPaths(tree);  // the walk answers without it
+        }
+        return 0;
+    }
     try {
         SegmentIndexBuilder(tree).build(tree);
     } catch (const std::bad_alloc&) {

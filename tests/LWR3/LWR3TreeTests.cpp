@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "LWR3/LWR3.h"
@@ -743,4 +744,118 @@ TEST(LWR3TreeIndex, RandomTreesAnswerWhatTheEdgeWalkAnswers) {
     }
     EXPECT_GT(indexed, 30u);
     EXPECT_GT(found, 1000u);
+}
+
+// Small trees (no segment index) answer their routes of literal edges from a
+// table of whole paths: random trees whose placeholder edges often come before
+// the literal ones, and caseless expression nodes, answer what the walk does.
+TEST(LWR3TreeLiteralPaths, SmallRandomTreesAnswerWhatTheEdgeWalkAnswers) {
+    std::mt19937 random(11);
+    const std::vector<std::string> pieces = {"/", "a", "ab", "b/", "{x}", "{n:\\d+}", "{w:[a-z]+}", "Ab", "x-y/"};
+    const std::vector<std::string> values = {"1", "a", "ab", "Ab", "b", "x-y"};
+    size_t tables = 0, shadowed = 0, mismatches = 0;
+    for (int round = 0; round < 60 && mismatches < 5; ++round) {
+        std::vector<std::string> patterns;
+        std::set<std::string> seen;
+        while (patterns.size() < 5 + static_cast<size_t>(round)) {
+            std::string pattern = "/";
+            for (int k = 1 + random() % 4; k > 0; --k) pattern += pieces[random() % pieces.size()];
+            if (pattern.find("}{") == std::string::npos && seen.insert(pattern).second) patterns.push_back(pattern);
+        }
+        Tree tree(patterns);
+        ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+        ASSERT_EQ(tree.root()->segmentIndex, nullptr);
+        tables += tree.root()->literalPaths != nullptr;
+
+        std::vector<std::string> paths;
+        for (const std::string& pattern : patterns) {
+            std::string path;
+            for (size_t i = 0; i < pattern.size(); ++i) {
+                if (pattern[i] != '{') {
+                    path.push_back(pattern[i]);
+                    continue;
+                }
+                i = pattern.find('}', i);
+                path += values[random() % values.size()];
+            }
+            std::string upper = path;
+            for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            paths.insert(paths.end(), {pattern, path, upper, path + "/", path.substr(0, path.size() - 1)});
+        }
+        struct Answer {
+            std::string pattern;
+            LWR3CaptureDictionary captures;
+            const void* owner;
+            bool operator==(const Answer&) const = default;
+        };
+        const auto answers = [&tree, &paths] {
+            std::vector<Answer> out;
+            for (const std::string& path : paths) {
+                Answer& a = out.emplace_back();
+                a.pattern = tree.match(path, &a.captures);
+                LWR3Captures views;
+                a.owner = LWR3TreeMatchOwner(tree.root(), path, &views);
+                EXPECT_EQ(views.dictionary(), a.captures) << path;
+            }
+            return out;
+        };
+        const auto withTable = answers();
+        ASSERT_TRUE(tree.insert("/zz-unreached"));
+        EXPECT_EQ(tree.root()->literalPaths, nullptr) << "an insertion drops the table";
+        const auto walked = answers();
+        for (size_t i = 0; i < paths.size() && mismatches < 5; ++i) {
+            // A literal pattern another pattern answers for, with a value.
+            if (paths[i].find('{') == std::string::npos && !walked[i].captures.empty() && seen.count(paths[i]))
+                ++shadowed;
+            if (withTable[i] == walked[i]) continue;
+            ++mismatches;
+            ADD_FAILURE() << paths[i] << ": with the table '" << withTable[i].pattern << "', walked '"
+                          << walked[i].pattern << "'";
+        }
+    }
+    EXPECT_GT(tables, 50u);
+    EXPECT_GT(shadowed, 0u) << "some literal routes are taken by an earlier placeholder edge";
+}
+
+TEST(LWR3TreeLiteralPaths, LiteralRoutesGetWhatTheWalkGivesThem) {
+    Tree tree({"/about", "/{id}", "/shop", "/Mall/x"});
+    ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+    ASSERT_NE(tree.root()->literalPaths, nullptr);
+    LWR3CaptureDictionary captures;
+    EXPECT_EQ(tree.match("/about", &captures), "/about");
+    EXPECT_TRUE(captures.empty());
+    EXPECT_EQ(tree.match("/ABOUT"), "/about") << "the expression node compares caseless";
+    EXPECT_EQ(tree.match("/shop", &captures), "/{id}") << "the placeholder edge comes first";
+    EXPECT_EQ(captures["id"], "shop");
+    EXPECT_EQ(tree.match("/Mall/x"), "") << "the placeholder takes \"Mall\", and the walk does not go back";
+}
+
+// The scanners read a word at a time: a value of every length up to three
+// words, ending at every place within a word, takes exactly its bytes.
+TEST(LWR3TreeMatch, ScannedValuesOfEveryLengthEndWhereTheirBytesEnd) {
+    Tree tree({"/d/{n:\\d+}", "/d/{n:\\d+}/t", "/s/{x}", "/s/{x}/t", "/m/{x:[^-]+}-t"});
+    ASSERT_EQ(tree.compile(), 0) << tree.lastError;
+    for (size_t length = 1; length <= 24; ++length) {
+        const std::string digits = std::string("9081726354").substr(0, std::min<size_t>(length, 10)) +
+                                   std::string(length > 10 ? length - 10 : 0, '5');
+        const std::string text(length, 'k');
+        for (const auto& [path, pattern, value] : std::vector<std::tuple<std::string, std::string, std::string>>{
+                 {"/d/" + digits, "/d/{n:\\d+}", digits},
+                 {"/d/" + digits + "/t", "/d/{n:\\d+}/t", digits},
+                 {"/s/" + text, "/s/{x}", text},
+                 {"/s/" + text + "/t", "/s/{x}/t", text},
+                 {"/m/" + text + "-t", "/m/{x:[^-]+}-t", text},
+             }) {
+            LWR3CaptureDictionary captures;
+            EXPECT_EQ(tree.match(path, &captures), pattern) << path;
+            EXPECT_EQ(captures.begin() != captures.end() ? captures.begin()->second : "", value) << path;
+        }
+        // A byte next to the digits (":" after "9", "/" before "0"), a letter,
+        // or a byte with a digit's low half ("y", 0xb5) ends the value there.
+        for (const char stop : {':', '/', 'A', 'a', 'y', '\xb5'}) {
+            std::string path = "/d/" + digits;
+            path[3 + length / 2] = stop;
+            EXPECT_NE(tree.match(path), "/d/{n:\\d+}") << path;
+        }
+    }
 }
