@@ -2,10 +2,12 @@
 // compilation and matching.
 #include <gtest/gtest.h>
 
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -678,6 +680,20 @@ TEST(LWR3TreeInsert, RouteRecordsCollectRegistrationsOfOnePattern) {
     EXPECT_EQ(b.data, &second);
 }
 
+// A path the pattern matches: each placeholder replaced by value().
+std::string pathFor(const std::string& pattern, const std::function<std::string()>& value) {
+    std::string path;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '{') {
+            path.push_back(pattern[i]);
+            continue;
+        }
+        i = pattern.find('}', i);
+        path += value();
+    }
+    return path;
+}
+
 }  // namespace
 
 // Random trees of short pieces (literal text, "/", "//", placeholders of every
@@ -707,15 +723,7 @@ TEST(LWR3TreeIndex, RandomTreesAnswerWhatTheEdgeWalkAnswers) {
 
         std::vector<std::string> paths;
         for (const std::string& pattern : patterns) {
-            std::string path;
-            for (size_t i = 0; i < pattern.size(); ++i) {
-                if (pattern[i] != '{') {
-                    path.push_back(pattern[i]);
-                    continue;
-                }
-                i = pattern.find('}', i);
-                path += pick(values);
-            }
+            const std::string path = pathFor(pattern, [&] { return pick(values); });
             paths.insert(paths.end(), {path, path + "/", path.substr(0, path.size() - 1)});
         }
         for (int k = 0; k < 200; ++k) {
@@ -769,15 +777,7 @@ TEST(LWR3TreeLiteralPaths, SmallRandomTreesAnswerWhatTheEdgeWalkAnswers) {
 
         std::vector<std::string> paths;
         for (const std::string& pattern : patterns) {
-            std::string path;
-            for (size_t i = 0; i < pattern.size(); ++i) {
-                if (pattern[i] != '{') {
-                    path.push_back(pattern[i]);
-                    continue;
-                }
-                i = pattern.find('}', i);
-                path += values[random() % values.size()];
-            }
+            const std::string path = pathFor(pattern, [&] { return values[random() % values.size()]; });
             std::string upper = path;
             for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             paths.insert(paths.end(), {pattern, path, upper, path + "/", path.substr(0, path.size() - 1)});
