@@ -168,11 +168,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (mode == 0) {
         with = u"\uFFFC";
         emoji.quickSymbolReplaceHandler = [](const std::shared_ptr<LWEmojiModel>& model) {
-            auto attachment = std::make_shared<LWEmojiAttachment>();
-            attachment->setEmojiImage(model->image());
-            attachment->emojiTag = model->identifier;
-            attachment->emojiSize = model->size().width;
-            return std::optional(NSTextAttachment::attributedStringWithAttachment(attachment));
+            return std::optional(
+                NSTextAttachment::attributedStringWithAttachment(LWEmojiAttachment::attachmentForEmoji(*model, 0)));
         };
     } else if (mode == 1) {
         with = u"xy";

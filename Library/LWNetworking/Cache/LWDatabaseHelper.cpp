@@ -204,11 +204,6 @@ bool LWDatabaseHelper::openLocked(const std::string& path) {
     return true;
 }
 
-int LWDatabaseHelper::busyTimeoutMilliseconds() const {
-    std::lock_guard lock(threadLock_);
-    return busyTimeoutMilliseconds_;
-}
-
 void LWDatabaseHelper::setBusyTimeoutMilliseconds(int milliseconds) {
     std::lock_guard lock(threadLock_);
     busyTimeoutMilliseconds_ = std::max(0, milliseconds);

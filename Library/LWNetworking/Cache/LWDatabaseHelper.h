@@ -97,7 +97,6 @@ public:
     // How long a statement waits for another connection's lock before it
     // fails, for this connection and the ones it opens later.
     static constexpr int kDefaultBusyTimeoutMilliseconds = 2000;
-    int busyTimeoutMilliseconds() const;
     void setBusyTimeoutMilliseconds(int milliseconds);
 
     void executeQuery(const std::string& sql, const RowBlock& result) { executeQuery(sql, {}, result); }

@@ -64,6 +64,10 @@ public:
     LWModelFieldTable& dateField(const std::string& name, T M::*member);
 
 private:
+    // A field whose member converts through Converter::to and ::from.
+    template <class Converter, class M, class T>
+    LWModelFieldTable& convertedField(const std::string& name, T M::*member);
+
     std::vector<LWModelField> fields_;
 };
 
@@ -130,7 +134,24 @@ struct Convert<std::shared_ptr<NSURL>> {
     }
     static bool from(const nlohmann::json& j, std::shared_ptr<NSURL>& v);
 };
-// Dates, for dateField.
+// An optional value through the converter of its value: null when it has none.
+template <class Inner, class T>
+struct ConvertOptional {
+    static nlohmann::json to(const std::optional<T>& v) { return v ? Inner::to(*v) : nlohmann::json(); }
+    static bool from(const nlohmann::json& j, std::optional<T>& v) {
+        if (j.is_null()) {
+            v.reset();
+            return true;
+        }
+        T value{};
+        if (!Inner::from(j, value)) return false;
+        v = std::move(value);
+        return true;
+    }
+};
+template <class T>
+struct Convert<std::optional<T>> : ConvertOptional<Convert<T>, T> {};
+// Dates (seconds since 1970), for dateField.
 struct DateConvert {
     static std::string text(double date);
     static std::optional<double> date(const nlohmann::json& j);
@@ -140,31 +161,13 @@ struct DateConvert {
         if (date) v = *date;
         return date.has_value();
     }
-    static nlohmann::json to(const std::optional<double>& v) { return v ? nlohmann::json(text(*v)) : nullptr; }
-    static bool from(const nlohmann::json& j, std::optional<double>& v) {
-        if (j.is_null()) {
-            v.reset();
-            return true;
-        }
-        auto date = DateConvert::date(j);
-        if (date) v = *date;
-        return date.has_value();
-    }
 };
 template <class T>
-struct Convert<std::optional<T>> {
-    static nlohmann::json to(const std::optional<T>& v) { return v ? Convert<T>::to(*v) : nlohmann::json(); }
-    static bool from(const nlohmann::json& j, std::optional<T>& v) {
-        if (j.is_null()) {
-            v.reset();
-            return true;
-        }
-        T value{};
-        if (!Convert<T>::from(j, value)) return false;
-        v = std::move(value);
-        return true;
-    }
-};
+struct DateConverter;
+template <>
+struct DateConverter<double> : DateConvert {};
+template <>
+struct DateConverter<std::optional<double>> : ConvertOptional<DateConvert, double> {};
 
 template <class T>
 struct IsModelPointer : std::false_type {};
@@ -220,28 +223,24 @@ struct Convert<std::shared_ptr<M>> {
 
 }  // namespace lwmodel
 
-template <class M, class T>
-LWModelFieldTable& LWModelFieldTable::field(const std::string& name, T M::*member) {
+template <class Converter, class M, class T>
+LWModelFieldTable& LWModelFieldTable::convertedField(const std::string& name, T M::*member) {
     add({name,
-         [member](const LWModelProtocol& model) {
-             return lwmodel::Convert<T>::to(static_cast<const M&>(model).*member);
-         },
+         [member](const LWModelProtocol& model) { return Converter::to(static_cast<const M&>(model).*member); },
          [member](LWModelProtocol& model, const nlohmann::json& value) {
-             return lwmodel::Convert<T>::from(value, static_cast<M&>(model).*member);
+             return Converter::from(value, static_cast<M&>(model).*member);
          }});
     return *this;
+}
+
+template <class M, class T>
+LWModelFieldTable& LWModelFieldTable::field(const std::string& name, T M::*member) {
+    return convertedField<lwmodel::Convert<T>>(name, member);
 }
 
 template <class M, class T>
 LWModelFieldTable& LWModelFieldTable::dateField(const std::string& name, T M::*member) {
     static_assert(std::is_same_v<T, double> || std::is_same_v<T, std::optional<double>>,
                   "a date is a double of seconds since 1970, or an optional one");
-    add({name,
-         [member](const LWModelProtocol& model) {
-             return lwmodel::DateConvert::to(static_cast<const M&>(model).*member);
-         },
-         [member](LWModelProtocol& model, const nlohmann::json& value) {
-             return lwmodel::DateConvert::from(value, static_cast<M&>(model).*member);
-         }});
-    return *this;
+    return convertedField<lwmodel::DateConverter<T>>(name, member);
 }

@@ -80,18 +80,13 @@ void LWEmojiLabel::afterInitSetUp() {
     std::weak_ptr<LWEmojiLabel> weak = std::static_pointer_cast<LWEmojiLabel>(shared_from_this());
     processor->quickSymbolReplaceHandler =
         [weak](const std::shared_ptr<LWEmojiModel>& emoji) -> std::optional<NSAttributedString> {
-        auto attachment = std::make_shared<LWEmojiAttachment>();
-        attachment->setEmojiImage(emoji->image());
-        attachment->emojiTag = emoji->identifier;
-        attachment->emojiSize = emoji->size().width;
         // Read without holding the label: it may be going away on the main thread.
         int32_t align = 0;
         if (auto self = weak.lock()) {
             align = self->emojiAlignment_;
             dispatch_async(dispatch_get_main_queue(), [self = std::move(self)] {});
         }
-        attachment->emojiAlign = align;
-        return NSTextAttachment::attributedStringWithAttachment(attachment);
+        return NSTextAttachment::attributedStringWithAttachment(LWEmojiAttachment::attachmentForEmoji(*emoji, align));
     };
     setEmojiProcessor(processor);
 }

@@ -2,6 +2,17 @@
 
 #include <cmath>
 
+#include "LWUI/Emoji/LWEmojiManager.h"
+
+std::shared_ptr<LWEmojiAttachment> LWEmojiAttachment::attachmentForEmoji(const LWEmojiModel& emoji, int32_t align) {
+    auto attachment = std::make_shared<LWEmojiAttachment>();
+    attachment->setEmojiImage(emoji.image());
+    attachment->emojiTag = emoji.identifier;
+    attachment->emojiSize = emoji.size().width;
+    attachment->emojiAlign = align;
+    return attachment;
+}
+
 void LWEmojiAttachment::setEmojiImage(std::shared_ptr<UIImage> image) {
     image_ = std::move(image);
     if (image_) setImage(image_->CGImage(), image_->scale());

@@ -10,8 +10,14 @@
 #include "Graphics/NSTextAttachment.h"
 #include "UIKit/UIImage.h"
 
+class LWEmojiModel;
+
 class LWEmojiAttachment : public NSTextAttachment {
 public:
+    // The emoji's picture at its bag's display width, tagged with its
+    // identifier: what an emoji label puts in place of a quick symbol.
+    static std::shared_ptr<LWEmojiAttachment> attachmentForEmoji(const LWEmojiModel& emoji, int32_t align);
+
     std::string emojiTag;
     CGFloat emojiSize = 0;
     int32_t emojiAlign = 0;

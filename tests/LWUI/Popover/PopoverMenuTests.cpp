@@ -219,6 +219,43 @@ std::shared_ptr<UIImage> arrowPicture(long direction) {
     return picture;
 }
 
+// The two menus the screen tests open, with three rows reporting to chooser
+// and the menu against the anchor's side at `frame`: the text menu in an
+// animation window with its drawn arrow, or the image-and-text menu in an
+// arrow-image window (the arrow picture stands outside that menu, which
+// leaves it room).
+struct TestMenu {
+    std::shared_ptr<LWPopoverMenu> menu;
+    std::shared_ptr<LWModalAnimationMenu> modal;
+};
+TestMenu makeTestMenu(bool withImages, long direction, CGRect frame, const std::shared_ptr<Chooser>& chooser) {
+    const std::vector<std::string> texts = {"Share", "Copy link", "Report"};
+    if (!withImages) {
+        auto menu = LWTextPopoverMenu::initWithFrameTextsArrowDirection(frame, texts, direction);
+        menu->setCornerRadius(6);
+        menu->setMenuDelegate(chooser);
+        return {menu, LWModalAnimationMenu::initWithMenu(menu)};
+    }
+    if (direction == LWPopoverArrowDirectionUp) frame.origin.y += 8;
+    if (direction == LWPopoverArrowDirectionLeft) frame.origin.x += 8;
+    if (direction == LWPopoverArrowDirectionDown || direction == LWPopoverArrowDirectionUp) {
+        frame.size.height -= 8;
+    } else {
+        frame.size.width -= 8;
+    }
+    const std::vector<std::shared_ptr<UIImage>> icons = {solid(16, 16, 230, 60, 40), solid(16, 16, 40, 140, 230),
+                                                         solid(16, 16, 60, 180, 90)};
+    auto menu = LWImageAndTextPopoverMenu::initWithFrameImagesTextsArrowDirection(frame, icons, texts, direction);
+    menu->setCellHeight(28);
+    menu->setPadding(10);
+    menu->setLineLeftPadding(10);
+    menu->setCornerRadius(6);
+    menu->setMenuDelegate(chooser);
+    auto arrowMenu = LWImageArrowMenu::initWithMenu(menu);
+    arrowMenu->setArrowImage(arrowPicture(direction));
+    return {menu, arrowMenu};
+}
+
 // Opens each menu from a button in each arrow direction (the text menu in an
 // animation window with its drawn arrow, the image-and-text menu in an
 // arrow-image window), takes a picture, chooses an item, then closes the
@@ -244,40 +281,11 @@ TEST_F(PopoverTest, OpenChooseAndDismissInEveryDirection) {
         {"left", 2, {{225, 350}, {130, 100}}},
         {"right", 3, {{20, 350}, {130, 100}}},
     };
-    const std::vector<std::shared_ptr<UIImage>> icons = {solid(16, 16, 230, 60, 40), solid(16, 16, 40, 140, 230),
-                                                         solid(16, 16, 60, 180, 90)};
     for (const bool withImages : {false, true}) {
         for (const Case& c : cases) {
             const std::string name = std::string(withImages ? "image-menu-" : "menu-") + c.name;
             auto chooser = std::make_shared<Chooser>();
-            std::shared_ptr<LWModalAnimationMenu> modal;
-            if (withImages) {
-                // The arrow picture stands outside the menu: the menu leaves it room.
-                CGRect frame = c.frame;
-                if (c.direction == LWPopoverArrowDirectionUp) frame.origin.y += 8;
-                if (c.direction == LWPopoverArrowDirectionLeft) frame.origin.x += 8;
-                if (c.direction == LWPopoverArrowDirectionDown || c.direction == LWPopoverArrowDirectionUp) {
-                    frame.size.height -= 8;
-                } else {
-                    frame.size.width -= 8;
-                }
-                auto menu = LWImageAndTextPopoverMenu::initWithFrameImagesTextsArrowDirection(
-                    frame, icons, {"Share", "Copy link", "Report"}, c.direction);
-                menu->setCellHeight(28);
-                menu->setPadding(10);
-                menu->setLineLeftPadding(10);
-                menu->setCornerRadius(6);
-                menu->setMenuDelegate(chooser);
-                auto arrowMenu = LWImageArrowMenu::initWithMenu(menu);
-                arrowMenu->setArrowImage(arrowPicture(c.direction));
-                modal = arrowMenu;
-            } else {
-                auto menu = LWTextPopoverMenu::initWithFrameTextsArrowDirection(
-                    c.frame, {"Share", "Copy link", "Report"}, c.direction);
-                menu->setCornerRadius(6);
-                menu->setMenuDelegate(chooser);
-                modal = LWModalAnimationMenu::initWithMenu(menu);
-            }
+            std::shared_ptr<LWModalAnimationMenu> modal = makeTestMenu(withImages, c.direction, c.frame, chooser).modal;
             std::weak_ptr<LWModalAnimationMenu> weakModal = modal;
             auto outside = std::make_shared<UITapGestureRecognizer>();
             outside->addActionBlock([weakModal](UIGestureRecognizer&) {
@@ -334,32 +342,11 @@ TEST_F(PopoverTest, TouchedRowIsHighlightedUntilLifted) {
     auto app = std::make_shared<UIWindow>();
     app->setBackgroundColor(UIColor::colorWithWhite(0.93, 1));
     app->makeKeyAndVisible();
-    const std::vector<std::shared_ptr<UIImage>> icons = {solid(16, 16, 230, 60, 40), solid(16, 16, 40, 140, 230),
-                                                         solid(16, 16, 60, 180, 90)};
-    const std::vector<std::string> texts = {"Share", "Copy link", "Report"};
     for (const bool withImages : {false, true}) {
         const std::string name = withImages ? "image-menu-row-touched" : "menu-row-touched";
         auto chooser = std::make_shared<Chooser>();
-        std::shared_ptr<LWPopoverMenu> menu;
-        std::shared_ptr<LWModalAnimationMenu> modal;
-        if (withImages) {
-            auto m = LWImageAndTextPopoverMenu::initWithFrameImagesTextsArrowDirection(
-                CGRectMake(127, 428, 120, 84), icons, texts, LWPopoverArrowDirectionUp);
-            m->setCellHeight(28);
-            m->setPadding(10);
-            m->setLineLeftPadding(10);
-            m->setCornerRadius(6);
-            m->setMenuDelegate(chooser);
-            auto arrowMenu = LWImageArrowMenu::initWithMenu(m);
-            arrowMenu->setArrowImage(arrowPicture(LWPopoverArrowDirectionUp));
-            menu = m, modal = arrowMenu;
-        } else {
-            auto m = LWTextPopoverMenu::initWithFrameTextsArrowDirection(CGRectMake(127, 420, 120, 100), texts,
-                                                                         LWPopoverArrowDirectionUp);
-            m->setCornerRadius(6);
-            m->setMenuDelegate(chooser);
-            menu = m, modal = LWModalAnimationMenu::initWithMenu(m);
-        }
+        const auto [menu, modal] =
+            makeTestMenu(withImages, LWPopoverArrowDirectionUp, CGRectMake(127, 420, 120, 100), chooser);
         modal->showFromRect(CGRectMake(150, 380, 75, 40));
         driver.settle(1);
         // The screen as it first shows: the menu has drawn its outline and
