@@ -51,14 +51,24 @@ const std::string& JQJSMessageBridge::relayScript() {
         var message = null;
         try { message = JSON.parse(event.detail); } catch (e) { return; }
         if (!message || typeof message !== 'object' || Array.isArray(message)) { return; }
-        delete message._bridgeToken; delete message._bridgeHello; delete message._bridgeLink;
+        delete message._bridgeToken; delete message._bridgeHello; delete message._bridgeLink; delete message._bridgeClick;
         if (token !== null) { send(message); } else if (queue.length < 200) { queue.push(message); }
     }, true);
+    // Only the member's own click counts: a click a script made (the page's,
+    // however it was called: a bridge answer or a script of the app) is not
+    // trusted. Its report is good for the navigation that click starts,
+    // which the engine asks about before this task ends; after it the
+    // report is withdrawn, so a click whose link did not navigate leaves
+    // nothing a later navigation could use.
+    var clicks = 0;
     window.addEventListener('click', function (event) {
-        if (token === null || event.defaultPrevented || !event.target || !event.target.closest) { return; }
+        if (token === null || !event.isTrusted || event.defaultPrevented || !event.target || !event.target.closest) { return; }
         var link = event.target.closest('a[href]');
         if (!link || /^https?:/i.test(link.href)) { return; }
-        send({ _bridgeLink: link.href });
+        clicks += 1;
+        var click = clicks;
+        send({ _bridgeLink: link.href, _bridgeClick: click });
+        setTimeout(function () { send({ _bridgeLink: null, _bridgeClick: click }); }, 0);
     }, false);
     window.__jqRelay = {
         setToken: function (value, origin) {

@@ -29,10 +29,13 @@ class WKWebView;
 // The name of the page-side global object.
 inline const std::string kJQMessageBridgeGlobal = "JQMessageBridge";
 // The body members only the relay writes: the secret, the relay's first
-// message asking for it, and a link the member followed in the main frame.
+// message asking for it, and a link the member clicked in the main frame
+// (the link's address, then null when the click's task is over) with the
+// number of that click.
 inline const std::string kJQBridgeTokenKey = "_bridgeToken";
 inline const std::string kJQBridgeHelloKey = "_bridgeHello";
 inline const std::string kJQBridgeLinkKey = "_bridgeLink";
+inline const std::string kJQBridgeClickKey = "_bridgeClick";
 
 class WKContentWorld;
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <mutex>
 #include <random>
+#include <utility>
 
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSURL.h"
 #include "NRPC/JQNativeBridgeError.h"
@@ -16,7 +18,6 @@
 #include "WebKit/WKUserScript.h"
 #include "WebKit/WKWebView.h"
 #include "WebKit/WKWebViewConfiguration.h"
-#include "Foundation/KVJSONReading.h"
 
 OBJC_REGISTER(JQNativeBridgeJS);
 
@@ -130,16 +131,24 @@ void JQNativeBridgeJS::userContentControllerDidReceiveScriptMessage(WKUserConten
     }
     body.erase(kJQBridgeTokenKey);
     if (auto link = body.find(kJQBridgeLinkKey); link != body.end()) {
-        mainFrameLink_ = link->is_string() ? link->get<std::string>() : std::string();
+        const auto click = body.find(kJQBridgeClickKey);
+        const int64_t number = click != body.end() && click->is_number_integer() ? click->get<int64_t>() : 0;
+        if (link->is_string()) {
+            mainFrameLink_ = link->get<std::string>();
+            mainFrameClick_ = number;
+        } else if (number == mainFrameClick_) {
+            // That click's task is over: what it did not use goes.
+            mainFrameLink_.clear();
+        }
         return;
     }
     receiveScriptMessageBody(std::move(body));
 }
 
 bool JQNativeBridgeJS::takeMainFrameLink(const std::string& url) {
-    if (url.empty() || mainFrameLink_ != url) return false;
-    mainFrameLink_.clear();
-    return true;
+    // Asked once per navigation: whatever the answer, the report is used up.
+    const std::string reported = std::exchange(mainFrameLink_, std::string());
+    return !url.empty() && reported == url;
 }
 
 std::string JQNativeBridgeJS::originText(const WKSecurityOrigin& origin) {

@@ -78,8 +78,10 @@ public:
     // The main frame's token.
     const std::string& frameToken() const { return frameToken_; }
 
-    // Whether the member just followed a link to `url` in the trusted main
-    // frame (the relay reports such clicks); answers true once per report.
+    // Whether the member just clicked a link to `url` in the trusted main
+    // frame (the relay reports the member's own clicks, never a script's).
+    // A report serves one navigation: asking uses it up whatever the answer,
+    // and the relay withdraws it once its click's task is over.
     bool takeMainFrameLink(const std::string& url);
     // "scheme://host[:port]" as a document of that origin reads location.origin.
     static std::string originText(const WKSecurityOrigin& origin);
@@ -93,4 +95,5 @@ private:
     std::shared_ptr<JQJSMessageBridge> jsBridge_;
     std::string frameToken_;
     std::string mainFrameLink_;
+    int64_t mainFrameClick_ = 0;
 };

@@ -32,7 +32,10 @@ void QVImagePickerController::viewDidLoad() {
     } else {
         showAlbumList();
     }
-    previousStyle_ = UIApplication::statusBarStyle();
+    // The app-wide setting, not the top screen's preferred style: closing
+    // the picker puts back what the app had set (the platform's default when
+    // it had set nothing).
+    previousStyle_ = UIApplication::kvApplicationStatusBarStyle().value_or(UIStatusBarStyle::Default);
     savedStyle_ = true;
     UIApplication::setStatusBarStyle(UIStatusBarStyle::DarkContent);
 }

@@ -6,8 +6,8 @@
 // album list) only tells the delegate, which dismisses it.
 //
 // The caller asks for the photo-library permission before it makes the
-// picker. While it is shown the status bar is dark; it is put back when the
-// picker goes.
+// picker. While it is shown the app-wide status bar style is dark; the
+// app-wide style it found is put back when the picker goes.
 #pragma once
 
 #include <memory>

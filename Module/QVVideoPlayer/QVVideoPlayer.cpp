@@ -269,13 +269,14 @@ void QVVideoPlayer::updateProgress() {
 }
 
 void QVVideoPlayer::videoEnterBackground() {
-    resumeWhenActive_ = playing_;
     pause();
 }
 
 void QVVideoPlayer::videoBecomeActive() {
-    if (resumeWhenActive_) play();
-    resumeWhenActive_ = false;
+    // A failed video has nothing to play: it keeps its paused state and
+    // indicator rather than showing as playing.
+    if (playerItem_->status() == AVPlayerItemStatus::Failed) return;
+    play();
 }
 
 void QVVideoPlayer::hidePlayButton() {

@@ -2,12 +2,12 @@
 // the caching proxy (QVVideoCacheManager): playback starts by itself once the
 // video is ready, a tap toggles play and pause, a thin slider at the bottom
 // shows and sets the position, and a small label above it the elapsed and
-// total time, updated five times a second.
+// total time, updated five times a second. The video pauses when the app
+// goes to the background and plays each time the app becomes active.
 //
 // Rules beyond the plain description, each mending a fault:
-//   - Coming back to the foreground resumes only a video that was playing
-//     when the app left it: one the member paused, or that ended, stays
-//     paused with its play indicator.
+//   - A video that failed stays paused with its indicator when the app
+//     becomes active (there is nothing to play).
 //   - Letting go of the slider before the video is ready seeks nowhere (there
 //     is no duration to take a fraction of); the slider simply lets go.
 //   - A video that fails, or an address that is missing or not a URL, shows
@@ -85,7 +85,6 @@ private:
     bool playing_ = false;
     bool dragging_ = false;
     bool isAudioInterruptedBySession_ = false;
-    bool resumeWhenActive_ = false;
     NSObject::ObservationToken statusObservation_ = 0;
     AVPlayer::TimeObserverToken timeObserver_ = 0;
     std::shared_ptr<NSObject> notificationToken_;

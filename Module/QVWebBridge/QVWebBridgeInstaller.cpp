@@ -100,13 +100,16 @@ bool mayOpenAppLink(QVWebViewController& screen, const WKNavigationAction& actio
     auto webView = screen.webView();
     const auto& url = action.request().URL();
     if (!bridge || !webView || !url) return false;
-    // The engine says whether the member caused the navigation, not which
-    // frame it runs in: the relay's report of the member's click in the
-    // trusted main frame says that.
+    // Taken before anything can refuse: a report serves the one navigation
+    // its click started, opened or not, and is never left for a later one.
+    const bool reported = bridge->takeMainFrameLink(url->absoluteString());
+    // The engine counts a script the app runs in the page as a user gesture,
+    // and does not say which frame navigates: the relay's report of the
+    // member's own (trusted) click in the trusted main frame says both.
     if (!action.kvIsUserInitiated()) return false;
     auto page = webView->URL();
     if (!page || !isTrustedOrigin(page->scheme(), page->host(), page->port().value_or(0))) return false;
-    return bridge->takeMainFrameLink(url->absoluteString());
+    return reported;
 }
 
 }  // namespace QVWebBridgeInstaller

@@ -18,8 +18,9 @@ namespace QVWebBridgeInstaller {
 std::shared_ptr<NSObject> installBridge(QVWebViewController& screen);
 
 // Whether a page's navigation to the app's own scheme may open app screens:
-// only a link the member followed (a user gesture) in the main frame of a
-// trusted page; a script, a timer or any frame of another page gets nothing.
+// only a link the member clicked themselves in the main frame of a trusted
+// page; a script (a timer, a bridge answer, code run inside a script the app
+// evaluates), or any frame of another page gets nothing.
 bool mayOpenAppLink(QVWebViewController& screen, const WKNavigationAction& action);
 
 // Whether pages of that origin may use the bridge (port 0: the scheme's default).

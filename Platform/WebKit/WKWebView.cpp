@@ -5,11 +5,12 @@
 #include <utility>
 
 #include "Dispatch/Dispatch.h"
+#include "Net/KVHTTPHeaders.h"
+#include "Net/NSHTTPCookie.h"
 #include "Net/NSHTTPURLResponse.h"
 #include "Net/NSMutableURLRequest.h"
-#include "Net/NSHTTPCookie.h"
-#include "Net/KVHTTPHeaders.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UITouch.h"
 #include "WebKit/KVWebEngine.h"
 #include "WebKit/WKNavigationAction.h"
 #include "WebKit/WKNavigationResponse.h"
@@ -17,11 +18,28 @@
 using kv::webkit::Callback;
 using kv::webkit::securityOriginOf;
 
-// The view inside the scroll view that the page is drawn in.
+// The view inside the scroll view that the page is drawn in. A finger on
+// it is the member's own input to the page: the engine gets it as a mouse
+// press and release at that point, so the page sees real (trusted) events
+// and a real user gesture, as a tap on a phone's page is.
 class WKContentView : public UIView {
     OBJC_CLASS(WKContentView, UIView)
 public:
     WKContentView() = default;
+    void touchesBegan(const UITouchSet& touches, UIEvent*) override { forward(touches, true); }
+    void touchesEnded(const UITouchSet& touches, UIEvent*) override { forward(touches, false); }
+    void touchesCancelled(const UITouchSet& touches, UIEvent*) override { forward(touches, false); }
+
+private:
+    void forward(const UITouchSet& touches, bool press) {
+        if (touches.empty() || !touches.front()) return;
+        for (auto view = superview(); view; view = view->superview()) {
+            if (auto* web = dynamic_cast<WKWebView*>(view.get())) {
+                web->kvSendPointerButton(press, touches.front()->locationInView(web));
+                return;
+            }
+        }
+    }
 };
 
 OBJC_REGISTER(WKWebView);
@@ -731,6 +749,42 @@ void WKWebView::Engine::unplace() {
     gtk_widget_show(widget);
     // What the screen draws in its place is the page as it is now.
     owner->kvRepaint();
+}
+
+// ------------------------------------------------------------ input
+
+void WKWebView::kvSendPointerButton(bool press, CGPoint point) {
+    // A view shown in place in a desktop window gets the pointer itself.
+    if (!engine_ || engine_->placedIn) return;
+    GtkWidget* widget = GTK_WIDGET(engine_->view);
+    GdkWindow* window = gtk_widget_get_window(widget);
+    if (!window) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    const guint32 time = static_cast<guint32>(g_get_monotonic_time() / 1000);
+    auto send = [&](GdkEventType type) {
+        GdkEvent* event = gdk_event_new(type);
+        if (type == GDK_MOTION_NOTIFY) {
+            event->motion.window = GDK_WINDOW(g_object_ref(window));
+            event->motion.time = time;
+            event->motion.x = event->motion.x_root = point.x;
+            event->motion.y = event->motion.y_root = point.y;
+            event->motion.state = press ? 0 : GDK_BUTTON1_MASK;
+        } else {
+            event->button.window = GDK_WINDOW(g_object_ref(window));
+            event->button.time = time;
+            event->button.x = event->button.x_root = point.x;
+            event->button.y = event->button.y_root = point.y;
+            event->button.button = 1;
+            event->button.state = type == GDK_BUTTON_PRESS ? 0 : GDK_BUTTON1_MASK;
+        }
+        if (pointer) gdk_event_set_device(event, pointer);
+        gtk_widget_event(widget, event);
+        gdk_event_free(event);
+    };
+    // The pointer moves there first, as a finger lands where it touches.
+    send(GDK_MOTION_NOTIFY);
+    send(press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
 }
 
 // ------------------------------------------------------------ loading

@@ -151,6 +151,14 @@ public:
     void setFrame(CGRect frame) override;
     void setBounds(CGRect bounds) override;
 
+    // The member's finger on the page (what the content view's touches
+    // become): a mouse button pressed or released at `point` (in the view's
+    // points), with the pointer moved there first. The page gets real input
+    // events: trusted, and a user gesture for what they start. Nothing
+    // before the page's engine has started, nor for a view shown in place in
+    // a desktop window (the engine has the real pointer there).
+    void kvSendPointerButton(bool press, CGPoint point);
+
     // The engine side (opaque here); asking for it starts it.
     struct Engine;
     Engine& kvEngine() const { return startedEngine(); }

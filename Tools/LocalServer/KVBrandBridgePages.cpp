@@ -35,13 +35,23 @@ window.bridgeRaw = function (key, message) {
   }
   return JQMessageBridge.postRawMessage(message);
 };
-// The member's tap on a link to url (the test runs it as the app would a tap).
+// The page's own script clicks a link to url (a script's click, not the member's).
 window.goAlias = function (url) {
   var link = document.createElement('a');
   link.href = url;
   link.textContent = url;
   document.body.appendChild(link);
   link.click();
+};
+// A link to url across the top of the page, 80 points high, for the member to tap.
+window.placeLink = function (url) {
+  var link = document.createElement('a');
+  link.id = 'placed';
+  link.href = url;
+  link.textContent = url;
+  link.style.cssText = 'position:fixed;left:0;top:0;width:100%;height:80px;display:block;z-index:9;background:#134;color:#fff';
+  document.body.appendChild(link);
+  return true;
 };
 // A navigation no one tapped: the page's own timer.
 window.goLater = function (url) { setTimeout(function () { window.location.href = url; }, 0); };
@@ -100,7 +110,81 @@ window.seen = [];
 })();
 )JS";
 
+// A brand page with one app link ("zuderezado://qvwebmy", id "app", across
+// the top) whose own code clicks it from inside a script the app runs in the
+// page, as the query field "mode" says: "callback" (the answer to
+// getVerifyStatus), "style" (a MutationObserver that the app's post-load
+// style change fires), "appear" (the statistics appearance hook), or "load"
+// (its own load handler, no script of the app around it). window.pageClicks
+// counts the clicks its code made. With "prevent=1" the page stops every
+// click on its app link after the bridge saw it, and notes in
+// window.afterClick when that click's task is over. The query field "frame"
+// (a plain http(s) address) adds an iframe of that page below the link
+// (window.frameLoaded once it has loaded).
+const char* const kLinksScript = R"JS(
+window.pageClicks = 0;
+window.clickApp = function () { window.pageClicks += 1; document.getElementById('app').click(); };
+(function () {
+  var mode = document.body.getAttribute('data-mode');
+  if (mode === 'appear') { window.onWebViewStatisticsDidAppear = function () { clickApp(); }; }
+  if (mode === 'style') {
+    new MutationObserver(function () { clickApp(); })
+      .observe(document.documentElement, { attributes: true, attributeFilter: ['style'] });
+  }
+  window.addEventListener('load', function () {
+    if (mode === 'callback') { OVJsbridge.call('getVerifyStatus', null, function () { clickApp(); }); }
+    if (mode === 'load') { clickApp(); }
+  });
+  if (document.body.getAttribute('data-prevent') === '1') {
+    window.addEventListener('click', function (event) {
+      if (!event.target.closest || !event.target.closest('#app')) { return; }
+      event.preventDefault();
+      setTimeout(function () { window.afterClick = true; }, 0);
+    }, false);
+  }
+})();
+)JS";
+
+// Only a plain http(s) address goes into an attribute.
+std::string plainAddress(const std::string& address) {
+    const bool plain = (address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0) &&
+                       address.find_first_of("\"'<> ") == std::string::npos;
+    return plain ? address : "about:blank";
+}
+
+std::string param(const KVServerRequest& request, const std::string& name) {
+    auto it = request.params.find(name);
+    return it == request.params.end() ? "" : it->second;
+}
+
 void install(KVLocalServer& server, KVServerHost host) {
+    server.route(host, "GET", kBridgePrefix + "links.html", [](const KVServerRequest& request) {
+        std::string mode = param(request, "mode");
+        if (mode != "callback" && mode != "style" && mode != "appear" && mode != "load") mode.clear();
+        const std::string frame = param(request, "frame");
+        const std::string body =
+            "<a id=\"app\" href=\"zuderezado://qvwebmy\" "
+            "style=\"display:block;height:80px;background:#134;color:#fff\">"
+            "我的</a>" +
+            (frame.empty() ? std::string()
+                           : "<iframe src=\"" + plainAddress(frame) +
+                                 "\" width=\"300\" height=\"100\" onload=\"window.frameLoaded = true\"></iframe>") +
+            "<script>" + kCallsScript + kLinksScript + "</script>";
+        std::string document = bridgeDocument("Bridge Links", body);
+        const std::string attributes =
+            " data-mode=\"" + mode + "\" data-prevent=\"" + (param(request, "prevent") == "1" ? "1" : "0") + "\"";
+        document.replace(document.find("<body>"), 6, "<body" + attributes + ">");
+        return KVServerResponse::text(document, kHTMLType);
+    });
+    // A page that is one link filling its frame, to an app screen, opened
+    // in the top window: what a foreign frame in a brand page offers.
+    server.route(host, "GET", kBridgePrefix + "toplink.html", [](const KVServerRequest&) {
+        return KVServerResponse::text(
+            bridgeDocument("Bridge Top Link",
+                           "<a target=\"_top\" href=\"zuderezado://qvwebmy\" "
+                           "style=\"position:fixed;left:0;top:0;right:0;bottom:0;display:block\">open</a>"),
+            kHTMLType);
+    });
     // The traps go in first, at the top of the document, as a page's own
     // first script would.
     server.route(host, "GET", kBridgePrefix + "traps.html", [](const KVServerRequest&) {
@@ -132,12 +216,7 @@ void install(KVLocalServer& server, KVServerHost host) {
             kHTMLType);
     });
     server.route(host, "GET", kBridgePrefix + "frame.html", [](const KVServerRequest& request) {
-        auto it = request.params.find("frame");
-        std::string frame = it == request.params.end() ? "" : it->second;
-        // Only a plain http(s) address goes into the attribute.
-        const bool plain = (frame.rfind("https://", 0) == 0 || frame.rfind("http://", 0) == 0) &&
-                           frame.find_first_of("\"'<> ") == std::string::npos;
-        if (!plain) frame = "about:blank";
+        const std::string frame = plainAddress(param(request, "frame"));
         return KVServerResponse::text(
             bridgeDocument("Bridge Frame", std::string("<script>") + kCallsScript + "</script><iframe src=\"" + frame +
                                          "\" width=\"200\" height=\"100\"></iframe>"),

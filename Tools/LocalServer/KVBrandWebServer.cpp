@@ -26,6 +26,20 @@ std::string content(const std::string& title) {
                     "document.cookie.split('; ').map(function(c){return c.split('=')[0];}).join(', ');</script>");
 }
 
+// A web tab's page: its style and body, and the script that keeps the top
+// (the element with the id "top") clear of the status bar when the app shows
+// the page full screen.
+std::string tabPage(const std::string& title, const std::string& style, const std::string& body) {
+    // The app information arrives before the page's own scripts run.
+    const std::string safeArea =
+        "<script>(function(){var b=window.JQMessageBridge,e=b&&b.appInfo&&b.appInfo.env;"
+        "if(e&&e.fullScreen&&e.safeAreaStatusBar>0)"
+        "document.getElementById('top').style.paddingTop=(18+Number(e.safeAreaStatusBar))+'px';})();</script>";
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>" +
+           title + "</title><style>" + style + "</style></head><body>" + body + safeArea + "</body></html>";
+}
+
 // The store tab's page: the brand's stores and what happens in them. Shown
 // full screen the page keeps clear of the status bar itself, as the brand's
 // pages do, by the status bar height the app hands it ("safeAreaStatusBar"
@@ -69,15 +83,64 @@ std::string storePage() {
         "<div><i style=\"background:#d4a017\">约</i>预约试用</div>"
         "<div><i style=\"background:#2a6f4e\">包</i>礼品包装</div>"
         "<div><i style=\"background:#3d5a98\">询</i>专属顾问</div></div></section>";
-    // The app information arrives before the page's own scripts run.
-    const std::string safeArea =
-        "<script>(function(){var b=window.JQMessageBridge,e=b&&b.appInfo&&b.appInfo.env;"
-        "if(e&&e.fullScreen&&e.safeAreaStatusBar>0)"
-        "document.getElementById('top').style.paddingTop=(18+Number(e.safeAreaStatusBar))+'px';})();</script>";
-    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-           "<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\"><title>" +
-           std::string(KVBrandWeb::kStorePageTitle) + "</title><style>" + style + "</style></head><body>" + body +
-           safeArea + "</body></html>";
+    return tabPage(KVBrandWeb::kStorePageTitle, style, body);
+}
+
+// The game tab's page: the day's fortune draw, the member's points and the
+// small games, in the brand's colours. Like the store page it keeps clear of
+// the status bar when shown full screen, and all of it is fixed text. The
+// names of the cookies the page can read (never their values) are kept out
+// of sight in the element with the id "cookies", for tests to look at.
+std::string gamePage() {
+    static const std::string style =
+        "*{box-sizing:border-box}"
+        "body{margin:0;background:#f6efe3;color:#3a2a1a;font-family:sans-serif;-webkit-text-size-adjust:none}"
+        "header{position:relative;background:linear-gradient(165deg,#7a1424,#3e0a14);color:#f7dfa8;"
+        "padding:18px 20px 64px;text-align:center}"
+        "header h1{margin:0;font-size:24px;font-weight:600;letter-spacing:4px}"
+        "header p{margin:8px 0 0;font-size:13px;color:#f3d9a4;opacity:.85}"
+        ".draw{position:relative;margin:-48px 16px 0;padding:18px 16px;background:#fffaf0;border-radius:14px;"
+        "box-shadow:0 6px 18px rgba(62,10,20,.18);text-align:center}"
+        ".draw h2{margin:0;font-size:15px;font-weight:600;color:#7a1424}"
+        ".draw .sign{margin:12px auto;width:120px;height:120px;border-radius:50%;border:3px solid #d9a441;"
+        "background:radial-gradient(circle,#fff3d6,#f2cf86);color:#7a1424;font-size:40px;line-height:114px;"
+        "font-weight:600}"
+        ".draw .tip{margin:0 0 12px;font-size:12px;color:#9a7b55}"
+        ".draw .go{display:inline-block;padding:10px 42px;border-radius:20px;"
+        "background:linear-gradient(90deg,#c8102e,#8e0b20);color:#fff;font-size:15px;letter-spacing:2px}"
+        ".stats{display:flex;margin:12px 16px;background:#fff;border-radius:12px;text-align:center}"
+        ".stats div{flex:1;padding:12px 0;font-size:12px;color:#9a7b55}"
+        ".stats div+div{border-left:1px solid #f1e6d2}"
+        ".stats b{display:block;margin-bottom:4px;font-size:20px;color:#7a1424}"
+        "section{margin:12px 16px;padding:14px 16px;background:#fff;border-radius:12px}"
+        "section h2{margin:0 0 12px;font-size:16px;font-weight:600;color:#3a2a1a}"
+        "section h2:before{content:'';display:inline-block;width:4px;height:14px;margin-right:8px;"
+        "vertical-align:-1px;border-radius:2px;background:#d9a441}"
+        ".games{display:flex;flex-wrap:wrap;justify-content:space-between}"
+        ".game{width:48%;margin-bottom:10px;padding:12px;border-radius:10px;background:#fbf4e8}"
+        ".game i{float:left;width:38px;height:38px;margin-right:10px;border-radius:10px;font-style:normal;"
+        "line-height:38px;text-align:center;font-size:17px;color:#fff}"
+        ".game h3{margin:0;font-size:14px;font-weight:500}"
+        ".game p{margin:3px 0 0;font-size:11px;color:#9a7b55}"
+        ".rules{margin:0;padding-left:18px;font-size:12px;line-height:1.8;color:#7d6a52}";
+    const std::string body =
+        "<header id=\"top\"><h1>小岫运</h1><p>每日一签，好运常伴</p></header>"
+        "<div class=\"draw\"><h2>今日运势</h2><div class=\"sign\">吉</div>"
+        "<p class=\"tip\">每天可抽签一次，签文次日更新</p><span class=\"go\">抽一签</span></div>"
+        "<div class=\"stats\"><div><b>120</b>我的积分</div><div><b>3</b>连续签到(天)</div>"
+        "<div><b>2</b>今日机会</div></div>"
+        "<section><h2>趣味小游戏</h2><div class=\"games\">"
+        "<div class=\"game\"><i style=\"background:#c8102e\">翻</i><h3>翻翻乐</h3><p>翻开相同的茶器</p></div>"
+        "<div class=\"game\"><i style=\"background:#d4a017\">寻</i><h3>寻茶记</h3><p>走遍六大茶山</p></div>"
+        "<div class=\"game\"><i style=\"background:#2a6f4e\">拼</i><h3>山水拼图</h3><p>拼出一幅好风景</p></div>"
+        "<div class=\"game\"><i style=\"background:#3d5a98\">答</i><h3>茶识问答</h3><p>答对五题得积分</p></div>"
+        "</div></section>"
+        "<section><h2>活动规则</h2><ol class=\"rules\"><li>每位会员每日可免费抽签一次。</li>"
+        "<li>完成小游戏可获得积分，积分可在门店兑换礼品。</li><li>活动最终解释权归品牌所有。</li></ol></section>"
+        "<p id=\"cookies\" hidden></p>"
+        "<script>document.getElementById('cookies').textContent="
+        "document.cookie.split('; ').map(function(c){return c.split('=')[0];}).join(', ');</script>";
+    return tabPage(KVBrandWeb::kGamePageTitle, style, body);
 }
 
 KVServerResponse html(const std::string& body) {
@@ -102,7 +165,7 @@ namespace KVBrandWeb {
 
 void install(KVLocalServer& server) {
     server.route(KVServerHost::H5, "GET", kStorePagePath, [](const KVServerRequest&) { return html(storePage()); });
-    server.route(KVServerHost::H5, "GET", kGamePagePath, [](const KVServerRequest&) { return html(content(kGamePageTitle)); });
+    server.route(KVServerHost::H5, "GET", kGamePagePath, [](const KVServerRequest&) { return html(gamePage()); });
     server.route(KVServerHost::H5, "GET", kBrandPagePath, [](const KVServerRequest&) { return html(content(kBrandPageTitle)); });
     server.route(KVServerHost::H5, "GET", kBlankPagePath, [](const KVServerRequest&) {
         return html(webDocument("blank", "<div style=\"height:100vh;background:#fff\"></div>"));

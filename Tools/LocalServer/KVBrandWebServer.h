@@ -4,7 +4,11 @@
 //   /qv/culture/detail   the store tab's page, title "门店文化": the stores' story,
 //                        events and services, clear of the status bar when
 //                        shown full screen
-//   /gux/game/main       the game tab's page, title "小岫运游戏"
+//   /gux/game/main       the game tab's page, title "小岫运游戏": the day's
+//                        fortune draw, the member's points and the small
+//                        games, clear of the status bar when shown full
+//                        screen; the names of the cookies it can read are in
+//                        a hidden element with the id "cookies"
 //   /qv/web/page         a brand page with coloured content, title "品牌页面";
 //                        it shows the cookies it can read in an element
 //                        with the id "cookies"

@@ -113,12 +113,15 @@ TEST(BridgeSender, OriginTextIsWhatTheDocumentReadsAsItsOrigin) {
     for (const auto& c : cases) EXPECT_EQ(JQNativeBridgeJS::originText(c.origin), c.text) << c.text;
 }
 
-TEST(BridgeSender, AMainFrameLinkIsTakenOnceAndOnlyForItsAddress) {
+TEST(BridgeSender, AMainFrameLinkServesOneNavigationAndOnlyForItsAddress) {
     TrustedHostPolicy policy;
     bridgetest::Harness harness;
     const std::string token = harness.bridge->frameToken();
-    auto link = [&](const std::string& url, const std::string& secret) {
-        return json{{kJQBridgeLinkKey, url}, {kJQBridgeTokenKey, secret}};
+    auto link = [&](const json& url, const std::string& secret, int click = 1) {
+        return json{{kJQBridgeLinkKey, url}, {kJQBridgeClickKey, click}, {kJQBridgeTokenKey, secret}};
+    };
+    auto receive = [&](const json& body) {
+        harness.bridge->userContentControllerDidReceiveScriptMessage(nullptr, messageFrom(Sender{}, body));
     };
     Sender foreign;
     foreign.host = "evil.example";
@@ -126,10 +129,22 @@ TEST(BridgeSender, AMainFrameLinkIsTakenOnceAndOnlyForItsAddress) {
     harness.bridge->userContentControllerDidReceiveScriptMessage(nullptr, messageFrom(Sender{}, link("zuderezado://mine", "x")));
     EXPECT_FALSE(harness.bridge->takeMainFrameLink("zuderezado://mine")) << "a foreign or secretless report counts for nothing";
 
-    harness.bridge->userContentControllerDidReceiveScriptMessage(nullptr, messageFrom(Sender{}, link("zuderezado://mine", token)));
-    EXPECT_FALSE(harness.bridge->takeMainFrameLink("zuderezado://mall"));
+    receive(link("zuderezado://mine", token));
     EXPECT_TRUE(harness.bridge->takeMainFrameLink("zuderezado://mine"));
     EXPECT_FALSE(harness.bridge->takeMainFrameLink("zuderezado://mine")) << "one link, one screen";
+
+    receive(link("zuderezado://mine", token));
+    EXPECT_FALSE(harness.bridge->takeMainFrameLink("zuderezado://mall"));
+    EXPECT_FALSE(harness.bridge->takeMainFrameLink("zuderezado://mine")) << "asked once, refused or not, it is used up";
+
+    // The relay withdraws a click's report when that click's task is over;
+    // the withdrawal of an earlier click leaves a later click's report.
+    receive(link("zuderezado://mine", token, 2));
+    receive(link(nullptr, token, 1));
+    EXPECT_TRUE(harness.bridge->takeMainFrameLink("zuderezado://mine")) << "an earlier click's withdrawal";
+    receive(link("zuderezado://mine", token, 3));
+    receive(link(nullptr, token, 3));
+    EXPECT_FALSE(harness.bridge->takeMainFrameLink("zuderezado://mine")) << "withdrawn with its click";
     EXPECT_TRUE(harness.replies().empty()) << "a link report is no call";
 }
 

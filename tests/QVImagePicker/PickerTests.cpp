@@ -527,6 +527,45 @@ TEST_F(PickerTest, WithoutPermissionTheListIsEmptyWithTheTipUntilAccessComesBack
     EXPECT_FALSE(list->tableView()->backgroundView());
 }
 
+// A screen whose own status bar style differs from the app-wide one.
+class StyledRoot : public UIViewController {
+public:
+    explicit StyledRoot(UIStatusBarStyle style) : style_(style) {}
+    UIStatusBarStyle preferredStatusBarStyle() const override { return style_; }
+
+private:
+    UIStatusBarStyle style_;
+};
+
+TEST_F(PickerTest, ClosingThePickerPutsBackTheAppWideStatusBarStyleItFound) {
+    struct Case {
+        UIStatusBarStyle appWide;
+        UIStatusBarStyle screenPrefers;
+        const char* record;
+    } cases[] = {
+        {UIStatusBarStyle::LightContent, UIStatusBarStyle::DarkContent, "light app-wide under a dark screen"},
+        {UIStatusBarStyle::DarkContent, UIStatusBarStyle::LightContent, "dark app-wide under a light screen"},
+        {UIStatusBarStyle::Default, UIStatusBarStyle::LightContent, "the default app-wide under a light screen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        root_ = std::make_shared<StyledRoot>(c.screenPrefers);
+        window_->setRootViewController(root_);
+        driver_.settle();
+        UIApplication::setStatusBarStyle(c.appWide);
+        {
+            auto picker = present(9);
+            EXPECT_EQ(UIApplication::kvApplicationStatusBarStyle(), UIStatusBarStyle::DarkContent) << "while it shows";
+            std::weak_ptr<QVImagePickerController> gone = picker;
+            picker->dismissViewControllerAnimated(false);
+            picker.reset();
+            driver_.settle();
+            ASSERT_TRUE(KVTestDriver::runUntil([&] { return gone.expired(); })) << "the closed picker is released";
+        }
+        EXPECT_EQ(UIApplication::kvApplicationStatusBarStyle(), c.appWide);
+    }
+}
+
 TEST_F(PickerTest, AnAlbumDeletedOrAccessRevokedWhileShownLeavesAnEmptyGrid) {
     auto picker = present(9);
     auto* grid = openAlbum(driver_, picker, "旅行  (4)", 4);

@@ -1,17 +1,18 @@
 // The category page (routed and as a mall page), its cells and the cart
 // badge, driven as a person would against the local mall and cart endpoints.
-#include "MallTestSupport.h"
+#include <limits>
+#include <set>
 
 #include "Graphics/CGContext.h"
 #include "JQFoundation/JQImageContext.h"
 #include "JQFoundation/JQLayout.h"
+#include "LWRouter/LWControllerRouteParam.h"
+#include "MallTestSupport.h"
 #include "QVMall/Classes/CategoryMall/Controller/QVMallCategoryCells.h"
 #include "QVMall/Classes/CategoryMall/Controller/QVMallCategoryController.h"
 #include "QVMall/Classes/CategoryMall/Controller/QVMallImages.h"
 #include "QVMall/Classes/CategoryMall/Controller/QVMallShopCartView.h"
 #include "QVRefreshView/QVRefreshView.h"
-
-#include <set>
 
 namespace malltest {
 namespace {
@@ -119,6 +120,38 @@ TEST_F(CategoryScreenTest, RouteParametersOfTheWrongKindMeanAStandalonePageOfPoo
         EXPECT_EQ(listCalls(KVServerHost::API).front(), c.asked);
         nav->popToRootViewControllerAnimated(false);
         settle();
+    }
+}
+
+TEST_F(CategoryScreenTest, ARoutedTypeCountsWhenItIsAWholeNumberOfAnyKind) {
+    struct Case {
+        nlohmann::json type;
+        unsigned long read;
+        const char* record;
+    } cases[] = {
+        {nlohmann::json(1u), 1, "unsigned"},
+        {nlohmann::json(1), 1, "signed"},
+        {nlohmann::json(1.0), 1, "a whole floating value"},
+        {nlohmann::json(2), 2, "another whole number: standalone"},
+        {nlohmann::json(0.0), 0, "zero as a floating value"},
+        {nlohmann::json(1.5), 0, "a fraction is refused"},
+        {nlohmann::json(-1), 0, "a negative number is refused"},
+        {nlohmann::json(-1.0), 0, "a negative floating value is refused"},
+        {nlohmann::json(1e300), 0, "a value past the unsigned range is refused"},
+        {nlohmann::json(std::numeric_limits<double>::quiet_NaN()), 0, "not a number"},
+        {nlohmann::json(std::numeric_limits<double>::infinity()), 0, "infinity"},
+        {nlohmann::json("1"), 0, "text, as a query string gives it"},
+        {nlohmann::json(true), 0, "a boolean"},
+        {nlohmann::json(), 0, "null"},
+    };
+    for (const auto& c : cases) {
+        auto screen = std::make_shared<QVMallCategoryController>();
+        auto param = std::make_shared<LWControllerRouteParam>();
+        param->params = nlohmann::json{{"type", c.type}, {"itemPoolSourceKey", "7"}};
+        screen->receiveRoute(param);
+        EXPECT_EQ(screen->type(), c.read) << c.record;
+        EXPECT_EQ(screen->isInTabBar(), c.read == 1) << c.record;
+        EXPECT_EQ(screen->itemPoolSourceKey(), "7") << c.record;
     }
 }
 

@@ -2,8 +2,6 @@
 // the member uses the app (a web page that sets cookies, the avatar picture,
 // per-member entries), leaves, and the container and the stores are searched
 // for anything of theirs.
-#include "SettingTestSupport.h"
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,13 +10,19 @@
 #include "JQKeychainManager/JQKeychainManager.h"
 #include "JQWebImage/Loader/KVWebImageManager.h"
 #include "JQWebViewKit/JQWKWebViewPool.h"
+#include "LocalServer/KVBrandVideoServer.h"
 #include "Net/NSHTTPCookieStorage.h"
 #include "Net/NSURLCache.h"
+#include "Net/NSURLSession.h"
+#include "Net/NSURLSessionConfiguration.h"
 #include "QVSetting/Classes/Account/QVAccountController.h"
 #include "QVSetting/Classes/Setting/QVSettingController.h"
 #include "QVSetting/Classes/UserInfo/QVUserInfoController.h"
 #include "QVStorage/QVStorage.h"
+#include "QVVideoPlayer/Proxy/QVVideoCacheProxy.h"
+#include "QVVideoPlayer/QVVideoCacheManager.h"
 #include "QVWebViewController/QVWebViewController.h"
+#include "SettingTestSupport.h"
 #include "WebKit/WKWebsiteDataStore.h"
 
 namespace settingtest {
@@ -73,9 +77,53 @@ protected:
         return count;
     }
 
+    // The video cache folder's files (cached videos and parts of them).
+    static size_t videoCacheFiles() {
+        size_t count = 0;
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(QVVideoCacheProxy::shared().cacheDirectory(), ec))
+            count += entry.is_regular_file();
+        return count;
+    }
+
+    // The member watches a video: the whole clip through the app's caching
+    // proxy, which keeps it in the cache folder.
+    void watchAVideo() {
+        KVBrandVideos::install(server());
+        const auto origin = NSURL::URLWithString(KVBrandVideos::url(server(), "clip.mp4"));
+        const auto local = QVVideoCacheManager::proxyURLWithOriginalURL(origin);
+        ASSERT_NE(local->absoluteString(), origin->absoluteString()) << "the proxy is running";
+        auto session =
+            NSURLSession::sessionWithConfiguration(NSURLSessionConfiguration::ephemeralSessionConfiguration());
+        bool done = false;
+        size_t bytes = 0;
+        session
+            ->dataTaskWithURL(
+                local,
+                [&](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>&, const NSErrorPtr&) {
+                    bytes = data ? data->size() : 0;
+                    done = true;
+                })
+            ->resume();
+        ASSERT_TRUE(kvtest::awaitAnswer([&] { return done; }, 20));
+        ASSERT_GT(bytes, 0u);
+        ASSERT_TRUE(QVVideoCacheProxy::shared().isCached(origin->absoluteString())) << "the video is in the cache";
+        // A part a download left behind (a process ended mid-way) is the member's too.
+        kvtest::writeFile(fs::path(QVVideoCacheProxy::shared().cacheDirectory()) / "0123abcd.part7", "partial video");
+        ASSERT_GE(videoCacheFiles(), 2u);
+        // The folder is the one the app keeps its videos in (of the first
+        // test's container: the proxy's folder is fixed for the process).
+        const fs::path folder = QVVideoCacheProxy::shared().cacheDirectory();
+        EXPECT_EQ(folder.parent_path().parent_path().filename() / folder.parent_path().filename() / folder.filename(),
+                  fs::path("Library") / "Caches" / "QVVideoCache");
+    }
+
     // The member uses the app: a per-member entry, the avatar shown on the
-    // personal-information page, and the preference page in the web view.
+    // personal-information page, a video, and the preference page in the
+    // web view.
     void useTheApp() {
+        watchAVideo();
+        if (HasFatalFailure()) return;
         const std::string avatar = KVBrandSettings::avatarUrl(server(), 4);
         QVUserManager::currentUser()->setAvatarUrl(avatar);
         QVUserManager::currentUser()->persist();
@@ -122,6 +170,7 @@ protected:
         EXPECT_EQ(pictureFiles(), 0u) << "pictures on disk";
         EXPECT_TRUE(JQWKWebViewPool::sharedInstance()->reusableWebViewSet().empty()) << "idle web views";
         EXPECT_TRUE(kvtest::awaitAnswer([&] { return webCookies().empty(); }, 10)) << "cookies of the web engine";
+        EXPECT_EQ(videoCacheFiles(), 0u) << "videos in the video cache";
         // Nothing in the container names the member any more.
         for (const std::string& trace : {std::string(kToken), std::string(kMobile), std::string("kvSettingsProbe")})
             EXPECT_EQ(filesHolding(trace), std::vector<std::string>{}) << trace;

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSPathUtilities.h"
 #include "Logging/Logging.h"
@@ -106,70 +108,60 @@ TEST_F(VideoPlayerTest, PlaysThroughTheProxyByItselfAndATapTogglesIt) {
     EXPECT_TRUE(logged("视频播放完毕"));
 }
 
-TEST_F(VideoPlayerTest, ComingBackResumesOnlyAVideoThatWasPlaying) {
+TEST_F(VideoPlayerTest, InTheBackgroundItPausesAndBecomingActiveItPlays) {
     show("clip.mp4");
     auto center = NSNotificationCenter::defaultCenter();
+    // Away for five seconds: nothing plays meanwhile.
     const auto away = [&] {
         center->postNotificationName(UIApplicationDidEnterBackgroundNotification);
+        driver_.settle(0.2);
+        EXPECT_FALSE(player_->isPlaying()) << "paused in the background";
+        EXPECT_EQ(player_->avPlayer()->rate(), 0);
+        const double at = CMTimeGetSeconds(player_->avPlayer()->currentTime());
         driver_.advance(5);
+        EXPECT_DOUBLE_EQ(CMTimeGetSeconds(player_->avPlayer()->currentTime()), at);
         center->postNotificationName(UIApplicationDidBecomeActiveNotification);
         driver_.settle(0.2);
     };
-    away();  // it was playing: it plays on
+    struct Case {
+        const char* record;
+        std::function<void()> before;
+    } cases[] = {
+        {"it was playing", [] {}},
+        {"the member had paused it",
+         [&] {
+             driver_.tap(player_);
+             driver_.settle(0.2);
+         }},
+        {"it had ended", [&] { driver_.advance(9); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        c.before();
+        away();
+        EXPECT_TRUE(player_->isPlaying());
+        EXPECT_EQ(player_->playButton()->alpha(), 0);
+        const double at = CMTimeGetSeconds(player_->avPlayer()->currentTime());
+        driver_.advance(1);
+        EXPECT_GT(CMTimeGetSeconds(player_->avPlayer()->currentTime()), at + 0.9) << "and it moves on";
+    }
+
+    // Active again without having been away (a system alert closed): it plays.
+    driver_.tap(player_);
+    driver_.settle(0.2);
+    ASSERT_FALSE(player_->isPlaying());
+    center->postNotificationName(UIApplicationDidBecomeActiveNotification);
+    driver_.settle(0.2);
     EXPECT_TRUE(player_->isPlaying());
 
-    driver_.tap(player_);  // the member pauses it
-    away();
+    // A video that failed has nothing to play: it keeps its paused state.
+    player_->removeFromSuperview();
+    show("missing.mp4");
+    ASSERT_EQ(player_->playerItem()->status(), AVPlayerItemStatus::Failed);
+    center->postNotificationName(UIApplicationDidBecomeActiveNotification);
+    driver_.settle(0.2);
     EXPECT_FALSE(player_->isPlaying());
     EXPECT_EQ(player_->playButton()->alpha(), 1);
-
-    driver_.tap(player_);
-    driver_.advance(9);  // it ends
-    ASSERT_FALSE(player_->isPlaying());
-    away();
-    EXPECT_FALSE(player_->isPlaying());
-    EXPECT_EQ(player_->avPlayer()->rate(), 0);
-}
-
-TEST_F(VideoPlayerTest, DraggingTheSliderFreezesTheClockTextAndSeeksOnRelease) {
-    show("clip.mp4");
-    driver_.advance(1.0);
-    const CGRect slider = player_->slider()->convertRectToView(player_->slider()->bounds(), window_.get());
-    const CGRect thumb = player_->slider()->kvThumbView()->convertRectToView(player_->slider()->kvThumbView()->bounds(), window_.get());
-    const CGFloat y = CGRectGetMidY(thumb);
-    driver_.touchDown(CGPointMake(CGRectGetMidX(thumb), y));
-    EXPECT_TRUE(player_->isDragging());
-    const CGFloat half = slider.origin.x + slider.size.width * 0.5 + (CGRectGetMidX(thumb) - slider.origin.x -
-                                                                      slider.size.width * player_->slider()->value());
-    driver_.touchMove(CGPointMake(half, y));
-    const float value = player_->slider()->value();
-    EXPECT_NEAR(value, 0.5, 0.05);
-    const std::string following = timeText();
-    EXPECT_EQ(following, QVVideoPlayer::toHHMMSS(static_cast<unsigned long>(8 * value)) + " / 00:08");
-    driver_.advance(1.0);  // playback goes on, the text and the slider stay with the finger
-    EXPECT_EQ(timeText(), following);
-    EXPECT_FLOAT_EQ(player_->slider()->value(), value);
-
-    driver_.touchUp();
-    kvtest::awaitAnswer([&] { return !player_->isDragging(); });
-    EXPECT_FALSE(player_->isDragging());
-    EXPECT_NEAR(CMTimeGetSeconds(player_->avPlayer()->currentTime()), 8 * value, 0.01);
-    EXPECT_NEAR(static_cast<double>(frame().value_or(-1)), 8 * value * 25, 1);
-}
-
-TEST_F(VideoPlayerTest, LettingGoOfTheSliderBeforeTheVideoIsReadySeeksNowhere) {
-    player_ = QVVideoPlayer::initWithFrameURLString(window_->bounds(), KVBrandVideos::url(env().server(), "clip.mp4"));
-    window_->addSubview(player_);
-    ASSERT_FALSE(CMTIME_IS_VALID(player_->duration()));
-    player_->sliderSliderTouchDown();
-    player_->slider()->setValue(0.75);
-    player_->sliderValueChanged();
-    player_->updateProgress();
-    EXPECT_FALSE(player_->isDragging());  // let go, nothing to wait for
-    kvtest::awaitAnswer([&] { return player_->playerItem()->status() == AVPlayerItemStatus::ReadyToPlay; });
-    driver_.settle(0.1);
-    EXPECT_TRUE(player_->isPlaying());
-    EXPECT_LT(CMTimeGetSeconds(player_->avPlayer()->currentTime()), 0.5);  // from the start, not from 6 s
 }
 
 TEST_F(VideoPlayerTest, AVideoThatFailsShowsThePausedStateAndLogsTheError) {

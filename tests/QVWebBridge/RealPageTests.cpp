@@ -81,6 +81,23 @@ protected:
 
     static std::string urlEncode(const std::string& text) { return kvtest::encodeLinkValue(text); }
 
+    // The member's own tap on the page, at the middle of the element the
+    // expression names (its part in the window); false when it is not there.
+    bool tapInPage(const std::string& element) {
+        const json middle = evaluate("(function () { var e = " + element +
+                                     "; if (!e) { return null; } var r = e.getBoundingClientRect();"
+                                     " return JSON.stringify([r.left + r.width / 2, r.top + r.height / 2]); })()");
+        if (!middle.is_string()) return false;
+        const json at = json::parse(middle.get<std::string>());
+        const CGPoint point =
+            screen_->webView()->convertPointToView(CGPointMake(at[0].get<double>(), at[1].get<double>()), nullptr);
+        return driver_.tap(point);
+    }
+    // The member taps a link to url that the page puts across its top.
+    bool tapAppLink(const std::string& url) {
+        return evaluate("placeLink('" + url + "')") == true && tapInPage("document.getElementById('placed')");
+    }
+
     static fs::path storeFile() { return fs::path(NSHomeDirectory()) / "Documents" / "QVWebLocal" / "QVWebInfo"; }
 };
 
@@ -185,7 +202,7 @@ TEST_F(RealPageBridgeTest, AnAliasLinkInAPageSelectsItsTab) {
     showRoot(tab);
     open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));
     ASSERT_EQ(nav_->viewControllers().size(), 2u);
-    evaluate("goAlias('zuderezado://qvwebmy')");
+    ASSERT_TRUE(tapAppLink("zuderezado://qvwebmy"));
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return tab->selectedIndex() == 4u; }, 20));
     driver_.settle();
     EXPECT_EQ(nav_->viewControllers().size(), 1u) << "the tab switch closes the page";
@@ -231,6 +248,15 @@ private:
 };
 
 const char* const kAppLinkRefused = "app link was refused";
+
+// Waits until an app link has been decided since the log held `before`
+// refusals: refused (a new log line) or opened (the mine tab selected).
+bool decided(const LogLines& log, size_t before, const QVTabBarController& tab) {
+    const bool came =
+        KVTestDriver::runUntil([&] { return log.count(kAppLinkRefused) > before || tab.selectedIndex() == 4u; }, 20);
+    KVTestDriver().settle();
+    return came;
+}
 
 }  // namespace
 
@@ -298,7 +324,7 @@ TEST_F(RealPageBridgeTest, OnlyTheMembersLinkInABrandPagesMainFrameOpensAppScree
     // A foreign page in the main frame, even with the member's tap.
     open(KVBrandBridgePages::pageURL(env().server(), "calls.html", KVServerHost::CDN));
     before = log.count(kAppLinkRefused);
-    evaluate("goAlias('zuderezado://qvwebmy')");
+    ASSERT_TRUE(tapAppLink("zuderezado://qvwebmy"));
     ASSERT_TRUE(refusedAfter(before));
     EXPECT_NE(tab->selectedIndex(), 4u);
     EXPECT_EQ(evaluate("JSON.stringify(window.bridgeResults)"), "{}") << "a foreign page is answered nothing";
@@ -308,7 +334,100 @@ TEST_F(RealPageBridgeTest, OnlyTheMembersLinkInABrandPagesMainFrameOpensAppScree
     // The member's link in the brand's main frame.
     open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));
     before = log.count(kAppLinkRefused);
-    evaluate("goAlias('zuderezado://qvwebmy')");
+    ASSERT_TRUE(tapAppLink("zuderezado://qvwebmy"));
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return tab->selectedIndex() == 4u; }, 20));
     EXPECT_EQ(log.count(kAppLinkRefused), before);
+}
+
+TEST_F(RealPageBridgeTest, ALinkThePagesCodeClicksInsideTheAppsOwnScriptsOpensNothing) {
+    auto tab = QVTabBarController::create();
+    showRoot(tab);
+    LogLines log;
+    // The engine counts each of these scripts of the app as a user gesture;
+    // the page's code run inside them clicks its app link.
+    struct Case {
+        const char* mode;
+        const char* record;
+    } cases[] = {
+        {"callback", "the bridge's answer to getVerifyStatus"},
+        {"style", "a MutationObserver fired by the screen's post-load style script"},
+        {"appear", "the statistics appearance script of the screen shown again"},
+        {"load", "the page's own load handler"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        const size_t before = log.count(kAppLinkRefused);
+        open(KVBrandBridgePages::pageURL(env().server(), "links.html") + "?mode=" + c.mode);
+        if (std::string(c.mode) == "appear") {
+            // Shown again once the page is there: the screen runs the page's
+            // appearance hook.
+            nav_->pushViewController(std::make_shared<UIViewController>(), false);
+            driver_.settle();
+            nav_->popViewControllerAnimated(false);
+            driver_.settle();
+        }
+        ASSERT_TRUE(decided(log, before, *tab));
+        EXPECT_NE(tab->selectedIndex(), 4u) << "no app screen opened";
+        if (tab->selectedIndex() == 4u) {
+            tab->setSelectedIndex(0);
+            driver_.settle();
+            continue;
+        }
+        EXPECT_GE(evaluate("window.pageClicks"), 1) << "the page's code did click its link";
+        EXPECT_EQ(nav_->viewControllers().size(), 2u) << "the page stays";
+        JQRouter::instance()->popViewControllerAnimated(false);
+        driver_.settle();
+    }
+
+    // The member's own tap on the same link opens its screen.
+    open(KVBrandBridgePages::pageURL(env().server(), "links.html"));
+    ASSERT_TRUE(tapInPage("document.getElementById('app')"));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return tab->selectedIndex() == 4u; }, 20));
+}
+
+TEST_F(RealPageBridgeTest, AClicksLinkReportServesThatClickOnlyAndAForeignFrameGetsNone) {
+    auto tab = QVTabBarController::create();
+    showRoot(tab);
+    LogLines log;
+    const std::string frame = urlEncode(KVBrandBridgePages::pageURL(env().server(), "toplink.html", KVServerHost::CDN));
+    const std::string frameLink = "document.querySelector('iframe')";
+    const auto frameShown = [&] {
+        return KVTestDriver::runUntil([&] { return evaluate("window.frameLoaded === true") == true; }, 20);
+    };
+
+    // 1. The brand page's code clicks its app link by itself, and is refused;
+    // then the member taps a link of the foreign frame in the page that leads
+    // the top window to the same address.
+    {
+        size_t before = log.count(kAppLinkRefused);
+        open(KVBrandBridgePages::pageURL(env().server(), "links.html") + "?mode=load&frame=" + frame);
+        ASSERT_TRUE(KVTestDriver::runUntil([&] { return log.count(kAppLinkRefused) > before; }, 20));
+        ASSERT_TRUE(frameShown());
+        before = log.count(kAppLinkRefused);
+        ASSERT_TRUE(tapInPage(frameLink));
+        ASSERT_TRUE(decided(log, before, *tab));
+        EXPECT_NE(tab->selectedIndex(), 4u) << "the foreign frame's link is refused";
+        if (tab->selectedIndex() == 4u) {
+            tab->setSelectedIndex(0);
+        } else {
+            JQRouter::instance()->popViewControllerAnimated(false);
+        }
+        driver_.settle();
+    }
+
+    // 2. The member taps the brand page's app link, but the page stops the
+    // click after the bridge saw it: nothing navigates. The frame's link to
+    // the same address, tapped next, finds no report of that click.
+    {
+        open(KVBrandBridgePages::pageURL(env().server(), "links.html") + "?prevent=1&frame=" + frame);
+        ASSERT_TRUE(frameShown());
+        const size_t before = log.count(kAppLinkRefused);
+        ASSERT_TRUE(tapInPage("document.getElementById('app')"));
+        ASSERT_TRUE(KVTestDriver::runUntil([&] { return evaluate("window.afterClick === true") == true; }, 20));
+        ASSERT_TRUE(kvtest::settlePage(*screen_->webView()));
+        EXPECT_EQ(log.count(kAppLinkRefused), before) << "the stopped click asked nothing";
+        ASSERT_TRUE(tapInPage(frameLink));
+        ASSERT_TRUE(decided(log, before, *tab));
+        EXPECT_NE(tab->selectedIndex(), 4u) << "the foreign frame's link is refused";
+    }
 }

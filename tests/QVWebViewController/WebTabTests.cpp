@@ -16,9 +16,13 @@ TEST_F(WebScreenTest, TheStoreAndGameTabsShowTheirPages) {
         const char* path;
         const char* pageTitle;
         const char* tabTitle;
+        const char* heading;
+        const char* picture;
     };
-    for (const Tab& tab : {Tab{QVStoreViewController::class_(), KVBrandWeb::kStorePagePath, KVBrandWeb::kStorePageTitle, "发现"},
-                           Tab{QVGameWebViewController::class_(), KVBrandWeb::kGamePagePath, KVBrandWeb::kGamePageTitle, "小岫运"}}) {
+    for (const Tab& tab : {Tab{QVStoreViewController::class_(), KVBrandWeb::kStorePagePath, KVBrandWeb::kStorePageTitle,
+                               "发现", "门店文化", "store-tab.png"},
+                           Tab{QVGameWebViewController::class_(), KVBrandWeb::kGamePagePath, KVBrandWeb::kGamePageTitle,
+                               "小岫运", "今日运势", "game-tab.png"}}) {
         SCOPED_TRACE(tab.path);
         auto screen = std::dynamic_pointer_cast<QVWebViewController>(tab.cls->createInstance());
         ASSERT_TRUE(screen);
@@ -39,6 +43,17 @@ TEST_F(WebScreenTest, TheStoreAndGameTabsShowTheirPages) {
         const CGFloat height = UIScreen::mainScreen()->bounds().size.height;
         EXPECT_DOUBLE_EQ(screen->webView()->frame().size.height, height - 49 - JQSafeAreaBottomHeight());
         EXPECT_EQ(evaluate(*screen->webView(), "window.JQMessageBridge.appInfo.env.fullScreen"), true);
+        // What the member reads is the page's own text: its heading, and no
+        // list of the session's cookie names.
+        const nlohmann::json text = evaluate(*screen->webView(), "document.body.innerText");
+        ASSERT_TRUE(text.is_string());
+        EXPECT_NE(text.get<std::string>().find(tab.heading), std::string::npos) << text;
+        EXPECT_EQ(text.get<std::string>().find("-Wap"), std::string::npos) << text;
+        bool painted = false;
+        screen->webView()->kvRepaint([&] { painted = true; });
+        ASSERT_TRUE(waitFor([&] { return painted; }));
+        driver.settle();
+        EXPECT_TRUE(driver.renderScreenToPNG((kvtest::pictureDir("QVWebViewController") / tab.picture).string()));
     }
 }
 

@@ -453,8 +453,13 @@ const std::string& QVVideoCacheProxy::cacheDirectory() const { return impl_->dir
 void QVVideoCacheProxy::deleteAllCaches() {
     std::lock_guard lock(impl_->mutex);
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(impl_->directory, ec))
-        if (e.is_regular_file(ec) && e.path().extension() == ".mp4") fs::remove(e.path(), ec);
+    // Parts too: one a download is writing now is never kept (its rename
+    // fails once it is gone), and one a process left behind is gone with it.
+    for (const auto& e : fs::directory_iterator(impl_->directory, ec)) {
+        const std::string extension = e.path().extension().string();
+        if (e.is_regular_file(ec) && (extension == ".mp4" || extension.rfind(".part", 0) == 0))
+            fs::remove(e.path(), ec);
+    }
     impl_->metas.clear();
     impl_->lastUse.clear();
 }

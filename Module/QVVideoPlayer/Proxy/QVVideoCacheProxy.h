@@ -49,7 +49,7 @@ public:
     // Whether the whole video of that origin is in the cache.
     bool isCached(const std::string& origin) const;
     const std::string& cacheDirectory() const;
-    // Removes every cached video (what logging out asks for).
+    // Removes every cached video and part of one (what logging out asks for).
     void deleteAllCaches();
 
     // Tests' steering: the cache folder the shared proxy uses before it starts.

@@ -4,6 +4,7 @@
 #include "JQWebImage/Loader/KVWebImageManager.h"
 #include "JQWebViewKit/JQWKWebViewPool.h"
 #include "QVUser/QVUserManager.h"
+#include "QVVideoPlayer/Proxy/QVVideoCacheProxy.h"
 #include "WebKit/WKWebsiteDataStore.h"
 
 namespace {
@@ -23,7 +24,15 @@ void clearWebStores() {
     WKWebsiteDataStore::defaultDataStore()->removeDataOfTypes(WKWebsiteDataStore::allWebsiteDataTypes(), 0, nullptr);
 }
 
+// The videos the member watched, kept by the caching proxy they play through.
+void clearVideos() {
+    QVVideoCacheProxy::shared().deleteAllCaches();
+}
+
 const bool kRegistered = [] {
+    // The user manager's own step: run on the logout's thread, between the
+    // request cache and the other cleaners.
+    QVUserManager::setVideoCacheCleaner(clearVideos);
     QVUserManager::addLogoutCleaner("QVSetting.pictures", clearPictures);
     QVUserManager::addLogoutCleaner("QVSetting.webStores", clearWebStores);
     return true;
@@ -32,6 +41,7 @@ const bool kRegistered = [] {
 }  // namespace
 
 void QVLogoutCleanup::clearMemberTraces() {
+    clearVideos();
     clearPictures();
     clearWebStores();
 }

@@ -1,5 +1,6 @@
 #include "QVMall/Classes/CategoryMall/Controller/QVMallCategoryController.h"
 
+#include <cmath>
 #include <limits>
 
 #include "Dispatch/Dispatch.h"
@@ -25,6 +26,25 @@ constexpr CGFloat kMinimalHeight = std::numeric_limits<double>::min();
 constexpr CGFloat kSideInset = 15;
 constexpr CGFloat kTabBarHeight = 49;
 
+// A routed "type": any whole number in the unsigned range, however the
+// caller's JSON holds it (unsigned, signed or a floating 1.0); a fraction, a
+// negative or non-finite value, and anything not a number give 0.
+unsigned long routedType(const nlohmann::json& value) {
+    if (value.is_number_unsigned()) return value.get<unsigned long>();
+    if (value.is_number_integer()) {
+        const auto n = value.get<int64_t>();
+        return n >= 0 ? static_cast<unsigned long>(n) : 0;
+    }
+    if (value.is_number_float()) {
+        const double d = value.get<double>();
+        // 2^64 itself is past the range; every double below it converts exactly.
+        constexpr double kLimit = 18446744073709551616.0;
+        if (!std::isfinite(d) || d < 0 || d >= kLimit || std::trunc(d) != d) return 0;
+        return static_cast<unsigned long>(d);
+    }
+    return 0;
+}
+
 }  // namespace
 
 QVMallCategoryController::~QVMallCategoryController() { QVLog(2, "QVMall", "QVMallCategoryController dealloc"); }
@@ -43,8 +63,7 @@ void QVMallCategoryController::receiveRoute(const std::shared_ptr<LWControllerRo
     std::optional<std::string> key;
     if (params && params->is_object()) {
         // A query-string value is text, so a routed "type" is 0 unless a caller passed a number.
-        if (auto it = params->find("type"); it != params->end() && it->is_number_unsigned())
-            type_ = it->get<unsigned long>();
+        if (auto it = params->find("type"); it != params->end()) type_ = routedType(*it);
         if (auto it = params->find("itemPoolSourceKey"); it != params->end() && it->is_string())
             key = it->get<std::string>();
     }
