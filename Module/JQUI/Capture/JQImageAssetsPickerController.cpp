@@ -1,5 +1,7 @@
 #include "JQUI/Capture/JQImageAssetsPickerController.h"
 
+#include "JQUI/Media/JQAssetItem.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -141,7 +143,7 @@ void JQImageAssetsPickerController::presentPhotoPicker() {
 }
 
 void JQImageAssetsPickerController::loadAssetPicker() {
-    assetsPicker_ = std::make_shared<JQAssetsPicker>(assetCellClass());
+    assetsPicker_ = std::make_shared<JQAssetsPicker>(assetCellClass(), &JQAssetItem::make);
     assetsPicker_->interItemSpacing = 2.5;
     assetsPicker_->lineSpacing = 2.5;
     assetsPicker_->setInset(UIEdgeInsetsMake(0, 0, 0, 0));
