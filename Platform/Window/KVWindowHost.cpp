@@ -320,6 +320,7 @@ struct KVWindowHost::Impl {
     std::shared_ptr<UIEvent> pinchEvent;
     CGPoint pinchCentre{};
     double pinchScale = 1;
+    double zoomCarry = 0;  // Ctrl with smooth scrolling, notches not yet zoomed
     void sendPinch(UITouchPhase phase, double spread) {
         if (!pinchWindow || pinchTouches.size() != 2) return;
         const CGRect f = pinchWindow->frame();
@@ -458,7 +459,14 @@ struct KVWindowHost::Impl {
                 case GDK_SCROLL_SMOOTH: notches = e->delta_y; break;
                 default: break;
             }
-            if (notches != 0) self->owner->zoomWheel(CGPointMake(e->x, e->y), notches);
+            // A touchpad's smooth scrolling comes in small steps: they add up
+            // to a notch before they pinch (a smaller pinch would not pass
+            // the recogniser's hysteresis).
+            self->zoomCarry += notches;
+            if (std::fabs(self->zoomCarry) >= 1) {
+                self->owner->zoomWheel(CGPointMake(e->x, e->y), self->zoomCarry);
+                self->zoomCarry = 0;
+            }
             return TRUE;
         }
         constexpr double step = 60;  // points a wheel notch moves

@@ -61,8 +61,8 @@ TEST(CapturingButtonTest, RingsGrowOutFromUnderTheDiscOneSecondAfterAnother) {
         driver.advance(at - now);
         now = at;
         frames.push_back(ringsOf(host));
+        if (at == 1.3) EXPECT_TRUE(KVRenderViewToPNG(host, (kvtest::pictureDir("JQUIRecord") / "capturing-button.png").string(), 4));
     }
-    EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("JQUIRecord") / "capturing-button.png").string()));
     const auto& early = frames[0];
     const auto& overlap = frames[1];
     ASSERT_EQ(early.size(), 1u) << "half a second in: the first ring has left the disc";

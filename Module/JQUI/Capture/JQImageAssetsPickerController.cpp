@@ -1,7 +1,5 @@
 #include "JQUI/Capture/JQImageAssetsPickerController.h"
 
-#include "JQUI/Media/JQAssetItem.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +17,7 @@
 #include "JQUI/Browser/JQLocalImageBrowser.h"
 #include "JQUI/Capture/JQCaptureSupport.h"
 #include "JQUI/Capture/JQDropListTableViewCell.h"
+#include "JQUI/Media/JQAssetItem.h"
 #include "JQUI/Media/JQPhotoManager.h"
 #include "JQUI/Media/LWAsset+JQImage.h"
 #include "JQUI/Popup/JQAlertView.h"

@@ -18,7 +18,8 @@ JQVideoCapturingButtonView::JQVideoCapturingButtonView(CGRect frame) : UIView(fr
     replicatorLayer_->setInstanceCount(20);
     replicatorLayer_->setInstanceDelay(1.0);
     auto wave = waveLayer();
-    wave->setPosition(CGPointMake(CGRectGetMidX(replicatorLayer_->bounds()), CGRectGetMidY(replicatorLayer_->bounds())));
+    wave->setPosition(
+        CGPointMake(CGRectGetMidX(replicatorLayer_->bounds()), CGRectGetMidY(replicatorLayer_->bounds())));
     replicatorLayer_->addSublayer(wave);
     layer()->addSublayer(replicatorLayer_);
 
