@@ -356,7 +356,10 @@ void QVPhotoBrowser::setControlsHidden(bool hidden, bool animated) {
     if (photoDataSources.empty()) hidden = false;
     const double duration = animated ? 0.35 : 0;
     statusBarShouldBeHidden_ = hidden;
-    UIView::animateWithDuration(duration, [this] { setNeedsStatusBarAppearanceUpdate(); });
+    std::weak_ptr<QVPhotoBrowser> weak = self_as<QVPhotoBrowser>();
+    UIView::animateWithDuration(duration, [weak] {
+        if (auto held = weak.lock()) held->setNeedsStatusBarAppearanceUpdate();
+    });
     if (!toolbar_) return;
     const CGRect b = view()->bounds();
     // Where the toolbar stands when shown: above the bottom safe area, as it
