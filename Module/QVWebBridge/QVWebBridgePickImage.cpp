@@ -62,7 +62,8 @@ long QVWebBridgePickImage::begin(const nlohmann::json& data, const JQNativeBridg
     if (isProcessing_) return 0;
     isProcessing_ = true;
     responseCallback_ = callback;
-    return std::min(countOf(data), kMaxCount);
+    count_ = std::min(countOf(data), kMaxCount);
+    return count_;
 }
 
 void QVWebBridgePickImage::imagePick(const nlohmann::json& data, const JQNativeBridgeHandlerResponse& callback) {
@@ -141,7 +142,7 @@ void QVWebBridgePickImage::qvImagePickerControllerSendImagesIsFullImage(QVImageP
     }
     std::vector<PHAssetPtr> photos;
     for (const auto& asset : assets)
-        if (asset && asset->asset && photos.size() < size_t(kMaxCount)) photos.push_back(asset->asset);
+        if (asset && asset->asset && photos.size() < size_t(count_)) photos.push_back(asset->asset);
     answerWith([photos] {
         std::vector<std::shared_ptr<UIImage>> images;
         PHImageRequestOptions options;
@@ -169,7 +170,7 @@ void QVWebBridgePickImage::didSelectImages(const std::vector<LWAssetPtr>& assets
         isProcessing_ = false;
         return;
     }
-    std::vector<LWAssetPtr> photos(assets.begin(), assets.begin() + long(std::min(assets.size(), size_t(kMaxCount))));
+    std::vector<LWAssetPtr> photos(assets.begin(), assets.begin() + long(std::min(assets.size(), size_t(count_))));
     answerWith([photos] {
         std::vector<std::shared_ptr<UIImage>> images;
         for (const auto& asset : photos) {

@@ -5,8 +5,10 @@
 // ignored. A bad count is answered {500, "参数有误！"}; a refused permission
 // or a cancel is not answered.
 //
-// What a page receives is bounded: at most kMaxCount photos a pick (a
-// larger count asks for that many), each fitted into 1000 x 1000 and
+// A page gets the count it asks for, within the picker's own bound: its
+// count is a signed 32-bit number, so a larger count asks for kMaxCount.
+// What a page receives is bounded: at most the count asked for (photos past
+// it are left out), each fitted into 1000 x 1000 and
 // encoded at quality 0.75, and at most kMaxReplyBytes of text in all (photos
 // past it are left out). The photos are read and encoded off the main
 // thread; the reply comes back on the main thread. Only a page of an origin
@@ -15,6 +17,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -26,7 +30,7 @@
 class QVWebBridgePickImage : public JQNativeModule, public QVImagePickerControllerDelegate, public JQImagePicking {
     OBJC_CLASS(QVWebBridgePickImage, JQNativeModule)
 public:
-    static constexpr long kMaxCount = 9;
+    static constexpr long kMaxCount = std::numeric_limits<int32_t>::max();
     static constexpr size_t kMaxReplyBytes = size_t{12} * 1024 * 1024;
     static constexpr int kImageSide = 1000;
 
@@ -59,6 +63,7 @@ private:
     void answerWith(std::function<std::vector<std::shared_ptr<UIImage>>()> read);
     void finish();
     bool isProcessing_ = false;
+    long count_ = 0;  // what the pick under way asked for
     JQNativeBridgeHandlerResponse responseCallback_;
     std::vector<QVAssetPtr> assetsArray_;
 };

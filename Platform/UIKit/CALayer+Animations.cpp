@@ -5,13 +5,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "UIKit/CAPropertyAnimation.h"
+#include "UIKit/CAReplicatorLayer.h"
 #include "UIKit/CAShapeLayer.h"
 #include "UIKit/UIKitInternal.h"
 
 namespace {
 uint64_t gAnimationSerial = 0;
+thread_local double gPresentationDelay = 0;
+
+// The moment presentation values are read for: now, or earlier for a
+// replicated instance whose animations run late.
+double presentationNow() { return CACurrentMediaTime() - gPresentationDelay; }
 
 std::optional<CAValue> colorValue(const std::optional<CGColor>& c) {
     if (!c) return CAValue{UIColor::clearColor().CGColor()};
@@ -66,17 +73,30 @@ void CALayer::addAnimation(const std::shared_ptr<CAAnimation>& animation, const 
         });
     }
     if (copy->kvRepeatsForever()) return;
-    kv::uikit::afterAnimation(std::max(0.0, start - now) + copy->kvActiveDuration(), [weakSelf, serial] {
+    // Ends the animation once it has run; in a replicator it stays until its
+    // last, latest instance has run it too.
+    auto finish = std::make_shared<std::function<void(bool)>>();
+    std::weak_ptr<std::function<void(bool)>> weakFinish = finish;
+    *finish = [weakSelf, serial, weakFinish](bool extended) {
         auto self = weakSelf.lock();
         if (!self) return;
         auto it = std::find_if(self->animations_.begin(), self->animations_.end(),
                                [&](const AttachedAnimation& a) { return a.serial == serial; });
         if (it == self->animations_.end() || it->finished) return;
+        double lateness = 0;
+        for (auto up = self->superlayer(); up; up = up->superlayer())
+            if (const auto* r = dynamic_cast<const CAReplicatorLayer*>(up.get()))
+                lateness += r->instanceDelay() * static_cast<double>(std::max(0L, r->instanceCount() - 1));
+        if (!extended && lateness > 0) {
+            if (auto again = weakFinish.lock()) kv::uikit::afterAnimation(lateness, [again] { (*again)(true); });
+            return;
+        }
         it->finished = true;
         AttachedAnimation attached = *it;
         if (attached.animation->isRemovedOnCompletion()) self->animations_.erase(it);
         self->stopAnimation(std::move(attached), true);
-    });
+    };
+    kv::uikit::afterAnimation(std::max(0.0, start - now) + copy->kvActiveDuration(), [finish] { (*finish)(false); });
     if (auto v = delegate()) v->setNeedsDisplay();
 }
 
@@ -161,13 +181,17 @@ CAValue CALayer::valueForKeyPath(const std::string& k) const {
         if (k == "lineWidth") return s->lineWidth;
         if (k == "fillColor") return *colorValue(s->fillColor);
         if (k == "strokeColor") return *colorValue(s->strokeColor);
+        if (k == "path") return s->path ? CAValue{*s->path} : CAValue{};
     }
     return {};
 }
 
+double CALayer::kvPresentationDelay() { return gPresentationDelay; }
+void CALayer::kvSetPresentationDelay(double seconds) { gPresentationDelay = seconds; }
+
 CAValue CALayer::kvPresentationValueForKeyPath(const std::string& keyPath) const {
     CAValue value = valueForKeyPath(keyPath);
-    const double now = CACurrentMediaTime();
+    const double now = presentationNow();
     for (const auto& a : animations_) {
         if (auto v = a.animation->kvValueAt(keyPath, value, now - a.animation->kvStartTime())) value = *v;
     }
@@ -215,7 +239,7 @@ CGAffineTransform CALayer::kvPresentationAffineTransform() const {
         if (!kvIsAnimatingKeyPath(key)) return;
         // The component animates from the (possibly animated) whole.
         CAValue v = CAValue{static_cast<double>(field)};
-        const double now = CACurrentMediaTime();
+        const double now = presentationNow();
         for (const auto& a : animations_)
             if (auto r = a.animation->kvValueAt(key, v, now - a.animation->kvStartTime())) v = *r;
         field = asNumber(v, field);

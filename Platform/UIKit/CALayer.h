@@ -144,6 +144,11 @@ public:
     float kvPresentationOpacity() const;
     CGPoint kvPresentationPosition() const;
     CGAffineTransform kvPresentationAffineTransform() const;
+    // Presentation values are read this many seconds in the past (on this
+    // thread): how the renderer draws a replicator's later instances, whose
+    // animations run that much later (CAReplicatorLayer.h).
+    static double kvPresentationDelay();
+    static void kvSetPresentationDelay(double seconds);
     // Whether some attached animation animates `keyPath` or one of its parts.
     bool kvIsAnimatingKeyPath(const std::string& keyPath) const;
 

@@ -39,6 +39,27 @@ struct Interpolator {
         for (size_t i = 0; i < 4; ++i) r.components[i] = lerp(ra.components[i], rb.components[i], t);
         return r;
     }
+    CAValue operator()(const CGPath& a, const CGPath& b) const {
+        const auto& ea = a.elements();
+        const auto& eb = b.elements();
+        bool alike = ea.size() == eb.size();
+        for (size_t i = 0; alike && i < ea.size(); ++i) alike = ea[i].type == eb[i].type;
+        if (!alike) return t >= 0.5 ? b : a;
+        CGPath r;
+        for (size_t i = 0; i < ea.size(); ++i) {
+            std::array<CGPoint, 3> p{};
+            for (size_t k = 0; k < 3; ++k)
+                p[k] = CGPointMake(lerp(ea[i].points[k].x, eb[i].points[k].x, t), lerp(ea[i].points[k].y, eb[i].points[k].y, t));
+            switch (ea[i].type) {
+                case kCGPathElementMoveToPoint: r.moveTo(p[0]); break;
+                case kCGPathElementAddLineToPoint: r.lineTo(p[0]); break;
+                case kCGPathElementAddQuadCurveToPoint: r.quadTo(p[0], p[1]); break;
+                case kCGPathElementAddCurveToPoint: r.curveTo(p[0], p[1], p[2]); break;
+                case kCGPathElementCloseSubpath: r.close(); break;
+            }
+        }
+        return r;
+    }
 };
 
 struct Adder {
@@ -56,6 +77,8 @@ struct Adder {
         for (size_t i = 0; i < 4; ++i) r.components[i] = std::clamp<CGFloat>(ra.components[i] + rb.components[i], 0, 1);
         return r;
     }
+    // Paths do not add up: the first stands.
+    CAValue operator()(const CGPath& a, const CGPath&) const { return a; }
 };
 
 }  // namespace

@@ -184,6 +184,61 @@ void KVTestDriver::touchCancel() {
     runUntilIdle();
 }
 
+void KVTestDriver::touchesDown(const std::vector<CGPoint>& points) {
+    if (touch_) touchCancel();
+    if (points.empty()) return;
+    std::vector<CGPoint> screen;
+    for (const CGPoint p : points) screen.push_back(toScreen(p));
+    touchWindow_ = windowAt(screen.front());
+    if (!touchWindow_) touchWindow_ = window();
+    if (!touchWindow_) return;
+    touches_.clear();
+    for (size_t i = 0; i < points.size(); ++i) {
+        auto touch = std::make_shared<UITouch>();
+        touch->kvSetWindow(touchWindow_);
+        touches_.push_back(touch);
+    }
+    touch_ = touches_.front();
+    event_ = std::make_shared<UIEvent>();
+    send(UITouchPhase::Began, screen);
+}
+
+void KVTestDriver::touchesMove(const std::vector<CGPoint>& points) {
+    if (!touch_) return;
+    std::vector<CGPoint> screen;
+    for (const CGPoint p : points) screen.push_back(toScreen(p));
+    send(UITouchPhase::Moved, screen);
+}
+
+void KVTestDriver::touchesUp() {
+    if (!touch_) return;
+    const CGRect f = touchWindow_->frame();
+    std::vector<CGPoint> screen;
+    for (const auto& t : touches_) {
+        const CGPoint last = t->kvWindowLocation();
+        screen.push_back(CGPointMake(last.x + f.origin.x, last.y + f.origin.y));
+    }
+    send(UITouchPhase::Ended, screen);
+    touch_.reset();
+    touches_.clear();
+    touchWindow_.reset();
+    runUntilIdle();
+}
+
+void KVTestDriver::pinch(CGPoint centre, CGFloat fromDistance, CGFloat toDistance, double duration, int steps) {
+    if (steps < 1) steps = 1;
+    const auto fingers = [&](CGFloat distance) {
+        return std::vector<CGPoint>{CGPointMake(centre.x - distance / 2, centre.y), CGPointMake(centre.x + distance / 2, centre.y)};
+    };
+    touchesDown(fingers(fromDistance));
+    if (!touch_) return;
+    for (int i = 1; i <= steps; ++i) {
+        advance(duration / steps);
+        touchesMove(fingers(fromDistance + (toDistance - fromDistance) * static_cast<double>(i) / steps));
+    }
+    touchesUp();
+}
+
 CGPoint KVTestDriver::visibleCentre(const UIView& view) const {
     auto w = window();
     auto vw = view.window();

@@ -89,6 +89,18 @@ public:
     // a scroll view scrolled.
     bool tapStatusBar();
 
+    // Two fingers on a horizontal line through `centre`, `fromDistance`
+    // points apart, moved in `steps` moves over `duration` seconds of KVClock
+    // until they are `toDistance` apart, then lifted: apart zooms in,
+    // together zooms out.
+    void pinch(CGPoint centre, CGFloat fromDistance, CGFloat toDistance, double duration = 0.3, int steps = 10);
+
+    // Low-level sequence of several fingers (one point each, all moving at
+    // once).
+    void touchesDown(const std::vector<CGPoint>& points);
+    void touchesMove(const std::vector<CGPoint>& points);
+    void touchesUp();
+
     // Low-level single-finger sequence.
     void touchDown(CGPoint point);
     void touchMove(CGPoint point);

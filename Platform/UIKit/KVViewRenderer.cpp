@@ -13,6 +13,7 @@
 #include "UIKit/UITextView.h"
 #include "UIKit/UIView.h"
 #include "UIKit/UIWindow.h"
+#include "UIKit/CAReplicatorLayer.h"
 #include "UIKit/CAShapeLayer.h"
 #include "UIKit/CAGradientLayer.h"
 
@@ -58,10 +59,15 @@ void drawGradient(const CGContextRef& c, const CAGradientLayer& g, CGRect b) {
 }
 
 void drawShape(const CGContextRef& c, const CAShapeLayer& s) {
-    if (!s.path) return;
+    if (!s.path && !s.kvIsAnimatingKeyPath("path")) return;
+    // The path as it shows now ("path" animates between paths).
+    const CAValue shown = s.kvPresentationValueForKeyPath("path");
+    const CGPath* shownPath = std::get_if<CGPath>(&shown);
+    if (!shownPath) return;
+    const CGPath& path = *shownPath;
     if (s.fillColor) {
         CGContextBeginPath(c);
-        CGContextAddPath(c, *s.path);
+        CGContextAddPath(c, path);
         CGContextSetFillColorWithColor(c, *s.fillColor);
         if (s.fillRule == kCAFillRuleEvenOdd)
             CGContextEOFillPath(c);
@@ -79,9 +85,9 @@ void drawShape(const CGContextRef& c, const CAShapeLayer& s) {
     if (s.strokeColor && s.lineWidth > 0 && to > from) {
         CGContextBeginPath(c);
         if (from <= 0 && to >= 1) {
-            CGContextAddPath(c, *s.path);
+            CGContextAddPath(c, path);
         } else {
-            const auto subpaths = kv::uikit::flattenSubpaths(*s.path);
+            const auto subpaths = kv::uikit::flattenSubpaths(path);
             double total = 0;
             for (const auto& sub : subpaths)
                 for (size_t i = 1; i < sub.size(); ++i) total += std::hypot(sub[i].x - sub[i - 1].x, sub[i].y - sub[i - 1].y);
@@ -241,9 +247,28 @@ void withMask(const CGContextRef& c, const CALayer& layer, F&& draw) {
 }
 
 void drawSublayers(const CGContextRef& c, const CALayer& layer) {
-    for (const auto& sub : layer.sublayers()) {
-        // A view's own layer is drawn with its view, in subview order.
-        if (sub && !sub->delegate()) drawLayerTree(c, *sub);
+    const auto* replicator = dynamic_cast<const CAReplicatorLayer*>(&layer);
+    const long instances = replicator ? replicator->instanceCount() : 1;
+    const double outerDelay = CALayer::kvPresentationDelay();
+    const CGRect b = layer.bounds();
+    const CGPoint mid = CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b));
+    for (long i = 0; i < instances; ++i) {
+        CGContextSaveGState(c);
+        if (replicator && i > 0) {
+            CGAffineTransform step = CATransform3DGetAffineTransform(replicator->instanceTransform());
+            CGAffineTransform total = CGAffineTransformIdentity;
+            for (long k = 0; k < i; ++k) total = CGAffineTransformConcat(total, step);
+            CGContextTranslateCTM(c, mid.x, mid.y);
+            CGContextConcatCTM(c, total);
+            CGContextTranslateCTM(c, -mid.x, -mid.y);
+            CALayer::kvSetPresentationDelay(outerDelay + replicator->instanceDelay() * static_cast<double>(i));
+        }
+        for (const auto& sub : layer.sublayers()) {
+            // A view's own layer is drawn with its view, in subview order.
+            if (sub && !sub->delegate()) drawLayerTree(c, *sub);
+        }
+        CALayer::kvSetPresentationDelay(outerDelay);
+        CGContextRestoreGState(c);
     }
 }
 

@@ -13,10 +13,20 @@ UIScrollView::UIScrollView() : UIScrollView(CGRectZero) {}
 UIScrollView::UIScrollView(CGRect frame) : UIView(frame) {
     setClipsToBounds(true);
     addGestureRecognizer(panGestureRecognizer());
+    addGestureRecognizer(pinchGestureRecognizer());
 }
 
 UIScrollView::~UIScrollView() {
     if (pan_) pan_->kvScrollView = nullptr;
+}
+
+const std::shared_ptr<UIPinchGestureRecognizer>& UIScrollView::pinchGestureRecognizer() const {
+    if (!pinch_) {
+        auto* self = const_cast<UIScrollView*>(this);
+        pinch_ = std::make_shared<UIPinchGestureRecognizer>();
+        pinch_->addActionBlock([self](UIGestureRecognizer& r) { self->handlePinch(r); });
+    }
+    return pinch_;
 }
 
 const std::shared_ptr<UIScrollViewPanGestureRecognizer>& UIScrollView::panGestureRecognizer() const {
@@ -171,6 +181,10 @@ bool UIScrollView::kvScrollToTop() {
 
 bool UIScrollView::gestureRecognizerShouldBegin(UIGestureRecognizer* recognizer) {
     if (recognizer == pan_.get()) return scrollEnabled_;
+    if (recognizer == pinch_.get()) {
+        auto d = delegate();
+        return d && maximumZoomScale_ > minimumZoomScale_ && d->viewForZoomingInScrollView(this);
+    }
     return UIView::gestureRecognizerShouldBegin(recognizer);
 }
 
@@ -221,6 +235,68 @@ void UIScrollView::handlePan(UIGestureRecognizer& recognizer) {
         default:
             break;
     }
+}
+
+// ------------------------------------------------------------ zooming
+
+void UIScrollView::handlePinch(UIGestureRecognizer& recognizer) {
+    auto keep = shared_from_this();
+    auto& pinch = static_cast<UIPinchGestureRecognizer&>(recognizer);
+    auto d = delegate();
+    auto view = d ? d->viewForZoomingInScrollView(this) : nullptr;
+    const CGPoint offset = contentOffset();
+    const CGPoint here = pinch.locationInView(this);
+    const CGPoint fingers = CGPointMake(here.x - offset.x, here.y - offset.y);
+    switch (recognizer.state()) {
+        case UIGestureRecognizerState::Began: {
+            if (!view) return;
+            stopAnimation();
+            decelerating_ = false;
+            zooming_ = true;
+            pinchStartScale_ = zoomScale_;
+            pinchStartSize_ = view->bounds().size;
+            // The place of the picture between the fingers, as a fraction of
+            // the zoomed view, so it stays there at every scale.
+            const CGRect f = view->frame();
+            pinchAnchor_ = CGPointMake(f.size.width > 0 ? (here.x - f.origin.x) / f.size.width : 0.5,
+                                       f.size.height > 0 ? (here.y - f.origin.y) / f.size.height : 0.5);
+            d->scrollViewWillBeginZooming(this, view.get());
+            [[fallthrough]];
+        }
+        case UIGestureRecognizerState::Changed:
+            if (!zooming_) return;
+            zoomAround(pinchStartScale_ * pinch.scale(), pinchAnchor_, fingers);
+            break;
+        case UIGestureRecognizerState::Ended:
+        case UIGestureRecognizerState::Cancelled:
+            if (!zooming_) return;
+            zooming_ = false;
+            if (d) d->scrollViewDidEndZooming(this, view.get(), zoomScale_);
+            break;
+        default:
+            break;
+    }
+}
+
+void UIScrollView::zoomAround(CGFloat scale, CGPoint anchor, CGPoint fingers) {
+    auto d = delegate();
+    auto view = d ? d->viewForZoomingInScrollView(this) : nullptr;
+    if (!view) return;
+    const CGFloat next = std::clamp(scale, minimumZoomScale_, std::max(minimumZoomScale_, maximumZoomScale_));
+    // Sized from where the pinch began, so that the steps add no rounding.
+    if (pinchStartScale_ > 0 && next != zoomScale_) {
+        const CGSize size = pinchStartSize_;
+        view->setBounds(CGRectMake(view->bounds().origin.x, view->bounds().origin.y, size.width * next / pinchStartScale_,
+                                   size.height * next / pinchStartScale_));
+    }
+    zoomScale_ = next;
+    const CGSize zoomed = view->frame().size;
+    view->setCenter(CGPointMake(zoomed.width / 2, zoomed.height / 2));
+    setContentSize(zoomed);
+    d->scrollViewDidZoom(this);
+    const CGRect f = view->frame();
+    setContentOffset(clamped(CGPointMake(f.origin.x + anchor.x * f.size.width - fingers.x,
+                                         f.origin.y + anchor.y * f.size.height - fingers.y)));
 }
 
 void UIScrollView::endDrag(CGPoint velocity) {

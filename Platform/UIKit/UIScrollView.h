@@ -2,10 +2,21 @@
 // (the bounds' origin). A pan of the view drags the content; releasing it
 // decelerates (or snaps to a page, or bounces back) over KVClock time, with
 // the delegate told at each step as on the platform.
+//
+// A pinch zooms when the delegate offers a view for zooming and the maximum
+// zoom scale is above the minimum: the scale follows the fingers within the
+// two limits, and the point of the content where the fingers went down
+// stays between them. Zooming here sizes the zoomed view (this platform
+// applies no transform): its size is its unzoomed size times the zoom scale,
+// it moves to the content's origin, and the content size becomes its size;
+// the delegate hears scrollViewDidZoom after each step (and may centre it).
+// setZoomScale only stores the scale and tells the delegate; the view that
+// sets a scale by hand sizes its content itself.
 #pragma once
 
 #include <memory>
 
+#include "UIKit/UIPinchGestureRecognizer.h"
 #include "UIKit/UIScrollViewPanGestureRecognizer.h"
 #include "UIKit/UIView.h"
 
@@ -27,6 +38,8 @@ public:
     virtual void scrollViewDidScrollToTop(UIScrollView* scrollView) {}
     virtual void scrollViewDidZoom(UIScrollView* scrollView) {}
     virtual std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView* scrollView) { return nullptr; }
+    virtual void scrollViewWillBeginZooming(UIScrollView* scrollView, UIView* view) {}
+    virtual void scrollViewDidEndZooming(UIScrollView* scrollView, UIView* view, CGFloat scale) {}
 };
 
 enum class UIScrollViewContentInsetAdjustmentBehavior { Automatic = 0, ScrollableAxes = 1, Never = 2, Always = 3 };
@@ -94,6 +107,8 @@ public:
     void setMaximumZoomScale(CGFloat s) { maximumZoomScale_ = s; }
 
     bool isTracking() const { return tracking_; }
+    // A pinch is zooming the content.
+    bool isZooming() const { return zooming_; }
     bool isDragging() const { return dragging_; }
     bool isDecelerating() const { return decelerating_; }
 
@@ -101,6 +116,8 @@ public:
     void setDelegate(const std::shared_ptr<UIScrollViewDelegate>& delegate) { delegate_ = delegate; }
 
     const std::shared_ptr<UIScrollViewPanGestureRecognizer>& panGestureRecognizer() const;
+    // The pinch that zooms; it begins only while zooming is possible (see above).
+    const std::shared_ptr<UIPinchGestureRecognizer>& pinchGestureRecognizer() const;
 
     // Scrolls the least distance that shows the rectangle (content coordinates).
     void scrollRectToVisible(CGRect rect, bool animated);
@@ -127,6 +144,11 @@ protected:
 
 private:
     void handlePan(UIGestureRecognizer& recognizer);
+    void handlePinch(UIGestureRecognizer& recognizer);
+    // The zoom view under the zoom scale `scale` (sized from its size when
+    // the pinch began); the fraction `anchor` of its frame ends up at
+    // `fingers` (a point of the visible area, from its top-left corner).
+    void zoomAround(CGFloat scale, CGPoint anchor, CGPoint fingers);
     void endDrag(CGPoint velocity);
     void animateTo(CGPoint target, double duration, bool deceleration);
     void stopAnimation();
@@ -165,4 +187,9 @@ private:
     CGPoint dragStartOffset_{};
     std::weak_ptr<UIScrollViewDelegate> delegate_;
     mutable std::shared_ptr<UIScrollViewPanGestureRecognizer> pan_;
+    mutable std::shared_ptr<UIPinchGestureRecognizer> pinch_;
+    bool zooming_ = false;
+    CGFloat pinchStartScale_ = 1;
+    CGSize pinchStartSize_{};
+    CGPoint pinchAnchor_{};
 };

@@ -314,6 +314,25 @@ struct KVWindowHost::Impl {
         touchWindow.reset();
         event.reset();
     }
+    // The two fingers of a pinch, around `pinchCentre` (screen points).
+    std::vector<std::shared_ptr<UITouch>> pinchTouches;
+    std::shared_ptr<UIWindow> pinchWindow;
+    std::shared_ptr<UIEvent> pinchEvent;
+    CGPoint pinchCentre{};
+    double pinchScale = 1;
+    double zoomCarry = 0;  // Ctrl with smooth scrolling, notches not yet zoomed
+    void sendPinch(UITouchPhase phase, double spread) {
+        if (!pinchWindow || pinchTouches.size() != 2) return;
+        const CGRect f = pinchWindow->frame();
+        const double now = KVClock::monotonicNow();
+        const CGPoint c = CGPointMake(pinchCentre.x - f.origin.x, pinchCentre.y - f.origin.y);
+        pinchTouches[0]->kvSet(phase, CGPointMake(c.x - spread / 2, c.y), now);
+        pinchTouches[1]->kvSet(phase, CGPointMake(c.x + spread / 2, c.y), now);
+        pinchEvent->kvSetTouches(pinchTouches, now);
+        auto keep = pinchWindow;
+        keep->sendEvent(pinchEvent);
+        if (source) source->markStale();
+    }
     // Where the input method shows its candidates: under the first responder.
     void placeInputMethod() {
         auto responder = std::dynamic_pointer_cast<UIView>(UIResponder::currentFirstResponder());
@@ -418,8 +437,38 @@ struct KVWindowHost::Impl {
         if (e->button == 1) self->owner->pointerUp(CGPointMake(e->x, e->y));
         return TRUE;
     }
+    static gboolean onTouchpad(GtkWidget*, GdkEvent* event, gpointer data) {
+        if (event->type != GDK_TOUCHPAD_PINCH) return FALSE;
+        auto* self = static_cast<Impl*>(data);
+        const GdkEventTouchpadPinch& e = event->touchpad_pinch;
+        switch (e.phase) {
+            case GDK_TOUCHPAD_GESTURE_PHASE_BEGIN: self->owner->pinchBegin(CGPointMake(e.x, e.y)); break;
+            case GDK_TOUCHPAD_GESTURE_PHASE_UPDATE: self->owner->pinchChange(e.scale); break;
+            case GDK_TOUCHPAD_GESTURE_PHASE_END: self->owner->pinchEnd(false); break;
+            case GDK_TOUCHPAD_GESTURE_PHASE_CANCEL: self->owner->pinchEnd(true); break;
+        }
+        return TRUE;
+    }
     static gboolean onScroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
         auto* self = static_cast<Impl*>(data);
+        if (e->state & GDK_CONTROL_MASK) {
+            double notches = 0;
+            switch (e->direction) {
+                case GDK_SCROLL_UP: notches = -1; break;
+                case GDK_SCROLL_DOWN: notches = 1; break;
+                case GDK_SCROLL_SMOOTH: notches = e->delta_y; break;
+                default: break;
+            }
+            // A touchpad's smooth scrolling comes in small steps: they add up
+            // to a notch before they pinch (a smaller pinch would not pass
+            // the recogniser's hysteresis).
+            self->zoomCarry += notches;
+            if (std::fabs(self->zoomCarry) >= 1) {
+                self->owner->zoomWheel(CGPointMake(e->x, e->y), self->zoomCarry);
+                self->zoomCarry = 0;
+            }
+            return TRUE;
+        }
         constexpr double step = 60;  // points a wheel notch moves
         CGPoint delta{};
         switch (e->direction) {
@@ -518,7 +567,7 @@ void KVWindowHost::open() {
     d->area = gtk_drawing_area_new();
     gtk_widget_set_size_request(d->area, static_cast<int>(pixelWidth()), static_cast<int>(pixelHeight()));
     gtk_widget_add_events(d->area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
-                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK);
+                                       GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_TOUCHPAD_GESTURE_MASK);
     gtk_widget_add_events(d->window, GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
     d->stage = gtk_fixed_new();
     gtk_fixed_put(GTK_FIXED(d->stage), d->area, 0, 0);
@@ -531,6 +580,7 @@ void KVWindowHost::open() {
     g_signal_connect(d->area, "button-release-event", G_CALLBACK(Impl::onButtonRelease), d);
     g_signal_connect(d->area, "motion-notify-event", G_CALLBACK(Impl::onMotion), d);
     g_signal_connect(d->area, "scroll-event", G_CALLBACK(Impl::onScroll), d);
+    g_signal_connect(d->area, "event", G_CALLBACK(Impl::onTouchpad), d);
     g_signal_connect(d->window, "map-event", G_CALLBACK(Impl::onMap), d);
     g_signal_connect(d->window, "key-press-event", G_CALLBACK(Impl::onKeyPress), d);
     g_signal_connect(d->window, "key-release-event", G_CALLBACK(Impl::onKeyRelease), d);
@@ -709,6 +759,49 @@ bool KVWindowHost::wheel(CGPoint pixel, CGPoint delta) {
         return true;
     }
     return false;
+}
+
+void KVWindowHost::pinchBegin(CGPoint pixel) {
+    auto* d = impl_.get();
+    pointerCancel();
+    pinchEnd(true);
+    d->pinchCentre = d->toScreen(pixel);
+    d->pinchWindow = windowAt(d->pinchCentre);
+    if (!d->pinchWindow) d->pinchWindow = keyWindow();
+    if (!d->pinchWindow) return;
+    d->pinchTouches = {std::make_shared<UITouch>(), std::make_shared<UITouch>()};
+    for (const auto& t : d->pinchTouches) t->kvSetWindow(d->pinchWindow);
+    d->pinchEvent = std::make_shared<UIEvent>();
+    d->pinchScale = 1;
+    d->sendPinch(UITouchPhase::Began, kPinchSpread);
+    impl_->requestFrame();
+}
+
+void KVWindowHost::pinchChange(double scale) {
+    auto* d = impl_.get();
+    if (d->pinchTouches.empty() || !(scale > 0)) return;
+    d->pinchScale = scale;
+    d->sendPinch(UITouchPhase::Moved, kPinchSpread * scale);
+    impl_->requestFrame();
+}
+
+void KVWindowHost::pinchEnd(bool cancelled) {
+    auto* d = impl_.get();
+    if (d->pinchTouches.empty()) return;
+    d->sendPinch(cancelled ? UITouchPhase::Cancelled : UITouchPhase::Ended, kPinchSpread * d->pinchScale);
+    d->pinchTouches.clear();
+    d->pinchWindow.reset();
+    d->pinchEvent.reset();
+    impl_->requestFrame();
+}
+
+void KVWindowHost::zoomWheel(CGPoint pixel, double notches) {
+    const double target = std::pow(kWheelZoomStep, -notches);
+    pinchBegin(pixel);
+    // The fingers move in a few steps, as a person's would.
+    constexpr int steps = 4;
+    for (int i = 1; i <= steps; ++i) pinchChange(1 + (target - 1) * i / steps);
+    pinchEnd(false);
 }
 
 bool KVWindowHost::goBack() {

@@ -4,6 +4,8 @@
 // device profile has them. The mouse is one finger (press, drag, release go
 // through the windows' own hit testing and gesture recognisers, as the test
 // driver's touches do), the wheel scrolls the scroll view under the pointer,
+// the touchpad's pinch and Ctrl with the wheel are a two-finger pinch around
+// the pointer (each wheel notch one short pinch of 10 %, up zooms in),
 // Escape or the mouse's back button is the navigation's back, and typing
 // reaches the first responder through GTK's input method, so composed input
 // (Chinese, for one) arrives as the committed text.
@@ -94,6 +96,17 @@ public:
     void pointerCancel();
     // Scrolls the scroll view under the point by `delta` points of content.
     bool wheel(CGPoint pixel, CGPoint delta);
+    // Two fingers kPinchSpread points apart on a horizontal line centred on
+    // the point, then moved to that spread times `scale` (from the start of
+    // the pinch), then lifted (or cancelled).
+    void pinchBegin(CGPoint pixel);
+    void pinchChange(double scale);
+    void pinchEnd(bool cancelled = false);
+    // Ctrl with the wheel: `notches` whole pinches; negative (the wheel
+    // turned up, away from the person) zooms in, positive zooms out.
+    void zoomWheel(CGPoint pixel, double notches);
+    static constexpr double kPinchSpread = 100;
+    static constexpr double kWheelZoomStep = 1.1;
     // Pops the front-most navigation stack that has more than its root;
     // false when there is none.
     bool goBack();

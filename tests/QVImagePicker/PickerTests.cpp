@@ -270,6 +270,81 @@ TEST_F(PickerTest, TheBrowserPagesZoomsSelectsAndSends) {
     EXPECT_EQ(delegate_->sent[0], std::vector<QVAssetPtr>{grid->assetsArray[1]});
 }
 
+// Two fingers zoom the photo between the fitted and the largest scale (1.5
+// on a phone), switching panning back on as the zoom begins, the photo
+// centred while smaller than the page; hiding the controls fades the bars
+// (and hides the status bar) until the browser leaves, which shows them
+// again at once, so the grid gets its bar back visible.
+TEST_F(PickerTest, TheBrowsersPhotoPinchesBetweenItsScalesAndItsControlsHideUntilItLeaves) {
+    auto picker = present(9);
+    auto* grid = openAlbum(driver_, picker, "旅行  (4)", 4);
+    ASSERT_TRUE(grid);
+    auto cell = cellAt(grid, 1);
+    ASSERT_TRUE(driver_.tap(CGPointMake(CGRectGetMinX(cell->convertRectToView(cell->bounds(), nullptr)) + 15,
+                                        CGRectGetMaxY(cell->convertRectToView(cell->bounds(), nullptr)) - 15)));
+    driver_.settle();
+    auto browser = std::dynamic_pointer_cast<QVPhotoBrowser>(picker->topViewController());
+    ASSERT_TRUE(browser);
+    auto page = std::dynamic_pointer_cast<QVBrowserCell>(
+        browser->browserCollectionView()->cellForItemAtIndexPath(NSIndexPath::indexPathForItem(1, 0)));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return page->photoImageView()->image() != nullptr; }));
+    driver_.settle();
+    auto scroll = page->zoomingScrollView();
+    auto photo = page->photoImageView();
+    const CGSize image = photo->image()->size();
+    const CGFloat fitted = scroll->zoomScale();
+    ASSERT_LT(fitted, 1);
+    ASSERT_EQ(scroll->maximumZoomScale(), 1.5);
+    scroll->setScrollEnabled(false);  // as a photo opened filling the page has it
+
+    const CGRect shown = photo->convertRectToView(photo->bounds(), nullptr);
+    const CGPoint middle = CGPointMake(CGRectGetMidX(shown), CGRectGetMidY(shown));
+    driver_.pinch(middle, 40, 300);
+    EXPECT_EQ(scroll->zoomScale(), 1.5);
+    EXPECT_NEAR(photo->frame().size.width, image.width * 1.5, 1e-6);
+    EXPECT_EQ(scroll->contentSize(), photo->frame().size);
+    EXPECT_TRUE(scroll->isScrollEnabled()) << "panning is on once a zoom begins";
+    EXPECT_EQ(browser->title(), "2/4") << "a pinch does not page";
+    picture("browser-pinched.png");
+
+    driver_.pinch(middle, 300, 20);
+    EXPECT_EQ(scroll->zoomScale(), fitted);
+    const CGRect back = photo->frame();
+    EXPECT_EQ(back.origin.x, std::floor(float((scroll->bounds().size.width - back.size.width) / 2)));
+    EXPECT_EQ(back.origin.y, std::floor(float((scroll->bounds().size.height - back.size.height) / 2)));
+
+    const auto& bar = picker->navigationBar();
+    const CGRect toolbarShown = browser->toolbar()->frame();
+    browser->hideControls();
+    driver_.settle();
+    EXPECT_TRUE(browser->areControlsHidden());
+    EXPECT_EQ(bar->alpha(), 0);
+    EXPECT_EQ(browser->toolbar()->frame(), CGRectOffset(toolbarShown, 0, 20));
+    EXPECT_TRUE(browser->prefersStatusBarHidden());
+    browser->toggleControls();
+    driver_.settle();
+    EXPECT_FALSE(browser->areControlsHidden());
+    EXPECT_EQ(bar->alpha(), 1);
+    EXPECT_EQ(browser->toolbar()->frame(), toolbarShown);
+    EXPECT_FALSE(browser->prefersStatusBarHidden());
+
+    browser->hideControls();
+    driver_.settle();
+    browser->backButtonAction();
+    driver_.settle();
+    EXPECT_EQ(picker->topViewController().get(), static_cast<UIViewController*>(grid));
+    EXPECT_EQ(bar->alpha(), 1) << "the grid's bar is visible again";
+    EXPECT_FALSE(browser->prefersStatusBarHidden());
+
+    // Without pages the controls always show.
+    auto empty = QVPhotoBrowser::initWithPhotos({}, 0, false);
+    empty->view();
+    empty->hideControls();
+    driver_.settle();
+    EXPECT_FALSE(empty->areControlsHidden());
+}
+
 TEST_F(PickerTest, TheBrowserGivesTheBarItsOwnLookAndPutsTheGridsLookBackWhenPoppedOnly) {
     auto picker = present(9);
     auto* grid = openAlbum(driver_, picker, "旅行  (4)", 4);

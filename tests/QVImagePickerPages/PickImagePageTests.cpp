@@ -12,6 +12,7 @@
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Capture/JQCameraController.h"
 #include "JQUI/Capture/JQImageAssetsPickerController.h"
+#include "JQUI/Media/JQAssetItem.h"
 #include "JQUI/Popup/JQAlertView.h"
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandBridgePages.h"
@@ -138,6 +139,38 @@ TEST_F(PickImagePageTest, APagePicksTwoPhotosAndReceivesThemInTheOrderChosen) {
     // The module is free again.
     ask("next", "imagePick", {{"count", 1}});
     ASSERT_TRUE(picker());
+}
+
+// The page's count is the picker's limit, however large, up to the largest
+// the picker can hold; a page asking for 12 may send back ten.
+TEST_F(PickImagePageTest, ThePickerAllowsTheCountThePageAsksFor) {
+    open();
+    struct Case {
+        const char* key;
+        json count;
+        int allowed;
+    } cases[] = {{"twelve", "12", 12}, {"hundred", 100, 100}, {"huge", 3000000000LL, 2147483647}};
+    for (const auto& c : cases) {
+        ask(c.key, "imagePick", {{"count", c.count}});
+        auto shown = picker();
+        ASSERT_TRUE(shown) << c.key;
+        EXPECT_EQ(shown->maxCount(), c.allowed) << c.key;
+        ASSERT_TRUE(KVTestDriver::runUntil([&] { return driver_.findByText("相册") != nullptr; })) << c.key;
+        ASSERT_TRUE(driver_.tap(std::dynamic_pointer_cast<UIView>(
+            shown->viewControllers().front()->navigationItem()->leftBarButtonItem()->customView())));
+        driver_.settle();
+    }
+
+    ask("ten", "imagePick", {{"count", 12}});
+    auto shown = picker();
+    ASSERT_TRUE(shown);
+    auto* grid = pick(shown, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->selectedAssetsArray.size(), 10u);
+    ASSERT_TRUE(driver_.tap(grid->sendButton()->sendButton()));
+    const json reply = result("ten", 60);
+    ASSERT_EQ(reply["qv_code"], 200) << reply.dump().substr(0, 200);
+    EXPECT_EQ(reply["imageData"].size(), 10u);
 }
 
 TEST_F(PickImagePageTest, BadCountsCancelsAndRefusalsEndAsTheyMust) {
@@ -408,6 +441,14 @@ TEST_F(PickerPageTest, TicksAcrossAlbumsComeBackInOrderAfterTheChosenOnes) {
     EXPECT_FALSE(page->finishButton()->isEnabled());
     EXPECT_EQ(page->currentID(), page->cameraID());
     picture("picker-page.png");
+    // The grid's tiles are the page's own item class, but for the camera's.
+    const auto items = page->assetsPicker()->assetItems();
+    ASSERT_GT(items.size(), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LWCameraAssetItem>(items[0])) << "the camera tile comes first";
+    for (size_t i = 1; i < items.size(); ++i) {
+        EXPECT_TRUE(std::dynamic_pointer_cast<JQAssetItem>(items[i])) << i;
+        EXPECT_TRUE(items[i]->asset) << i;
+    }
 
     std::vector<std::string> ticked = {tick(page, 3), tick(page, 1)};
     EXPECT_EQ(page->selectedInfo()->text(), "已选择( 2/7 )");

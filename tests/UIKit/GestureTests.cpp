@@ -273,4 +273,73 @@ TEST_F(GestureTest, TargetActionWithTheRecogniserAsSender) {
     EXPECT_EQ(target->received.size(), 1u);
 }
 
+// A pinch begins once the fingers' spread has changed by its hysteresis,
+// reports the spread's ratio and its speed, and ends when a finger lifts;
+// one finger, or fingers that hardly move, never begin it.
+TEST_F(GestureTest, APinchReportsTheScaleOfTheFingersSpreadAndItsSpeed) {
+    auto pinch = std::make_shared<UIPinchGestureRecognizer>();
+    inner->addGestureRecognizer(pinch);
+    log.attach(*pinch, "pinch");
+    std::vector<CGFloat> scales, velocities;
+    pinch->addActionBlock([&](UIGestureRecognizer&) {
+        scales.push_back(pinch->scale());
+        velocities.push_back(pinch->velocity());
+    });
+    const CGPoint c = innerCentre();
+
+    // Apart from 50 to 150 points in 10 steps over 0.5 s: scale 3, growing
+    // at 4 a second.
+    driver.pinch(c, 50, 150, 0.5, 10);
+    ASSERT_GE(log.states.size(), 3u);
+    EXPECT_EQ(log.states.front(), "pinch:Began");
+    EXPECT_EQ(log.states[1], "pinch:Changed");
+    EXPECT_EQ(log.states.back(), "pinch:Ended");
+    EXPECT_NEAR(scales[scales.size() - 2], 3.0, 1e-9) << "the last move";
+    EXPECT_NEAR(velocities[velocities.size() - 2], 4.0, 1e-6);
+    EXPECT_GT(scales.front(), 1.0);
+
+    // Together: the scale falls below 1 and the speed is negative.
+    log.states.clear();
+    scales.clear();
+    velocities.clear();
+    driver.pinch(c, 160, 40, 0.3, 6);
+    ASSERT_FALSE(scales.empty());
+    EXPECT_NEAR(scales[scales.size() - 2], 0.25, 1e-9);
+    EXPECT_LT(velocities[velocities.size() - 2], 0);
+
+    struct Case {
+        const char* record;
+        std::vector<CGPoint> from, to;
+    } cases[] = {
+        {"one finger dragged far", {c}, {CGPointMake(c.x + 80, c.y)}},
+        {"two fingers that keep their spread", {CGPointMake(c.x - 40, c.y), CGPointMake(c.x + 40, c.y)},
+         {CGPointMake(c.x - 35, c.y + 30), CGPointMake(c.x + 45, c.y + 30)}},
+        {"a spread changed by less than the hysteresis", {CGPointMake(c.x - 40, c.y), CGPointMake(c.x + 40, c.y)},
+         {CGPointMake(c.x - 43, c.y), CGPointMake(c.x + 43, c.y)}},
+    };
+    for (const auto& k : cases) {
+        log.states.clear();
+        driver.touchesDown(k.from);
+        driver.advance(0.1);
+        driver.touchesMove(k.to);
+        driver.touchesUp();
+        EXPECT_TRUE(log.states.empty()) << k.record << ": " << (log.states.empty() ? "" : log.states.front());
+        EXPECT_EQ(pinch->state(), UIGestureRecognizerState::Possible) << k.record;
+    }
+
+    // Lifting one of the fingers ends a running pinch; setScale(1) makes the
+    // next move scale from there.
+    log.states.clear();
+    scales.clear();
+    driver.touchesDown({CGPointMake(c.x - 20, c.y), CGPointMake(c.x + 20, c.y)});
+    driver.touchesMove({CGPointMake(c.x - 40, c.y), CGPointMake(c.x + 40, c.y)});
+    ASSERT_EQ(pinch->state(), UIGestureRecognizerState::Began);
+    EXPECT_NEAR(pinch->scale(), 2.0, 1e-9);
+    pinch->setScale(1);
+    driver.touchesMove({CGPointMake(c.x - 80, c.y), CGPointMake(c.x + 80, c.y)});
+    EXPECT_NEAR(pinch->scale(), 2.0, 1e-9) << "80 to 160 apart";
+    driver.touchesUp();
+    EXPECT_EQ(log.states.back(), "pinch:Ended");
+}
+
 }  // namespace

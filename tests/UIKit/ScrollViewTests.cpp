@@ -180,4 +180,71 @@ TEST_F(ScrollViewTest, DraggingCanDismissTheKeyboard) {
     EXPECT_FALSE(field->isFirstResponder());
 }
 
+// Offers a view for zooming and records the zoom callbacks.
+class ZoomDelegate : public NSObject, public UIScrollViewDelegate {
+public:
+    std::shared_ptr<UIView> zoomed;
+    std::vector<std::string> events;
+    std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView*) override { return zoomed; }
+    void scrollViewWillBeginZooming(UIScrollView* s, UIView* view) override {
+        events.push_back(std::string("willBeginZooming") + (view == zoomed.get() ? "" : "?") + (s->isZooming() ? "" : "!"));
+    }
+    void scrollViewDidZoom(UIScrollView*) override {
+        if (events.empty() || events.back() != "didZoom") events.push_back("didZoom");
+    }
+    void scrollViewDidEndZooming(UIScrollView* s, UIView*, CGFloat scale) override {
+        events.push_back("didEndZooming:" + std::to_string(int(std::lround(scale * 100))) + (s->isZooming() ? "!" : ""));
+    }
+};
+
+// A pinch zooms the offered view within the limits; the picture's point
+// between the fingers stays there; without a view or with equal limits it
+// zooms nothing.
+TEST_F(ScrollViewTest, APinchZoomsTheOfferedViewAroundTheFingersWithinTheLimits) {
+    auto zoomer = std::make_shared<ZoomDelegate>();
+    zoomer->zoomed = std::make_shared<UIView>(CGRectMake(0, 0, 375, 500));
+    scroll->setContentSize(CGSizeMake(375, 500));
+    scroll->addSubview(zoomer->zoomed);
+    scroll->setDelegate(zoomer);
+    scroll->setMinimumZoomScale(0.5);
+    scroll->setMaximumZoomScale(3);
+
+    // Fingers around (300, 200) of the content: 4/5 across, 2/5 down.
+    const CGPoint at = CGPointMake(300, 300);  // the window's point over it
+    driver.pinch(at, 60, 120, 0.3, 6);
+    EXPECT_NEAR(scroll->zoomScale(), 2.0, 1e-9);
+    EXPECT_EQ(zoomer->zoomed->frame(), CGRectMake(0, 0, 750, 1000));
+    EXPECT_EQ(scroll->contentSize(), CGSizeMake(750, 1000));
+    EXPECT_NEAR(scroll->contentOffset().x, 0.8 * 750 - 300, 1e-6);
+    EXPECT_NEAR(scroll->contentOffset().y, 0.4 * 1000 - 200, 1e-6);
+    EXPECT_EQ(zoomer->events, (std::vector<std::string>{"willBeginZooming", "didZoom", "didEndZooming:200"}));
+
+    // Further than the maximum stops at it; together to below the minimum
+    // stops there, the view smaller than the scroll view and nothing scrolled.
+    driver.pinch(at, 40, 200, 0.3, 6);
+    EXPECT_NEAR(scroll->zoomScale(), 3.0, 1e-9);
+    EXPECT_EQ(zoomer->zoomed->bounds().size, CGSizeMake(1125, 1500));
+    driver.pinch(at, 200, 20, 0.3, 6);
+    EXPECT_NEAR(scroll->zoomScale(), 0.5, 1e-9);
+    EXPECT_EQ(zoomer->zoomed->bounds().size, CGSizeMake(187.5, 250));
+    EXPECT_EQ(scroll->contentOffset(), CGPointZero);
+
+    struct Case {
+        const char* record;
+        bool offerView;
+        CGFloat maximum;
+    } cases[] = {{"no view offered", false, 3}, {"maximum equal to the minimum", true, 0.5}};
+    for (const auto& c : cases) {
+        zoomer->zoomed->setBounds(CGRectMake(0, 0, 375, 500));
+        auto offered = zoomer->zoomed;
+        if (!c.offerView) zoomer->zoomed = nullptr;
+        scroll->setMaximumZoomScale(c.maximum);
+        zoomer->events.clear();
+        driver.pinch(at, 60, 120, 0.3, 6);
+        EXPECT_TRUE(zoomer->events.empty()) << c.record;
+        EXPECT_EQ(offered->bounds().size, CGSizeMake(375, 500)) << c.record;
+        zoomer->zoomed = offered;
+    }
+}
+
 }  // namespace

@@ -172,6 +172,54 @@ TEST_F(WindowHostTest, TheWheelScrollsTheScrollViewUnderThePointerWithinItsConte
     EXPECT_FALSE(host_->wheel(centre(screen_->push), CGPointMake(0, 60)));
 }
 
+// Offers a view of the scroll view for zooming.
+class ZoomTarget : public NSObject, public UIScrollViewDelegate {
+public:
+    std::shared_ptr<UIView> view;
+    std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView*) override { return view; }
+};
+
+// Ctrl with the wheel pinches around the pointer, 10 % a notch (up zooms
+// in), and the touchpad's pinch follows its scale; both through the scroll
+// view's own pinch, so they stop at its limits.
+TEST_F(WindowHostTest, CtrlWithTheWheelAndTheTouchpadsPinchZoomTheScrollViewUnderThePointer) {
+    auto& scroll = *screen_->scroll;
+    auto target = std::make_shared<ZoomTarget>();
+    target->view = scroll.subviews().front();  // the stripe
+    scroll.setDelegate(target);
+    scroll.setMinimumZoomScale(0.5);
+    scroll.setMaximumZoomScale(2);
+    const CGPoint at = centre(screen_->scroll);
+    moveTo(at);
+    const KeyCode control = XKeysymToKeycode(display_, XK_Control_L);
+    ASSERT_NE(control, 0);
+    XTestFakeKeyEvent(display_, control, True, CurrentTime);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(display_, 4, True, CurrentTime);
+        XTestFakeButtonEvent(display_, 4, False, CurrentTime);
+    }
+    XTestFakeKeyEvent(display_, control, False, CurrentTime);
+    XFlush(display_);
+    ASSERT_TRUE(waitFor([&] { return scroll.zoomScale() > 1.2; })) << "Ctrl with the wheel did not zoom";
+    EXPECT_NEAR(scroll.zoomScale(), 1.21, 1e-9) << "two notches up";
+    EXPECT_NEAR(target->view->bounds().size.width, 335 * 1.21, 1e-6);
+    EXPECT_EQ(scroll.contentOffset().y, scroll.kvMinimumContentOffset().y) << "zooming is no scrolling";
+
+    host_->zoomWheel(at, 1);
+    EXPECT_NEAR(scroll.zoomScale(), 1.1, 1e-9) << "one notch down";
+
+    const CGPoint pixel = CGPointMake(at.x * host_->scale(), at.y * host_->scale());
+    host_->pinchBegin(pixel);
+    host_->pinchChange(1.5);
+    host_->pinchChange(3);
+    host_->pinchEnd();
+    EXPECT_EQ(scroll.zoomScale(), 2) << "the touchpad's pinch stops at the maximum";
+    host_->pinchBegin(pixel);
+    host_->pinchChange(0.1);
+    host_->pinchEnd(true);
+    EXPECT_EQ(scroll.zoomScale(), 0.5) << "and at the minimum";
+}
+
 TEST_F(WindowHostTest, TheServersPixelsAreTheRenderersPictureWithTheDevicesChrome) {
     screen_->scroll->setContentOffset(CGPointMake(0, 80));
     const auto picture = shot();

@@ -46,12 +46,28 @@ void LWImagePreview::scrollViewDidZoom(UIScrollView* scrollView) {
     if (imageView_) imageView_->setCenter(centerOfScrollViewContent(scrollView));
 }
 
+CGSize LWImagePreview::unzoomedSize() {
+    const CGSize now = imageView()->bounds().size;
+    const CGFloat zoom = zoomScale();
+    return zoom > 0 ? CGSizeMake(now.width / zoom, now.height / zoom) : now;
+}
+
+void LWImagePreview::resetZoom() {
+    auto view = imageView();
+    const CGSize unzoomed = unzoomedSize();
+    view->setBounds(CGRectMake(0, 0, unzoomed.width, unzoomed.height));
+    setZoomScale(1);
+    setContentSize(CGSizeZero);
+    setContentOffset(CGPointZero);
+    view->setCenter(centerOfScrollViewContent(this));
+}
+
 void LWImagePreview::zoomTo(CGFloat scale, CGPoint focus) {
     auto view = imageView();
-    if (unzoomed_.width <= 0 || unzoomed_.height <= 0) unzoomed_ = view->bounds().size;
+    const CGSize unzoomed = unzoomedSize();
     setZoomScale(scale);
     const CGFloat zoom = zoomScale();
-    const CGSize size = CGSizeMake(unzoomed_.width * zoom, unzoomed_.height * zoom);
+    const CGSize size = CGSizeMake(unzoomed.width * zoom, unzoomed.height * zoom);
     view->setBounds(CGRectMake(0, 0, size.width, size.height));
     setContentSize(size);
     const CGSize b = bounds().size;
@@ -67,7 +83,8 @@ void LWImagePreview::doubleTap(CGPoint location) {
         const CGPoint offset = contentOffset();
         zoomTo(maximumZoomScale(), CGPointMake((location.x + offset.x) / zoom, (location.y + offset.y) / zoom));
     } else {
-        zoomTo(1, CGPointMake(unzoomed_.width / 2, unzoomed_.height / 2));
+        const CGSize unzoomed = unzoomedSize();
+        zoomTo(1, CGPointMake(unzoomed.width / 2, unzoomed.height / 2));
     }
 }
 
@@ -86,7 +103,6 @@ void LWImagePreview::scaleImageView() {
         b.size = CGSizeMake(screen.height * s.width / s.height, screen.height);
     }
     view->setBounds(b);
-    unzoomed_ = b.size;
 }
 
 void LWImagePreview::layoutSubviews() {
@@ -103,6 +119,11 @@ const std::shared_ptr<LWImagePreview>& LWImagePreviewCell::imagePreiew() {
         addSubview(preview_);
     }
     return preview_;
+}
+
+void LWImagePreviewCell::prepareForReuse() {
+    UICollectionViewCell::prepareForReuse();
+    if (preview_) preview_->resetZoom();
 }
 
 void LWImagePreviewCell::layoutSubviews() {

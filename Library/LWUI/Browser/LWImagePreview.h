@@ -1,8 +1,16 @@
 // One zoomable image of a browser page: a scroll view (zoom 0.5 to 2, its own
 // delegate) holding an LWImageView in aspect-fit mode that stays centred
-// while zooming. A double tap at zoom 1 or less zooms in near the tap as far
-// as 2; above 1 it goes back to 1. Zooming sizes the image view (this
-// platform's scroll view applies no transform).
+// while zooming. A pinch zooms between the limits around the fingers; a
+// double tap at zoom 1 or less zooms in near the tap as far as 2; above 1 it
+// goes back to 1. Zooming sizes the image view (this platform's scroll view
+// applies no transform), so the image view's size is always its unzoomed
+// size times the zoom scale.
+//
+// A page is reused for other pictures: a reused cell's preview starts
+// unzoomed (scale 1, the picture at its unzoomed size, no content size, no
+// offset). Kept zoomed, the next picture would stand half off screen in the
+// old content, a drag would show black, and a double tap would zoom to the
+// old picture's size.
 #pragma once
 
 #include <memory>
@@ -23,13 +31,16 @@ public:
     void doubleTap(CGPoint location);
     // Zooms to `scale` keeping the content point `focus` (unzoomed) in the middle.
     void zoomTo(CGFloat scale, CGPoint focus);
+    // Back to zoom 1 with nothing scrolled (what a reused page starts with).
+    void resetZoom();
     // Fits the image view's bounds to the screen (w, h within W, H unchanged).
     void scaleImageView();
     void layoutSubviews() override;
 
 private:
+    // The image view's size at zoom 1.
+    CGSize unzoomedSize();
     std::shared_ptr<LWImageView> imageView_;
-    CGSize unzoomed_{0, 0};
 };
 
 class LWImagePreviewCell : public UICollectionViewCell {
@@ -40,6 +51,8 @@ public:
     // The preview fills the cell at every layout (a cell is made before its
     // size is known).
     void layoutSubviews() override;
+    // A reused page starts unzoomed.
+    void prepareForReuse() override;
 
 private:
     std::shared_ptr<LWImagePreview> preview_;

@@ -17,6 +17,7 @@
 #include "JQUI/Browser/JQLocalImageBrowser.h"
 #include "JQUI/Capture/JQCaptureSupport.h"
 #include "JQUI/Capture/JQDropListTableViewCell.h"
+#include "JQUI/Media/JQAssetItem.h"
 #include "JQUI/Media/JQPhotoManager.h"
 #include "JQUI/Media/LWAsset+JQImage.h"
 #include "JQUI/Popup/JQAlertView.h"
@@ -141,7 +142,7 @@ void JQImageAssetsPickerController::presentPhotoPicker() {
 }
 
 void JQImageAssetsPickerController::loadAssetPicker() {
-    assetsPicker_ = std::make_shared<JQAssetsPicker>(assetCellClass());
+    assetsPicker_ = std::make_shared<JQAssetsPicker>(assetCellClass(), &JQAssetItem::make);
     assetsPicker_->interItemSpacing = 2.5;
     assetsPicker_->lineSpacing = 2.5;
     assetsPicker_->setInset(UIEdgeInsetsMake(0, 0, 0, 0));

@@ -12,13 +12,16 @@ OBJC_REGISTER(JQVideoCapturingButtonView);
 
 JQVideoCapturingButtonView::JQVideoCapturingButtonView(CGRect frame) : UIView(frame) {
     const CGRect b = bounds();
-    waveContainerLayer_ = std::make_shared<CALayer>();
-    waveContainerLayer_->setFrame(b);
-    waveContainerLayer_->setBackgroundColor(JQStylePaletteColor("clear").CGColor());
+    replicatorLayer_ = CAReplicatorLayer::layer();
+    replicatorLayer_->setFrame(b);
+    replicatorLayer_->setBackgroundColor(JQStylePaletteColor("clear").CGColor());
+    replicatorLayer_->setInstanceCount(20);
+    replicatorLayer_->setInstanceDelay(1.0);
     auto wave = waveLayer();
-    wave->setPosition(CGPointMake(CGRectGetMidX(waveContainerLayer_->bounds()), CGRectGetMidY(waveContainerLayer_->bounds())));
-    waveContainerLayer_->addSublayer(wave);
-    layer()->addSublayer(waveContainerLayer_);
+    wave->setPosition(
+        CGPointMake(CGRectGetMidX(replicatorLayer_->bounds()), CGRectGetMidY(replicatorLayer_->bounds())));
+    replicatorLayer_->addSublayer(wave);
+    layer()->addSublayer(replicatorLayer_);
 
     circleLayer_ = std::make_shared<CALayer>();
     circleLayer_->setBackgroundColor(JQStylePaletteColor("white").CGColor());
@@ -43,13 +46,17 @@ std::shared_ptr<CAShapeLayer> JQVideoCapturingButtonView::waveLayer() const {
     wave->fillColor = JQStylePaletteColor("clear").CGColor();
     wave->path = CGPathCreateWithEllipseInRect(inner, nullptr);
 
+    auto grow = CABasicAnimation::animationWithKeyPath("path");
+    grow->setFromValue(CGPathCreateWithEllipseInRect(inner, nullptr));
+    grow->setToValue(CGPathCreateWithEllipseInRect(outer, nullptr));
+    grow->setDuration(2.4);
     auto opacity = CABasicAnimation::animationWithKeyPath("opacity");
     opacity->setFromValue(1.0);
     opacity->setToValue(0.0);
     opacity->setBeginTime(1.6);
     opacity->setDuration(0.8);
     auto group = std::make_shared<CAAnimationGroup>();
-    group->setAnimations({opacity});
+    group->setAnimations({grow, opacity});
     group->setDuration(12.4);
     group->setTimingFunction(CAMediaTimingFunction::functionWithName(kCAMediaTimingFunctionEaseOut));
     group->setRepeatCount(1);

@@ -179,7 +179,14 @@ void QVBrowserCell::imageViewDoubleTapDetected(QVTapDetectingImageView*, CGPoint
 
 std::shared_ptr<UIView> QVBrowserCell::viewForZoomingInScrollView(UIScrollView*) { return photoImageView_; }
 
-void QVBrowserCell::scrollViewDidZoom(UIScrollView*) { setNeedsLayout(); }
+void QVBrowserCell::scrollViewWillBeginZooming(UIScrollView* scrollView, UIView*) {
+    if (scrollView) scrollView->setScrollEnabled(true);
+}
+
+void QVBrowserCell::scrollViewDidZoom(UIScrollView*) {
+    setNeedsLayout();
+    layoutIfNeeded();
+}
 
 void QVBrowserCell::layoutSubviews() {
     UICollectionViewCell::layoutSubviews();
@@ -341,8 +348,37 @@ void QVPhotoBrowser::viewWillDisappear(bool animated) {
         }
     }
     if (nav) nav->navigationBar()->layer()->removeAllAnimations();
+    setControlsHidden(false, false);
     UIViewController::viewWillDisappear(animated);
 }
+
+void QVPhotoBrowser::setControlsHidden(bool hidden, bool animated) {
+    if (photoDataSources.empty()) hidden = false;
+    const double duration = animated ? 0.35 : 0;
+    statusBarShouldBeHidden_ = hidden;
+    std::weak_ptr<QVPhotoBrowser> weak = self_as<QVPhotoBrowser>();
+    UIView::animateWithDuration(duration, [weak] {
+        if (auto held = weak.lock()) held->setNeedsStatusBarAppearanceUpdate();
+    });
+    if (!toolbar_) return;
+    const CGRect b = view()->bounds();
+    // Where the toolbar stands when shown: above the bottom safe area, as it
+    // was made (the safe-area constraints would put it back there anyway).
+    const CGFloat bottom = windowInsets().bottom;
+    const CGRect target = CGRectIntegral(CGRectMake(0, b.size.height - 44 - bottom, b.size.width, 44 + bottom));
+    if (areControlsHidden() && !hidden && animated) toolbar_->setFrame(CGRectOffset(target, 0, 20));
+    auto nav = navigationController();
+    auto bar = nav ? nav->navigationBar() : nullptr;
+    auto toolbar = toolbar_;
+    UIView::animateWithDuration(duration, [bar, toolbar, target, hidden] {
+        const CGFloat alpha = hidden ? 0 : 1;
+        if (bar) bar->setAlpha(alpha);
+        toolbar->setFrame(hidden ? CGRectOffset(target, 0, 20) : target);
+        toolbar->setAlpha(alpha);
+    });
+}
+
+bool QVPhotoBrowser::areControlsHidden() const { return toolbar_ && toolbar_->alpha() == 0; }
 
 void QVPhotoBrowser::viewDidDisappear(bool animated) {
     UIViewController::viewDidDisappear(animated);

@@ -85,6 +85,10 @@ public:
     void layoutSubviews() override;
     void prepareForReuse() override;
     std::shared_ptr<UIView> viewForZoomingInScrollView(UIScrollView* scrollView) override;
+    // A photo opened filling the page cannot be panned until a pinch begins.
+    void scrollViewWillBeginZooming(UIScrollView* scrollView, UIView* view) override;
+    // Lays the page out at once, so the photo stays centred while smaller
+    // than the page.
     void scrollViewDidZoom(UIScrollView* scrollView) override;
     void imageViewDoubleTapDetected(QVTapDetectingImageView* view, CGPoint location) override;
 
@@ -137,6 +141,18 @@ public:
     void scrollViewDidScroll(UIScrollView* scrollView) override;
     void scrollViewDidEndDecelerating(UIScrollView* scrollView) override;
 
+    // The navigation bar and the toolbar fade (the toolbar also slides 20
+    // points down) and the status bar hides with them, over 0.35 s when
+    // animated. With no pages the controls always show. No gesture hides
+    // them; leaving the browser shows them again at once.
+    void setControlsHidden(bool hidden, bool animated);
+    bool areControlsHidden() const;
+    void hideControls() { setControlsHidden(true, true); }
+    void toggleControls() { setControlsHidden(!areControlsHidden(), true); }
+    // Replaces the pages by none.
+    void setupData() { photoDataSources.clear(); }
+    bool prefersStatusBarHidden() const override { return statusBarShouldBeHidden_; }
+
 private:
     std::shared_ptr<UICollectionView> browserCollectionView_;
     std::shared_ptr<UIToolbar> toolbar_;
@@ -151,6 +167,7 @@ private:
     void restorePreviousNavBarAppearance(bool animated);
     bool isFirstViewController() const;
     bool viewIsActive_ = false;
+    bool statusBarShouldBeHidden_ = false;
     bool didSavePreviousStateOfNavBar_ = false;
     bool previousNavBarHidden_ = false;
     bool previousNavBarTranslucent_ = false;

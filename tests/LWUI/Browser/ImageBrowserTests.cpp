@@ -106,6 +106,40 @@ TEST_F(ImageBrowserTest, APageZoomsByDoubleTapsAndFitsImagesToTheScreen) {
     }
 }
 
+// In a window, two fingers zoom the page between its limits (0.5 to 2):
+// the picture's point between them stays there, and a picture smaller than
+// the page stays in its middle.
+TEST_F(ImageBrowserTest, APagePinchedZoomsAroundTheFingersBetweenItsLimits) {
+    auto preview = std::make_shared<LWImagePreview>(CGRectMake(0, 0, 375, 812));
+    // Offsets measured from the top of the screen, not from below the
+    // status bar (where the safe area would put its resting place).
+    preview->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::Never);
+    window_->rootViewController()->view()->addSubview(preview);
+    auto view = preview->imageView();
+    view->setBounds(CGRectMake(0, 0, 375, 300));
+    preview->layoutIfNeeded();
+    ASSERT_EQ(view->frame(), CGRectMake(0, 256, 375, 300));
+
+    driver_.pinch(CGPointMake(100, 406), 100, 200);
+    EXPECT_EQ(preview->zoomScale(), 2.0);
+    EXPECT_EQ(view->bounds().size, CGSizeMake(750, 600));
+    EXPECT_EQ(preview->contentSize(), CGSizeMake(750, 600));
+    // The point 100 points in, at mid-height, is 200 in now and still under
+    // the fingers; the picture is still less tall than the page: centred.
+    EXPECT_EQ(preview->contentOffset(), CGPointMake(100, 0));
+    EXPECT_EQ(view->center().y, 406);
+
+    driver_.pinch(CGPointMake(187, 406), 200, 20);
+    EXPECT_EQ(preview->zoomScale(), 0.5);
+    EXPECT_EQ(view->bounds().size, CGSizeMake(187.5, 150));
+    EXPECT_EQ(view->center(), CGPointMake(187.5, 406));
+    EXPECT_EQ(preview->contentOffset(), CGPointZero);
+    // Pinched out, a double tap zooms in again, to twice the unzoomed size.
+    driver_.tap(CGPointMake(187, 406), 2);
+    EXPECT_EQ(preview->zoomScale(), 2.0);
+    EXPECT_EQ(view->bounds().size, CGSizeMake(750, 600));
+}
+
 TEST_F(ImageBrowserTest, AURLImageViewShowsPlaceholderErrorOrPictureInTheirModes) {
     auto view = std::make_shared<LWImageView>(CGRectMake(0, 0, 100, 100));
     window_->addSubview(view);

@@ -1,0 +1,3 @@
+#include "JQUI/Media/JQAssetItem.h"
+
+OBJC_REGISTER(JQAssetItem);

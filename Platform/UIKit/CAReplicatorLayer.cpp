@@ -1,0 +1,3 @@
+#include "UIKit/CAReplicatorLayer.h"
+
+OBJC_REGISTER(CAReplicatorLayer);
