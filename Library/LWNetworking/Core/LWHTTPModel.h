@@ -15,12 +15,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
@@ -58,9 +58,7 @@ public:
     bool validateCrashIfInvalid(NSErrorPtr* error, bool crashIfInvalid);
     // One field's check: false (and an error) refuses the value; a changed
     // value is written back to the field.
-    virtual bool validateValueForKey(nlohmann::json& value, const std::string& key, NSErrorPtr* error) {
-        return true;
-    }
+    virtual bool validateValueForKey(nlohmann::json& value, const std::string& key, NSErrorPtr* error) { return true; }
     // The error for an exception: its text as description and reason.
     static NSErrorPtr modelErrorWithException(const std::exception& exception);
 
@@ -88,7 +86,7 @@ public:
     // The same from JSON text; nullopt when it is not a JSON array.
     template <class M>
     static std::optional<std::vector<std::shared_ptr<M>>> modelArrayWithClassJSON(const std::string& text) {
-        const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+        const nlohmann::json parsed = KVJSONParse(text);
         if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
         return modelArrayWithClass<M>(parsed);
     }
@@ -105,7 +103,7 @@ public:
     template <class M>
     static std::optional<std::map<std::string, std::shared_ptr<M>>> modelDictionaryWithClassJSON(
         const std::string& text) {
-        const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+        const nlohmann::json parsed = KVJSONParse(text);
         if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
         return modelDictionaryWithClass<M>(parsed);
     }
