@@ -63,7 +63,7 @@ public:
     static NSErrorPtr modelErrorWithException(const std::exception& exception);
 
     // New models of a class from JSON: nullptr (and the error) when it is not
-    // a JSON object.
+    // a JSON object or holds a value a field cannot hold.
     template <class M>
     static std::shared_ptr<M> modelWithJSON(const std::string& text, NSErrorPtr* error = nullptr) {
         auto model = std::make_shared<M>();
@@ -74,7 +74,8 @@ public:
         auto model = std::make_shared<M>();
         return model->modelSetWithDictionary(dictionary, error) ? model : nullptr;
     }
-    // One model per object element, in order; other elements are skipped.
+    // One model per object element, in order; other elements, and objects
+    // that do not map, are skipped.
     template <class M>
     static std::vector<std::shared_ptr<M>> modelArrayWithClass(const nlohmann::json& array) {
         std::vector<std::shared_ptr<M>> models;
