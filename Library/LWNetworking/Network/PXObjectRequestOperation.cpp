@@ -82,14 +82,14 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
         found = true;
         NSErrorPtr error;
         if (node->is_array()) {
-            // Elements that give no model are skipped; one holding a value
-            // its model cannot hold fails the answer.
+            // Elements that give no model are skipped; an object holding a
+            // value its model cannot hold fails the answer.
             for (const auto& element : *node) {
-                if (!element.is_object()) continue;
-                if (auto model = descriptor.mapper(element, &error))
+                NSErrorPtr elementError;
+                if (auto model = descriptor.mapper(element, &elementError))
                     result.array.push_back(model);
-                else if (error)
-                    return error;
+                else if (elementError && element.is_object())
+                    return elementError;
             }
         } else if (targetObject && descriptor.objectClass && descriptor.objectClass.isKindOf(*targetObject)) {
             if (!targetObject->modelSetWithDictionary(*node, &error))
@@ -149,7 +149,8 @@ void PXObjectRequestOperation::start() {
                     if (!described.empty()) described += ", ";
                     described += model->modelToJSONString().value_or("");
                 }
-                if (described.empty()) described = "Expected mapping result to contain at least one object to construct an error";
+                if (described.empty())
+                    described = "Expected mapping result to contain at least one object to construct an error";
                 LWN_LOG(3, "Request result is invalid, corresponding request is %s",
                         lw_logDescription(self->httpRequestOperation_->request()->URL()).c_str());
                 error = NSError::errorWithDomain(PXMappingErrorDomain, PXMappingErrorFromMappingResult,
@@ -176,11 +177,10 @@ void PXObjectRequestOperation::finish(NSErrorPtr error) {
     willFinish();
     auto moment = [](const std::optional<double>& date) { return date ? std::any(*date) : std::any(); };
     auto self = self_as<PXObjectRequestOperation>();
-    NSNotificationCenter::defaultCenter()->postNotificationName(
-        PXObjectRequestOperationDidFinishNotification, self,
-        {{"reqeustStartedAt", moment(reqeustDidStartDate_)},
-         {"mappingStartedAt", moment(mappingDidStartDate_)},
-         {"mappingFinishedAt", moment(mappingDidFinishDate_)}});
+    NSNotificationCenter::defaultCenter()->postNotificationName(PXObjectRequestOperationDidFinishNotification, self,
+                                                                {{"reqeustStartedAt", moment(reqeustDidStartDate_)},
+                                                                 {"mappingStartedAt", moment(mappingDidStartDate_)},
+                                                                 {"mappingFinishedAt", moment(mappingDidFinishDate_)}});
     finished_ = true;
     if (error) {
         dispatch_async(failureCallbackQueue ? failureCallbackQueue : dispatch_get_main_queue(), [self, error] {
