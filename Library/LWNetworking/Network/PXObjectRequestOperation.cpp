@@ -149,8 +149,7 @@ void PXObjectRequestOperation::start() {
                     if (!described.empty()) described += ", ";
                     described += model->modelToJSONString().value_or("");
                 }
-                if (described.empty())
-                    described = "Expected mapping result to contain at least one object to construct an error";
+                if (described.empty()) described = "Expected mapping result to contain at least one object to construct an error";
                 LWN_LOG(3, "Request result is invalid, corresponding request is %s",
                         lw_logDescription(self->httpRequestOperation_->request()->URL()).c_str());
                 error = NSError::errorWithDomain(PXMappingErrorDomain, PXMappingErrorFromMappingResult,
@@ -177,10 +176,11 @@ void PXObjectRequestOperation::finish(NSErrorPtr error) {
     willFinish();
     auto moment = [](const std::optional<double>& date) { return date ? std::any(*date) : std::any(); };
     auto self = self_as<PXObjectRequestOperation>();
-    NSNotificationCenter::defaultCenter()->postNotificationName(PXObjectRequestOperationDidFinishNotification, self,
-                                                                {{"reqeustStartedAt", moment(reqeustDidStartDate_)},
-                                                                 {"mappingStartedAt", moment(mappingDidStartDate_)},
-                                                                 {"mappingFinishedAt", moment(mappingDidFinishDate_)}});
+    NSNotificationCenter::defaultCenter()->postNotificationName(
+        PXObjectRequestOperationDidFinishNotification, self,
+        {{"reqeustStartedAt", moment(reqeustDidStartDate_)},
+         {"mappingStartedAt", moment(mappingDidStartDate_)},
+         {"mappingFinishedAt", moment(mappingDidFinishDate_)}});
     finished_ = true;
     if (error) {
         dispatch_async(failureCallbackQueue ? failureCallbackQueue : dispatch_get_main_queue(), [self, error] {
