@@ -16,7 +16,8 @@ struct Shop : LWHTTPModel {
     std::optional<std::string> name;
     int64_t id = 0;
     const LWModelFieldTable& fieldTable() const override {
-        static const LWModelFieldTable table = LWModelFieldTable().field("name", &Shop::name).field("id", &Shop::id);
+        static const LWModelFieldTable table =
+            LWModelFieldTable().field("name", &Shop::name).field("id", &Shop::id);
         return table;
     }
 };
@@ -45,8 +46,7 @@ struct Item : LWHTTPModel {
 struct QuotedItem : Item {
     std::optional<std::string> quotedPrice;
     const LWModelFieldTable& fieldTable() const override {
-        static const LWModelFieldTable table =
-            LWModelFieldTable(&Item::table()).field("price", &QuotedItem::quotedPrice);
+        static const LWModelFieldTable table = LWModelFieldTable(&Item::table()).field("price", &QuotedItem::quotedPrice);
         return table;
     }
 };

@@ -20,9 +20,7 @@ size_t LWHTTPModel::hash() const {
     return value;
 }
 
-std::string LWHTTPModel::codingClassName() const {
-    return typeid(*this).name();
-}
+std::string LWHTTPModel::codingClassName() const { return typeid(*this).name(); }
 
 void LWHTTPModel::encodeWithCoder(NSCoder& coder) const {
     coder.encodeInteger(lwVersion, "lwVersion");

@@ -15,10 +15,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "Foundation/KVJSONReading.h"
 #include "Foundation/NSData.h"
@@ -58,7 +59,9 @@ public:
     bool validateCrashIfInvalid(NSErrorPtr* error, bool crashIfInvalid);
     // One field's check: false (and an error) refuses the value; a changed
     // value is written back to the field.
-    virtual bool validateValueForKey(nlohmann::json& value, const std::string& key, NSErrorPtr* error) { return true; }
+    virtual bool validateValueForKey(nlohmann::json& value, const std::string& key, NSErrorPtr* error) {
+        return true;
+    }
     // The error for an exception: its text as description and reason.
     static NSErrorPtr modelErrorWithException(const std::exception& exception);
 

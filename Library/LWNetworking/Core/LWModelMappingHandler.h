@@ -11,9 +11,10 @@
 // One process-wide instance; it holds no state, so any thread may use it.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 class LWModelProtocol;
 
