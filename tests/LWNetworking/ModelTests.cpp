@@ -4,7 +4,11 @@
 #include <set>
 #include <stdexcept>
 
+#include "Foundation/NSString.h"
 #include "LWNetworking/Core/LWHTTPModel.h"
+#include "LWNetworking/Core/LWModelMappingHandler.h"
+#include "LWNetworking/Core/LWObjectHelper.h"
+#include "Runtime/NSObject.h"
 
 namespace {
 
@@ -278,6 +282,200 @@ TEST(LWHTTPModelTest, CollectionBuildersKeepOnlyModels) {
     EXPECT_EQ(dictionary->at("east")->id, 3);
     EXPECT_FALSE(dictionary->count("south"));
     EXPECT_FALSE(LWHTTPModel::modelDictionaryWithClassJSON<Shop>("[]"));
+}
+
+// Money travels as one text, "12.5 CNY": a model that takes over both whole
+// conversions, and keeps its field table for objects.
+struct Money : LWHTTPModel {
+    NSDecimalNumber amount;
+    std::string currency = "CNY";
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table =
+            LWModelFieldTable().field("amount", &Money::amount).field("currency", &Money::currency);
+        return table;
+    }
+    std::optional<nlohmann::json> customModelToJSONObject() const override {
+        return amount.stringValue() + " " + currency;
+    }
+    std::optional<bool> customModelSetWithDictionary(const nlohmann::json& value) override {
+        if (value.is_object()) return std::nullopt;
+        if (!value.is_string()) return false;
+        const std::string text = value.get<std::string>();
+        const size_t space = text.find(' ');
+        auto number = NSDecimalNumber::decimalNumberWithString(text.substr(0, space));
+        if (!number || space == std::string::npos) return false;
+        amount = *number;
+        currency = text.substr(space + 1);
+        return true;
+    }
+};
+
+// A stock-keeping unit: its code alone is its compact form, written when
+// names are left out.
+struct Sku : LWHTTPModel {
+    std::string code;
+    std::optional<std::string> title, internalNote;
+    std::shared_ptr<Money> price;
+    static const LWModelFieldTable& table() {
+        static const LWModelFieldTable table = LWModelFieldTable()
+                                                   .field("code", &Sku::code)
+                                                   .field("title", &Sku::title)
+                                                   .field("internalNote", &Sku::internalNote)
+                                                   .field("price", &Sku::price);
+        return table;
+    }
+    const LWModelFieldTable& fieldTable() const override { return table(); }
+    std::vector<std::string> modelPropertyBlacklist() const override { return {"lwVersion", "internalNote"}; }
+};
+struct CompactSku : Sku {
+    std::optional<nlohmann::json> customModelToJSONObject(const std::vector<std::string>& leftOut) const override {
+        if (leftOut.empty()) return std::nullopt;
+        return code;
+    }
+};
+
+TEST(ModelAuthorHooks, WholeConversionsTakenOver) {
+    auto sku = LWHTTPModel::modelWithJSON<Sku>(R"({"code": "T1", "title": "Tea", "price": "12.50 CNY"})");
+    ASSERT_TRUE(sku);
+    ASSERT_TRUE(sku->price) << "a child model filled from text by its own hook";
+    EXPECT_EQ(sku->price->amount, NSDecimalNumber::decimalNumberWithString("12.5"));
+    EXPECT_EQ(sku->modelToJSONObject(), (nlohmann::json{{"code", "T1"}, {"title", "Tea"}, {"price", "12.5 CNY"}}))
+        << "a child writes its own whole form";
+
+    EXPECT_FALSE(sku->price->modelToJSONString()) << "text alone is no JSON document";
+    EXPECT_FALSE(sku->price->modelToJSONData());
+    EXPECT_EQ(sku->modelToJSONString(), sku->modelToJSONObject().dump());
+
+    Money money;
+    NSErrorPtr error;
+    EXPECT_FALSE(money.modelSetWithDictionary("twelve", &error)) << "the hook's answer is the result";
+    EXPECT_FALSE(error) << "and it comes without an error of the mapping's";
+    ASSERT_TRUE(money.modelSetWithDictionary({{"amount", "3"}, {"currency", "USD"}})) << "the table, for objects";
+    EXPECT_EQ(*money.customModelToJSONObject(), "3 USD");
+
+    Sku refused;
+    ASSERT_TRUE(refused.modelSetWithDictionary({{"code", "T2"}, {"price", "twelve"}}));
+    EXPECT_FALSE(refused.price) << "a child whose hook refuses is skipped like a value of another kind";
+    EXPECT_EQ(refused.code, "T2");
+}
+
+TEST(ModelAuthorHooks, LeftOutNamesReplaceTheBlacklist) {
+    CompactSku sku;
+    sku.code = "T1";
+    sku.title = "Tea";
+    sku.internalNote = "reorder";
+    sku.lwVersion = 3;
+    EXPECT_EQ(sku.modelToJSONObject(), (nlohmann::json{{"code", "T1"}, {"title", "Tea"}, {"price", nullptr}}));
+
+    Sku plain = sku;  // the same values, without the compact form
+    EXPECT_EQ(plain.modelToJSONObject({"title", "price"}),
+              (nlohmann::json{{"code", "T1"}, {"internalNote", "reorder"}}))
+        << "the given names, not the class's list, are left out; lwVersion never appears";
+    EXPECT_EQ(sku.modelToJSONObject({"title"}), "T1") << "the class's own form for a left-out list";
+    EXPECT_EQ(sku.modelToJSONObject(std::vector<std::string>{}).size(), 4u) << "an empty list leaves out nothing";
+}
+
+struct ShopBase : LWHTTPModel {
+    std::optional<std::string> shopId, name;
+    static const LWModelFieldTable& table() {
+        static const LWModelFieldTable table =
+            LWModelFieldTable().field("shopId", &ShopBase::shopId).field("name", &ShopBase::name);
+        return table;
+    }
+    const LWModelFieldTable& fieldTable() const override { return table(); }
+};
+// Declares count and declares name again (as text shown on the sign).
+struct Storefront : ShopBase {
+    int64_t count = 0;
+    std::optional<std::string> signName;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table = LWModelFieldTable(&ShopBase::table())
+                                                   .field("count", &Storefront::count)
+                                                   .field("name", &Storefront::signName);
+        return table;
+    }
+};
+
+TEST(ModelAuthorHooks, PropertySnapshotHoldsOwnFieldsOfTheFirstCall) {
+    Storefront shop;
+    shop.shopId = "S1";
+    shop.count = 2;
+    const nlohmann::json first = shop.lw_property2Dic();
+    EXPECT_EQ(first, (nlohmann::json{{"count", 2}})) << "own fields only, values without one left out";
+
+    shop.signName = "North";
+    shop.count = 5;
+    EXPECT_EQ(shop.lw_property2Dic(), first) << "later calls answer the first snapshot";
+
+    Storefront copy = shop;
+    EXPECT_EQ(copy.lw_property2Dic(), (nlohmann::json{{"count", 5}, {"name", "North"}}))
+        << "a copy takes its own snapshot; a field declared again is the class's own";
+}
+
+// An account: a password may come from JSON but is never written to it; a
+// nickname is trimmed as it comes in and masked as it goes out.
+struct Account : LWHTTPModel {
+    std::optional<std::string> nickname, password;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table =
+            LWModelFieldTable().field("nickname", &Account::nickname).field("password", &Account::password);
+        return table;
+    }
+    bool shouldSetValueToJson(const nlohmann::json&, const std::string& key) const override {
+        return key != "password";
+    }
+    std::optional<nlohmann::json> customTransformedValueFromJson(const nlohmann::json& value,
+                                                                 const std::string& key) const override {
+        if (key != "nickname" || !value.is_string()) return std::nullopt;
+        std::string text = value.get<std::string>();
+        text.erase(0, text.find_first_not_of(' '));
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    }
+    std::optional<nlohmann::json> customTransformedValueToJson(const nlohmann::json& value,
+                                                               const std::string& key) const override {
+        if (key != "nickname" || !value.is_string()) return std::nullopt;
+        return value.get<std::string>().substr(0, 1) + "***";
+    }
+};
+
+TEST(ModelAuthorHooks, MappingHandlerAsksTheHooksOfItsDirection) {
+    Account account;
+    ASSERT_TRUE(account.modelSetWithDictionary({{"nickname", "  Ann  "}, {"password", "p4ss"}}));
+    EXPECT_EQ(account.nickname, "Ann");
+    EXPECT_EQ(account.password, "p4ss");
+    EXPECT_EQ(account.modelToJSONObject(), (nlohmann::json{{"nickname", "A***"}}));
+
+    const LWModelMappingHandler& handler = LWModelMappingHandler::sharedInstance();
+    EXPECT_EQ(&handler, &LWModelMappingHandler::sharedInstance());
+    EXPECT_FALSE(handler.shouldSetValue(account, LWModelMappingDirection::toJSON, "p4ss", "password"));
+    EXPECT_TRUE(handler.shouldSetValue(account, LWModelMappingDirection::fromJSON, "p4ss", "password"));
+    EXPECT_EQ(handler.transformedValue(account, LWModelMappingDirection::fromJSON, " Bo ", "nickname"), "Bo");
+    EXPECT_EQ(handler.transformedValue(account, LWModelMappingDirection::toJSON, "Bo", "nickname"), "B***");
+    EXPECT_FALSE(handler.transformedValue(account, LWModelMappingDirection::toJSON, "p4ss", "password"));
+}
+
+TEST(LWObjectHelperTest, ValueClassesAndTheirDescendantsAreBasic) {
+    objc::Class* number = objc::Class::named("NSNumber", objc::Class::named("NSValue", NSObject::class_()));
+    struct Case {
+        const char* record;
+        const objc::Class* cls;
+        bool basic;
+    } cases[] = {
+        {"NSString", NSStringClass(), true},
+        {"a subclass of NSString", objc::Class::named("NSMutableString", NSStringClass()), true},
+        {"a decimal number, two levels under NSValue", objc::Class::named("NSDecimalNumber", number), true},
+        {"an app's own list of rows",
+         objc::Class::named("LWTestRowList", objc::Class::named("NSArray", NSObject::class_())), true},
+        {"a model class", objc::Class::named("LWTestShopModel", NSObject::class_()), false},
+        {"the root class", NSObject::class_(), false},
+        {"no class", nullptr, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LWObjectHelper::isBasicNSClass(c.cls), c.basic) << c.record;
+
+    EXPECT_TRUE(LWObjectHelper::isBasicNSClass<std::optional<NSDecimalNumber>>());
+    EXPECT_TRUE(LWObjectHelper::isBasicNSClass<std::vector<std::shared_ptr<Shop>>>()) << "an array, whatever it holds";
+    EXPECT_FALSE(LWObjectHelper::isBasicNSClass<std::shared_ptr<Shop>>());
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ void LWHTTPModel::encodeWithCoder(NSCoder& coder) const {
 
 void LWHTTPModel::modelInitWithCoder(const NSCoder& coder) {
     if (coder.containsValueForKey("lwVersion")) lwVersion = coder.decodeIntegerForKey("lwVersion");
+    LWModelMappingFailure ignored;  // a value that does not fit is left out, as from JSON
     for (const LWModelField& field : fieldTable().fields())
-        if (coder.containsValueForKey(field.name)) field.write(*this, coder.decodeObjectForKey(field.name));
+        if (coder.containsValueForKey(field.name)) field.write(*this, coder.decodeObjectForKey(field.name), ignored);
 }
 
 NSErrorPtr LWHTTPModel::modelErrorWithException(const std::exception& exception) {
@@ -52,11 +53,12 @@ bool LWHTTPModel::validateCrashIfInvalid(NSErrorPtr* error, bool crashIfInvalid)
                       codingClassName().c_str());
             const nlohmann::json before = value;
             if (!validateValueForKey(value, field.name, error)) return false;
-            if (value != before && !field.write(*this, value)) {
-                NSErrorSet(error, NSError::errorWithDomain(LWHTTPModelErrorDomain, 1,
-                                                           {{NSLocalizedDescriptionKey,
-                                                             "the corrected value of " + field.name +
-                                                                 " does not fit the field"}}));
+            LWModelMappingFailure failure;
+            if (value != before && field.write(*this, value, failure) != LWModelFieldFit::fits) {
+                NSErrorSet(error, NSError::errorWithDomain(
+                                      LWHTTPModelErrorDomain, 1,
+                                      {{NSLocalizedDescriptionKey,
+                                        "the corrected value of " + field.name + " does not fit the field"}}));
                 return false;
             }
         } catch (const std::exception& exception) {

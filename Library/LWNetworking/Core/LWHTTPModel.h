@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSKeyedArchiver.h"
@@ -65,7 +66,7 @@ public:
     static NSErrorPtr modelErrorWithException(const std::exception& exception);
 
     // New models of a class from JSON: nullptr (and the error) when it is not
-    // a JSON object.
+    // a JSON object or holds a value a field cannot hold.
     template <class M>
     static std::shared_ptr<M> modelWithJSON(const std::string& text, NSErrorPtr* error = nullptr) {
         auto model = std::make_shared<M>();
@@ -76,7 +77,8 @@ public:
         auto model = std::make_shared<M>();
         return model->modelSetWithDictionary(dictionary, error) ? model : nullptr;
     }
-    // One model per object element, in order; other elements are skipped.
+    // One model per object element, in order; other elements, and objects
+    // that do not map, are skipped.
     template <class M>
     static std::vector<std::shared_ptr<M>> modelArrayWithClass(const nlohmann::json& array) {
         std::vector<std::shared_ptr<M>> models;
@@ -88,7 +90,7 @@ public:
     // The same from JSON text; nullopt when it is not a JSON array.
     template <class M>
     static std::optional<std::vector<std::shared_ptr<M>>> modelArrayWithClassJSON(const std::string& text) {
-        const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+        const nlohmann::json parsed = KVJSONParse(text);
         if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
         return modelArrayWithClass<M>(parsed);
     }
@@ -105,7 +107,7 @@ public:
     template <class M>
     static std::optional<std::map<std::string, std::shared_ptr<M>>> modelDictionaryWithClassJSON(
         const std::string& text) {
-        const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+        const nlohmann::json parsed = KVJSONParse(text);
         if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
         return modelDictionaryWithClass<M>(parsed);
     }

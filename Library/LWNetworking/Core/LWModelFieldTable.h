@@ -20,6 +20,17 @@
 // - std::optional of any of them: null when it has no value.
 // Byte data has no conversion and cannot be declared: data never takes part
 // in mapping, in either direction.
+//
+// Numbers are checked against the field before they are stored. A number
+// the field cannot hold exactly is not a misfit but a mapping error that
+// fails the whole mapping: an integer field refuses a fraction, a number
+// beyond -2^63..2^63-1 (1e300, 2^64) and NaN or infinity; a double, a
+// boolean or a date refuses NaN and infinity (JSON cannot carry them, so
+// such a value came from a broken source); a date refuses more than 1e13
+// seconds either side of 1970 (what the calendar can name); a decimal
+// refuses a number needing more digits or a larger power of ten than it
+// holds. Converting such a value quietly would store a different number,
+// and a plain cast of an out-of-range double is undefined behaviour.
 #pragma once
 
 #include <functional>
@@ -37,11 +48,29 @@
 
 class LWModelProtocol;
 
+// What writing one JSON value into a field came to.
+enum class LWModelFieldFit {
+    fits,    // the field holds the value
+    misfit,  // a value of another kind: skipped, the field keeps its own
+    failed,  // a value the field cannot hold (see above): the mapping fails
+};
+
+// Where and why a mapping failed.
+struct LWModelMappingFailure {
+    std::string keyPath;  // from the outermost model: "shop.id", "branches.2.id"
+    std::string reason;   // "out of range", "not a whole number", ...
+
+    // The failure as the model holding key sees it.
+    void within(const std::string& key) { keyPath = keyPath.empty() ? key : key + "." + keyPath; }
+};
+
 // One mapped field of a class.
 struct LWModelField {
+    using Write = std::function<LWModelFieldFit(LWModelProtocol&, const nlohmann::json&, LWModelMappingFailure&)>;
     std::string name;
-    std::function<nlohmann::json(const LWModelProtocol&)> read;          // null when the field has no value
-    std::function<bool(LWModelProtocol&, const nlohmann::json&)> write;  // false when the value does not fit
+    std::function<nlohmann::json(const LWModelProtocol&)> read;  // null when the field has no value
+    Write write;
+    bool declaredHere = true;  // false for a field the table took from its base's
 };
 
 // The field table of a class, built once per class.
@@ -49,7 +78,9 @@ class LWModelFieldTable {
 public:
     LWModelFieldTable() = default;
     explicit LWModelFieldTable(const LWModelFieldTable* base) {
-        if (base) fields_ = base->fields_;
+        if (!base) return;
+        fields_ = base->fields_;
+        for (LWModelField& field : fields_) field.declaredHere = false;
     }
     // Adds a field, replacing one of the same name (a subclass redeclaring it).
     void add(LWModelField field);
@@ -75,78 +106,73 @@ private:
 
 namespace lwmodel {
 
+using Fit = LWModelFieldFit;
+using Failure = LWModelMappingFailure;
+
+// Sets the reason and answers failed.
+inline Fit refuse(Failure& failure, const char* reason) {
+    failure.keyPath.clear();
+    failure.reason = reason;
+    return Fit::failed;
+}
+// A JSON number as a double; refuses NaN and infinity.
+Fit finiteNumber(const nlohmann::json& j, double& v, Failure& failure);
+
 template <class T>
 struct Convert;
 
 template <>
 struct Convert<std::string> {
     static nlohmann::json to(const std::string& v) { return v; }
-    static bool from(const nlohmann::json& j, std::string& v) {
-        if (!j.is_string()) return false;
+    static Fit from(const nlohmann::json& j, std::string& v, Failure&) {
+        if (!j.is_string()) return Fit::misfit;
         v = j.get<std::string>();
-        return true;
+        return Fit::fits;
     }
 };
 template <>
 struct Convert<bool> {
     static nlohmann::json to(bool v) { return v; }
-    static bool from(const nlohmann::json& j, bool& v) {
-        if (j.is_boolean())
-            v = j.get<bool>();
-        else if (j.is_number())
-            v = j.get<double>() != 0;
-        else
-            return false;
-        return true;
-    }
+    static Fit from(const nlohmann::json& j, bool& v, Failure& failure);
 };
 template <>
 struct Convert<int64_t> {
     static nlohmann::json to(int64_t v) { return v; }
-    static bool from(const nlohmann::json& j, int64_t& v) {
-        if (j.is_number_integer())
-            v = j.get<int64_t>();
-        else if (j.is_number_float())
-            v = static_cast<int64_t>(j.get<double>());
-        else
-            return false;
-        return true;
-    }
+    static Fit from(const nlohmann::json& j, int64_t& v, Failure& failure);
 };
 template <>
 struct Convert<double> {
     static nlohmann::json to(double v) { return v; }
-    static bool from(const nlohmann::json& j, double& v) {
-        if (!j.is_number()) return false;
-        v = j.get<double>();
-        return true;
+    static Fit from(const nlohmann::json& j, double& v, Failure& failure) {
+        if (!j.is_number()) return Fit::misfit;
+        return finiteNumber(j, v, failure);
     }
 };
 template <>
 struct Convert<NSDecimalNumber> {
     static nlohmann::json to(const NSDecimalNumber& v) { return v.stringValue(); }
-    static bool from(const nlohmann::json& j, NSDecimalNumber& v);
+    static Fit from(const nlohmann::json& j, NSDecimalNumber& v, Failure& failure);
 };
 template <>
 struct Convert<std::shared_ptr<NSURL>> {
     static nlohmann::json to(const std::shared_ptr<NSURL>& v) {
         return v ? nlohmann::json(v->absoluteString()) : nullptr;
     }
-    static bool from(const nlohmann::json& j, std::shared_ptr<NSURL>& v);
+    static Fit from(const nlohmann::json& j, std::shared_ptr<NSURL>& v, Failure& failure);
 };
 // An optional value through the converter of its value: null when it has none.
 template <class Inner, class T>
 struct ConvertOptional {
     static nlohmann::json to(const std::optional<T>& v) { return v ? Inner::to(*v) : nlohmann::json(); }
-    static bool from(const nlohmann::json& j, std::optional<T>& v) {
+    static Fit from(const nlohmann::json& j, std::optional<T>& v, Failure& failure) {
         if (j.is_null()) {
             v.reset();
-            return true;
+            return Fit::fits;
         }
         T value{};
-        if (!Inner::from(j, value)) return false;
-        v = std::move(value);
-        return true;
+        const Fit fit = Inner::from(j, value, failure);
+        if (fit == Fit::fits) v = std::move(value);
+        return fit;
     }
 };
 template <class T>
@@ -154,13 +180,9 @@ struct Convert<std::optional<T>> : ConvertOptional<Convert<T>, T> {};
 // Dates (seconds since 1970), for dateField.
 struct DateConvert {
     static std::string text(double date);
-    static std::optional<double> date(const nlohmann::json& j);
+    static Fit date(const nlohmann::json& j, double& v, Failure& failure);
     static nlohmann::json to(double v) { return text(v); }
-    static bool from(const nlohmann::json& j, double& v) {
-        auto date = DateConvert::date(j);
-        if (date) v = *date;
-        return date.has_value();
-    }
+    static Fit from(const nlohmann::json& j, double& v, Failure& failure) { return date(j, v, failure); }
 };
 template <class T>
 struct DateConverter;
@@ -175,7 +197,7 @@ template <class M>
 struct IsModelPointer<std::shared_ptr<M>> : std::is_base_of<LWModelProtocol, M> {};
 
 // A collection of values: each element converted on its own, the ones that
-// do not fit left out.
+// do not fit left out; one that fails fails the collection.
 template <class Collection, class T>
 struct ConvertElements {
     static nlohmann::json to(const Collection& v) {
@@ -186,16 +208,23 @@ struct ConvertElements {
         }
         return array;
     }
-    static bool from(const nlohmann::json& j, Collection& v) {
-        if (!j.is_array()) return false;
+    static Fit from(const nlohmann::json& j, Collection& v, Failure& failure) {
+        if (!j.is_array()) return Fit::misfit;
         Collection elements;
+        size_t index = 0;
         for (const auto& element : j) {
+            const size_t at = index++;
             if (element.is_null()) continue;
             T value{};
-            if (Convert<T>::from(element, value)) elements.insert(elements.end(), std::move(value));
+            const Fit fit = Convert<T>::from(element, value, failure);
+            if (fit == Fit::failed) {
+                failure.within(std::to_string(at));
+                return fit;
+            }
+            if (fit == Fit::fits) elements.insert(elements.end(), std::move(value));
         }
         v = std::move(elements);
-        return true;
+        return Fit::fits;
     }
 };
 template <class T>
@@ -208,16 +237,15 @@ template <class M>
 requires std::is_base_of_v<LWModelProtocol, M>
 struct Convert<std::shared_ptr<M>> {
     static nlohmann::json to(const std::shared_ptr<M>& v) { return v ? v->modelToJSONObject() : nlohmann::json(); }
-    static bool from(const nlohmann::json& j, std::shared_ptr<M>& v) {
+    static Fit from(const nlohmann::json& j, std::shared_ptr<M>& v, Failure& failure) {
         if (j.is_null()) {
             v.reset();
-            return true;
+            return Fit::fits;
         }
-        if (!j.is_object()) return false;
         auto child = std::make_shared<M>();
-        if (!child->modelSetWithDictionary(j)) return false;
-        v = std::move(child);
-        return true;
+        const Fit fit = child->fillFromDictionary(j, failure);
+        if (fit == Fit::fits) v = std::move(child);
+        return fit;
     }
 };
 
@@ -225,10 +253,9 @@ struct Convert<std::shared_ptr<M>> {
 
 template <class Converter, class M, class T>
 LWModelFieldTable& LWModelFieldTable::convertedField(const std::string& name, T M::*member) {
-    add({name,
-         [member](const LWModelProtocol& model) { return Converter::to(static_cast<const M&>(model).*member); },
-         [member](LWModelProtocol& model, const nlohmann::json& value) {
-             return Converter::from(value, static_cast<M&>(model).*member);
+    add({name, [member](const LWModelProtocol& model) { return Converter::to(static_cast<const M&>(model).*member); },
+         [member](LWModelProtocol& model, const nlohmann::json& value, LWModelMappingFailure& failure) {
+             return Converter::from(value, static_cast<M&>(model).*member, failure);
          }});
     return *this;
 }

@@ -1,6 +1,7 @@
 #include "LWNetworking/Network/PXObjectRequestOperation.h"
 
 #include "Dispatch/KVClock.h"
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "LWNetworking/Network/PXObjectRequestOperationLogger.h"
@@ -58,8 +59,10 @@ const nlohmann::json* atKeyPath(const nlohmann::json& root, const std::string& k
 NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
     PXMappingResult result;
     if (body && !body->empty()) {
-        result.json = nlohmann::json::parse(body->begin(), body->end(), nullptr, false);
-        if (result.json.is_discarded()) return mappingError(-1016, "the answer is not JSON");
+        bool tooDeep = false;
+        result.json = KVJSONParse(*body, kKVJSONMaxDepth, &tooDeep);
+        if (result.json.is_discarded())
+            return mappingError(-1016, tooDeep ? "the answer nests too deeply" : "the answer is not JSON");
     }
     WillMapDeserializedResponseBlock rewrite;
     {
@@ -79,8 +82,15 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
         found = true;
         NSErrorPtr error;
         if (node->is_array()) {
-            for (const auto& element : *node)
-                if (auto model = descriptor.mapper(element, nullptr)) result.array.push_back(model);
+            // Elements that give no model are skipped; an object holding a
+            // value its model cannot hold fails the answer.
+            for (const auto& element : *node) {
+                NSErrorPtr elementError;
+                if (auto model = descriptor.mapper(element, &elementError))
+                    result.array.push_back(model);
+                else if (elementError && element.is_object())
+                    return elementError;
+            }
         } else if (targetObject && descriptor.objectClass && descriptor.objectClass.isKindOf(*targetObject)) {
             if (!targetObject->modelSetWithDictionary(*node, &error))
                 return error ? error : mappingError(-1016, "the answer does not map");
