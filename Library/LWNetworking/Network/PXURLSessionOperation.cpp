@@ -201,15 +201,19 @@ void PXURLSessionOperation::sendWire(const NSURLRequest& wire, bool first) {
         task = session->uploadTaskWithStreamedRequest(wire, completion);
     else
         task = session->dataTaskWithRequest(wire, completion);
-    bool hold;
+    bool hold, cancelled;
     {
         std::lock_guard lock(lock_);
         dataTask_ = task;
         hold = paused_;  // a pause that came while the task was being made
         paused_ = false;
+        cancelled = isInitiativeCancel_;  // a cancel between the challenge and the retry
     }
     task->resume();
-    if (hold) task->suspend();
+    if (cancelled && !first)
+        task->cancel();
+    else if (hold)
+        task->suspend();
     if (first) postOnMain(httpRequestStartNotification(), self);
 }
 
