@@ -185,10 +185,15 @@ void PXURLSessionOperation::send() {
 
 void PXURLSessionOperation::sendWire(const NSURLRequest& wire, bool first) {
     auto self = self_as<PXURLSessionOperation>();
-    auto completion = [self, wire](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
-                                   const NSErrorPtr& error) {
-        if (!error)
-            if (auto retry = self->authenticatedRetry(wire, response)) {
+    // Only an operation with a credential may answer a challenge: only it
+    // keeps the request for a second transfer.
+    std::optional<NSURLRequest> kept;
+    if (first && credential_) kept = wire;
+    auto completion = [self, kept = std::move(kept)](const std::optional<NSData>& data,
+                                                     const std::shared_ptr<NSURLResponse>& response,
+                                                     const NSErrorPtr& error) {
+        if (!error && kept)
+            if (auto retry = self->authenticatedRetry(*kept, response)) {
                 self->sendWire(*retry, false);
                 return;
             }
