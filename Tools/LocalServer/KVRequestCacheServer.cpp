@@ -58,12 +58,31 @@ void install(KVLocalServer& server) {
             KVServerResponse notModified = KVServerResponse::text("", "");
             notModified.status = 304;
             notModified.headers.emplace_back("ETag", etag);
-            notModified.headers.emplace_back("Cache-Control", cacheControl);
+            if (state.value("notModifiedLifetime", true))
+                notModified.headers.emplace_back("Cache-Control", cacheControl);
             return notModified;
         }
         KVServerResponse response = body(request, count(server, request, conditional, true), 200, cacheControl);
         response.headers.emplace_back("ETag", etag);
         response.headers.emplace_back("Last-Modified", "Wed, 21 Oct 2026 07:28:00 GMT");
+        return response;
+    });
+    for (KVServerHost host : {KVServerHost::API, KVServerHost::H5})
+        server.route(host, "GET", kPrivatePath, [&server](const KVServerRequest& request) {
+            count(server, request, false, false);
+            if (!request.hasHeader("Authorization")) {
+                KVServerResponse challenge = KVServerResponse::json({{"error", "unauthorized"}}, 401);
+                challenge.headers.emplace_back("WWW-Authenticate", "Basic realm=\"lw\"");
+                return challenge;
+            }
+            return KVServerResponse::json({{"path", request.path}, {"authorization", request.header("Authorization")}});
+        });
+    server.route(KVServerHost::API, "GET", kRedirectPath, [&server](const KVServerRequest& request) {
+        count(server, request, false, false);
+        auto to = request.params.find("to");
+        KVServerResponse response = KVServerResponse::text("");
+        response.status = 302;
+        if (to != request.params.end()) response.headers.emplace_back("Location", to->second);
         return response;
     });
     server.route(KVServerHost::API, "GET", kNoStorePath, [&server](const KVServerRequest& request) {
@@ -167,6 +186,10 @@ void setVersion(KVLocalServer& server, int version) {
 
 void setMaxAge(KVLocalServer& server, int seconds) {
     server.updateState([&](nlohmann::json& all) { cacheState(all)["maxAge"] = seconds; });
+}
+
+void setNotModifiedLifetime(KVLocalServer& server, bool lifetime) {
+    server.updateState([&](nlohmann::json& all) { cacheState(all)["notModifiedLifetime"] = lifetime; });
 }
 
 int requestCount(const KVLocalServer& server, const std::string& path) {

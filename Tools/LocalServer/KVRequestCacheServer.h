@@ -5,7 +5,14 @@
 //   GET /lw/cache/item       ETag "\"v<version>\"", Last-Modified, and
 //                            Cache-Control "max-age=<maxAge>" (60 unless
 //                            set); a request whose If-None-Match names the
-//                            current ETag gets 304 with no body.
+//                            current ETag gets 304 with no body, with the
+//                            ETag and the same Cache-Control (none after
+//                            setNotModifiedLifetime(server, false)).
+//   GET /lw/cache/private    (API and H5 hosts) 401 with
+//                            "WWW-Authenticate: Basic realm=\"lw\"" to a
+//                            request without Authorization; with one,
+//                            {"path", "authorization"} (the field as sent).
+//   GET /lw/cache/redirect   302 to the URL in its "to" query field.
 //   GET /lw/cache/nostore    Cache-Control "no-store".
 //   GET /lw/cache/conflict   Cache-Control "no-store, max-age=600" (conflicting
 //                            headers: no-store wins).
@@ -52,6 +59,8 @@ inline constexpr const char* kEchoPath = "/lw/cache/echo";
 inline constexpr const char* kStatsPath = "/lw/cache/stats";
 inline constexpr const char* kUploadPath = "/lw/cache/upload";
 inline constexpr const char* kHeldPath = "/lw/cache/held";
+inline constexpr const char* kPrivatePath = "/lw/cache/private";
+inline constexpr const char* kRedirectPath = "/lw/cache/redirect";
 inline constexpr const char* kPagePrefix = "/lw/cache/page/";
 inline constexpr int kPageTotal = 7;
 
@@ -101,6 +110,8 @@ private:
 // Steering: the item's version (its ETag and body) and its max-age.
 void setVersion(KVLocalServer& server, int version);
 void setMaxAge(KVLocalServer& server, int seconds);
+// Whether the item's 304 carries its Cache-Control (a lifetime); true unless set.
+void setNotModifiedLifetime(KVLocalServer& server, bool lifetime);
 
 // Requests a path has received, and how many of them were conditional.
 int requestCount(const KVLocalServer& server, const std::string& path);

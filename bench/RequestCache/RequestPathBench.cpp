@@ -88,6 +88,14 @@ struct GoodsModel : LWHTTPModel {
 
 using PipelineGoodsRequest = kvbench::GoodsRequest;
 
+// Manager requests carry the same mock answer as the description's.
+struct MockAnswers : PXRequestProviderConfigDelegate {
+    LWURLRequestPtr customRequest(const LWURLRequestPtr& r) override {
+        r->lw_mockResponseString = R"({"path":"/lw/cache/item","version":1})";
+        return r;
+    }
+};
+
 class Bench {
 public:
     static Bench& shared() {
@@ -95,6 +103,7 @@ public:
         return *bench;
     }
     std::shared_ptr<PXObjectManager> manager;
+    std::shared_ptr<MockAnswers> mockAnswers = std::make_shared<MockAnswers>();
 
     // Starts one request with callbacks that note its end, and waits for it;
     // an answer the check refuses counts as a failure.
@@ -127,14 +136,10 @@ public:
     }
     void useMock(bool on) {
         mock = on;
-        manager->customRequest = nullptr;
+        manager->configDelegate.reset();
         if (on) {
             LWBaseRequest::enableMockTestInManager(manager);
-            // Manager requests carry the same mock answer as the description's.
-            manager->customRequest = [](const LWURLRequestPtr& r) {
-                r->lw_mockResponseString = R"({"path":"/lw/cache/item","version":1})";
-                return r;
-            };
+            manager->configDelegate = mockAnswers;
         } else {
             LWBaseRequest::disableMockTestInManager(manager);
             manager->unregisterRequestOperationClass("LWHTTPRequestOperation");

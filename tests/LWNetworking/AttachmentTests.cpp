@@ -88,6 +88,32 @@ TEST(CacheHeaders, CacheControlDirectives) {
         {"No-Store", 0, true, false},
         {"no-cache, max-age=60", 60, false, true},
         {"no-store, max-age=60", 60, true, false},  // conflicting: the policy lets no-store win
+        // delta-seconds are digits and nothing else: anything else is stale (0)
+        {"max-age=+nan", 0, false, false},
+        {"max-age=nan", 0, false, false},
+        {"max-age=+inf", 0, false, false},
+        {"max-age=inf", 0, false, false},
+        {"max-age=1e300", 0, false, false},
+        {"max-age=0x1F", 0, false, false},
+        {"max-age=-60", 0, false, false},
+        {"max-age=+60", 0, false, false},
+        {"max-age=60.5", 0, false, false},
+        {"max-age=60abc", 0, false, false},
+        {"max-age=", 0, false, false},
+        {"max-age=\"\"", 0, false, false},
+        {"max-age=\"-1\"", 0, false, false},
+        // too large to count is the longest lifetime, 2^31 seconds
+        {"max-age=2147483647", 2147483647, false, false},
+        {"max-age=2147483648", kLWDeltaSecondsMax, false, false},
+        {"max-age=99999999999999999999999999999999999999", kLWDeltaSecondsMax, false, false},
+        // the directive itself, read as a list of directives
+        {"max-age=\"120\"", 120, false, false},
+        {"extension=\"max-age=3600\", max-age=1", 1, false, false},
+        {"extension=\"a\\\"b, max-age=3600\", max-age=5", 5, false, false},
+        {"s-maxage=60", 0, false, false},
+        {"x-max-age=60", 0, false, false},
+        {"max-age=60, max-age=60", 0, false, false},  // repeated: stale
+        {"private,max-age=45", 45, false, false},
     };
     for (const Case& c : cases) {
         auto response = withCacheControl(c.header);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -46,6 +47,13 @@ TEST_F(CacheManagerTest, LifetimeOfStoredEntries) {
         {"bounded by maxCacheAge", 86400, 3600, 3600},
         {"maxCacheAge 0 is no bound", 86400, 0, 86400},
         {"shorter than the bound", 60, 3600, 60},
+        // What a caller or a header may ask for never makes an expiry that
+        // is not a finite whole second.
+        {"NaN counts as none", NAN, 604800, 604800},
+        {"infinity is held to the bound", INFINITY, 3600, 3600},
+        {"infinity without a bound is the longest lifetime", INFINITY, 0, kLWDeltaSecondsMax},
+        {"1e300 without a bound is the longest lifetime", 1e300, 0, kLWDeltaSecondsMax},
+        {"a NaN bound is no bound", 86400, NAN, 86400},
     };
     int i = 0;
     for (const Case& c : cases) {
@@ -56,6 +64,18 @@ TEST_F(CacheManagerTest, LifetimeOfStoredEntries) {
         auto stored = fromDisk(*r);
         ASSERT_TRUE(stored) << c.record;
         EXPECT_EQ(*stored->expireDate - *stored->createDate, c.expectedLifetime) << c.record;
+    }
+}
+
+TEST_F(CacheManagerTest, NegativeLifetimesStoreNothing) {
+    // Stored, an expiry before 1970 would read back from the database as
+    // no expiry at all: the answer would never expire.
+    for (double lifetime : {-60.0, -1e300, -static_cast<double>(INFINITY)}) {
+        auto r = request("negative", lifetime);
+        manager->storeCachedResponse(answer("negative", "x"), *r);
+        EXPECT_FALSE(r->lw_isCached()) << lifetime;
+        EXPECT_FALSE(manager->cachedResponseForRequest(*r)) << lifetime;
+        EXPECT_FALSE(fromDisk(*r)) << lifetime;
     }
 }
 
@@ -185,13 +205,26 @@ TEST_F(CacheManagerTest, ZeroCapacityNeverWipesAndSmallCapacityTrims) {
 }
 
 TEST_F(CacheManagerTest, SetCacheExpireTimeChangesTheStoredExpiry) {
-    auto r = request("feed");
-    manager->storeCachedResponse(answer("feed", "x"), *r);
-    manager->setCacheExpireTime(30, *r);
-    auto stored = fromDisk(*r);
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(*stored->expireDate, kStartTime + 30);
-    EXPECT_EQ(*manager->cachedResponseForRequest(*r)->expireDate, kStartTime + 30);
+    struct Case {
+        const char* record;
+        double seconds, maxCacheAge, expectedExpiry;
+    } cases[] = {
+        {"thirty seconds", 30, 604800, kStartTime + 30},
+        {"infinity is held to the bound", INFINITY, 604800, kStartTime + 604800},
+        {"infinity without a bound is the longest lifetime", INFINITY, 0, kStartTime + kLWDeltaSecondsMax},
+        {"NaN changes nothing", NAN, 604800, kStartTime + 604800},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        manager->maxCacheAge = c.maxCacheAge;
+        auto r = request("feed" + std::to_string(i++));
+        manager->storeCachedResponse(answer("feed", "x"), *r);
+        manager->setCacheExpireTime(c.seconds, *r);
+        auto stored = fromDisk(*r);
+        ASSERT_TRUE(stored) << c.record;
+        EXPECT_EQ(*stored->expireDate, c.expectedExpiry) << c.record;
+        EXPECT_EQ(*manager->cachedResponseForRequest(*r)->expireDate, c.expectedExpiry) << c.record;
+    }
 }
 
 TEST_F(CacheManagerTest, ManyThreadsNeverSeeAnotherRequestsAnswer) {

@@ -106,8 +106,12 @@ struct FakeOperation : LWCachePolicyContext {
     LWURLRequest& cacheRequest() override { return request; }
     std::shared_ptr<NSHTTPURLResponse> cacheResponse() const override { return response; }
     std::optional<NSData> cacheResponseData() const override { return data; }
+    void cacheRevalidatedResponse(const std::shared_ptr<NSCachedURLResponse>& cached) override {
+        revalidated = cached;
+    }
 
     LWURLRequest request;
+    std::shared_ptr<NSCachedURLResponse> revalidated;  // what a 304 handed over
     std::shared_ptr<NSHTTPURLResponse> response;
     std::optional<NSData> data;
 };

@@ -3,6 +3,7 @@
 // certificate, and the outcome of one object request.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -29,6 +30,15 @@ inline std::shared_ptr<PXObjectManager> pinnedManager(
     provider->securityPolicy = localServerPolicy();
     return PXObjectManager::create(provider);
 }
+
+// A configuration delegate that hands every built request to a block (the
+// manager holds it weakly: the test keeps it).
+struct BlockConfigDelegate : PXRequestProviderConfigDelegate {
+    std::function<LWURLRequestPtr(const LWURLRequestPtr&)> block;
+    LWURLRequestPtr customRequest(const LWURLRequestPtr& request) override {
+        return block ? block(request) : nullptr;
+    }
+};
 
 struct MappedOutcome {
     bool done = false;

@@ -8,6 +8,7 @@
 
 #include "ManagerTestSupport.h"
 #include "LWNetworking/Core/LWHTTPModel.h"
+#include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
 #include "LWNetworking/Network/LWBaseRequest+Signal.h"
 #include "LWNetworking/Network/LWBaseRequest.h"
@@ -36,11 +37,13 @@ protected:
     // ... and every request it builds is cached by the default policy.
     void cacheEveryRequest() {
         registerCacheAwareTransport();
-        manager_->customRequest = [](const LWURLRequestPtr& r) {
+        configDelegate_->block = [](const LWURLRequestPtr& r) {
             r->setLw_cachePolicy(1);
             return r;
         };
+        manager_->configDelegate = configDelegate_;
     }
+    std::shared_ptr<BlockConfigDelegate> configDelegate_ = std::make_shared<BlockConfigDelegate>();
     MappedOutcome send(const std::string& method, const std::string& path, const nlohmann::json& parameters) {
         MappedOutcome outcome;
         auto [success, failure] = outcomeCallbacks(outcome);
@@ -91,7 +94,7 @@ TEST_F(ObjectManagerTest, AnswerThatIsNotJsonIsAnError) {
     EXPECT_TRUE(outcome.error);
 }
 
-TEST_F(ObjectManagerTest, NewestAcceptingTransportCarriesTheRequest) {
+TEST_F(ObjectManagerTest, FirstRegisteredAcceptingTransportCarriesTheRequest) {
     std::vector<std::string> used;
     auto transport = [&](const std::string& name, bool accepts) {
         return PXHTTPOperationClass{name, [accepts](const LWURLRequest&) { return accepts; },
@@ -100,11 +103,14 @@ TEST_F(ObjectManagerTest, NewestAcceptingTransportCarriesTheRequest) {
                                         return PXHTTPRequestOperation::create(std::move(r), std::move(base));
                                     }};
     };
+    manager_->registerRequestOperationClass(transport("refuses", false));
     manager_->registerRequestOperationClass(transport("first", true));
     manager_->registerRequestOperationClass(transport("second", true));
-    manager_->registerRequestOperationClass(transport("refuses", false));
     EXPECT_TRUE(send("GET", KVRequestCache::kItemPath, nullptr).result);
-    EXPECT_EQ(used, std::vector<std::string>{"second"});
+    // Registered again, "first" is the newest: the older "second" carries.
+    manager_->registerRequestOperationClass(transport("first", true));
+    EXPECT_TRUE(send("GET", KVRequestCache::kItemPath, nullptr).result);
+    EXPECT_EQ(used, (std::vector<std::string>{"first", "second"}));
 }
 
 // Object request operation classes: each counts its runs' willFinish calls
@@ -152,15 +158,25 @@ TEST_F(ObjectManagerTest, RegisteredOperationClassRunsTheRequestsItTakes) {
         std::function<void()> change;
         const char* ranBy;
     } steps[] = {
-        {"a newer class that takes the request", [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<Second>("second")); }, "second"},
-        {"registered again: first again",
-         [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<First>("first")); }, "first"},
-        {"the newest refuses: skipped",
-         [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<RefusingOperation>("refusing")); },
-         "first"},
-        {"removed once: no second entry of it is left",
+        {"a newer class that takes the request: the first registered still runs it",
+         [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<Second>("second")); }, "first"},
+        {"registered again: first is the newest now",
+         [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<First>("first")); }, "second"},
+        {"removed once: no earlier entry of it is left",
          [&] { manager_->unregisterRequestOperationClass("first"); }, "second"},
-        {"all removed", [&] { manager_->unregisterRequestOperationClass("second"); }, "plain"},
+        {"an older class that refuses is skipped",
+         [&] {
+             manager_->unregisterRequestOperationClass("second");
+             manager_->registerRequestOperationClass(PXObjectOperationClass::of<RefusingOperation>("refusing"));
+             manager_->registerRequestOperationClass(PXObjectOperationClass::of<Second>("second"));
+         },
+         "second"},
+        {"all removed",
+         [&] {
+             manager_->unregisterRequestOperationClass("second");
+             manager_->unregisterRequestOperationClass("refusing");
+         },
+         "plain"},
     };
     for (const Step& step : steps) {
         step.change();
@@ -191,10 +207,11 @@ TEST_F(ObjectManagerTest, DeliveredOperationsAreReleased) {
     };
     auto useMock = [this] {
         LWBaseRequest::enableMockTestInManager(manager_);
-        manager_->customRequest = [](const LWURLRequestPtr& r) {
+        configDelegate_->block = [](const LWURLRequestPtr& r) {
             r->lw_mockResponseString = R"({"path":"/mocked","version":7})";
             return r;
         };
+        manager_->configDelegate = configDelegate_;
     };
     struct Case {
         const char* record;
@@ -423,12 +440,18 @@ TEST_F(BaseRequestTest, StartWithoutObjectManagerIsReported) {
 template <int Tag>
 struct FirstUseRequest : LWBaseRequest {
     std::string requestUrl() const override { return KVRequestCache::kItemPath; }
-    static PXResponseDescriptor responseDescriptor() {
+    static PXResponseDescriptor declaredDescriptor() {
         auto descriptor = PXResponseDescriptor::forModel<ItemAnswer>();
         descriptor.pathPrefix = "/lw/cache/item?" + std::to_string(Tag);  // tells the classes' descriptors apart
         return descriptor;
     }
-    std::vector<PXResponseDescriptor> responseDescriptors() const override { return {responseDescriptor()}; }
+    // As the class registers it: with the request's statusCodes.
+    static PXResponseDescriptor responseDescriptor() {
+        auto descriptor = declaredDescriptor();
+        descriptor.statusCodes = FirstUseRequest().statusCodes();
+        return descriptor;
+    }
+    std::vector<PXResponseDescriptor> responseDescriptors() const override { return {declaredDescriptor()}; }
     std::optional<PXRequestDescriptor> requestDescriptor() const override {
         return PXRequestDescriptor::forModel<ItemAnswer>("tag" + std::to_string(Tag));
     }
@@ -599,7 +622,7 @@ TEST_F(BaseRequestTest, PolicyClassServesItsIdOnceARequestRegisteredIt) {
     EXPECT_EQ(versionOf(defaultId), 1);
     EXPECT_EQ(LWCachePolicyManager::sharedInstance().policyWithId(1), builtInDefault);
     EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
-    LWCachePolicyManager::sharedInstance().removeCahcePolicyClass(canned);
+    LWCachePolicyManager::sharedInstance().removeCahcePolicyClass<CannedPolicy>();
 }
 
 // A request whose class sends through an object manager of its own.
@@ -807,6 +830,88 @@ TEST_F(SignalTest, OperationSequenceBatchAndConditional) {
     EXPECT_EQ(statsRequests(), 1);
     EXPECT_EQ(hits(KVRequestCache::kConflictPath), conflictBefore + 1);
     EXPECT_EQ(hits(KVRequestCache::kPartialPath), partialBefore);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ObjectManagerTest, CredentialGoesOnlyToTheBaseURLsOwnOriginOverHttps) {
+    const std::string apiHttps = server.baseURL(KVServerHost::API);
+    const std::string apiHttp = server.baseURL(KVServerHost::API, false);
+    const std::string otherPort = server.baseURL(KVServerHost::H5);  // the same loopback address, another port
+    const std::string basic = "Basic bWVtYmVyOnBhNTV3b3Jk";          // member:pa55word
+    struct Case {
+        const char* record;
+        std::string base, path;
+        nlohmann::json parameters;
+        bool answered;  // the challenge was answered with the credential
+    } cases[] = {
+        {"the base URL's own origin over HTTPS", apiHttps, KVRequestCache::kPrivatePath, nullptr, true},
+        {"another port of the same host", apiHttps, otherPort + KVRequestCache::kPrivatePath, nullptr, false},
+        {"redirected to another port", apiHttps, KVRequestCache::kRedirectPath,
+         {{"to", otherPort + KVRequestCache::kPrivatePath}}, false},
+        {"plain HTTP to the HTTPS base's host", apiHttps, apiHttp + KVRequestCache::kPrivatePath, nullptr, false},
+        {"a base URL over plain HTTP", apiHttp, KVRequestCache::kPrivatePath, nullptr, false},
+    };
+    std::vector<std::string> lines;
+    LWNAdditionalLogger::setBlock(
+        [&](int, const char*, int, const char*, const std::string& message) { lines.push_back(message); });
+    for (const Case& c : cases) {
+        server.clearRequests();
+        auto provider = PXRequestProvider::requestProviderWithBaseURL(NSURL::URLWithString(c.base));
+        provider->securityPolicy = localServerPolicy();
+        provider->defaultCredential = LWURLCredential{"member", "pa55word"};
+        auto own = PXObjectManager::create(provider);
+        own->addResponseDescriptor(PXResponseDescriptor::forModel<ItemAnswer>());
+        MappedOutcome outcome;
+        auto [success, failure] = outcomeCallbacks(outcome);
+        own->sendRequest("GET", c.path, c.parameters, success, failure);
+        wait(outcome);
+
+        EXPECT_EQ(static_cast<bool>(outcome.result), c.answered) << c.record;
+        std::vector<std::string> authorizations;
+        size_t challenged = 0;
+        for (const KVServerRequest& request : server.requests()) {
+            if (request.path != KVRequestCache::kPrivatePath) continue;
+            ++challenged;
+            authorizations.push_back(request.header("Authorization"));
+        }
+        // Never up front: the first request carries nothing; only the base
+        // origin's challenge is answered, once.
+        if (c.answered)
+            EXPECT_EQ(authorizations, (std::vector<std::string>{"", basic})) << c.record;
+        else
+            EXPECT_EQ(authorizations, std::vector<std::string>{""}) << c.record;
+        EXPECT_EQ(challenged, c.answered ? 2u : 1u) << c.record;
+    }
+    LWNAdditionalLogger::setBlock(nullptr);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("pa55word"), std::string::npos) << line;
+}
+
+TEST_F(ObjectManagerTest, ConfigDelegateReplacesBuiltRequestsUnlessItAnswersNone) {
+    auto delegate = std::make_shared<BlockConfigDelegate>();
+    manager_->configDelegate = delegate;
+    struct Case {
+        const char* record;
+        std::function<LWURLRequestPtr(const LWURLRequestPtr&)> block;
+        const char* header;
+    } cases[] = {
+        {"a request in its place", [](const LWURLRequestPtr& r) {
+             auto replaced = std::make_shared<LWURLRequest>(*r);
+             replaced->setValue("replaced", "X-Config");
+             return replaced;
+         }, "replaced"},
+        {"no request: the built one goes", [](const LWURLRequestPtr&) { return LWURLRequestPtr(); }, ""},
+    };
+    for (const Case& c : cases) {
+        delegate->block = c.block;
+        EXPECT_TRUE(send("GET", KVRequestCache::kItemPath, nullptr).result) << c.record;
+        EXPECT_EQ(server.requests().back().header("X-Config"), c.header) << c.record;
+    }
+    delegate.reset();  // held weakly: gone, nothing changes any more
+    EXPECT_TRUE(send("GET", KVRequestCache::kItemPath, nullptr).result);
+    EXPECT_FALSE(server.requests().back().hasHeader("X-Config"));
 }
 
 }  // namespace

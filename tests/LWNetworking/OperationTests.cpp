@@ -421,7 +421,7 @@ TEST_F(OperationTest, ResponseTextIsReadInTheAnswersCharacterSet) {
     }
 }
 
-TEST_F(OperationTest, WireCarriesTracingHeadersAndCredentialButLogsNoSecrets) {
+TEST_F(OperationTest, WireCarriesTracingHeadersButLogsNoSecrets) {
     auto& config = LWNetworkingConfig::sharedInstance();
     config.tribuneHttpHeaderTraceKey = "X-Trace";
     config.tribuneHttpHeaderSpanKey = "X-Span";
@@ -434,7 +434,6 @@ TEST_F(OperationTest, WireCarriesTracingHeadersAndCredentialButLogsNoSecrets) {
     r->tracingValues = {{"tb_traceID", "trace-1"}, {"tb_spanID", 7}, {"tb_flags", 1}};
     Outcome outcome;
     auto op = operation(r, outcome);
-    op->setCredential(LWURLCredential{"member", "pa55word"});
     op->start();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return outcome.done; }));
     manager->waitForPendingWrites();
@@ -451,12 +450,8 @@ TEST_F(OperationTest, WireCarriesTracingHeadersAndCredentialButLogsNoSecrets) {
     EXPECT_EQ(sent.header("X-Trace"), "trace-1");
     EXPECT_EQ(sent.header("X-Span"), "7");
     EXPECT_FALSE(sent.hasHeader("X-Flags")) << "flags that are not text are not sent";
-    EXPECT_EQ(sent.header("Authorization"), "Basic bWVtYmVyOnBhNTV3b3Jk");
     ASSERT_FALSE(lines.empty());
-    for (const std::string& line : lines) {
-        EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
-        EXPECT_EQ(line.find("pa55word"), std::string::npos) << line;
-    }
+    for (const std::string& line : lines) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
 }
 
 TEST_F(OperationTest, RequestTypeSelectsTheInnerOperation) {

@@ -454,3 +454,156 @@ TEST_F(RequestDescriptionTest, DefaultHeadersAndAuthorization) {
 }
 
 }  // namespace
+
+namespace {
+
+// How often the item endpoint was asked, asked with validators, and answered in full.
+struct ItemCounts {
+    int requests, conditional;
+};
+
+TEST_F(RequestDescriptionTest, RevalidatedAnswerArrivesAsTheStoredOneWithItsModel) {
+    const char* path = KVRequestCache::kItemPath;
+    auto counts = [&] { return ItemCounts{hits(path), KVRequestCache::conditionalCount(server)}; };
+    struct Step {
+        const char* record;
+        std::function<void()> before;
+        int served;           // the "served" count in the body the caller gets
+        bool fromCache;       // the body came from the cache
+        ItemCounts after;     // what reached the server so far
+    } steps[] = {
+        {"first answer, stored", [] {}, 1, false, {1, 0}},
+        {"stale: revalidated, the 304 hands over the stored answer", [] { KVClock::advance(61); }, 1, true, {2, 1}},
+        {"the 304's max-age made it fresh: asked without validators", [] {}, 2, false, {3, 1}},
+        {"stale again, a 304 without lifetime", [&] {
+             KVRequestCache::setNotModifiedLifetime(server, false);
+             KVClock::advance(61);
+         }, 2, true, {4, 2}},
+        {"still stale: revalidated again", [] {}, 2, true, {5, 3}},
+    };
+    for (const Step& step : steps) {
+        step.before();
+        auto request = std::make_shared<AutoRequest>();
+        request->cacheId = 3;
+        auto outcome = run(request);
+        manager->waitForPendingWrites();
+        ASSERT_TRUE(outcome.result) << step.record << ": "
+                                    << (outcome.error ? outcome.error->localizedDescription() : "");
+        auto item = outcome.result->firstObject<ItemAnswer>();
+        ASSERT_TRUE(item) << step.record << ": the model is mapped";
+        EXPECT_EQ(item->version, 1) << step.record;
+        EXPECT_EQ(outcome.result->json["served"], step.served) << step.record;
+        auto response = request->requestOperation()->HTTPRequestOperation()->response();
+        ASSERT_TRUE(response) << step.record;
+        EXPECT_EQ(response->statusCode(), 200) << step.record << ": never the bare 304";
+        EXPECT_EQ(request->isDataFromCache(), step.fromCache) << step.record;
+        const ItemCounts now = counts();
+        EXPECT_EQ(now.requests, step.after.requests) << step.record;
+        EXPECT_EQ(now.conditional, step.after.conditional) << step.record;
+    }
+}
+
+// A request that sends validators of its own: a 304 with nothing stored
+// behind it has no model to give.
+struct ConditionalRequest : PlainRequest {
+    std::map<std::string, std::string> requestHeaderFieldValueDictionary() const override {
+        return {{"If-None-Match", "\"v1\""}};
+    }
+};
+
+TEST_F(RequestDescriptionTest, NotModifiedWithNothingStoredIsAFailure) {
+    auto request = std::make_shared<ConditionalRequest>();
+    request->url = KVRequestCache::kItemPath;
+    EXPECT_TRUE(request->statusCodes().count(304));
+    auto outcome = run(request);
+    EXPECT_EQ(KVRequestCache::conditionalCount(server), 1);
+    EXPECT_FALSE(outcome.result) << "no success without a model";
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, PXMappingErrorNotFound);
+}
+
+// Records each step of its start, in order.
+struct SteppedRequest : PlainRequest {
+    bool decorated = false;
+    std::vector<std::string>* steps = nullptr;
+    bool needCustomRequest() const override { return decorated; }
+    std::string buildRequestFullPath() const override {
+        steps->push_back("path");
+        return PlainRequest::buildRequestFullPath() + "?from=steps";
+    }
+    PXObjectRequestOperationPtr buildRequestOperationWithManager(const std::shared_ptr<PXObjectManager>& manager,
+                                                                 NSErrorPtr* error) override {
+        steps->push_back("plain build");
+        return PlainRequest::buildRequestOperationWithManager(manager, error);
+    }
+    PXObjectRequestOperationPtr buildCustomRequestOperationWithManager(const std::shared_ptr<PXObjectManager>& manager,
+                                                                       NSErrorPtr* error) override {
+        steps->push_back("custom build");
+        return PlainRequest::buildCustomRequestOperationWithManager(manager, error);
+    }
+    LWURLRequestPtr customURLRequest(const LWURLRequestPtr& request,
+                                     const std::shared_ptr<PXObjectManager>& manager) override {
+        steps->push_back("decorate");
+        auto decoratedRequest = PlainRequest::customURLRequest(request, manager);
+        decoratedRequest->setValue("yes", "X-Decorated");
+        return decoratedRequest;
+    }
+    void configOperation(const PXObjectRequestOperationPtr& operation) override {
+        steps->push_back("config");
+        PlainRequest::configOperation(operation);
+    }
+    void handleSuccessfulResultWithRequest(const std::shared_ptr<LWBaseRequest>& request,
+                                           const PXObjectRequestOperationPtr& operation,
+                                           const PXMappingResult& result) override {
+        steps->push_back("success");
+        PlainRequest::handleSuccessfulResultWithRequest(request, operation, result);
+    }
+    void handleErrorWithRequest(const std::shared_ptr<LWBaseRequest>& request,
+                                const PXObjectRequestOperationPtr& operation, const NSErrorPtr& error) override {
+        steps->push_back("error");
+        PlainRequest::handleErrorWithRequest(request, operation, error);
+    }
+};
+
+TEST_F(RequestDescriptionTest, StartRunsItsOverridableStepsInOrder) {
+    struct Case {
+        bool decorated;
+        std::string path;
+        std::vector<std::string> steps;
+        const char* decoratedHeader;
+    } cases[] = {
+        {false, KVRequestCache::kItemPath, {"plain build", "path", "config", "success"}, ""},
+        {true, KVRequestCache::kItemPath, {"custom build", "path", "decorate", "config", "success"}, "yes"},
+        {true, "/lw/cache/missing", {"custom build", "path", "decorate", "config", "error"}, "yes"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> steps;
+        auto request = std::make_shared<SteppedRequest>();
+        request->url = c.path;
+        request->decorated = c.decorated;
+        request->steps = &steps;
+        auto outcome = run(request);
+        EXPECT_EQ(steps, c.steps) << c.path << (c.decorated ? " decorated" : " plain");
+        EXPECT_EQ(static_cast<bool>(outcome.result), c.steps.back() == "success") << "the caller hears the outcome";
+        const auto sent = server.requests().back();
+        EXPECT_EQ(sent.header("X-Decorated"), c.decoratedHeader);
+        EXPECT_EQ(sent.query, "from=steps");
+    }
+}
+
+TEST_F(RequestDescriptionTest, IsExecutingWhileTheAnswerIsUnderWay) {
+    KVRequestCache::HeldAnswer held(server);
+    auto request = std::make_shared<PlainRequest>();
+    request->url = KVRequestCache::kHeldPath;
+    EXPECT_FALSE(request->isExecuting()) << "not started";
+    DescribedOutcome outcome;
+    auto [success, failure] = outcomeCallbacks(outcome);
+    request->startWithManager(manager_, success, failure);
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return request->isExecuting(); }));
+    EXPECT_FALSE(outcome.done);
+    held.release();
+    wait(outcome);
+    EXPECT_FALSE(request->isExecuting()) << "finished";
+}
+
+}  // namespace

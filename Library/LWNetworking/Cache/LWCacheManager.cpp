@@ -1,5 +1,6 @@
 #include "LWNetworking/Cache/LWCacheManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -17,7 +18,7 @@ std::shared_ptr<LWCacheManager>& sharedSlot() {
     return *slot;
 }
 
-int64_t wholeSeconds(double date) { return static_cast<int64_t>(std::trunc(date)); }
+int64_t wholeSeconds(double date) { return lw_wholeSeconds(date); }
 
 }  // namespace
 
@@ -224,11 +225,22 @@ LWCachedResponsePtr LWCacheManager::responseFromStoreWithKey(const std::string& 
 
 // --- writes
 
-double LWCacheManager::expireTimeIntervalForRequest(const LWURLRequest& request) const {
-    double value = request.lw_cacheExpireTimeInterval();
-    if (static_cast<int64_t>(value) == 0) value = defaultExpireTime;
-    if (maxCacheAge != 0 && value > maxCacheAge) return maxCacheAge;
+double LWCacheManager::boundedLifetime(double requested, double defaultLifetime, double maxAge) {
+    // NaN is no lifetime at all; everything else is held within the longest
+    // lifetime there is, so an expiry date is always a finite whole second.
+    auto held = [](double seconds) {
+        if (std::isnan(seconds)) return 0.0;
+        return std::clamp(seconds, -kLWDeltaSecondsMax, kLWDeltaSecondsMax);
+    };
+    double value = held(requested);
+    if (std::trunc(value) == 0) value = held(defaultLifetime);
+    const double bound = held(maxAge);
+    if (bound != 0 && value > bound) return bound;
     return value;
+}
+
+double LWCacheManager::expireTimeIntervalForRequest(const LWURLRequest& request) const {
+    return boundedLifetime(request.lw_cacheExpireTimeInterval(), defaultExpireTime, maxCacheAge);
 }
 
 void LWCacheManager::storeCachedResponse(const LWCachedResponsePtr& response, LWURLRequest& request) {
@@ -239,7 +251,14 @@ void LWCacheManager::storeCachedResponse(const LWCachedResponsePtr& response, LW
     if (response->isDateInvalid()) return;
     if (!response->expireDate) {
         const double interval = expireTimeIntervalForRequest(request);
-        if (static_cast<int64_t>(interval) != 0) response->expireDate = *response->createDate + interval;
+        if (std::trunc(interval) != 0) response->expireDate = *response->createDate + interval;
+        // A negative lifetime makes an expiry at or before the creation:
+        // refused like any such record (stored, a date before 1970 would
+        // read back as no expiry at all).
+        if (response->isDateInvalid()) {
+            response->expireDate.reset();
+            return;
+        }
     }
     memorySet(key, response);
     request.setLw_isCached(true);
@@ -269,7 +288,7 @@ void LWCacheManager::setCacheExpireTime(double seconds, LWURLRequest& request) {
     if (!current) return;
     auto record = std::make_shared<LWCachedResponse>(*current);
     if (seconds > 0) {
-        const double bounded = (maxCacheAge != 0 && seconds > maxCacheAge) ? maxCacheAge : seconds;
+        const double bounded = boundedLifetime(seconds, defaultExpireTime, maxCacheAge);
         record->expireDate = record->createDate.value_or(LWHTTPDate::sharedInstance().now()) + bounded;
     }
     storeCachedResponse(record, request);

@@ -12,6 +12,9 @@
 // - a disk capacity of 0 means no bound (it never wipes the cache on a write);
 // - setCacheExpireTime:forRequest: gives the stored entry that lifetime from
 //   its creation (bounded by maxCacheAge);
+// - lifetimes are held within kLWDeltaSecondsMax (2^31 s) and NaN counts as
+//   none, so an expiry is always a finite date that converts to whole seconds;
+//   a negative lifetime (an expiry at or before the creation) stores nothing;
 // - a failed write is logged; the memory entry stays valid for this run;
 // - a row that cannot be read back is deleted and counts as a miss.
 #pragma once
@@ -52,6 +55,11 @@ public:
     LWCachedResponsePtr cachedResponseForRequest(LWURLRequest& request);
     void storeCachedResponse(const LWCachedResponsePtr& response, LWURLRequest& request);
     double expireTimeIntervalForRequest(const LWURLRequest& request) const;
+    // The lifetime a request gets: its own (whole seconds not 0), else the
+    // default, bounded by maxAge when that is not 0. NaN counts as none and
+    // every value is held within kLWDeltaSecondsMax either way, so what a
+    // request or a header asks for never makes an expiry that is not finite.
+    static double boundedLifetime(double requested, double defaultLifetime, double maxAge);
     void removeCachedResponseForRequest(LWURLRequest& request, Completion completion);
     void removeAllCachedResponsesOnCompletion(Completion completion);
     void removeCachedResponsesSinceDate(double date, Completion completion);

@@ -1,6 +1,8 @@
 #include "LWNetworking/Cache/LWCachePolicy.h"
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 #include <typeinfo>
 
 #include "LWNetworking/Cache/LWCacheManager.h"
@@ -22,6 +24,34 @@ LWCachedResponsePtr makeRecord(const std::shared_ptr<NSCachedURLResponse>& cache
     record->createDate = LWHTTPDate::sharedInstance().now();
     record->version = request.lw_responseVersion();
     return record;
+}
+
+// The stored answer with the header fields of the 304 that confirmed it put
+// over its own, except those that describe the 304's own message (its
+// length and framing) and hop-by-hop fields, which never belong to a stored
+// answer.
+std::shared_ptr<NSCachedURLResponse> withUpdatedHeaders(const NSCachedURLResponse& stored,
+                                                        const NSHTTPURLResponse& notModified) {
+    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(stored.response());
+    if (!http) return std::make_shared<NSCachedURLResponse>(stored);
+    static const std::set<std::string> kKept = {"content-length", "content-encoding", "transfer-encoding",
+                                                "connection", "keep-alive", "te", "trailer", "upgrade",
+                                                "proxy-connection", "content-range"};
+    auto lowered = [](std::string name) {
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return name;
+    };
+    std::set<std::string> replaced;
+    for (const auto& [name, value] : notModified.headerLines())
+        if (!kKept.count(lowered(name))) replaced.insert(lowered(name));
+    NSHTTPURLResponse::HeaderLines lines;
+    for (const auto& line : http->headerLines())
+        if (!replaced.count(lowered(line.first))) lines.push_back(line);
+    for (const auto& line : notModified.headerLines())
+        if (replaced.count(lowered(line.first))) lines.push_back(line);
+    auto merged = std::make_shared<NSHTTPURLResponse>(http->URL(), http->statusCode(), http->HTTPVersion(),
+                                                      std::move(lines));
+    return std::make_shared<NSCachedURLResponse>(std::move(merged), stored.data(), stored.storagePolicy());
 }
 
 }  // namespace
@@ -92,15 +122,22 @@ std::optional<NSData> LWCacheHTTTPProtocolPolicy::toCahceResponseForRequest(LWCa
     if (response->statusCode() == 304) {
         auto record = manager->cachedResponseForRequest(request);
         if (!record || !record->response) return std::nullopt;
-        // The server confirmed the entry: it is fresh again for the lifetime
-        // the 304 gives (or the request's), so the next request is served
-        // without asking again. The stored answer itself is kept.
-        auto renewed = std::make_shared<LWCachedResponse>(*record);
-        renewed->createDate = LWHTTPDate::sharedInstance().now();
-        renewed->expireDate.reset();
-        if (const double age = maxAge(*response); age > 0) request.setLw_cacheExpireTimeInterval(age);
-        manager->storeCachedResponse(renewed, request);
-        return record->response->data();
+        auto confirmed = withUpdatedHeaders(*record->response, *response);
+        if (const double age = maxAge(*response); age > 0) {
+            // The 304 gives the entry a new lifetime: it starts now, with the
+            // header fields the 304 brought (validators it did not resend
+            // stay as stored).
+            auto renewed = std::make_shared<LWCachedResponse>(*record);
+            renewed->response = confirmed;
+            renewed->createDate = LWHTTPDate::sharedInstance().now();
+            renewed->expireDate.reset();
+            request.setLw_cacheExpireTimeInterval(age);
+            manager->storeCachedResponse(renewed, request);
+        }
+        // Without a lifetime nothing is stored: the entry keeps its times
+        // and stays stale, so the next request revalidates it again.
+        operation.cacheRevalidatedResponse(confirmed);
+        return confirmed->data();
     }
     auto cached = makeCached(operation);
     if (!cached || response->statusCode() != 200) return std::nullopt;
@@ -147,9 +184,11 @@ void LWCachePolicyManager::removeCachePolicy(uint64_t policyId) {
     std::erase_if(registrations_, [&](const auto& r) { return r.cachePolicyId == policyId; });
 }
 
-void LWCachePolicyManager::removeCahcePolicyClass(const LWCachePolicyPtr& policy) {
+void LWCachePolicyManager::removeCahcePolicyClass(std::type_index policyClass) {
     std::lock_guard lock(mutex_);
-    std::erase_if(registrations_, [&](const auto& r) { return r.cachePolicyClass == policy; });
+    std::erase_if(registrations_, [&](const auto& r) {
+        return r.cachePolicyClass && std::type_index(typeid(*r.cachePolicyClass)) == policyClass;
+    });
 }
 
 LWCachePolicyPtr LWCachePolicyManager::policyWithId(uint64_t policyId) const {

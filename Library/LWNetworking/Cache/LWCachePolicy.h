@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "LWNetworking/Cache/LWCachedResponse.h"
@@ -32,6 +34,9 @@ public:
     virtual LWURLRequest& cacheRequest() = 0;
     virtual std::shared_ptr<NSHTTPURLResponse> cacheResponse() const = 0;
     virtual std::optional<NSData> cacheResponseData() const = 0;
+    // A 304 confirmed this stored answer: the operation hands it to its
+    // caller in place of the 304 (its status, headers and body).
+    virtual void cacheRevalidatedResponse(const std::shared_ptr<NSCachedURLResponse>&) {}
 };
 
 class LWCachePolicyProtocol {
@@ -69,8 +74,11 @@ class LWWriteOnlyCachePolicy : public LWCachePolicy {};
 
 // Id 3: follows the answer's HTTP caching headers. Always asks the network;
 // a stale entry is revalidated (If-None-Match / If-Modified-Since) and a 304
-// takes the body from the cache and renews the entry's times (its new
-// lifetime from the 304's own max-age, else the request's); a fresh entry is
+// hands the caller the stored answer (its status, headers and body, so it
+// maps as the original did). The entry keeps its validators; a 304 that
+// gives a lifetime (max-age) starts the entry afresh for that long, its
+// header fields updated from the 304's; one that gives none leaves the entry
+// as it was, stale, so the next request revalidates again. A fresh entry is
 // served only when the network fails. "no-store" wins over any max-age.
 class LWCacheHTTTPProtocolPolicy : public LWCachePolicy {
 public:
@@ -97,7 +105,12 @@ public:
     void addKnownCachePolicyClasses();
     void registeCachePolicyWithPolicyId(uint64_t policyId, LWCachePolicyPtr policy);
     void removeCachePolicy(uint64_t policyId);
-    void removeCahcePolicyClass(const LWCachePolicyPtr& policy);
+    // Removes every registration whose policy is of that class (exactly).
+    void removeCahcePolicyClass(std::type_index policyClass);
+    template <class Policy>
+    void removeCahcePolicyClass() {
+        removeCahcePolicyClass(std::type_index(typeid(Policy)));
+    }
     LWCachePolicyPtr policyWithId(uint64_t policyId) const;
     LWCachePolicyPtr cachePolicyClassForRequest(LWCachePolicyContext& operation) const;
     // The registrations, oldest first (a copy).

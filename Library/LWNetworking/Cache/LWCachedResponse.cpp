@@ -17,9 +17,7 @@ namespace {
 // another format is recognised as unreadable instead of misread.
 constexpr int kArchiveFormat = 1;
 
-int64_t wholeSeconds(const std::optional<double>& date) {
-    return date ? static_cast<int64_t>(std::trunc(*date)) : 0;
-}
+int64_t wholeSeconds(const std::optional<double>& date) { return date ? lw_wholeSeconds(*date) : 0; }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "LWNetworking/Cache/NSURLRequest+LWCache.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -128,25 +129,82 @@ std::string lastModified(const NSHTTPURLResponse& response) {
     return response.valueForHTTPHeaderField("Last-Modified").value_or("");
 }
 
+namespace {
+
+bool isOWS(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::optional<double> lw_deltaSeconds(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    double seconds = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        // Past the largest lifetime every further digit only makes it longer.
+        if (seconds < kLWDeltaSecondsMax) seconds = seconds * 10 + (c - '0');
+    }
+    return std::min(seconds, kLWDeltaSecondsMax);
+}
+
+double lw_cacheControlMaxAge(std::string_view header) {
+    std::optional<double> found;
+    bool seen = false;
+    size_t at = 0;
+    const size_t n = header.size();
+    while (at < n) {
+        // One directive: a name, optionally "=" and a token or a quoted string.
+        while (at < n && (isOWS(header[at]) || header[at] == ',')) ++at;
+        const size_t nameStart = at;
+        while (at < n && header[at] != '=' && header[at] != ',' && !isOWS(header[at])) ++at;
+        std::string name = lower(std::string(header.substr(nameStart, at - nameStart)));
+        while (at < n && isOWS(header[at])) ++at;
+        std::optional<std::string> value;
+        bool malformed = false;
+        if (at < n && header[at] == '=') {
+            ++at;
+            while (at < n && isOWS(header[at])) ++at;
+            std::string text;
+            if (at < n && header[at] == '"') {
+                ++at;
+                bool closed = false;
+                while (at < n) {
+                    const char c = header[at++];
+                    if (c == '"') {
+                        closed = true;
+                        break;
+                    }
+                    if (c == '\\' && at < n) {
+                        text += header[at++];
+                        continue;
+                    }
+                    text += c;
+                }
+                malformed = !closed;
+            } else {
+                while (at < n && header[at] != ',' && !isOWS(header[at])) text += header[at++];
+            }
+            value = std::move(text);
+        }
+        // Anything after the value up to the next comma makes the directive unreadable.
+        while (at < n && isOWS(header[at])) ++at;
+        if (at < n && header[at] != ',') {
+            malformed = true;
+            bool quoted = false;
+            while (at < n && (quoted || header[at] != ',')) {
+                if (header[at] == '"') quoted = !quoted;
+                else if (quoted && header[at] == '\\') ++at;
+                ++at;
+            }
+        }
+        if (name != "max-age") continue;
+        if (seen) return 0;  // a second max-age: which one holds is unknown, so the answer is stale
+        seen = true;
+        if (!malformed && value) found = lw_deltaSeconds(*value);
+    }
+    return found.value_or(0);
+}
+
 double maxAge(const NSHTTPURLResponse& response) {
     const auto value = cacheControlStr(response);
-    if (!value) return 0;
-    const std::string text = lower(*value);
-    size_t at = text.find("max-age");
-    if (at == std::string::npos) return 0;
-    at += 7;
-    auto skipSpace = [&] {
-        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
-    };
-    skipSpace();
-    if (at < text.size() && text[at] == '=') ++at;
-    skipSpace();
-    if (at >= text.size() || !(std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == '-' ||
-                               text[at] == '+' || text[at] == '.'))
-        return 0;
-    const char* begin = text.c_str() + at;
-    char* end = nullptr;
-    const double seconds = std::strtod(begin, &end);
-    if (end == begin) return 0;
-    return seconds;
+    return value ? lw_cacheControlMaxAge(*value) : 0;
 }

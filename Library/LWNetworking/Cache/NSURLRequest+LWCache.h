@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -99,4 +100,18 @@ bool hasNoStoreCacheDirective(const NSHTTPURLResponse& response);
 bool hasNoCacheCacheDirective(const NSHTTPURLResponse& response);
 std::string etagStr(const NSHTTPURLResponse& response);
 std::string lastModified(const NSHTTPURLResponse& response);
+
+// Lifetimes from cache headers are delta-seconds: digits only, nothing else
+// ("+5", "-5", "1e3", "0x10", "nan", "inf" and "5.5" are not numbers here).
+// A value past what the cache counts in is the longest lifetime there is,
+// 2^31 seconds (some 68 years), so no lifetime is ever NaN, infinite or
+// negative and every one converts to whole seconds safely.
+inline constexpr double kLWDeltaSecondsMax = 2147483648.0;
+std::optional<double> lw_deltaSeconds(std::string_view text);
+// The max-age of a Cache-Control value, in seconds; 0 (stale) when there is
+// none, when its value is not delta-seconds (token or quoted string), and
+// when the directive appears more than once. Directive names are matched
+// whole and without regard to case, white space around "=" is allowed, and
+// text inside another directive's quoted value is never read as a directive.
+double lw_cacheControlMaxAge(std::string_view header);
 double maxAge(const NSHTTPURLResponse& response);

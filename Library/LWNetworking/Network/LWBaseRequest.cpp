@@ -124,88 +124,149 @@ std::optional<std::string> LWBaseRequest::mockJsonFilePath() const {
     return NSBundle::mainBundle()->pathForResource(method + path, "json");
 }
 
-void LWBaseRequest::decorate(LWURLRequest& request, const std::shared_ptr<PXObjectManager>& manager) {
+std::set<long> LWBaseRequest::statusCodes() const {
+    static const std::set<long> kCodes = [] {
+        std::set<long> codes;
+        for (long status = 200; status < 300; ++status) codes.insert(codes.end(), status);
+        codes.insert(304);
+        return codes;
+    }();
+    return kCodes;
+}
+
+std::vector<PXResponseDescriptor> LWBaseRequest::describedResponseDescriptors() const {
+    auto descriptors = responseDescriptors();
+    if (descriptors.empty()) return descriptors;
+    const std::set<long> codes = statusCodes();
+    for (auto& descriptor : descriptors)
+        if (descriptor.statusCodes.empty()) descriptor.statusCodes = codes;
+    return descriptors;
+}
+
+bool LWBaseRequest::isExecuting() const { return requestOperation_ && requestOperation_->isExecuting(); }
+
+void LWBaseRequest::applyDeclaredFields(LWURLRequest& request) const {
     const double timeout = requestTimeoutInterval();
     if (timeout != 0 && timeout != 60) request.setTimeoutInterval(timeout);
     for (const auto& [field, value] : requestHeaderFieldValueDictionary()) request.setValue(value, field);
-    if (!needCustomRequest()) return;
+}
+
+LWURLRequestPtr LWBaseRequest::customURLRequest(const LWURLRequestPtr& request,
+                                                const std::shared_ptr<PXObjectManager>& manager) {
+    if (!request) return nullptr;
+    applyDeclaredFields(*request);
     if (enableCache()) {
-        request.setLw_cachePolicy(cacheId);
-        request.setLw_responseVersion(cacheVersion());
-        request.setLw_cacheExpireTimeInterval(cacheExpireTimeInterval());
-        request.setLw_cacheKey(cacheKeyWithManager(manager));
+        request->setLw_cachePolicy(cacheId);
+        request->setLw_responseVersion(cacheVersion());
+        request->setLw_cacheExpireTimeInterval(cacheExpireTimeInterval());
+        request->setLw_cacheKey(cacheKeyWithManager(manager));
     }
-    request.px_requestTypeName = requestType();
-    if (request.lw_cachePolicy() >= 2)
+    request->px_requestTypeName = requestType();
+    if (request->lw_cachePolicy() >= 2)
         if (auto policy = cachePolicyClass())
-            LWCachePolicyManager::sharedInstance().registeCachePolicyWithPolicyId(request.lw_cachePolicy(), policy);
+            LWCachePolicyManager::sharedInstance().registeCachePolicyWithPolicyId(request->lw_cachePolicy(), policy);
     if (enableMock) {
-        request.lw_mockResponseObject = mockResponseObject;
-        request.lw_mockResponseData = mockResponseData;
-        request.lw_mockResponseString = mockResponseString;
-        request.lw_mockError = mockError;
-        request.lw_mockResponse = mockResponse;
-        request.lw_mockBlock = mockBlock;
-        request.lw_mockJsonFilePath = mockJsonFilePath();
+        request->lw_mockResponseObject = mockResponseObject;
+        request->lw_mockResponseData = mockResponseData;
+        request->lw_mockResponseString = mockResponseString;
+        request->lw_mockError = mockError;
+        request->lw_mockResponse = mockResponse;
+        request->lw_mockBlock = mockBlock;
+        request->lw_mockJsonFilePath = mockJsonFilePath();
     }
-    customRequest(request);
+    customRequest(*request);
+    return request;
+}
+
+LWURLRequestPtr LWBaseRequest::buildURLRequest(const std::shared_ptr<PXObjectManager>& manager,
+                                               NSErrorPtr* error) const {
+    auto bodyBlock = constructingBodyBlock();
+    return bodyBlock ? manager->multipartFormRequestWithMethod(requestMethod(), buildRequestFullPath(),
+                                                               requestParams(), bodyBlock, error)
+                     : manager->requestWithMethod(requestMethod(), buildRequestFullPath(), requestParams(), error);
+}
+
+PXObjectRequestOperationPtr LWBaseRequest::operationWithRequest(const LWURLRequestPtr& request,
+                                                                const std::shared_ptr<PXObjectManager>& manager) const {
+    auto descriptors = describedResponseDescriptors();
+    if (descriptors.empty()) descriptors = manager->responseDescriptors();
+    return manager->objectRequestOperationWithRequest(request, std::move(descriptors), nullptr, nullptr);
+}
+
+PXObjectRequestOperationPtr LWBaseRequest::buildRequestOperationWithManager(
+    const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error) {
+    if (!manager) return nullptr;
+    auto request = buildURLRequest(manager, error);
+    if (!request) return nullptr;
+    applyDeclaredFields(*request);
+    return operationWithRequest(request, manager);
+}
+
+PXObjectRequestOperationPtr LWBaseRequest::buildCustomRequestOperationWithManager(
+    const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error) {
+    if (!manager) return nullptr;
+    auto request = customURLRequest(buildURLRequest(manager, error), manager);
+    if (!request) return nullptr;
+    return operationWithRequest(request, manager);
+}
+
+void LWBaseRequest::configOperation(const PXObjectRequestOperationPtr& operation) {
+    if (!operation) return;
+    auto self = shared_from_this();
+    operation->setCompletionBlockWithSuccess(
+        [self](const PXObjectRequestOperationPtr& op, const PXMappingResult& result) {
+            self->handleSuccessfulResultWithRequest(self, op, result);
+        },
+        [self](const PXObjectRequestOperationPtr& op, const NSErrorPtr& failure) {
+            self->handleErrorWithRequest(self, op, failure);
+        });
+    if (auto valid = validResultBlock()) operation->validResultBlock = valid;
+    LWNetworkingConfig::sharedInstance().lw_configTraceDataWithOriginalReqeust(
+        *operation->HTTPRequestOperation()->request(), {});
+    requestOperation_ = operation;
 }
 
 void LWBaseRequest::startWithManager(std::shared_ptr<PXObjectManager> manager) {
     registerClassOnFirstUse();
     if (!manager) manager = defaultObjectManager();
     auto self = shared_from_this();
-    if (!manager) {
-        report(nullptr, std::nullopt,
-               NSError::errorWithDomain(LWNetworkingErrorDomain, LWRequestErrorNoObjectManager,
-                                        {{NSLocalizedDescriptionKey, "no object manager to send the request"}}));
-        return;
-    }
     NSErrorPtr error;
-    auto bodyBlock = constructingBodyBlock();
-    auto request = bodyBlock ? manager->multipartFormRequestWithMethod(requestMethod(), buildRequestFullPath(),
-                                                                       requestParams(), bodyBlock, &error)
-                             : manager->requestWithMethod(requestMethod(), buildRequestFullPath(), requestParams(),
-                                                          &error);
-    if (!request) {
-        report(nullptr, std::nullopt, error);
+    PXObjectRequestOperationPtr operation;
+    if (!manager)
+        error = NSError::errorWithDomain(LWNetworkingErrorDomain, LWRequestErrorNoObjectManager,
+                                         {{NSLocalizedDescriptionKey, "no object manager to send the request"}});
+    else
+        operation = needCustomRequest() ? buildCustomRequestOperationWithManager(manager, &error)
+                                        : buildRequestOperationWithManager(manager, &error);
+    if (!operation) {
+        // Nothing is sent; the outcome still comes later, as a sent one would.
+        dispatch_async(dispatch_get_main_queue(),
+                       [self, error] { self->handleErrorWithRequest(self, nullptr, error); });
         return;
     }
-    decorate(*request, manager);
-    auto descriptors = responseDescriptors();
-    if (descriptors.empty()) descriptors = manager->responseDescriptors();
-    auto operation = manager->objectRequestOperationWithRequest(
-        request, std::move(descriptors),
-        [self](const PXObjectRequestOperationPtr& op, const PXMappingResult& result) { self->report(op, result, nullptr); },
-        [self](const PXObjectRequestOperationPtr& op, const NSErrorPtr& failure) {
-            self->report(op, std::nullopt, failure);
-        });
-    if (auto valid = validResultBlock()) operation->validResultBlock = valid;
-    LWNetworkingConfig::sharedInstance().lw_configTraceDataWithOriginalReqeust(*request, {});
-    requestOperation_ = operation;
+    configOperation(operation);
     manager->enqueueObjectRequestOperation(operation);
 }
 
-void LWBaseRequest::report(const PXObjectRequestOperationPtr& operation, const std::optional<PXMappingResult>& result,
-                           const NSErrorPtr& error) {
-    auto self = shared_from_this();
-    auto deliver = [self, operation, result, error] {
-        auto delegate = self->requestDelegate.lock();
-        auto success = std::move(self->successCompletionBlock_);
-        auto failure = std::move(self->failureCompletionBlock_);
-        self->clearCompletionBlock();
-        if (error) {
-            if (delegate) delegate->lwRequestFailed(*self);
-            if (failure) failure(operation, error);
-        } else {
-            if (delegate) delegate->lwRequestFinished(*self);
-            if (success) success(operation, *result);
-        }
-    };
-    if (operation)
-        deliver();  // already on the operation's callback queue
-    else
-        dispatch_async(dispatch_get_main_queue(), deliver);
+void LWBaseRequest::handleSuccessfulResultWithRequest(const std::shared_ptr<LWBaseRequest>& request,
+                                                      const PXObjectRequestOperationPtr& operation,
+                                                      const PXMappingResult& result) {
+    if (!request) return;
+    auto delegate = request->requestDelegate.lock();
+    auto success = std::move(request->successCompletionBlock_);
+    request->clearCompletionBlock();
+    if (delegate) delegate->lwRequestFinished(*request);
+    if (success) success(operation, result);
+}
+
+void LWBaseRequest::handleErrorWithRequest(const std::shared_ptr<LWBaseRequest>& request,
+                                           const PXObjectRequestOperationPtr& operation, const NSErrorPtr& error) {
+    if (!request) return;
+    auto delegate = request->requestDelegate.lock();
+    auto failure = std::move(request->failureCompletionBlock_);
+    request->clearCompletionBlock();
+    if (delegate) delegate->lwRequestFailed(*request);
+    if (failure) failure(operation, error);
 }
 
 void LWBaseRequest::enableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager) {
@@ -232,7 +293,7 @@ void LWBaseRequest::cancelAllRequests() const {
 
 void LWBaseRequest::registerInMananger(const std::shared_ptr<PXObjectManager>& manager) const {
     if (!manager) return;
-    manager->addResponseDescriptorsFromArray(responseDescriptors());
+    manager->addResponseDescriptorsFromArray(describedResponseDescriptors());
     if (auto descriptor = requestDescriptor()) manager->addRequestDescriptor(std::move(*descriptor));
 }
 
@@ -246,5 +307,5 @@ void LWBaseRequest::registerClassOnFirstUse() const {
     auto manager = PXObjectManager::sharedManager();
     if (!manager) return;
     if (auto descriptor = requestDescriptor()) manager->addRequestDescriptor(std::move(*descriptor));
-    manager->addResponseDescriptorsFromArray(responseDescriptors());
+    manager->addResponseDescriptorsFromArray(describedResponseDescriptors());
 }

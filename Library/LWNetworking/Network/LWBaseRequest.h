@@ -14,8 +14,8 @@
 // enableMock, the mock fields, lwVersion, ...) are never mapped, even when a
 // subclass's table names them.
 //
-// Beyond the plain design: a start without an object manager reports an
-// error instead of doing nothing; a custom cache key (customCacheKey) is the
+// Beyond the plain design: a start without an object manager (or whose URL
+// request cannot be built) reports an error instead of doing nothing; a custom cache key (customCacheKey) is the
 // key the cache files the answer under; extra query parameters are
 // percent-encoded; the timeout and header fields a request declares, and its
 // multipart body, go out on every start (not only on the decorated one);
@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,10 @@ public:
     virtual bool canFreeze() const { return false; }
     virtual double freezeExpireTimeInterval() const { return 0; }
     virtual std::optional<std::string> freezeSensitiveData() const { return std::nullopt; }
+    // The statuses the request's response descriptors map: 200-299 and 304
+    // (a 304 that revalidated a stored answer arrives as that answer). A
+    // descriptor that names no statuses of its own takes these.
+    virtual std::set<long> statusCodes() const;
     // The decorated start (cache, request type, mock fields, customRequest):
     // with a cache id, a request type, canFreeze or mock on.
     virtual bool needCustomRequest() const;
@@ -111,6 +116,8 @@ public:
     void setCompletionBlockWithSuccess(Success success, Failure failure);
     void clearCompletionBlock();
     void cancel();
+    // The operation of the latest start is running.
+    bool isExecuting() const;
     const PXObjectRequestOperationPtr& requestOperation() const { return requestOperation_; }
     std::optional<PXMappingResult> requestResult() const;
     bool isDataFromCache() const;
@@ -126,7 +133,36 @@ public:
     // The stored mock path, else (with mock on) the bundle's "<method><path>.json"
     // resource with "/" as "_" ("get_item_list" for GET /item/list).
     std::optional<std::string> mockJsonFilePath() const;
-    std::string buildRequestFullPath() const;
+    // requestFullPath with urlQueryParams as its (further) query.
+    virtual std::string buildRequestFullPath() const;
+
+    // --- the steps of a start, each overridable. startWithManager: the
+    // manager (given, else defaultObjectManager), the operation from
+    // buildCustomRequestOperationWithManager when needCustomRequest, else
+    // from buildRequestOperationWithManager, then configOperation, then the
+    // manager's queue. A build step that answers no operation sets the error
+    // the request then reports.
+    virtual PXObjectRequestOperationPtr buildRequestOperationWithManager(
+        const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error = nullptr);
+    virtual PXObjectRequestOperationPtr buildCustomRequestOperationWithManager(
+        const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error = nullptr);
+    // Decorates the URL request the manager built (timeout, header fields,
+    // cache settings, request type, policy class, mock fields, then
+    // customRequest) and answers it; nullptr for no request.
+    virtual LWURLRequestPtr customURLRequest(const LWURLRequestPtr& request,
+                                             const std::shared_ptr<PXObjectManager>& manager);
+    // Installs the callbacks that report to the handlers below, the validity
+    // test and the tracing values, and keeps the operation as requestOperation.
+    virtual void configOperation(const PXObjectRequestOperationPtr& operation);
+    // Tell the delegate, then the callback, once: the request's callbacks
+    // are taken (cleared) before either runs, so a callback may start the
+    // request again with new ones. The operation drops its own callbacks
+    // after they ran.
+    virtual void handleSuccessfulResultWithRequest(const std::shared_ptr<LWBaseRequest>& request,
+                                                   const PXObjectRequestOperationPtr& operation,
+                                                   const PXMappingResult& result);
+    virtual void handleErrorWithRequest(const std::shared_ptr<LWBaseRequest>& request,
+                                        const PXObjectRequestOperationPtr& operation, const NSErrorPtr& error);
 
     // Adds the response descriptors, then the request descriptor, to the
     // manager (descriptors it holds already are not added again).
@@ -158,9 +194,14 @@ protected:
     std::string fullPathWithRequestUrl(const std::string& url) const;
 
 private:
-    void decorate(LWURLRequest& request, const std::shared_ptr<PXObjectManager>& manager);
-    void report(const PXObjectRequestOperationPtr& operation, const std::optional<PXMappingResult>& result,
-                const NSErrorPtr& error);
+    // The URL request of a start (multipart with a constructingBodyBlock).
+    LWURLRequestPtr buildURLRequest(const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error) const;
+    // The declared timeout and header fields, which go out on every start.
+    void applyDeclaredFields(LWURLRequest& request) const;
+    // responseDescriptors with statusCodes() where a descriptor names none.
+    std::vector<PXResponseDescriptor> describedResponseDescriptors() const;
+    PXObjectRequestOperationPtr operationWithRequest(const LWURLRequestPtr& request,
+                                                     const std::shared_ptr<PXObjectManager>& manager) const;
 
     Success successCompletionBlock_;
     Failure failureCompletionBlock_;

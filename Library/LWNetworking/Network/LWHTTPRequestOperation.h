@@ -1,7 +1,7 @@
 // The cache-aware HTTP operation. Before the network it asks the request's
 // cache policy for a stored answer and, when the policy offers one, finishes
 // with it at once; after a success the policy may store the answer (and a 304
-// gets its body from the cache); after a failure that the caller did not
+// is answered with the stored answer itself); after a failure that the caller did not
 // cause, a stale stored answer the policy still offers is delivered as a
 // success. Such an answer is marked: isResponseStale() is true and
 // staleError() holds the network error, so a caller can tell it from a fresh
@@ -37,6 +37,11 @@ public:
     LWURLRequest& cacheRequest() override { return *request(); }
     std::shared_ptr<NSHTTPURLResponse> cacheResponse() const override { return response(); }
     std::optional<NSData> cacheResponseData() const override { return responseData(); }
+    // A revalidated answer reaches the caller as the stored one (status,
+    // headers, body; marked as from the cache), never as the bare 304.
+    void cacheRevalidatedResponse(const std::shared_ptr<NSCachedURLResponse>& cached) override {
+        if (cached) updateResponseWithCache(*cached);
+    }
 
 protected:
     LWHTTPRequestOperation() = default;

@@ -16,12 +16,19 @@
 #include "Net/NSHTTPURLResponse.h"
 #include "Runtime/NSObject.h"
 
-// A user name and password for the server; sent as Basic authorization, and
-// only over HTTPS (never in the clear).
+// A user name and password for the server of one base URL. It answers that
+// server's Basic challenge (a 401 naming the Basic scheme) and nothing else:
+// only over HTTPS, only to the base URL's scheme, host and port, never to
+// another host a request was redirected to.
 struct LWURLCredential {
     std::string user;
     std::string password;
 };
+
+// Whether url is at base's origin (scheme, host and port, the scheme's
+// default port when none is written; compared without regard to case) and
+// both are HTTPS: the only place a credential set for base may go.
+bool lw_credentialMaySendTo(const NSURL& url, const NSURL& base);
 
 class PXHTTPRequestOperationProtocol : public NSObject {
 public:

@@ -282,11 +282,11 @@ LWURLRequestPtr PXObjectManager::requestWithPathForRelationship(const std::strin
 
 namespace {
 
-// The newest registered class that takes the request.
+// The class registered longest ago that takes the request (the list is oldest first).
 template <class Class>
 const Class* classForRequest(const std::vector<Class>& registered, const LWURLRequest& request) {
-    for (auto it = registered.rbegin(); it != registered.rend(); ++it)
-        if (!it->canProcessRequest || it->canProcessRequest(request)) return &*it;
+    for (const Class& candidate : registered)
+        if (!candidate.canProcessRequest || candidate.canProcessRequest(request)) return &candidate;
     return nullptr;
 }
 
@@ -325,9 +325,14 @@ nlohmann::json PXObjectManager::cutomizedParameters(const nlohmann::json& parame
 LWURLRequestPtr PXObjectManager::requestWithMethod(const std::string& method, const std::string& path,
                                                    const nlohmann::json& parameters, NSErrorPtr* error) const {
     auto request = requestProvider_->requestWithMethod(method, path, cutomizedParameters(parameters), error);
-    if (request && customRequest)
-        if (auto replaced = customRequest(request)) request = replaced;
-    return request;
+    return request ? customizedRequest(request) : request;
+}
+
+LWURLRequestPtr PXObjectManager::customizedRequest(const LWURLRequestPtr& request) const {
+    auto delegate = configDelegate.lock();
+    if (!delegate) return request;
+    auto replaced = delegate->customRequest(request);
+    return replaced ? replaced : request;
 }
 
 LWURLRequestPtr PXObjectManager::multipartFormRequestWithMethod(
@@ -349,7 +354,11 @@ PXObjectRequestOperationPtr PXObjectManager::objectRequestOperationWithRequest(
     if (const PXHTTPOperationClass* transportClass = classForRequest(transports_, *request))
         transport = transportClass->make(request, requestProvider_->baseURL());
     if (!transport) transport = PXHTTPRequestOperation::create(request, requestProvider_->baseURL());
-    transport->setCredential(requestProvider_->defaultCredential);
+    // The credential is the base URL's: a request for any other origin, or
+    // not over HTTPS, never carries it (its transport does not even hold it).
+    if (requestProvider_->defaultCredential && request->URL() && requestProvider_->baseURL() &&
+        lw_credentialMaySendTo(*request->URL(), *requestProvider_->baseURL()))
+        transport->setCredential(requestProvider_->defaultCredential);
     if (requestProvider_->securityPolicy) transport->setSecurityPolicy(requestProvider_->securityPolicy);
     PXObjectRequestOperationPtr operation;
     if (const PXObjectOperationClass* operationClass = classForRequest(objectOperationClasses_, *request))

@@ -1,9 +1,14 @@
 // The entry point of object-mapped requests: a request provider, response
 // descriptors, registered transports and object request operation classes,
-// and the operations it creates and tracks. The newest registered transport
-// that accepts a request carries it, and the newest registered operation
-// class that accepts it runs it (as in the framework's other registries);
-// without one, the plain PXHTTPRequestOperation and PXObjectRequestOperation.
+// and the operations it creates and tracks. Of the registered transports
+// that accept a request, the one registered first carries it, and of the
+// registered operation classes that accept it, the one registered first runs
+// it (registering a class again makes it the newest); without one, the plain
+// PXHTTPRequestOperation and PXObjectRequestOperation.
+//
+// The provider's default credential goes only to the transports of requests
+// for the base URL's own scheme, host and port over HTTPS; the transport
+// itself answers only that origin's challenge with it (PXURLSessionOperation).
 // A request that cannot be built (parameters that cannot be serialised, a
 // path that makes no URL) is reported to the failure callback and nothing is
 // sent.
@@ -26,6 +31,7 @@
 #include "LWNetworking/Network/PXObjectRequestOperation.h"
 #include "LWNetworking/Network/PXPaginator.h"
 #include "LWNetworking/Network/PXRequestDescriptor.h"
+#include "LWNetworking/Network/PXRequestProviderConfigDelegate.h"
 #include "LWNetworking/Network/PXRequestProvider.h"
 #include "LWNetworking/Network/PXRouter.h"
 #include "Net/NSOperationQueue.h"
@@ -72,8 +78,8 @@ public:
     static void setSharedManager(std::shared_ptr<PXObjectManager> manager);
 
     const std::shared_ptr<PXRequestProvider>& requestProvider() const { return requestProvider_; }
-    // May replace every request built (configuration delegate's customRequest:).
-    std::function<LWURLRequestPtr(const LWURLRequestPtr&)> customRequest;
+    // May replace every request requestWithMethod builds (customizedRequest).
+    std::weak_ptr<PXRequestProviderConfigDelegate> configDelegate;
     PXObjectRequestOperation::ValidResultBlock validResultBlock;
 
     const std::shared_ptr<NSURL>& baseURL() const { return requestProvider_->baseURL(); }
@@ -137,6 +143,9 @@ public:
     void unregisterRequestOperationClass(const std::string& name);
 
     nlohmann::json cutomizedParameters(const nlohmann::json& parameters) const;
+    // The configuration delegate's request in place of the one built, when
+    // there is a delegate and it answers one; else the request unchanged.
+    LWURLRequestPtr customizedRequest(const LWURLRequestPtr& request) const;
     LWURLRequestPtr requestWithMethod(const std::string& method, const std::string& path,
                                       const nlohmann::json& parameters, NSErrorPtr* error = nullptr) const;
     // A multipart/form-data request; the parameter hooks do not apply to it.

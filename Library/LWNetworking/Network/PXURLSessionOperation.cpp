@@ -1,5 +1,7 @@
 #include "LWNetworking/Network/PXURLSessionOperation.h"
 
+#include <cctype>
+
 #include "Foundation/NSData+Base64.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
@@ -22,12 +24,41 @@ int64_t integerValue(const LWURLRequest& request, const char* key) {
     return 0;
 }
 
+std::string lowered(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+int effectivePort(const NSURL& url) {
+    if (auto port = url.port()) return *port;
+    const std::string scheme = lowered(url.scheme());
+    return scheme == "https" ? 443 : scheme == "http" ? 80 : -1;
+}
+
+// A challenge of the Basic scheme among the answer's WWW-Authenticate fields.
+bool challengesBasic(const NSHTTPURLResponse& response) {
+    for (const std::string& value : response.valuesForHTTPHeaderField("WWW-Authenticate")) {
+        const std::string text = lowered(value);
+        for (size_t at = text.find("basic"); at != std::string::npos; at = text.find("basic", at + 1)) {
+            const bool starts = at == 0 || text[at - 1] == ' ' || text[at - 1] == ',';
+            const bool ends = at + 5 == text.size() || text[at + 5] == ' ' || text[at + 5] == ',';
+            if (starts && ends) return true;
+        }
+    }
+    return false;
+}
+
 void postOnMain(const std::string& name, const id& object) {
     dispatch_async(dispatch_get_main_queue(),
                    [name, object] { NSNotificationCenter::defaultCenter()->postNotificationName(name, object); });
 }
 
 }  // namespace
+
+bool lw_credentialMaySendTo(const NSURL& url, const NSURL& base) {
+    return lowered(url.scheme()) == "https" && lowered(base.scheme()) == "https" && !url.host().empty() &&
+           lowered(url.host()) == lowered(base.host()) && effectivePort(url) == effectivePort(base);
+}
 
 std::shared_ptr<PXURLSessionOperation> PXURLSessionOperation::create(LWURLRequestPtr request,
                                                                      std::shared_ptr<NSURL> baseURL) {
@@ -67,12 +98,34 @@ NSURLRequest PXURLSessionOperation::customRequestWithOriginalRequest(const LWURL
         if (auto flags = stringValue(request, "tb_flags"); flags && config.tribuneHttpHeaderFlagKey)
             wire.setValue(*flags, *config.tribuneHttpHeaderFlagKey);
     }
-    if (credential_ && request.URL() && request.URL()->scheme() == "https" &&
-        !request.valueForHTTPHeaderField("Authorization")) {
-        const std::string pair = credential_->user + ":" + credential_->password;
-        wire.setValue("Basic " + NSDataBase64EncodedString(pair.data(), pair.size()), "Authorization");
-    }
     return wire;
+}
+
+std::optional<NSURLRequest> PXURLSessionOperation::authenticatedRetry(const NSURLRequest& sent,
+                                                                      const std::shared_ptr<NSURLResponse>& response) {
+    auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+    if (!http || http->statusCode() != 401 || !http->URL() || !challengesBasic(*http)) return std::nullopt;
+    std::lock_guard lock(lock_);
+    const auto& base = sessionManager_->baseURL();
+    // Once per operation, never after a cancel, never over a request that
+    // brings its own authorization; and only when the challenge comes from
+    // the base URL's origin: the answer's URL is where the request ended up,
+    // so a redirect to another host never earns the credential.
+    if (!credential_ || authenticated_ || isInitiativeCancel_ || !base ||
+        sent.valueForHTTPHeaderField("Authorization") || !lw_credentialMaySendTo(*http->URL(), *base))
+        return std::nullopt;
+    authenticated_ = true;
+    NSMutableURLRequest retry = sent;
+    retry.setURL(http->URL());
+    if (sent.HTTPBodyStream()) {
+        // The first transfer read the stream: the retry reads it again from the start.
+        auto again = sent.HTTPBodyStream()->copyUnopened();
+        if (!again) return std::nullopt;
+        retry.setHTTPBodyStream(std::move(again));
+    }
+    const std::string pair = credential_->user + ":" + credential_->password;
+    retry.setValue("Basic " + NSDataBase64EncodedString(pair.data(), pair.size()), "Authorization");
+    return retry;
 }
 
 void PXURLSessionOperation::start() {
@@ -122,15 +175,28 @@ std::shared_ptr<NSURLSessionTask> PXURLSessionOperation::dataTask() const {
 }
 
 void PXURLSessionOperation::send() {
-    auto self = self_as<PXURLSessionOperation>();
     if (isInitiativeCancel_) {
         // Cancelled before it was sent: nothing goes out, the caller hears why.
         onCompleteTask(nullptr, std::nullopt, KVURLError(NSURLErrorCancelled, request_->URL()));
         return;
     }
-    const NSURLRequest wire = customRequestWithOriginalRequest(*request_);
-    auto completion = [self](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
-                             const NSErrorPtr& error) {
+    sendWire(customRequestWithOriginalRequest(*request_), true);
+}
+
+void PXURLSessionOperation::sendWire(const NSURLRequest& wire, bool first) {
+    auto self = self_as<PXURLSessionOperation>();
+    // Only an operation with a credential may answer a challenge: only it
+    // keeps the request for a second transfer.
+    std::optional<NSURLRequest> kept;
+    if (first && credential_) kept = wire;
+    auto completion = [self, kept = std::move(kept)](const std::optional<NSData>& data,
+                                                     const std::shared_ptr<NSURLResponse>& response,
+                                                     const NSErrorPtr& error) {
+        if (!error && kept)
+            if (auto retry = self->authenticatedRetry(*kept, response)) {
+                self->sendWire(*retry, false);
+                return;
+            }
         NSErrorPtr failure = error ? error : self->sessionManager_->validateResponse(response);
         self->onCompleteTask(response, data, failure);
     };
@@ -140,16 +206,20 @@ void PXURLSessionOperation::send() {
         task = session->uploadTaskWithStreamedRequest(wire, completion);
     else
         task = session->dataTaskWithRequest(wire, completion);
-    bool hold;
+    bool hold, cancelled;
     {
         std::lock_guard lock(lock_);
         dataTask_ = task;
         hold = paused_;  // a pause that came while the task was being made
         paused_ = false;
+        cancelled = isInitiativeCancel_;  // a cancel between the challenge and the retry
     }
     task->resume();
-    if (hold) task->suspend();
-    postOnMain(httpRequestStartNotification(), self);
+    if (cancelled && !first)
+        task->cancel();
+    else if (hold)
+        task->suspend();
+    if (first) postOnMain(httpRequestStartNotification(), self);
 }
 
 void PXURLSessionOperation::cancel() {

@@ -5,9 +5,16 @@
 // tracing hook for a network diagnosis after a failure it did not cause.
 //
 // One operation sends once: a second start does nothing, and a cancel before
-// start makes start report the cancellation instead of sending. A credential
-// is sent as Basic authorization on HTTPS requests that carry none of their
-// own.
+// start makes start report the cancellation instead of sending.
+//
+// A credential is never sent up front. It answers a Basic challenge (401
+// with "WWW-Authenticate: Basic ...") once, by sending the request again with
+// Basic authorization, and only when the challenge comes over HTTPS from the
+// base URL's own scheme, host and port (lw_credentialMaySendTo) and the
+// request brings no authorization of its own. Where a request was redirected
+// the challenge is judged by the answer's URL, so a server that sends the
+// request to another host never receives the credential. The start and end
+// notifications are posted once for both transfers.
 #pragma once
 
 #include <memory>
@@ -76,7 +83,7 @@ public:
     std::string httpRequestStartNotification() const override { return kLWTaskDidResumeNotification; }
     std::string httpRequestEndNotification() const override { return kLWTaskDidCompleteNotification; }
 
-    // The request as sent: validators, tracing headers and credential added.
+    // The request as sent: validators and tracing headers added.
     NSURLRequest customRequestWithOriginalRequest(const LWURLRequest& request) const;
     static bool isMultiPartRequest(const NSURLRequest& request);
 
@@ -85,6 +92,11 @@ private:
                         NSErrorPtr error);
     void deliver(const std::function<void()>& block);
     void send();
+    void sendWire(const NSURLRequest& wire, bool first);
+    // The request again with the credential, when this answer is a challenge
+    // the credential may answer (see above); nullopt otherwise.
+    std::optional<NSURLRequest> authenticatedRetry(const NSURLRequest& sent,
+                                                   const std::shared_ptr<NSURLResponse>& response);
 
     const LWURLRequestPtr request_;
     const std::shared_ptr<LWHTTPSessionManager> sessionManager_;
@@ -101,5 +113,6 @@ private:
     bool started_ = false;
     bool paused_ = false;
     bool isInitiativeCancel_ = false;
+    bool authenticated_ = false;  // the credential was sent once
     bool finished_ = false;
 };
