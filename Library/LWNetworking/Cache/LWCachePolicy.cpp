@@ -168,9 +168,11 @@ void LWCachePolicyManager::registeCachePolicyWithPolicyId(uint64_t policyId, LWC
     std::lock_guard lock(mutex_);
     const auto newest = std::find_if(registrations_.rbegin(), registrations_.rend(),
                                      [&](const auto& r) { return r.cachePolicyId == policyId; });
-    if (newest != registrations_.rend() && newest->cachePolicyClass &&
-        typeid(*newest->cachePolicyClass) == typeid(*policy))
-        return;
+    if (newest != registrations_.rend() && newest->cachePolicyClass) {
+        const LWCachePolicyProtocol& registered = *newest->cachePolicyClass;
+        const LWCachePolicyProtocol& offered = *policy;
+        if (typeid(registered) == typeid(offered)) return;
+    }
     registrations_.push_back({policyId, std::move(policy)});
 }
 
