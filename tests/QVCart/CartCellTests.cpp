@@ -3,6 +3,8 @@
 #include "CartTestSupport.h"
 
 #include "JQUI/Popup/JQAlertView.h"
+#include "QVCart/QVCartYoulikeHeaderView.h"
+#include "UIKit/KVViewRenderer.h"
 #include "QVCart/QVCartGroupHeaderView.h"
 #include "QVCart/QVCartItemCell.h"
 
@@ -115,3 +117,24 @@ TEST_F(CartCellTest, GroupHeadersAskForEveryLineAndDeleteAllAsksFirst) {
 
 }  // namespace
 }  // namespace carttest
+
+// The recommendations header: its title centred on white, at any width.
+TEST(CartYoulikeHeaderTest, TheTitleIsCentredOnWhite) {
+    for (const CGFloat width : {375.0, 200.0}) {
+        auto header = std::make_shared<QVCartYoulikeHeaderView>(CGRectMake(0, 0, width, 44));
+        header->layoutIfNeeded();
+        const CGRect title = header->titleLabel()->frame();
+        EXPECT_EQ(header->titleLabel()->text(), "为您推荐");
+        EXPECT_EQ(title.size.width, width);
+        EXPECT_NEAR(title.origin.y + title.size.height / 2, 22, 0.5) << width;
+        const auto picture = KVRenderView(header, 1);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->pixelAt(2, 2), (KVRGBA{255, 255, 255, 255})) << width;
+        // Some ink in the middle column band, none at the far left.
+        int ink = 0;
+        for (size_t x = static_cast<size_t>(width / 2 - 30); x < static_cast<size_t>(width / 2 + 30); ++x)
+            for (size_t y = 12; y < 32; ++y) ink += picture->pixelAt(x, y).r < 128;
+        EXPECT_GT(ink, 20) << width;
+        for (size_t y = 12; y < 32; ++y) EXPECT_EQ(picture->pixelAt(5, y).r, 255) << width;
+    }
+}
