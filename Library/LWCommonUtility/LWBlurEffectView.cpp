@@ -109,12 +109,14 @@ void LWBlurEffectView::drawRect(CGRect rect) {
             // Back in pixel space, where the pixels were read, scaled up
             // smoothly to the area and no further.
             CGContextConcatCTM(context, CGAffineTransformInvert(toPixels));
-            CGContextClipToRect(context, CGRectMake(left, top, static_cast<CGFloat>(areaWidth), static_cast<CGFloat>(areaHeight)));
+            CGContextClipToRect(
+                context, CGRectMake(left, top, static_cast<CGFloat>(areaWidth), static_cast<CGFloat>(areaHeight)));
             CGContextSetBlendMode(context, kCGBlendModeCopy);
             CGContextSetInterpolationQuality(context, kCGInterpolationHigh);
-            CGContextDrawImage(context,
-                               CGRectMake(left, top, static_cast<CGFloat>(p.width * step), static_cast<CGFloat>(p.height * step)),
-                               blurred);
+            CGContextDrawImage(
+                context,
+                CGRectMake(left, top, static_cast<CGFloat>(p.width * step), static_cast<CGFloat>(p.height * step)),
+                blurred);
             CGContextRestoreGState(context);
         }
     }

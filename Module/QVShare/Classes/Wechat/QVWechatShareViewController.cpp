@@ -1,12 +1,11 @@
 #include "QVShare/Classes/Wechat/QVWechatShareViewController.h"
 
-#include "LWCommonUtility/LWBlurEffectView.h"
-
 #include <nlohmann/json.hpp>
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSBundle.h"
 #include "JQFoundation/JQLayout.h"
+#include "LWCommonUtility/LWBlurEffectView.h"
 #include "QVShare/Classes/Wechat/QVShareItemButton.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
