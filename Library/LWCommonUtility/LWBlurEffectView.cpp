@@ -71,13 +71,21 @@ void LWBlurEffectView::drawRect(CGRect rect) {
     const double right = std::min<double>(static_cast<double>(context->pixelWidth()), CGRectGetMaxX(area));
     const double bottom = std::min<double>(static_cast<double>(context->pixelHeight()), CGRectGetMaxY(area));
     if (right > left && bottom > top) {
+        // The blur works on about one sample a point: a radius of ten
+        // points leaves no detail that finer samples would keep, and a
+        // screen at three pixels a point costs a ninth.
+        const double pixelsPerPoint = std::hypot(toPixels.a, toPixels.b);
+        const size_t step = std::max<size_t>(1, static_cast<size_t>(std::floor(pixelsPerPoint)));
+        const size_t areaWidth = static_cast<size_t>(right - left), areaHeight = static_cast<size_t>(bottom - top);
         Pixels p;
-        p.width = static_cast<size_t>(right - left);
-        p.height = static_cast<size_t>(bottom - top);
+        p.width = (areaWidth + step - 1) / step;
+        p.height = (areaHeight + step - 1) / step;
         p.data.resize(p.width * p.height * 4);
         for (size_t y = 0; y < p.height; ++y) {
+            const size_t sy = static_cast<size_t>(top) + std::min(areaHeight - 1, y * step + step / 2);
             for (size_t x = 0; x < p.width; ++x) {
-                const KVRGBA c = context->pixelAt(static_cast<size_t>(left) + x, static_cast<size_t>(top) + y);
+                const size_t sx = static_cast<size_t>(left) + std::min(areaWidth - 1, x * step + step / 2);
+                const KVRGBA c = context->pixelAt(sx, sy);
                 const float a = c.a / 255.0f;
                 float* out = p.at(x, y);
                 out[0] = c.r / 255.0f * a;
@@ -86,8 +94,7 @@ void LWBlurEffectView::drawRect(CGRect rect) {
                 out[3] = a;
             }
         }
-        const double pixelsPerPoint = std::hypot(toPixels.a, toPixels.b);
-        blur(p, static_cast<int>(std::lround(kBlurRadius * pixelsPerPoint)));
+        blur(p, static_cast<int>(std::lround(kBlurRadius * pixelsPerPoint / static_cast<double>(step))));
         std::vector<uint8_t> rgba(p.width * p.height * 4);
         for (size_t i = 0; i < p.width * p.height; ++i) {
             const float a = p.data[i * 4 + 3];
@@ -99,10 +106,17 @@ void LWBlurEffectView::drawRect(CGRect rect) {
         }
         if (const auto blurred = CGImage::createWithRGBA(p.width, p.height, rgba.data())) {
             CGContextSaveGState(context);
-            // Back in pixel space, where the pixels were read.
+            // Back in pixel space, where the pixels were read, scaled up
+            // smoothly to the area and no further.
             CGContextConcatCTM(context, CGAffineTransformInvert(toPixels));
+            CGContextClipToRect(
+                context, CGRectMake(left, top, static_cast<CGFloat>(areaWidth), static_cast<CGFloat>(areaHeight)));
             CGContextSetBlendMode(context, kCGBlendModeCopy);
-            CGContextDrawImage(context, CGRectMake(left, top, p.width, p.height), blurred);
+            CGContextSetInterpolationQuality(context, kCGInterpolationHigh);
+            CGContextDrawImage(
+                context,
+                CGRectMake(left, top, static_cast<CGFloat>(p.width * step), static_cast<CGFloat>(p.height * step)),
+                blurred);
             CGContextRestoreGState(context);
         }
     }

@@ -97,9 +97,10 @@ const std::shared_ptr<UIImageView>& QVVideoPlayViewController::likeImageView() {
     return likeImageView_;
 }
 
-const std::shared_ptr<UIImageView>& QVVideoPlayViewController::animateView() {
+const std::shared_ptr<KVKeyframeAnimationView>& QVVideoPlayViewController::animateView() {
     if (!animateView_) {
-        animateView_ = std::make_shared<UIImageView>(QVVideoPlayerImageNamed("qv_video_like"));
+        animateView_ = KVKeyframeAnimationView::animationNamed("like_animation");
+        animateView_->setContentMode(UIViewContentMode::ScaleAspectFit);
         animateView_->setUserInteractionEnabled(true);
         std::weak_ptr<QVVideoPlayViewController> weakSelf = self_as<QVVideoPlayViewController>();
         addTapActionWithBlock(animateView_, [weakSelf](UIGestureRecognizer&) {
@@ -177,7 +178,10 @@ void QVVideoPlayViewController::updatePraiseView() {
     const bool hasArticle = !articleId_.empty();
     const bool liked = isLiked();
     likeImageView()->setHidden(!hasArticle || liked);
-    animateView()->setHidden(!hasArticle || !liked);
+    const bool animates = hasArticle && liked;
+    animateView()->setHidden(!animates);
+    if (animates) animateView()->play();
+    else animateView()->stop();
     view()->setNeedsLayout();
 }
 

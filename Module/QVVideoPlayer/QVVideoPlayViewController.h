@@ -7,8 +7,9 @@
 // is no like control. The video keeps playing while the page is covered and
 // ends with the page.
 //
-// The liked state is the filled like picture ("qv_video_like"), shown in the
-// animation's place.
+// The liked state is the main bundle's keyframe animation "like_animation"
+// (a JSON resource the build writes), played once through each time the
+// liked state is shown and then resting on its last frame.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,7 @@
 #include "JQUI/Base/JQBaseController.h"
 #include "LWRouter/LWControllerRouterConfig.h"
 #include "LWRouter/LWRouteTargetProtocol.h"
+#include "Media/KVKeyframeAnimationView.h"
 #include "QVVideoPlayer/QVVideoPlayer.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
@@ -50,7 +52,7 @@ public:
     const std::shared_ptr<UILabel>& descLabel();
     const std::shared_ptr<UILabel>& likeLabel();
     const std::shared_ptr<UIImageView>& likeImageView();
-    const std::shared_ptr<UIImageView>& animateView();
+    const std::shared_ptr<KVKeyframeAnimationView>& animateView();
 
 private:
     void showRoute();
@@ -58,5 +60,6 @@ private:
     std::string url_, videoDesc_, videoTitle_, navTitle_, likes_, likeStates_, articleId_;
     std::shared_ptr<QVVideoPlayer> videoPlayer_;
     std::shared_ptr<UILabel> titleLabel_, descLabel_, likeLabel_;
-    std::shared_ptr<UIImageView> likeImageView_, animateView_;
+    std::shared_ptr<UIImageView> likeImageView_;
+    std::shared_ptr<KVKeyframeAnimationView> animateView_;
 };

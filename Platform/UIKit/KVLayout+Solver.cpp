@@ -199,7 +199,8 @@ CGRect referenceRect(const UIView& view, bool safeArea, const UIView& superview,
     return r;
 }
 
-CGRect solveView(UIView& view, UIView& superview) {
+// `conflicted` is set when a required constraint could not hold.
+CGRect solveView(UIView& view, UIView& superview, bool& conflicted) {
     const CGRect current = view.frame();
     CGRect result = current;
     for (Axis axis : {Axis::H, Axis::V}) {
@@ -234,9 +235,7 @@ CGRect solveView(UIView& view, UIView& superview) {
         Poly poly = {CGPointMake(-kBig, 0), CGPointMake(kBig, 0), CGPointMake(kBig, kBig), CGPointMake(-kBig, kBig)};
         bool conflict = false;
         for (const auto& row : rows) apply(poly, row, conflict);
-        if (conflict) {
-            NSLog("Unable to simultaneously satisfy constraints of %s; breaking one", view.description().c_str());
-        }
+        if (conflict) conflicted = true;
         // What is left undetermined keeps the current frame.
         const CGFloat pos = axis == Axis::H ? current.origin.x : current.origin.y;
         const CGFloat size = axis == Axis::H ? current.size.width : current.size.height;
@@ -288,16 +287,26 @@ void solveConstraintsOfSubviews(UIView& view) {
         if (!sub->kvConstraints().empty()) constrained.push_back(sub);
     }
     if (constrained.empty()) return;
+    // A view solved before a sibling it is tied to sees that sibling's old
+    // frame: only the constraints that still cannot hold once the frames
+    // have settled are reported, once a view and pass.
+    std::vector<char> conflicted(constrained.size(), 0);
     for (int round = 0; round < 6; ++round) {
         bool changed = false;
-        for (const auto& sub : constrained) {
-            const CGRect frame = solveView(*sub, view);
-            if (!nearlyEqual(frame, sub->frame())) {
-                sub->setFrame(frame);
+        for (size_t i = 0; i < constrained.size(); ++i) {
+            bool conflict = false;
+            const CGRect frame = solveView(*constrained[i], view, conflict);
+            conflicted[i] = conflict;
+            if (!nearlyEqual(frame, constrained[i]->frame())) {
+                constrained[i]->setFrame(frame);
                 changed = true;
             }
         }
         if (!changed) break;
+    }
+    for (size_t i = 0; i < constrained.size(); ++i) {
+        if (conflicted[i])
+            NSLog("%s of %s; breaking one", kKVUnsatisfiableConstraintsMessage, constrained[i]->description().c_str());
     }
 }
 

@@ -32,6 +32,10 @@
 #include "UIKit/KVLayoutTarget.h"
 #include "UIKit/UIView.h"
 
+// How a layout pass's log line for constraints that cannot all hold starts
+// (the platform's words); the line names the view whose constraints broke.
+inline constexpr const char* kKVUnsatisfiableConstraintsMessage = "Unable to simultaneously satisfy constraints";
+
 namespace KVLayout {
 
 // Adds the block's constraints to the view's.

@@ -240,7 +240,11 @@ void UICollectionView::layoutVisible() {
     prepareLayoutIfNeeded();
     const CGRect visible = bounds();
     if (backgroundView_) backgroundView_->setFrame(visible);
-    const auto attributes = layout_->layoutAttributesForElementsInRect(visible);
+    // A view with no area shows nothing: a collection view not sized yet
+    // (one made inside a cell that gets its frame afterwards) makes and lays
+    // out no items at a size they would never be seen at.
+    const auto attributes = CGRectIsEmpty(visible) ? std::vector<std::shared_ptr<UICollectionViewLayoutAttributes>>{}
+                                                   : layout_->layoutAttributesForElementsInRect(visible);
     std::set<NSIndexPath> wantedCells;
     std::set<SupplementaryKey> wantedSups;
     for (const auto& a : attributes) {

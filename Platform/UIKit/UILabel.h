@@ -42,9 +42,11 @@ public:
     void setTextColor(std::optional<UIColor> color);
     NSTextAlignment textAlignment() const { return textAlignment_; }
     void setTextAlignment(NSTextAlignment alignment);
-    // 0: as many lines as the text needs.
+    // 0: as many lines as the text needs. Virtual, as are the wrap width's
+    // setter, so a label with a text system of its own hears of a change
+    // made through a plain label pointer.
     size_t numberOfLines() const { return numberOfLines_; }
-    void setNumberOfLines(size_t lines);
+    virtual void setNumberOfLines(size_t lines);
     NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(NSLineBreakMode mode);
     std::optional<UIColor> highlightedTextColor() const { return highlightedTextColor_; }
@@ -60,7 +62,7 @@ public:
     // The width multi-line text wraps at when laid out by constraints (0:
     // the label's own width).
     CGFloat preferredMaxLayoutWidth() const { return preferredMaxLayoutWidth_; }
-    void setPreferredMaxLayoutWidth(CGFloat w) { preferredMaxLayoutWidth_ = w; invalidateIntrinsicContentSize(); }
+    virtual void setPreferredMaxLayoutWidth(CGFloat w) { preferredMaxLayoutWidth_ = w; invalidateIntrinsicContentSize(); }
 
     // The text's size: one line ignores the width; more lines wrap at
     // size.width (0: no limit). Rounded up to whole points; (0, 0) without

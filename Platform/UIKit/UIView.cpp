@@ -273,6 +273,10 @@ void UIView::notifyWillMoveToWindow(UIView* view, const std::shared_ptr<UIWindow
 }
 
 void UIView::notifyDidMoveToWindow(UIView* view) {
+    // Insets depend on where the view sits in its window: a view laid out
+    // off screen (no insets) is laid out again with the window's.
+    if (view->laidOut_ && view->window() && view->safeAreaInsets() != view->laidOutSafeArea_)
+        view->safeAreaInsetsDidChange();
     view->didMoveToWindow();
     if (auto vc = view->kvViewController()) vc->kvViewDidMoveToWindow(UIViewKey{});
     for (const auto& sub : std::vector<std::shared_ptr<UIView>>(view->subviews_)) notifyDidMoveToWindow(sub.get());
@@ -464,10 +468,21 @@ void UIView::layoutSubtree(int depthGuard) {
         layoutSubviews();
         if (vc && vc.get() == viewController_) vc->viewDidLayoutSubviews();
         inLayout_ = false;
+        laidOut_ = true;
+        laidOutSafeArea_ = safeAreaInsets();
     }
     if (depthGuard > 200) return;
     for (const auto& sub : std::vector<std::shared_ptr<UIView>>(subviews_)) {
         if (sub->superview_ == this) sub->layoutSubtree(depthGuard + 1);
+    }
+}
+
+void UIView::safeAreaInsetsDidChange() {
+    laidOutSafeArea_ = safeAreaInsets();
+    setNeedsLayout();
+    if (viewController_) {
+        auto vc = kvViewController();
+        if (vc && vc.get() == viewController_) vc->viewSafeAreaInsetsDidChange();
     }
 }
 

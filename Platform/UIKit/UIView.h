@@ -212,6 +212,11 @@ public:
     virtual UIEdgeInsets safeAreaInsets() const;
     // The safe area as a rectangle in the view's coordinates.
     CGRect safeAreaFrame() const { return UIEdgeInsetsInsetRect(bounds(), safeAreaInsets()); }
+    // Called when the view enters a window with other safe-area insets than
+    // its last layout saw (a controller's view laid out before it was put
+    // on screen): the base marks the view for layout and tells its
+    // controller (viewSafeAreaInsetsDidChange). Overrides call it.
+    virtual void safeAreaInsetsDidChange();
 
     // Ends editing in this subtree: the first responder inside resigns
     // (force: even when it would refuse). Answers whether it resigned.
@@ -305,6 +310,8 @@ private:
     bool autoresizesSubviews_ = true;
     bool needsLayout_ = true;
     bool inLayout_ = false;
+    bool laidOut_ = false;
+    UIEdgeInsets laidOutSafeArea_{};  // what the last layoutSubviews saw
     bool accessibilityElement_ = false;
     mutable bool layerLinked_ = false;
     UIViewAutoresizing autoresizingMask_ = UIViewAutoresizingNone;

@@ -75,6 +75,9 @@ public:
     // Around the root view's layoutSubviews.
     virtual void viewWillLayoutSubviews() {}
     virtual void viewDidLayoutSubviews() {}
+    // The view's safe-area insets changed since its last layout; it is
+    // laid out again.
+    virtual void viewSafeAreaInsetsDidChange() {}
     virtual void didReceiveMemoryWarning() {}
 
     // ------------------------------------------------------------ appearance

@@ -31,6 +31,7 @@
 #include "JQLog/JQLog.h"
 #include "JQPlatform/JQLifecycleSecurity.h"
 #include "UIKit/KVDeviceProfile.h"
+#include "UIKit/KVLayout.h"
 #include "UIKit/KVTestDriver.h"
 #include "Foundation/NSURL.h"
 #include "Net/NSURLSession.h"
@@ -208,8 +209,27 @@ int main(int argc, char** argv) {
         return 1;
     }
     tour.driver.runUntilIdle();
-    const auto toLogFile = [](const std::string& message) {
-        JQLogWrite(KVLogFlagInfo, "NSLog", "NSLog", 0, "%s", message.c_str());
+    // A layout whose constraints contradict each other is drawn wrong
+    // somewhere: such lines are warnings in the log file (the main job lists
+    // those) and are counted, with the road they came from, in the summary.
+    struct BrokenLayouts {
+        std::mutex mutex;
+        std::vector<std::string> roads;
+        size_t count = 0;
+        std::string first;
+    };
+    auto broken = std::make_shared<BrokenLayouts>();
+    const auto toLogFile = [broken, &tour](const std::string& message) {
+        if (message.find(kKVUnsatisfiableConstraintsMessage) == std::string::npos) {
+            JQLogWrite(KVLogFlagInfo, "NSLog", "NSLog", 0, "%s", message.c_str());
+            return;
+        }
+        JQLogWrite(KVLogFlagWarning, "NSLog", "NSLog", 0, "%s", message.c_str());
+        std::lock_guard lock(broken->mutex);
+        if (broken->count++ == 0) broken->first = message;
+        const std::string road = tour.road.empty() ? "launch" : tour.road;
+        if (std::find(broken->roads.begin(), broken->roads.end(), road) == broken->roads.end())
+            broken->roads.push_back(road);
     };
     KVSetLogSink(toLogFile);
     {
@@ -240,6 +260,15 @@ int main(int argc, char** argv) {
         });
     }
 
+    {
+        std::lock_guard lock(broken->mutex);
+        if (broken->count) {
+            std::string roads;
+            for (const auto& r : broken->roads) roads += (roads.empty() ? "" : ", ") + r;
+            tour.summary.push_back("warning: " + std::to_string(broken->count) +
+                                   " layouts broke a constraint (roads: " + roads + "); the first: " + broken->first);
+        }
+    }
     for (const auto& line : tour.summary) std::cout << "tour: " << line << std::endl;
     tour.step("leaving the app");
     app->terminate();

@@ -2,8 +2,12 @@
 // the server, the defaults before any answer, the shortcuts, services, coin
 // card and header taps, the avatar notification, the per-member cache, and
 // answers the tab cannot use.
+#include <mutex>
+
 #include "QVUser/QVUserManager.h"
 #include "MineTestSupport.h"
+
+#include "Foundation/NSLog.h"
 
 #include "QVMine/Classes/Cells/QVMineCardCells.h"
 #include "QVMine/Classes/Cells/QVMineInfoCell.h"
@@ -120,6 +124,37 @@ TEST_F(MineScreenTest, AMemberSeesTheHeaderCountsCoinsAndServicesFromTheServer) 
     EXPECT_EQ(calls(KVBrandMine::kCoinPath), 2u);
     EXPECT_EQ(countOf("show_mine_myorder"), 5u);
     EXPECT_EQ(countOf("show_mine_set"), 1u);
+}
+
+// The coin card's figures are laid out without breaking a constraint, each
+// time the tab shows (a tab shown again lays its cells out again), and each
+// label keeps its text's width inside its figure.
+TEST_F(MineScreenTest, ShowingTheTabBreaksNoConstraint) {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    KVLogSink previous = KVSetLogSink([&](const std::string& line) {
+        std::lock_guard lock(mutex);
+        lines.push_back(line);
+    });
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    screen->viewWillAppear(false);
+    screen->tableView()->reloadData();
+    settle();
+    KVSetLogSink(previous);
+    for (const auto& line : lines) EXPECT_EQ(line.find("Unable to simultaneously satisfy"), std::string::npos) << line;
+
+    for (const char* title : {"小岫运", "耐力值"}) {
+        auto figure = driver.findFirst<QVMineUserCoinItemCell>([&](const QVMineUserCoinItemCell& cell) {
+            return const_cast<QVMineUserCoinItemCell&>(cell).titleLabel()->text() == title;
+        });
+        ASSERT_TRUE(figure) << title;
+        const CGRect area = figure->bgView()->bounds();
+        for (const auto& label : {figure->titleLabel(), figure->contentLabel()}) {
+            EXPECT_TRUE(CGRectContainsRect(area, label->frame())) << title << ": " << label->text();
+            EXPECT_GE(label->frame().size.width, label->intrinsicContentSize().width) << title << ": " << label->text();
+        }
+    }
 }
 
 TEST_F(MineScreenTest, WithoutAnyUsableAnswerTheDefaultsFillTheRows) {

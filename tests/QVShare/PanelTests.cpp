@@ -1,13 +1,16 @@
 // The share picture's save panel and the WeChat destination panel in the
 // overlay window, driven by taps.
+#include <algorithm>
 #include <filesystem>
 
+#include "LWCommonUtility/LWBlurEffectView.h"
 #include "QVShare/Classes/SaveImage/QVShareManager.h"
 #include "QVShare/Classes/SaveImage/QVShareViewController.h"
 #include "QVShare/Classes/Wechat/QVShareItemButton.h"
 #include "QVShare/Classes/Wechat/QVWechatShareManager.h"
 #include "QVShare/Classes/Wechat/QVWechatShareViewController.h"
 #include "ShareTestSupport.h"
+#include "UIKit/KVViewRenderer.h"
 #include "UIKit/UIImage.h"
 
 using namespace sharetest;
@@ -170,6 +173,40 @@ TEST_F(WechatPanelTest, ASecondTouchWhileClosingIsIgnored) {
     EXPECT_EQ(types_, (std::vector<long>{1})) << "one answer, the first choice";
     EXPECT_EQ(overlay(), nullptr);
     EXPECT_TRUE(appWindow_->isKeyWindow());
+}
+
+// The screen behind the panel shows through blurred and darkened: sharp
+// black and white stripes behind it come out as one even dark tone, not as
+// the same stripes under a flat cover.
+TEST_F(WechatPanelTest, TheScreenBehindShowsThroughADarkBlur) {
+    const auto& behind = appWindow_->rootViewController()->view();
+    behind->setBackgroundColor(UIColor::whiteColor());
+    for (int i = 0; i < 20; ++i) {
+        auto stripe = std::make_shared<UIView>(CGRectMake(40 + 8 * i, 60, 4, 200));
+        stripe->setBackgroundColor(UIColor::blackColor());
+        behind->addSubview(stripe);
+    }
+    const auto row = [](const CGContextRef& screen) {
+        std::vector<int> grey;
+        for (CGFloat x = 60; x < 180; x += 1) {
+            const KVRGBA p = screen->pixelAtPoint(CGPointMake(x, 160));
+            grey.push_back((p.r + p.g + p.b) / 3);
+        }
+        return grey;
+    };
+    const auto before = row(KVRenderScreenToContext(1));
+    ASSERT_GT(*std::max_element(before.begin(), before.end()) - *std::min_element(before.begin(), before.end()), 200)
+        << "the stripes are sharp without the panel";
+
+    show();
+    ASSERT_TRUE(panel());
+    EXPECT_TRUE(std::dynamic_pointer_cast<LWBlurEffectView>(panel()->effectV()));
+    const auto shown = row(KVRenderScreenToContext(1));
+    const auto [low, high] = std::minmax_element(shown.begin(), shown.end());
+    EXPECT_LE(*high - *low, 6) << "the stripes still show: " << *low << " to " << *high;
+    EXPECT_LT(*high, 160) << "darkened";
+    EXPECT_GT(*low, 40) << "the white between the stripes shows through";
+    writePicture("wechat-panel-blur.png");
 }
 
 TEST_F(WechatPanelTest, APreviewSitsAboveTheRowAtTheScreensWidthLessMargins) {

@@ -9,6 +9,7 @@
 #include "JQFoundation/JQLayout.h"
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "UIKit/KVDeviceProfile.h"
 #include "UIKit/KVTestDriver.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
@@ -258,6 +259,48 @@ TEST_F(QVTabBarTest, TheBarCoversTheSystemBarWhoseItemsAreHidden) {
     EXPECT_EQ(bar->shadowImage()->pixelWidth(), 375);
     // Only the custom cells are found on screen.
     EXPECT_TRUE(driver.findByText("我的"));
+}
+
+// The login puts the tab bar into a window already on screen; its first
+// layout (before the view was in the window) saw no home indicator. The bar
+// and its labels stand above the indicator from the first look, before any
+// tab switch, and a switch leaves them where they are.
+TEST_F(QVTabBarTest, AfterTheLoginSwitchTheBarStandsAboveTheHomeIndicator) {
+    ASSERT_TRUE(KVDeviceProfile::setCurrent("iPhoneX"));
+    auto shown = std::make_shared<UIWindow>();
+    shown->setRootViewController(std::make_shared<UIViewController>());
+    shown->makeKeyAndVisible();
+    driver.settle();
+    logIn();
+    auto fresh = QVTabBarController::create();
+    auto freshNav = std::make_shared<LWNavigationController>(fresh);
+    freshNav->setNavigationBarHidden(true, false);
+    shown->setRootViewController(freshNav);
+    shown->makeKeyAndVisible();
+    JQRouter::instance()->setRootNavigationController(freshNav);
+    driver.settle();
+
+    const CGSize screen = shown->bounds().size;
+    const CGFloat B = shown->safeAreaInsets().bottom;
+    ASSERT_EQ(B, 34);
+    const auto where = [&] {
+        const auto label = driver.findByText("首页");
+        const CGRect bar = fresh->tabBar()->convertRectToView(fresh->tabBar()->bounds(), shown.get());
+        const CGRect text = label ? label->convertRectToView(label->bounds(), shown.get()) : CGRectZero;
+        return std::make_pair(bar, text);
+    };
+    const auto [bar, text] = where();
+    EXPECT_EQ(bar, CGRectMake(0, screen.height - 49 - B, screen.width, 49 + B));
+    EXPECT_GT(text.size.height, 0);
+    EXPECT_LE(CGRectGetMaxY(text), screen.height - B) << "the home tab's label under the home indicator";
+
+    auto cell = fresh->segmentsTabbar()->segmentCells().at(1);
+    ASSERT_TRUE(driver.tap(cell));
+    driver.settle();
+    ASSERT_EQ(fresh->selectedIndex(), 1u);
+    EXPECT_EQ(where().first, bar) << "the bar moves at a tab switch";
+    JQRouter::instance()->setRootNavigationController(nav);
+    KVDeviceProfile::resetCurrent();
 }
 
 TEST_F(QVTabBarTest, SelectingAViewControllerMovesOnlyTheBar) {

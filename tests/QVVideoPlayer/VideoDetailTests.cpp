@@ -43,7 +43,7 @@ protected:
     }
     void tapLike(const std::shared_ptr<QVVideoPlayViewController>& page) {
         const size_t before = likeCalls().size();
-        driver.tap(page->isLiked() ? page->animateView() : page->likeImageView());
+        driver.tap(page->isLiked() ? std::static_pointer_cast<UIView>(page->animateView()) : page->likeImageView());
         kvtest::awaitAnswer([&] { return likeCalls().size() > before; });
         driver.settle(0.5);
     }
@@ -134,6 +134,66 @@ TEST_F(VideoDetailTest, ALikeChangesStateAndCountOnlyFromTheAnswer) {
     EXPECT_TRUE(driver.findByText("您的网络异常，请稍后再试"));
     EXPECT_FALSE(page->isLiked());
     EXPECT_EQ(page->likeLabel()->text(), "9998");
+}
+
+// The liked state plays the bundle's like animation once through: what it
+// draws changes from frame to frame while it plays, then it rests on its last
+// frame (the heart in the middle); taking the like back hides and rewinds it.
+TEST_F(VideoDetailTest, ALikePlaysTheAnimationOnceAndRestsOnItsLastFrame) {
+    KVBrandVideos::setPraise(env().server(), "A-3", 5, false);
+    auto page = open({{"praiseCount", "5"}, {"status", "0"}, {"articleId", "A-3"}});
+    ASSERT_TRUE(page);
+    const auto animation = page->animateView();
+    ASSERT_TRUE(animation->hasAnimation()) << "the bundle's like_animation";
+    ASSERT_GT(animation->frameCount(), 10u);
+    EXPECT_FALSE(animation->isAnimationPlaying());
+
+    driver.tap(page->likeImageView());
+    ASSERT_TRUE(kvtest::awaitAnswer([&] { return page->isLiked(); }));
+    ASSERT_TRUE(driver.isVisible(*animation));
+    EXPECT_TRUE(animation->isAnimationPlaying());
+    EXPECT_EQ(animation->currentFrame(), 0u);
+
+    // What the view draws, pixel by pixel, and how much of it is red.
+    const auto drawn = [&] {
+        auto context = KVRenderViewToContext(animation, 2);
+        std::vector<uint8_t> pixels;
+        size_t red = 0;
+        for (size_t y = 0; y < context->pixelHeight(); ++y)
+            for (size_t x = 0; x < context->pixelWidth(); ++x) {
+                const KVRGBA p = context->pixelAt(x, y);
+                pixels.insert(pixels.end(), {p.r, p.g, p.b, p.a});
+                red += p.a > 128 && p.r > 180 && p.g < 120;
+            }
+        return std::make_pair(pixels, red);
+    };
+    std::vector<std::vector<uint8_t>> frames{drawn().first};
+    std::vector<size_t> shown{animation->currentFrame()};
+    const double step = animation->duration() / 5;
+    for (int i = 0; i < 4; ++i) {
+        driver.advance(step);
+        shown.push_back(animation->currentFrame());
+        frames.push_back(drawn().first);
+        EXPECT_GT(shown.back(), shown[shown.size() - 2]) << "frame " << i;
+        EXPECT_NE(frames.back(), frames[frames.size() - 2]) << "the picture did not change at step " << i;
+    }
+    EXPECT_TRUE(animation->isAnimationPlaying());
+
+    driver.advance(step * 2);
+    EXPECT_FALSE(animation->isAnimationPlaying()) << "it plays once";
+    EXPECT_EQ(animation->currentFrame(), animation->frameCount() - 1);
+    const auto [last, red] = drawn();
+    EXPECT_GT(red, 100u) << "the heart at rest";
+    driver.advance(animation->duration());
+    EXPECT_EQ(drawn().first, last) << "the last frame stays";
+    EXPECT_TRUE(driver.isVisible(*animation));
+    driver.renderScreenToPNG((kvtest::pictureDir("QVVideoPlayer") / "video-liked.png").string());
+
+    tapLike(page);
+    EXPECT_FALSE(page->isLiked());
+    EXPECT_FALSE(driver.isVisible(*animation));
+    EXPECT_FALSE(animation->isAnimationPlaying());
+    EXPECT_EQ(animation->currentFrame(), 0u);
 }
 
 TEST_F(VideoDetailTest, ARouteStatusOfTwoIsLikedAndNoArticleMeansNoControl) {

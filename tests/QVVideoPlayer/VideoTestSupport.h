@@ -35,6 +35,8 @@ public:
 private:
     Environment() : AppServerEnvironment("kv-video") {
         QVVideoCacheProxy::kvSetSharedCacheDirectory(cache_.str());
+        // The like animation the build writes into the app bundle.
+        copyBuiltBundle("like_animation.json");
         int seconds = 1;
         for (const char* name : {"one.mp4", "two.mp4", "three.mp4"})
             kvtest::writeFile(clips_.path() / name, KVMovieFileData(seconds++));

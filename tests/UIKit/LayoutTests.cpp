@@ -1,4 +1,8 @@
 #include <cmath>
+#include <string>
+#include <vector>
+
+#include "Foundation/NSLog.h"
 
 #include "UIKitTestSupport.h"
 
@@ -191,6 +195,36 @@ TEST_F(LayoutTest, SafeAreaAnchorsAndLayoutOnTheRunLoop) {
     KVLayout::update(bar, [&](KVConstraintMaker& m) { m.height.equalTo(100); });
     driver.runUntilIdle();
     EXPECT_DOUBLE_EQ(below->frame().origin.y, 144);
+}
+
+// A view solved before the sibling it is tied to first sees that sibling's
+// old frame; only what still cannot hold once the frames settle is reported,
+// once for the view.
+TEST_F(LayoutTest, ConflictsAreReportedOnlyOnceTheFramesSettle) {
+    std::vector<std::string> lines;
+    KVLogSink previous = KVSetLogSink([&](const std::string& line) { lines.push_back(line); });
+    KVLayout::make(a, [&](KVConstraintMaker& m) {
+        m.left.equalTo(0);
+        m.right.lessThanOrEqualTo(KVLayout::left(b)).offset(-10);
+        m.width.equalTo(50);
+        m.top.height().equalTo(10);
+    });
+    KVLayout::make(b, [&](KVConstraintMaker& m) {
+        m.left.equalTo(100);
+        m.top.equalTo(0);
+        m.size.equalTo(CGSizeMake(20, 20));
+    });
+    container->layoutIfNeeded();
+    EXPECT_EQ(a->frame(), CGRectMake(0, 10, 50, 10));
+    EXPECT_TRUE(lines.empty()) << lines.front();
+
+    KVLayout::update(b, [&](KVConstraintMaker& m) { m.left.equalTo(30); });
+    container->setNeedsLayout();
+    container->layoutIfNeeded();
+    KVSetLogSink(previous);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(kKVUnsatisfiableConstraintsMessage, 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(a->description()), std::string::npos) << lines[0];
 }
 
 TEST_F(LayoutTest, ConstraintsMadeInAConstructorAndConflicts) {

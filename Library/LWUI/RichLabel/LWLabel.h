@@ -158,8 +158,8 @@ public:
     void setFrame(CGRect frame) override;
     void setBounds(CGRect bounds) override;
     void layoutSubviews() override;
-    void setNumberOfLines(size_t lines);
-    void setPreferredMaxLayoutWidth(CGFloat width);
+    void setNumberOfLines(size_t lines) override;
+    void setPreferredMaxLayoutWidth(CGFloat width) override;
     CGRect textRectForBounds(CGRect bounds, size_t numberOfLines) const override;
     CGSize sizeThatFits(CGSize size) const override;
     void drawTextInRect(CGRect rect) override;

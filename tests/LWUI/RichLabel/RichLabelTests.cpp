@@ -340,6 +340,29 @@ TEST_F(RichLabelTest, SizingIndentSpacingAndEmptyText) {
     EXPECT_EQ(label->containsLinkRangeAtPoint(CGPointMake(5, 5)).location, NSNotFound);
 }
 
+// A line limit or wrap width set through a platform label pointer is the
+// one the label's own text system measures and draws with.
+TEST_F(RichLabelTest, LimitsSetThroughThePlatformLabelAreTheOnesDrawn) {
+    std::string words;
+    for (int i = 0; i < 18; ++i) words += "word ";
+    label->setAttributedText(NSAttributedString(words, plain()));
+    UILabel& platform = *label;
+    for (const size_t lines : {1u, 2u, 0u, 1u}) {
+        platform.setNumberOfLines(lines);
+        const CGSize measured = label->sizeThatFits(label->bounds().size);
+        const NSRange drawn = label->layoutManager()->glyphRangeForTextContainer(label->textContainer().get());
+        const CGRect used =
+            label->layoutManager()->boundingRectForGlyphRangeInTextContainer(drawn, label->textContainer().get());
+        EXPECT_EQ(label->textContainer()->maximumNumberOfLines(), lines);
+        EXPECT_EQ(measured.height, std::ceil(static_cast<float>(used.size.height))) << lines << " lines";
+    }
+    // The wrap width for constraints is read by the label's measurement too.
+    platform.setNumberOfLines(0);
+    platform.setPreferredMaxLayoutWidth(150);
+    EXPECT_EQ(label->intrinsicContentSize(), label->sizeThatFits(CGSizeMake(150, 0)));
+    EXPECT_GT(label->intrinsicContentSize().height, label->sizeThatFits(CGSizeMake(300, 0)).height);
+}
+
 // Per-link attributes override the manager's settings for their own run; a
 // run only partly selected gets no highlight.
 TEST_F(RichLabelTest, PerLinkHighlightColoursAndPartialSelection) {

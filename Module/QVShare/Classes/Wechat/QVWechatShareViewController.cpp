@@ -5,6 +5,7 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSBundle.h"
 #include "JQFoundation/JQLayout.h"
+#include "LWCommonUtility/LWBlurEffectView.h"
 #include "QVShare/Classes/Wechat/QVShareItemButton.h"
 #include "UIKit/UIImage.h"
 #include "UIKit/UIScreen.h"
@@ -45,9 +46,9 @@ void QVWechatShareViewController::viewDidLoad() {
     const CGFloat W = screen.width, H = screen.height;
     view()->setBackgroundColor(UIColor::clearColor());
 
-    // A dark veil over the screen the panel covers.
-    effectV_ = std::make_shared<UIView>(view()->frame());
-    effectV_->setBackgroundColor(UIColor::colorWithWhite(0.11, 0.82));
+    // The screen the panel covers, blurred and darkened.
+    effectV_ = std::make_shared<LWBlurEffectView>(LWBlurEffectView::Style::Dark);
+    effectV_->setFrame(view()->frame());
     view()->addSubview(effectV_);
 
     if (shareImg && shareImg->size().width > 0 && shareImg->size().height > 0) {

@@ -1,4 +1,4 @@
-// The WeChat destination panel: over a dark veil, an optional preview of the
+// The WeChat destination panel: over a dark blur of the screen it covers, an optional preview of the
 // picture to share and a row of destinations ("微信好友" share type 1,
 // "微信朋友圈" type 2) with a close button (type 0) that spring up from below
 // the screen. Touching any of them closes the panel: the row springs back
