@@ -106,15 +106,24 @@ NSErrorPtr errorForTransfer(const kvnet::TransferResult& r, const std::shared_pt
 }
 
 // The fields a request carries to decide its cache lookup: its own and the
-// session's additional ones (a Vary may name either).
-NSURLRequest cacheView(const NSURLRequest& request, const NSURLSessionConfiguration& config) {
-    if (config.HTTPAdditionalHeaders().empty()) return request;
-    NSMutableURLRequest view(request);
-    for (const auto& [name, value] : config.HTTPAdditionalHeaders()) {
-        if (!request.valueForHTTPHeaderField(name)) view.setValue(value, name);
+// session's additional ones (a Vary may name either). Most sessions add
+// none: the request itself is the view, and nothing is copied.
+class CacheView {
+public:
+    CacheView(const NSURLRequest& request, const NSURLSessionConfiguration& config) : request_(request) {
+        if (config.HTTPAdditionalHeaders().empty()) return;
+        NSMutableURLRequest view(request);
+        for (const auto& [name, value] : config.HTTPAdditionalHeaders()) {
+            if (!request.valueForHTTPHeaderField(name)) view.setValue(value, name);
+        }
+        merged_ = std::move(view);
     }
-    return view;
-}
+    const NSURLRequest& request() const { return merged_ ? *merged_ : request_; }
+
+private:
+    const NSURLRequest& request_;
+    std::optional<NSURLRequest> merged_;
+};
 
 // A request that validates on its own (its caller keeps the answer it
 // names) gets the server's answer as it is, 304 included.
@@ -202,7 +211,8 @@ struct NSURLSessionTask::Private {
             load(task, request);
             return;
         }
-        const NSURLRequest view = cacheView(request, config(task));
+        const CacheView cacheView(request, config(task));
+        const NSURLRequest& view = cacheView.request();
         auto cached = cache->cachedResponseForRequest(view);
         if (policy == NSURLRequestReturnCacheDataElseLoad || policy == NSURLRequestReturnCacheDataDontLoad) {
             // The platform's cache-first policies take a stored answer of any age.
@@ -428,8 +438,11 @@ struct NSURLSessionTask::Private {
         const auto& cache = c.URLCache();
         // The request sent for the cache's view: the original one, without
         // the validators added for a stored answer.
-        const NSURLRequest original = validating ? task->currentRequest() : request;
-        const NSURLRequest stored = cache ? cacheView(original, c) : original;
+        NSURLRequest validated;
+        if (validating) validated = task->currentRequest();
+        const NSURLRequest& original = validating ? validated : request;
+        const CacheView cacheView(original, c);
+        const NSURLRequest& stored = cacheView.request();
         if (validating && response->statusCode() == 304) {
             // Still good: the stored answer, its fields updated by the 304's,
             // counts as new and goes to the caller with its own status.
