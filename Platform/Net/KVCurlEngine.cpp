@@ -8,18 +8,19 @@
 #include <openssl/x509_vfy.h>
 #include <openssl/x509v3.h>
 #include <pthread.h>
+#include <strings.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -169,8 +170,8 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     TransferRequest request;
-    PinSet* pins = nullptr;  // owned by the engine; nullptr: the system store
-    std::string host;        // scheme, host and port: what the per-host connection limit counts
+    PinSet* pins = nullptr;                          // owned by the engine; nullptr: the system store
+    std::string host;                                // scheme, host and port: what the per-host connection limit counts
     std::chrono::steady_clock::time_point queuedAt;  // the time-out counts from here, waiting included
     TransferResult result;
     CurlEngine::Progress progress;
@@ -201,6 +202,42 @@ struct Transfer {
 
 namespace {
 
+// Whether a Transfer-Encoding value names a coding curl cannot undo.
+bool hasUnknownCoding(const std::string& value) {
+    size_t pos = 0;
+    while (pos <= value.size()) {
+        size_t comma = value.find(',', pos);
+        if (comma == std::string::npos) comma = value.size();
+        std::string coding = trim(std::string_view(value).substr(pos, comma - pos));
+        for (char& c : coding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (auto semicolon = coding.find(';'); semicolon != std::string::npos)
+            coding = trim(coding.substr(0, semicolon));
+        if (!coding.empty() && coding != "chunked" && coding != "gzip" && coding != "x-gzip" && coding != "deflate" &&
+            coding != "identity") {
+            return true;
+        }
+        pos = comma + 1;
+    }
+    return false;
+}
+
+// curl refuses a body whose transfer coding it does not know (bad content
+// encoding) even when the bytes are there to read; browsers take them as
+// they come. Such a body is handed over undecoded when nothing else needs
+// decoding (no Content-Encoding): chunked framing is still read (curl does
+// that apart). With a Content-Encoding as well, curl's refusal stands.
+bool readsUndecoded(const std::vector<std::pair<std::string, std::string>>& headers) {
+    bool unknown = false;
+    for (const auto& [name, value] : headers) {
+        if (strcasecmp(name.c_str(), "Content-Encoding") == 0 && strcasecmp(value.c_str(), "identity") != 0 &&
+            !value.empty()) {
+            return false;
+        }
+        if (strcasecmp(name.c_str(), "Transfer-Encoding") == 0 && hasUnknownCoding(value)) unknown = true;
+    }
+    return unknown;
+}
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
@@ -223,7 +260,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
         return n;
     }
     size_t colon = line.find(':');
-    if (colon == std::string_view::npos) return n;  // the blank line ending the block
+    if (colon == std::string_view::npos) {
+        // The blank line ending the block: the body comes next.
+        if (t->easy && readsUndecoded(t->result.headers)) curl_easy_setopt(t->easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
+        return n;
+    }
     t->result.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
     return n;
 }
@@ -312,10 +353,10 @@ size_t onRead(char* buffer, size_t size, size_t count, void* user) {
         t->abortedWith = CURLE_READ_ERROR;
         t->result.bodyStreamError =
             n < 0 ? t->reader->streamError()
-                  : NSError::errorWithDomain(NSPOSIXErrorDomain, EIO,
-                                             {{NSLocalizedDescriptionKey,
-                                               "the body stream ended after " + std::to_string(t->streamSent) +
-                                                   " of " + std::to_string(t->streamLength) + " bytes"}});
+                  : NSError::errorWithDomain(
+                        NSPOSIXErrorDomain, EIO,
+                        {{NSLocalizedDescriptionKey, "the body stream ended after " + std::to_string(t->streamSent) +
+                                                         " of " + std::to_string(t->streamLength) + " bytes"}});
         return CURL_READFUNC_ABORT;
     }
     t->streamSent += n;

@@ -1,5 +1,6 @@
 #include "Net/NSCachedURLResponse.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "Dispatch/Dispatch.h"  // KVClock
@@ -9,4 +10,10 @@ NSCachedURLResponse::NSCachedURLResponse(std::shared_ptr<NSURLResponse> response
     : response_(std::move(response)),
       data_(std::move(data)),
       storagePolicy_(storagePolicy),
-      storedDate_(KVClock::wallNow()) {}
+      storedDate_(KVClock::wallNow()),
+      requestDate_(storedDate_),
+      monotonicAnchor_(KVClock::monotonicNow()) {}
+
+double NSCachedURLResponse::currentAge() const {
+    return ageAtAnchor_ + std::max(0.0, KVClock::monotonicNow() - monotonicAnchor_);
+}

@@ -1,7 +1,12 @@
 // A stored answer of the URL cache: the response, its body and how it may be kept.
 #pragma once
 
+#include <limits>
 #include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "Foundation/NSData.h"
 #include "Net/NSURLResponse.h"
@@ -20,13 +25,32 @@ public:
     const std::shared_ptr<NSURLResponse>& response() const { return response_; }
     const NSData& data() const { return data_; }
     NSURLCacheStoragePolicy storagePolicy() const { return storagePolicy_; }
-    // KVClock wall time at which the response was stored.
+    // KVClock wall time at which the response was stored (for an answer the
+    // cache keeps, the time it arrived), and the time its request went out.
     double storedDate() const { return storedDate_; }
+    double requestDate() const { return requestDate_; }
+    // How old the answer is now, in seconds, counted as HTTP counts a
+    // response's age (its age on arrival, then the time it has been kept).
+    // The time kept is measured on the monotonic clock, so setting the wall
+    // clock back never makes an answer younger. An answer read back from disk
+    // starts from its stored wall time; when that lies in the future (the
+    // clock went back since) its age is infinite: it is stale.
+    double currentAge() const;
+    // The request fields the answer's Vary names, as the request that fetched
+    // it carried them (normalised; nullopt: not sent).
+    using VaryFields = std::vector<std::pair<std::string, std::optional<std::string>>>;
+    const VaryFields& varyFields() const { return varyFields_; }
 
 private:
     std::shared_ptr<NSURLResponse> response_;
     NSData data_;
     NSURLCacheStoragePolicy storagePolicy_;
     double storedDate_;
+    double requestDate_;
+    double initialAge_ = 0;  // the corrected initial age, on arrival
+    // currentAge() = ageAtAnchor_ + (monotonic now - monotonicAnchor_).
+    double ageAtAnchor_ = 0;
+    double monotonicAnchor_;
+    VaryFields varyFields_;
     friend class NSURLCache;
 };

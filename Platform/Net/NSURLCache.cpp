@@ -3,14 +3,18 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
 
-#include "Foundation/NSString.h"
 #include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSString.h"
+#include "Net/KVHTTPCachePolicy.h"
 #include "Net/NSHTTPURLResponse.h"
 
 OBJC_REGISTER(NSURLCache);
@@ -24,12 +28,16 @@ namespace {
 constexpr uint64_t kLargestShare = 20;  // 1/20 = 5 %
 
 std::mutex gSharedMutex;
+std::atomic<uint64_t> gNextQueue{0};
 std::shared_ptr<NSURLCache> gShared;
 
+// The URL without its fragment; for a request of a byte range, the range
+// too, so that parts and whole answers never stand for each other.
 std::string keyFor(const NSURLRequest& request) {
     if (!request.URL()) return "";
     std::string s = request.URL()->absoluteString();
     if (auto hash = s.find('#'); hash != std::string::npos) s.erase(hash);
+    if (auto range = request.valueForHTTPHeaderField("Range")) s += "\n" + kvhttpcache::normaliseFieldValue(*range);
     return s;
 }
 
@@ -60,35 +68,8 @@ std::optional<NSData> readAll(const fs::path& path) {
     return NSData(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The directive names of Cache-Control values ("max-age=0, Private" gives
-// "max-age", "private"), lower-cased.
-std::vector<std::string> directiveNames(const std::vector<std::string>& values) {
-    std::vector<std::string> names;
-    for (const std::string& value : values) {
-        size_t pos = 0;
-        while (pos <= value.size()) {
-            size_t comma = value.find(',', pos);
-            if (comma == std::string::npos) comma = value.size();
-            std::string part = value.substr(pos, comma - pos);
-            if (size_t eq = part.find('='); eq != std::string::npos) part.erase(eq);
-            const size_t b = part.find_first_not_of(" \t");
-            const size_t e = part.find_last_not_of(" \t");
-            if (b != std::string::npos) names.push_back(NSStringLowercase(part.substr(b, e - b + 1)));
-            pos = comma + 1;
-        }
-    }
-    return names;
-}
-
 bool has(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
-}
-
-// Whether the answer carries a lifetime of its own (max-age, s-maxage,
-// Expires): only then does the time it was stored decide anything.
-bool hasFreshnessLifetime(const NSHTTPURLResponse& http) {
-    const auto names = directiveNames(http.valuesForHTTPHeaderField("Cache-Control"));
-    return has(names, "max-age") || has(names, "s-maxage") || http.valueForHTTPHeaderField("Expires");
 }
 
 // Whether two answers to one URL would leave the same files on disk, apart
@@ -117,6 +98,86 @@ uint64_t directorySize(const std::string& dir) {
 
 }  // namespace
 
+struct NSURLCache::Core : std::enable_shared_from_this<NSURLCache::Core> {
+    struct Entry {
+        std::string key;
+        std::shared_ptr<const NSCachedURLResponse> cached;
+        uint64_t size;
+        // The disk folder that holds (or is about to hold) this very answer;
+        // "" when the disk has no copy of it. Lets an unchanged answer skip
+        // its rewrite.
+        std::string onDiskIn;
+    };
+    mutable std::mutex mutex_;
+    uint64_t memoryCapacity_, diskCapacity_;
+    std::string diskPath_;
+    std::list<Entry> lru_;  // most recently used first
+    std::map<std::string, std::list<Entry>::iterator> index_;
+    uint64_t memoryUsage_ = 0;
+    // Disk work asked for and not done yet, by key: the entry being written,
+    // or nullptr for a removal. What is here answers reads instead of the disk.
+    struct Pending {
+        std::shared_ptr<const NSCachedURLResponse> cached;
+        uint64_t sequence;
+    };
+    std::map<std::string, Pending> pending_;
+    uint64_t sequence_ = 0;
+    unsigned pendingClears_ = 0;  // while > 0 the disk's entries are on their way out
+    // One label per cache: it tells a block of this cache's queue (whoever
+    // queued it) from any other.
+    const std::string diskQueueLabel_;
+    dispatch_queue_t diskQueue_;
+    // Bytes on disk, counted once per folder and then kept up to date; only
+    // the disk queue changes them (under mutex_).
+    std::string diskUsageDirectory_;
+    uint64_t diskUsage_ = 0;
+    // The file stems of the entries in the folder indexedDirectory_ ("":
+    // not listed yet). Under mutex_.
+    std::string indexedDirectory_;
+    std::set<std::string> stemsOnDisk_;
+
+    Core(uint64_t memoryCapacity, uint64_t diskCapacity, std::string diskPath)
+        : memoryCapacity_(memoryCapacity),
+          diskCapacity_(diskCapacity),
+          diskPath_(std::move(diskPath)),
+          diskQueueLabel_("kv.urlcache.disk." + std::to_string(gNextQueue.fetch_add(1) + 1)),
+          diskQueue_(dispatch_queue_create(diskQueueLabel_, DISPATCH_QUEUE_SERIAL)) {}
+
+    // Queues disk work that keeps this state alive until it has run.
+    void async(std::function<void()> work);
+    // Whether the calling thread runs a block of the disk queue.
+    bool onDiskQueue() const { return dispatch_current_queue_label() == diskQueueLabel_; }
+
+    std::shared_ptr<const NSCachedURLResponse> lookup(const NSURLRequest& request);
+    std::shared_ptr<const NSCachedURLResponse> lookupLocked(const std::string& key);
+    // Keeps an entry whose policy has been decided (not NotAllowed).
+    void store(std::string key, std::shared_ptr<NSCachedURLResponse> cached, NSURLCacheStoragePolicy policy);
+    void remove(const std::string& key);
+    void removeAll();
+    uint64_t diskCapacity() const {
+        std::lock_guard lock(mutex_);
+        return diskCapacity_;
+    }
+    std::string diskDirectoryLocked() const;
+    void trimMemoryLocked();
+    bool onDiskLocked(const std::string& dir, const std::string& stem);
+    void noteDiskEntry(const std::string& dir, const std::string& stem, bool present);
+    void forgetDiskCopyLocked(const std::string& key);
+    void removeMemoryLocked(const std::string& key);
+    void scheduleDiskWork(const std::string& key, std::shared_ptr<const NSCachedURLResponse> cached);
+    void settle(const std::string& key, uint64_t sequence);
+    bool isLatest(const std::string& key, uint64_t sequence) const;
+    // Disk queue only.
+    void writeToDisk(const std::string& dir, const std::string& key, const NSCachedURLResponse& cached);
+    uint64_t& diskUsageOnQueue(const std::string& dir);
+    void removeFromDisk(const std::string& dir, const std::string& key);
+    void trimDisk(const std::string& dir);
+};
+
+void NSURLCache::Core::async(std::function<void()> work) {
+    dispatch_async(diskQueue_, [self = shared_from_this(), work = std::move(work)] { work(); });
+}
+
 std::shared_ptr<NSURLCache> NSURLCache::sharedURLCache() {
     std::lock_guard lock(gSharedMutex);
     if (!gShared) gShared = std::make_shared<NSURLCache>(4u * 1024 * 1024, 20u * 1024 * 1024, "KVURLCache");
@@ -129,22 +190,28 @@ void NSURLCache::setSharedURLCache(std::shared_ptr<NSURLCache> cache) {
 }
 
 NSURLCache::NSURLCache(uint64_t memoryCapacity, uint64_t diskCapacity, std::string diskPath)
-    : memoryCapacity_(memoryCapacity),
-      diskCapacity_(diskCapacity),
-      diskPath_(std::move(diskPath)),
-      diskQueue_(dispatch_queue_create("kv.urlcache.disk", DISPATCH_QUEUE_SERIAL)) {}
+    : core_(std::make_shared<Core>(memoryCapacity, diskCapacity, std::move(diskPath))) {}
 
-// The queue's blocks use this cache: they all finish first.
-NSURLCache::~NSURLCache() { waitForPendingWrites(); }
+// A later cache over the same folder (a relaunch) must find what this one
+// wrote: the work queued so far lands first. On the disk queue itself that
+// wait would wait for itself; the queued work holds its state and runs after.
+NSURLCache::~NSURLCache() {
+    if (!core_->onDiskQueue()) waitForPendingWrites();
+}
+
+dispatch_queue_t NSURLCache::diskQueue() const {
+    return core_->diskQueue_;
+}
 
 void NSURLCache::waitForPendingWrites() const {
-    dispatch_sync(diskQueue_, [] {});
+    dispatch_sync(core_->diskQueue_, [] {});
 }
 
 void NSURLCache::addCredentialHeaderField(const std::string& name) {
     std::lock_guard lock(gCredentialMutex);
     auto& fields = credentialFields();
-    if (std::string key = NSStringLowercase(name); !key.empty() && !has(fields, key.c_str())) fields.push_back(std::move(key));
+    if (std::string key = NSStringLowercase(name); !key.empty() && !has(fields, key.c_str()))
+        fields.push_back(std::move(key));
 }
 
 std::vector<std::string> NSURLCache::credentialHeaderFields() {
@@ -156,16 +223,29 @@ NSURLCacheStoragePolicy NSURLCache::storagePolicyFor(const NSURLRequest& request
     if (request.HTTPMethod() != "GET") return NSURLCacheStorageNotAllowed;
     const auto* http = dynamic_cast<const NSHTTPURLResponse*>(&response);
     if (!http) return NSURLCacheStorageAllowedInMemoryOnly;  // the disk keeps HTTP answers only
-    if (http->statusCode() < 200 || http->statusCode() > 299) return NSURLCacheStorageNotAllowed;
+    const long status = http->statusCode();
+    const auto answer = kvhttpcache::parseCacheControl(http->valuesForHTTPHeaderField("Cache-Control"));
+    if (status == 206) {
+        // A part is kept only beside the range that asked for it.
+        if (!request.valueForHTTPHeaderField("Range") || !http->valueForHTTPHeaderField("Content-Range"))
+            return NSURLCacheStorageNotAllowed;
+    } else if (!kvhttpcache::isHeuristicallyCacheable(status) || status >= 300) {
+        // Kept only when something later can use it: a lifetime, or (for the
+        // statuses cacheable by default) a validator to ask with.
+        const bool lifetime = kvhttpcache::hasExplicitLifetime(*http) || answer.isPublic;
+        const bool validator =
+            kvhttpcache::isHeuristicallyCacheable(status) &&
+            (http->valueForHTTPHeaderField("ETag") || http->valueForHTTPHeaderField("Last-Modified"));
+        if (status < 200 || status == 304 || (!lifetime && !validator)) return NSURLCacheStorageNotAllowed;
+    }
     // A stored Set-Cookie would keep the session's cookie, and replay it.
     if (http->valueForHTTPHeaderField("Set-Cookie") || http->valueForHTTPHeaderField("Set-Cookie2"))
         return NSURLCacheStorageNotAllowed;
-    const auto answer = directiveNames(http->valuesForHTTPHeaderField("Cache-Control"));
-    std::vector<std::string> asked;
-    if (auto cc = request.valueForHTTPHeaderField("Cache-Control")) asked = directiveNames({*cc});
-    if (has(answer, "no-store") || has(asked, "no-store")) return NSURLCacheStorageNotAllowed;
+    if (answer.noStore || kvhttpcache::requestDirectives(request.allHTTPHeaderFields()).noStore)
+        return NSURLCacheStorageNotAllowed;
+    if (!kvhttpcache::varyFields(*http, request.allHTTPHeaderFields())) return NSURLCacheStorageNotAllowed;  // Vary: *
 
-    bool personal = has(answer, "private");
+    bool personal = answer.isPrivate;
     if (!personal) {
         const auto fields = credentialHeaderFields();
         for (const auto& [name, value] : request.allHTTPHeaderFields()) {
@@ -180,11 +260,11 @@ NSURLCacheStoragePolicy NSURLCache::storagePolicyFor(const NSURLRequest& request
 }
 
 std::string NSURLCache::diskDirectory() const {
-    std::lock_guard lock(mutex_);
-    return diskDirectoryLocked();
+    std::lock_guard lock(core_->mutex_);
+    return core_->diskDirectoryLocked();
 }
 
-std::string NSURLCache::diskDirectoryLocked() const {
+std::string NSURLCache::Core::diskDirectoryLocked() const {
     if (diskPath_.empty() || diskCapacity_ == 0) return "";
     if (diskPath_.starts_with('/')) return diskPath_;
     auto caches = NSSearchPathForDirectoriesInDomains(NSCachesDirectory, NSUserDomainMask, true);
@@ -193,9 +273,22 @@ std::string NSURLCache::diskDirectoryLocked() const {
 }
 
 std::shared_ptr<const NSCachedURLResponse> NSURLCache::cachedResponseForRequest(const NSURLRequest& request) {
+    return core_->lookup(request);
+}
+
+std::shared_ptr<const NSCachedURLResponse> NSURLCache::Core::lookup(const NSURLRequest& request) {
     std::string key = keyFor(request);
     if (key.empty()) return nullptr;
-    std::lock_guard lock(mutex_);
+    std::shared_ptr<const NSCachedURLResponse> cached;
+    {
+        std::lock_guard lock(mutex_);
+        cached = lookupLocked(key);
+    }
+    if (cached && !kvhttpcache::varyMatches(cached->varyFields(), request.allHTTPHeaderFields())) return nullptr;
+    return cached;
+}
+
+std::shared_ptr<const NSCachedURLResponse> NSURLCache::Core::lookupLocked(const std::string& key) {
     if (auto it = index_.find(key); it != index_.end()) {
         lru_.splice(lru_.begin(), lru_, it->second);
         return it->second->cached;
@@ -212,7 +305,7 @@ std::shared_ptr<const NSCachedURLResponse> NSURLCache::cachedResponseForRequest(
     auto body = readAll(stem.string() + ".body");
     if (!meta || !body) return nullptr;
     auto json = nlohmann::json::parse(meta->begin(), meta->end(), nullptr, false);
-    if (json.is_discarded() || !json.is_object() || json.value("url", "") != key ||
+    if (json.is_discarded() || !json.is_object() || json.value("key", json.value("url", "")) != key ||
         json.value("size", uint64_t{0}) != body->size()) {
         return nullptr;  // a torn or foreign entry reads as a miss
     }
@@ -223,21 +316,34 @@ std::shared_ptr<const NSCachedURLResponse> NSURLCache::cachedResponseForRequest(
         }
     }
     auto response =
-        std::make_shared<NSHTTPURLResponse>(NSURL::URLWithString(key), json.value("status", 200L),
+        std::make_shared<NSHTTPURLResponse>(NSURL::URLWithString(json.value("url", key)), json.value("status", 200L),
                                             json.value("version", std::string("HTTP/1.1")), std::move(lines));
-    auto cached = std::make_shared<NSCachedURLResponse>(response, std::move(*body));
-    cached->storedDate_ = json.value("stored", 0.0);
-    uint64_t size = sizeOf(*cached);
+    auto entry = std::make_shared<NSCachedURLResponse>(response, std::move(*body));
+    entry->storedDate_ = json.value("stored", 0.0);
+    entry->requestDate_ = json.value("requested", entry->storedDate_);
+    entry->initialAge_ = json.value("initialAge", 0.0);
+    for (const auto& pair : json.value("vary", nlohmann::json::array())) {
+        if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string()) continue;
+        entry->varyFields_.emplace_back(pair[0].get<std::string>(),
+                                        pair[1].is_string() ? std::optional(pair[1].get<std::string>()) : std::nullopt);
+    }
+    // Another run's monotonic clock means nothing here: the age goes on from
+    // the stored wall time, and a stored time in the future (the clock went
+    // back) leaves nothing to trust: stale.
+    const double kept = KVClock::wallNow() - entry->storedDate_;
+    entry->ageAtAnchor_ = kept < 0 ? std::numeric_limits<double>::infinity() : entry->initialAge_ + kept;
+    entry->monotonicAnchor_ = KVClock::monotonicNow();
+    uint64_t size = sizeOf(*entry);
     if (size <= memoryCapacity_ / kLargestShare) {
-        lru_.push_front(Entry{key, cached, size, dir});
+        lru_.push_front(Entry{key, entry, size, dir});
         index_[key] = lru_.begin();
         memoryUsage_ += size;
         trimMemoryLocked();
     }
-    return cached;
+    return entry;
 }
 
-bool NSURLCache::onDiskLocked(const std::string& dir, const std::string& stem) {
+bool NSURLCache::Core::onDiskLocked(const std::string& dir, const std::string& stem) {
     if (indexedDirectory_ != dir) {
         // Listed under the lock: the disk queue's writes and removals that
         // end meanwhile note themselves here afterwards.
@@ -251,7 +357,7 @@ bool NSURLCache::onDiskLocked(const std::string& dir, const std::string& stem) {
     return stemsOnDisk_.count(stem) > 0;
 }
 
-void NSURLCache::noteDiskEntry(const std::string& dir, const std::string& stem, bool present) {
+void NSURLCache::Core::noteDiskEntry(const std::string& dir, const std::string& stem, bool present) {
     std::lock_guard lock(mutex_);
     if (indexedDirectory_ != dir) return;  // not listed yet: the listing will see the folder as it is
     if (present) {
@@ -262,7 +368,7 @@ void NSURLCache::noteDiskEntry(const std::string& dir, const std::string& stem, 
 }
 
 void NSURLCache::storeLoadedResponse(const std::shared_ptr<NSURLResponse>& response, const NSData& data,
-                                     const NSURLRequest& request) {
+                                     const NSURLRequest& request, double requestDate) {
     if (!response) return;
     // Decided from the headers before anything is copied: most answers of
     // the app's API are never kept.
@@ -270,8 +376,24 @@ void NSURLCache::storeLoadedResponse(const std::shared_ptr<NSURLResponse>& respo
     if (policy == NSURLCacheStorageNotAllowed) return;
     std::string key = keyFor(request);
     if (key.empty()) return;
+    auto kept = response;
+    if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response)) {
+        auto lines = kvhttpcache::storableHeaderLines(http->headerLines());
+        if (lines.size() != http->headerLines().size()) {
+            kept = std::make_shared<NSHTTPURLResponse>(http->URL(), http->statusCode(), http->HTTPVersion(),
+                                                       std::move(lines));
+        }
+    }
     // The body is copied once, into the entry.
-    store(std::move(key), std::make_shared<NSCachedURLResponse>(response, data, policy), policy);
+    auto cached = std::make_shared<NSCachedURLResponse>(kept, data, policy);
+    if (!std::isnan(requestDate)) cached->requestDate_ = std::min(requestDate, cached->storedDate_);
+    if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(kept)) {
+        cached->varyFields_ =
+            kvhttpcache::varyFields(*http, request.allHTTPHeaderFields()).value_or(NSCachedURLResponse::VaryFields{});
+        cached->initialAge_ = kvhttpcache::correctedInitialAge(*http, cached->requestDate_, cached->storedDate_);
+        cached->ageAtAnchor_ = cached->initialAge_;
+    }
+    core_->store(std::move(key), std::move(cached), policy);
 }
 
 void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, const NSURLRequest& request) {
@@ -281,26 +403,37 @@ void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, 
     NSURLCacheStoragePolicy policy =
         std::max(cachedResponse.storagePolicy(), storagePolicyFor(request, *cachedResponse.response()));
     if (policy == NSURLCacheStorageNotAllowed) return;
-    store(std::move(key), std::make_shared<NSCachedURLResponse>(cachedResponse), policy);
+    auto cached = std::make_shared<NSCachedURLResponse>(cachedResponse);
+    cached->storedDate_ = cached->requestDate_ = KVClock::wallNow();
+    cached->monotonicAnchor_ = KVClock::monotonicNow();
+    if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response())) {
+        cached->varyFields_ =
+            kvhttpcache::varyFields(*http, request.allHTTPHeaderFields()).value_or(NSCachedURLResponse::VaryFields{});
+        cached->initialAge_ = cached->ageAtAnchor_ =
+            kvhttpcache::correctedInitialAge(*http, cached->requestDate_, cached->storedDate_);
+    }
+    core_->store(std::move(key), std::move(cached), policy);
 }
 
-void NSURLCache::store(std::string key, std::shared_ptr<NSCachedURLResponse> cached, NSURLCacheStoragePolicy policy) {
+void NSURLCache::Core::store(std::string key, std::shared_ptr<NSCachedURLResponse> cached,
+                             NSURLCacheStoragePolicy policy) {
     cached->storagePolicy_ = policy;
-    cached->storedDate_ = KVClock::wallNow();
     uint64_t size = sizeOf(*cached);
 
     auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response());
 
     std::lock_guard lock(mutex_);
     const std::string dir = diskDirectoryLocked();
-    const bool toDisk = !dir.empty() && policy == NSURLCacheStorageAllowed && size <= diskCapacity_ / kLargestShare && http;
+    const bool toDisk =
+        !dir.empty() && policy == NSURLCacheStorageAllowed && size <= diskCapacity_ / kLargestShare && http;
     // An app asks for the same resources again and again: an answer equal to
     // the copy the disk already holds (or is about to) is not written again,
-    // unless it carries a lifetime, which counts from the time it is stored.
+    // unless it may be fresh: its age then counts from the time it is stored.
     bool unchanged = false;
     if (auto it = index_.find(key); toDisk && it != index_.end()) {
         const Entry& old = *it->second;
-        unchanged = old.onDiskIn == dir && !hasFreshnessLifetime(*http) && sameAnswer(*old.cached, *cached);
+        unchanged = old.onDiskIn == dir && kvhttpcache::freshnessLifetime(*http, cached->storedDate()) <= 0 &&
+                    sameAnswer(*old.cached, *cached);
     }
     removeMemoryLocked(key);
     if (size <= memoryCapacity_ / kLargestShare) {
@@ -314,11 +447,11 @@ void NSURLCache::store(std::string key, std::shared_ptr<NSCachedURLResponse> cac
     scheduleDiskWork(key, toDisk ? cached : nullptr);
 }
 
-void NSURLCache::scheduleDiskWork(const std::string& key, std::shared_ptr<const NSCachedURLResponse> cached) {
+void NSURLCache::Core::scheduleDiskWork(const std::string& key, std::shared_ptr<const NSCachedURLResponse> cached) {
     std::string dir = diskDirectoryLocked();
     uint64_t sequence = ++sequence_;
     pending_[key] = Pending{cached, sequence};
-    dispatch_async(diskQueue_, [this, dir, key, cached = std::move(cached), sequence] {
+    async([this, dir, key, cached = std::move(cached), sequence] {
         // Work that a later store or removal of the same key has replaced
         // (or a clear has dropped) is skipped: that later work, queued behind
         // this one, leaves the disk as it must be. A burst of answers to one
@@ -333,18 +466,18 @@ void NSURLCache::scheduleDiskWork(const std::string& key, std::shared_ptr<const 
     });
 }
 
-bool NSURLCache::isLatest(const std::string& key, uint64_t sequence) const {
+bool NSURLCache::Core::isLatest(const std::string& key, uint64_t sequence) const {
     std::lock_guard lock(mutex_);
     auto it = pending_.find(key);
     return it != pending_.end() && it->second.sequence == sequence;
 }
 
-void NSURLCache::settle(const std::string& key, uint64_t sequence) {
+void NSURLCache::Core::settle(const std::string& key, uint64_t sequence) {
     std::lock_guard lock(mutex_);
     if (auto it = pending_.find(key); it != pending_.end() && it->second.sequence == sequence) pending_.erase(it);
 }
 
-void NSURLCache::writeToDisk(const std::string& dir, const std::string& key, const NSCachedURLResponse& cached) {
+void NSURLCache::Core::writeToDisk(const std::string& dir, const std::string& key, const NSCachedURLResponse& cached) {
     auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached.response());
     removeFromDisk(dir, key);
     if (!kvCreatePrivateDirectories(dir)) {
@@ -355,8 +488,21 @@ void NSURLCache::writeToDisk(const std::string& dir, const std::string& key, con
     fs::path stem = fs::path(dir) / fileStem(key);
     nlohmann::json headers = nlohmann::json::array();
     for (const auto& [name, value] : http->headerLines()) headers.push_back({name, value});
-    nlohmann::json meta = {{"url", key},         {"status", http->statusCode()},  {"version", http->HTTPVersion()},
-                           {"headers", headers}, {"stored", cached.storedDate()}, {"size", cached.data().size()}};
+    nlohmann::json vary = nlohmann::json::array();
+    for (const auto& [name, value] : cached.varyFields()) {
+        vary.push_back({name, value ? nlohmann::json(*value) : nlohmann::json(nullptr)});
+    }
+    const std::string url = http->URL() ? http->URL()->absoluteString() : key;
+    nlohmann::json meta = {{"key", key},
+                           {"url", url},
+                           {"status", http->statusCode()},
+                           {"version", http->HTTPVersion()},
+                           {"headers", headers},
+                           {"stored", cached.storedDate()},
+                           {"requested", cached.requestDate()},
+                           {"initialAge", cached.initialAge_},
+                           {"vary", vary},
+                           {"size", cached.data().size()}};
     // Body first: a meta file only ever describes a complete body. No fsync:
     // a cache may lose entries in a crash, and the size check on reading
     // catches a body that did not make it.
@@ -382,13 +528,20 @@ void NSURLCache::writeToDisk(const std::string& dir, const std::string& key, con
 
 void NSURLCache::removeCachedResponseForRequest(const NSURLRequest& request) {
     std::string key = keyFor(request);
-    if (key.empty()) return;
+    if (!key.empty()) core_->remove(key);
+}
+
+void NSURLCache::Core::remove(const std::string& key) {
     std::lock_guard lock(mutex_);
     removeMemoryLocked(key);
     if (!diskDirectoryLocked().empty()) scheduleDiskWork(key, nullptr);
 }
 
 void NSURLCache::removeAllCachedResponses() {
+    core_->removeAll();
+}
+
+void NSURLCache::Core::removeAll() {
     std::lock_guard lock(mutex_);
     lru_.clear();
     index_.clear();
@@ -397,7 +550,7 @@ void NSURLCache::removeAllCachedResponses() {
     std::string dir = diskDirectoryLocked();
     if (dir.empty()) return;
     ++pendingClears_;
-    dispatch_async(diskQueue_, [this, dir] {
+    async([this, dir] {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir, ec)) {
             auto ext = entry.path().extension();
@@ -412,30 +565,30 @@ void NSURLCache::removeAllCachedResponses() {
 }
 
 uint64_t NSURLCache::memoryCapacity() const {
-    std::lock_guard lock(mutex_);
-    return memoryCapacity_;
+    std::lock_guard lock(core_->mutex_);
+    return core_->memoryCapacity_;
 }
 
 uint64_t NSURLCache::diskCapacity() const {
-    std::lock_guard lock(mutex_);
-    return diskCapacity_;
+    return core_->diskCapacity();
 }
 
 void NSURLCache::setMemoryCapacity(uint64_t bytes) {
-    std::lock_guard lock(mutex_);
-    memoryCapacity_ = bytes;
-    trimMemoryLocked();
+    std::lock_guard lock(core_->mutex_);
+    core_->memoryCapacity_ = bytes;
+    core_->trimMemoryLocked();
 }
 
 void NSURLCache::setDiskCapacity(uint64_t bytes) {
-    std::lock_guard lock(mutex_);
-    diskCapacity_ = bytes;
-    if (std::string dir = diskDirectoryLocked(); !dir.empty()) dispatch_async(diskQueue_, [this, dir] { trimDisk(dir); });
+    Core& core = *core_;
+    std::lock_guard lock(core.mutex_);
+    core.diskCapacity_ = bytes;
+    if (std::string dir = core.diskDirectoryLocked(); !dir.empty()) core.async([&core, dir] { core.trimDisk(dir); });
 }
 
 uint64_t NSURLCache::currentMemoryUsage() const {
-    std::lock_guard lock(mutex_);
-    return memoryUsage_;
+    std::lock_guard lock(core_->mutex_);
+    return core_->memoryUsage_;
 }
 
 uint64_t NSURLCache::currentDiskUsage() const {
@@ -443,11 +596,12 @@ uint64_t NSURLCache::currentDiskUsage() const {
     if (dir.empty()) return 0;
     // The count belongs to the disk queue: asked there, after the work before.
     uint64_t usage = 0;
-    dispatch_sync(diskQueue_, [&] { usage = const_cast<NSURLCache*>(this)->diskUsageOnQueue(dir); });
+    Core& core = *core_;
+    dispatch_sync(core.diskQueue_, [&] { usage = core.diskUsageOnQueue(dir); });
     return usage;
 }
 
-uint64_t& NSURLCache::diskUsageOnQueue(const std::string& dir) {
+uint64_t& NSURLCache::Core::diskUsageOnQueue(const std::string& dir) {
     if (diskUsageDirectory_ != dir) {
         diskUsageDirectory_ = dir;
         diskUsage_ = directorySize(dir);
@@ -455,7 +609,7 @@ uint64_t& NSURLCache::diskUsageOnQueue(const std::string& dir) {
     return diskUsage_;
 }
 
-void NSURLCache::removeFromDisk(const std::string& dir, const std::string& key) {
+void NSURLCache::Core::removeFromDisk(const std::string& dir, const std::string& key) {
     const std::string name = fileStem(key);
     fs::path stem = fs::path(dir) / name;
     // Forgotten first: a read never opens files that are on their way out.
@@ -469,7 +623,7 @@ void NSURLCache::removeFromDisk(const std::string& dir, const std::string& key) 
     }
 }
 
-void NSURLCache::removeMemoryLocked(const std::string& key) {
+void NSURLCache::Core::removeMemoryLocked(const std::string& key) {
     auto it = index_.find(key);
     if (it == index_.end()) return;
     memoryUsage_ -= it->second->size;
@@ -477,15 +631,15 @@ void NSURLCache::removeMemoryLocked(const std::string& key) {
     index_.erase(it);
 }
 
-void NSURLCache::forgetDiskCopyLocked(const std::string& key) {
+void NSURLCache::Core::forgetDiskCopyLocked(const std::string& key) {
     if (auto it = index_.find(key); it != index_.end()) it->second->onDiskIn.clear();
 }
 
-void NSURLCache::trimMemoryLocked() {
+void NSURLCache::Core::trimMemoryLocked() {
     while (memoryUsage_ > memoryCapacity_ && !lru_.empty()) removeMemoryLocked(lru_.back().key);
 }
 
-void NSURLCache::trimDisk(const std::string& dir) {
+void NSURLCache::Core::trimDisk(const std::string& dir) {
     const uint64_t capacity = diskCapacity();
     struct File {
         fs::path stem;

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/NSString.h"
 #include "Net/KVCurlEngine.h"
+#include "Net/KVHTTPCachePolicy.h"
 #include "Net/KVReachability.h"
 #include "Net/NSURLSession.h"
 
@@ -102,41 +105,56 @@ NSErrorPtr errorForTransfer(const kvnet::TransferResult& r, const std::shared_pt
     return KVURLError(code, url, curlError);
 }
 
-std::optional<long> directiveSeconds(const std::string& cacheControl, const std::string& directive) {
-    size_t pos = cacheControl.find(directive + "=");
-    if (pos == std::string::npos) return std::nullopt;
-    const char* start = cacheControl.c_str() + pos + directive.size() + 1;
-    char* end = nullptr;
-    errno = 0;
-    long v = std::strtol(start, &end, 10);
-    if (end == start || errno != 0) return std::nullopt;
-    return v;
+// The fields a request carries to decide its cache lookup: its own and the
+// session's additional ones (a Vary may name either). Most sessions add
+// none: the request itself is the view, and nothing is copied.
+class CacheView {
+public:
+    CacheView(const NSURLRequest& request, const NSURLSessionConfiguration& config) : request_(request) {
+        if (config.HTTPAdditionalHeaders().empty()) return;
+        NSMutableURLRequest view(request);
+        for (const auto& [name, value] : config.HTTPAdditionalHeaders()) {
+            if (!request.valueForHTTPHeaderField(name)) view.setValue(value, name);
+        }
+        merged_ = std::move(view);
+    }
+    const NSURLRequest& request() const { return merged_ ? *merged_ : request_; }
+
+private:
+    const NSURLRequest& request_;
+    std::optional<NSURLRequest> merged_;
+};
+
+// A request that validates on its own (its caller keeps the answer it
+// names) gets the server's answer as it is, 304 included.
+bool carriesOwnValidators(const NSURLRequest& request) {
+    for (const char* name : {"If-None-Match", "If-Modified-Since", "If-Match", "If-Unmodified-Since", "If-Range"}) {
+        if (request.valueForHTTPHeaderField(name)) return true;
+    }
+    return false;
 }
 
-// Whether a cached response may answer without asking the server (HTTP
-// freshness from max-age or Expires; no heuristic lifetimes).
-bool isFresh(const NSCachedURLResponse& cached, double now) {
+enum class CacheUse { Answer, Validate, Load };
+
+// What a stored answer may do for a request under the HTTP rules: answer at
+// once when fresh enough for the request's own directives (or stale within
+// its max-stale, where the answer allows serving stale), else be validated.
+CacheUse useUnderProtocolPolicy(const NSCachedURLResponse& cached, const kvhttpcache::CacheControl& asked) {
     auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached.response());
-    if (!http) return false;
-    std::string cc = NSStringLowercase(http->valueForHTTPHeaderField("Cache-Control").value_or(""));
-    if (cc.find("no-cache") != std::string::npos || cc.find("no-store") != std::string::npos) return false;
-    double lifetime = 0;
-    if (auto maxAge = directiveSeconds(cc, "max-age")) {
-        lifetime = static_cast<double>(*maxAge);
-    } else if (auto expires = http->valueForHTTPHeaderField("Expires")) {
-        auto exp = KVParseHTTPDate(*expires);
-        if (!exp) return false;
-        auto date = http->valueForHTTPHeaderField("Date");
-        double base = date ? KVParseHTTPDate(*date).value_or(cached.storedDate()) : cached.storedDate();
-        lifetime = *exp - base;
+    if (!http) return CacheUse::Load;
+    const auto answer = kvhttpcache::parseCacheControl(http->valuesForHTTPHeaderField("Cache-Control"));
+    const double lifetime = kvhttpcache::freshnessLifetime(*http, cached.storedDate());
+    const double age = cached.currentAge();
+    if (answer.noCache || asked.noCache || (asked.maxAge && *asked.maxAge == 0)) return CacheUse::Validate;
+    if (asked.maxAge && age > static_cast<double>(*asked.maxAge)) return CacheUse::Validate;
+    const double left = lifetime - age;
+    if (left > 0) {
+        if (asked.minFresh && left < static_cast<double>(*asked.minFresh)) return CacheUse::Validate;
+        return CacheUse::Answer;
     }
-    // An answer without a lifetime is never fresh, and a clock set back
-    // before the answer was stored must not make it younger than new: the
-    // age counts from zero.
-    if (lifetime <= 0) return false;
-    double age = std::max(0.0, now - cached.storedDate());
-    if (auto ageHeader = http->valueForHTTPHeaderField("Age")) age += std::max(0.0, std::atof(ageHeader->c_str()));
-    return age < lifetime;
+    if (answer.mustRevalidate || !std::isfinite(age)) return CacheUse::Validate;
+    if (asked.maxStaleAny || (asked.maxStale && -left <= static_cast<double>(*asked.maxStale))) return CacheUse::Answer;
+    return CacheUse::Validate;
 }
 
 // A Content-Length value; -1 when it is not a plain decimal number.
@@ -171,7 +189,8 @@ struct NSURLSessionTask::Private {
                                                                            : config(task).requestCachePolicy();
     }
 
-    // Engine thread: answers from the cache when the policy allows, else loads.
+    // Engine thread: answers from the cache when the policy allows, else
+    // loads (with the stored answer's validators when it needs validating).
     static void start(const Task& task) {
         NSURLRequest request;
         {
@@ -180,21 +199,109 @@ struct NSURLSessionTask::Private {
             request = task->currentRequest_;
         }
         const auto& cache = config(task).URLCache();
-        NSURLRequestCachePolicy policy = cachePolicy(task, request);
-        bool mayRead = policy == NSURLRequestUseProtocolCachePolicy || policy == NSURLRequestReturnCacheDataElseLoad ||
-                       policy == NSURLRequestReturnCacheDataDontLoad;
-        if (cache && mayRead && request.HTTPMethod() == "GET") {
-            auto cached = cache->cachedResponseForRequest(request);
-            if (cached && (policy != NSURLRequestUseProtocolCachePolicy || isFresh(*cached, KVClock::wallNow()))) {
-                finish(task, cached->data(), cached->response(), nullptr);
+        const NSURLRequestCachePolicy policy = cachePolicy(task, request);
+        const bool reads =
+            cache && request.HTTPMethod() == "GET" && policy != NSURLRequestReloadIgnoringLocalCacheData &&
+            policy != NSURLRequestReloadIgnoringLocalAndRemoteCacheData && !carriesOwnValidators(request);
+        if (!reads) {
+            if (policy == NSURLRequestReturnCacheDataDontLoad) {
+                finish(task, std::nullopt, nullptr, KVURLError(NSURLErrorResourceUnavailable, request.URL()));
+                return;
+            }
+            load(task, request);
+            return;
+        }
+        const CacheView cacheView(request, config(task));
+        const NSURLRequest& view = cacheView.request();
+        auto cached = cache->cachedResponseForRequest(view);
+        if (policy == NSURLRequestReturnCacheDataElseLoad || policy == NSURLRequestReturnCacheDataDontLoad) {
+            // The platform's cache-first policies take a stored answer of any age.
+            if (cached) {
+                answerFromCache(task, request, cached);
+            } else if (policy == NSURLRequestReturnCacheDataDontLoad) {
+                finish(task, std::nullopt, nullptr, KVURLError(NSURLErrorResourceUnavailable, request.URL()));
+            } else {
+                load(task, request);
+            }
+            return;
+        }
+        auto asked = kvhttpcache::requestDirectives(view.allHTTPHeaderFields());
+        if (policy == NSURLRequestReloadRevalidatingCacheData) asked.noCache = true;
+        const CacheUse use = cached ? useUnderProtocolPolicy(*cached, asked) : CacheUse::Load;
+        if (use == CacheUse::Answer) {
+            answerFromCache(task, request, cached);
+            return;
+        }
+        if (asked.onlyIfCached) {
+            // Nothing stored fits and the request may not reach the server.
+            auto timeout =
+                std::make_shared<NSHTTPURLResponse>(request.URL(), 504, "HTTP/1.1", NSHTTPURLResponse::HeaderLines{});
+            finish(task, NSData(), timeout, nullptr);
+            return;
+        }
+        if (use == CacheUse::Validate) {
+            auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response());
+            auto etag = http->valueForHTTPHeaderField("ETag");
+            auto modified = http->valueForHTTPHeaderField("Last-Modified");
+            if (etag || modified) {
+                NSMutableURLRequest conditional(request);
+                if (etag) conditional.setValue(*etag, "If-None-Match");
+                if (modified) conditional.setValue(*modified, "If-Modified-Since");
+                {
+                    std::lock_guard lock(task->mutex_);
+                    task->validating_ = cached;
+                }
+                load(task, conditional);
                 return;
             }
         }
-        if (policy == NSURLRequestReturnCacheDataDontLoad) {
-            finish(task, std::nullopt, nullptr, KVURLError(NSURLErrorResourceUnavailable, request.URL()));
-            return;
-        }
         load(task, request);
+    }
+
+    // A stored answer goes to the caller as it is; a stored redirect is
+    // followed as a loaded one would be.
+    static void answerFromCache(const Task& task, const NSURLRequest& request,
+                                const std::shared_ptr<const NSCachedURLResponse>& cached) {
+        if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response());
+            http && isRedirect(http->statusCode())) {
+            if (auto target = redirectTarget(*http, request)) {
+                redirect(task, request, *http, target);
+                return;
+            }
+        }
+        finish(task, cached->data(), cached->response(), nullptr);
+    }
+
+    static std::shared_ptr<NSURL> redirectTarget(const NSHTTPURLResponse& response, const NSURLRequest& request) {
+        auto location = response.valueForHTTPHeaderField("Location");
+        auto target = location ? NSURL::URLWithString(*location, request.URL()) : nullptr;
+        std::string scheme = target ? NSStringLowercase(target->scheme()) : "";
+        if (target && (scheme == "http" || scheme == "https") && !target->host().empty()) return target;
+        return nullptr;
+    }
+
+    static bool sameOrigin(const NSURL& a, const NSURL& b) {
+        return NSStringLowercase(a.scheme()) == NSStringLowercase(b.scheme()) &&
+               NSStringLowercase(a.host()) == NSStringLowercase(b.host()) && a.port() == b.port();
+    }
+
+    // A request that changes the resource on the server leaves its stored
+    // GET (and those of the same-origin Location and Content-Location it
+    // names) out of date: they are dropped once the server has said yes.
+    static void invalidateAfterUnsafe(const Task& task, const NSURLRequest& request,
+                                      const NSHTTPURLResponse& response) {
+        const std::string& method = request.HTTPMethod();
+        if (method == "GET" || method == "HEAD" || method == "OPTIONS" || method == "TRACE") return;
+        if (response.statusCode() < 200 || response.statusCode() >= 400) return;
+        const auto& cache = config(task).URLCache();
+        if (!cache) return;
+        cache->removeCachedResponseForRequest(NSURLRequest(request.URL()));
+        for (const char* name : {"Location", "Content-Location"}) {
+            auto value = response.valueForHTTPHeaderField(name);
+            auto target = value ? NSURL::URLWithString(*value, request.URL()) : nullptr;
+            if (target && sameOrigin(*target, *request.URL()))
+                cache->removeCachedResponseForRequest(NSURLRequest(target));
+        }
     }
 
     static kvnet::TransferRequest transferFor(const Task& task, const NSURLRequest& request,
@@ -246,6 +353,10 @@ struct NSURLSessionTask::Private {
             std::lock_guard lock(task->mutex_);
             body = task->body_;
             bodyStream = task->bodyStream_;
+        }
+        {
+            std::lock_guard lock(task->mutex_);
+            task->requestDate_ = KVClock::wallNow();
         }
         auto& engine = kvnet::CurlEngine::shared();
         uint64_t id = engine.start(
@@ -316,16 +427,45 @@ struct NSURLSessionTask::Private {
             }
             if (!cookies.empty()) c.HTTPCookieStorage()->setCookies(cookies, *request.URL());
         }
+        std::shared_ptr<const NSCachedURLResponse> validating;
+        double requestDate = 0;
+        {
+            std::lock_guard lock(task->mutex_);
+            validating = std::move(task->validating_);
+            requestDate = task->requestDate_;
+        }
+        invalidateAfterUnsafe(task, request, *response);
+        const auto& cache = c.URLCache();
+        // The request sent for the cache's view: the original one, without
+        // the validators added for a stored answer.
+        NSURLRequest validated;
+        if (validating) validated = task->currentRequest();
+        const NSURLRequest& original = validating ? validated : request;
+        const CacheView cacheView(original, c);
+        const NSURLRequest& stored = cacheView.request();
+        if (validating && response->statusCode() == 304) {
+            // Still good: the stored answer, its fields updated by the 304's,
+            // counts as new and goes to the caller with its own status.
+            auto old = std::dynamic_pointer_cast<NSHTTPURLResponse>(validating->response());
+            NSHTTPURLResponse::HeaderLines lines =
+                kvhttpcache::mergeNotModified(old->headerLines(), response->headerLines());
+            std::erase_if(lines, [](const auto& line) {
+                return KVEqualsIgnoringCase(line.first, "Set-Cookie") ||
+                       KVEqualsIgnoringCase(line.first, "Set-Cookie2");
+            });
+            auto merged = std::make_shared<NSHTTPURLResponse>(request.URL(), old->statusCode(), old->HTTPVersion(),
+                                                              std::move(lines));
+            if (cache) cache->storeLoadedResponse(merged, validating->data(), stored, requestDate);
+            answerFromCache(task, original, std::make_shared<NSCachedURLResponse>(merged, validating->data()));
+            return;
+        }
+        if (cache) cache->storeLoadedResponse(response, result.body, stored, requestDate);
         if (isRedirect(response->statusCode())) {
-            auto location = response->valueForHTTPHeaderField("Location");
-            auto target = location ? NSURL::URLWithString(*location, request.URL()) : nullptr;
-            std::string scheme = target ? NSStringLowercase(target->scheme()) : "";
-            if (target && (scheme == "http" || scheme == "https") && !target->host().empty()) {
-                redirect(task, request, *response, target);
+            if (auto target = redirectTarget(*response, original)) {
+                redirect(task, original, *response, target);
                 return;
             }
         }
-        if (c.URLCache()) c.URLCache()->storeLoadedResponse(response, result.body, request);
         finish(task, std::move(result.body), response, nullptr);
     }
 
@@ -385,8 +525,8 @@ struct NSURLSessionTask::Private {
             }
         }
         auto session = task->session_;
-        dispatch_block_t deliver = [task, session, completion = std::move(completion), data = std::move(data),
-                                    response, error] {
+        dispatch_block_t deliver = [task, session, completion = std::move(completion), data = std::move(data), response,
+                                    error] {
             {
                 std::lock_guard lock(task->mutex_);
                 task->state_ = NSURLSessionTaskStateCompleted;

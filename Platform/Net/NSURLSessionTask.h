@@ -15,6 +15,7 @@
 #include "Runtime/Runtime.h"
 
 class NSURLSession;
+class NSCachedURLResponse;
 
 inline constexpr int64_t NSURLSessionTransferSizeUnknown = -1;
 
@@ -83,13 +84,17 @@ private:
     mutable std::mutex mutex_;
     NSURLSessionTaskState state_ = NSURLSessionTaskStateSuspended;
     NSURLRequest currentRequest_;
-    std::shared_ptr<const NSData> body_;  // what goes out with the current request
+    std::shared_ptr<const NSData> body_;         // what goes out with the current request
     std::shared_ptr<NSInputStream> bodyStream_;  // or the stream it is read from
     std::atomic<int64_t> expectedToSend_{-1};    // as the transfer reports it
     std::shared_ptr<NSURLResponse> response_;
     NSErrorPtr error_;
     NSURLSessionCompletionHandler completion_;
     uint64_t transferId_ = 0;  // the engine's current transfer, 0 when none
+    double requestDate_ = 0;   // wall time the current transfer began
+    // The stored answer the current transfer asks the server about (its
+    // validators went with it); nullptr when none.
+    std::shared_ptr<const NSCachedURLResponse> validating_;
     int redirects_ = 0;
     bool finished_ = false;
     bool everResumed_ = false;

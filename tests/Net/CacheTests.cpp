@@ -1,7 +1,7 @@
 // The URL cache: what sessions store, what answers a load, and the disk copy.
 #include <atomic>
-#include <future>
 #include <filesystem>
+#include <future>
 
 #include "NetTestSupport.h"
 
@@ -46,11 +46,12 @@ TEST_F(NetTest, SuccessfulGETsAreCachedAndServeCachePolicies) {
     missing.setCachePolicy(NSURLRequestReturnCacheDataDontLoad);
     EXPECT_EQ(run(session, missing).errorCode(), NSURLErrorResourceUnavailable);
 
-    // Not kept: a POST, a no-store answer, an error status.
+    // Not kept: a POST (whose success drops the stored GET of its URL), a
+    // no-store answer, an error status.
     NSMutableURLRequest post(page);
     post.setHTTPMethod("POST");
     run(session, post);
-    EXPECT_EQ(nlohmann::json::parse(text(cache->cachedResponseForRequest(page)->data()))["data"]["round"], 2);
+    EXPECT_EQ(cache->cachedResponseForRequest(page), nullptr);
     NSURLRequest privatePage(url(KVServerHost::CDN, "/private"));
     run(session, privatePage);
     EXPECT_EQ(cache->cachedResponseForRequest(privatePage), nullptr);
@@ -85,9 +86,8 @@ TEST_F(NetTest, FreshResponsesAnswerWithoutTheServer) {
 // covers it.
 TEST_F(NetTest, ClockSetBackDoesNotMakeKeptAnswersFresh) {
     std::atomic<int> served{0};
-    server().route(KVServerHost::CDN, "GET", "/day", [&](const KVServerRequest&) {
-        return KVServerResponse::envelope(served.fetch_add(1) + 1);
-    });
+    server().route(KVServerHost::CDN, "GET", "/day",
+                   [&](const KVServerRequest&) { return KVServerResponse::envelope(served.fetch_add(1) + 1); });
     server().route(KVServerHost::CDN, "GET", "/minute", [&](const KVServerRequest&) {
         KVServerResponse r = KVServerResponse::envelope(served.fetch_add(1) + 1);
         r.headers.emplace_back("Cache-Control", "max-age=60");
@@ -249,8 +249,8 @@ TEST(NSURLCacheTest, DiskWritesRunOnTheCachesQueueAndReadsDoNotWaitForThem) {
     auto filesOnDisk = [&] {
         std::error_code ec;
         int n = 0;
-        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-             ++it)
+        for (auto it = std::filesystem::directory_iterator(folder, ec);
+             !ec && it != std::filesystem::directory_iterator(); ++it)
             ++n;
         return n;
     };
@@ -305,8 +305,8 @@ TEST(NSURLCacheTest, AnUnchangedAnswerIsWrittenOnceAndAgainWhenItsDiskCopyWent) 
     };
     auto bodyPath = [&]() -> std::optional<std::filesystem::path> {
         std::error_code ec;
-        for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-             ++it) {
+        for (auto it = std::filesystem::directory_iterator(folder, ec);
+             !ec && it != std::filesystem::directory_iterator(); ++it) {
             if (it->path().extension() == ".body") return it->path();
         }
         return std::nullopt;
@@ -363,8 +363,8 @@ TEST(NSURLCacheTest, DiskReadsFollowWritesRemovalsTrimsAndClears) {
         return NSURLRequest(NSURL::URLWithString("https://cdn.example.com/" + name));
     };
     auto store = [&](const std::string& name) {
-        auto response = std::make_shared<NSHTTPURLResponse>(request(name).URL(), 200, "HTTP/1.1",
-                                                            NSHTTPURLResponse::HeaderLines{});
+        auto response =
+            std::make_shared<NSHTTPURLResponse>(request(name).URL(), 200, "HTTP/1.1", NSHTTPURLResponse::HeaderLines{});
         cache.storeCachedResponse(NSCachedURLResponse(response, NSData(100, 'x')), request(name));
         cache.waitForPendingWrites();
     };
