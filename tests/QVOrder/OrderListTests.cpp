@@ -6,7 +6,6 @@
 #include <future>
 #include <set>
 
-#include "Graphics/KVTextLayout.h"
 #include "LocalServer/KVBrandOrderBook.h"
 #include "OrderTestSupport.h"
 #include "QVOrder/Cancel/QVCancelScheduleViewController.h"
@@ -15,6 +14,7 @@
 #include "QVOrder/List/QVOrderListOrderHeadCell.h"
 #include "QVOrder/List/QVOrderListViewController.h"
 #include "QVPaymentCollection/QVPaySDKViewController.h"
+#include "support/ShownLines.h"
 
 using namespace ordertest;
 
@@ -167,12 +167,7 @@ TEST_F(OrderListTest, AHugeUnbrokenProductNameShowsNoMoreLinesThanTheCellHolds) 
     const auto& label = goods->qvGoodL();
     EXPECT_EQ(label->text().size(), name.size());
     EXPECT_LE(label->frame().size.height, 44);
-    KVTextLayoutOptions options;
-    options.size = label->bounds().size;
-    options.numberOfLines = label->numberOfLines();
-    options.lineBreakMode = label->lineBreakMode();
-    options.truncatesLastVisibleLine = true;
-    const KVTextLayout shown(label->kvDisplayText(), options);
+    const KVTextLayout shown = kvtest::shownLines(*label);
     ASSERT_GE(shown.numberOfLines(), 1u);
     ASSERT_LE(shown.numberOfLines(), 2u);
     EXPECT_TRUE(shown.lines().back().truncated);

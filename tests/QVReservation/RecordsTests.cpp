@@ -9,6 +9,7 @@
 #include "QVReservation/Records/QVReservationListViewController.h"
 #include "QVStorage/KVCache.h"
 #include "QVStorage/QVUserStorage.h"
+#include "support/ShownLines.h"
 #include "ReservationTestSupport.h"
 
 using namespace reservationtest;
@@ -127,6 +128,19 @@ TEST_F(RecordsTest, TheFirstPageIsCachedUntilItsValidTimeAndFailuresFallBackToTh
     EXPECT_EQ(QVReservationListManager::loadReservationListFromLocal(), nullptr);
     QVReservationListManager::clearLocalStorage();
     EXPECT_FALSE(QVUserStorage::containsObjectForKey(kUserLastestReservationListStorageKey));
+}
+
+// A record whose item name is 100,000 characters without a space: the card
+// shows it in no more lines than its title has room for, the last one cut.
+TEST(ReservationCard, AHugeUnbrokenItemNameShowsNoMoreLinesThanTheTitleHolds) {
+    auto card = std::make_shared<QVReservationTableViewCell>(UITableViewCellStyle::Default, "card");
+    card->setTitle(std::string(100000, 'W'), "已中签", "12月17日 10:00", "¥1499.00", "", "1", std::nullopt);
+    const auto& title = card->titleLabel();
+    EXPECT_LE(title->frame().size.height, 48);
+    const KVTextLayout shown = kvtest::shownLines(*title);
+    ASSERT_GE(shown.numberOfLines(), 1u);
+    EXPECT_LE(shown.usedSize().height, title->bounds().size.height + 0.01);
+    EXPECT_TRUE(shown.lines().back().truncated);
 }
 
 // The copy's validity is a wall time; a device clock set back after it was
