@@ -16,9 +16,11 @@ namespace {
 
 constexpr CGFloat kUnlimited = 1e6;  // wider than any screen: treated as no limit
 constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
-// A wrapped paragraph longer than this is laid out a window of about this
-// many units at a time (see the layout below).
-constexpr size_t kWindowUnits = 1024;
+// A wrapped paragraph longer than kWindowThreshold units is laid out a
+// window of about kWindowUnits units at a time (see the layout below): the
+// smaller the window, the less of the engine's own quadratic cost remains.
+constexpr size_t kWindowThreshold = 1024;
+constexpr size_t kWindowUnits = 256;
 
 bool limited(CGFloat v) { return std::isfinite(v) && v > 0 && v < kUnlimited; }
 
@@ -307,7 +309,7 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
         // makes those lines the ones the whole paragraph would have; the
         // cost grows with the length, not its square, and a label of a few
         // lines lays out only the windows it shows.
-        const bool windowed = spec.width > 0 && spec.indent >= 0 && p.end - p.start > kWindowUnits;
+        const bool windowed = spec.width > 0 && spec.indent >= 0 && p.end - p.start > kWindowThreshold;
         size_t lineFrom = p.start;
         size_t window = kWindowUnits;
         bool firstWindow = true;

@@ -140,6 +140,7 @@ TEST_F(CutViewTest, AHeaderThatClaimsYearsSizesNothingByTheClaim) {
         EXPECT_LE(view_->minimapViewCellCount(), c.maxCells) << c.record;
         EXPECT_LE(view_->minimapView()->collectionView()->numberOfItemsInSection(0), c.maxCells) << c.record;
         EXPECT_LT(peak.aboveStart(), 96u << 20) << c.record;
+        RecordProperty("peakMiB" + std::to_string(n), static_cast<int>(peak.aboveStart() >> 20));
         view_->removeFromSuperview();
         view_.reset();
         driver_.settle();

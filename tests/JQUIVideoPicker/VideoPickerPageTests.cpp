@@ -248,6 +248,7 @@ TEST_F(VideoPickerPageTest, AMovieClaimingMoreThanItHoldsIsRefused) {
         EXPECT_TRUE(driver_.findByText("视频长度不得少于3秒")) << c.record;
         EXPECT_FALSE(page_->videoCutView()) << c.record;
         EXPECT_LT(peak.aboveStart(), 96u << 20) << c.record;
+        RecordProperty("peakMiB" + std::to_string(n), static_cast<int>(peak.aboveStart() >> 20));
         lw_back(page_);
         ASSERT_TRUE(pageGone()) << c.record;
         driver_.advance(5);
