@@ -20,7 +20,7 @@ constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
 // window of about kWindowUnits units at a time (see the layout below): the
 // smaller the window, the less of the engine's own quadratic cost remains.
 constexpr size_t kWindowThreshold = 1024;
-constexpr size_t kWindowUnits = 256;
+constexpr size_t kWindowUnits = 128;
 
 bool limited(CGFloat v) { return std::isfinite(v) && v > 0 && v < kUnlimited; }
 

@@ -3,7 +3,8 @@
 // width: what a list cell asks of its name label. The cost must grow with
 // the text's length, not its square (goal: 100,000 characters measured in
 // under 50 ms). Rows by length, for two lines (the cells) and all lines;
-// the counter is milliseconds of thread time per pass.
+// the counter is milliseconds of thread time per pass. Beside them, the same
+// lengths of short words, all lines: what the engine costs per line.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -69,5 +70,22 @@ void BM_DrawUnbrokenName(benchmark::State& state) {
     state.counters["ms"] = std::chrono::duration<double, std::milli>(spent).count() / double(state.iterations());
 }
 BENCHMARK(BM_DrawUnbrokenName)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The reference: the same length of words (a break every few letters), all
+// lines, which the engine wraps in one pass of its own.
+void BM_MeasureWords(benchmark::State& state) {
+    auto label = nameLabel(0, 0);
+    std::string words;
+    while (words.size() < static_cast<size_t>(state.range(0))) words += "WWWW ";
+    label->setText(words);
+    std::chrono::nanoseconds spent{0};
+    for (auto _ : state) {
+        const auto start = threadTime();
+        benchmark::DoNotOptimize(label->sizeThatFits(CGSizeMake(kWidth, CGFLOAT_MAX)));
+        spent += threadTime() - start;
+    }
+    state.counters["ms"] = std::chrono::duration<double, std::milli>(spent).count() / double(state.iterations());
+}
+BENCHMARK(BM_MeasureWords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
