@@ -22,9 +22,12 @@ if(KV_FUZZ)
   add_link_options(-fsanitize=address)
 endif()
 
-# kv_fuzz_target(NAME LIBS ...): fuzz/NAME/NAME.cpp against the tree's LIBS.
+# kv_fuzz_target(NAME LIBS ... [SEEDS dir DEPENDS target]): fuzz/NAME/NAME.cpp
+# against the tree's LIBS. SEEDS: a folder of seeds the build makes (target
+# DEPENDS), read beside the corpus by the replay and by fuzz/run.sh (which
+# finds it as <build>/fuzz-seeds/NAME).
 function(kv_fuzz_target name)
-  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "SEEDS;DEPENDS" "LIBS" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${name})
   if(KV_FUZZ)
     add_executable(fuzz-${name} ${dir}/${name}.cpp)
@@ -32,6 +35,9 @@ function(kv_fuzz_target name)
     kv_link(fuzz-${name} ${A_LIBS})
     set_target_properties(fuzz-${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
     add_dependencies(fuzz-targets fuzz-${name})
+    if(A_DEPENDS)
+      add_dependencies(fuzz-${name} ${A_DEPENDS})
+    endif()
   elseif(KV_BUILD_TESTS)
     # The replaying main() is the same for every target: compiled once.
     if(NOT TARGET KVFuzzReplay)
@@ -39,6 +45,9 @@ function(kv_fuzz_target name)
     endif()
     add_executable(fuzz-replay-${name} ${dir}/${name}.cpp $<TARGET_OBJECTS:KVFuzzReplay>)
     kv_link(fuzz-replay-${name} ${A_LIBS})
-    add_test(NAME fuzz.${name}.corpus COMMAND fuzz-replay-${name} ${dir}/corpus ${dir}/regressions)
+    if(A_DEPENDS)
+      add_dependencies(fuzz-replay-${name} ${A_DEPENDS})
+    endif()
+    add_test(NAME fuzz.${name}.corpus COMMAND fuzz-replay-${name} ${dir}/corpus ${dir}/regressions ${A_SEEDS})
   endif()
 endfunction()

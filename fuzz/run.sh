@@ -36,6 +36,8 @@ for t in "${targets[@]}"; do
   mkdir -p "$work/$t" "$out/$t"
   seeds=("$src/$t/corpus")
   [ -d "$src/$t/regressions" ] && seeds+=("$src/$t/regressions")
+  # Seeds the build makes (real movies for the movie probe).
+  [ -d "$build/fuzz-seeds/$t" ] && seeds+=("$build/fuzz-seeds/$t")
   extra=()
   [ -f "$src/$t/flags" ] && read -r -a extra < <(grep -v '^#' "$src/$t/flags" | tr '\n' ' ')
   log="$out/$t.log"

@@ -28,8 +28,14 @@ double now() {
     return KVClock::wallNow();
 }
 
-bool expired(double expires, double at) {
-    return expires > 0 && expires <= at;
+// An entry with an age limit is stale once its wall time has come, and also
+// when its stamp has lived out the limit on the clock that does not go back
+// (or its stored wall time lies in the future). Entries written before
+// stamps were kept (no stored wall time) count by wall time alone.
+bool expired(double expires, const KVClockStamp& stored, double at) {
+    if (expires <= 0) return false;
+    if (expires <= at) return true;
+    return stored.wall > 0 && stored.isOlderThan(expires - stored.wall);
 }
 
 double expiryFor(double ageLimit, double at) {
@@ -70,6 +76,10 @@ public:
     }
     double columnReal(int i) const { return sqlite3_column_double(stmt_, i); }
     int64_t columnInteger(int i) const { return sqlite3_column_int64(stmt_, i); }
+    std::string columnText(int i) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, i))) : std::string();
+    }
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
@@ -143,7 +153,18 @@ bool KVCache::openDatabaseLocked() {
                " expires REAL NOT NULL DEFAULT 0,"
                " accessed REAL NOT NULL DEFAULT 0);") &&
            diskExecLocked("CREATE INDEX IF NOT EXISTS entries_accessed ON entries(accessed);") &&
-           diskExecLocked("CREATE INDEX IF NOT EXISTS entries_expires ON entries(expires);");
+           diskExecLocked("CREATE INDEX IF NOT EXISTS entries_expires ON entries(expires);") && addStampColumnsLocked();
+}
+
+bool KVCache::addStampColumnsLocked() {
+    // A database made before the stamps were kept gains their columns; its
+    // old entries keep a stored wall time of 0.
+    Statement columns(db_, "SELECT COUNT(*) FROM pragma_table_info('entries') WHERE name = 'stored_wall';");
+    if (!columns || columns.step() != SQLITE_ROW) return false;
+    if (columns.columnInteger(0) > 0) return true;
+    return diskExecLocked("ALTER TABLE entries ADD COLUMN stored_wall REAL NOT NULL DEFAULT 0;") &&
+           diskExecLocked("ALTER TABLE entries ADD COLUMN stored_uptime REAL NOT NULL DEFAULT 0;") &&
+           diskExecLocked("ALTER TABLE entries ADD COLUMN stored_boot TEXT NOT NULL DEFAULT '';");
 }
 
 void KVCache::closeDatabaseLocked() {
@@ -220,22 +241,26 @@ size_t KVCache::memoryCount() const {
 // ------------------------------------------------------------ operations
 
 void KVCache::storeLocked(const std::string& key, const Object& value, size_t cost, double ageLimit) {
-    const double at = now();
+    const KVClockStamp stamp = KVClockStamp::now();
+    const double at = stamp.wall;
     const double expires = expiryFor(ageLimit, at);
     if (db_) {
         Statement put(db_,
-                      "INSERT OR REPLACE INTO entries (key, value, cost, expires, accessed) "
-                      "VALUES (?1, ?2, ?3, ?4, ?5);");
+                      "INSERT OR REPLACE INTO entries (key, value, cost, expires, accessed, stored_wall, "
+                      "stored_uptime, stored_boot) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8);");
         if (put) {
             put.text(1, key)
                 .blob(2, Object::to_cbor(value))
                 .integer(3, static_cast<int64_t>(cost))
                 .real(4, expires)
-                .real(5, at);
+                .real(5, at)
+                .real(6, stamp.wall)
+                .real(7, stamp.monotonic)
+                .text(8, stamp.boot);
             if (put.step() != SQLITE_DONE) NSLog("KVCache: storing an entry failed: %s", sqlite3_errmsg(db_));
         }
     }
-    memoryInsertLocked(MemoryEntry{key, value, cost, expires, at});
+    memoryInsertLocked(MemoryEntry{key, value, cost, expires, at, stamp});
 }
 
 void KVCache::removeLocked(const std::string& key) {
@@ -247,7 +272,7 @@ void KVCache::removeLocked(const std::string& key) {
 std::optional<KVCache::Object> KVCache::readLocked(const std::string& key, bool touch) {
     const double at = now();
     if (auto it = index_.find(key); it != index_.end()) {
-        if (expired(it->second->expires, at)) {
+        if (expired(it->second->expires, it->second->stored, at)) {
             removeLocked(key);
             return std::nullopt;
         }
@@ -258,12 +283,14 @@ std::optional<KVCache::Object> KVCache::readLocked(const std::string& key, bool 
         }
         return it->second->value;
     }
-    Statement get(db_, "SELECT value, cost, expires FROM entries WHERE key = ?1;");
+    Statement get(db_,
+                  "SELECT value, cost, expires, stored_wall, stored_uptime, stored_boot FROM entries WHERE key = ?1;");
     if (!get || get.text(1, key).step() != SQLITE_ROW) return std::nullopt;
     const std::vector<uint8_t> archived = get.columnBlob(0);
     const auto cost = static_cast<size_t>(get.columnInteger(1));
     const double expires = get.columnReal(2);
-    if (expired(expires, at)) {
+    const KVClockStamp stored{get.columnReal(3), get.columnReal(4), get.columnText(5)};
+    if (expired(expires, stored, at)) {
         removeLocked(key);
         return std::nullopt;
     }
@@ -275,7 +302,7 @@ std::optional<KVCache::Object> KVCache::readLocked(const std::string& key, bool 
     }
     if (touch) {
         diskTouchLocked(key, at);
-        memoryInsertLocked(MemoryEntry{key, value, cost, expires, at});
+        memoryInsertLocked(MemoryEntry{key, value, cost, expires, at, stored});
     }
     return value;
 }
@@ -335,9 +362,10 @@ void KVCache::trimToDate(double date) {
 
 void KVCache::removeExpiredObjects() {
     std::lock_guard lk(mutex_);
-    const double at = now();
+    const KVClockStamp current = KVClockStamp::now();
+    const double at = current.wall;
     for (auto it = lru_.begin(); it != lru_.end();) {
-        if (expired(it->expires, at)) {
+        if (expired(it->expires, it->stored, at)) {
             memoryCost_ -= it->cost;
             index_.erase(it->key);
             it = lru_.erase(it);
@@ -345,8 +373,12 @@ void KVCache::removeExpiredObjects() {
             ++it;
         }
     }
-    Statement purge(db_, "DELETE FROM entries WHERE expires > 0 AND expires <= ?1;");
-    if (purge) purge.real(1, at).step();
+    // The same rule as expired(), over the stored stamps.
+    Statement purge(db_,
+                    "DELETE FROM entries WHERE expires > 0 AND (expires <= ?1 OR (stored_wall > 0 AND "
+                    "(stored_wall > ?1 OR (stored_boot = ?2 AND stored_uptime <= ?3 AND "
+                    "?3 - stored_uptime >= expires - stored_wall))));");
+    if (purge) purge.real(1, at).text(2, current.boot).real(3, current.monotonic).step();
 }
 
 void KVCache::removeAllObjects() {

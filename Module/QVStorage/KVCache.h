@@ -6,9 +6,12 @@
 // the disk layer keeps every entry until it is removed, trimmed or expires.
 //
 // An entry may carry an age limit in seconds: it is gone that long after it
-// was stored (an age limit of 0 or less means none). "Used" means stored or
-// read; trimToDate removes the entries not used since a date. Times are
-// seconds since 1970 from KVClock.
+// was stored (an age limit of 0 or less means none). The age counts on the
+// monotonic clock beside the wall clock (KVClockStamp): setting the device's
+// clock back neither makes a stale entry fresh again, in this process or the
+// next, nor keeps one alive; an entry whose stored wall time lies in the
+// future is stale. "Used" means stored or read; trimToDate removes the
+// entries not used since a date. Times are seconds since 1970 from KVClock.
 //
 // Safe from any thread. The asynchronous forms run on a global queue and
 // call their completion there (a nil completion is allowed). A database that
@@ -25,6 +28,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+
+#include "Dispatch/KVClockStamp.h"
 
 struct sqlite3;
 
@@ -103,6 +108,7 @@ private:
         size_t cost = 0;
         double expires = 0;  // 0: never
         double accessed = 0;
+        KVClockStamp stored;  // when it was stored
     };
     using LRU = std::list<MemoryEntry>;
 
@@ -118,6 +124,7 @@ private:
     void memoryTrimLocked();
 
     bool diskExecLocked(const char* sql);
+    bool addStampColumnsLocked();
     void diskTouchLocked(const std::string& key, double now);
 
     void async(std::function<void(const std::shared_ptr<KVCache>&)> work);

@@ -3,14 +3,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unzip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
-
-#include <unzip.h>
 
 #include "Foundation/KVPrivateFiles.h"
 
@@ -201,6 +202,51 @@ bool QVWebResourceArchive::isSafeEntryName(const std::string& name) {
     return true;
 }
 
+size_t QVWebResourceArchive::entryNameDepth(const std::string& name) {
+    size_t depth = 0;
+    bool inPart = false;
+    for (const char c : name) {
+        if (c == '/')
+            inPart = false;
+        else if (!inPart) {
+            inPart = true;
+            ++depth;
+        }
+    }
+    return depth;
+}
+
+namespace {
+
+// A name as a refusal shows it: a name may be tens of kilobytes long.
+std::string shownName(const std::string& name) {
+    constexpr size_t kShown = 120;
+    return name.size() <= kShown ? name : name.substr(0, kShown) + "...";
+}
+
+// Why the entry at the archive's current position may not be unpacked, with
+// the error's code; nothing when it may.
+std::optional<std::pair<long, std::string>> entryRefusal(const std::string& name, const unz_file_info64& info) {
+    if (!QVWebResourceArchive::isSafeEntryName(name))
+        return std::make_pair(long{QVWebResourceArchiveUnsafeEntry}, "entry leaves the folder: " + shownName(name));
+    if (QVWebResourceArchive::entryNameDepth(name) > kQVWebResourceMaxNameDepth)
+        return std::make_pair(
+            long{QVWebResourceArchiveUnsafeEntry},
+            "entry nested deeper than " + std::to_string(kQVWebResourceMaxNameDepth) + " levels: " + shownName(name));
+    if (isSymbolicLinkEntry(info))
+        return std::make_pair(long{QVWebResourceArchiveUnsafeEntry}, "entry is a symbolic link: " + shownName(name));
+    return std::nullopt;
+}
+
+// The current entry's header and name.
+bool currentEntry(unzFile zip, unz_file_info64* info, std::string* name) {
+    if (unzGetCurrentFileInfo64(zip, info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    name->assign(info->size_filename, '\0');
+    return unzGetCurrentFileInfo64(zip, info, name->data(), name->size(), nullptr, 0, nullptr, 0) == UNZ_OK;
+}
+
+}  // namespace
+
 bool QVWebResourceArchive::unzipFileAtPath(const std::string& zipPath, const std::string& folder, NSErrorPtr* error,
                                            QVWebResourceArchiveStats* stats, const QVWebResourceUnpackLimits& limits) {
     QVWebResourceArchiveStats local;
@@ -252,23 +298,36 @@ bool QVWebResourceArchive::unzipFileAtPath(const std::string& zipPath, const std
         NSErrorSet(error, archiveError(QVWebResourceArchiveCorrupt, "cannot read the archive's directory"));
         return false;
     }
-    for (; status == UNZ_OK; status = unzGoToNextFile(zip.file)) {
+    // Every name first, from the directory alone: a package with one
+    // refused entry writes nothing at all.
+    for (uint64_t seen = 0; status == UNZ_OK; status = unzGoToNextFile(zip.file)) {
         unz_file_info64 info{};
-        if (unzGetCurrentFileInfo64(zip.file, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        std::string name;
+        if (!currentEntry(zip.file, &info, &name)) {
             NSErrorSet(error, archiveError(QVWebResourceArchiveCorrupt, "cannot read an entry header"));
             return false;
         }
-        std::string name(info.size_filename, '\0');
-        if (unzGetCurrentFileInfo64(zip.file, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK) {
+        if (const auto refusal = entryRefusal(name, info)) {
+            NSErrorSet(error, archiveError(refusal->first, refusal->second));
+            return false;
+        }
+        // Past the entry limit the unpacking below stops anyway.
+        if (++seen > limits.maxEntries) break;
+    }
+    if (status != UNZ_OK && status != UNZ_END_OF_LIST_OF_FILE) {
+        NSErrorSet(error, archiveError(QVWebResourceArchiveCorrupt, "cannot read the archive's directory"));
+        return false;
+    }
+    status = unzGoToFirstFile(zip.file);
+    for (; status == UNZ_OK; status = unzGoToNextFile(zip.file)) {
+        unz_file_info64 info{};
+        std::string name;
+        if (!currentEntry(zip.file, &info, &name)) {
             NSErrorSet(error, archiveError(QVWebResourceArchiveCorrupt, "cannot read an entry name"));
             return false;
         }
-        if (!isSafeEntryName(name)) {
-            NSErrorSet(error, archiveError(QVWebResourceArchiveUnsafeEntry, "entry leaves the folder: " + name));
-            return false;
-        }
-        if (isSymbolicLinkEntry(info)) {
-            NSErrorSet(error, archiveError(QVWebResourceArchiveUnsafeEntry, "entry is a symbolic link: " + name));
+        if (const auto refusal = entryRefusal(name, info)) {
+            NSErrorSet(error, archiveError(refusal->first, refusal->second));
             return false;
         }
         if (s.entries >= limits.maxEntries) return tooLarge(entriesLimit);

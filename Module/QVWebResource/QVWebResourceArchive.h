@@ -7,6 +7,11 @@
 // stored as a symbolic link fails the whole package; nothing is ever written
 // outside the folder. A damaged archive (bad headers, a CRC mismatch, a
 // stream cut short) and a failed write (a full disk) fail it as well.
+// A name of more than kQVWebResourceMaxNameDepth levels ("a/b/c" has three)
+// fails it too: no real package nests that deep, and a name thousands of
+// levels deep would cost a folder each. All names are checked against these
+// rules before the first entry is written, so a refused package writes
+// nothing.
 //
 // A few kilobytes of archive can inflate to gigabytes, or hold hundreds of
 // thousands of empty entries, so unpacking is bounded: by the bytes written
@@ -23,13 +28,16 @@
 
 inline const std::string kQVWebResourceArchiveErrorDomain = "QVWebResourceArchive";
 
+// The most levels (folders and the file) an entry's name may have.
+inline constexpr size_t kQVWebResourceMaxNameDepth = 64;
+
 // Codes of the archive's errors.
 enum QVWebResourceArchiveError : long {
-    QVWebResourceArchiveCannotOpen = 1,    // not a zip archive, or unreadable
-    QVWebResourceArchiveUnsafeEntry = 2,   // a name leaving the folder, or a link
-    QVWebResourceArchiveCorrupt = 3,       // bad entry data or checksum
-    QVWebResourceArchiveWriteFailed = 4,   // the folder or a file could not be written
-    QVWebResourceArchiveTooLarge = 5,      // more bytes or entries than the limits allow
+    QVWebResourceArchiveCannotOpen = 1,   // not a zip archive, or unreadable
+    QVWebResourceArchiveUnsafeEntry = 2,  // a name leaving the folder or nested too deep, or a link
+    QVWebResourceArchiveCorrupt = 3,      // bad entry data or checksum
+    QVWebResourceArchiveWriteFailed = 4,  // the folder or a file could not be written
+    QVWebResourceArchiveTooLarge = 5,     // more bytes or entries than the limits allow
 };
 
 // How much one package may put on disk. Real packages are one data file of a
@@ -63,4 +71,7 @@ public:
 
     // True when an entry name, as stored, names a place inside the folder.
     static bool isSafeEntryName(const std::string& name);
+    // The levels of an entry name: its parts between slashes, empty ones
+    // (a doubled or trailing slash) not counted.
+    static size_t entryNameDepth(const std::string& name);
 };

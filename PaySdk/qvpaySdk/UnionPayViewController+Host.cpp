@@ -140,6 +140,34 @@ void UnionPayViewController::reqPay(const std::string& tn, const std::string& pa
     });
 }
 
+namespace {
+
+bool isNonEmptyText(const nlohmann::json& value) {
+    return (value.is_string() && !value.get_ref<const std::string&>().empty()) || value.is_number();
+}
+
+// Whether a pay answer's data carries what the channel needs to start: the
+// order string of the UnionPay and Alipay channels, the signed request of
+// WeChat, the bank page's address. A null, empty or missing value hands the
+// channel nothing it could pay with.
+bool hasChannelPayData(const std::string& payType, const nlohmann::json& data) {
+    if (!data.is_object()) return false;
+    const auto it = data.find("AUTH_CODE");
+    if (it == data.end()) return false;
+    const nlohmann::json& code = *it;
+    if (payType == "80" || payType == "70") return code.is_string() && !code.get_ref<const std::string&>().empty();
+    if (payType == "81") return code.is_object() && code.contains("PageURL") && isNonEmptyText(code["PageURL"]);
+    if (payType == "60") {
+        if (!code.is_object()) return false;
+        for (const char* member : {"appid", "partnerid", "prepayid", "nonceStr", "timeStamp", "package", "sign"})
+            if (!code.contains(member) || !isNonEmptyText(code[member])) return false;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void UnionPayViewController::handlePayAnswer(long status, const std::optional<NSData>& body, bool transportError,
                                              const std::string& payType) {
     auto busyToast = [this] {
@@ -175,10 +203,18 @@ void UnionPayViewController::handlePayAnswer(long status, const std::optional<NS
     const auto code = answerCode(answer);
     NSLog("qvpay: pay answer %s", code.value_or("(not JSON)").c_str());
     if (code == "200") {
-        state().requestPayFlag = true;
         const auto data = answer.find("data");
         static const nlohmann::json kNoData;
-        handOff(payType, data != answer.end() ? *data : kNoData);
+        const nlohmann::json& payData = data != answer.end() ? *data : kNoData;
+        // A channel handed nothing to pay with never calls back: the
+        // payment fails now, as for any other bad answer.
+        if (!hasChannelPayData(payType, payData)) {
+            NSLog("qvpay: pay answer without the channel's pay data (channel %s)", payType.c_str());
+            back(CashierResultCode::Failed);
+            return;
+        }
+        state().requestPayFlag = true;
+        handOff(payType, payData);
     } else if (code == "205") {
         back(CashierResultCode::Paid);
     } else if (code == "15091") {

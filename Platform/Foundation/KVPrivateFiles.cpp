@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "Foundation/KVPosixIO.h"
 
@@ -36,16 +37,23 @@ bool kvCreatePrivateDirectories(const std::string& path, std::error_code* error)
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     if (isFolder(trimmed)) return true;
-    if (const std::string parent = parentOf(trimmed); !parent.empty() && !isFolder(parent)) {
-        if (!kvCreatePrivateDirectories(parent, error)) return false;
+    // Up to the nearest folder that exists, then down making each missing
+    // one: a loop, not a call per level, since the path may come from
+    // outside (an archive's entry name) and be thousands of levels deep.
+    // The missing folders are the path's prefixes ending at these lengths.
+    std::vector<size_t> missing{trimmed.size()};
+    for (std::string parent = parentOf(trimmed); !parent.empty() && !isFolder(parent); parent = parentOf(parent))
+        missing.push_back(parent.size());
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const std::string folder = trimmed.substr(0, *it);
+        if (::mkdir(folder.c_str(), kKVPrivateFolderMode) != 0) {
+            const int err = errno;
+            if (err == EEXIST && isFolder(folder)) continue;  // made by another thread meanwhile
+            return failed(err);
+        }
+        // mkdir's mode passed through the umask: set it as meant.
+        ::chmod(folder.c_str(), kKVPrivateFolderMode);
     }
-    if (::mkdir(trimmed.c_str(), kKVPrivateFolderMode) != 0) {
-        const int err = errno;
-        if (err == EEXIST && isFolder(trimmed)) return true;  // made by another thread meanwhile
-        return failed(err);
-    }
-    // mkdir's mode passed through the umask: set it as meant.
-    ::chmod(trimmed.c_str(), kKVPrivateFolderMode);
     return true;
 }
 

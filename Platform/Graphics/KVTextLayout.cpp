@@ -16,6 +16,11 @@ namespace {
 
 constexpr CGFloat kUnlimited = 1e6;  // wider than any screen: treated as no limit
 constexpr const char* kEllipsis = "\xE2\x80\xA6";  // U+2026
+// A wrapped paragraph longer than kWindowThreshold units is laid out a
+// window of about kWindowUnits units at a time (see the layout below): the
+// smaller the window, the less of the engine's own quadratic cost remains.
+constexpr size_t kWindowThreshold = 1024;
+constexpr size_t kWindowUnits = 128;
 
 bool limited(CGFloat v) { return std::isfinite(v) && v > 0 && v < kUnlimited; }
 
@@ -288,7 +293,6 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
         spec.wrap = mode == NSLineBreakByCharWrapping ? Impl::Wrap::Char : Impl::Wrap::Word;
         spec.justify = style.alignment == NSTextAlignmentJustified;
         spec.indent = style.firstLineHeadIndent;
-        PangoLayout* layout = d.build(p.start, p.end, p, spec);
         if (pi > 0) pendingSpacing += style.paragraphSpacingBefore;
         double spacingBefore = pi > 0 ? style.paragraphSpacingBefore : 0;
         if (pi > 0 && options.spacingBeforeParagraph) {
@@ -296,50 +300,92 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
             pendingSpacing += extra;
             spacingBefore += extra;
         }
-        const size_t paragraphByte = utf8.unitToByte[p.start];
-        GSList* list = pango_layout_get_lines_readonly(layout);
-        for (GSList* it = list; it; it = it->next) {
-            auto* line = static_cast<PangoLayoutLine*>(it->data);
-            if (options.numberOfLines > 0 && d.lines.size() == options.numberOfLines) {
-                more = true;
-                break;
+        // The engine's wrapping of one long paragraph costs about the square
+        // of its length when its words are long (each line is fitted by
+        // shaping the rest of the paragraph again). A long wrapped paragraph
+        // is therefore laid out a window at a time: every line of a window
+        // but its last (which the window's end may have cut) is kept, and
+        // the next window starts where that last line did. Greedy breaking
+        // makes those lines the ones the whole paragraph would have; the
+        // cost grows with the length, not its square, and a label of a few
+        // lines lays out only the windows it shows.
+        const bool windowed = spec.width > 0 && spec.indent >= 0 && p.end - p.start > kWindowThreshold;
+        size_t lineFrom = p.start;
+        size_t window = kWindowUnits;
+        bool firstWindow = true;
+        while (!more) {
+            size_t windowEnd = windowed ? std::min(p.end, lineFrom + window) : p.end;
+            // Never between the two units of one character.
+            while (windowEnd < p.end && utf8.unitToByte[windowEnd] == utf8.unitToByte[windowEnd - 1]) ++windowEnd;
+            const bool finalWindow = windowEnd == p.end;
+            spec.indent = firstWindow ? style.firstLineHeadIndent : 0;
+            PangoLayout* layout = d.build(lineFrom, windowEnd, p, spec);
+            GSList* list = pango_layout_get_lines_readonly(layout);
+            if (!finalWindow && (!list || !list->next)) {
+                // One line fills the whole window: too narrow a window for
+                // this width.
+                window *= 2;
+                continue;
             }
-            const LineMetrics m = metricsOf(line);
-            double h = m.ascent + m.descent;
-            if (options.usesFontLeading) h += p.attributes.font.value_or(UIFont::systemFontOfSize(12)).leading();
-            if (style.lineHeightMultiple > 0) h *= style.lineHeightMultiple;
-            if (style.minimumLineHeight > 0) h = std::max<double>(h, style.minimumLineHeight);
-            if (style.maximumLineHeight > 0) h = std::min<double>(h, style.maximumLineHeight);
-            const double top = d.lines.empty() ? 0 : bottom + pendingSpacing;
-            // A line that does not fit the height is left out, but the first
-            // line always shows.
-            if (height > 0 && !d.lines.empty() && top + h > height + 1e-6) {
-                more = true;
-                break;
+            const size_t windowByte = utf8.unitToByte[lineFrom];
+            size_t nextFrom = lineFrom;
+            for (GSList* it = list; it; it = it->next) {
+                auto* line = static_cast<PangoLayoutLine*>(it->data);
+                if (!finalWindow && !it->next) {
+                    nextFrom = utf8.byteToUnit(windowByte + static_cast<size_t>(line->start_index));
+                    break;
+                }
+                if (options.numberOfLines > 0 && d.lines.size() == options.numberOfLines) {
+                    more = true;
+                    break;
+                }
+                const LineMetrics m = metricsOf(line);
+                double h = m.ascent + m.descent;
+                if (options.usesFontLeading) h += p.attributes.font.value_or(UIFont::systemFontOfSize(12)).leading();
+                if (style.lineHeightMultiple > 0) h *= style.lineHeightMultiple;
+                if (style.minimumLineHeight > 0) h = std::max<double>(h, style.minimumLineHeight);
+                if (style.maximumLineHeight > 0) h = std::min<double>(h, style.maximumLineHeight);
+                const double top = d.lines.empty() ? 0 : bottom + pendingSpacing;
+                // A line that does not fit the height is left out, but the first
+                // line always shows.
+                if (height > 0 && !d.lines.empty() && top + h > height + 1e-6) {
+                    more = true;
+                    break;
+                }
+                KVTextLine out;
+                const size_t startUnit = utf8.byteToUnit(windowByte + static_cast<size_t>(line->start_index));
+                const size_t endUnit = std::min(
+                    windowEnd, utf8.byteToUnit(windowByte + static_cast<size_t>(line->start_index + line->length)));
+                out.range = {startUnit, endUnit - startUnit};
+                out.top = top;
+                out.height = h;
+                out.baseline = top + h - m.descent;
+                out.width = m.width;
+                const bool firstInParagraph = firstWindow && it == list;
+                out.fragmentTop = firstInParagraph && !d.lines.empty() ? top - spacingBefore : top;
+                double after = 0;
+                if (options.spacingAfterLine && endUnit > startUnit) after = options.spacingAfterLine(endUnit - 1);
+                // Until the next line is placed; the slots tile (below).
+                out.fragmentHeight = top + h + after - out.fragmentTop;
+                d.lines.push_back(out);
+                d.engineLines.push_back(line);
+                d.lineBase.push_back(lineFrom);
+                d.lineLimit.push_back(windowEnd);
+                d.clipped.push_back(false);
+                placed.push_back({pi, startUnit, finalWindow && it->next == nullptr});
+                bottom = top + h;
+                pendingSpacing = style.lineSpacing + after;
             }
-            KVTextLine out;
-            const size_t startUnit = utf8.byteToUnit(paragraphByte + static_cast<size_t>(line->start_index));
-            const size_t endUnit = std::min(
-                p.end, utf8.byteToUnit(paragraphByte + static_cast<size_t>(line->start_index + line->length)));
-            out.range = {startUnit, endUnit - startUnit};
-            out.top = top;
-            out.height = h;
-            out.baseline = top + h - m.descent;
-            out.width = m.width;
-            const bool firstInParagraph = it == list;
-            out.fragmentTop = firstInParagraph && !d.lines.empty() ? top - spacingBefore : top;
-            double after = 0;
-            if (options.spacingAfterLine && endUnit > startUnit) after = options.spacingAfterLine(endUnit - 1);
-            // Until the next line is placed; the slots tile (below).
-            out.fragmentHeight = top + h + after - out.fragmentTop;
-            d.lines.push_back(out);
-            d.engineLines.push_back(line);
-            d.lineBase.push_back(p.start);
-            d.lineLimit.push_back(p.end);
-            d.clipped.push_back(false);
-            placed.push_back({pi, startUnit, it->next == nullptr});
-            bottom = top + h;
-            pendingSpacing = style.lineSpacing + after;
+            if (finalWindow || more) break;
+            // A window's last line that starts where the window does would
+            // start the same window again.
+            if (nextFrom <= lineFrom) {
+                window *= 2;
+                continue;
+            }
+            lineFrom = nextFrom;
+            window = kWindowUnits;
+            firstWindow = false;
         }
         if (!more && pi + 1 < paragraphs.size()) {
             pendingSpacing += style.paragraphSpacing;
@@ -377,12 +423,39 @@ KVTextLayout::KVTextLayout(const NSAttributedString& text, const KVTextLayoutOpt
             if (replace) d.clipped.back() = width > 0;
         }
         if (replace) {
-            PangoLayout* layout = d.build(last.lineStart, p.end, p, spec);
+            // The replacing line shows the start (or, truncated at its head,
+            // the end) of the rest of the paragraph: a bounded piece of it
+            // shows the same when that piece does not fit the line either,
+            // so a long paragraph is not shaped whole for one line.
+            size_t from = last.lineStart, to = p.end;
+            const size_t shown = std::max<size_t>(kWindowUnits, 8 * line.range.length);
+            const bool head = spec.ellipsize == PANGO_ELLIPSIZE_START;
+            const bool bounded = width > 0 && to - from > shown && spec.ellipsize != PANGO_ELLIPSIZE_MIDDLE;
+            if (bounded) {
+                if (head) {
+                    from = to - shown;
+                    while (from > last.lineStart && utf8.unitToByte[from] == utf8.unitToByte[from - 1]) --from;
+                } else {
+                    to = from + shown;
+                    while (to < p.end && utf8.unitToByte[to] == utf8.unitToByte[to - 1]) ++to;
+                }
+            }
+            PangoLayout* layout = d.build(from, to, p, spec);
+            auto overflows = [&](PangoLayout* built) {
+                if (spec.ellipsize) return pango_layout_is_ellipsized(built) != FALSE;
+                auto* first = pango_layout_get_line_readonly(built, 0);
+                return first && metricsOf(first).width > width;
+            };
+            if (bounded && !overflows(layout)) {
+                from = last.lineStart;
+                layout = d.build(from, p.end, p, spec);
+            }
             auto* engineLine = pango_layout_get_line_readonly(layout, 0);
             if (engineLine) {
                 const LineMetrics m = metricsOf(engineLine);
                 d.engineLines.back() = engineLine;
-                d.lineBase.back() = last.lineStart;
+                d.lineBase.back() = from;
+                d.lineLimit.back() = p.end;
                 line.width = width > 0 ? std::min<double>(m.width, width) : m.width;
                 line.baseline = line.top + line.height - m.descent;
                 line.range = {last.lineStart, p.end - last.lineStart};

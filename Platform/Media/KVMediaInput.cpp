@@ -233,6 +233,7 @@ bool KVMediaInput::finishOpen(bool withDecoder, std::string* reason) {
         const AVCodecDescriptor* desc = avcodec_descriptor_get(par->codec_id);
         track.codecName = desc ? desc->name : "unknown";
         if (st->duration != AV_NOPTS_VALUE && st->duration > 0) track.duration = st->duration * av_q2d(st->time_base);
+        if (st->nb_frames > 0) track.frameCount = st->nb_frames;
         if (par->codec_type == AVMEDIA_TYPE_VIDEO && !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
             track.kind = KVMediaTrackInfo::Kind::Video;
             track.width = par->width;
@@ -266,6 +267,17 @@ bool KVMediaInput::finishOpen(bool withDecoder, std::string* reason) {
     if (duration <= 0) duration = video->duration;
     if (!(duration > 0) || !std::isfinite(duration)) {
         setReason(reason, "movie without a duration");
+        return false;
+    }
+    // The container's own duration is a claim of its header; the tracks'
+    // durations come from their sample tables. A movie may rightly run on
+    // past its last sample (the last frame stays up), but not by more than
+    // its own length and a minute.
+    double held = 0;
+    for (const auto& track : info_.tracks) held = std::max(held, track.duration);
+    if (held > 0 && duration > 2 * held + 60) {
+        setReason(reason, "the header claims " + std::to_string(duration) + " s, the tracks hold " +
+                              std::to_string(held) + " s");
         return false;
     }
     info_.duration = duration;

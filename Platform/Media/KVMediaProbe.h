@@ -8,7 +8,12 @@
 //   - a video track over kKVMaxVideoSide a side or kKVMaxVideoPixels in all
 //     (an 8K movie, or a hostile header) is refused from its header, before
 //     any frame buffer is allocated;
-//   - a file with no video track (audio only, or nothing) is no video.
+//   - a file with no video track (audio only, or nothing) is no video;
+//   - the duration is the header's, bounded by what the tracks' sample
+//     tables hold: a movie may run on past its last sample (the last frame
+//     stays up), but a header claiming more than twice the tracks' length
+//     and a minute (136 years over seconds of frames) is a hostile header
+//     and refused, so nothing sizes its work by such a claim.
 #pragma once
 
 #include <atomic>
@@ -25,10 +30,11 @@ struct KVMediaTrackInfo {
     enum class Kind { Video, Audio, Other };
     Kind kind = Kind::Other;
     int streamIndex = -1;
-    int width = 0, height = 0;   // stored picture size (video)
-    int rotation = 0;            // clockwise degrees that show it upright: 0, 90, 180 or 270
-    double frameRate = 0;        // nominal frames a second (video), 0 when unknown
-    double duration = 0;         // seconds
+    int width = 0, height = 0;  // stored picture size (video)
+    int rotation = 0;           // clockwise degrees that show it upright: 0, 90, 180 or 270
+    double frameRate = 0;       // nominal frames a second (video), 0 when unknown
+    double duration = 0;        // seconds, as the track's sample table holds them
+    int64_t frameCount = 0;     // samples of the track, 0 when unknown
     std::string codecName;
 };
 

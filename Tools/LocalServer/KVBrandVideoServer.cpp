@@ -66,6 +66,7 @@ KVServerResponse serveVideo(KVLocalServer& server, const fs::path& folder, const
     const std::string name = request.path.substr(std::min(request.path.size(), kVideoPrefix.size()));
     if (!isPlainVideoName(name)) return KVServerResponse::text("no such video", "text/plain", 404);
     size_t dropAfter = 0;
+    std::optional<Lie> lie;
     server.updateState([&](nlohmann::json& all) {
         nlohmann::json& state = all[kVideoStateKey];
         if (!state.is_object()) state = nlohmann::json::object();
@@ -73,6 +74,15 @@ KVServerResponse serveVideo(KVLocalServer& server, const fs::path& folder, const
         if (!requests.is_object()) requests = nlohmann::json::object();
         requests[name] = requests.value(name, 0) + 1;
         if (state.contains("drops") && state["drops"].contains(name)) dropAfter = state["drops"][name];
+        if (state.contains("lies") && state["lies"].contains(name)) {
+            nlohmann::json& entry = state["lies"][name];
+            lie = Lie{entry.value("claimedTotal", int64_t{-1}), entry.value("extraBytes", size_t{0}), -1};
+            const int left = entry.value("times", -1);
+            if (left > 0 && left - 1 == 0)
+                state["lies"].erase(name);
+            else if (left > 0)
+                entry["times"] = left - 1;
+        }
     });
     std::error_code ec;
     const fs::path real = fs::weakly_canonical(folder / name, ec);
@@ -94,6 +104,25 @@ KVServerResponse serveVideo(KVLocalServer& server, const fs::path& folder, const
     KVServerResponse response;
     response.contentType = "video/mp4";
     response.headers.emplace_back("Accept-Ranges", "bytes");
+    if (lie) {
+        // The asked Content-Range over a body that may start with bytes
+        // that are not the part (so it is longer than the range), and may
+        // claim another whole length.
+        const size_t from = range ? range->first : 0;
+        const size_t last = range ? range->last : bytes.size() - 1;
+        const int64_t total = lie->claimedTotal >= 0 ? lie->claimedTotal : static_cast<int64_t>(bytes.size());
+        response.status = 206;
+        response.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(last) +
+                                                           "/" + std::to_string(total));
+        auto rest =
+            std::make_shared<std::string>(std::string(lie->extraBytes, 'x') + bytes.substr(from, last - from + 1));
+        response.chunks = [rest](std::string& out) {
+            out = std::move(*rest);
+            rest->clear();
+            return false;
+        };
+        return response;
+    }
     if (dropAfter > 0) {
         // The part asked for, announced whole, cut after `dropAfter` bytes.
         const size_t from = range ? range->first : 0;
@@ -168,6 +197,19 @@ void setDropAfter(KVLocalServer& server, const std::string& name, size_t bytes) 
             if (state.contains("drops")) state["drops"].erase(name);
         } else {
             state["drops"][name] = bytes;
+        }
+    });
+}
+
+void setLie(KVLocalServer& server, const std::string& name, const Lie& lie) {
+    server.updateState([&](nlohmann::json& all) {
+        nlohmann::json& state = all[kVideoStateKey];
+        if (!state.is_object()) state = nlohmann::json::object();
+        if (lie.times == 0) {
+            if (state.contains("lies")) state["lies"].erase(name);
+        } else {
+            state["lies"][name] = {
+                {"claimedTotal", lie.claimedTotal}, {"extraBytes", lie.extraBytes}, {"times", lie.times}};
         }
     });
 }

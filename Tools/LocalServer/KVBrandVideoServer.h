@@ -8,7 +8,10 @@
 //        is one plain file name of the folder, anything else 404.
 //
 // Steering, per name: after `bytes` bytes the answer stops (a connection
-// that drops mid-way: the client gets a body shorter than the file).
+// that drops mid-way: the client gets a body shorter than the file); or the
+// next answers lie (a 206 with the asked Content-Range, but claiming another
+// whole length and/or sending other bytes before the part, more than the
+// range holds).
 //
 // The video page's like on the API host:
 //   POST /xhr/front/mall/praise/status/update {"articleId", "status": 1|0}
@@ -35,6 +38,16 @@ void install(KVLocalServer& server, const std::string& directory = "");
 
 // The answers for `name` stop after `bytes` bytes; 0 lifts it.
 void setDropAfter(KVLocalServer& server, const std::string& name, size_t bytes);
+
+// How the next answers for a name lie: the total their Content-Range claims
+// (-1: the file's own), bytes sent before the asked part, and how many
+// answers do so (-1: all of them; 0 lifts it).
+struct Lie {
+    int64_t claimedTotal = -1;
+    size_t extraBytes = 0;
+    int times = -1;
+};
+void setLie(KVLocalServer& server, const std::string& name, const Lie& lie);
 
 // The address of a video on the CDN's plain-HTTP listener.
 std::string url(const KVLocalServer& server, const std::string& name);

@@ -9,40 +9,39 @@
 //                                        under "/video/clip.mp4", 8 s 640x360
 //
 //   kv-make-movies <folder>
+//   kv-make-movies --fuzz-seeds <folder>
+//       instead: the seed movies of the movie probe's fuzz target, a few
+//       kilobytes each (a tiny clip, a variable frame rate, a wide and a
+//       tall picture), so the fuzzer starts from movies that play and
+//       mutates its way into their boxes
 //
 // Nothing it writes is kept in the tree; each file is written whole under a
 // temporary name and moved into place, so a build cut short leaves none.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Media/KVMovieFile.h"
 
 namespace fs = std::filesystem;
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kv-make-movies <folder>\n");
-        return 2;
-    }
-    const fs::path folder = argv[1];
+namespace {
+
+// Writes each movie whole under a temporary name and moves it into place.
+int writeAll(const fs::path& folder,
+             const std::vector<std::pair<std::string, std::function<bool(const std::string&, std::string*)>>>& movies) {
     std::error_code ec;
     fs::create_directories(folder, ec);
-    struct Movie {
-        const char* name;
-        KVTestPatternMovie movie;
-    } movies[] = {
-        {"startup_short.mp4", {5.0, 360, 640, 25}},
-        {"startup_long.mp4", {5.0, 360, 780, 25}},
-        {"clip.mp4", {8.0, 640, 360, 25}},
-    };
     int failures = 0;
-    for (const auto& m : movies) {
-        const fs::path target = folder / m.name;
-        const fs::path partial = folder / (std::string(m.name) + ".partial");
+    for (const auto& [name, write] : movies) {
+        const fs::path target = folder / name;
+        const fs::path partial = folder / (name + ".partial");
         fs::remove(partial, ec);
         std::string reason;
-        if (!KVWriteTestPatternMovie(partial.string(), m.movie, &reason)) {
+        if (!write(partial.string(), &reason)) {
             std::fprintf(stderr, "kv-make-movies: could not write %s: %s\n", target.c_str(), reason.c_str());
             ++failures;
             continue;
@@ -53,5 +52,42 @@ int main(int argc, char** argv) {
             ++failures;
         }
     }
-    return failures == 0 ? 0 : 1;
+    return failures;
+}
+
+std::function<bool(const std::string&, std::string*)> pattern(KVTestPatternMovie movie) {
+    return
+        [movie](const std::string& path, std::string* reason) { return KVWriteTestPatternMovie(path, movie, reason); };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--fuzz-seeds") {
+        const KVTestPatternMovie tiny{1.0, 32, 18, 5};
+        return writeAll(argv[2],
+                        {
+                            {"tiny.mp4", pattern(tiny)},
+                            {"variable-rate.mp4",
+                             [tiny](const std::string& path, std::string* reason) {
+                                 return KVWriteTestPatternMovieAtTimes(path, tiny, {0, 0.2, 0.3, 0.8}, reason);
+                             }},
+                            {"wide.mp4", pattern({0.6, 96, 16, 5})},
+                            {"tall.mp4", pattern({0.6, 16, 64, 5})},
+                        }) == 0
+                   ? 0
+                   : 1;
+    }
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: kv-make-movies <folder> | --fuzz-seeds <folder>\n");
+        return 2;
+    }
+    return writeAll(argv[1],
+                    {
+                        {"startup_short.mp4", pattern({5.0, 360, 640, 25})},
+                        {"startup_long.mp4", pattern({5.0, 360, 780, 25})},
+                        {"clip.mp4", pattern({8.0, 640, 360, 25})},
+                    }) == 0
+               ? 0
+               : 1;
 }

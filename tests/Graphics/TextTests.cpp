@@ -264,6 +264,65 @@ TEST(TextLayout, TruncationAndLineLimits) {
     EXPECT_DOUBLE_EQ(clipped.lines()[0].width, 150);
 }
 
+// A long paragraph is laid out a window at a time; its lines must be the
+// ones the engine gives the whole paragraph. Breaking is greedy, so each
+// line is what the text from its own start lays out as a first line (a
+// short text, laid out whole).
+TEST(TextLayout, ALongParagraphWrapsIntoTheLinesOfTheWholeParagraph) {
+    auto repeat = [](const std::string& piece, size_t times) {
+        std::string out;
+        for (size_t i = 0; i < times; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        const char* record;
+        std::string text;
+        CGFloat width;
+        std::optional<NSLineBreakMode> mode;
+    } cases[] = {
+        {"a name without spaces", repeat("W", 6000), 300, std::nullopt},
+        {"words", repeat("lorem ipsum dolor ", 400), 300, std::nullopt},
+        {"Chinese", repeat("典藏酒", 1500), 250, std::nullopt},
+        {"emoji across window ends", repeat("ab😀", 1700), 200, std::nullopt},
+        {"character wrapping", repeat("lorem ipsum ", 500), 123, NSLineBreakByCharWrapping},
+        {"one line wider than a window", repeat("a", 3000), 900000, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const NSAttributedString text(c.text, fontOf(14));
+        const auto layout = layoutOf(text, c.width, 0, c.mode);
+        ASSERT_GT(layout.numberOfLines(), 0u) << c.record;
+        EXPECT_FALSE(layout.isTruncated()) << c.record;
+        EXPECT_EQ(layout.lines().front().range.location, 0u) << c.record;
+        EXPECT_EQ(NSMaxRange(layout.lines().back().range), text.length()) << c.record;
+        for (size_t i = 0; i < layout.numberOfLines(); ++i) {
+            const NSRange range = layout.lines()[i].range;
+            if (i > 0) ASSERT_EQ(range.location, NSMaxRange(layout.lines()[i - 1].range)) << c.record << " line " << i;
+            EXPECT_LE(layout.lines()[i].width, c.width + 0.01) << c.record << " line " << i;
+            if (range.length > 300) continue;  // only the wide case: one line of everything
+            const size_t rest = std::min<size_t>(text.length() - range.location, 3 * range.length + 8);
+            const auto alone = layoutOf(text.attributedSubstringFromRange({range.location, rest}), c.width, 0, c.mode);
+            ASSERT_GT(alone.numberOfLines(), 0u) << c.record;
+            EXPECT_EQ(alone.lines()[0].range.length, range.length) << c.record << " line " << i;
+        }
+    }
+
+    // A two-line label of 100,000 units: two lines, the second cut with
+    // the ellipsis and standing for the rest of the text.
+    const NSAttributedString name(repeat("W", 100000), fontOf(14));
+    const auto two = layoutOf(name, 300, 2, NSLineBreakByTruncatingTail);
+    ASSERT_EQ(two.numberOfLines(), 2u);
+    EXPECT_TRUE(two.isTruncated());
+    EXPECT_TRUE(two.lines()[1].truncated);
+    EXPECT_LE(two.lines()[1].width, 300.01);
+    EXPECT_GT(two.lines()[1].width, 250);
+    EXPECT_EQ(NSMaxRange(two.lines()[1].range), name.length());
+    // Truncated at its head, the last line shows the text's end.
+    const auto head = layoutOf(name, 300, 2, NSLineBreakByTruncatingHead);
+    ASSERT_EQ(head.numberOfLines(), 2u);
+    EXPECT_TRUE(head.lines()[1].truncated);
+    EXPECT_GT(head.lines()[1].width, 250);
+}
+
 TEST(TextLayout, CharacterWrappingBreaksInsideWords) {
     const NSAttributedString word("Supercalifragilisticexpialidocious words", fontOf(16));
     const auto byChar = layoutOf(word, 100, 0, NSLineBreakByCharWrapping);

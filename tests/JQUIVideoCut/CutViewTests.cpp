@@ -14,7 +14,9 @@
 #include "Media/PHPhotoLibrary.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
+#include "support/MovieHeaderPatch.h"
 #include "support/PhotoLibrarySupport.h"
+#include "support/ProcessPeakMemory.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -48,9 +50,12 @@ protected:
     }
     // A test-pattern movie (10 frames a second, 192 x 108) in the library.
     std::shared_ptr<PHAsset> video(const std::string& name, double seconds) {
+        return videoFile(name, KVMovieFileData(seconds));
+    }
+    std::shared_ptr<PHAsset> videoFile(const std::string& name, const std::vector<uint8_t>& bytes) {
         const fs::path album = fs::path(KVPhotoLibrary::libraryPath()) / "视频";
         fs::create_directories(album);
-        kvtest::writeFile(album / name, KVMovieFileData(seconds));
+        kvtest::writeFile(album / name, bytes);
         PHPhotoLibrary::sharedPhotoLibrary()->kvLibraryDidChange();
         auto found = PHAsset::fetchAssetsWithLocalIdentifiers({"视频/" + name}, nullptr);
         return found && found->count() ? found->firstObject() : nullptr;
@@ -105,6 +110,40 @@ TEST_F(CutViewTest, LimitsAndTheStripFollowTheVideosLength) {
         EXPECT_EQ(view_->selectedTimeRangeLabel()->text(), c.label) << c.record;
         EXPECT_DOUBLE_EQ(view_->minimapView()->normalizedStartPosition(), 0) << c.record;
         view_->removeFromSuperview();
+    }
+}
+
+// Movies whose headers claim far more than they hold: the strip is sized by
+// what the file holds, never by the claim, and opening the view costs little.
+TEST_F(CutViewTest, AHeaderThatClaimsYearsSizesNothingByTheClaim) {
+    const std::vector<uint8_t> clip = KVMovieFileData(8);  // 80 frames
+    struct Case {
+        const char* record;
+        std::vector<uint8_t> bytes;
+        std::optional<double> longest;  // the route's longest selection
+        long maxCells;                  // refused movies: at most the strip's own width of thumbnails
+    } cases[] = {
+        {"136 years in the movie header", kvtest::withMovieDuration(clip, 1, 0xFFFFFFFFu), {}, 4},
+        {"11.6 days, long selections allowed", kvtest::withMovieDuration(clip, 1000, 1002240000u), 3600.0, 4},
+        // The sample table itself says the 80 frames last 72 s each (96 min).
+        {"frames of 72 s each", kvtest::withMovieDuration(kvtest::withSampleLengths(clip, 1, 72), 1, 5760), {}, 80},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        auto asset = videoFile("claim" + std::to_string(++n) + ".mp4", c.bytes);
+        ASSERT_TRUE(asset) << c.record;
+        kvtest::PeakMemory peak;
+        view_ = JQVideoCutView::create(window_->bounds(), {c.longest, {}, asset});
+        window_->addSubview(view_);
+        driver_.settle(2);
+        window_->layoutIfNeeded();
+        EXPECT_LE(view_->minimapViewCellCount(), c.maxCells) << c.record;
+        EXPECT_LE(view_->minimapView()->collectionView()->numberOfItemsInSection(0), c.maxCells) << c.record;
+        EXPECT_LT(peak.aboveStart(), 96u << 20) << c.record;
+        RecordProperty("peakMiB" + std::to_string(n), static_cast<int>(peak.aboveStart() >> 20));
+        view_->removeFromSuperview();
+        view_.reset();
+        driver_.settle();
     }
 }
 

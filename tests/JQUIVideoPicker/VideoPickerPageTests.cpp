@@ -10,17 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/NSURL.h"
 #include "JQUI/Capture/JQImagePicking.h"
 #include "JQUI/Capture/JQVideoAssetsPickerCell.h"
 #include "JQUI/Capture/JQVideoAssetsPickerController.h"
 #include "JQUI/Capture/PHAsset+JQFileSize.h"
 #include "JQUIRecord/RecordSupport.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 #include "Media/KVMediaProbe.h"
 #include "Media/KVMovieFile.h"
 #include "Media/PHAsset.h"
-#include "Foundation/NSURL.h"
-#include "LWRouter/UIViewController+LWControllerTree.h"
 #include "UIKit/KVViewRenderer.h"
+#include "support/MovieHeaderPatch.h"
+#include "support/ProcessPeakMemory.h"
 
 namespace {
 
@@ -210,6 +212,50 @@ TEST_F(VideoPickerPageTest, TilesShowLengthsAndDimVideosOutsideTheLimitsWithAToa
     }
     EXPECT_TRUE(answers_->videos.empty());
     EXPECT_EQ(answers_->cancels, n) << "each page left without a video reports a cancel";
+}
+
+// A movie whose header claims far more than its frames hold is no usable
+// video, also on a route that allows long ones: its tile says so with the
+// grid's length message and the cut view never opens.
+TEST_F(VideoPickerPageTest, AMovieClaimingMoreThanItHoldsIsRefused) {
+    const std::vector<uint8_t> clip = KVMovieFileData(8);
+    struct Case {
+        const char* record;
+        std::vector<uint8_t> bytes;
+        double routeLongest;
+    } cases[] = {
+        {"136 years", kvtest::withMovieDuration(clip, 1, 0xFFFFFFFFu), 1e12},
+        {"11.6 days", kvtest::withMovieDuration(clip, 1000, 1002240000u), 2e6},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "claim" + std::to_string(++n) + ".mp4";
+        const fs::path album = fs::path(KVPhotoLibrary::libraryPath()) / "100KVPIC";
+        fs::create_directories(album);
+        kvtest::writeFile(album / name, c.bytes);
+        PHPhotoLibrary::sharedPhotoLibrary()->kvLibraryDidChange();
+        auto found = PHAsset::fetchAssetsWithLocalIdentifiers({"100KVPIC/" + name}, nullptr);
+        ASSERT_TRUE(found && found->count()) << c.record;
+        const auto asset = found->firstObject();
+        kvtest::PeakMemory peak;
+        open({{"maxVideoDuration", c.routeLongest}, {"delegate", std::static_pointer_cast<NSObject>(answers_)}});
+        auto cell = tileOf(asset);
+        ASSERT_TRUE(cell) << c.record;
+        EXPECT_EQ(cell->videoDurationLabel()->text(), "00:00") << c.record;
+        EXPECT_FALSE(cell->unavailableMaskView()->isHidden()) << c.record;
+        ASSERT_TRUE(driver_.tap(cell)) << c.record;
+        driver_.runUntilIdle();
+        EXPECT_TRUE(driver_.findByText("视频长度不得少于3秒")) << c.record;
+        EXPECT_FALSE(page_->videoCutView()) << c.record;
+        EXPECT_LT(peak.aboveStart(), 96u << 20) << c.record;
+        RecordProperty("peakMiB" + std::to_string(n), static_cast<int>(peak.aboveStart() >> 20));
+        lw_back(page_);
+        ASSERT_TRUE(pageGone()) << c.record;
+        driver_.advance(5);
+        driver_.runUntilIdle();
+        fs::remove(album / name);
+        PHPhotoLibrary::sharedPhotoLibrary()->kvLibraryDidChange();
+    }
 }
 
 TEST_F(VideoPickerPageTest, TheSizeLimitDimsOnlyLargerFiles) {

@@ -8,6 +8,7 @@
 #include "Media/AVFoundation.h"
 #include "UIKit/KVViewRenderer.h"
 #include "UIKit/UIView.h"
+#include "support/MovieHeaderPatch.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -115,6 +116,38 @@ TEST_F(PlayerTest, ProbeReadsTheHeaderAndRefusesWhatIsNoPlayableVideo) {
         reason.clear();
         EXPECT_FALSE(KVProbeMediaData(c.bytes.data(), c.bytes.size(), &reason)) << c.name;
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
+    }
+}
+
+// The duration is the header's, as long as the sample tables could hold it:
+// one far beyond them is refused, so nothing is sized by the claim.
+TEST_F(PlayerTest, ProbeBoundsTheDurationByWhatTheTracksHold) {
+    const auto clip = KVMovieFileData(8.0);  // 80 frames
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        double duration;  // 0: refused
+    } cases[] = {
+        {"as made", clip, 8},
+        {"the header claims less", kvtest::withMovieDuration(clip, 1000, 4000), 4},
+        {"the header claims 20 s, within twice the frames and a minute", kvtest::withMovieDuration(clip, 1000, 20000),
+         20},
+        {"the header claims 77 s", kvtest::withMovieDuration(clip, 1000, 77000), 0},
+        {"the header claims 136 years", kvtest::withMovieDuration(clip, 1, 0xFFFFFFFFu), 0},
+        {"the header claims 11.6 days", kvtest::withMovieDuration(clip, 1000, 1002240000u), 0},
+    };
+    for (const auto& c : cases) {
+        std::string reason;
+        const auto info = KVProbeMediaData(c.bytes.data(), c.bytes.size(), &reason);
+        if (c.duration == 0) {
+            EXPECT_FALSE(info) << c.name;
+            EXPECT_NE(reason.find("the header claims"), std::string::npos) << c.name << ": " << reason;
+            continue;
+        }
+        ASSERT_TRUE(info) << c.name << ": " << reason;
+        EXPECT_NEAR(info->duration, c.duration, 0.05) << c.name;
+        ASSERT_TRUE(info->videoTrack()) << c.name;
+        EXPECT_EQ(info->videoTrack()->frameCount, 80) << c.name;
     }
 }
 

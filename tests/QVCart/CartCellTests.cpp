@@ -7,6 +7,7 @@
 #include "UIKit/KVViewRenderer.h"
 #include "QVCart/QVCartGroupHeaderView.h"
 #include "QVCart/QVCartItemCell.h"
+#include "support/ShownLines.h"
 
 #include <array>
 
@@ -78,6 +79,23 @@ TEST_F(CartCellTest, LineFlagsPickTheEditorTypeAndTapsAskTheScreen) {
     EXPECT_FALSE(cell->scrollView()->isScrollEnabled());
     cell->checkClicked();
     EXPECT_EQ(delegate->checks.size(), 1u);
+}
+
+// A line whose goods name is 100,000 characters without a space: the cell
+// shows it in no more lines than its title has room for, the last one cut.
+TEST_F(CartCellTest, AHugeUnbrokenNameShowsNoMoreLinesThanTheTitleHolds) {
+    auto cell = std::make_shared<QVCartItemCell>();
+    cell->setFrame(CGRectMake(0, 0, 355, QVCartItemCell::kHeight));
+    auto model = line(5, true, true);
+    model->itemName = std::string(100000, 'W');
+    cell->setModel(model);
+    cell->layoutIfNeeded();
+    const auto& title = cell->title();
+    const KVTextLayout shown = kvtest::shownLines(*title);
+    ASSERT_GE(shown.numberOfLines(), 1u);
+    EXPECT_LE(shown.numberOfLines(), 2u);
+    EXPECT_LE(shown.usedSize().height, title->bounds().size.height + 0.01);
+    EXPECT_TRUE(shown.lines().back().truncated);
 }
 
 TEST_F(CartCellTest, GroupHeadersAskForEveryLineAndDeleteAllAsksFirst) {

@@ -5,16 +5,17 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "Dispatch/RunLoop.h"
 #include "JQLog/JQLogConfig.h"
 #include "JQLog/JQLogFileManager.h"
 #include "JQRouter/JQRouter.h"
+#include "JQUI/Feedback/JQLoadingView.h"
 #include "Kits/Bugly/Bugly.h"
 #include "LWRouter/LWContainerViewController.h"
 #include "LocalServer/KVBrandFeedbackServer.h"
 #include "Logging/KVLog.h"
-#include "JQUI/Feedback/JQLoadingView.h"
 #include "Net/KVReachability.h"
 #include "Net/NSHTTPURLResponse.h"
 #include "QVFeedback/Classes/QVFeedbackController.h"
@@ -371,6 +372,51 @@ TEST_F(FeedbackTest, AHugeLogFolderMakesABoundedUpload) {
     ASSERT_EQ(uploads().size(), 1u);
     EXPECT_LT(uploads()[0].header("Content-Length").size(), 9u);  // under 100 MB
     EXPECT_TRUE(driver.findByText("提交成功，感谢您的反馈！"));
+}
+
+// A folder of 10,000 log files: the upload carries the newest the endpoint
+// accepts, newest first, and the report arrives (a retry would too).
+TEST_F(FeedbackTest, AFolderOfManyLogFilesSendsTheNewestTheServerTakes) {
+    // The files take the log manager's own names: one stamp, numbered as
+    // the manager numbers the files it starts within one minute (zero-padded:
+    // files of one time stamp are listed by name).
+    const std::string first = addLogFile("").filename().string();
+    const std::string stem = first.substr(0, first.size() - 4);  // without ".log"
+    fs::remove_all(logDirectory());
+    fs::create_directories(logDirectory());
+    constexpr int kFiles = 10000;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        char number[8];
+        std::snprintf(number, sizeof number, "%05d", i + 2);
+        names.push_back(stem + " " + number + ".log");
+        kvtest::writeFile(logDirectory() / names.back(), "file " + std::to_string(i) + "\n");
+    }
+    ASSERT_EQ(JQLogFileManager::sharedInstance()->sortedLogFilePaths().size(), size_t{kFiles});
+    auto form = openForm();
+    ASSERT_TRUE(form);
+    fill(form, "", "日志很多");
+    submit(form);
+    EXPECT_TRUE(driver.findByText("提交成功，感谢您的反馈！"));
+    const auto reports = KVBrandFeedback::reports(env().server());
+    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_EQ(reports[0].logs.size(), kQVFeedbackLogUploadMaxFiles);
+    EXPECT_LT(kQVFeedbackLogUploadMaxFiles, KVBrandFeedback::kMaxParts) << "the form field is a part too";
+    // The parts by their names (the server keeps them in name order).
+    std::map<std::string, std::string> fileOf, contentOf;
+    for (const auto& log : reports[0].logs) {
+        fileOf[log.name] = log.filename;
+        contentOf[log.name] = log.content;
+    }
+    // The logger's own file, when it made a new one for the diagnosis
+    // lines, is the newest of all.
+    const size_t shift = fileOf["log0"] == names[kFiles - 1] ? 0 : 1;
+    for (size_t i = 0; i < kQVFeedbackLogUploadMaxFiles; ++i) {
+        const std::string part = "log" + std::to_string(i);
+        ASSERT_TRUE(fileOf.count(part)) << part;
+        if (i >= shift) EXPECT_EQ(fileOf[part], names[kFiles - 1 - (i - shift)]) << part;
+    }
+    EXPECT_EQ(contentOf["log" + std::to_string(shift + 1)], "file " + std::to_string(kFiles - 2) + "\n");
 }
 
 // The endpoint takes only what the form can send: sent past the form, an

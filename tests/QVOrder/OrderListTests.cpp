@@ -1,22 +1,21 @@
 // The order list over real HTTP: cards and paging, a refresh racing a
 // load-more, malformed orders, the head cell's countdown on reuse, and the
 // routes the buttons lead to.
-#include "OrderTestSupport.h"
-
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <set>
 
 #include "LocalServer/KVBrandOrderBook.h"
-
 #include "JQFoundation/JQLayout.h"
+#include "OrderTestSupport.h"
 #include "QVOrder/Cancel/QVCancelScheduleViewController.h"
 #include "QVOrder/Detail/QVOrderDetailViewController.h"
 #include "QVOrder/List/QVOrderListOrderCell.h"
 #include "QVOrder/List/QVOrderListOrderHeadCell.h"
 #include "QVOrder/List/QVOrderListViewController.h"
 #include "QVPaymentCollection/QVPaySDKViewController.h"
+#include "support/ShownLines.h"
 
 using namespace ordertest;
 
@@ -143,6 +142,38 @@ TEST_F(OrderListTest, MalformedOrdersGiveASaneList) {
     auto past = headOf(3);
     ASSERT_TRUE(past);
     EXPECT_EQ(past->qvStatusL()->text(), "待付款 00:00:00");
+}
+
+// A product name of 100,000 characters without a space: the goods cell
+// measures it and shows no more than the (at most two) lines it has room
+// for, the last ending in the ellipsis.
+TEST_F(OrderListTest, AHugeUnbrokenProductNameShowsNoMoreLinesThanTheCellHolds) {
+    const std::string name(100000, 'W');
+    KVBrandOrder::seedOrder(server(), kToken,
+                            {{"orderId", "LONG1"},
+                             {"orderCartItemList",
+                              {{{"skuId", "SKU1"},
+                                {"spuId", "SPU1"},
+                                {"spuName", name},
+                                {"count", 1},
+                                {"showActualPrice", "\u00A51.00"},
+                                {"specValueList", nlohmann::json::array()}}}}});
+    auto list = openList();
+    ASSERT_TRUE(waitFor([&] { return list->staticDataList().size() == 1; }));
+    advance(1);
+    std::shared_ptr<QVOrderListOrderCell> goods;
+    for (const auto& cell : list->selfView()->qvTableView()->visibleCells())
+        if (auto g = std::dynamic_pointer_cast<QVOrderListOrderCell>(cell)) goods = g;
+    ASSERT_TRUE(goods);
+    const auto& label = goods->qvGoodL();
+    EXPECT_EQ(label->text().size(), name.size());
+    EXPECT_LE(label->frame().size.height, 44);
+    const KVTextLayout shown = kvtest::shownLines(*label);
+    ASSERT_GE(shown.numberOfLines(), 1u);
+    ASSERT_LE(shown.numberOfLines(), 2u);
+    EXPECT_TRUE(shown.lines().back().truncated);
+    EXPECT_LE(shown.lines().back().width, label->bounds().size.width + 0.01);
+    EXPECT_LE(shown.usedSize().height, label->bounds().size.height + 0.01);
 }
 
 TEST_F(OrderListTest, AReusedHeadCellNeverShowsTheEarlierOrdersTime) {

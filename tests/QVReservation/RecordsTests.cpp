@@ -1,16 +1,17 @@
 // The reservation records against the local server: the store's cache and
 // its fallbacks, one row per session and item whatever the server repeats,
 // overlapping loads, and the records screen's states and pay road.
-#include "ReservationTestSupport.h"
-
 #include "JQFoundation/UIColor+JQHex.h"
 #include "QVReservation/Common/QVReservationAlertView.h"
 #include "QVReservation/Detail/QVReservationDetailViewController.h"
+#include "QVReservation/IndexList/QVReserveListRequest.h"
 #include "QVReservation/Records/QVReservationListManager.h"
 #include "QVReservation/Records/QVReservationListViewController.h"
 #include "QVReservation/Detail/QVReservationChooseRequest.h"
-#include "QVReservation/IndexList/QVReserveListRequest.h"
+#include "QVStorage/KVCache.h"
 #include "QVStorage/QVUserStorage.h"
+#include "support/ShownLines.h"
+#include "ReservationTestSupport.h"
 
 using namespace reservationtest;
 
@@ -128,6 +129,60 @@ TEST_F(RecordsTest, TheFirstPageIsCachedUntilItsValidTimeAndFailuresFallBackToTh
     EXPECT_EQ(QVReservationListManager::loadReservationListFromLocal(), nullptr);
     QVReservationListManager::clearLocalStorage();
     EXPECT_FALSE(QVUserStorage::containsObjectForKey(kUserLastestReservationListStorageKey));
+}
+
+// A record whose item name is 100,000 characters without a space: the card
+// shows it in no more lines than its title has room for, the last one cut.
+TEST(ReservationCard, AHugeUnbrokenItemNameShowsNoMoreLinesThanTheTitleHolds) {
+    auto card = std::make_shared<QVReservationTableViewCell>(UITableViewCellStyle::Default, "card");
+    card->setTitle(std::string(100000, 'W'), "已中签", "12月17日 10:00", "¥1499.00", "", "1", std::nullopt);
+    const auto& title = card->titleLabel();
+    EXPECT_LE(title->frame().size.height, 48);
+    const KVTextLayout shown = kvtest::shownLines(*title);
+    ASSERT_GE(shown.numberOfLines(), 1u);
+    EXPECT_LE(shown.usedSize().height, title->bounds().size.height + 0.01);
+    EXPECT_TRUE(shown.lines().back().truncated);
+}
+
+// The copy's validity is a wall time; a device clock set back after it was
+// saved makes it current again neither in this process nor after a relaunch.
+TEST_F(RecordsTest, ACopyIsNotCurrentAgainWhenTheDeviceClockGoesBack) {
+    records(nlohmann::json::array({record(1, "2478", 20261217, 0)}));
+    KVBrandReservation::setListOptions(server(), {{"validMs", 60000}});
+    struct Case {
+        const char* record;
+        double before, setBack, after;
+        bool relaunch;
+    } cases[] = {
+        {"61 s, then an hour back", 61, 3600, 0, false},
+        {"61 s, then an hour back, relaunched", 61, 3600, 0, true},
+        {"an hour back at once", 0, 3600, 1, false},
+        {"an hour back at once, relaunched", 0, 3600, 1, true},
+    };
+    for (const auto& c : cases) {
+        QVReservationListManager::clearLocalStorage();
+        Outcome fetched;
+        loadFirst(*manager, fetched);
+        settleNetwork();
+        ASSERT_EQ(fetched.successes, 1) << c.record;
+        ASSERT_FALSE(fetched.isLocal) << c.record;
+        const size_t asked = requests(KVServerHost::API, kPageOnePath).size();
+
+        driver.advance(c.before);
+        KVClock::setWall(KVClock::wallNow() - c.setBack);
+        driver.advance(c.after);
+        if (c.relaunch) {
+            KVCache::resetSharedCacheForTesting();
+            manager = std::make_shared<QVReservationListManager>();
+        }
+        Outcome again;
+        loadFirst(*manager, again);
+        settleNetwork();
+        EXPECT_EQ(again.successes, 1) << c.record;
+        EXPECT_FALSE(again.isLocal) << c.record << ": the old copy was served as current";
+        EXPECT_EQ(requests(KVServerHost::API, kPageOnePath).size(), asked + 1) << c.record;
+        KVClock::setWall(KVClock::wallNow() + c.setBack);
+    }
 }
 
 TEST_F(RecordsTest, RepeatedRecordsAndUnknownFieldsGiveOneRowPerSessionAndItemNewestWinning) {

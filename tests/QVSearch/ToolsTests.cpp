@@ -3,8 +3,10 @@
 
 #include <limits>
 
+#include "QVSearch/Classes/QVSearchCardSubView.h"
 #include "QVSearch/Classes/Tools/QVSearchBuglyReport.h"
 #include "QVSearch/Classes/Tools/QVSearchLabelSize.h"
+#include "support/ShownLines.h"
 
 namespace searchtest {
 namespace {
@@ -84,6 +86,24 @@ TEST_F(SearchToolsTest, MeasuresWithOneLabelWithinTheLineLimit) {
     EXPECT_TRUE(CGSizeEqualToSize(QVSearchLabelSize::labelSizeWithStyleCodeText(std::string("14_black_regular"), std::nullopt),
                                   QVSearchLabelSize::labelSizeWithStyleCodeText(std::string("14_black_regular"), std::string())));
     EXPECT_GT(QVSearchLabelSize::labelSizeWithStyleCode(std::string("18_black_bold")).height, line.height);
+}
+
+// A result whose name is 100,000 characters without a space: the card's
+// title is measured at two lines at most and shows no more.
+TEST_F(SearchToolsTest, AHugeUnbrokenNameTakesNoMoreThanTheCardsTwoLines) {
+    auto model = std::make_shared<QVSearchListItemModel>();
+    model->itemName = std::string(100000, 'W');
+    auto card = std::make_shared<QVSearchCardSubView>();
+    card->setFrame(CGRectMake(0, 0, QVSearchCardSubView::oneItemWidth(), 300));
+    card->setModel(model);
+    card->layoutIfNeeded();
+    const auto& title = card->titleLabel();
+    const CGSize line = QVSearchLabelSize::labelSizeWithStyleCode(std::string(QVSearchCardSubView::titleLabelStyleCode()));
+    EXPECT_LE(title->frame().size.height, 2 * line.height + 0.5);
+    const KVTextLayout shown = kvtest::shownLines(*title);
+    ASSERT_GE(shown.numberOfLines(), 1u);
+    EXPECT_LE(shown.numberOfLines(), 2u);
+    EXPECT_TRUE(shown.lines().back().truncated);
 }
 
 }  // namespace

@@ -9,9 +9,10 @@
 #include <string>
 
 #include "Dispatch/Dispatch.h"
-#include "QVStorage/KVCache.h"
+#include "Dispatch/KVClock.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
+#include "QVStorage/KVCache.h"
 #include "QVStorage/QVStorage.h"
 #include "Runtime/Runtime.h"
 #include "support/TestSupport.h"
@@ -167,6 +168,50 @@ TEST_F(KeyValueStorageTest, AgeLimitsExpireEntriesSyncAndAsync) {
     relaunch();
     EXPECT_FALSE(QVStorage::containsObjectForKey("o"));
     EXPECT_EQ(QVStorage::objectForKey("f"), "forever");
+}
+
+// A device clock set back after an entry was stored neither makes it fresh
+// again nor keeps it alive, in this process or after a relaunch.
+TEST_F(KeyValueStorageTest, AgeLimitsCountOnAClockThatDoesNotGoBack) {
+    struct Case {
+        const char* record;
+        double before;   // seconds on both clocks after storing, before the change
+        double setBack;  // seconds the wall clock alone goes back
+        double after;    // seconds on both clocks after the change
+        bool fresh;
+    } cases[] = {
+        {"30 s, no change", 30, 0, 0, true},
+        {"61 s pass, then the clock goes back an hour", 61, 3600, 0, false},
+        {"the clock goes back an hour, then 61 s pass", 0, 3600, 61, false},
+        {"the clock goes back an hour at once", 0, 3600, 1, false},
+        {"the clock goes back a second within the minute", 10, 1, 10, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (const bool relaunched : {false, true}) {
+            const std::string key = "e" + std::to_string(n++);
+            const double start = KVClock::wallNow();
+            QVStorage::setObjectForKeyWithAgeLimit("v", key, 60);
+            KVClock::advance(c.before);
+            KVClock::setWall(KVClock::wallNow() - c.setBack);
+            KVClock::advance(c.after);
+            if (relaunched) relaunch();
+            EXPECT_EQ(QVStorage::containsObjectForKey(key), c.fresh) << c.record << (relaunched ? ", relaunched" : "");
+            EXPECT_EQ(QVStorage::objectForKey(key).has_value(), c.fresh)
+                << c.record << (relaunched ? ", relaunched" : "");
+            KVClock::setWall(start + 10000 * n);  // each case starts later than the last one stored
+        }
+    }
+
+    // Removing expired entries drops one stored in the wall clock's future
+    // from the disk: it stays gone when the clock is right again.
+    const double start = KVClock::wallNow();
+    QVStorage::setObjectForKeyWithAgeLimit("v", "future", 60);
+    KVClock::setWall(start - 3600);
+    QVStorage::removeExpiredObjects();
+    KVClock::setWall(start + 1);
+    relaunch();
+    EXPECT_FALSE(QVStorage::containsObjectForKey("future"));
 }
 
 TEST_F(KeyValueStorageTest, TrimRemovesWhatWasNotUsedSinceTheDate) {

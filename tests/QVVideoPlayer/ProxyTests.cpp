@@ -124,4 +124,41 @@ TEST_F(ProxyTest, AnOriginThatFailsOrDropsMidwayIsPassedOnAndNotCached) {
     EXPECT_EQ(get(nowhere->absoluteString()).status, 502);
 }
 
+TEST_F(ProxyTest, AnAnswerThatIsNotThePartAskedForIsNeverKept) {
+    const std::string file = bytesOf("two.mp4");
+    // Every answer carries the asked Content-Range but 300 other bytes
+    // before the part: more than the range holds.
+    KVBrandVideos::setLie(env().server(), "two.mp4", {-1, 300, -1});
+    const auto whole = get(through("two.mp4"));
+    EXPECT_NE(whole.body, file);
+    EXPECT_FALSE(proxy_.isCached(origin("two.mp4")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(cache_.path()), {}), 0);
+
+    // Honest again: the next answer is the video, and it is kept.
+    KVBrandVideos::setLie(env().server(), "two.mp4", {-1, 0, 0});
+    const auto again = get(through("two.mp4"));
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.body, file);
+    EXPECT_TRUE(proxy_.isCached(origin("two.mp4")));
+    EXPECT_EQ(get(through("two.mp4"), "0-99").body, file.substr(0, 100));
+}
+
+TEST_F(ProxyTest, ALengthTheOriginGotWrongOnceIsAskedAgain) {
+    const std::string file = bytesOf("three.mp4");
+    // The first answer (the proxy's look at the length) claims 1000 bytes
+    // more than the video has; the origin is honest afterwards.
+    KVBrandVideos::setLie(env().server(), "three.mp4", {static_cast<int64_t>(file.size()) + 1000, 0, 1});
+    const auto first = get(through("three.mp4"));
+    EXPECT_FALSE(first.complete && first.body == file) << "the first answer cannot be the promised length";
+    EXPECT_FALSE(proxy_.isCached(origin("three.mp4")));
+
+    const auto second = get(through("three.mp4"));
+    EXPECT_EQ(second.status, 200);
+    EXPECT_TRUE(second.complete);
+    EXPECT_EQ(second.body, file);
+    EXPECT_TRUE(proxy_.isCached(origin("three.mp4")));
+    const auto part = get(through("three.mp4"), "10-19");
+    EXPECT_EQ(part.contentRange, "bytes 10-19/" + std::to_string(file.size()));
+}
+
 }  // namespace

@@ -103,6 +103,48 @@ TEST(WebResourceArchive, DamagedArchivesFailWithAReason) {
     }
 }
 
+namespace {
+
+// A name of `levels` parts: `levels - 1` folders and a file.
+std::string nestedName(size_t levels) {
+    std::string name;
+    for (size_t i = 1; i < levels; ++i) name += "d/";
+    return name + "f.json";
+}
+
+}  // namespace
+
+TEST(WebResourceArchive, NamesNestedDeeperThanTheBoundFailThePackageBeforeAnythingIsWritten) {
+    struct Case {
+        const char* what;
+        size_t levels;
+        bool ok;
+    } cases[] = {
+        {"at the bound", kQVWebResourceMaxNameDepth, true},
+        {"one level past it", kQVWebResourceMaxNameDepth + 1, false},
+        {"20,000 levels", 20000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kvtest::TempDir dir("kv-archive");
+        const auto out = dir.path() / "out";
+        // A harmless entry first: a refused package leaves even that out.
+        auto r = unzipInto(ziptest::makeZip({{"first.json", "1"}, {nestedName(c.levels), "deep"}}), out);
+        EXPECT_EQ(r.ok, c.ok);
+        if (c.ok) {
+            EXPECT_EQ(kvtest::readFile(out / nestedName(c.levels)), "deep");
+            continue;
+        }
+        ASSERT_TRUE(r.error);
+        EXPECT_EQ(r.error->code, QVWebResourceArchiveUnsafeEntry);
+        EXPECT_EQ(r.error->localizedDescription().rfind("entry nested deeper than 64 levels: d/d/", 0), 0u)
+            << r.error->localizedDescription();
+        EXPECT_LT(r.error->localizedDescription().size(), 200u) << "the name is cut short";
+        EXPECT_TRUE(fs::is_empty(out));
+    }
+    EXPECT_EQ(QVWebResourceArchive::entryNameDepth("a//b/"), 2u);
+}
+
 TEST(WebResourceArchive, EntryNames) {
     for (const char* ok : {"a.json", "dir/a.json", "dir/", "./a", "a..b", "..a", "a/..b/c"})
         EXPECT_TRUE(QVWebResourceArchive::isSafeEntryName(ok)) << ok;

@@ -98,6 +98,9 @@ TEST_F(WebResourceTest, EveryFailedUpdateKeepsTheInstalledVersionAndLogsWhy) {
         std::string logLine;
     };
     const std::string good = shopsPackage(R"({"shops":"v9"})");
+    std::string deepName;
+    for (int i = 0; i < 20000; ++i) deepName += "a/";
+    deepName += "qvshops.json";
     const std::vector<Case> cases = {
         {"wrong digest", good, Fault::WrongMD5, {}, "QVWebResourceManager: Checksum failed, error is: (null)"},
         {"body cut off halfway", good, Fault::Truncated, {}, "QVWebResourceManager: Checksum failed"},
@@ -112,6 +115,11 @@ TEST_F(WebResourceTest, EveryFailedUpdateKeepsTheInstalledVersionAndLogsWhy) {
          Fault::None, {}, "entry leaves the folder: ../../Library/WebResource/qvshops.json"},
         {"absolute entry", ziptest::makeZip({{"/qvshops.json", "x"}}), Fault::None, {}, "entry leaves the folder"},
         {"link entry", ziptest::makeZip({{"qvshops.json", "/etc/passwd", true}}), Fault::None, {}, "symbolic link"},
+        {"a name nesting 20,000 folders",
+         ziptest::makeZip({{"qvshops.json", "new"}, {deepName, "x"}}),
+         Fault::None,
+         {},
+         "QVWebResourceManager: Uncompression failed, error is: entry nested deeper than 64 levels: a/a/a/"},
     };
     long version = 10;
     for (const auto& c : cases) {

@@ -1,14 +1,13 @@
-#include "CashierTestSupport.h"
-
 #include <filesystem>
 #include <thread>
 
+#include "CashierTestSupport.h"
 #include "Foundation/NSBundle.h"
 
 #include "Foundation/NSURL.h"
 #include "UIKit/UIAlertController.h"
-#include "UIKit/UIButton.h"
 #include "UIKit/UIBarButtonItem.h"
+#include "UIKit/UIButton.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 #include "UIKit/UINavigationBar.h"
@@ -290,6 +289,44 @@ TEST_F(CashierTest, PayHostAnswersOtherThanAHandOff) {
             navigation->popToRootViewControllerAnimated(false);
             driver.runUntilIdle();
         }
+        EXPECT_FALSE(KVBrandPay::isPaid(server(), tn)) << c.name;
+    }
+}
+
+TEST_F(CashierTest, AnAnswerWithoutTheChannelsPayDataFailsThePaymentAtOnce) {
+    const nlohmann::json wechatWithoutPrepayId = {{"appid", "wxkvlocal"}, {"partnerid", "p"},        {"nonceStr", "n"},
+                                                  {"timeStamp", "1"},     {"package", "Sign=WXPay"}, {"sign", "s"}};
+    struct Case {
+        const char* name;
+        long row;
+        nlohmann::json data;
+    } cases[] = {
+        {"card channel, null AUTH_CODE", 0, {{"AUTH_CODE", nullptr}}},
+        {"card channel, empty AUTH_CODE", 0, {{"AUTH_CODE", ""}}},
+        {"card channel, no data", 0, nullptr},
+        {"alipay, no AUTH_CODE", 3, nlohmann::json::object()},
+        {"wechat, no prepay id", 2, {{"AUTH_CODE", wechatWithoutPrepayId}}},
+        {"bank page, empty address", 1, {{"AUTH_CODE", {{"PageURL", ""}}}}},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::string tn = tnOf("NODATA" + std::to_string(index++));
+        KVBrandPay::addOrder(server(), tn, "1.00");
+        KVBrandPay::setNextPayAnswer(server(), 200, {{"code", "200"}, {"message", "成功"}, {"data", c.data}});
+        auto cashier = openCashier(payable(tn));
+        ASSERT_TRUE(driver.tap(cashier->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(c.row, 0))))
+            << c.name;
+        ASSERT_TRUE(driver.tap(cashier->payButton())) << c.name;
+        ASSERT_TRUE(waitFor([&] {
+            driver.runUntilIdle();
+            return !cashier->recorder->results.empty();
+        })) << c.name;
+        driver.runUntilIdle();
+        EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{CashierResultCode::Failed.text()}) << c.name;
+        EXPECT_FALSE(UnionPayViewController::requestPayFlag()) << c.name;
+        EXPECT_TRUE(KVPayChannelSimulator::shared().handOffs().empty()) << c.name;
+        EXPECT_EQ(navigation->topViewController(), home) << c.name;
+        EXPECT_EQ(cashier->loadingOverlayCount(), 0u) << c.name;
         EXPECT_FALSE(KVBrandPay::isPaid(server(), tn)) << c.name;
     }
 }

@@ -1,5 +1,6 @@
 #include "JQUI/Capture/JQVideoCutView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +19,7 @@
 #include "Media/PHImageManager.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UICollectionView.h"
+#include "UIKit/UICollectionViewFlowLayout.h"
 
 OBJC_REGISTER(JQVideoCutView);
 
@@ -99,17 +101,30 @@ void JQVideoCutView::loadSubViews() {
 }
 
 void JQVideoCutView::loadMinimapView() {
-    CGFloat width = JQVideoCutMinimapView::minimapFrameViewMaxWidth();
     const double duration = asset_ ? asset_->duration() : 0;
-    if (duration > allowedMaxVideoClipDuration_) width = width * duration / allowedMaxVideoClipDuration_;
     const double naturalWidth =
         asset_ && asset_->pixelHeight() > 0 ? 48.0 * double(asset_->pixelWidth()) / double(asset_->pixelHeight()) : 0;
-    const float count = naturalWidth > 0 ? static_cast<float>(width / naturalWidth) : 0;
-    minimapViewCellCount_ = std::isfinite(count) ? std::lround(count) : 0;
-    const CGSize cellSize = minimapViewCellCount_ > 0 ? CGSizeMake(width / minimapViewCellCount_, 48) : CGSizeZero;
+    const CGSize cellSize = sizeMinimap(duration, naturalWidth, 0);
     minimapView_ = std::make_shared<JQVideoCutMinimapView>(CGRectMake(0, 0, bounds().size.width, 48), cellSize);
     addSubview(minimapView_);
     minimapView_->setDelegate(self_as<JQVideoCutView>());
+}
+
+CGSize JQVideoCutView::sizeMinimap(double duration, double naturalWidth, double frames) {
+    // The row shows allowedMaxVideoClipDuration seconds of a longer video
+    // between the handles, so its width follows the length; its thumbnails
+    // are as many as fit that width at the video's aspect, but never more
+    // than the frames the video holds, nor kMaxMinimapCells: a header's
+    // claim must not size the row (every cell has its layout and its frame
+    // to fetch).
+    CGFloat width = JQVideoCutMinimapView::minimapFrameViewMaxWidth();
+    if (std::isfinite(duration) && duration > allowedMaxVideoClipDuration_)
+        width = width * duration / allowedMaxVideoClipDuration_;
+    double count = naturalWidth > 0 ? std::round(static_cast<float>(width / naturalWidth)) : 0;
+    if (!std::isfinite(count) || count < 0) count = 0;
+    if (frames > 0) count = std::min(count, std::max(1.0, std::round(frames)));
+    minimapViewCellCount_ = static_cast<long>(std::min<double>(count, kMaxMinimapCells));
+    return minimapViewCellCount_ > 0 ? CGSizeMake(width / minimapViewCellCount_, 48) : CGSizeZero;
 }
 
 void JQVideoCutView::layoutSubviews() {
@@ -190,6 +205,16 @@ void JQVideoCutView::setUpPlayer(const std::shared_ptr<AVURLAsset>& asset) {
     playerView_->setObserverInterval(CMTimeMake(1, 30));
     playerView_->playVideoWithUrlString(asset->URL()->absoluteString());
     assetImageGenerator_ = jq_defaultAssetImageGeneratorWithAsset(asset);
+    // The movie itself now says how long it is and how many frames it has.
+    const auto tracks = asset->tracksWithMediaType(AVMediaTypeVideo);
+    const double seconds = CMTimeGetSeconds(asset->duration());
+    const double frames = !tracks.empty() && std::isfinite(seconds) ? tracks.front()->nominalFrameRate() * seconds : 0;
+    const double naturalWidth =
+        asset_ && asset_->pixelHeight() > 0 ? 48.0 * double(asset_->pixelWidth()) / double(asset_->pixelHeight()) : 0;
+    const CGSize cellSize = sizeMinimap(std::isfinite(seconds) ? seconds : 0, naturalWidth, frames > 0 ? frames : 0);
+    if (auto flow = std::dynamic_pointer_cast<UICollectionViewFlowLayout>(
+            minimapView_->collectionView()->collectionViewLayout()))
+        flow->setItemSize(cellSize);
     minimapView_->reloadData();
     playerView_->setForwardPlaybackEndTime(scaled(playingAssetDuration(), minimapView_->normalizedEndPosition()));
     updateSelectedTime();

@@ -14,7 +14,10 @@
 // - a thumbnail that arrives after its cell was reused for another frame is
 //   dropped instead of showing the wrong frame;
 // - a video whose thumbnails cannot be sized (no pixel size) gets an empty
-//   strip rather than cells of infinite width.
+//   strip rather than cells of infinite width;
+// - the strip's thumbnails are sized from the video's length but are never
+//   more than the frames the movie holds (counted again once the movie is
+//   loaded), nor kMaxMinimapCells, whatever a header claims.
 #pragma once
 
 #include <atomic>
@@ -50,6 +53,9 @@ class JQVideoCutView : public UIView, public JQVideoCutMinimapViewDelegate, publ
 public:
     static constexpr const char* kLoadFailedText = "加载失败, 请稍后重试";
     static constexpr const char* kExportFailedText = "当前视频格式不支持";
+    // The most thumbnails the strip has (about 10 hours of video at the
+    // default longest selection).
+    static constexpr long kMaxMinimapCells = 4096;
 
     // Made in two steps (the strip, the player and the loads hold it
     // weakly); loading has started when it returns.
@@ -114,6 +120,10 @@ public:
 
 private:
     void setUpPlayer(const std::shared_ptr<AVURLAsset>& asset);
+    // Sets the number of thumbnails for a video of that length, thumbnail
+    // width at the strip's height and frames (0: not known yet); answers
+    // the thumbnails' size.
+    CGSize sizeMinimap(double duration, double naturalWidth, double frames);
     CGFloat topInset() const;
     CGFloat pictureHeight() const;
 

@@ -5,11 +5,12 @@
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
 
-std::vector<QVFeedbackLogPart> QVFeedbackPlanLogParts(const std::vector<std::string>& paths, uint64_t limit) {
+std::vector<QVFeedbackLogPart> QVFeedbackPlanLogParts(const std::vector<std::string>& paths, uint64_t limit,
+                                                      size_t maxFiles) {
     std::vector<QVFeedbackLogPart> parts;
     auto fileManager = NSFileManager::defaultManager();
     uint64_t left = limit;
-    for (size_t i = 0; i < paths.size() && left > 0; ++i) {
+    for (size_t i = 0; i < paths.size() && left > 0 && parts.size() < maxFiles; ++i) {
         const auto attributes = fileManager->attributesOfItemAtPath(paths[i]);
         if (!attributes || attributes->fileType != NSFileTypeRegular) continue;
         QVFeedbackLogPart part{"log" + std::to_string(i), paths[i], NSStringLastPathComponent(paths[i])};

@@ -1,6 +1,7 @@
 #include "QVReservation/Records/QVReservationListManager.h"
 
 #include "Dispatch/KVClock.h"
+#include "Dispatch/KVClockStamp.h"
 #include "QVLog/QVLogger.h"
 #include "QVNetworking/QVRequestError.h"
 #include "QVReservation/IndexList/QVReserveListRequest.h"
@@ -10,6 +11,21 @@ OBJC_REGISTER(QVReservationListManager);
 
 namespace {
 constexpr const char* kLogTag = "QVReservation";
+
+// When the cached page was saved, beside the page's own members: its
+// validity is counted from there on a clock that does not go back.
+constexpr const char* kSavedWallKey = "localSavedWall";
+constexpr const char* kSavedUptimeKey = "localSavedUptime";
+constexpr const char* kSavedBootKey = "localSavedBoot";
+
+std::optional<KVClockStamp> savedStamp(const nlohmann::json& stored) {
+    const auto wall = stored.find(kSavedWallKey), uptime = stored.find(kSavedUptimeKey),
+               boot = stored.find(kSavedBootKey);
+    if (wall == stored.end() || uptime == stored.end() || boot == stored.end() || !wall->is_number() ||
+        !uptime->is_number() || !boot->is_string())
+        return std::nullopt;
+    return KVClockStamp{wall->get<double>(), uptime->get<double>(), boot->get<std::string>()};
+}
 }  // namespace
 
 void QVReservationListManager::loadReservationListWithSuccessBlock(QVReservationListSuccessBlock success,
@@ -99,10 +115,18 @@ std::optional<QVReserveListItems> QVReservationListManager::handelSecondLocalPag
 }
 
 bool QVReservationListManager::isDataInvalid(std::shared_ptr<QVReservationListVO>* cached) const {
-    auto page = loadReservationListFromLocal();
+    auto stored = QVUserStorage::objectForKey(kUserLastestReservationListStorageKey);
+    if (!stored || !stored->is_object()) return true;
+    auto page = QVReservationListVO::modelWithJSON(*stored);
     const double nowMs = KVClock::wallNow() * 1000.0;
     const double validTime = page ? static_cast<double>(page->validTime) : 0;
     if (nowMs > validTime) return true;
+    // The validity is a wall time: a clock set back would make an old copy
+    // current again. It lasts as long as it had left when the copy was
+    // saved, counted on the clock that does not go back; a copy saved in the
+    // wall clock's future, or without its saving time, is not current.
+    const auto saved = savedStamp(*stored);
+    if (!saved || saved->age() > validTime / 1000.0 - saved->wall) return true;
     if (cached) *cached = page;
     return false;
 }
@@ -113,7 +137,14 @@ void QVReservationListManager::clearLocalStorage() {
 
 void QVReservationListManager::saveReservationListToLocal(const std::shared_ptr<QVReservationListVO>& page) {
     if (!page) return;
-    QVUserStorage::setObjectForKey(page->toJSON(), kUserLastestReservationListStorageKey);
+    nlohmann::json stored = page->toJSON();
+    if (stored.is_object()) {
+        const KVClockStamp now = KVClockStamp::now();
+        stored[kSavedWallKey] = now.wall;
+        stored[kSavedUptimeKey] = now.monotonic;
+        stored[kSavedBootKey] = now.boot;
+    }
+    QVUserStorage::setObjectForKey(stored, kUserLastestReservationListStorageKey);
 }
 
 std::shared_ptr<QVReservationListVO> QVReservationListManager::loadReservationListFromLocal() {

@@ -10,7 +10,10 @@
 // page is asked at a time, so overlapping loads never mix pages.
 //
 // The cache is one per-member entry ("kUserLastestReservationListStorageKey")
-// holding the JSON of the last first page fetched from the server.
+// holding the JSON of the last first page fetched from the server, with
+// when it was saved (both clocks): the page's server-given validity counts
+// on the clock that does not go back, so setting the device's clock back,
+// before or after a relaunch, never makes an old copy current again.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +49,10 @@ public:
 
     QVReserveListItems handelFirstLocalPage(const std::shared_ptr<QVReservationListVO>& page);
     std::optional<QVReserveListItems> handelSecondLocalPage() const;
-    // true when the cache is missing or past its validTime on the device clock;
-    // otherwise hands the cached page out.
+    // true when the cache is missing or past its validTime on the device clock,
+    // or has lived what was left of it when saved on the clock that does not
+    // go back (or was saved in the wall clock's future); otherwise hands the
+    // cached page out.
     bool isDataInvalid(std::shared_ptr<QVReservationListVO>* cached) const;
 
     static void clearLocalStorage();

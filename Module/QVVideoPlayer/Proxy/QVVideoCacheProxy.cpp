@@ -69,8 +69,10 @@ void curlOnce() {
 struct OriginFetch {
     long status = 0;
     std::string contentType;
-    int64_t total = -1;         // the whole resource's length
-    int64_t firstByte = 0;      // where the body starts in the resource
+    int64_t total = -1;          // the whole resource's length
+    int64_t firstByte = 0;       // where the body starts in the resource
+    int64_t lastByte = -1;       // where a part's body ends (its Content-Range), -1 when not said
+    int64_t contentLength = -1;  // the body's announced length, -1 when not said
     bool headersDone = false;
     std::string error;
     std::function<bool()> onHeaders;
@@ -83,6 +85,8 @@ struct OriginFetch {
             f->status = 0;
             f->total = -1;
             f->firstByte = 0;
+            f->lastByte = -1;
+            f->contentLength = -1;
             f->contentType.clear();
             const size_t sp = line.find(' ');
             if (sp != std::string::npos) f->status = std::strtol(line.c_str() + sp + 1, nullptr, 10);
@@ -95,13 +99,19 @@ struct OriginFetch {
         value.erase(0, value.find_first_not_of(" \t"));
         while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.pop_back();
         if (name == "content-type") f->contentType = value;
-        if (name == "content-length" && f->status == 200) f->total = std::strtoll(value.c_str(), nullptr, 10);
+        if (name == "content-length") {
+            f->contentLength = std::strtoll(value.c_str(), nullptr, 10);
+            if (f->status == 200) f->total = f->contentLength;
+        }
         if (name == "content-range") {  // "bytes a-b/total"
             const size_t slash = value.find('/');
             const size_t space = value.find(' ');
+            const size_t dash = value.find('-');
             if (slash != std::string::npos && value.substr(slash + 1) != "*")
                 f->total = std::strtoll(value.c_str() + slash + 1, nullptr, 10);
             if (space != std::string::npos) f->firstByte = std::strtoll(value.c_str() + space + 1, nullptr, 10);
+            if (dash != std::string::npos && (slash == std::string::npos || dash < slash))
+                f->lastByte = std::strtoll(value.c_str() + dash + 1, nullptr, 10);
         }
         return size * count;
     }
@@ -253,8 +263,20 @@ struct QVVideoCacheProxy::Impl {
         }
     }
 
+    // What an earlier answer taught about an origin is dropped when a later
+    // one disagrees with it: the next request asks the origin afresh, so a
+    // length it once got wrong does not break the address for good.
+    void forget(const std::string& origin) {
+        std::lock_guard lock(mutex);
+        metas.erase(origin);
+    }
+
     // Streams [offset, offset + length) of the origin to the client, and
-    // keeps the whole video when this answer is all of it.
+    // keeps the whole video when this answer is all of it. An answer is used
+    // only when it is the part asked for: a 206 whose Content-Range is
+    // exactly that part of a resource of the known length (and whose body is
+    // no longer), or a 200 of the known length. Anything else ends the
+    // answer early, stores nothing and forgets the known length.
     bool relay(const std::string& origin, const Meta& meta, size_t offset, size_t length, httplib::DataSink& sink) {
         const fs::path file = fileFor(origin);
         std::error_code ec;
@@ -268,16 +290,36 @@ struct QVVideoCacheProxy::Impl {
             part = fs::path(directory) / (md5Hex(origin) + ".part" + std::to_string(++partCounter));
             fd = kvOpenPrivateFile(part.string(), O_CREAT | O_TRUNC | O_WRONLY);
         }
+        const auto asked = static_cast<int64_t>(length);
         size_t sent = 0;
         int64_t skip = 0;
-        bool ok = true;
+        std::string disagreement;
+        // The last bytes of a video being stored wait until the answer has
+        // ended as announced: then the file is renamed into place before
+        // they go out, so a player that has it all finds it cached.
+        std::string tail;
         OriginFetch fetch;
         fetch.onHeaders = [&] {
-            if (fetch.status == 200) skip = static_cast<int64_t>(offset);  // the origin ignored the range
-            else if (fetch.status != 206 || fetch.firstByte != static_cast<int64_t>(offset)) return false;
-            return true;
+            if (fetch.status == 200) {
+                if (fetch.total >= 0 && fetch.total != meta.total) disagreement = "a whole answer of another length";
+                // Of unknown length, its end cannot be checked: relayed, not kept.
+                if (fetch.total < 0 && fd >= 0) {
+                    ::close(fd);
+                    fd = -1;
+                }
+                skip = static_cast<int64_t>(offset);  // the origin ignored the range
+            } else if (fetch.status != 206) {
+                disagreement = "status " + std::to_string(fetch.status);
+            } else if (fetch.firstByte != static_cast<int64_t>(offset) ||
+                       fetch.lastByte != static_cast<int64_t>(offset) + asked - 1) {
+                disagreement = "a part other than the one asked for";
+            } else if (fetch.total != meta.total) {
+                disagreement = "a part of a resource of another length";
+            } else if (fetch.contentLength >= 0 && fetch.contentLength != asked) {
+                disagreement = "a body of another length than its range";
+            }
+            return disagreement.empty();
         };
-        bool kept = false;
         fetch.onBody = [&](const char* data, size_t n) {
             if (skip > 0) {
                 const size_t drop = std::min<size_t>(n, static_cast<size_t>(skip));
@@ -285,17 +327,38 @@ struct QVVideoCacheProxy::Impl {
                 n -= drop;
                 skip -= static_cast<int64_t>(drop);
             }
-            n = std::min(n, length - sent);
+            if (n > length - sent) {
+                // A whole answer goes on past the part; a part must not.
+                if (fetch.status == 206) {
+                    disagreement = "a body longer than its range";
+                    return false;
+                }
+                n = length - sent;
+            }
             if (n == 0) return sent < length;
             if (fd >= 0 && ::write(fd, data, n) != static_cast<ssize_t>(n)) {
                 ::close(fd);
                 fd = -1;
             }
-            // The whole video is on disk before its last bytes go out: a
-            // player that has it all finds it cached.
             if (fd >= 0 && sent + n == length) {
-                ::close(fd);
-                fd = -1;
+                tail.assign(data, n);
+                sent += n;
+                return true;
+            }
+            if (!sink.write(data, n)) return false;  // the player hung up
+            sent += n;
+            return true;
+        };
+        const std::string range = std::to_string(offset) + "-" + std::to_string(offset + length - 1);
+        const bool finished = fetch.run(origin, range);
+        bool ok = sent == length && disagreement.empty();
+        bool kept = false;
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+            // A body cut short by the stall limit or a dropped connection is
+            // not the video either, even when its bytes were all counted.
+            if (ok && finished) {
                 std::error_code renamed;
                 fs::rename(part, file, renamed);
                 kept = !renamed;
@@ -304,17 +367,17 @@ struct QVVideoCacheProxy::Impl {
                     evict();
                 }
             }
-            if (!sink.write(data, n)) return false;  // the player hung up
-            sent += n;
-            return true;
-        };
-        const std::string range = std::to_string(offset) + "-" + std::to_string(offset + length - 1);
-        fetch.run(origin, range);
-        ok = sent == length;
-        if (!ok) NSLog("QVVideoCacheProxy: %s ended after %zu of %zu bytes (%s)", origin.c_str(), sent, length,
-                       fetch.error.empty() ? "the origin closed the answer" : fetch.error.c_str());
-        if (fd >= 0) ::close(fd);
+            if (ok && !tail.empty() && !sink.write(tail.data(), tail.size())) ok = false;
+        }
         if (!part.empty() && !kept) fs::remove(part, ec);
+        if (!disagreement.empty()) {
+            forget(origin);
+            NSLog("QVVideoCacheProxy: %s answered %s for bytes %s: nothing of it is kept", origin.c_str(),
+                  disagreement.c_str(), range.c_str());
+        } else if (sent != length) {
+            NSLog("QVVideoCacheProxy: %s ended after %zu of %zu bytes (%s)", origin.c_str(), sent, length,
+                  fetch.error.empty() ? "the origin closed the answer" : fetch.error.c_str());
+        }
         return ok;
     }
 

@@ -1,0 +1,20 @@
+// The lines a label shows in its bounds, laid out as its drawing lays them
+// out (its number of lines, break mode, the last line cut with the ellipsis):
+// for tests of cells that must show no more than they have room for.
+#pragma once
+
+#include "Graphics/KVTextLayout.h"
+#include "UIKit/UILabel.h"
+
+namespace kvtest {
+
+inline KVTextLayout shownLines(const UILabel& label) {
+    KVTextLayoutOptions options;
+    options.size = label.bounds().size;
+    options.numberOfLines = label.numberOfLines();
+    options.lineBreakMode = label.lineBreakMode();
+    options.truncatesLastVisibleLine = true;
+    return KVTextLayout(label.kvDisplayText(), options);
+}
+
+}  // namespace kvtest
