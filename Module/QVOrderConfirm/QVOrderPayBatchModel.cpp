@@ -1,5 +1,7 @@
 #include "QVOrderConfirm/QVOrderPayBatchModel.h"
 
+#include <limits>
+
 #include "JQFoundation/JQJSONField.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
 #include "QVOrderConfirm/QVOrderModelFill.h"
@@ -42,11 +44,19 @@ nlohmann::json objectOrNull(const nlohmann::json& d, const char* key) {
 
 std::vector<int64_t> numbers(const nlohmann::json& d, const char* key) {
     std::vector<int64_t> out;
-    if (const auto* list = jqfield::array(d, key))
-        for (const auto& v : *list)
-            if (v.is_number_unsigned()) out.push_back(jqfield::clampToInt64(static_cast<double>(v.get<uint64_t>())));
-            else if (v.is_number_integer()) out.push_back(v.get<int64_t>());
-            else if (v.is_number_float()) out.push_back(jqfield::clampToInt64(v.get<double>()));
+    const auto* list = jqfield::array(d, key);
+    if (!list) return out;
+    for (const auto& v : *list) {
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<uint64_t>();
+            out.push_back(u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
+                                                                                          : static_cast<int64_t>(u));
+        } else if (v.is_number_integer()) {
+            out.push_back(v.get<int64_t>());
+        } else if (v.is_number_float()) {
+            out.push_back(jqfield::clampToInt64(v.get<double>()));
+        }
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -166,6 +167,19 @@ int64_t parseLength(const std::string& text) {
         length = length * 10 + (c - '0');
     }
     return length;
+}
+
+bool sameCredentialOrigin(const std::shared_ptr<NSURL>& a, const std::shared_ptr<NSURL>& b) {
+    if (!a || !b) return false;
+    auto lower = [](std::string text) {
+        for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    auto port = [&](const NSURL& url) {
+        if (auto p = url.port()) return static_cast<long>(*p);
+        return lower(url.scheme()) == "https" ? 443L : 80L;
+    };
+    return lower(a->scheme()) == lower(b->scheme()) && lower(a->host()) == lower(b->host()) && port(*a) == port(*b);
 }
 
 bool isRedirect(long status) {
@@ -473,6 +487,9 @@ struct NSURLSessionTask::Private {
                          const std::shared_ptr<NSURL>& target) {
         NSMutableURLRequest next(request);
         next.setURL(target);
+        // A credential the caller set goes only to the origin it was set
+        // for: a redirect to another scheme, host or port drops it.
+        if (!sameCredentialOrigin(request.URL(), target)) next.setValue(std::nullopt, "Authorization");
         long status = response.statusCode();
         const std::string& method = request.HTTPMethod();
         bool toGET = (status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST");

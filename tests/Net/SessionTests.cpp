@@ -616,4 +616,28 @@ TEST_F(NetTest, RedirectsAreFollowedLikeThePlatform) {
         return r;
     });
     EXPECT_EQ(run(session, NSURLRequest(url(KVServerHost::API, "/loop"))).errorCode(), NSURLErrorHTTPTooManyRedirects);
+
+    // A credential follows a redirect within its origin only.
+    for (const auto& [host, path] : {std::pair{KVServerHost::API, "/credential-home"}, std::pair{KVServerHost::H5, "/credential-away"}}) {
+        server().route(host, "GET", path, [](const KVServerRequest& r) {
+            return KVServerResponse::envelope({{"authorization", r.header("Authorization")}});
+        });
+    }
+    server().route(KVServerHost::API, "GET", "/to-home", [](const KVServerRequest&) {
+        KVServerResponse r = KVServerResponse::text("", "text/plain", 302);
+        r.headers.emplace_back("Location", "/credential-home");
+        return r;
+    });
+    server().route(KVServerHost::API, "GET", "/to-away", [this](const KVServerRequest&) {
+        KVServerResponse r = KVServerResponse::text("", "text/plain", 307);
+        r.headers.emplace_back("Location", server().baseURL(KVServerHost::H5) + "/credential-away");
+        return r;
+    });
+    for (const auto& [path, expected] : {std::pair{"/to-home", "Basic dTpw"}, std::pair{"/to-away", ""}}) {
+        NSMutableURLRequest withCredential(url(KVServerHost::API, path));
+        withCredential.setValue(std::string("Basic dTpw"), "Authorization");
+        Outcome answer = run(session, withCredential);
+        ASSERT_EQ(answer.error, nullptr) << path << ": " << answer.describe();
+        EXPECT_EQ(answer.json()["data"]["authorization"], expected) << path;
+    }
 }
