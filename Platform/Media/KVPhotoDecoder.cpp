@@ -1,10 +1,11 @@
 #include "Media/KVPhotoDecoder.h"
 
 #include <libexif/exif-data.h>
-#include <turbojpeg.h>
 #include <webp/decode.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -88,41 +89,33 @@ std::optional<NSData> readWhole(const std::string& path) {
     return bytes;
 }
 
-struct TjHandle {
-    tjhandle handle = tjInitDecompress();
-    ~TjHandle() {
-        if (handle) tjDestroy(handle);
+// Decodes of the library's pictures under way, by the bytes each holds at its
+// peak: a grid asking for many pictures at once runs them side by side only
+// while they fit the budget (one always runs, however large).
+class DecodeGate {
+public:
+    void enter(size_t bytes) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return inFlight_ == 0 || inFlight_ + bytes <= KVPhotoDecoder::kInFlightBytes; });
+        inFlight_ += bytes;
     }
+    void leave(size_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            inFlight_ -= bytes;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t inFlight_ = 0;
 };
 
-// The JPEG at the smallest DCT scale whose stored picture still covers
-// needW x needH stored pixels, upright.
-CGImageRef decodeJPEG(const NSData& data, size_t needW, size_t needH, int exif) {
-    TjHandle tj;
-    if (!tj.handle) return nullptr;
-    int w = 0, h = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.handle, data.data(), static_cast<unsigned long>(data.size()), &w, &h, &subsampling,
-                            &colorspace) != 0)
-        return nullptr;
-    if (!sizeAccepted(size_t(w), size_t(h))) return nullptr;
-    int count = 0;
-    tjscalingfactor* factors = tjGetScalingFactors(&count);
-    int bestW = w, bestH = h;
-    for (int i = 0; factors && i < count; ++i) {
-        const int sw = TJSCALED(w, factors[i]), sh = TJSCALED(h, factors[i]);
-        if (size_t(sw) >= needW && size_t(sh) >= needH && sw * sh < bestW * bestH) {
-            bestW = sw;
-            bestH = sh;
-        }
-    }
-    std::vector<uint8_t> pixels(size_t(bestW) * size_t(bestH) * 4);
-    // A warning (a file cut short, a damaged segment) stops the decode: a
-    // half-grey picture is worse than the placeholder.
-    if (tjDecompress2(tj.handle, data.data(), static_cast<unsigned long>(data.size()), pixels.data(), bestW, 0, bestH,
-                      TJPF_RGBA, TJFLAG_STOPONWARNING | TJFLAG_FASTDCT) != 0)
-        return nullptr;
-    auto image = CGImage::createWithRGBA(size_t(bestW), size_t(bestH), pixels.data(), 0, true);
-    return KVImageCreateOriented(image, KVOrientationFromEXIF(exif));
+DecodeGate& gate() {
+    static auto* made = new DecodeGate;  // reached by decodes still running at exit
+    return *made;
 }
 
 }  // namespace
@@ -173,16 +166,7 @@ std::optional<KVPhotoFileInfo> KVPhotoDecoder::probeFile(const std::string& path
 
 void KVPhotoDecoder::fittedSize(const KVPhotoFileInfo& info, double targetWidth, double targetHeight, bool fill,
                                 size_t& width, size_t& height) {
-    const double w = double(info.pixelWidth), h = double(info.pixelHeight);
-    width = info.pixelWidth;
-    height = info.pixelHeight;
-    if (w <= 0 || h <= 0 || targetWidth <= 0 || targetHeight <= 0 || !std::isfinite(targetWidth) ||
-        !std::isfinite(targetHeight))
-        return;
-    const double sx = targetWidth / w, sy = targetHeight / h;
-    const double s = std::min(1.0, fill ? std::max(sx, sy) : std::min(sx, sy));
-    width = std::max<size_t>(1, size_t(std::lround(w * s)));
-    height = std::max<size_t>(1, size_t(std::lround(h * s)));
+    KVFittedPixelSize(info.pixelWidth, info.pixelHeight, targetWidth, targetHeight, fill, width, height);
 }
 
 CGImageRef KVPhotoDecoder::decodeData(const NSData& data, size_t width, size_t height) {
@@ -192,16 +176,17 @@ CGImageRef KVPhotoDecoder::decodeData(const NSData& data, size_t width, size_t h
         width = info->pixelWidth;
         height = info->pixelHeight;
     }
-    CGImageRef image;
-    if (info->type == "public.jpeg") {
-        // The DCT scale works on the stored pixels, which a turned photo
-        // holds with its sides swapped.
-        const bool swap = swapsSides(info->exifOrientation);
-        image = decodeJPEG(data, swap ? height : width, swap ? width : height, info->exifOrientation);
-    } else {
-        auto source = CGImageSourceCreateWithData(data);
-        image = CGImageSourceCreateImageAtIndex(source, 0);
-    }
+    const auto source = CGImageSourceCreateWithData(data);
+    if (!source) return nullptr;
+    // The decoders work on the stored pixels, which a turned photo holds
+    // with its sides swapped.
+    const bool swap = swapsSides(info->exifOrientation);
+    const size_t storedW = swap ? height : width, storedH = swap ? width : height;
+    const size_t bytes = source->kvDecodeBytes(storedW, storedH);
+    gate().enter(bytes);
+    CGImageRef image = source->kvImageAtIndex(0, storedW, storedH);
+    gate().leave(bytes);
+    image = KVImageCreateOriented(image, KVOrientationFromEXIF(info->exifOrientation));
     if (!image) return nullptr;
     if (image->width() == width && image->height() == height) return image;
     return KVImageCreateScaled(image, width, height);
