@@ -782,13 +782,17 @@ bool probeGIF(const NSData& d, Impl& out) {
     double delay = 0;
     std::vector<double> delays;
     size_t firstW = 0, firstH = 0;
+    bool complete = false;  // a file cut short is no picture, as a PNG or JPEG without its end
     auto skipSubBlocks = [&] {
         while (pos < d.size() && d[pos] != 0) pos += size_t{d[pos]} + 1;
         ++pos;
     };
     while (pos < d.size()) {
         const uint8_t kind = d[pos++];
-        if (kind == 0x3B) break;  // trailer
+        if (kind == 0x3B) {  // trailer
+            complete = true;
+            break;
+        }
         if (kind == 0x21) {       // extension: label, then sub-blocks
             if (pos + 1 >= d.size()) break;
             const uint8_t label = d[pos++];
@@ -802,7 +806,7 @@ bool probeGIF(const NSData& d, Impl& out) {
             }
             skipSubBlocks();
         } else if (kind == 0x2C) {          // image: descriptor, colour table, LZW size, sub-blocks
-            if (pos + 9 > d.size()) break;  // cut short: the frames before it remain
+            if (pos + 9 > d.size()) break;  // cut short
             const size_t w = d[pos + 4] | d[pos + 5] << 8, h = d[pos + 6] | d[pos + 7] << 8;
             if (!sizeAccepted(w, h)) return false;
             if (delays.empty()) {
@@ -821,7 +825,7 @@ bool probeGIF(const NSData& d, Impl& out) {
             break;  // malformed past here
         }
     }
-    if (delays.empty()) return false;
+    if (delays.empty() || !complete) return false;
     if (out.width == 0 || out.height == 0) {
         out.width = firstW;
         out.height = firstH;

@@ -68,10 +68,10 @@ TEST_F(WebImageTest, TheFourFormatsLoadFromTheServerIntoAPresetImageView) {
         bool exactColours;
     };
     const std::vector<Case> cases = {
-        {"photo.png", imagetest::png(40, 20), "image/png", 0, true},
-        {"photo.jpg", imagetest::jpeg(40, 20), "image/jpeg", 0, false},
+        {"photo.png", imagetest::png(40, 20), "image/png", 1, true},
+        {"photo.jpg", imagetest::jpeg(40, 20), "image/jpeg", 1, false},
         {"anim.gif", imagetest::animatedGif(40, 20), "image/gif", 2, false},
-        {"photo.webp", imagetest::webp(40, 20), "image/webp", 0, true},
+        {"photo.webp", imagetest::webp(40, 20), "image/webp", 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +86,7 @@ TEST_F(WebImageTest, TheFourFormatsLoadFromTheServerIntoAPresetImageView) {
         EXPECT_EQ(view->image(), result->image);
         EXPECT_EQ(view->image()->pixelWidth(), 40);
         EXPECT_EQ(view->image()->pixelHeight(), 20);
-        EXPECT_EQ(view->image()->images().size(), c.frames);
+        EXPECT_EQ(view->image()->kvFrameCount(), c.frames);
         EXPECT_EQ(view->contentMode(), UIViewContentMode::ScaleAspectFill);
         EXPECT_TRUE(view->clipsToBounds());
         EXPECT_EQ(view->backgroundColor(), grey244());

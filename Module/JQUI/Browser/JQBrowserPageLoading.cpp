@@ -16,7 +16,8 @@ std::string JQBrowserImageCacheKey(const std::string& url) {
 bool JQBrowserImageIsCached(const std::string& url) {
     auto cache = KVWebImageManager::sharedManager()->imageCache();
     const std::string key = JQBrowserImageCacheKey(url);
-    return cache->imageFromMemoryCacheForKey(key) || cache->diskImageDataExistsWithKey(key);
+    return cache->imageFromMemoryCacheForKey(KVWebImageManager::memoryCacheKey(key, KVImageTargetSize::originalSize())) ||
+           cache->diskImageDataExistsWithKey(key);
 }
 
 std::shared_ptr<OVKSNBActivityIndicatorView> JQBrowserPageSpinner(UIView& page, bool loaded) {
@@ -49,7 +50,9 @@ void JQBrowserQueryCachedImage(const std::string& url, std::function<void(std::s
     auto cache = KVWebImageManager::sharedManager()->imageCache();
     const std::string key = JQBrowserImageCacheKey(url);
     dispatch_async(cache->ioQueue(), [cache, key, found = std::move(found)] {
-        std::shared_ptr<UIImage> image = cache->imageFromMemoryCacheForKey(key);
+        // The browser's pages hold whole pictures (within the pixel budget).
+        std::shared_ptr<UIImage> image =
+            cache->imageFromMemoryCacheForKey(KVWebImageManager::memoryCacheKey(key, KVImageTargetSize::originalSize()));
         if (!image) {
             if (auto data = cache->diskImageDataForKey(key)) image = UIImage::imageWithData(*data);
         }
