@@ -276,7 +276,7 @@ TEST_F(CatalogueTest, BadPicturesShowTheErrorPictureAndNeverTakeTheCacheDown) {
     auto mended = load(view, url("banner-3.jpg"));
     wait(mended);
     ASSERT_TRUE(mended->image);
-    EXPECT_EQ(mended->image->size().width, 750);
+    EXPECT_NEAR(mended->image->size().width, 750, 1e-6);
 }
 
 TEST_F(CatalogueTest, MemoryAndDiskStayWithinTheirLimitsAcrossTheCatalogue) {
