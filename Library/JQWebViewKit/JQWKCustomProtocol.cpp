@@ -130,11 +130,12 @@ void JQWKCustomProtocol::webViewStartURLSchemeTask(WKWebView*, const std::shared
     std::weak_ptr<WKURLSchemeTask> weakTask = task;
     const WKURLSchemeTask* key = task.get();
     auto dataTask = session()->dataTaskWithRequest(
-        *canonical, [weakTask, key, this](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
-                                          const NSErrorPtr& error) {
+        *canonical, [weakTask, key, weakSelf = weak_from_this()](const std::optional<NSData>& data,
+                                                                const std::shared_ptr<NSURLResponse>& response,
+                                                                const NSErrorPtr& error) {
             // The web view takes answers on the main thread only.
-            dispatch_async(dispatch_get_main_queue(), [weakTask, key, this, data, response, error] {
-                dataTasks_.erase(key);
+            dispatch_async(dispatch_get_main_queue(), [weakTask, key, weakSelf, data, response, error] {
+                if (auto self = weakSelf.lock()) self->dataTasks_.erase(key);
                 auto task = weakTask.lock();
                 if (!task || !task->kvIsActive()) return;
                 if (error) return task->didFailWithError(error);

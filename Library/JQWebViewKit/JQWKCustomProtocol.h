@@ -20,7 +20,9 @@
 
 inline const std::string kJQReuseWebViewURL = "kwebkit://reuse-webView";
 
-class JQWKCustomProtocol : public WKURLSchemeHandler {
+// A network answer reaches the protocol on the main queue through a weak
+// reference: a protocol let go with a request in flight is not touched.
+class JQWKCustomProtocol : public WKURLSchemeHandler, public std::enable_shared_from_this<JQWKCustomProtocol> {
 public:
     // True for the "post" scheme and the reuse page.
     static bool canInitWithRequest(const NSURLRequest& request);

@@ -1,6 +1,7 @@
 #include "QVOrder/QVOrderPayResultRequest.h"
 
 OBJC_REGISTER(QVPayConsequentModel);
+OBJC_REGISTER(QVPayResultModel);
 OBJC_REGISTER(QVOrderPayResultRequest);
 
 std::shared_ptr<QVPayConsequentModel> QVPayConsequentModel::modelWithJSON(const nlohmann::json& data) {

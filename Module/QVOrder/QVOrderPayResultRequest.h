@@ -1,6 +1,8 @@
 // GET "/xhr/front/trade/order/payResult?orderId=": whether the order is paid.
 #pragma once
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 
@@ -15,6 +17,15 @@ public:
     bool paySuccess = false;
     // nullptr for data that is not an object.
     static std::shared_ptr<QVPayConsequentModel> modelWithJSON(const nlohmann::json& data);
+};
+
+// An order and its member, as the server keys a payment; no answer maps to
+// it and no screen reads it.
+class QVPayResultModel : public NSObject {
+    OBJC_CLASS(QVPayResultModel, NSObject)
+public:
+    int64_t orderId = 0;
+    int64_t userId = 0;
 };
 
 class QVOrderPayResultRequest : public QVBaseRequest {

@@ -5,6 +5,7 @@
 #include "QVOrderConfirm/QVOrderModelFill.h"
 
 OBJC_REGISTER(QVApplyPayOrderCartItemModel);
+OBJC_REGISTER(QVApplyPayCartItemModel);
 OBJC_REGISTER(QVApplyPayStoreInfoModel);
 OBJC_REGISTER(QVApplyPayCartModel);
 OBJC_REGISTER(QVApplyPayPriceModel);
@@ -23,11 +24,21 @@ std::shared_ptr<QVApplyPayOrderCartItemModel> QVApplyPayOrderCartItemModel::mode
     return m;
 }
 
+std::shared_ptr<QVApplyPayCartItemModel> QVApplyPayCartItemModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVApplyPayCartItemModel>();
+    qvordermodel::fillCartLine(*m, d);
+    m->status = jqfield::integer(d, "status");
+    return m;
+}
+
 std::shared_ptr<QVApplyPayStoreInfoModel> QVApplyPayStoreInfoModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVApplyPayStoreInfoModel>();
     qvordermodel::fillStore(*m, d);
-    if (const auto* array = jqfield::array(d, "orderCartItemList")) m->orderCartItemList = *array;
+    if (const auto* list = jqfield::array(d, "orderCartItemList"))
+        for (const auto& e : *list)
+            if (auto item = QVApplyPayCartItemModel::modelWithJSON(e)) m->orderCartItemList.push_back(item);
     return m;
 }
 

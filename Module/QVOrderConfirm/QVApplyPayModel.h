@@ -23,11 +23,23 @@ public:
     static std::shared_ptr<QVApplyPayOrderCartItemModel> modelWithJSON(const nlohmann::json& data);
 };
 
+// A goods line inside a store record: the cart line's fields with a numeric
+// status. The screens show the batch's own lines, not these.
+class QVApplyPayCartItemModel : public NSObject {
+    OBJC_CLASS(QVApplyPayCartItemModel, NSObject)
+public:
+    std::string storeId, unitName, showActualPrice, skuId, spuId, spuName, skuPicUrl;
+    nlohmann::json specValueList;
+    int64_t count = 0;
+    int64_t status = 0;
+    static std::shared_ptr<QVApplyPayCartItemModel> modelWithJSON(const nlohmann::json& data);
+};
+
 class QVApplyPayStoreInfoModel : public NSObject {
     OBJC_CLASS(QVApplyPayStoreInfoModel, NSObject)
 public:
     double lat = 0, lng = 0;
-    nlohmann::json orderCartItemList;  // the store record's own lines, as parsed
+    std::vector<std::shared_ptr<QVApplyPayCartItemModel>> orderCartItemList;  // the store record's own lines
     std::string deliveryTag, phone, storeAddress, tenantName, storeId, storeName, storeOpenTimeDesc;
     static std::shared_ptr<QVApplyPayStoreInfoModel> modelWithJSON(const nlohmann::json& data);
 };

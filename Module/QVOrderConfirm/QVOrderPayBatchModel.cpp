@@ -12,6 +12,7 @@ constexpr const char* kQVOrderKeyImageName = "qvinfo";
 }  // namespace
 
 OBJC_REGISTER(QVOrderPayBatchCartItemModel);
+OBJC_REGISTER(QVOrderPayCartItemModel);
 OBJC_REGISTER(QVOrderPayBatchStoreInfoModel);
 OBJC_REGISTER(QVOrderPayBatchPriceModel);
 OBJC_REGISTER(QVOrderPayBatchAddressModel);
@@ -43,7 +44,9 @@ std::vector<int64_t> numbers(const nlohmann::json& d, const char* key) {
     std::vector<int64_t> out;
     if (const auto* list = jqfield::array(d, key))
         for (const auto& v : *list)
-            if (v.is_number()) out.push_back(v.is_number_integer() ? v.get<int64_t>() : static_cast<int64_t>(v.get<double>()));
+            if (v.is_number_unsigned()) out.push_back(jqfield::clampToInt64(static_cast<double>(v.get<uint64_t>())));
+            else if (v.is_number_integer()) out.push_back(v.get<int64_t>());
+            else if (v.is_number_float()) out.push_back(jqfield::clampToInt64(v.get<double>()));
     return out;
 }
 
@@ -54,6 +57,14 @@ std::shared_ptr<QVOrderPayBatchCartItemModel> QVOrderPayBatchCartItemModel::mode
     auto m = std::make_shared<QVOrderPayBatchCartItemModel>();
     qvordermodel::fillCartLine(*m, d);
     m->status = jqfield::integer(d, "status");
+    return m;
+}
+
+std::shared_ptr<QVOrderPayCartItemModel> QVOrderPayCartItemModel::modelWithJSON(const nlohmann::json& d) {
+    if (!d.is_object()) return nullptr;
+    auto m = std::make_shared<QVOrderPayCartItemModel>();
+    qvordermodel::fillCartLine(*m, d);
+    m->status = jqfield::text(d, "status");
     return m;
 }
 
@@ -148,7 +159,9 @@ std::shared_ptr<QVComposeControllerModel> QVComposeControllerModel::modelWithJSO
 std::shared_ptr<QVOrderPayBatchModel> QVOrderPayBatchModel::modelWithJSON(const nlohmann::json& d) {
     if (!d.is_object()) return nullptr;
     auto m = std::make_shared<QVOrderPayBatchModel>();
-    if (const auto* array = jqfield::array(d, "orderCartItemList")) m->orderCartItemList = *array;
+    if (const auto* list = jqfield::array(d, "orderCartItemList"))
+        for (const auto& e : *list)
+            if (auto item = QVOrderPayCartItemModel::modelWithJSON(e)) m->orderCartItemList.push_back(item);
     if (const auto* list = jqfield::array(d, "storeList")) {
         m->storeList.emplace();
         for (const auto& e : *list)

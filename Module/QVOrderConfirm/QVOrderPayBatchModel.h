@@ -24,6 +24,17 @@ public:
     static std::shared_ptr<QVOrderPayBatchCartItemModel> modelWithJSON(const nlohmann::json& data);
 };
 
+// A goods line of the whole order: a store's line with the status as text.
+class QVOrderPayCartItemModel : public NSObject {
+    OBJC_CLASS(QVOrderPayCartItemModel, NSObject)
+public:
+    std::string storeId, unitName, showActualPrice, skuId, spuId, spuName, skuPicUrl;
+    nlohmann::json specValueList;
+    int64_t count = 0;
+    std::string status;
+    static std::shared_ptr<QVOrderPayCartItemModel> modelWithJSON(const nlohmann::json& data);
+};
+
 class QVOrderPayBatchStoreInfoModel : public NSObject {
     OBJC_CLASS(QVOrderPayBatchStoreInfoModel, NSObject)
 public:
@@ -96,7 +107,7 @@ public:
 class QVOrderPayBatchModel : public NSObject {
     OBJC_CLASS(QVOrderPayBatchModel, NSObject)
 public:
-    nlohmann::json orderCartItemList;
+    std::vector<std::shared_ptr<QVOrderPayCartItemModel>> orderCartItemList;
     std::optional<std::vector<std::shared_ptr<QVOrderPayBatchStoreInfoModel>>> storeList;
     std::shared_ptr<QVOrderPayBatchPriceModel> orderPrice;
     double remainTime = 0;

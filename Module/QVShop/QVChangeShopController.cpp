@@ -171,32 +171,16 @@ void QVChangeShopController::viewDidLoad() {
     tableView_->setDelegate(self);
     view()->addSubview(tableView_);
 
-    shopSwitchView_ = std::make_shared<UIView>();
-    shopSwitchView_->setBackgroundColor(UIColor::whiteColor());
-    shopSwitchView_->setClipsToBounds(true);
-    auto lbs = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("lbs_ic"));
-    lbs->setFrame(CGRectMake(15, 22 - 7.5, 15, 15));
-    cityNameLabel_ = styledLabel("14_black_bold");
-    shopSwitchView_->addSubview(lbs);
-    shopSwitchView_->addSubview(cityNameLabel_);
+    tableView_->registerClassForHeaderFooterViewReuseIdentifier<QVChangeShopHeaderView>("QVChangeShopHeaderView");
+
+    shopSwitchView_ = std::make_shared<QVCitySwitchView>();
     std::weak_ptr<QVChangeShopController> weak = self;
     addTapActionWithBlock(shopSwitchView_, [weak](UIGestureRecognizer&) {
         if (auto screen = weak.lock()) screen->showCities();
     });
     view()->addSubview(shopSwitchView_);
 
-    bubbleView_ = std::make_shared<UIView>();
-    auto message = styledLabel("14_white_regular");
-    message->setText("当前城市门店均已售罄，请换个城市试试");
-    message->sizeToFit();
-    const CGFloat bubbleWidth = message->frame().size.width + 30;
-    auto bubbleBg = std::make_shared<UIView>(CGRectMake(0, 8.5, bubbleWidth, 40));
-    bubbleBg->setBackgroundColor(UIColor::colorWithRed(12 / 255.0, 12 / 255.0, 12 / 255.0, 0.6));
-    bubbleBg->layer()->setCornerRadius(4);
-    bubbleBg->setClipsToBounds(true);
-    message->setCenter(CGPointMake(bubbleWidth / 2, 20));
-    bubbleBg->addSubview(message);
-    bubbleView_->addSubview(bubbleBg);
+    bubbleView_ = std::make_shared<QVChangeShopBubbleView>("当前城市门店均已售罄，请换个城市试试");
     bubbleView_->setHidden(true);
     view()->addSubview(bubbleView_);
 
@@ -221,12 +205,11 @@ void QVChangeShopController::prepareShopData() {
     const CGRect below = CGRectMake(0, top + barHeight_, screen.size.width, screen.size.height - top - barHeight_);
     tableView_->setFrame(below);
     noDataErrorView_->setFrame(below);
-    bubbleView_->setFrame(CGRectMake(35, top + barHeight_ - 8.5, bubbleView_->subviews().front()->frame().size.width, 48.5));
+    bubbleView_->setFrame(CGRectMake(35, top + barHeight_ - bubbleView_->arrowViewHeight(), bubbleView_->viewWidth(),
+                                     QVChangeShopBubbleView::viewHeight()));
     if (usable) {
-        cityNameLabel_->setText(viewModel.isDirectCity() ? viewModel.curProvinceName
-                                                         : viewModel.curProvinceName + viewModel.selectedCityName);
-        cityNameLabel_->sizeToFit();
-        cityNameLabel_->setCenter(CGPointMake(34 + cityNameLabel_->frame().size.width / 2, 22));
+        shopSwitchView_->updateWithModel(viewModel.isDirectCity() ? viewModel.curProvinceName
+                                                                  : viewModel.curProvinceName + viewModel.selectedCityName);
         queryShopList();
         return;
     }
@@ -321,14 +304,12 @@ CGFloat QVChangeShopController::tableViewHeightForHeaderInSection(UITableView* t
 
 CGFloat QVChangeShopController::tableViewHeightForFooterInSection(UITableView*, long) { return DBL_MIN; }
 
-std::shared_ptr<UIView> QVChangeShopController::tableViewViewForHeaderInSection(UITableView*, long section) {
-    auto header = std::make_shared<UIView>(CGRectMake(0, 0, screenWidth(), 38));
-    auto label = styledLabel("12_gray2_regular");
-    label->setText(section < static_cast<long>(cellDatas.size()) ? cellDatas[section].sectionTitle : "");
-    label->sizeToFit();
-    label->setFrame(CGRectMake(15, (38 - label->frame().size.height) / 2, label->frame().size.width,
-                               label->frame().size.height));
-    header->addSubview(label);
+std::shared_ptr<UIView> QVChangeShopController::tableViewViewForHeaderInSection(UITableView* tableView, long section) {
+    auto header = std::dynamic_pointer_cast<QVChangeShopHeaderView>(
+        tableView->dequeueReusableHeaderFooterViewWithIdentifier("QVChangeShopHeaderView"));
+    if (!header) header = std::make_shared<QVChangeShopHeaderView>();
+    header->setFrame(CGRectMake(0, 0, screenWidth(), 38));
+    header->setTitle(section < static_cast<long>(cellDatas.size()) ? cellDatas[section].sectionTitle : "");
     return header;
 }
 
@@ -379,8 +360,7 @@ void QVChangeShopController::showCities() {
         auto self = std::static_pointer_cast<QVChangeShopController>(weakSelf.lock());
         if (!self || self->viewModel.isDirectCity()) return;
         self->viewModel.changeCityName(cityName, code);
-        self->cityNameLabel_->setText(self->viewModel.curProvinceName + cityName);
-        self->cityNameLabel_->sizeToFit();
+        self->shopSwitchView_->updateWithModel(self->viewModel.curProvinceName + cityName);
         self->queryShopList();
     }, true);
 }

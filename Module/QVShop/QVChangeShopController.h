@@ -15,6 +15,7 @@
 #include "LWRouter/LWControllerRouterConfig.h"
 #include "LWRouter/LWRouteTargetProtocol.h"
 #include "QVShop/QVChangeShopViewModel.h"
+#include "QVShop/QVChangeShopViews.h"
 #include "QVShop/QVShopTableViewSectionData.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
@@ -72,17 +73,16 @@ public:
     QVChangeShopViewModel viewModel;
     std::vector<QVShopTableViewSectionData> cellDatas;
     std::shared_ptr<JQTableView> tableView() const { return tableView_; }
-    std::shared_ptr<UIView> shopSwitchView() const { return shopSwitchView_; }
-    std::shared_ptr<UILabel> cityNameLabel() const { return cityNameLabel_; }
-    std::shared_ptr<UIView> bubbleView() const { return bubbleView_; }
+    std::shared_ptr<QVCitySwitchView> shopSwitchView() const { return shopSwitchView_; }
+    std::shared_ptr<UILabel> cityNameLabel() const { return shopSwitchView_->cityNameLabel(); }
+    std::shared_ptr<QVChangeShopBubbleView> bubbleView() const { return bubbleView_; }
     std::shared_ptr<JQErrorView> noDataErrorView() const { return noDataErrorView_; }
 
 private:
     const QVChangeShopItemViewModelPtr* itemAt(const NSIndexPath& indexPath) const;
     std::shared_ptr<JQTableView> tableView_;
-    std::shared_ptr<UIView> shopSwitchView_;
-    std::shared_ptr<UILabel> cityNameLabel_;
-    std::shared_ptr<UIView> bubbleView_;
+    std::shared_ptr<QVCitySwitchView> shopSwitchView_;
+    std::shared_ptr<QVChangeShopBubbleView> bubbleView_;
     std::shared_ptr<JQErrorView> noDataErrorView_;
     CGFloat barHeight_ = 44;
 };

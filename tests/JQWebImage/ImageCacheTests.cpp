@@ -2,8 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "ImageFixtures.h"
+#include "Dispatch/Dispatch.h"
 #include "Foundation/NSPathUtilities.h"
 #include "JQWebImage/Loader/KVImageCache.h"
 #include "support/TestSupport.h"
@@ -55,4 +60,36 @@ TEST(ImageCache, DiskDropsTheOldestFilesBeyondItsSize) {
     EXPECT_LE(cache.totalDiskSize(), 2500u);
     EXPECT_EQ(fs::path(cache.cachePathForKey("https://a/../../x")).parent_path(), fs::path(cache.diskCachePath()))
         << "file names are digests, never URL text";
+}
+
+// The trim a new disk limit queues can still be waiting when its cache goes
+// (a screen's own cache, a test's): it must neither read the cache's freed
+// memory nor trim any folder but the one it was queued for.
+TEST(ImageCache, ATrimStillQueuedWhenItsCacheGoesRunsOnItsOwnState) {
+    kvtest::TempDir dir("kv-imagecache");
+    KVAppContainer::setRoot((dir.path() / "container").string());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    dispatch_queue_t queue;
+    std::vector<std::string> paths;
+    {
+        KVImageCache cache;
+        queue = cache.ioQueue();
+        dispatch_async(queue, [released] { released.wait(); });  // holds the queue
+
+        const NSData kilobyte(1000, 7);
+        const auto base = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+        int minute = 0;
+        for (const char* key : {"https://a/1", "https://a/2"}) {
+            cache.storeImageDataToDisk(kilobyte, key);
+            paths.push_back(cache.cachePathForKey(key));
+            fs::last_write_time(paths.back(), base + std::chrono::minutes(++minute));
+        }
+        cache.setMaxDiskSize(1500);  // its trim waits behind the held block
+    }
+    release.set_value();
+    dispatch_sync(queue, [] {});
+
+    EXPECT_FALSE(fs::exists(paths[0])) << "the queued trim still keeps the folder within the limit it was given";
+    EXPECT_TRUE(fs::exists(paths[1]));
 }

@@ -318,3 +318,32 @@ TEST(WebImageScaling, AScaledPictureIsTheDrawnPicture) {
             EXPECT_EQ(scaled->CGImage()->pixelAt(x, y), drawn->CGImage()->pixelAt(x, y)) << orientation << " " << x;
     }
 }
+
+// A manager made for one screen can be let go while its disk look-up still
+// waits on the cache's queue: the look-up and the download after it carry on
+// and report, and nothing reads the gone manager.
+TEST_F(WebImageTest, ALoadOutlivesTheManagerThatStartedIt) {
+    const std::string url = publish("orphan.png", imagetest::png(12, 12), "image/png");
+    auto cache = std::make_shared<KVImageCache>();
+    auto manager = std::make_shared<KVWebImageManager>(cache, KVImageDownloader::sharedDownloader());
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    dispatch_async(cache->ioQueue(), [released] { released.wait(); });  // holds the look-up back
+
+    auto result = std::make_shared<Loaded>();
+    // The caller keeps the operation, as a view does.
+    const auto operation = manager->loadImageWithURL(NSURL::URLWithString(url), 0, nullptr,
+                              [result](const std::shared_ptr<UIImage>& image, const std::optional<NSData>&,
+                                       const NSErrorPtr& error, KVImageCacheType type, bool, const std::shared_ptr<NSURL>&) {
+                                  result->done = true;
+                                  result->image = image;
+                                  result->error = error;
+                                  result->cacheType = type;
+                              });
+    manager.reset();
+    release.set_value();
+    wait(result);
+    ASSERT_TRUE(result->image) << (result->error ? result->error->localizedDescription() : "no error");
+    EXPECT_EQ(result->image->pixelWidth(), 12);
+    EXPECT_EQ(requestsFor("orphan.png"), 1u);
+}

@@ -10,6 +10,7 @@
 
 #include "LocalServer/KVBrandOrderBook.h"
 
+#include "JQFoundation/JQLayout.h"
 #include "QVOrder/Cancel/QVCancelScheduleViewController.h"
 #include "QVOrder/Detail/QVOrderDetailViewController.h"
 #include "QVOrder/List/QVOrderListOrderCell.h"
@@ -185,6 +186,15 @@ TEST_F(OrderListTest, ButtonsLeadToDetailAndCancelProgress) {
     ASSERT_TRUE(progress);
     ASSERT_EQ(progress->orderCancelStepList().size(), 1u);
     EXPECT_EQ(progress->orderCancelStepList()[0]->detailMsg, "取消申请已提交");
+    // The timeline's table sits in the screen's content view, below the bar.
+    const auto& content = progress->selfView();
+    EXPECT_EQ(content->superview().get(), progress->view().get());
+    EXPECT_EQ(content->frame(), progress->view()->bounds());
+    EXPECT_EQ(progress->qvTableView()->superview().get(), content.get());
+    EXPECT_EQ(progress->qvTableView()->frame(),
+              CGRectMake(0, JQNavigationBarHeight(), content->bounds().size.width,
+                         content->bounds().size.height - JQNavigationBarHeight()));
+    EXPECT_EQ(progress->qvTableView()->numberOfRowsInSection(0), 1);
 }
 
 TEST_F(OrderListTest, PayingAgainOpensTheCashierBridgeWithThePayData) {

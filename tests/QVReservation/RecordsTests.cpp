@@ -8,6 +8,7 @@
 #include "QVReservation/Detail/QVReservationDetailViewController.h"
 #include "QVReservation/Records/QVReservationListManager.h"
 #include "QVReservation/Records/QVReservationListViewController.h"
+#include "QVReservation/Detail/QVReservationChooseRequest.h"
 #include "QVReservation/IndexList/QVReserveListRequest.h"
 #include "QVStorage/QVUserStorage.h"
 
@@ -402,4 +403,32 @@ TEST_F(RecordsScreenTest, AFailedLoadFromTheEmptyStateLeavesItsButtonForARetry) 
     EXPECT_EQ(requests(KVServerHost::API, kMorePath).size(), 2u);
     EXPECT_EQ(screen->emptyView(), nullptr);
     EXPECT_EQ(cards().size(), 2u);
+}
+
+// Both record queries answer in their own envelope class, and the request
+// declared beside the choice screen asks the API host for the day's sessions.
+TEST_F(RecordsTest, TheRecordQueriesMapToTheirEnvelopeAndTheChoiceRequestAsksForTheSessions) {
+    records(nlohmann::json::array({record(1, "3311", 20261217, 1)}));
+    std::vector<std::string> envelopes;
+    auto keep = [&](const auto&, const std::shared_ptr<QVNetBaseModel>& envelope, const std::any&) {
+        envelopes.push_back(envelope ? envelope->isa()->name() : "none");
+    };
+    auto first = std::make_shared<QVReserveListRequest>();
+    auto more = std::make_shared<QVReserveListMoreRequest>(std::string("1"));
+    auto failed = [&](const auto&, const NSErrorPtr& error) { envelopes.push_back("failed: " + error->localizedDescription()); };
+    first->startWithSuccess(keep, failed);
+    settleNetwork();
+    more->startWithSuccess(keep, failed);
+    settleNetwork();
+    EXPECT_EQ(envelopes, (std::vector<std::string>{"QVReservationListResponse", "QVReservationListResponse"}));
+
+    bool answered = false;
+    auto choose = std::make_shared<QVReservationChooseRequest>();
+    choose->startWithSuccess(
+        [&](const auto&, const auto&, const std::any&) { answered = true; }, nullptr);
+    settleNetwork();
+    EXPECT_TRUE(answered);
+    const auto asked = server().requests(KVServerHost::API, kQVSessionAPIPath);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].method, "GET");
 }

@@ -4,6 +4,7 @@
 #include "QVShop/QVChangeShopBridgeDB.h"
 #include "QVShop/QVChangeShopController.h"
 #include "QVShop/QVShopRegionPicker.h"
+#include "UIKit/KVViewRenderer.h"
 #include "ShopTestSupport.h"
 
 namespace {
@@ -203,3 +204,48 @@ TEST_F(ChangeShopTest, NearbyStoresAreRecordedOnceWhenShownAndWhenPicked) {
 }
 
 }  // namespace
+
+// What the member sees of the city bar, the sold-out bubble and the section
+// headers when every store of the city is sold out.
+TEST_F(ChangeShopTest, TheCityBarBubbleAndHeadersAreLaidOutAsTheirOwnViews) {
+    pageCalls(kShanghaiPage);
+    KVBrandShop::setChangeShopList(env().server(), nlohmann::json::parse(R"({"isRanked": true, "shops": [
+        {"shopId": "102", "rankValue": 1}]})"));
+    auto screen = open();
+    ASSERT_TRUE(runUntil([&] { return !screen->viewModel.itemViewModels.empty(); }));
+    driver.settle();
+
+    const auto bar = screen->shopSwitchView();
+    EXPECT_EQ(bar->frame().size.height, QVCitySwitchView::viewHeight());
+    EXPECT_EQ(bar->lbsImageView()->frame(), CGRectMake(15, 14.5, 15, 15));
+    const CGRect name = bar->cityNameLabel()->frame();
+    EXPECT_EQ(name.origin.x, 34);
+    EXPECT_DOUBLE_EQ(name.origin.y + name.size.height / 2, 22);
+    EXPECT_EQ(bar->dropdownImageView()->frame(), CGRectMake(CGRectGetMaxX(name) + 4, 19.5, 9, 5))
+        << "the arrow follows the name";
+
+    const auto bubble = screen->bubbleView();
+    ASSERT_FALSE(bubble->isHidden());
+    EXPECT_EQ(bubble->frame().origin.x, 35);
+    EXPECT_DOUBLE_EQ(bubble->frame().origin.y, CGRectGetMaxY(bar->frame()) - 8.5) << "the arrow overlaps the bar";
+    EXPECT_EQ(bubble->frame().size.height, 48.5);
+    EXPECT_DOUBLE_EQ(bubble->frame().size.width, bubble->msgLabel()->frame().size.width + 30);
+    EXPECT_EQ(bubble->bgView()->frame(), CGRectMake(0, 8.5, bubble->frame().size.width, 40));
+    // The arrow's tip column is dark above the box; beside the arrow the bar shows through.
+    const auto picture = KVRenderView(bubble, 1);
+    ASSERT_TRUE(picture);
+    const KVRGBA inArrow = picture->pixelAt(20, 6), besideArrow = picture->pixelAt(40, 4);
+    EXPECT_GT(inArrow.a, 100) << "the arrow is drawn";
+    EXPECT_EQ(besideArrow.a, 0) << "nothing is drawn beside the arrow";
+
+    auto headerTitles = std::vector<std::string>{};
+    for (long section = 0; section < static_cast<long>(screen->cellDatas.size()); ++section) {
+        auto header = std::dynamic_pointer_cast<QVChangeShopHeaderView>(
+            screen->tableViewViewForHeaderInSection(screen->tableView().get(), section));
+        ASSERT_TRUE(header) << "section " << section;
+        headerTitles.push_back(header->titleLabel()->text());
+        header->layoutIfNeeded();
+        EXPECT_EQ(header->titleLabel()->frame().origin.x, 15);
+    }
+    EXPECT_EQ(headerTitles, (std::vector<std::string>{"已选择门店", "附近门店"}));
+}

@@ -30,15 +30,11 @@ void KVImageCache::setMaxMemoryCost(uint64_t bytes) {
     trimMemoryLocked();
 }
 uint64_t KVImageCache::maxDiskSize() const {
-    std::lock_guard lock(mutex_);
-    return maxDiskSize_;
+    return disk_->maxSize.load();
 }
 void KVImageCache::setMaxDiskSize(uint64_t bytes) {
-    {
-        std::lock_guard lock(mutex_);
-        maxDiskSize_ = bytes;
-    }
-    dispatch_async(ioQueue_, [this] { trimDisk(); });
+    disk_->maxSize.store(bytes);
+    dispatch_async(ioQueue_, [disk = disk_, directory = diskCachePath()] { trimDisk(*disk, directory); });
 }
 
 uint64_t KVImageCache::costOfImage(const std::shared_ptr<UIImage>& image) {
@@ -155,7 +151,7 @@ void KVImageCache::storeImageDataToDisk(const NSData& data, const std::string& k
     kvCreatePrivateDirectories(diskCachePath());
     kvWritePrivateFileQuickly(cachePathForKey(key),
                               std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
-    trimDisk();
+    trimDisk(*disk_, diskCachePath());
 }
 
 uint64_t KVImageCache::totalDiskSize() const {
@@ -167,10 +163,10 @@ uint64_t KVImageCache::totalDiskSize() const {
     return total;
 }
 
-void KVImageCache::trimDisk() {
-    const uint64_t limit = maxDiskSize();
+void KVImageCache::trimDisk(DiskState& disk, const std::string& directory) {
+    const uint64_t limit = disk.maxSize.load();
     if (!limit) return;
-    std::lock_guard trimming(trimMutex_);
+    std::lock_guard trimming(disk.trimMutex);
     struct File {
         fs::path path;
         uint64_t size;
@@ -179,7 +175,7 @@ void KVImageCache::trimDisk() {
     std::vector<File> files;
     uint64_t total = 0;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(diskCachePath(), ec)) {
+    for (const auto& e : fs::directory_iterator(directory, ec)) {
         if (!e.is_regular_file(ec)) continue;
         files.push_back({e.path(), e.file_size(ec), e.last_write_time(ec)});
         total += files.back().size;

@@ -123,7 +123,7 @@ std::shared_ptr<KVWebImageCombinedOperation> KVWebImageManager::loadImageWithURL
         operation->complete(image, std::nullopt, nullptr, KVImageCacheType::Memory, url);
         return operation;
     }
-    dispatch_async(cache_->ioQueue(), [this, operation, url, key, options, size, progress] {
+    dispatch_async(cache_->ioQueue(), [self = shared_from_this(), this, operation, url, key, options, size, progress] {
         if (operation->isCancelled()) return;
         if (auto data = cache_->diskImageDataForKey(key)) {
             if (auto image = KVImageCodersManager::sharedManager()->decodedImageWithData(*data, size)) {
@@ -144,7 +144,7 @@ void KVWebImageManager::download(const std::shared_ptr<KVWebImageCombinedOperati
     std::weak_ptr<KVWebImageCombinedOperation> weakOperation = operation;
     auto token = downloader_->downloadImageWithURL(
         url, (options & KVWebImageLowPriority) ? KVWebImageDownloaderLowPriority : 0, size, std::move(progress),
-        [this, weakOperation, url, key, size](const std::shared_ptr<UIImage>& downloaded, const std::optional<NSData>& data,
+        [self = shared_from_this(), this, weakOperation, url, key, size](const std::shared_ptr<UIImage>& downloaded, const std::optional<NSData>& data,
                                         const NSErrorPtr& error, bool) {
             auto operation = weakOperation.lock();
             if (!operation || operation->isCancelled()) return;

@@ -41,7 +41,9 @@ private:
 // Turns a loaded image into another one before it is cached and shown.
 using KVImageTransformer = std::function<std::shared_ptr<UIImage>(const std::shared_ptr<UIImage>&, const std::string&)>;
 
-class KVWebImageManager {
+// Work the manager queues (the disk look-up, the download's answer) holds the
+// manager, so a manager made for one screen or test may be let go meanwhile.
+class KVWebImageManager : public std::enable_shared_from_this<KVWebImageManager> {
 public:
     static std::shared_ptr<KVWebImageManager> sharedManager();
 

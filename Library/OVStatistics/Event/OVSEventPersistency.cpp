@@ -1,6 +1,7 @@
 #include "OVStatistics/Event/OVSEventPersistency.h"
 
 #include <algorithm>
+#include <future>
 #include <unordered_set>
 
 #include "Dispatch/Dispatch.h"
@@ -25,6 +26,9 @@ OVSEventPersistency& OVSEventPersistency::sharedInstance() {
 }
 
 OVSEventPersistency& OVSEventPersistency::reopenSharedInstance(const std::string& path) {
+    std::promise<void> drained;
+    dispatch_barrier_async(OVStatistics::ovsConcurrentQueue(), [&drained] { drained.set_value(); });
+    drained.get_future().wait();
     std::lock_guard lock(sharedMutex);
     sharedQueue.reset();
     sharedQueue = std::make_unique<OVSEventPersistency>(path);

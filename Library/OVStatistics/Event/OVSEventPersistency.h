@@ -24,8 +24,9 @@ public:
 
     explicit OVSEventPersistency(const std::string& path);
     // Replaces the shared queue with one read from path (tests: a restart in
-    // the same process). Call with no batch in flight and nothing queued on
-    // the statistics queue.
+    // the same process). Call with no batch in flight, off the statistics
+    // queue: work already queued there (a save of the queue in place) is
+    // waited for first, so it never runs on a queue that is gone.
     static OVSEventPersistency& reopenSharedInstance(const std::string& path);
 
     void recordEvent(const OVSEventModelPtr& event);

@@ -137,23 +137,21 @@ double QVCancelScheduleViewController::textHeight(const std::string& text) {
         .size.height;
 }
 
+const std::shared_ptr<QVCancelScheduleView>& QVCancelScheduleViewController::selfView() {
+    if (!selfView_) {
+        selfView_ = std::make_shared<QVCancelScheduleView>(view()->frame());
+        selfView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+    }
+    return selfView_;
+}
+
 void QVCancelScheduleViewController::viewDidLoad() {
     JQBaseController::viewDidLoad();
     setTitle("取消进度");
-    auto page = std::make_shared<UIView>(view()->bounds());
-    page->setBackgroundColor(QVOrderPalette(&C::background1));
-    page->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    view()->addSubview(page);
-    const CGFloat top = JQNavigationBarHeight();
-    table_ = std::make_shared<UITableView>(CGRectMake(0, top, view()->bounds().size.width, view()->bounds().size.height - top),
-                                           UITableViewStyle::Grouped);
-    table_->setSeparatorStyle(UITableViewCellSeparatorStyle::None);
-    table_->setBackgroundColor(QVOrderPalette(&C::background1));
-    table_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
-    page->addSubview(table_);
+    view()->addSubview(selfView());
     auto self = self_as<QVCancelScheduleViewController>();
-    table_->setDataSource(self);
-    table_->setDelegate(self);
+    qvTableView()->setDataSource(self);
+    qvTableView()->setDelegate(self);
     refreshStaticData();
 }
 
@@ -170,7 +168,7 @@ void QVCancelScheduleViewController::refreshStaticData() {
         section.push_back(data);
     }
     staticDataList_.push_back(section);
-    if (table_) table_->reloadData();
+    if (selfView_) selfView_->qvTableView()->reloadData();
 }
 
 long QVCancelScheduleViewController::tableViewNumberOfRowsInSection(UITableView*, long section) {

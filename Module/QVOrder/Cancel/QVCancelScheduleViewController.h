@@ -12,6 +12,7 @@
 #include "JQUI/Base/JQTableViewCell.h"
 #include "LWRouter/LWControllerRouterConfig.h"
 #include "LWRouter/LWRouteTargetProtocol.h"
+#include "QVOrder/Cancel/QVCancelScheduleView.h"
 #include "QVOrder/Models/QVOrderListModel.h"
 #include "QVStaticTableCellData/QVStaticTableCellData.h"
 #include "UIKit/CAShapeLayer.h"
@@ -70,7 +71,9 @@ public:
     void viewDidLoad() override;
     void refreshStaticData();
 
-    const std::shared_ptr<UITableView>& qvTableView() const { return table_; }
+    // The content view, made on first use with the controller's view's frame.
+    const std::shared_ptr<QVCancelScheduleView>& selfView();
+    const std::shared_ptr<UITableView>& qvTableView() { return selfView()->qvTableView(); }
     const std::vector<std::vector<std::shared_ptr<QVStaticTableCellData>>>& staticDataList() const { return staticDataList_; }
     const std::vector<std::shared_ptr<QVOrderListCancelStepModel>>& orderCancelStepList() const { return steps_; }
     // Height of a step's text at the screen's width.
@@ -85,7 +88,7 @@ public:
     void tableViewDidSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& path) override;
 
 private:
-    std::shared_ptr<UITableView> table_;
+    std::shared_ptr<QVCancelScheduleView> selfView_;
     std::vector<std::vector<std::shared_ptr<QVStaticTableCellData>>> staticDataList_;
     std::vector<std::shared_ptr<QVOrderListCancelStepModel>> steps_;
 };

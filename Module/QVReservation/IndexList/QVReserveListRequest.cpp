@@ -1,5 +1,6 @@
 #include "QVReservation/IndexList/QVReserveListRequest.h"
 
+OBJC_REGISTER(QVReservationListResponse);
 OBJC_REGISTER(QVReserveListRequest);
 OBJC_REGISTER(QVReserveListMoreRequest);
 

@@ -13,11 +13,17 @@
 inline const std::string kQVReserveListPath = "/xhr/front/mall/reservation/list/pageOne/query";
 inline const std::string kQVReserveListMorePath = "/xhr/front/mall/reservation/list/more/query";
 
+// The envelope both queries answer with: the base envelope, named for them.
+class QVReservationListResponse : public QVNetBaseModel {
+    OBJC_CLASS(QVReservationListResponse, QVNetBaseModel)
+};
+
 class QVReserveListRequest : public QVBaseRequest {
     OBJC_CLASS(QVReserveListRequest, QVBaseRequest)
 public:
     std::optional<std::string> requestType() const override { return "GET"; }
     std::optional<std::string> classRequestPath() const override { return kQVReserveListPath; }
+    QVRootClass responseRootMapping() const override { return QVRootClass::of<QVReservationListResponse>(); }
     QVDataClass responseDataMapping() const override { return QVDataClass::of<QVReservationListVO>(); }
 };
 
@@ -28,6 +34,7 @@ public:
         : lastReserveId(std::move(lastReserveId)) {}
     std::optional<std::string> requestType() const override { return "GET"; }
     std::optional<std::string> classRequestPath() const override { return kQVReserveListMorePath; }
+    QVRootClass responseRootMapping() const override { return QVRootClass::of<QVReservationListResponse>(); }
     QVDataClass responseDataMapping() const override { return QVDataClass::of<QVReservationListVO>(); }
     nlohmann::json modelToJSONObject() const override;
 

@@ -82,14 +82,16 @@ void QVReservationListViewController::viewDidLoad() {
     loadFirstPageReservationList();
     std::weak_ptr<QVReservationListViewController> weakSelf = self_as<QVReservationListViewController>();
     auto reload = [weakSelf](const NSNotification&) {
-        auto self = weakSelf.lock();
-        if (!self) return;
-        QVReservationListManager::clearLocalStorage();
-        self->loadFirstPageReservationList();
+        if (auto self = weakSelf.lock()) self->QVCreateOrderNotifationEvent();
     };
     auto center = NSNotificationCenter::defaultCenter();
     observers_.push_back(center->addObserverForName(kQVCreateOrderNotification, nullptr, nullptr, reload));
     observers_.push_back(center->addObserverForName(kQVReservationPastTimeNotification, nullptr, nullptr, reload));
+}
+
+void QVReservationListViewController::QVCreateOrderNotifationEvent() {
+    QVReservationListManager::clearLocalStorage();
+    loadFirstPageReservationList();
 }
 
 void QVReservationListViewController::viewWillAppear(bool animated) {

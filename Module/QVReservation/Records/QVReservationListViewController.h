@@ -68,6 +68,10 @@ public:
     CGFloat tableViewHeightForRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) override;
     void tableViewDidSelectRowAtIndexPath(UITableView* tableView, const NSIndexPath& indexPath) override;
 
+    // An order was made or a record's time passed: the stored first page is
+    // dropped and the first page asked for again.
+    void QVCreateOrderNotifationEvent();
+
 private:
     void handleReservationListResult(const std::shared_ptr<QVReservationListVO>& page, bool isFirstPage, bool isStale);
     void handleFirstPageError(const NSErrorPtr& error);

@@ -1,0 +1,3 @@
+#include "QVReservation/Detail/QVReservationChooseRequest.h"
+
+OBJC_REGISTER(QVReservationChooseRequest);
