@@ -1,17 +1,11 @@
 // The image cache: decoded images in memory, bounded by cost (the bytes of
-<<<<<<< HEAD
 // their pixels, kDefaultMaxMemoryCost until set), least recently used going
 // first, one entry per URL and size drawn at (the loader's keys carry the
 // size); the downloaded bytes on disk under Library/Caches, bounded by size,
 // oldest files going first.
-// Disk work runs on the cache's own serial queue.
-=======
-// their pixels), least recently used going first; the downloaded bytes on
-// disk under Library/Caches, bounded by size, oldest files going first.
 // Disk work runs on the cache's own serial queue. Work the cache queues for
 // itself (the trim after a new disk limit) holds the disk state it needs, not
 // the cache, and the folder it was queued for: the cache may go first.
->>>>>>> main
 #pragma once
 
 #include <atomic>
@@ -74,16 +68,8 @@ private:
     void trimMemoryLocked();
 
     mutable std::mutex mutex_;
-<<<<<<< HEAD
-    // Held for a whole trim: a trim started by a new size limit on the IO queue
-    // and one after a store must not both remove files for the same excess.
-    std::mutex trimMutex_;
-    uint64_t maxMemoryCost_ = kDefaultMaxMemoryCost;
-    uint64_t maxDiskSize_ = 0;
-=======
     const std::shared_ptr<DiskState> disk_ = std::make_shared<DiskState>();
-    uint64_t maxMemoryCost_ = 0;
->>>>>>> main
+    uint64_t maxMemoryCost_ = kDefaultMaxMemoryCost;
     uint64_t memoryCost_ = 0;
     struct MemoryEntry {
         std::shared_ptr<UIImage> image;
