@@ -4,12 +4,12 @@
 #include <webp/decode.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Graphics/ImageIO.h"
@@ -20,8 +20,12 @@ bool sizeAccepted(size_t w, size_t h) {
     return w > 0 && h > 0 && w <= CGImage::kMaxSide && h <= CGImage::kMaxSide && w * h <= CGImage::kMaxPixels;
 }
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint16_t be16(const uint8_t* p) {
+    return uint16_t(p[0] << 8 | p[1]);
+}
 
 // The orientation tag of an APP1 "Exif" block, read by libexif; 1 when
 // absent or not a valid value.
@@ -66,7 +70,9 @@ bool probeJPEG(const uint8_t* d, size_t n, size_t& w, size_t& h, int& orientatio
     return false;
 }
 
-bool swapsSides(int exif) { return exif >= 5 && exif <= 8; }
+bool swapsSides(int exif) {
+    return exif >= 5 && exif <= 8;
+}
 
 std::optional<NSData> readPrefix(const std::string& path, size_t limit) {
     std::ifstream in(path, std::ios::binary);
@@ -176,6 +182,7 @@ CGImageRef KVPhotoDecoder::decodeData(const NSData& data, size_t width, size_t h
         width = info->pixelWidth;
         height = info->pixelHeight;
     }
+    KVFitPixelCount(width, height, KVImagePixelBudget());
     const auto source = CGImageSourceCreateWithData(data);
     if (!source) return nullptr;
     // The decoders work on the stored pixels, which a turned photo holds

@@ -49,8 +49,9 @@ public:
     static std::optional<KVPhotoFileInfo> probeData(const NSData& data);
 
     // The upright picture at exactly width x height pixels (both 0: its own
-    // size); the caller keeps the proportions (see fittedSize). nullptr when
-    // the file cannot be read or decoded.
+    // size), made smaller to fit the pixel budget; the caller keeps the
+    // proportions (see fittedSize). nullptr when the file cannot be read or
+    // decoded.
     static CGImageRef decodeFile(const std::string& path, size_t width = 0, size_t height = 0);
     static CGImageRef decodeData(const NSData& data, size_t width = 0, size_t height = 0);
 
