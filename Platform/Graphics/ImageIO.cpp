@@ -644,13 +644,30 @@ struct GifSequence : Impl::Sequence {
         line.resize(size_t(fw));
         const size_t sw = src.width, sh = src.height;
         layer.resize(sw);
-        kvgfx::AreaReducer reducer(sw, sh, width, height, false, [this](size_t y, const uint32_t* row) {
-            uint32_t* out = canvas.data() + y * width;
-            for (size_t x = 0; x < width; ++x) out[x] = over(row[x], out[x]);
-        });
+        // At the file's own size a frame's pixels go straight onto the canvas.
+        const bool direct = sw == width && sh == height;
+        std::unique_ptr<kvgfx::AreaReducer> reducer;
+        if (!direct)
+            reducer = std::make_unique<kvgfx::AreaReducer>(sw, sh, width, height, false,
+                                                           [this](size_t y, const uint32_t* row) {
+                                                               uint32_t* out = canvas.data() + y * width;
+                                                               for (size_t x = 0; x < width; ++x)
+                                                                   out[x] = over(row[x], out[x]);
+                                                           });
         auto addRow = [&](long y, const GifByteType* indexes) {
             const long cy = fy + y;
             if (cy < 0 || cy >= long(sh)) return;
+            if (direct) {
+                if (!map) return;
+                uint32_t* out = canvas.data() + size_t(cy) * width;
+                for (long x = std::max(0L, -fx); x < fw && fx + x < long(sw); ++x) {
+                    const int index = indexes[x];
+                    if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
+                    const GifColorType& c = map->Colors[index];
+                    out[size_t(fx + x)] = 0xFF000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+                }
+                return;
+            }
             std::fill(layer.begin(), layer.end(), 0u);
             if (map) {
                 for (long x = 0; x < fw; ++x) {
@@ -662,7 +679,7 @@ struct GifSequence : Impl::Sequence {
                     layer[size_t(cx)] = 0xFF000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
                 }
             }
-            reducer.addRow(size_t(cy), layer.data());
+            reducer->addRow(size_t(cy), layer.data());
         };
         if (desc.Interlace) {
             // Rows come in four passes; the frame's indexes are gathered first.
@@ -680,7 +697,7 @@ struct GifSequence : Impl::Sequence {
                 addRow(y, line.data());
             }
         }
-        reducer.finish();
+        if (reducer) reducer->finish();
         // The library keeps a record of every frame it has read; a long
         // animation would pile them up.
         GifFreeSavedImages(gif.get());

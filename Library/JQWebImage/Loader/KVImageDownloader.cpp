@@ -115,6 +115,11 @@ size_t KVImageDownloader::maxConcurrentDownloads() const {
     return lines_->maxConcurrent;
 }
 
+size_t KVImageDownloader::waitingDownloadCount() const {
+    std::lock_guard lock(lines_->mutex);
+    return lines_->normal.size() + lines_->low.size();
+}
+
 void KVImageDownloader::setMaxConcurrentDownloads(size_t count) {
     {
         std::lock_guard lock(lines_->mutex);

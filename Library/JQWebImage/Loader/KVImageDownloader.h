@@ -65,6 +65,8 @@ public:
     size_t maxConcurrentDownloads() const;
     // At least 1.
     void setMaxConcurrentDownloads(size_t count);
+    // Downloads waiting for a place.
+    size_t waitingDownloadCount() const;
     void cancelAllDownloads();
     size_t currentDownloadCount() const;
 
