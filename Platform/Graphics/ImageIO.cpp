@@ -78,6 +78,18 @@ void KVFittedPixelSize(size_t width, size_t height, double targetWidth, double t
         return;
     const double sx = targetWidth / w, sy = targetHeight / h;
     const double s = std::min(1.0, fill ? std::max(sx, sy) : std::min(sx, sy));
+    if (fill && s < 1) {
+        // Each side covers its target, the other side cut to whole pixels
+        // rather than rounded up past it: 750 x 467 covering 375 x 234 is
+        // 375 x 234, not 376 x 234 (which would need a second reduction).
+        const auto side = [](double v, double target, size_t whole) {
+            const size_t wanted = static_cast<size_t>(std::ceil(target - 1e-6));
+            return std::min(whole, std::max<size_t>({1, wanted, static_cast<size_t>(std::floor(v + 1e-6))}));
+        };
+        outWidth = side(w * s, targetWidth, width);
+        outHeight = side(h * s, targetHeight, height);
+        return;
+    }
     outWidth = std::max<size_t>(1, static_cast<size_t>(std::lround(w * s)));
     outHeight = std::max<size_t>(1, static_cast<size_t>(std::lround(h * s)));
 }

@@ -112,8 +112,11 @@ TEST_F(CatalogueTest, EveryKindOfPictureArrivesWithItsSizeFormatAndFrames) {
         EXPECT_NEAR(result->image->size().width, c.width, 1);
         EXPECT_NEAR(result->image->size().height, c.height, 1);
         const double cover = std::max(300.0 / c.width, 300.0 / c.height);
-        EXPECT_EQ(result->image->pixelWidth(), std::min<long>(c.width, std::lround(c.width * cover)));
-        EXPECT_EQ(result->image->pixelHeight(), std::min<long>(c.height, std::lround(c.height * cover)));
+        const auto covering = [cover](int side) {
+            return std::min<long>(side, std::max<long>(300, long(std::floor(side * cover + 1e-6))));
+        };
+        EXPECT_EQ(result->image->pixelWidth(), covering(c.width));
+        EXPECT_EQ(result->image->pixelHeight(), covering(c.height));
         EXPECT_EQ(result->image->kvFrameCount() > 1, c.animated);
         if (c.animated) EXPECT_GT(result->image->duration(), 0);
         EXPECT_EQ(kind(*fetch(url(c.name)).data), c.kind);
