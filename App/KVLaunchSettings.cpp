@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "CoreLocation/KVLocationSimulator.h"
+#include "Graphics/ImageIO.h"
 #include "Net/KVReachability.h"
 #include "UIKit/KVDeviceProfile.h"
 #include "Window/KVWindowHost.h"
@@ -76,6 +77,10 @@ std::vector<std::string> KVLaunchSettingProblems() {
     if (const auto location = setting("KV_LOCATION"); !location.empty() && !KVLocationSimulator::isValidSetting(location))
         say("KV_LOCATION", location,
             "not a location; use lat,lng[,province,city,district] or one of denied, restricted, off, nofix, ask");
+
+    if (const auto budget = setting("KV_IMAGE_PIXEL_BUDGET"); !budget.empty() && !KVImagePixelBudgetFromText(budget))
+        say("KV_IMAGE_PIXEL_BUDGET", budget,
+            "not a pixel count; use a whole number of pixels, or of mebipixels with M (32M), up to 64M");
 
     if (const auto reach = setting("KV_REACHABILITY"); !reach.empty() && !KVReachability::isValidSetting(reach))
         say("KV_REACHABILITY", reach, "not a network state; use one of wifi, wwan, none, unknown");

@@ -122,8 +122,12 @@ void jq_setImageWithURL(const std::shared_ptr<UIImageView>& view, const JQWebIma
                         JQWebImageCompletionBlock completed) {
     if (!view) return;
     std::weak_ptr<UIImageView> weakView = view;
+    // Decoded for the mode the picture will be shown with, not the
+    // placeholder's the view has now.
+    const long stored = jq_normalContentMode(view);
+    const auto size = KVImageTargetSize::forView(view->bounds().size, stored ? stored : contentMode);
     kv_setImageWithURL(
-        view, url.jq_asURL(), placeholder, options,
+        view, url.jq_asURL(), placeholder, options, size,
         [weakView, placeholder, contentMode, completed](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
                                                         KVImageCacheType cacheType, const std::shared_ptr<NSURL>& imageURL) {
             auto view = weakView.lock();
@@ -190,7 +194,7 @@ std::shared_ptr<UIImage> imageScaledToSize(const std::shared_ptr<UIImage>& image
     // bitmap, at a fraction of the cost.
     const CGFloat scale = UIScreen::mainScreen()->scale();
     const double pw = size.width * scale, ph = size.height * scale;
-    if (image->images().empty() && !image->kvIsResizable() && image->imageOrientation() == UIImageOrientationUp &&
+    if (!image->kvIsAnimated() && !image->kvIsResizable() && image->imageOrientation() == UIImageOrientationUp &&
         std::isfinite(pw) && std::isfinite(ph) && pw >= 1 && ph >= 1 && pw == std::floor(pw) && ph == std::floor(ph) &&
         pw <= image->pixelWidth() && ph <= image->pixelHeight()) {
         if (auto reduced = KVImageCreateScaled(image->CGImage(), static_cast<size_t>(pw), static_cast<size_t>(ph)))

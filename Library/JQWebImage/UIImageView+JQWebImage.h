@@ -40,7 +40,8 @@ void jq_setImageWithURL(const std::shared_ptr<UIImageView>& view, const JQWebIma
 void jq_setImageWithURL(const std::shared_ptr<UIImageView>& view, const JQWebImageURL& url,
                         const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
                         JQWebImageCompletionBlock completed);
-// The core helper.
+// The core helper. The picture is decoded at the view's size for the mode
+// the loaded image is shown with.
 void jq_setImageWithURL(const std::shared_ptr<UIImageView>& view, const JQWebImageURL& url,
                         const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options, long contentMode,
                         JQWebImageCompletionBlock completed);

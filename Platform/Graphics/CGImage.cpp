@@ -6,19 +6,28 @@
 #include <vector>
 
 #include "Graphics/CairoSupport.h"
+#include "Graphics/KVAreaReducer.h"
 
 using kvgfx::SurfacePtr;
 
 UIImageOrientation KVOrientationFromEXIF(int exif) {
     switch (exif) {
-        case 2: return UIImageOrientationUpMirrored;
-        case 3: return UIImageOrientationDown;
-        case 4: return UIImageOrientationDownMirrored;
-        case 5: return UIImageOrientationLeftMirrored;
-        case 6: return UIImageOrientationRight;
-        case 7: return UIImageOrientationRightMirrored;
-        case 8: return UIImageOrientationLeft;
-        default: return UIImageOrientationUp;
+        case 2:
+            return UIImageOrientationUpMirrored;
+        case 3:
+            return UIImageOrientationDown;
+        case 4:
+            return UIImageOrientationDownMirrored;
+        case 5:
+            return UIImageOrientationLeftMirrored;
+        case 6:
+            return UIImageOrientationRight;
+        case 7:
+            return UIImageOrientationRightMirrored;
+        case 8:
+            return UIImageOrientationLeft;
+        default:
+            return UIImageOrientationUp;
     }
 }
 
@@ -27,21 +36,31 @@ CGSize KVOrientedSize(UIImageOrientation orientation, CGFloat width, CGFloat hei
         case UIImageOrientationLeft:
         case UIImageOrientationRight:
         case UIImageOrientationLeftMirrored:
-        case UIImageOrientationRightMirrored: return {height, width};
-        default: return {width, height};
+        case UIImageOrientationRightMirrored:
+            return {height, width};
+        default:
+            return {width, height};
     }
 }
 
 CGAffineTransform KVOrientationTransform(UIImageOrientation orientation, CGFloat w, CGFloat h) {
     switch (orientation) {
-        case UIImageOrientationUp: return {1, 0, 0, 1, 0, 0};
-        case UIImageOrientationDown: return {-1, 0, 0, -1, w, h};
-        case UIImageOrientationLeft: return {0, -1, 1, 0, 0, w};
-        case UIImageOrientationRight: return {0, 1, -1, 0, h, 0};
-        case UIImageOrientationUpMirrored: return {-1, 0, 0, 1, w, 0};
-        case UIImageOrientationDownMirrored: return {1, 0, 0, -1, 0, h};
-        case UIImageOrientationLeftMirrored: return {0, 1, 1, 0, 0, 0};
-        case UIImageOrientationRightMirrored: return {0, -1, -1, 0, h, w};
+        case UIImageOrientationUp:
+            return {1, 0, 0, 1, 0, 0};
+        case UIImageOrientationDown:
+            return {-1, 0, 0, -1, w, h};
+        case UIImageOrientationLeft:
+            return {0, -1, 1, 0, 0, w};
+        case UIImageOrientationRight:
+            return {0, 1, -1, 0, h, 0};
+        case UIImageOrientationUpMirrored:
+            return {-1, 0, 0, 1, w, 0};
+        case UIImageOrientationDownMirrored:
+            return {1, 0, 0, -1, 0, h};
+        case UIImageOrientationLeftMirrored:
+            return {0, 1, 1, 0, 0, 0};
+        case UIImageOrientationRightMirrored:
+            return {0, -1, -1, 0, h, w};
     }
     return CGAffineTransformIdentity;
 }
@@ -54,8 +73,8 @@ bool sizeAccepted(size_t w, size_t h) {
 
 }  // namespace
 
-std::shared_ptr<const CGImage> CGImage::createWithRGBA(size_t width, size_t height, const uint8_t* rgba,
-                                                       size_t stride, bool opaque) {
+std::shared_ptr<const CGImage> CGImage::createWithRGBA(size_t width, size_t height, const uint8_t* rgba, size_t stride,
+                                                       bool opaque) {
     if (!rgba || !sizeAccepted(width, height)) return nullptr;
     if (stride == 0) stride = width * 4;
     const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
@@ -77,7 +96,7 @@ std::shared_ptr<const CGImage> CGImage::createWithRGBA(size_t width, size_t heig
     return std::shared_ptr<const CGImage>(new CGImage(surface.release(), width, height, opaque));
 }
 
-std::shared_ptr<const CGImage> CGImage::createAdoptingSurface(cairo_surface_t* source) {
+std::shared_ptr<const CGImage> CGImage::createAdoptingSurface(cairo_surface_t* source, bool opaque) {
     SurfacePtr surface(source);
     if (!surface || cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_get_type(surface.get()) != CAIRO_SURFACE_TYPE_IMAGE)
@@ -87,8 +106,8 @@ std::shared_ptr<const CGImage> CGImage::createAdoptingSurface(cairo_surface_t* s
     const int w = cairo_image_surface_get_width(surface.get()), h = cairo_image_surface_get_height(surface.get());
     if (w <= 0 || h <= 0 || !sizeAccepted(static_cast<size_t>(w), static_cast<size_t>(h))) return nullptr;
     cairo_surface_mark_dirty(surface.get());
-    return std::shared_ptr<const CGImage>(
-        new CGImage(surface.release(), static_cast<size_t>(w), static_cast<size_t>(h), format == CAIRO_FORMAT_RGB24));
+    return std::shared_ptr<const CGImage>(new CGImage(surface.release(), static_cast<size_t>(w), static_cast<size_t>(h),
+                                                      opaque || format == CAIRO_FORMAT_RGB24));
 }
 
 std::shared_ptr<const CGImage> CGImage::createWithSurfaceCopy(cairo_surface_t* source) {
@@ -101,7 +120,8 @@ std::shared_ptr<const CGImage> CGImage::createWithSurfaceCopy(cairo_surface_t* s
     SurfacePtr copy(cairo_image_surface_create(format, w, h));
     if (cairo_surface_status(copy.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_surface_flush(copy.get());
-    const int srcStride = cairo_image_surface_get_stride(source), dstStride = cairo_image_surface_get_stride(copy.get());
+    const int srcStride = cairo_image_surface_get_stride(source),
+              dstStride = cairo_image_surface_get_stride(copy.get());
     const unsigned char* src = cairo_image_surface_get_data(source);
     unsigned char* dst = cairo_image_surface_get_data(copy.get());
     for (int y = 0; y < h; ++y) {
@@ -113,7 +133,9 @@ std::shared_ptr<const CGImage> CGImage::createWithSurfaceCopy(cairo_surface_t* s
         new CGImage(copy.release(), static_cast<size_t>(w), static_cast<size_t>(h), format == CAIRO_FORMAT_RGB24));
 }
 
-CGImage::~CGImage() { cairo_surface_destroy(surface_); }
+CGImage::~CGImage() {
+    cairo_surface_destroy(surface_);
+}
 
 KVRGBA CGImage::pixelAt(size_t x, size_t y) const {
     if (x >= width_ || y >= height_) return {};
@@ -141,8 +163,12 @@ std::vector<uint8_t> CGImage::rgbaData() const {
     return out;
 }
 
-size_t CGImageGetWidth(const CGImageRef& image) { return image ? image->width() : 0; }
-size_t CGImageGetHeight(const CGImageRef& image) { return image ? image->height() : 0; }
+size_t CGImageGetWidth(const CGImageRef& image) {
+    return image ? image->width() : 0;
+}
+size_t CGImageGetHeight(const CGImageRef& image) {
+    return image ? image->height() : 0;
+}
 
 namespace {
 
@@ -186,45 +212,6 @@ CGImageRef CGImageCreateWithImageInRect(const CGImageRef& image, CGRect rect) {
 
 namespace {
 
-// Which source pixels one destination pixel covers along an axis, with the
-// share of each in 1/256ths: a box of `src / dst` source pixels, partly
-// covered at its ends. The shares of one destination pixel add up to 256
-// exactly, so a plain area keeps its colour, and a byte times its share
-// fits 16 bits.
-struct BoxTaps {
-    static constexpr uint32_t kOne = 256;
-    std::vector<uint32_t> first;   // first source index per destination index
-    std::vector<uint32_t> offset;  // start of its weights in `weights`, plus one entry past the end
-    std::vector<uint32_t> weights;
-};
-
-BoxTaps boxTaps(size_t src, size_t dst) {
-    BoxTaps taps;
-    taps.first.reserve(dst);
-    taps.offset.reserve(dst + 1);
-    const double ratio = static_cast<double>(src) / static_cast<double>(dst);
-    for (size_t i = 0; i < dst; ++i) {
-        const double a = static_cast<double>(i) * ratio, b = static_cast<double>(i + 1) * ratio;
-        const size_t begin = static_cast<size_t>(a);
-        const size_t end = std::clamp(static_cast<size_t>(std::ceil(b)), begin + 1, src);
-        taps.first.push_back(static_cast<uint32_t>(begin));
-        const size_t from = taps.weights.size();
-        taps.offset.push_back(static_cast<uint32_t>(from));
-        uint32_t total = 0;
-        size_t largest = from;
-        for (size_t j = begin; j < end; ++j) {
-            const double covered = std::min(b, static_cast<double>(j + 1)) - std::max(a, static_cast<double>(j));
-            const auto w = static_cast<uint32_t>(std::lround(std::max(0.0, covered) / ratio * BoxTaps::kOne));
-            taps.weights.push_back(w);
-            total += w;
-            if (w > taps.weights[largest]) largest = taps.weights.size() - 1;
-        }
-        taps.weights[largest] += BoxTaps::kOne - total;  // what rounding left over
-    }
-    taps.offset.push_back(static_cast<uint32_t>(taps.weights.size()));
-    return taps;
-}
-
 // A reduction in both directions: each destination pixel is the mean of the
 // source area it covers, on the premultiplied pixels (so transparent pixels
 // add no colour), in fixed point. It reads every source pixel once per axis,
@@ -239,43 +226,17 @@ CGImageRef scaleDownByArea(const CGImageRef& image, size_t width, size_t height)
     const size_t srcStride = static_cast<size_t>(cairo_image_surface_get_stride(source));
     if (!src) return nullptr;
 
-    const BoxTaps across = boxTaps(sw, width), down = boxTaps(sh, height);
     const cairo_format_t format = opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
     SurfacePtr surface(cairo_image_surface_create(format, static_cast<int>(width), static_cast<int>(height)));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_surface_flush(surface.get());
     unsigned char* dst = cairo_image_surface_get_data(surface.get());
     const size_t dstStride = static_cast<size_t>(cairo_image_surface_get_stride(surface.get()));
-
-    // Down first, over whole rows of bytes (a loop the compiler vectorises),
-    // then across the row that is left: a destination row in 1/256ths.
-    const size_t rowBytes = sw * 4;
-    std::vector<uint16_t> row(rowBytes);
-    const auto channel = [](uint32_t v) { return std::min<uint32_t>(255, (v + (1u << 15)) >> 16); };
-    for (size_t y = 0; y < height; ++y) {
-        std::fill(row.begin(), row.end(), uint16_t{0});
-        const unsigned char* in = src + down.first[y] * srcStride;
-        for (uint32_t k = down.offset[y]; k < down.offset[y + 1]; ++k, in += srcStride) {
-            const auto w = static_cast<uint16_t>(down.weights[k]);
-            uint16_t* acc = row.data();
-            for (size_t i = 0; i < rowBytes; ++i) acc[i] = static_cast<uint16_t>(acc[i] + w * in[i]);
-        }
-
-        auto* out = reinterpret_cast<uint32_t*>(dst + y * dstStride);
-        for (size_t x = 0; x < width; ++x) {
-            // Bytes of a pixel in memory order: b, g, r, a (x for opaque).
-            uint32_t c[4] = {0, 0, 0, 0};
-            const uint16_t* p = row.data() + across.first[x] * 4;
-            for (uint32_t k = across.offset[x]; k < across.offset[x + 1]; ++k, p += 4) {
-                const uint32_t w = across.weights[k];
-                c[0] += w * p[0], c[1] += w * p[1], c[2] += w * p[2], c[3] += w * p[3];
-            }
-            const uint32_t a = opaque ? 255u : channel(c[3]);
-            // Rounding must not leave a colour above its alpha in premultiplied form.
-            out[x] = (a << 24) | (std::min(a, channel(c[2])) << 16) | (std::min(a, channel(c[1])) << 8) |
-                     std::min(a, channel(c[0]));
-        }
-    }
+    kvgfx::AreaReducer reducer(sw, sh, width, height, opaque, [&](size_t y, const uint32_t* row) {
+        std::memcpy(dst + y * dstStride, row, width * 4);
+    });
+    for (size_t y = 0; y < sh; ++y) reducer.addRow(y, reinterpret_cast<const uint32_t*>(src + y * srcStride));
+    reducer.finish();
     cairo_surface_mark_dirty(surface.get());
     return CGImage::createAdoptingSurface(surface.release());
 }
@@ -284,6 +245,7 @@ CGImageRef scaleDownByArea(const CGImageRef& image, size_t width, size_t height)
 
 CGImageRef KVImageCreateScaled(const CGImageRef& image, size_t width, size_t height) {
     if (!image) return nullptr;
+    if (width == image->width() && height == image->height()) return image;  // images never change
     if (width > 0 && height > 0 && width <= image->width() && height <= image->height() &&
         (width < image->width() || height < image->height())) {
         return scaleDownByArea(image, width, height);

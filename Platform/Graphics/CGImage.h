@@ -53,8 +53,9 @@ public:
     static std::shared_ptr<const CGImage> createWithSurfaceCopy(cairo_surface_t* surface);
     // Takes over an ARGB32/RGB24 image surface that a decoder filled (its
     // pixels are not copied again); nullptr, the surface released, when it
-    // is not such a surface or is over the limits.
-    static std::shared_ptr<const CGImage> createAdoptingSurface(cairo_surface_t* surface);
+    // is not such a surface or is over the limits. `opaque` marks an ARGB32
+    // surface whose every pixel the decoder saw opaque.
+    static std::shared_ptr<const CGImage> createAdoptingSurface(cairo_surface_t* surface, bool opaque = false);
 
     ~CGImage();
     CGImage(const CGImage&) = delete;
@@ -87,8 +88,8 @@ size_t CGImageGetHeight(const CGImageRef& image);
 // The part of the image inside rect (in pixels, cut to the image and made
 // integral); nullptr when nothing is left.
 CGImageRef CGImageCreateWithImageInRect(const CGImageRef& image, CGRect rect);
-// A copy at the given pixel size with smooth scaling (a reduction averages
-// the area each new pixel covers).
+// The image at the given pixel size with smooth scaling (a reduction averages
+// the area each new pixel covers); the image itself when it has that size.
 CGImageRef KVImageCreateScaled(const CGImageRef& image, size_t width, size_t height);
 // A copy with its pixels turned upright according to orientation.
 CGImageRef KVImageCreateOriented(const CGImageRef& image, UIImageOrientation orientation);

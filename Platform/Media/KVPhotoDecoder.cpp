@@ -1,14 +1,15 @@
 #include "Media/KVPhotoDecoder.h"
 
 #include <libexif/exif-data.h>
-#include <turbojpeg.h>
 #include <webp/decode.h>
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Graphics/ImageIO.h"
@@ -19,8 +20,12 @@ bool sizeAccepted(size_t w, size_t h) {
     return w > 0 && h > 0 && w <= CGImage::kMaxSide && h <= CGImage::kMaxSide && w * h <= CGImage::kMaxPixels;
 }
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-uint16_t be16(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+uint32_t be32(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint16_t be16(const uint8_t* p) {
+    return uint16_t(p[0] << 8 | p[1]);
+}
 
 // The orientation tag of an APP1 "Exif" block, read by libexif; 1 when
 // absent or not a valid value.
@@ -65,7 +70,9 @@ bool probeJPEG(const uint8_t* d, size_t n, size_t& w, size_t& h, int& orientatio
     return false;
 }
 
-bool swapsSides(int exif) { return exif >= 5 && exif <= 8; }
+bool swapsSides(int exif) {
+    return exif >= 5 && exif <= 8;
+}
 
 std::optional<NSData> readPrefix(const std::string& path, size_t limit) {
     std::ifstream in(path, std::ios::binary);
@@ -88,41 +95,33 @@ std::optional<NSData> readWhole(const std::string& path) {
     return bytes;
 }
 
-struct TjHandle {
-    tjhandle handle = tjInitDecompress();
-    ~TjHandle() {
-        if (handle) tjDestroy(handle);
+// Decodes of the library's pictures under way, by the bytes each holds at its
+// peak: a grid asking for many pictures at once runs them side by side only
+// while they fit the budget (one always runs, however large).
+class DecodeGate {
+public:
+    void enter(size_t bytes) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return inFlight_ == 0 || inFlight_ + bytes <= KVPhotoDecoder::kInFlightBytes; });
+        inFlight_ += bytes;
     }
+    void leave(size_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            inFlight_ -= bytes;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t inFlight_ = 0;
 };
 
-// The JPEG at the smallest DCT scale whose stored picture still covers
-// needW x needH stored pixels, upright.
-CGImageRef decodeJPEG(const NSData& data, size_t needW, size_t needH, int exif) {
-    TjHandle tj;
-    if (!tj.handle) return nullptr;
-    int w = 0, h = 0, subsampling = 0, colorspace = 0;
-    if (tjDecompressHeader3(tj.handle, data.data(), static_cast<unsigned long>(data.size()), &w, &h, &subsampling,
-                            &colorspace) != 0)
-        return nullptr;
-    if (!sizeAccepted(size_t(w), size_t(h))) return nullptr;
-    int count = 0;
-    tjscalingfactor* factors = tjGetScalingFactors(&count);
-    int bestW = w, bestH = h;
-    for (int i = 0; factors && i < count; ++i) {
-        const int sw = TJSCALED(w, factors[i]), sh = TJSCALED(h, factors[i]);
-        if (size_t(sw) >= needW && size_t(sh) >= needH && sw * sh < bestW * bestH) {
-            bestW = sw;
-            bestH = sh;
-        }
-    }
-    std::vector<uint8_t> pixels(size_t(bestW) * size_t(bestH) * 4);
-    // A warning (a file cut short, a damaged segment) stops the decode: a
-    // half-grey picture is worse than the placeholder.
-    if (tjDecompress2(tj.handle, data.data(), static_cast<unsigned long>(data.size()), pixels.data(), bestW, 0, bestH,
-                      TJPF_RGBA, TJFLAG_STOPONWARNING | TJFLAG_FASTDCT) != 0)
-        return nullptr;
-    auto image = CGImage::createWithRGBA(size_t(bestW), size_t(bestH), pixels.data(), 0, true);
-    return KVImageCreateOriented(image, KVOrientationFromEXIF(exif));
+DecodeGate& gate() {
+    static auto* made = new DecodeGate;  // reached by decodes still running at exit
+    return *made;
 }
 
 }  // namespace
@@ -173,16 +172,7 @@ std::optional<KVPhotoFileInfo> KVPhotoDecoder::probeFile(const std::string& path
 
 void KVPhotoDecoder::fittedSize(const KVPhotoFileInfo& info, double targetWidth, double targetHeight, bool fill,
                                 size_t& width, size_t& height) {
-    const double w = double(info.pixelWidth), h = double(info.pixelHeight);
-    width = info.pixelWidth;
-    height = info.pixelHeight;
-    if (w <= 0 || h <= 0 || targetWidth <= 0 || targetHeight <= 0 || !std::isfinite(targetWidth) ||
-        !std::isfinite(targetHeight))
-        return;
-    const double sx = targetWidth / w, sy = targetHeight / h;
-    const double s = std::min(1.0, fill ? std::max(sx, sy) : std::min(sx, sy));
-    width = std::max<size_t>(1, size_t(std::lround(w * s)));
-    height = std::max<size_t>(1, size_t(std::lround(h * s)));
+    KVFittedPixelSize(info.pixelWidth, info.pixelHeight, targetWidth, targetHeight, fill, width, height);
 }
 
 CGImageRef KVPhotoDecoder::decodeData(const NSData& data, size_t width, size_t height) {
@@ -192,16 +182,18 @@ CGImageRef KVPhotoDecoder::decodeData(const NSData& data, size_t width, size_t h
         width = info->pixelWidth;
         height = info->pixelHeight;
     }
-    CGImageRef image;
-    if (info->type == "public.jpeg") {
-        // The DCT scale works on the stored pixels, which a turned photo
-        // holds with its sides swapped.
-        const bool swap = swapsSides(info->exifOrientation);
-        image = decodeJPEG(data, swap ? height : width, swap ? width : height, info->exifOrientation);
-    } else {
-        auto source = CGImageSourceCreateWithData(data);
-        image = CGImageSourceCreateImageAtIndex(source, 0);
-    }
+    KVFitPixelCount(width, height, KVImagePixelBudget());
+    const auto source = CGImageSourceCreateWithData(data);
+    if (!source) return nullptr;
+    // The decoders work on the stored pixels, which a turned photo holds
+    // with its sides swapped.
+    const bool swap = swapsSides(info->exifOrientation);
+    const size_t storedW = swap ? height : width, storedH = swap ? width : height;
+    const size_t bytes = source->kvDecodeBytes(storedW, storedH);
+    gate().enter(bytes);
+    CGImageRef image = source->kvImageAtIndex(0, storedW, storedH);
+    gate().leave(bytes);
+    image = KVImageCreateOriented(image, KVOrientationFromEXIF(info->exifOrientation));
     if (!image) return nullptr;
     if (image->width() == width && image->height() == height) return image;
     return KVImageCreateScaled(image, width, height);

@@ -1,16 +1,21 @@
 // Reading the photo library's pictures: what a file is and how big, from
 // its header alone, and its picture decoded at the size a screen asks for.
 //
-// JPEGs are decoded by libjpeg-turbo at the smallest of its DCT scales
-// (1/8 ... 1) that still covers the asked size, so a 4000 x 3000 photo asked
-// for a 300-pixel tile decodes 500 x 375 pixels, not twelve million; PNG,
-// GIF (first frame) and WebP decode through the drawing layer. Every picture
-// comes back upright: a JPEG's EXIF orientation is applied.
+// Pictures decode through the drawing layer's image source at the asked
+// size: a JPEG at the smallest of libjpeg's DCT scales (1/8 ... 1) that still
+// covers it, a WebP scaled by libwebp, a PNG and a GIF's first frame reduced
+// row by row, so a 4000 x 3000 photo asked for a 300-pixel tile decodes 500 x
+// 375 pixels, not twelve million, and an 8000 x 8000 PNG never becomes a
+// 256 MB bitmap. Every picture comes back upright: a JPEG's EXIF orientation
+// is applied.
 //
 // Limits: a file whose header gives more than CGImage::kMaxSide a side or
 // CGImage::kMaxPixels pixels is refused before any pixel is decoded (a
 // hostile 20000 x 20000 PNG costs a header read); files over 256 MiB are not
-// read at all; a JPEG cut short is refused rather than shown half grey.
+// read at all; a JPEG cut short is refused rather than shown half grey; no
+// decode exceeds the drawing layer's pixel budget. Decodes running at once
+// hold at most kInFlightBytes between them (beyond it they wait their turn;
+// one always runs).
 #pragma once
 
 #include <cstddef>
@@ -35,6 +40,7 @@ struct KVPhotoFileInfo {
 class KVPhotoDecoder {
 public:
     static constexpr size_t kMaxFileBytes = size_t{256} * 1024 * 1024;
+    static constexpr size_t kInFlightBytes = size_t{64} * 1024 * 1024;
 
     // What the file holds, read from its first bytes; nullopt for a file
     // that is no picture or video this library knows, or a picture over the
@@ -43,8 +49,9 @@ public:
     static std::optional<KVPhotoFileInfo> probeData(const NSData& data);
 
     // The upright picture at exactly width x height pixels (both 0: its own
-    // size); the caller keeps the proportions (see fittedSize). nullptr when
-    // the file cannot be read or decoded.
+    // size), made smaller to fit the pixel budget; the caller keeps the
+    // proportions (see fittedSize). nullptr when the file cannot be read or
+    // decoded.
     static CGImageRef decodeFile(const std::string& path, size_t width = 0, size_t height = 0);
     static CGImageRef decodeData(const NSData& data, size_t width = 0, size_t height = 0);
 

@@ -12,6 +12,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
+#include "Graphics/ImageIO.h"
 #include "Media/AVAssetImageGenerator.h"
 #include "Media/AVURLAsset.h"
 #include "Media/KVMediaProbe.h"
@@ -172,6 +173,8 @@ void sizeFor(const Request& request, size_t& w, size_t& h) {
     KVPhotoDecoder::fittedSize(infoOf(*request.asset), maximum ? 0 : request.target.width,
                                maximum ? 0 : request.target.height, request.mode == PHImageContentMode::AspectFill, w,
                                h);
+    // The whole of a huge picture is what fits the pixel budget.
+    KVFitPixelCount(w, h, KVImagePixelBudget());
 }
 
 // Cropped pictures are kept apart from whole ones of the same covering size.

@@ -42,8 +42,12 @@ size_t pixelsFor(CGFloat points, CGFloat scale) {
 
 }  // namespace
 
-void UIImage::setPreferredScale(double scale) { KVGraphicsSetScreenScale(scale > 0 ? scale : 1.0); }
-double UIImage::preferredScale() { return KVGraphicsScreenScale(); }
+void UIImage::setPreferredScale(double scale) {
+    KVGraphicsSetScreenScale(scale > 0 ? scale : 1.0);
+}
+double UIImage::preferredScale() {
+    return KVGraphicsScreenScale();
+}
 
 std::shared_ptr<UIImage> UIImage::imageWithData(const NSData& data, double scale) {
     const CGImageSourceRef source = CGImageSourceCreateWithData(data);
@@ -66,6 +70,31 @@ std::shared_ptr<UIImage> UIImage::animatedImageWithImages(const std::vector<std:
     }
     image->duration_ = std::isfinite(duration) && duration > 0 ? duration : 0;
     return image;
+}
+
+std::shared_ptr<UIImage> UIImage::animatedImageWithFrames(const std::shared_ptr<KVAnimatedFrames>& frames,
+                                                          double scale) {
+    if (!frames || frames->count() == 0) return nullptr;
+    CGImageRef first = frames->frameAtIndex(0);
+    if (!first) return nullptr;
+    auto image = std::make_shared<UIImage>(std::move(first), scale);
+    image->frames_ = frames;
+    image->duration_ = frames->duration();
+    return image;
+}
+
+size_t UIImage::kvFrameCount() const {
+    if (frames_) return frames_->count();
+    return images_.empty() ? 1 : images_.size();
+}
+
+std::shared_ptr<UIImage> UIImage::kvFrameAtIndex(size_t index) const {
+    if (frames_) {
+        CGImageRef frame = frames_->frameAtIndex(index);
+        return frame ? std::make_shared<UIImage>(std::move(frame), scale_, orientation_) : nullptr;
+    }
+    if (images_.empty()) return index == 0 ? std::make_shared<UIImage>(image_, scale_, orientation_) : nullptr;
+    return index < images_.size() ? images_[index] : nullptr;
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
@@ -109,7 +138,9 @@ void UIImage::drawAtPoint(CGPoint point) const {
     drawInRect(CGRectMake(point.x, point.y, s.width, s.height));
 }
 
-void UIImage::drawInRect(CGRect rect) const { drawInRectBlendModeAlpha(rect, kCGBlendModeNormal, 1); }
+void UIImage::drawInRect(CGRect rect) const {
+    drawInRectBlendModeAlpha(rect, kCGBlendModeNormal, 1);
+}
 
 void UIImage::drawInRectBlendModeAlpha(CGRect rect, CGBlendMode blendMode, CGFloat alpha) const {
     if (resizable_) {
@@ -123,8 +154,8 @@ void UIImage::drawInRectBlendModeAlpha(CGRect rect, CGBlendMode blendMode, CGFlo
 void UIImage::kvSetResizing(UIEdgeInsets capInsets, UIImageResizingMode mode, long leftCapWidth, long topCapHeight) {
     resizable_ = true;
     const auto nonNegative = [](CGFloat v) { return std::isfinite(v) && v > 0 ? v : 0; };
-    capInsets_ = UIEdgeInsetsMake(nonNegative(capInsets.top), nonNegative(capInsets.left), nonNegative(capInsets.bottom),
-                                  nonNegative(capInsets.right));
+    capInsets_ = UIEdgeInsetsMake(nonNegative(capInsets.top), nonNegative(capInsets.left),
+                                  nonNegative(capInsets.bottom), nonNegative(capInsets.right));
     resizingMode_ = mode == UIImageResizingModeStretch ? UIImageResizingModeStretch : UIImageResizingModeTile;
     leftCapWidth_ = leftCapWidth;
     topCapHeight_ = topCapHeight;
@@ -142,7 +173,7 @@ std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsets(UIEdgeInsets capIn
 }
 
 std::shared_ptr<UIImage> UIImage::resizableImageWithCapInsetsResizingMode(UIEdgeInsets capInsets,
-                                                                         UIImageResizingMode resizingMode) const {
+                                                                          UIImageResizingMode resizingMode) const {
     auto copy = resizableCopy();
     copy->kvSetResizing(capInsets, resizingMode);
     return copy;
@@ -156,7 +187,8 @@ std::shared_ptr<UIImage> UIImage::stretchableImageWithLeftCapWidth(long leftCapW
     const long maxTop = std::max(0L, static_cast<long>(std::floor(s.height)) - 1);
     const long left = std::clamp(leftCapWidth, 0L, maxLeft);
     const long top = std::clamp(topCapHeight, 0L, maxTop);
-    const UIEdgeInsets caps = UIEdgeInsetsMake(top, left, top > 0 ? s.height - top - 1 : 0, left > 0 ? s.width - left - 1 : 0);
+    const UIEdgeInsets caps =
+        UIEdgeInsetsMake(top, left, top > 0 ? s.height - top - 1 : 0, left > 0 ? s.width - left - 1 : 0);
     auto copy = resizableCopy();
     copy->kvSetResizing(caps, UIImageResizingModeStretch, left, top);
     return copy;
@@ -181,8 +213,8 @@ std::shared_ptr<UIImage> UIImage::resizedImage(CGSize size) const {
 std::shared_ptr<UIImage> UIImage::croppedImage(CGRect rect) const {
     if (CGRectIsNull(rect)) return nullptr;
     rect = CGRectStandardize(rect);
-    const CGRect pixels = CGRectMake(rect.origin.x * scale_, rect.origin.y * scale_, rect.size.width * scale_,
-                                     rect.size.height * scale_);
+    const CGRect pixels =
+        CGRectMake(rect.origin.x * scale_, rect.origin.y * scale_, rect.size.width * scale_, rect.size.height * scale_);
     const CGImageRef upright = KVImageCreateOriented(image_, orientation_);
     return imageWithCGImage(CGImageCreateWithImageInRect(upright, pixels), scale_);
 }

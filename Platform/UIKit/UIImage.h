@@ -6,7 +6,8 @@
 // An image is its pixels (a CGImage), the scale that turns pixels into
 // points and the orientation that shows them upright. A GIF or animated
 // WebP read as one image gives its first frame; the frames of an animation
-// come from CGImageSource and are joined with animatedImageWithImages.
+// come from CGImageSource and are joined with animatedImageWithImages, or are
+// decoded as they are shown (animatedImageWithFrames).
 #pragma once
 
 #include <memory>
@@ -14,11 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSData.h"
 #include "Graphics/CGContext.h"
 #include "Graphics/CGGeometry.h"
 #include "Graphics/CGImage.h"
-#include "Foundation/NSBundle.h"
-#include "Foundation/NSData.h"
 #include "Runtime/Runtime.h"
 
 // How a resizable image fills the part between its caps.
@@ -27,6 +28,8 @@ enum UIImageResizingMode {
     UIImageResizingModeStretch,  // scaled to fit
 };
 
+class KVAnimatedFrames;
+
 class UIImage : public NSObject {
     OBJC_CLASS(UIImage, NSObject)
 public:
@@ -34,7 +37,8 @@ public:
     // nullptr): "<name>@<scale>x.png" for the preferred scale first, then the
     // other scales, then "<name>.png", "<name>.jpg" and the name as given.
     // nullptr when none exists or it cannot be decoded.
-    static std::shared_ptr<UIImage> imageNamed(const std::string& name, const std::shared_ptr<NSBundle>& bundle = nullptr);
+    static std::shared_ptr<UIImage> imageNamed(const std::string& name,
+                                               const std::shared_ptr<NSBundle>& bundle = nullptr);
     // The scale comes from an "@2x"/"@3x" suffix of the file name (else 1).
     static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
     // nullptr when the bytes are not an image this platform decodes.
@@ -45,6 +49,12 @@ public:
     // pixels, scale and size are those of the first. nullptr without images.
     static std::shared_ptr<UIImage> animatedImageWithImages(const std::vector<std::shared_ptr<UIImage>>& images,
                                                             double duration);
+    // An animation whose frames are decoded one at a time as they are asked
+    // for (KVAnimatedFrames holds a few at once); its own pixels are the
+    // first frame's. images() stays empty: ask kvFrameCount and
+    // kvFrameAtIndex. nullptr without frames or when the first does not decode.
+    static std::shared_ptr<UIImage> animatedImageWithFrames(const std::shared_ptr<KVAnimatedFrames>& frames,
+                                                            double scale = 1);
 
     // The scale asset lookups prefer (the main screen's; 3 by default). It is
     // also the scale of image contexts made with scale 0.
@@ -64,6 +74,12 @@ public:
     // The frames of an animated image; empty for a still one.
     const std::vector<std::shared_ptr<UIImage>>& images() const { return images_; }
     double duration() const { return duration_; }
+    // Either kind of animation: its frames (1 for a still image) and frame
+    // `index` (nullptr past the end); the lazily decoded frames, if any.
+    bool kvIsAnimated() const { return !images_.empty() || frames_; }
+    size_t kvFrameCount() const;
+    std::shared_ptr<UIImage> kvFrameAtIndex(size_t index) const;
+    const std::shared_ptr<KVAnimatedFrames>& kvDecodedFrames() const { return frames_; }
 
     // Draw into the current context (nothing without one), upright; a
     // resizable image fills the rectangle by its caps.
@@ -106,7 +122,8 @@ public:
     // True for the copies the three methods above make.
     bool kvIsResizable() const { return resizable_; }
 
-    UIImage(CGImageRef image, double scale, UIImageOrientation orientation = UIImageOrientationUp, std::string path = {})
+    UIImage(CGImageRef image, double scale, UIImageOrientation orientation = UIImageOrientationUp,
+            std::string path = {})
         : path_(std::move(path)), scale_(scale > 0 ? scale : 1), image_(std::move(image)), orientation_(orientation) {}
 
 protected:
@@ -120,6 +137,7 @@ private:
     CGImageRef image_;
     UIImageOrientation orientation_ = UIImageOrientationUp;
     std::vector<std::shared_ptr<UIImage>> images_;
+    std::shared_ptr<KVAnimatedFrames> frames_;
     double duration_ = 0;
     bool resizable_ = false;
     UIEdgeInsets capInsets_{};

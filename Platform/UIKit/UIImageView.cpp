@@ -6,9 +6,13 @@
 
 OBJC_REGISTER(UIImageView);
 
-UIImageView::UIImageView() { setUserInteractionEnabled(false); }
+UIImageView::UIImageView() {
+    setUserInteractionEnabled(false);
+}
 
-UIImageView::UIImageView(CGRect frame) : UIView(frame) { setUserInteractionEnabled(false); }
+UIImageView::UIImageView(CGRect frame) : UIView(frame) {
+    setUserInteractionEnabled(false);
+}
 
 UIImageView::UIImageView(std::shared_ptr<UIImage> image) : UIImageView() {
     image_ = std::move(image);
@@ -40,7 +44,7 @@ void UIImageView::setAnimationImages(std::vector<std::shared_ptr<UIImage>> image
 }
 
 void UIImageView::startAnimating() {
-    if (animationImages_.empty() && !(image_ && !image_->images().empty())) return;
+    if (animationImages_.empty() && !(image_ && image_->kvIsAnimated())) return;
     animating_ = true;
     animationStart_ = KVClock::monotonicNow();
     setNeedsDisplay();
@@ -77,10 +81,21 @@ std::shared_ptr<UIImage> UIImageView::kvDisplayedImage() const {
     if (shown && !shown->images().empty()) {
         return frameAt(shown->images(), shown->duration(), KVClock::monotonicNow());
     }
+    if (shown && shown->kvDecodedFrames()) {
+        // Frames decoded as they are shown: the one for this moment.
+        const size_t count = shown->kvFrameCount();
+        double cycle = shown->duration();
+        if (!(cycle > 0)) cycle = count / 30.0;
+        const double phase = std::fmod(std::max(0.0, KVClock::monotonicNow()), cycle) / cycle;
+        const size_t index = std::min(static_cast<size_t>(phase * static_cast<double>(count)), count - 1);
+        if (auto frame = shown->kvFrameAtIndex(index)) return frame;
+    }
     return shown;
 }
 
-CGSize UIImageView::sizeThatFits(CGSize size) const { return image_ ? image_->size() : CGSizeZero; }
+CGSize UIImageView::sizeThatFits(CGSize size) const {
+    return image_ ? image_->size() : CGSizeZero;
+}
 
 CGSize UIImageView::intrinsicContentSize() const {
     return image_ ? image_->size() : CGSizeMake(UIViewNoIntrinsicMetric, UIViewNoIntrinsicMetric);

@@ -1,6 +1,7 @@
-// A 750 x 467 banner, JPEG and WebP, decoded and scaled to a 375 x 234
-// thumbnail through the web image library (its coder registry, then the
-// library's imageScaledToSize at the screen's scale), next to its reference:
+// A 750 x 467 banner, JPEG and WebP, decoded at its 375 x 234 pixel shown
+// size through the web image library (its coder registry with the banner's
+// target size, then the library's imageScaledToSize at the screen's scale,
+// which has nothing left to do), next to its reference:
 // the same picture decoded straight to that size by libjpeg (its DCT scaling,
 // 1/2) or libwebp (its decoder's scaling) alone, into a buffer of their own.
 // The counters are milliseconds of thread time per picture and the ratio to
@@ -107,11 +108,13 @@ void run(benchmark::State& state, const NSData& data, void (*reference)(const NS
     coders->addCoder(KVImageWebPCoder::sharedCoder());
     const CGFloat scale = UIScreen::mainScreen()->scale();
     const CGSize points = CGSizeMake(kThumbWidth / scale, kThumbHeight / scale);
+    // What the banner's image view asks for: its bounds at the screen's scale, covered.
+    const KVImageTargetSize target{double(kThumbWidth), double(kThumbHeight), true, false};
     std::vector<uint8_t> pixels;
     std::chrono::nanoseconds decode{}, scaling{}, alone{};
     for (auto _ : state) {
         const auto t0 = threadTime();
-        const auto decoded = coders->decodedImageWithData(data);
+        const auto decoded = coders->decodedImageWithData(data, target);
         const auto tDecoded = threadTime();
         const auto thumbnail = imageScaledToSize(decoded, points);
         const auto t1 = threadTime();

@@ -107,21 +107,29 @@ TEST_F(CatalogueTest, EveryKindOfPictureArrivesWithItsSizeFormatAndFrames) {
         wait(result);
         ASSERT_TRUE(result->image);
         EXPECT_EQ(view->image(), result->image);
-        EXPECT_EQ(result->image->pixelWidth(), c.width);
-        EXPECT_EQ(result->image->pixelHeight(), c.height);
-        EXPECT_EQ(result->image->images().size() > 1, c.animated);
+        // The picture's own size in points, its pixels no more than cover the
+        // 100-point view at the screen's scale.
+        EXPECT_NEAR(result->image->size().width, c.width, 1);
+        EXPECT_NEAR(result->image->size().height, c.height, 1);
+        const double cover = std::max(300.0 / c.width, 300.0 / c.height);
+        const auto covering = [cover](int side) {
+            return std::min<long>(side, std::max<long>(300, long(std::floor(side * cover + 1e-6))));
+        };
+        EXPECT_EQ(result->image->pixelWidth(), covering(c.width));
+        EXPECT_EQ(result->image->pixelHeight(), covering(c.height));
+        EXPECT_EQ(result->image->kvFrameCount() > 1, c.animated);
         if (c.animated) EXPECT_GT(result->image->duration(), 0);
         EXPECT_EQ(kind(*fetch(url(c.name)).data), c.kind);
         // Drawn pictures, not flat fills: corners and centre differ.
-        const auto cg = result->image->images().empty() ? result->image->CGImage() : result->image->images()[0]->CGImage();
-        EXPECT_NE(cg->pixelAt(2, 2), cg->pixelAt(c.width / 2, c.height / 2));
+        const auto cg = result->image->kvFrameAtIndex(0)->CGImage();
+        EXPECT_NE(cg->pixelAt(2, 2), cg->pixelAt(cg->width() / 2, cg->height() / 2));
         KVWritePNGFile(cg, (pictures / (std::string(c.name) + ".png")).string());
     }
     if (auto animated = fetch(url("float-icon.gif")).image) {
         // The frames really differ: the ring turns.
-        const auto& frames = animated->images();
-        ASSERT_GE(frames.size(), 2u);
-        EXPECT_NE(frames[0]->CGImage()->rgbaData(), frames[frames.size() / 2]->CGImage()->rgbaData());
+        ASSERT_GE(animated->kvFrameCount(), 2u);
+        EXPECT_NE(animated->kvFrameAtIndex(0)->CGImage()->rgbaData(),
+                  animated->kvFrameAtIndex(animated->kvFrameCount() / 2)->CGImage()->rgbaData());
     }
     EXPECT_TRUE(delegate->codes.empty());
 }
@@ -271,7 +279,7 @@ TEST_F(CatalogueTest, BadPicturesShowTheErrorPictureAndNeverTakeTheCacheDown) {
     auto mended = load(view, url("banner-3.jpg"));
     wait(mended);
     ASSERT_TRUE(mended->image);
-    EXPECT_EQ(mended->image->pixelWidth(), 750);
+    EXPECT_NEAR(mended->image->size().width, 750, 1e-6);
 }
 
 TEST_F(CatalogueTest, MemoryAndDiskStayWithinTheirLimitsAcrossTheCatalogue) {

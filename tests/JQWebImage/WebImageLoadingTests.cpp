@@ -25,30 +25,6 @@ namespace {
 
 UIColor grey244() { return UIColor::colorWithRed(244 / 255.0, 244 / 255.0, 244 / 255.0, 1); }
 
-// An answer the server holds back until the test releases it, at the latest
-// when the test ends, so that a failed test leaves no server thread waiting.
-class HeldAnswer {
-public:
-    HeldAnswer() = default;
-    HeldAnswer(const HeldAnswer&) = delete;
-    HeldAnswer& operator=(const HeldAnswer&) = delete;
-    ~HeldAnswer() { release(); }
-    void release() {
-        if (released_) return;
-        released_ = true;
-        gate_.set_value();
-    }
-    // For the server's handler: waits until released (bounded all the same).
-    std::function<void()> waiter() const {
-        return [opened = opened_] { opened.wait_for(std::chrono::seconds(30)); };
-    }
-
-private:
-    std::promise<void> gate_;
-    std::shared_future<void> opened_ = gate_.get_future().share();
-    bool released_ = false;
-};
-
 }  // namespace
 
 TEST_F(WebImageTest, AViewThatIsGoneWhenItsLoadEndsIsLeftAlone) {
@@ -68,10 +44,10 @@ TEST_F(WebImageTest, TheFourFormatsLoadFromTheServerIntoAPresetImageView) {
         bool exactColours;
     };
     const std::vector<Case> cases = {
-        {"photo.png", imagetest::png(40, 20), "image/png", 0, true},
-        {"photo.jpg", imagetest::jpeg(40, 20), "image/jpeg", 0, false},
+        {"photo.png", imagetest::png(40, 20), "image/png", 1, true},
+        {"photo.jpg", imagetest::jpeg(40, 20), "image/jpeg", 1, false},
         {"anim.gif", imagetest::animatedGif(40, 20), "image/gif", 2, false},
-        {"photo.webp", imagetest::webp(40, 20), "image/webp", 0, true},
+        {"photo.webp", imagetest::webp(40, 20), "image/webp", 1, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +62,7 @@ TEST_F(WebImageTest, TheFourFormatsLoadFromTheServerIntoAPresetImageView) {
         EXPECT_EQ(view->image(), result->image);
         EXPECT_EQ(view->image()->pixelWidth(), 40);
         EXPECT_EQ(view->image()->pixelHeight(), 20);
-        EXPECT_EQ(view->image()->images().size(), c.frames);
+        EXPECT_EQ(view->image()->kvFrameCount(), c.frames);
         EXPECT_EQ(view->contentMode(), UIViewContentMode::ScaleAspectFill);
         EXPECT_TRUE(view->clipsToBounds());
         EXPECT_EQ(view->backgroundColor(), grey244());

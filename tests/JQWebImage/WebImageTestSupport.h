@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 
 #include "ImageFixtures.h"
 #include "JQWebImage/JQLifecycleWebImage.h"
@@ -44,6 +47,30 @@ public:
     bool respondsToDisposeError() const override { return true; }
     void disposeError(const NSErrorPtr& error, const std::shared_ptr<NSURL>&) override { codes.push_back(error->code); }
     std::vector<long> codes;
+};
+
+// An answer the server holds back until the test releases it, at the latest
+// when the test ends, so that a failed test leaves no server thread waiting.
+class HeldAnswer {
+public:
+    HeldAnswer() = default;
+    HeldAnswer(const HeldAnswer&) = delete;
+    HeldAnswer& operator=(const HeldAnswer&) = delete;
+    ~HeldAnswer() { release(); }
+    void release() {
+        if (released_) return;
+        released_ = true;
+        gate_.set_value();
+    }
+    // For the server's handler: waits until released (bounded all the same).
+    std::function<void()> waiter() const {
+        return [opened = opened_] { opened.wait_for(std::chrono::seconds(30)); };
+    }
+
+private:
+    std::promise<void> gate_;
+    std::shared_future<void> opened_ = gate_.get_future().share();
+    bool released_ = false;
 };
 
 struct Loaded {

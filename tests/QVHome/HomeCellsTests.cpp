@@ -195,7 +195,7 @@ TEST_F(HomeCellsTest, PictureSourcesRemoteResourceAndTheAppsOwnAnimations) {
 
     cell->setModel(card({{"mediaUrls", {{{"aspectRatio", 1.5}, {"pictureUrl", "home_gif_spring"}}}}}));
     ASSERT_TRUE(cell->pic()->image());
-    EXPECT_EQ(cell->pic()->image()->images().size(), 2u) << "the animation plays";
+    EXPECT_EQ(cell->pic()->image()->kvFrameCount(), 2u) << "the animation plays";
 
     // A "home_gif" name the app has no file for loads nothing, and leaves
     // nothing of the row's previous picture.

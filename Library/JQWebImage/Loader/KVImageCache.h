@@ -1,6 +1,8 @@
 // The image cache: decoded images in memory, bounded by cost (the bytes of
-// their pixels), least recently used going first; the downloaded bytes on
-// disk under Library/Caches, bounded by size, oldest files going first.
+// their pixels, kDefaultMaxMemoryCost until set), least recently used going
+// first, one entry per URL and size drawn at (the loader's keys carry the
+// size); the downloaded bytes on disk under Library/Caches, bounded by size,
+// oldest files going first.
 // Disk work runs on the cache's own serial queue. Work the cache queues for
 // itself (the trim after a new disk limit) holds the disk state it needs, not
 // the cache, and the folder it was queued for: the cache may go first.
@@ -23,6 +25,7 @@
 class KVImageCache {
 public:
     static std::shared_ptr<KVImageCache> sharedImageCache();
+    static constexpr uint64_t kDefaultMaxMemoryCost = uint64_t{64} * 1024 * 1024;
 
     // 0: no limit.
     uint64_t maxMemoryCost() const;
@@ -47,7 +50,8 @@ public:
     std::string diskCachePath() const;
     const dispatch_queue_t& ioQueue() const { return ioQueue_; }
 
-    // The memory cost of an image: 4 bytes a pixel, every frame counted.
+    // The memory cost of an image: 4 bytes a pixel, every frame counted (of
+    // an animation decoded as it is shown, the frames it may hold).
     static uint64_t costOfImage(const std::shared_ptr<UIImage>& image);
 
     KVImageCache();
@@ -65,7 +69,7 @@ private:
 
     mutable std::mutex mutex_;
     const std::shared_ptr<DiskState> disk_ = std::make_shared<DiskState>();
-    uint64_t maxMemoryCost_ = 0;
+    uint64_t maxMemoryCost_ = kDefaultMaxMemoryCost;
     uint64_t memoryCost_ = 0;
     struct MemoryEntry {
         std::shared_ptr<UIImage> image;

@@ -50,7 +50,8 @@ std::shared_ptr<KVImageDownloader> KVImageDownloader::sharedDownloader() {
     return downloader;
 }
 
-KVImageDownloader::KVImageDownloader() : decodeQueue_(dispatch_queue_create("com.kv.webimage.downloader")) {
+KVImageDownloader::KVImageDownloader()
+    : lines_(std::make_shared<Lines>()), decodeQueue_(dispatch_queue_create("com.kv.webimage.downloader")) {
     setPinnedCertificates(std::nullopt);
 }
 
@@ -72,11 +73,76 @@ std::shared_ptr<NSURLSession> KVImageDownloader::session() const {
     return session_;
 }
 
+struct KVImageDownloader::Lines {
+    struct Waiting {
+        std::shared_ptr<KVImageDownloadToken> token;
+        std::shared_ptr<NSURLSessionDataTask> task;
+        std::shared_ptr<std::atomic<bool>> started;
+    };
+    std::mutex mutex;
+    std::deque<Waiting> normal, low;
+    size_t active = 0;
+    size_t maxConcurrent = kDefaultMaxConcurrentDownloads;
+
+    // Starts waiting downloads while there is room.
+    static void startWaiting(const std::shared_ptr<Lines>& lines) {
+        std::vector<std::shared_ptr<NSURLSessionDataTask>> starting;
+        {
+            std::lock_guard lock(lines->mutex);
+            while (lines->active < lines->maxConcurrent && (!lines->normal.empty() || !lines->low.empty())) {
+                auto& line = lines->normal.empty() ? lines->low : lines->normal;
+                Waiting next = std::move(line.front());
+                line.pop_front();
+                if (next.token->isCancelled()) continue;  // ended already; its task never ran
+                ++lines->active;
+                next.started->store(true);
+                starting.push_back(std::move(next.task));
+            }
+        }
+        for (const auto& task : starting) task->resume();
+    }
+    static void ended(const std::shared_ptr<Lines>& lines) {
+        {
+            std::lock_guard lock(lines->mutex);
+            if (lines->active > 0) --lines->active;
+        }
+        startWaiting(lines);
+    }
+};
+
+size_t KVImageDownloader::maxConcurrentDownloads() const {
+    std::lock_guard lock(lines_->mutex);
+    return lines_->maxConcurrent;
+}
+
+size_t KVImageDownloader::waitingDownloadCount() const {
+    std::lock_guard lock(lines_->mutex);
+    return lines_->normal.size() + lines_->low.size();
+}
+
+void KVImageDownloader::setMaxConcurrentDownloads(size_t count) {
+    {
+        std::lock_guard lock(lines_->mutex);
+        lines_->maxConcurrent = std::max<size_t>(1, count);
+    }
+    Lines::startWaiting(lines_);
+}
+
 std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(const std::shared_ptr<NSURL>& url,
-                                                                              KVWebImageDownloaderOptions,
+                                                                              KVWebImageDownloaderOptions options,
+                                                                              KVImageLoaderProgressBlock progress,
+                                                                              KVImageDownloaderCompletedBlock completed) {
+    return downloadImageWithURL(url, options, KVImageTargetSize::originalSize(), std::move(progress),
+                                std::move(completed));
+}
+
+std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(const std::shared_ptr<NSURL>& url,
+                                                                              KVWebImageDownloaderOptions options,
+                                                                              const KVImageTargetSize& size,
                                                                               KVImageLoaderProgressBlock progress,
                                                                               KVImageDownloaderCompletedBlock completed) {
     auto token = std::make_shared<KVImageDownloadToken>(url, std::move(completed));
+    token->setTargetSize(size);
     std::string scheme = url ? url->scheme() : "";
     std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
     if (scheme != "http" && scheme != "https") {
@@ -86,10 +152,21 @@ std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(co
     auto request = NSMutableURLRequest::requestWithURL(url);
     request.setTimeoutInterval(15);
     // The task holds its token until it completes (finish lets go of the
-    // task again), so a caller may drop the token it was given.
+    // task again), so a caller may drop the token it was given. A download
+    // ends here once it ran, cancelled or not, and makes room for the next.
+    // A task cancelled while it waits ends too, without having taken a place.
+    auto started = std::make_shared<std::atomic<bool>>(false);
     auto task = session()->dataTaskWithRequest(
-        request, [token, progress, url](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
-                                            const NSErrorPtr& error) {
+        request, [token, progress, url, lines = lines_, started](const std::optional<NSData>& data,
+                                                                 const std::shared_ptr<NSURLResponse>& response,
+                                                                 const NSErrorPtr& error) {
+            struct Ended {
+                std::shared_ptr<Lines> lines;
+                std::shared_ptr<std::atomic<bool>> started;
+                ~Ended() {
+                    if (started->exchange(false)) Lines::ended(lines);
+                }
+            } ended{lines, started};
             if (token->isCancelled()) return;
             if (error) {
                 token->finish(nullptr, std::nullopt, error);
@@ -106,7 +183,7 @@ std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(co
             }
             const NSData bytes = data.value_or(NSData{});
             if (progress) progress(static_cast<int64_t>(bytes.size()), static_cast<int64_t>(bytes.size()), url);
-            auto image = KVImageCodersManager::sharedManager()->decodedImageWithData(bytes);
+            auto image = KVImageCodersManager::sharedManager()->decodedImageWithData(bytes, token->targetSize());
             if (!image) {
                 token->finish(nullptr, bytes,
                               KVWebImageMakeError(KVWebImageErrorBadImageData, "Downloaded image decode failed"));
@@ -121,7 +198,12 @@ std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(co
                        running_.end());
         running_.push_back(token);
     }
-    task->resume();
+    {
+        std::lock_guard lock(lines_->mutex);
+        auto& line = (options & KVWebImageDownloaderLowPriority) ? lines_->low : lines_->normal;
+        line.push_back({token, task, started});
+    }
+    Lines::startWaiting(lines_);
     return token;
 }
 

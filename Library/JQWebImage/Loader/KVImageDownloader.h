@@ -1,8 +1,16 @@
 // Downloads images over one session and decodes them with the coder
-// registry, off the main thread; completions run on the main thread.
+// registry at the size each load asks for, off the main thread; completions
+// run on the main thread.
+//
+// At most maxConcurrentDownloads run at once; the others wait in two lines,
+// and a free place goes to the oldest waiting download of normal priority
+// before any of low priority (KVWebImageDownloaderLowPriority: prefetches),
+// so the pictures on screen never queue behind pictures that may be shown
+// next. A running download is never stopped for another.
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +28,9 @@ public:
     const std::shared_ptr<NSURL>& url() const { return url_; }
 
     KVImageDownloadToken(std::shared_ptr<NSURL> url, KVImageDownloaderCompletedBlock completed);
+    // What the downloaded bytes are decoded at (the whole picture unless set).
+    void setTargetSize(const KVImageTargetSize& size) { target_ = size; }
+    const KVImageTargetSize& targetSize() const { return target_; }
     // Calls the completion once, on the main thread; false when it already ran.
     bool finish(const std::shared_ptr<UIImage>& image, const std::optional<NSData>& data, const NSErrorPtr& error);
     void setTask(std::shared_ptr<NSURLSessionDataTask> task);
@@ -30,6 +41,7 @@ private:
     KVImageDownloaderCompletedBlock completed_;
     std::shared_ptr<NSURLSessionDataTask> task_;
     std::atomic<bool> cancelled_{false};
+    KVImageTargetSize target_ = KVImageTargetSize::originalSize();
 };
 
 class KVImageDownloader {
@@ -43,6 +55,18 @@ public:
                                                                KVWebImageDownloaderOptions options,
                                                                KVImageLoaderProgressBlock progress,
                                                                KVImageDownloaderCompletedBlock completed);
+    // The same, decoding at `size`.
+    std::shared_ptr<KVImageDownloadToken> downloadImageWithURL(const std::shared_ptr<NSURL>& url,
+                                                               KVWebImageDownloaderOptions options,
+                                                               const KVImageTargetSize& size,
+                                                               KVImageLoaderProgressBlock progress,
+                                                               KVImageDownloaderCompletedBlock completed);
+    static constexpr size_t kDefaultMaxConcurrentDownloads = 6;
+    size_t maxConcurrentDownloads() const;
+    // At least 1.
+    void setMaxConcurrentDownloads(size_t count);
+    // Downloads waiting for a place.
+    size_t waitingDownloadCount() const;
     void cancelAllDownloads();
     size_t currentDownloadCount() const;
 
@@ -52,9 +76,12 @@ public:
     KVImageDownloader();
 
 private:
+    // The waiting lines, shared with the tasks that end downloads.
+    struct Lines;
     std::shared_ptr<NSURLSession> session() const;
     mutable std::mutex mutex_;
     std::shared_ptr<NSURLSession> session_;
     std::vector<std::weak_ptr<KVImageDownloadToken>> running_;
+    std::shared_ptr<Lines> lines_;
     dispatch_queue_t decodeQueue_;
 };

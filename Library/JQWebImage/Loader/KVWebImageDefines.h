@@ -9,6 +9,7 @@
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSURL.h"
+#include "Graphics/CGGeometry.h"
 #include "UIKit/UIImage.h"
 
 using KVWebImageOptions = unsigned long;
@@ -16,6 +17,33 @@ using KVWebImageOptions = unsigned long;
 inline constexpr KVWebImageOptions KVWebImageRetryFailed = 1ul << 0;
 // Fade the image in even when it comes from the memory cache.
 inline constexpr KVWebImageOptions KVWebImageForceTransition = 1ul << 1;
+// A prefetch: its download waits while loads of what is on screen wait.
+inline constexpr KVWebImageOptions KVWebImageLowPriority = 1ul << 2;
+// The whole picture (within the drawing layer's pixel budget), not the size
+// of the view it goes into: what a browser zooming into it asks for.
+inline constexpr KVWebImageOptions KVWebImageOriginalSize = 1ul << 3;
+
+// The pixel size a picture is drawn at: it is decoded no larger than it
+// takes to cover it (fill) or to fit inside it, and never enlarged. A size
+// of 0 x 0 says nothing of the view; the picture then fits a square of the
+// screen's longer side in pixels, which no view shows more of without a
+// zoom. `original` asks for the whole picture.
+struct KVImageTargetSize {
+    double width = 0, height = 0;
+    bool fill = true;
+    bool original = false;
+
+    static KVImageTargetSize originalSize() { return {0, 0, true, true}; }
+    // The view's bounds at the screen's scale, covering or fitting by the
+    // content mode it will show the picture with (modes that show the
+    // picture at its own size give 0 x 0).
+    static KVImageTargetSize forView(CGSize points, long contentMode);
+    // The size in pixels a picture of width x height upright pixels is
+    // decoded at for this target (within the pixel budget).
+    void pixelSizeFor(size_t width, size_t height, size_t& outWidth, size_t& outHeight) const;
+    // What the memory cache adds to a URL's key: one entry per size.
+    std::string cacheKeySuffix() const;
+};
 
 using KVWebImageDownloaderOptions = unsigned long;
 inline constexpr KVWebImageDownloaderOptions KVWebImageDownloaderLowPriority = 1ul << 0;

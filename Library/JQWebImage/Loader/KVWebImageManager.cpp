@@ -91,6 +91,15 @@ std::shared_ptr<KVWebImageCombinedOperation> KVWebImageManager::loadImageWithURL
                                                                                  KVWebImageOptions options,
                                                                                  KVImageLoaderProgressBlock progress,
                                                                                  KVInternalCompletionBlock completed) {
+    return loadImageWithURL(url, options, KVImageTargetSize{}, std::move(progress), std::move(completed));
+}
+
+std::shared_ptr<KVWebImageCombinedOperation> KVWebImageManager::loadImageWithURL(const std::shared_ptr<NSURL>& url,
+                                                                                 KVWebImageOptions options,
+                                                                                 const KVImageTargetSize& asked,
+                                                                                 KVImageLoaderProgressBlock progress,
+                                                                                 KVInternalCompletionBlock completed) {
+    const KVImageTargetSize size = (options & KVWebImageOriginalSize) ? KVImageTargetSize::originalSize() : asked;
     auto operation = std::make_shared<KVWebImageCombinedOperation>(std::move(completed));
     if (!url || url->absoluteString().empty()) {
         operation->complete(nullptr, std::nullopt, KVWebImageMakeError(KVWebImageErrorInvalidURL, "Image url is nil"),
@@ -110,31 +119,32 @@ std::shared_ptr<KVWebImageCombinedOperation> KVWebImageManager::loadImageWithURL
         running_.push_back(operation);
     }
     const std::string key = cacheKeyForURL(url);
-    if (auto image = cache_->imageFromMemoryCacheForKey(key)) {
+    if (auto image = cache_->imageFromMemoryCacheForKey(memoryCacheKey(key, size))) {
         operation->complete(image, std::nullopt, nullptr, KVImageCacheType::Memory, url);
         return operation;
     }
-    dispatch_async(cache_->ioQueue(), [self = shared_from_this(), this, operation, url, key, progress] {
+    dispatch_async(cache_->ioQueue(), [self = shared_from_this(), this, operation, url, key, options, size, progress] {
         if (operation->isCancelled()) return;
         if (auto data = cache_->diskImageDataForKey(key)) {
-            if (auto image = KVImageCodersManager::sharedManager()->decodedImageWithData(*data)) {
-                cache_->storeImageToMemory(image, key);
+            if (auto image = KVImageCodersManager::sharedManager()->decodedImageWithData(*data, size)) {
+                cache_->storeImageToMemory(image, memoryCacheKey(key, size));
                 operation->complete(image, data, nullptr, KVImageCacheType::Disk, url);
                 return;
             }
         }
-        download(operation, url, key, progress);
+        download(operation, url, key, options, size, progress);
     });
     return operation;
 }
 
 void KVWebImageManager::download(const std::shared_ptr<KVWebImageCombinedOperation>& operation,
                                  const std::shared_ptr<NSURL>& url, const std::string& key,
+                                 KVWebImageOptions options, const KVImageTargetSize& size,
                                  KVImageLoaderProgressBlock progress) {
     std::weak_ptr<KVWebImageCombinedOperation> weakOperation = operation;
     auto token = downloader_->downloadImageWithURL(
-        url, 0, std::move(progress),
-        [self = shared_from_this(), this, weakOperation, url, key](const std::shared_ptr<UIImage>& downloaded, const std::optional<NSData>& data,
+        url, (options & KVWebImageLowPriority) ? KVWebImageDownloaderLowPriority : 0, size, std::move(progress),
+        [self = shared_from_this(), this, weakOperation, url, key, size](const std::shared_ptr<UIImage>& downloaded, const std::optional<NSData>& data,
                                         const NSErrorPtr& error, bool) {
             auto operation = weakOperation.lock();
             if (!operation || operation->isCancelled()) return;
@@ -151,7 +161,7 @@ void KVWebImageManager::download(const std::shared_ptr<KVWebImageCombinedOperati
             if (auto transform = transformer()) {
                 if (auto t = transform(image, key)) image = t;
             }
-            cache_->storeImageToMemory(image, key);
+            cache_->storeImageToMemory(image, memoryCacheKey(key, size));
             if (data) {
                 auto bytes = *data;
                 dispatch_async(cache_->ioQueue(), [cache = cache_, bytes, key] { cache->storeImageDataToDisk(bytes, key); });

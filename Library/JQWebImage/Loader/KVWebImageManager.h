@@ -1,5 +1,9 @@
 // The image loader: memory cache, then disk cache, then the network; a
-// downloaded image is kept in both caches. A URL that failed is not asked
+// downloaded image is kept in both caches. Pictures are decoded at the size
+// the load asks for (KVImageTargetSize; without one, within the screen's
+// size; with KVWebImageOriginalSize, whole) and kept in memory under the URL
+// and that size, while the disk keeps the bytes once per URL. A load with
+// KVWebImageLowPriority downloads at low priority. A URL that failed is not asked
 // again unless the load asks for KVWebImageRetryFailed. Completions run on
 // the main thread; a cancelled load completes once with
 // KVWebImageErrorCancelled.
@@ -52,7 +56,17 @@ public:
                                                                   KVWebImageOptions options,
                                                                   KVImageLoaderProgressBlock progress,
                                                                   KVInternalCompletionBlock completed);
+    std::shared_ptr<KVWebImageCombinedOperation> loadImageWithURL(const std::shared_ptr<NSURL>& url,
+                                                                  KVWebImageOptions options,
+                                                                  const KVImageTargetSize& size,
+                                                                  KVImageLoaderProgressBlock progress,
+                                                                  KVInternalCompletionBlock completed);
+    // The disk cache's key of a URL.
     std::string cacheKeyForURL(const std::shared_ptr<NSURL>& url) const;
+    // The memory cache's key of a URL's picture at a size.
+    static std::string memoryCacheKey(const std::string& key, const KVImageTargetSize& size) {
+        return key + size.cacheKeySuffix();
+    }
     void removeFailedURL(const std::shared_ptr<NSURL>& url);
     void removeAllFailedURLs();
     bool isFailedURL(const std::shared_ptr<NSURL>& url) const;
@@ -62,7 +76,8 @@ public:
 
 private:
     void download(const std::shared_ptr<KVWebImageCombinedOperation>& operation, const std::shared_ptr<NSURL>& url,
-                  const std::string& key, KVImageLoaderProgressBlock progress);
+                  const std::string& key, KVWebImageOptions options, const KVImageTargetSize& size,
+                  KVImageLoaderProgressBlock progress);
 
     std::shared_ptr<KVImageCache> cache_;
     std::shared_ptr<KVImageDownloader> downloader_;

@@ -29,8 +29,10 @@ void load(const std::shared_ptr<UIButton>& button, const std::shared_ptr<NSURL>&
     };
     set(button, placeholder);
     std::weak_ptr<UIButton> weakButton = button;
+    // Drawn within the button, never larger than it takes to cover it.
     auto op = KVWebImageManager::sharedManager()->loadImageWithURL(
-        url, 0, nullptr,
+        url, 0, KVImageTargetSize::forView(button->bounds().size, static_cast<long>(UIViewContentMode::ScaleAspectFill)),
+        nullptr,
         [weakButton, set, completed](const std::shared_ptr<UIImage>& image, const std::optional<NSData>&,
                                      const NSErrorPtr& error, KVImageCacheType cacheType, bool,
                                      const std::shared_ptr<NSURL>& imageURL) {

@@ -31,12 +31,21 @@ void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::sha
                         const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
                         KVExternalCompletionBlock completed) {
     if (!view) return;
+    kv_setImageWithURL(view, url, placeholder, options,
+                       KVImageTargetSize::forView(view->bounds().size, static_cast<long>(view->contentMode())),
+                       std::move(completed));
+}
+
+void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,
+                        const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
+                        const KVImageTargetSize& size, KVExternalCompletionBlock completed) {
+    if (!view) return;
     kv_cancelCurrentImageLoad(view);
     view->setImage(placeholder);
     std::weak_ptr<UIImageView> weakView = view;
     auto operation = std::make_shared<std::weak_ptr<KVWebImageCombinedOperation>>();
     auto op = KVWebImageManager::sharedManager()->loadImageWithURL(
-        url, options, nullptr,
+        url, options, size, nullptr,
         [weakView, completed, options, operation](const std::shared_ptr<UIImage>& image, const std::optional<NSData>&,
                                                   const NSErrorPtr& error, KVImageCacheType cacheType, bool,
                                                   const std::shared_ptr<NSURL>& imageURL) {

@@ -3,6 +3,8 @@
 // not come from the memory cache). A new load cancels the view's previous
 // one, whose completion then gets KVWebImageErrorCancelled. A view that is
 // gone when its load ends is left alone and its completion not called.
+// The picture is decoded at the size the view draws it at: its bounds at the
+// screen's scale, by its content mode (or the size given).
 #pragma once
 
 #include <memory>
@@ -13,6 +15,9 @@
 void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,
                         const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
                         KVExternalCompletionBlock completed);
+void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,
+                        const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
+                        const KVImageTargetSize& size, KVExternalCompletionBlock completed);
 void kv_cancelCurrentImageLoad(const std::shared_ptr<UIImageView>& view);
 
 // The view's image transition: a cross-fade of `duration` seconds; 0 none.

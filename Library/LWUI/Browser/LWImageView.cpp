@@ -43,7 +43,8 @@ void LWImageView::setImageWithUrl(const std::shared_ptr<NSURL>& url, KVWebImageO
                                   LWImageViewCompletion completed) {
     clearImageViewContent();
     std::weak_ptr<LWImageView> weak = self_as<LWImageView>();
-    kv_setImageWithURL(self_as<UIImageView>(), url, placeHolderImage, options,
+    // A browser's page zooms into its picture: the whole of it is decoded.
+    kv_setImageWithURL(self_as<UIImageView>(), url, placeHolderImage, options | KVWebImageOriginalSize,
                        [weak, url, completed](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
                                               KVImageCacheType cacheType, const std::shared_ptr<NSURL>& loaded) {
                            auto self = weak.lock();
@@ -73,6 +74,9 @@ void LWImageView::successHandle(const std::shared_ptr<UIImage>& loaded, KVImageC
         isImages = true;
         setAnimationImages(loaded->images());
         shown = loaded->images().front();
+    } else if (loaded && loaded->kvDecodedFrames()) {
+        // Frames decoded as they are shown: the image itself plays them.
+        isImages = true;
     } else {
         isImages = false;
     }

@@ -13,10 +13,20 @@ std::string JQBrowserImageCacheKey(const std::string& url) {
     return KVWebImageManager::sharedManager()->cacheKeyForURL(NSURL::URLWithString(url));
 }
 
+namespace {
+// The memory cache holds a URL's picture per size: the browser takes the
+// whole one (what its pages load), else the one a screen without a size asked.
+std::shared_ptr<UIImage> memoryImage(KVImageCache& cache, const std::string& key) {
+    if (auto whole = cache.imageFromMemoryCacheForKey(KVWebImageManager::memoryCacheKey(key, KVImageTargetSize::originalSize())))
+        return whole;
+    return cache.imageFromMemoryCacheForKey(KVWebImageManager::memoryCacheKey(key, KVImageTargetSize{}));
+}
+}  // namespace
+
 bool JQBrowserImageIsCached(const std::string& url) {
     auto cache = KVWebImageManager::sharedManager()->imageCache();
     const std::string key = JQBrowserImageCacheKey(url);
-    return cache->imageFromMemoryCacheForKey(key) || cache->diskImageDataExistsWithKey(key);
+    return memoryImage(*cache, key) || cache->diskImageDataExistsWithKey(key);
 }
 
 std::shared_ptr<OVKSNBActivityIndicatorView> JQBrowserPageSpinner(UIView& page, bool loaded) {
@@ -49,7 +59,7 @@ void JQBrowserQueryCachedImage(const std::string& url, std::function<void(std::s
     auto cache = KVWebImageManager::sharedManager()->imageCache();
     const std::string key = JQBrowserImageCacheKey(url);
     dispatch_async(cache->ioQueue(), [cache, key, found = std::move(found)] {
-        std::shared_ptr<UIImage> image = cache->imageFromMemoryCacheForKey(key);
+        std::shared_ptr<UIImage> image = memoryImage(*cache, key);
         if (!image) {
             if (auto data = cache->diskImageDataForKey(key)) image = UIImage::imageWithData(*data);
         }

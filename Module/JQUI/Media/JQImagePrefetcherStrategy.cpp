@@ -46,10 +46,9 @@ void JQImagePrefetcherStrategy::prefetchAdjacentImagesAtIndex(long index) {
 void JQImagePrefetcherStrategy::downloadImageWithURLs(const std::vector<std::string>& urls) {
     for (const auto& url : urls) {
         if (prefetchMap_.count(url)) continue;
-        // The loader keeps no download priorities (its downloads run side by
-        // side), so the low priority of a prefetch has nothing to set.
+        // Low priority: the downloads of the page on screen go first.
         auto operation = JQWebImageManager::sharedManager()->loadImageWithURL(
-            JQWebImageURL(url), KVWebImageRetryFailed, nullptr,
+            JQWebImageURL(url), KVWebImageRetryFailed | KVWebImageLowPriority, nullptr,
             [](const std::shared_ptr<UIImage>&, const std::optional<NSData>&, const NSErrorPtr&, KVImageCacheType, bool,
                const std::shared_ptr<NSURL>&) {});
         if (operation) prefetchMap_[url] = operation;

@@ -75,7 +75,9 @@ TEST_F(MediaBrowserTest, ModelsArePreparedForWhatMustBeLoaded) {
     auto& env = kvtest::WebImageTestEnvironment::shared();
     const std::string cachedFrame = env.publishBanner(1, 300, 200);
     KVWebImageManager::sharedManager()->imageCache()->storeImageToMemory(
-        still(300, 200), KVWebImageManager::sharedManager()->cacheKeyForURL(NSURL::URLWithString(cachedFrame)));
+        still(300, 200), KVWebImageManager::memoryCacheKey(
+                             KVWebImageManager::sharedManager()->cacheKeyForURL(NSURL::URLWithString(cachedFrame)),
+                             KVImageTargetSize::originalSize()));
     const std::string picture = env.publishBanner(2, 750, 467);
     const auto inMemory = still(10, 10);
 
@@ -183,7 +185,9 @@ TEST_F(MediaBrowserTest, ASingleVideoStartsAfterTheOpeningOrAtOnceWithoutAFrameP
     auto& env = kvtest::WebImageTestEnvironment::shared();
     const std::string frame = env.publishBanner(3, 192, 108);
     KVWebImageManager::sharedManager()->imageCache()->storeImageToMemory(
-        still(192, 108), KVWebImageManager::sharedManager()->cacheKeyForURL(NSURL::URLWithString(frame)));
+        still(192, 108), KVWebImageManager::memoryCacheKey(
+                             KVWebImageManager::sharedManager()->cacheKeyForURL(NSURL::URLWithString(frame)),
+                             KVImageTargetSize::originalSize()));
     struct Case {
         const char* record;
         std::string frameUrl;

@@ -146,9 +146,12 @@ TEST_F(PrefetcherTest, AStringIsRequestedOncePerStrategyEvenAfterItFailed) {
     next.prefetchAdjacentImagesAtIndex(0);
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return env().requestsFor("missing.png").size() == 2; }, 15));
     RunLoop::main().runUntilIdle(10);
-    // The prefetched picture is in the memory cache under its URL string.
+    // The prefetched picture is in the memory cache under its URL string (at
+    // the size of a load that names none), and its bytes on disk.
+    const std::string key = KVWebImageManager::sharedManager()->cacheKeyForURL(NSURL::URLWithString(urls[1]));
     EXPECT_TRUE(KVWebImageManager::sharedManager()->imageCache()->imageFromMemoryCacheForKey(
-        KVWebImageManager::sharedManager()->cacheKeyForURL(NSURL::URLWithString(urls[1]))));
+        KVWebImageManager::memoryCacheKey(key, KVImageTargetSize{})));
+    EXPECT_TRUE(KVWebImageManager::sharedManager()->imageCache()->diskImageDataExistsWithKey(key));
 }
 
 TEST_F(PrefetcherTest, ReleasingTheStrategyCancelsALoadStillRunning) {

@@ -1,0 +1,168 @@
+// Pictures whose files are small and whose bitmaps are huge, in the photo
+// library: an 8000 x 8000 PNG, WebP or GIF (64 M pixels in a few hundred
+// kilobytes) asked for as a grid's tile, a grid of twelve of them, twelve
+// GIFs of 5,000 frames, and a whole picture asked for past the pixel budget.
+// Memory is the process's peak resident growth over each request.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+
+#include "Dispatch/RunLoop.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Graphics/ImageIO.h"
+#include "Media/KVPhotoLibrary.h"
+#include "Media/PHAsset.h"
+#include "Media/PHImageManager.h"
+#include "Media/PHPhotoLibrary.h"
+#include "UIKit/UIImage.h"
+#include "support/LargePictures.h"
+#include "support/PeakMemory.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files, made once for the program.
+const std::string& bomb(const std::string& extension) {
+    static std::map<std::string, std::string> made;
+    auto& bytes = made[extension];
+    if (bytes.empty()) {
+        if (extension == "png")
+            bytes = kvtest::largePNG();
+        else if (extension == "webp")
+            bytes = kvtest::largeWebP();
+        else if (extension == "gif")
+            bytes = kvtest::largeGIF();
+        else
+            bytes = kvtest::largeGIF(100, 100, 5000);  // "frames.gif"
+    }
+    return bytes;
+}
+
+bool near(KVRGBA a, uint8_t r, uint8_t g, uint8_t b, int tolerance = 24) {
+    return std::abs(a.r - r) <= tolerance && std::abs(a.g - g) <= tolerance && std::abs(a.b - b) <= tolerance;
+}
+
+class LargePhotosTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunLoop::main().adoptCurrentThreadAsMain();
+        KVAppContainer::setRoot(dir_.path().string());
+        roll_ = fs::path(KVPhotoLibrary::libraryPath()) / KVPhotoLibrary::kCameraRoll;
+        fs::create_directories(roll_);
+        PHPhotoLibrary::kvSetAuthorizationStatus(PHAuthorizationStatus::Authorized);
+        PHImageManager::kvEmptyCache();
+    }
+    void TearDown() override {
+        RunLoop::main().runUntil([] { return PHImageManager::kvPendingRequestCount() == 0; });
+        PHPhotoLibrary::kvReset();
+        KVSetImagePixelBudget(0);
+    }
+
+    void add(const std::string& name, const std::string& bytes) { kvtest::writeFile(roll_ / name, bytes); }
+
+    std::vector<PHAssetPtr> assets() {
+        std::vector<PHAssetPtr> all;
+        const auto result = PHAsset::fetchAssetsWithOptions(nullptr);
+        for (size_t i = 0; i < result->count(); ++i) all.push_back(result->objectAtIndex(i));
+        return all;
+    }
+
+    // The final pictures of requests made all at once, as a grid makes them.
+    std::vector<std::shared_ptr<UIImage>> requestAll(const std::vector<PHAssetPtr>& list, CGSize size) {
+        auto pictures = std::make_shared<std::vector<std::shared_ptr<UIImage>>>(list.size());
+        auto done = std::make_shared<size_t>(0);
+        PHImageRequestOptions options;
+        options.deliveryMode = PHImageRequestOptionsDeliveryMode::HighQualityFormat;
+        for (size_t i = 0; i < list.size(); ++i) {
+            PHImageManager::defaultManager()->requestImageForAsset(
+                list[i], size, PHImageContentMode::AspectFill, &options,
+                [pictures, done, i](const std::shared_ptr<UIImage>& image, const nlohmann::json&) {
+                    (*pictures)[i] = image;
+                    ++*done;
+                });
+        }
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return *done == list.size(); }, 120));
+        return *pictures;
+    }
+
+    kvtest::TempDir dir_{"kv-large-photos"};
+    fs::path roll_;
+};
+
+// A 276-pixel tile of each format: the tile, with the picture's quarters
+// where they belong, for a few megabytes, never the 256 MB bitmap.
+TEST_F(LargePhotosTest, ATileOfAnEightThousandSquarePictureIsMadeWithoutItsBitmap) {
+    for (const char* extension : {"png", "webp", "gif"}) {
+        SCOPED_TRACE(extension);
+        fs::remove_all(roll_);
+        fs::create_directories(roll_);
+        add(std::string("bomb.") + extension, bomb(extension));
+        const auto list = assets();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0]->pixelWidth(), 8000u);
+        PHImageManager::kvEmptyCache();
+        const kvtest::PeakMemory peak;
+        const auto tiles = requestAll(list, CGSizeMake(276, 276));
+        const double grown = peak.grownMiB();
+        ASSERT_TRUE(tiles[0]);
+        EXPECT_EQ(tiles[0]->pixelWidth(), 276);
+        EXPECT_EQ(tiles[0]->pixelHeight(), 276);
+        const auto cg = tiles[0]->CGImage();
+        EXPECT_TRUE(near(cg->pixelAt(20, 20), 230, 0, 18)) << "top left red";
+        EXPECT_TRUE(near(cg->pixelAt(255, 255), 255, 255, 255)) << "bottom right white";
+        EXPECT_LT(grown, 48) << "peak grew " << grown << " MiB for one tile";
+        std::printf("[ figure ] %s tile: peak +%.1f MiB\n", extension, grown);
+    }
+}
+
+// Twelve such photos asked for at once, and twelve GIFs of 5,000 frames:
+// a grid's worth of tiles within 256 MiB above where it started.
+TEST_F(LargePhotosTest, AGridOfTwelveHugePicturesStaysWithinItsBudget) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> extensions;
+    } cases[] = {
+        {"12 of 8000 x 8000", {"png", "webp", "gif", "png", "webp", "gif", "png", "webp", "gif", "png", "webp", "gif"}},
+        {"12 GIFs of 5,000 frames", std::vector<std::string>(12, "frames")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(roll_);
+        fs::create_directories(roll_);
+        for (size_t i = 0; i < c.extensions.size(); ++i) {
+            const std::string& e = c.extensions[i];
+            add("photo-" + std::to_string(i) + "." + (e == "frames" ? "gif" : e), bomb(e));
+        }
+        const auto list = assets();
+        ASSERT_EQ(list.size(), 12u);
+        PHImageManager::kvEmptyCache();
+        const kvtest::PeakMemory peak;
+        const auto tiles = requestAll(list, CGSizeMake(276, 276));
+        const double grown = peak.grownMiB();
+        for (const auto& tile : tiles) {
+            ASSERT_TRUE(tile);
+            EXPECT_LE(tile->pixelWidth(), 276);
+        }
+        EXPECT_LT(grown, 256) << "peak grew " << grown << " MiB";
+        std::printf("[ figure ] grid of %s: peak +%.1f MiB\n", c.what, grown);
+    }
+}
+
+// The whole picture, where one is asked for, is never larger than the pixel
+// budget however large the file claims: it comes back reduced to fit.
+TEST_F(LargePhotosTest, AWholePictureIsReducedToThePixelBudget) {
+    KVSetImagePixelBudget(size_t{2} * 1024 * 1024);
+    add("bomb.png", bomb("png"));
+    const auto list = assets();
+    ASSERT_EQ(list.size(), 1u);
+    const auto whole = requestAll(list, PHImageManagerMaximumSize);
+    ASSERT_TRUE(whole[0]);
+    EXPECT_LE(size_t(whole[0]->pixelWidth()) * size_t(whole[0]->pixelHeight()), size_t{2} * 1024 * 1024);
+    EXPECT_GE(whole[0]->pixelWidth(), 1400);
+    EXPECT_EQ(whole[0]->pixelWidth(), whole[0]->pixelHeight());
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Pictures that are small files and huge bitmaps, written by the image
+// libraries' own encoders a row (or a frame) at a time, so making them never
+// holds the bitmap they claim: an 8000 x 8000 PNG, lossy WebP or GIF of a few
+// hundred kilobytes, and GIFs of thousands of frames. Link libpng, libwebp
+// and giflib.
+#pragma once
+
+#include <gif_lib.h>
+#include <png.h>
+#include <webp/encode.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+namespace largepictures {
+
+inline void pngAppend(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+inline void pngFlush(png_structp) {}
+
+inline int gifAppend(GifFileType* gif, const GifByteType* bytes, int n) {
+    static_cast<std::string*>(gif->UserData)->append(reinterpret_cast<const char*>(bytes), n);
+    return n;
+}
+
+inline int webpAppend(const uint8_t* data, size_t size, const WebPPicture* picture) {
+    static_cast<std::string*>(picture->custom_ptr)->append(reinterpret_cast<const char*>(data), size);
+    return 1;
+}
+
+}  // namespace largepictures
+
+// Four quarters: red, green, blue, white (so a reduced picture shows where
+// its quarters went).
+inline uint8_t largePictureQuarter(size_t x, size_t y, size_t w, size_t h) {
+    return static_cast<uint8_t>((y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0));
+}
+
+inline std::string largePNG(size_t w = 8000, size_t h = 8000) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, largepictures::pngAppend, largepictures::pngFlush);
+    png_set_compression_level(png, 6);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    static const uint8_t colours[4][3] = {{230, 0, 18}, {43, 171, 82}, {0, 64, 152}, {255, 255, 255}};
+    // The top half's row and the bottom half's, made once.
+    std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(w * 3), std::vector<uint8_t>(w * 3)};
+    for (size_t half = 0; half < 2; ++half)
+        for (size_t x = 0; x < w; ++x) {
+            const uint8_t* c = colours[largePictureQuarter(x, half * h, w, h)];
+            rows[half][x * 3] = c[0], rows[half][x * 3 + 1] = c[1], rows[half][x * 3 + 2] = c[2];
+        }
+    for (size_t y = 0; y < h; ++y) png_write_row(png, rows[y >= h / 2].data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Lossy: the planes are filled in place (a lossless WebP's decoder holds
+// every pixel, which the pixel budget refuses at this size).
+inline std::string largeWebP(size_t w = 8000, size_t h = 8000) {
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.method = 0;
+    config.quality = 50;
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.width = int(w);
+    picture.height = int(h);
+    picture.use_argb = 0;
+    std::string out;
+    if (!WebPPictureAlloc(&picture)) return out;
+    // Y U V of the four quarters' colours (BT.601).
+    static const uint8_t yuv[4][3] = {{76, 96, 229}, {115, 91, 72}, {54, 199, 113}, {235, 128, 128}};
+    const auto fill = [](uint8_t* row, size_t n, uint8_t left, uint8_t right) {
+        std::memset(row, left, n / 2);
+        std::memset(row + n / 2, right, n - n / 2);
+    };
+    for (size_t y = 0; y < h; ++y) {
+        const size_t q = y >= h / 2 ? 2 : 0;
+        fill(picture.y + y * size_t(picture.y_stride), w, yuv[q][0], yuv[q + 1][0]);
+    }
+    const size_t uvW = (w + 1) / 2;
+    for (size_t y = 0; y < (h + 1) / 2; ++y) {
+        const size_t q = y * 2 >= h / 2 ? 2 : 0;
+        fill(picture.u + y * size_t(picture.uv_stride), uvW, yuv[q][1], yuv[q + 1][1]);
+        fill(picture.v + y * size_t(picture.uv_stride), uvW, yuv[q][2], yuv[q + 1][2]);
+    }
+    picture.writer = largepictures::webpAppend;
+    picture.custom_ptr = &out;
+    if (!WebPEncode(&config, &picture)) out.clear();
+    WebPPictureFree(&picture);
+    return out;
+}
+
+// `frames` frames of w x h, each a different colour band moving down, with
+// a 40 ms delay, looping forever.
+inline std::string largeGIF(size_t w = 8000, size_t h = 8000, size_t frames = 1) {
+    std::string out;
+    int err = 0;
+    GifFileType* gif = EGifOpen(&out, largepictures::gifAppend, &err);
+    GifColorType colours[4] = {{230, 0, 18}, {43, 171, 82}, {0, 64, 152}, {255, 255, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, int(w), int(h), 2, 0, map);
+    if (frames > 1) {
+        const unsigned char loop[] = {1, 0, 0};
+        EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE);
+        EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0");
+        EGifPutExtensionBlock(gif, 3, loop);
+        EGifPutExtensionTrailer(gif);
+    }
+    std::vector<GifByteType> row(w);
+    for (size_t f = 0; f < frames; ++f) {
+        if (frames > 1) {
+            GraphicsControlBlock gcb{DISPOSE_DO_NOT, false, 4, NO_TRANSPARENT_COLOR};
+            GifByteType ext[4];
+            const size_t n = EGifGCBToExtension(&gcb, ext);
+            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext);
+        }
+        EGifPutImageDesc(gif, 0, 0, int(w), int(h), false, nullptr);
+        for (size_t y = 0; y < h; ++y) {
+            // A new row only where the picture changes: a band's or a half's edge.
+            if (y == 0 || (frames > 1 ? y * 4 / h != (y - 1) * 4 / h : y == h / 2))
+                for (size_t x = 0; x < w; ++x)
+                    row[x] = frames > 1 ? GifByteType((y * 4 / h + f) % 4) : largePictureQuarter(x, y, w, h);
+            EGifPutLine(gif, row.data(), int(w));
+        }
+    }
+    EGifCloseFile(gif, &err);
+    GifFreeMapObject(map);
+    return out;
+}
+
+}  // namespace kvtest
