@@ -11,12 +11,17 @@
 //                same feed request sent alone
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "Dispatch/RunLoop.h"
+#include "JQWebImage/JQLifecycleWebImage.h"
+#include "JQWebImage/Loader/KVImageDownloader.h"
 #include "JQWebImage/Loader/KVWebImageManager.h"
+#include "LocalServer/KVBrandImageServer.h"
 #include "LocalServer/KVBrandHomeServer.h"
 #include "QVHome/Data/QVHomePageCDNRequest.h"
 #include "QVHome/Data/QVHomePageResourceModel.h"
@@ -118,33 +123,45 @@ public:
     }
 
 private:
-    Environment() : AppServerEnvironment("kv-homebench") { KVBrandHome::install(server()); }
+    Environment() : AppServerEnvironment("kv-homebench") {
+        KVBrandHome::install(server());
+        KVBrandImages::install(server());
+        std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
+        const std::string der = kvtest::readFile(KVTestServerCertificateDER);
+        KVImageDownloader::sharedDownloader()->setPinnedCertificates(std::vector<NSData>{NSData(der.begin(), der.end())});
+    }
 };
 
-// Every picture the feed names, decoded once and put in the image cache's
-// memory, so that the screen finds them there. Answers the last one.
-std::shared_ptr<UIImage> cacheFeedPictures(const nlohmann::json& feed) {
-    std::vector<std::string> urls;
-    std::function<void(const nlohmann::json&)> walk = [&](const nlohmann::json& v) {
-        if (v.is_string() && v.get<std::string>().rfind("http", 0) == 0) urls.push_back(v.get<std::string>());
-        else if (v.is_structured())
-            for (const auto& child : v) walk(child);
-    };
-    walk(feed);
-    std::vector<uint8_t> rgba(690 * 460 * 4, 200);
-    auto image = UIImage::imageWithCGImage(CGImage::createWithRGBA(690, 460, rgba.data()));
-    auto manager = KVWebImageManager::sharedManager();
-    for (const auto& url : urls)
-        manager->imageCache()->storeImageToMemory(image, manager->cacheKeyForURL(NSURL::URLWithString(url)));
-    return image;
+// The pictures of every view under `view`.
+void collectPictures(const UIView& view, std::set<const UIImage*>& out) {
+    if (auto image = dynamic_cast<const UIImageView*>(&view); image && image->image()) out.insert(image->image().get());
+    for (const auto& child : view.subviews()) collectPictures(*child, out);
+}
+
+// The first screen shown once, its pictures downloaded from the local
+// server into the image cache's memory (each by URL and the size its view
+// shows it at), as for a member who saw the screen before. Answers the
+// pictures the first screen's cells showed.
+std::set<const UIImage*> cacheFeedPictures(const std::shared_ptr<UIWindow>& window) {
+    auto screen = std::make_shared<QVHomePageViewController>();
+    window->setRootViewController(screen);
+    RunLoop::main().runUntil([&] { return !screen->staticData().empty(); }, 20);
+    window->layoutIfNeeded();
+    RunLoop::main().runUntilIdle(20);
+    std::set<const UIImage*> pictures;
+    for (const auto& cell : screen->tableView()->visibleCells()) collectPictures(*cell, pictures);
+    window->setRootViewController(nullptr);
+    screen.reset();
+    RunLoop::main().runUntilIdle();
+    return pictures;
 }
 
 void BM_FirstScreen(benchmark::State& state) {
     prepare();
-    auto& server = Environment::shared().server();
-    const auto picture = cacheFeedPictures(KVBrandHome::defaultFeed(server));
+    Environment::shared();
     auto window = std::make_shared<UIWindow>();
     window->makeKeyAndVisible();
+    const auto pictures = cacheFeedPictures(window);
     Clock::duration full{}, request{};
     size_t shown = 0;
     for (auto _ : state) {
@@ -158,13 +175,12 @@ void BM_FirstScreen(benchmark::State& state) {
         RunLoop::main().runUntil([] { return true; });
         auto t1 = Clock::now();
         shown = 0;
-        std::function<bool(const UIView&)> hasPicture = [&](const UIView& v) {
-            if (auto image = dynamic_cast<const UIImageView*>(&v); image && image->image() == picture) return true;
-            for (const auto& child : v.subviews())
-                if (hasPicture(*child)) return true;
-            return false;
-        };
-        for (const auto& cell : screen->tableView()->visibleCells()) shown += hasPicture(*cell) ? 1 : 0;
+        for (const auto& cell : screen->tableView()->visibleCells()) {
+            std::set<const UIImage*> cellPictures;
+            collectPictures(*cell, cellPictures);
+            shown += std::any_of(cellPictures.begin(), cellPictures.end(),
+                                 [&](const UIImage* p) { return pictures.count(p) > 0; });
+        }
         RunLoop::main().runUntilIdle();
         window->setRootViewController(nullptr);
         screen.reset();

@@ -13,6 +13,9 @@ LWImagePreview::LWImagePreview(CGRect frame) : UIScrollView(frame) {
     setShowsVerticalScrollIndicator(false);
     setMinimumZoomScale(0.5);
     setMaximumZoomScale(2.0);
+    // A page fills the screen and centres its picture itself: the screen's
+    // safe area would push the picture down by the status bar's height.
+    setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::Never);
 }
 
 const std::shared_ptr<LWImageView>& LWImagePreview::imageView() {
