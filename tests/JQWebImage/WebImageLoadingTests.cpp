@@ -323,3 +323,35 @@ TEST_F(WebImageTest, ALoadOutlivesTheManagerThatStartedIt) {
     EXPECT_EQ(result->image->pixelWidth(), 12);
     EXPECT_EQ(requestsFor("orphan.png"), 1u);
 }
+
+// A reused view asks for another picture while the answer for its first one
+// is already on its way to the main queue (read from disk): that late answer
+// must not replace the picture the view now shows.
+TEST_F(WebImageTest, ALateAnswerForAReplacedLoadLeavesTheNewPicture) {
+    auto cache = KVWebImageManager::sharedManager()->imageCache();
+    const std::string first = publish("reused-first.png", imagetest::png(20, 20), "image/png");
+    const std::string second = publish("reused-second.png", imagetest::png(30, 30), "image/png");
+    auto warm = newView();
+    for (const auto& url : {first, second}) {
+        auto loaded = load(warm, url);
+        wait(loaded);
+        ASSERT_TRUE(loaded->image) << url;
+    }
+    RunLoop::main().runUntilIdle(5);
+    dispatch_sync(cache->ioQueue(), [] {});
+    cache->clearMemory();
+    auto again = load(warm, second);  // the second picture back in memory
+    wait(again);
+    ASSERT_EQ(again->cacheType, KVImageCacheType::Disk);
+
+    auto view = newView();
+    load(view, first);  // from disk: its answer is posted to the main queue
+    dispatch_sync(cache->ioQueue(), [] {});
+    auto now = load(view, second);  // a memory hit, shown at once
+    ASSERT_TRUE(now->done);
+    ASSERT_TRUE(view->image());
+    const auto shown = view->image();
+    RunLoop::main().runUntilIdle(5);
+    EXPECT_EQ(view->image(), shown) << "the first picture's late answer replaced the second";
+    EXPECT_EQ(view->image()->pixelWidth(), again->image->pixelWidth());
+}

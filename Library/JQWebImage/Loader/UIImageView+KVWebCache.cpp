@@ -5,6 +5,9 @@
 namespace {
 const char kOperationKey = 0;
 const char kTransitionKey = 0;
+// The view's current load: an answer that comes after a newer load (or a
+// cancel) took its place belongs to a picture the view no longer shows.
+const char kLoadKey = 0;
 }  // namespace
 
 void kv_setImageTransitionFade(const std::shared_ptr<UIView>& view, double duration) {
@@ -20,6 +23,7 @@ double kv_imageTransitionFadeDuration(const std::shared_ptr<UIView>& view) {
 
 void kv_cancelCurrentImageLoad(const std::shared_ptr<UIImageView>& view) {
     if (!view) return;
+    view->setAssociatedObject(&kLoadKey, std::any());
     const std::any value = view->associatedObject(&kOperationKey);
     if (auto* op = std::any_cast<std::shared_ptr<KVWebImageCombinedOperation>>(&value)) {
         view->setAssociatedObject(&kOperationKey, std::any());
@@ -44,13 +48,29 @@ void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::sha
     view->setImage(placeholder);
     std::weak_ptr<UIImageView> weakView = view;
     auto operation = std::make_shared<std::weak_ptr<KVWebImageCombinedOperation>>();
+    // An answer on its way to the main queue cannot be called back by a
+    // cancel: the token tells it whether it still belongs to this view.
+    auto load = std::make_shared<const char>(0);
+    view->setAssociatedObject(&kLoadKey, load);
     auto op = KVWebImageManager::sharedManager()->loadImageWithURL(
         url, options, size, nullptr,
-        [weakView, completed, options, operation](const std::shared_ptr<UIImage>& image, const std::optional<NSData>&,
-                                                  const NSErrorPtr& error, KVImageCacheType cacheType, bool,
-                                                  const std::shared_ptr<NSURL>& imageURL) {
+        [weakView, completed, options, operation, load](const std::shared_ptr<UIImage>& image,
+                                                        const std::optional<NSData>&, const NSErrorPtr& error,
+                                                        KVImageCacheType cacheType, bool,
+                                                        const std::shared_ptr<NSURL>& imageURL) {
             auto view = weakView.lock();
             if (!view) return;
+            const std::any currentLoad = view->associatedObject(&kLoadKey);
+            if (auto* token = std::any_cast<std::shared_ptr<const char>>(&currentLoad); !token || *token != load) {
+                // Replaced or cancelled: reported as cancelled, the view left alone.
+                if (completed)
+                    completed(nullptr,
+                              error && error->code == KVWebImageErrorCancelled
+                                  ? error
+                                  : KVWebImageMakeError(KVWebImageErrorCancelled, "Operation cancelled by user"),
+                              KVImageCacheType::None, imageURL);
+                return;
+            }
             // Let go of the finished load, unless a newer one took its place.
             const std::any current = view->associatedObject(&kOperationKey);
             if (auto* op = std::any_cast<std::shared_ptr<KVWebImageCombinedOperation>>(&current);
