@@ -3,6 +3,8 @@
 //     presented through the player (decoder thread, frame queue, the layer's
 //     pictures on the clock's ticks) beside FFmpeg's own decode loop over the
 //     same file, and beside that loop with the conversion to screen pixels;
+//   - one decoded frame converted to screen pixels at its stored size and at
+//     the sizes the layer shows it at;
 //   - exact seeks to the last frame before each of the clip's key frames
 //     (one a second) through the player, beside FFmpeg's seek and decode up
 //     to the same frames with the two pictures the player keeps converted;
@@ -173,6 +175,69 @@ void BM_DecodeAndPresent720p(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames);
 }
 BENCHMARK(BM_DecodeAndPresent720p)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// What converting one decoded 720p frame costs by the size it is made at:
+// the stored size (the scaler's unscaled path, which the player takes) and
+// the size the benchmark's layer shows it at (375 x 211 points: 1125 x 633
+// pixels at the screen's scale 3, and 375 x 211 at scale 1), both with the
+// player's filter and with the scaler's cheapest one. Milliseconds a frame,
+// each size converting the same 30 frames.
+void BM_ConversionBySize720p(benchmark::State& state) {
+    const std::string path = clip();
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) std::abort();
+    const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    const AVCodec* codec = avcodec_find_decoder(format->streams[index]->codecpar->codec_id);
+    AVCodecContext* decoder = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(decoder, format->streams[index]->codecpar);
+    decoder->thread_count = 1;
+    avcodec_open2(decoder, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    std::vector<AVFrame*> frames;
+    while (frames.size() < 30 && av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == index) avcodec_send_packet(decoder, packet);
+        av_packet_unref(packet);
+        AVFrame* frame = av_frame_alloc();
+        if (avcodec_receive_frame(decoder, frame) == 0) frames.push_back(frame);
+        else av_frame_free(&frame);
+    }
+    if (frames.empty()) std::abort();
+    struct Size {
+        const char* name;
+        int width, height, flags;
+    } sizes[] = {
+        {"stored_1280x720", 1280, 720, SWS_BILINEAR},
+        {"shown_1125x633_bilinear", 1125, 633, SWS_BILINEAR},
+        {"shown_1125x633_fast", 1125, 633, SWS_FAST_BILINEAR},
+        {"shown_375x211_bilinear", 375, 211, SWS_BILINEAR},
+        {"shown_375x211_fast", 375, 211, SWS_FAST_BILINEAR},
+    };
+    std::vector<double> totals(std::size(sizes), 0);
+    for (auto _ : state) {
+        for (size_t i = 0; i < std::size(sizes); ++i) {
+            const Size& s = sizes[i];
+            const AVFrame* first = frames.front();
+            SwsContext* sws = sws_getContext(first->width, first->height, static_cast<AVPixelFormat>(first->format),
+                                             s.width, s.height, AV_PIX_FMT_BGR0, s.flags, nullptr, nullptr, nullptr);
+            const int stride = (s.width * 4 + 63) & ~63;
+            std::vector<uint8_t> pixels(static_cast<size_t>(stride) * s.height + 256);
+            uint8_t* dst[4] = {pixels.data(), nullptr, nullptr, nullptr};
+            int dstStride[4] = {stride, 0, 0, 0};
+            sws_scale(sws, first->data, first->linesize, 0, first->height, dst, dstStride);  // pages touched once
+            const double t = processMs();
+            for (const AVFrame* f : frames) sws_scale(sws, f->data, f->linesize, 0, f->height, dst, dstStride);
+            totals[i] += (processMs() - t) / static_cast<double>(frames.size());
+            sws_freeContext(sws);
+        }
+    }
+    const double n = static_cast<double>(state.iterations());
+    for (size_t i = 0; i < std::size(sizes); ++i) state.counters[std::string(sizes[i].name) + "_ms"] = totals[i] / n;
+    for (AVFrame* f : frames) av_frame_free(&f);
+    av_packet_free(&packet);
+    avcodec_free_context(&decoder);
+    avformat_close_input(&format);
+}
+BENCHMARK(BM_ConversionBySize720p)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // Seek targets: the last frame of each second, the farthest from its key
 // frame.
