@@ -16,7 +16,7 @@
 #include "UIKit/UIKit.h"
 #include "support/MovieHeaderPatch.h"
 #include "support/PhotoLibrarySupport.h"
-#include "support/ProcessPeakMemory.h"
+#include "support/PeakMemory.h"
 #include "support/TestSupport.h"
 
 namespace {

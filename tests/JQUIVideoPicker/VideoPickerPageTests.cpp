@@ -22,7 +22,7 @@
 #include "Media/PHAsset.h"
 #include "UIKit/KVViewRenderer.h"
 #include "support/MovieHeaderPatch.h"
-#include "support/ProcessPeakMemory.h"
+#include "support/PeakMemory.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 // the in-process local server together.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -29,6 +30,11 @@ public:
     }
     // MiB the peak rose above the resident memory at the start.
     double grownMiB() const { return double(processStatusKB("VmHWM") - base_) / 1024.0; }
+    // The same in bytes; 0 when the peak did not rise above the start.
+    uint64_t aboveStart() const {
+        const long peak = processStatusKB("VmHWM");
+        return peak > base_ ? static_cast<uint64_t>(peak - base_) * 1024 : 0;
+    }
 
 private:
     long base_ = 0;

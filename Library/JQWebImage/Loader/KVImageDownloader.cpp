@@ -12,6 +12,11 @@ NSErrorPtr KVWebImageMakeError(long code, const std::string& description) {
     return NSError::errorWithDomain(KVWebImageErrorDomain, code, {{NSLocalizedDescriptionKey, description}});
 }
 
+NSErrorPtr KVWebImageCancellationError(const NSErrorPtr& error) {
+    if (error && error->domain == KVWebImageErrorDomain && error->code == KVWebImageErrorCancelled) return error;
+    return KVWebImageMakeError(KVWebImageErrorCancelled, "Operation cancelled by user");
+}
+
 KVImageDownloadToken::KVImageDownloadToken(std::shared_ptr<NSURL> url, KVImageDownloaderCompletedBlock completed)
     : url_(std::move(url)), completed_(std::move(completed)) {}
 

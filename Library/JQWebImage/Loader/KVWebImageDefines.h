@@ -75,3 +75,6 @@ using KVImageDownloaderCompletedBlock = std::function<void(const std::shared_ptr
                                                            bool finished)>;
 
 NSErrorPtr KVWebImageMakeError(long code, const std::string& description);
+// The error a replaced or cancelled load reports: its own when it was a
+// cancellation, else a new one.
+NSErrorPtr KVWebImageCancellationError(const NSErrorPtr& error);

@@ -54,11 +54,7 @@ void load(const std::shared_ptr<UIButton>& button, const std::shared_ptr<NSURL>&
             if (auto it = loads->find(state); it == loads->end() || it->second != current) {
                 // Replaced by a newer load of this state: reported as cancelled.
                 if (completed)
-                    completed(nullptr,
-                              error && error->code == KVWebImageErrorCancelled
-                                  ? error
-                                  : KVWebImageMakeError(KVWebImageErrorCancelled, "Operation cancelled by user"),
-                              KVImageCacheType::None, imageURL);
+                    completed(nullptr, KVWebImageCancellationError(error), KVImageCacheType::None, imageURL);
                 return;
             }
             if (image) set(b, image);

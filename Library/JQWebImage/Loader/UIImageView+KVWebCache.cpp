@@ -64,11 +64,7 @@ void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::sha
             if (auto* token = std::any_cast<std::shared_ptr<const char>>(&currentLoad); !token || *token != load) {
                 // Replaced or cancelled: reported as cancelled, the view left alone.
                 if (completed)
-                    completed(nullptr,
-                              error && error->code == KVWebImageErrorCancelled
-                                  ? error
-                                  : KVWebImageMakeError(KVWebImageErrorCancelled, "Operation cancelled by user"),
-                              KVImageCacheType::None, imageURL);
+                    completed(nullptr, KVWebImageCancellationError(error), KVImageCacheType::None, imageURL);
                 return;
             }
             // Let go of the finished load, unless a newer one took its place.
