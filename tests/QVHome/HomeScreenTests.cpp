@@ -8,6 +8,8 @@
 #include "QVHome/QVHomePageViewController.h"
 #include "QVUser/QVUser.h"
 #include "QVUtils/NSUserDefaults+QVFlags.h"
+#include "support/LargePictures.h"
+#include "support/PeakMemory.h"
 
 namespace hometest {
 namespace {
@@ -181,5 +183,64 @@ TEST_F(HomeScreenTest, TheScreenShowsTheFeedUnderTheBarAndTheBarFollowsTheTable)
     EXPECT_EQ(router->opened.back().first, "reservationentrance");
 }
 
+
+// A feed whose every picture is an 8000 x 8000 PNG (a quarter of a megabyte
+// each, 256 MiB as a bitmap): the first screen shows each at the size its
+// view draws it, and the process's peak stays far below one such bitmap.
+TEST_F(HomeScreenTest, AFeedOfHugePicturesIsShownAtItsViewsSizeWithinABoundedPeak) {
+    const std::string bomb = kvtest::largePNG();
+    json feed = KVBrandHome::defaultFeed(server());
+    int served = 0;
+    std::function<void(json&)> swap = [&](json& v) {
+        if (v.is_object()) {
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (it.key() == "pictureUrl" && it->is_string() && it->get<std::string>().rfind("http", 0) == 0) {
+                    const std::string name = "bomb-" + std::to_string(++served) + ".png";
+                    server().route(KVServerHost::CDN, "GET", "/img/" + name, [&bomb](const KVServerRequest&) {
+                        KVServerResponse response;
+                        response.body = bomb;
+                        response.contentType = "image/png";
+                        return response;
+                    });
+                    *it = KVBrandImages::url(server(), name);
+                } else {
+                    swap(*it);
+                }
+            }
+        } else if (v.is_array()) {
+            for (auto& e : v) swap(e);
+        }
+    };
+    swap(feed);
+    ASSERT_GT(served, 5);
+    KVBrandHome::setFeed(server(), feed);
+
+    kvtest::PeakMemory peak;
+    auto home = openHome();
+    std::vector<std::shared_ptr<UIImageView>> pictures;
+    std::function<void(const std::shared_ptr<UIView>&)> collect = [&](const std::shared_ptr<UIView>& v) {
+        if (auto image = std::dynamic_pointer_cast<UIImageView>(v); image && image->bounds().size.width >= 100)
+            pictures.push_back(image);
+        for (const auto& child : v->subviews()) collect(child);
+    };
+    for (const auto& cell : home->tableView()->visibleCells()) collect(cell);
+    ASSERT_FALSE(pictures.empty());
+    ASSERT_TRUE(runUntil([&] {
+        return std::all_of(pictures.begin(), pictures.end(), [](const auto& v) {
+            return v->image() && v->image()->pixelWidth() > 1;
+        });
+    }, 120));
+    // At its view's size, or, for a view that had no size yet when its load
+    // began, within a square of the screen's longer side: never the file's.
+    const double scale = UIScreen::mainScreen()->scale();
+    const CGSize screen = UIScreen::mainScreen()->bounds().size;
+    const double screenSide = std::ceil(std::max(screen.width, screen.height) * scale);
+    for (const auto& view : pictures) {
+        const auto pixels = static_cast<double>(std::max(view->image()->pixelWidth(), view->image()->pixelHeight()));
+        EXPECT_LE(pixels, screenSide) << view->bounds().size.width << " x " << view->bounds().size.height;
+    }
+    EXPECT_LT(peak.aboveStart(), 256u << 20);
+    RecordProperty("peakMiB", static_cast<int>(peak.aboveStart() >> 20));
+}
 }  // namespace
 }  // namespace hometest
