@@ -1,6 +1,7 @@
 // Suspending a task whose transfer is under way, against the local server:
 // the held transfer takes no more bytes until it is resumed, then its body
 // arrives whole.
+#include <future>
 #include <thread>
 
 #include "LocalServer/KVRequestCacheServer.h"
@@ -93,12 +94,22 @@ TEST_F(SuspendTest, TheLastOfQuickSuspendsAndResumesDecides) {
     EXPECT_EQ(out->calls, 1);
     EXPECT_EQ(out->status(), 200) << out->describe();
 
-    // Held before its transfer begins: it begins held, and nothing reaches
-    // the caller until resume.
+    // Suspended right after its resume: whether its transfer had begun or
+    // not, nothing reaches the caller until resume. The server answers only
+    // once the suspend has been carried out, so the answer cannot slip in
+    // between the two calls on a busy machine.
+    std::promise<void> answer;
+    std::shared_future<void> answered = answer.get_future().share();
+    server().route(KVServerHost::API, "GET", "/held-health", [answered](const KVServerRequest&) {
+        answered.wait();
+        return KVServerResponse::envelope(nullptr);
+    });
     auto held = std::make_shared<Outcome>();
-    auto second = session->dataTaskWithRequest(NSURLRequest(url(KVServerHost::API, "/health")), recorder(held));
+    auto second = session->dataTaskWithRequest(NSURLRequest(url(KVServerHost::API, "/held-health")), recorder(held));
     second->resume();
     second->suspend();
+    engineRoundTrip(session);
+    answer.set_value();
     engineRoundTrip(session);
     EXPECT_EQ(held->calls, 0);
     EXPECT_EQ(second->countOfBytesReceived(), 0);
