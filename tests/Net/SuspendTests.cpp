@@ -47,7 +47,9 @@ TEST_F(SuspendTest, HeldTransferTakesNoBytesUntilResumedThenArrivesWhole) {
     EXPECT_EQ(task->state(), NSURLSessionTaskStateSuspended);
 
     task->resume();
-    EXPECT_EQ(task->state(), NSURLSessionTaskStateRunning);
+    // Running again; on a busy machine the engine may already have finished
+    // the rest by the time the state is read.
+    EXPECT_NE(task->state(), NSURLSessionTaskStateSuspended);
     EXPECT_TRUE(RunLoop::main().runUntilIdle(20));
     ASSERT_EQ(out->calls, 1);
     EXPECT_EQ(out->status(), 200) << out->describe();
