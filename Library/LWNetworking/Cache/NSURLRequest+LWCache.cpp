@@ -6,6 +6,7 @@
 
 #include "JQFoundation/NSData+JQEncode.h"
 #include "LWCommonUtility/LWCommonUtility.h"
+#include "Net/KVHTTPCachePolicy.h"
 
 namespace {
 
@@ -136,14 +137,10 @@ bool isOWS(char c) { return c == ' ' || c == '\t'; }
 }  // namespace
 
 std::optional<double> lw_deltaSeconds(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    double seconds = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        // Past the largest lifetime every further digit only makes it longer.
-        if (seconds < kLWDeltaSecondsMax) seconds = seconds * 10 + (c - '0');
-    }
-    return std::min(seconds, kLWDeltaSecondsMax);
+    // The URL cache's reading: digits only, saturating at 2^31.
+    static_assert(kLWDeltaSecondsMax == static_cast<double>(kvhttpcache::kDeltaSecondsInfinity));
+    const auto seconds = kvhttpcache::parseDeltaSeconds(text);
+    return seconds ? std::optional<double>(static_cast<double>(*seconds)) : std::nullopt;
 }
 
 double lw_cacheControlMaxAge(std::string_view header) {
