@@ -1,5 +1,7 @@
 #include "Foundation/NSURL.h"
 
+#include <cctype>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,4 +136,17 @@ bool NSURL::isEqual(const NSURL& other) const {
     if (relative_ != other.relative_) return false;
     if (!base_ || !other.base_) return !base_ && !other.base_;
     return base_->isEqual(*other.base_);
+}
+
+bool KVIsSameOrigin(const NSURL& a, const NSURL& b) {
+    auto lowered = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    auto port = [&](const NSURL& url) {
+        if (auto p = url.port()) return *p;
+        const std::string scheme = lowered(url.scheme());
+        return scheme == "https" ? 443 : scheme == "http" ? 80 : -1;
+    };
+    return lowered(a.scheme()) == lowered(b.scheme()) && lowered(a.host()) == lowered(b.host()) && port(a) == port(b);
 }

@@ -80,3 +80,9 @@ private:
     std::string relative_;
     std::shared_ptr<NSURL> base_;
 };
+
+// Whether two URLs have one origin: scheme and host alike whatever their
+// case, and the same port once an absent one reads as its scheme's default
+// (80 for http, 443 for https).
+bool KVIsSameOrigin(const NSURL& a, const NSURL& b);
+

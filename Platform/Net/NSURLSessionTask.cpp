@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -169,19 +168,6 @@ int64_t parseLength(const std::string& text) {
     return length;
 }
 
-bool sameCredentialOrigin(const std::shared_ptr<NSURL>& a, const std::shared_ptr<NSURL>& b) {
-    if (!a || !b) return false;
-    auto lower = [](std::string text) {
-        for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return text;
-    };
-    auto port = [&](const NSURL& url) {
-        if (auto p = url.port()) return static_cast<long>(*p);
-        return lower(url.scheme()) == "https" ? 443L : 80L;
-    };
-    return lower(a->scheme()) == lower(b->scheme()) && lower(a->host()) == lower(b->host()) && port(*a) == port(*b);
-}
-
 bool isRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -294,11 +280,6 @@ struct NSURLSessionTask::Private {
         return nullptr;
     }
 
-    static bool sameOrigin(const NSURL& a, const NSURL& b) {
-        return NSStringLowercase(a.scheme()) == NSStringLowercase(b.scheme()) &&
-               NSStringLowercase(a.host()) == NSStringLowercase(b.host()) && a.port() == b.port();
-    }
-
     // A request that changes the resource on the server leaves its stored
     // GET (and those of the same-origin Location and Content-Location it
     // names) out of date: they are dropped once the server has said yes.
@@ -313,7 +294,7 @@ struct NSURLSessionTask::Private {
         for (const char* name : {"Location", "Content-Location"}) {
             auto value = response.valueForHTTPHeaderField(name);
             auto target = value ? NSURL::URLWithString(*value, request.URL()) : nullptr;
-            if (target && sameOrigin(*target, *request.URL()))
+            if (target && KVIsSameOrigin(*target, *request.URL()))
                 cache->removeCachedResponseForRequest(NSURLRequest(target));
         }
     }
@@ -489,7 +470,8 @@ struct NSURLSessionTask::Private {
         next.setURL(target);
         // A credential the caller set goes only to the origin it was set
         // for: a redirect to another scheme, host or port drops it.
-        if (!sameCredentialOrigin(request.URL(), target)) next.setValue(std::nullopt, "Authorization");
+        if (!request.URL() || !target || !KVIsSameOrigin(*request.URL(), *target))
+            next.setValue(std::nullopt, "Authorization");
         long status = response.statusCode();
         const std::string& method = request.HTTPMethod();
         bool toGET = (status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST");

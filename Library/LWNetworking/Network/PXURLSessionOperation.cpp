@@ -29,12 +29,6 @@ std::string lowered(std::string text) {
     return text;
 }
 
-int effectivePort(const NSURL& url) {
-    if (auto port = url.port()) return *port;
-    const std::string scheme = lowered(url.scheme());
-    return scheme == "https" ? 443 : scheme == "http" ? 80 : -1;
-}
-
 // A challenge of the Basic scheme among the answer's WWW-Authenticate fields.
 bool challengesBasic(const NSHTTPURLResponse& response) {
     for (const std::string& value : response.valuesForHTTPHeaderField("WWW-Authenticate")) {
@@ -56,8 +50,7 @@ void postOnMain(const std::string& name, const id& object) {
 }  // namespace
 
 bool lw_credentialMaySendTo(const NSURL& url, const NSURL& base) {
-    return lowered(url.scheme()) == "https" && lowered(base.scheme()) == "https" && !url.host().empty() &&
-           lowered(url.host()) == lowered(base.host()) && effectivePort(url) == effectivePort(base);
+    return lowered(url.scheme()) == "https" && !url.host().empty() && KVIsSameOrigin(url, base);
 }
 
 std::shared_ptr<PXURLSessionOperation> PXURLSessionOperation::create(LWURLRequestPtr request,
