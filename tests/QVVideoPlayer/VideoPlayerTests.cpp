@@ -164,6 +164,47 @@ TEST_F(VideoPlayerTest, InTheBackgroundItPausesAndBecomingActiveItPlays) {
     EXPECT_EQ(player_->playButton()->alpha(), 1);
 }
 
+TEST_F(VideoPlayerTest, DraggingTheSliderFreezesTheClockTextAndSeeksOnRelease) {
+    show("clip.mp4");
+    driver_.advance(1.0);
+    const CGRect slider = player_->slider()->convertRectToView(player_->slider()->bounds(), window_.get());
+    const CGRect thumb = player_->slider()->kvThumbView()->convertRectToView(player_->slider()->kvThumbView()->bounds(), window_.get());
+    const CGFloat y = CGRectGetMidY(thumb);
+    driver_.touchDown(CGPointMake(CGRectGetMidX(thumb), y));
+    EXPECT_TRUE(player_->isDragging());
+    const CGFloat half = slider.origin.x + slider.size.width * 0.5 + (CGRectGetMidX(thumb) - slider.origin.x -
+                                                                      slider.size.width * player_->slider()->value());
+    driver_.touchMove(CGPointMake(half, y));
+    const float value = player_->slider()->value();
+    EXPECT_NEAR(value, 0.5, 0.05);
+    const std::string following = timeText();
+    EXPECT_EQ(following, QVVideoPlayer::toHHMMSS(static_cast<unsigned long>(8 * value)) + " / 00:08");
+    driver_.advance(1.0);  // playback goes on, the text and the slider stay with the finger
+    EXPECT_EQ(timeText(), following);
+    EXPECT_FLOAT_EQ(player_->slider()->value(), value);
+
+    driver_.touchUp();
+    kvtest::awaitAnswer([&] { return !player_->isDragging(); });
+    EXPECT_FALSE(player_->isDragging());
+    EXPECT_NEAR(CMTimeGetSeconds(player_->avPlayer()->currentTime()), 8 * value, 0.01);
+    EXPECT_NEAR(static_cast<double>(frame().value_or(-1)), 8 * value * 25, 1);
+}
+
+TEST_F(VideoPlayerTest, LettingGoOfTheSliderBeforeTheVideoIsReadySeeksNowhere) {
+    player_ = QVVideoPlayer::initWithFrameURLString(window_->bounds(), KVBrandVideos::url(env().server(), "clip.mp4"));
+    window_->addSubview(player_);
+    ASSERT_FALSE(CMTIME_IS_VALID(player_->duration()));
+    player_->sliderSliderTouchDown();
+    player_->slider()->setValue(0.75);
+    player_->sliderValueChanged();
+    player_->updateProgress();
+    EXPECT_FALSE(player_->isDragging());  // let go, nothing to wait for
+    kvtest::awaitAnswer([&] { return player_->playerItem()->status() == AVPlayerItemStatus::ReadyToPlay; });
+    driver_.settle(0.1);
+    EXPECT_TRUE(player_->isPlaying());
+    EXPECT_LT(CMTimeGetSeconds(player_->avPlayer()->currentTime()), 0.5);  // from the start, not from 6 s
+}
+
 TEST_F(VideoPlayerTest, AVideoThatFailsShowsThePausedStateAndLogsTheError) {
     struct Case {
         const char* name;
