@@ -9,12 +9,7 @@
 namespace kvtest {
 
 inline KVTextLayout shownLines(const UILabel& label) {
-    KVTextLayoutOptions options;
-    options.size = label.bounds().size;
-    options.numberOfLines = label.numberOfLines();
-    options.lineBreakMode = label.lineBreakMode();
-    options.truncatesLastVisibleLine = true;
-    return KVTextLayout(label.kvDisplayText(), options);
+    return KVTextLayout(label.kvDisplayText(), label.kvLayoutOptions(label.bounds().size));
 }
 
 }  // namespace kvtest
