@@ -7,6 +7,7 @@ namespace KVBrandBridgePages {
 namespace {
 
 using kvserver::kHTMLType;
+using kvserver::param;
 
 const std::string kBridgePrefix = "/h5/bridge/";
 
@@ -34,14 +35,6 @@ window.bridgeRaw = function (key, message) {
     message.callbackId = JSCallBackMethodManager.add(function (reply) { window.bridgeResults[key] = reply; });
   }
   return JQMessageBridge.postRawMessage(message);
-};
-// The page's own script clicks a link to url (a script's click, not the member's).
-window.goAlias = function (url) {
-  var link = document.createElement('a');
-  link.href = url;
-  link.textContent = url;
-  document.body.appendChild(link);
-  link.click();
 };
 // A link to url across the top of the page, 80 points high, for the member to tap.
 window.placeLink = function (url) {
@@ -150,11 +143,6 @@ std::string plainAddress(const std::string& address) {
     const bool plain = (address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0) &&
                        address.find_first_of("\"'<> ") == std::string::npos;
     return plain ? address : "about:blank";
-}
-
-std::string param(const KVServerRequest& request, const std::string& name) {
-    auto it = request.params.find(name);
-    return it == request.params.end() ? "" : it->second;
 }
 
 void install(KVLocalServer& server, KVServerHost host) {

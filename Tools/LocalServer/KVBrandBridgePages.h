@@ -5,8 +5,7 @@
 //   GET /h5/bridge/calls.html    window.bridgeCall(key, handler, data, kind)
 //        calls `handler` (kind "plain", "nrpc" or "support") and stores the
 //        reply under key; window.bridgeRaw(key, message) posts a message as
-//        it is (with a callback id when it has none); window.goAlias(url)
-//        has the page's script click a link to url; window.placeLink(url)
+//        it is (with a callback id when it has none); window.placeLink(url)
 //        puts a link to url across the top 80 points for the member to tap;
 //        calls "getVerifyStatus" and "setStorage" with {key: "page", value:
 //        "loaded"} itself once loaded
