@@ -78,7 +78,7 @@ KVServerResponse serveVideo(KVLocalServer& server, const fs::path& folder, const
             nlohmann::json& entry = state["lies"][name];
             lie = Lie{entry.value("claimedTotal", int64_t{-1}), entry.value("extraBytes", size_t{0}), -1};
             const int left = entry.value("times", -1);
-            if (left > 0 && left - 1 == 0)
+            if (left == 1)
                 state["lies"].erase(name);
             else if (left > 0)
                 entry["times"] = left - 1;

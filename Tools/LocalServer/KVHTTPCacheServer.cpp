@@ -53,20 +53,23 @@ bool etagMatches(const std::string& header, const std::string& etag) {
     return false;
 }
 
+// The state of one case, made on first use.
+nlohmann::json& caseState(nlohmann::json& all, const std::string& name) {
+    nlohmann::json& state = all[kStateKey];
+    if (!state.is_object()) state = nlohmann::json::object();
+    nlohmann::json& c = state[name];
+    if (!c.is_object())
+        c = {{"answers", nlohmann::json::object()}, {"seen", nlohmann::json::array()}, {"served", 0}};
+    return c;
+}
+
 KVServerResponse answerFor(KVLocalServer& server, const KVServerRequest& request) {
     const std::string name = request.path.substr(std::string(kPrefix).size());
     nlohmann::json answer;
     int served = 0;
     bool notModified = false;
     server.updateState([&](nlohmann::json& all) {
-        nlohmann::json& state = all[kStateKey];
-        if (!state.is_object()) state = nlohmann::json::object();
-        nlohmann::json& c = state[name];
-        if (!c.is_object())
-            c = {{"answers", nlohmann::json::object()},
-                 {"seen", nlohmann::json::array()},
-                 {"served", 0},
-                 {"notModified", 0}};
+        nlohmann::json& c = caseState(all, name);
         nlohmann::json headers = nlohmann::json::array();
         for (const auto& [n, v] : request.headers) headers.push_back({n, v});
         c["seen"].push_back({{"method", request.method}, {"headers", headers}});
@@ -81,11 +84,7 @@ KVServerResponse answerFor(KVLocalServer& server, const KVServerRequest& request
             auto modified = KVParseServerDate(answer["lastModified"].get<std::string>());
             notModified = since && modified && *modified <= *since;
         }
-        if (notModified) {
-            c["notModified"] = c["notModified"].get<int>() + 1;
-        } else {
-            c["served"] = c["served"].get<int>() + 1;
-        }
+        if (!notModified) c["served"] = c["served"].get<int>() + 1;
         served = c["served"].get<int>();
     });
     if (answer.is_null()) return KVServerResponse::text("no such case", "text/plain", 404);
@@ -141,14 +140,7 @@ void setAnswer(KVLocalServer& server, const std::string& name, const std::string
         {"lastModified", answer.lastModified ? nlohmann::json(*answer.lastModified) : nlohmann::json(nullptr)},
         {"notModifiedHeaders", toJSON(answer.notModifiedHeaders)}};
     server.updateState([&](nlohmann::json& all) {
-        nlohmann::json& state = all[kStateKey];
-        if (!state.is_object()) state = nlohmann::json::object();
-        nlohmann::json& c = state[name];
-        if (!c.is_object())
-            c = {{"answers", nlohmann::json::object()},
-                 {"seen", nlohmann::json::array()},
-                 {"served", 0},
-                 {"notModified", 0}};
+        nlohmann::json& c = caseState(all, name);
         c["answers"][method] = a;
     });
 }
@@ -159,12 +151,6 @@ std::vector<Seen> requests(const KVLocalServer& server, const std::string& name)
     if (!state.is_object() || !state.contains(name)) return out;
     for (const auto& s : state[name]["seen"]) out.push_back({s["method"].get<std::string>(), fromJSON(s["headers"])});
     return out;
-}
-
-int notModifiedCount(const KVLocalServer& server, const std::string& name) {
-    nlohmann::json state = server.state(kStateKey);
-    if (!state.is_object() || !state.contains(name)) return 0;
-    return state[name]["notModified"].get<int>();
 }
 
 }  // namespace KVHTTPCache

@@ -44,13 +44,10 @@ struct Seen {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string header(const std::string& name) const;  // "" when absent
     bool has(const std::string& name) const;
-    bool operator==(const Seen&) const = default;
 };
 
 void install(KVLocalServer& server);
 void setAnswer(KVLocalServer& server, const std::string& name, const std::string& method, const Answer& answer);
 std::vector<Seen> requests(const KVLocalServer& server, const std::string& name);
-// How many requests of the case the server answered 304.
-int notModifiedCount(const KVLocalServer& server, const std::string& name);
 
 }  // namespace KVHTTPCache

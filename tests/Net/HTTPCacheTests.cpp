@@ -2,7 +2,6 @@
 // real session, a real cache folder and the local server, one row a rule;
 // and the header grammar the rules read.
 #include <cmath>
-#include <filesystem>
 #include <future>
 
 #include "LocalServer/KVHTTPCacheServer.h"
@@ -117,7 +116,6 @@ protected:
         cache->removeAllCachedResponses();
         config->setURLCache(cache);
         auto session = mainQueueSession(config);
-        std::map<std::string, size_t> seenBefore;
         for (size_t i = 0; i < c.steps.size(); ++i) {
             const Step& s = c.steps[i];
             const std::string where = std::string(c.rule) + " (" + c.name + "), step " + std::to_string(i + 1);
@@ -462,10 +460,7 @@ TEST_F(HTTPCacheTest, RequestAndAnswerSequencesFollowThePrivateCacheRules) {
               s.served = 0;
               return s;
           }(),
-          [] {
-              Step s = fromCache(0);
-              return s;
-          }()}},
+          fromCache(0)}},
         {"a 500 without a lifetime is not kept",
          "status-500",
          {[] {

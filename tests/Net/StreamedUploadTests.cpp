@@ -10,6 +10,7 @@
 
 #include "LocalServer/KVRequestCacheServer.h"
 #include "NetTestSupport.h"
+#include "support/PeakMemory.h"
 
 using namespace nettest;
 using namespace std::string_literals;
@@ -58,16 +59,6 @@ std::string readAll(NSInputStream& stream, size_t piece) {
     long n;
     while ((n = stream.read(buffer.data(), buffer.size())) > 0) out.append(buffer.begin(), buffer.begin() + n);
     return n < 0 ? "<error>" : out;
-}
-
-// The process's resident set in kB: "VmRSS" now, or "VmHWM", its peak.
-long statusKB(const std::string& field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::atol(line.c_str() + field.size() + 1);
-    }
-    return -1;
 }
 
 // A stream of `size` pattern bytes whose length is not known ahead and that
@@ -227,9 +218,9 @@ TEST_F(StreamedUploadTest, LargeFileGoesOutInPiecesWithProgressAndLittleMemory) 
     // makes the check laxer. A body read whole would add at least the file's
     // 64 MiB; streamed it adds buffers.
     { std::ofstream("/proc/self/clear_refs") << "5"; }
-    const long before = std::max(statusKB("VmRSS"), 0L);
+    const long before = std::max(kvtest::processStatusKB("VmRSS"), 0L);
     Outcome o = runTask(task, out);
-    const long peak = statusKB("VmHWM");
+    const long peak = kvtest::processStatusKB("VmHWM");
     ASSERT_EQ(o.error, nullptr) << o.describe();
     ASSERT_EQ(o.status(), 200) << text(o.data);
     ASSERT_GT(peak, 0);
