@@ -8,9 +8,10 @@
 // How an operation uses a policy: before the network it asks
 // cachedResponseForRequest and then hasCacheForRequest, and answers from the
 // cache only when both say yes; after a network success it calls
-// toCahceResponseForRequest (data answered replaces the body); after a failure
-// that is not a cancellation a stored answer given while hasCacheForRequest
-// says no is delivered instead, marked stale.
+// toCahceResponseForRequest (data answered replaces the body, unless the call
+// handed over a revalidated stored answer, which brings its own); after a
+// failure that is not a cancellation a stored answer given while
+// hasCacheForRequest says no is delivered instead, marked stale.
 #pragma once
 
 #include <cstdint>

@@ -62,7 +62,10 @@ void LWHTTPRequestOperation::setCompletionBlockWithSuccess(Success success, Fail
             auto self = weak.lock();
             if (self && !self->isResponseFromCache()) {
                 if (auto policy = LWCachePolicyManager::sharedInstance().cachePolicyClassForRequest(*self))
-                    if (auto data = policy->toCahceResponseForRequest(*self); data && !data->empty())
+                    // A 304 hands the stored answer over during the call, body
+                    // and all; the bytes the policy answers then are that body.
+                    if (auto data = policy->toCahceResponseForRequest(*self);
+                        data && !data->empty() && !self->isResponseFromCache())
                         self->setResponseData(std::move(data));
             }
             success(operation, responseObject);
