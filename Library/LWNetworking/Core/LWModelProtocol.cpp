@@ -10,12 +10,12 @@ const LWModelFieldTable& LWModelProtocol::fieldTable() const {
     return empty;
 }
 
-bool LWModelProtocol::isBlacklisted(const std::string& name) const {
-    const auto list = modelPropertyBlacklist();
-    return name == "lwVersion" || std::find(list.begin(), list.end(), name) != list.end();
-}
-
 namespace {
+
+// "lwVersion" is never mapped, in either direction, whatever the list says.
+bool isLeftOut(const std::string& name, const std::vector<std::string>& leftOut) {
+    return name == "lwVersion" || std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end();
+}
 
 NSErrorPtr mappingError(const std::string& reason) {
     return NSError::errorWithDomain(LWHTTPModelErrorDomain, 1, {{NSLocalizedDescriptionKey, reason}});
@@ -45,8 +45,9 @@ LWModelFieldFit LWModelProtocol::fillFields(const nlohmann::json& dictionary, LW
     const ChildLevel level;
     const LWModelMappingHandler& handler = LWModelMappingHandler::sharedInstance();
     constexpr auto direction = LWModelMappingDirection::fromJSON;
+    const std::vector<std::string> blacklist = modelPropertyBlacklist();
     for (const LWModelField& field : fieldTable().fields()) {
-        if (isBlacklisted(field.name)) continue;
+        if (isLeftOut(field.name, blacklist)) continue;
         auto found = dictionary.find(field.name);
         if (found == dictionary.end()) continue;
         if (!handler.shouldSetValue(*this, direction, *found, field.name)) continue;
@@ -94,8 +95,7 @@ nlohmann::json LWModelProtocol::jsonObjectLeavingOut(const std::vector<std::stri
     const LWModelMappingHandler& handler = LWModelMappingHandler::sharedInstance();
     constexpr auto direction = LWModelMappingDirection::toJSON;
     for (const LWModelField& field : fieldTable().fields()) {
-        if (field.name == "lwVersion" || std::find(leftOut.begin(), leftOut.end(), field.name) != leftOut.end())
-            continue;
+        if (isLeftOut(field.name, leftOut)) continue;
         nlohmann::json value = field.read(*this);
         if (!handler.shouldSetValue(*this, direction, value, field.name)) continue;
         if (auto custom = handler.transformedValue(*this, direction, value, field.name)) value = std::move(*custom);

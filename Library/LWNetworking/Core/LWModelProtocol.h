@@ -104,9 +104,6 @@ public:
     // cannot hold or children nested too deep.
     LWModelFieldFit fillFromDictionary(const nlohmann::json& dictionary, LWModelMappingFailure& failure);
 
-protected:
-    bool isBlacklisted(const std::string& name) const;
-
 private:
     LWModelFieldFit fillFields(const nlohmann::json& dictionary, LWModelMappingFailure& failure);
     nlohmann::json jsonObjectLeavingOut(const std::vector<std::string>& leftOut) const;
