@@ -176,18 +176,20 @@ void PXURLSessionOperation::send() {
     sendWire(customRequestWithOriginalRequest(*request_), true);
 }
 
-void PXURLSessionOperation::sendWire(const NSURLRequest& wire, bool first) {
+void PXURLSessionOperation::sendWire(NSURLRequest request, bool first) {
     auto self = self_as<PXURLSessionOperation>();
+    // Held once: the task is made from it, and it stays for a second transfer.
+    const auto wire = std::make_shared<const NSURLRequest>(std::move(request));
     // Only an operation with a credential may answer a challenge: only it
-    // keeps the request for a second transfer.
-    std::optional<NSURLRequest> kept;
+    // keeps the request.
+    std::shared_ptr<const NSURLRequest> kept;
     if (first && credential_) kept = wire;
     auto completion = [self, kept = std::move(kept)](const std::optional<NSData>& data,
                                                      const std::shared_ptr<NSURLResponse>& response,
                                                      const NSErrorPtr& error) {
         if (!error && kept)
             if (auto retry = self->authenticatedRetry(*kept, response)) {
-                self->sendWire(*retry, false);
+                self->sendWire(std::move(*retry), false);
                 return;
             }
         NSErrorPtr failure = error ? error : self->sessionManager_->validateResponse(response);
@@ -195,10 +197,10 @@ void PXURLSessionOperation::sendWire(const NSURLRequest& wire, bool first) {
     };
     auto session = sessionManager_->session();
     std::shared_ptr<NSURLSessionTask> task;
-    if (isMultiPartRequest(wire))
-        task = session->uploadTaskWithStreamedRequest(wire, completion);
+    if (isMultiPartRequest(*wire))
+        task = session->uploadTaskWithStreamedRequest(*wire, completion);
     else
-        task = session->dataTaskWithRequest(wire, completion);
+        task = session->dataTaskWithRequest(*wire, completion);
     bool hold, cancelled;
     {
         std::lock_guard lock(lock_);

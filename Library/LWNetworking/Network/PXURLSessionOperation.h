@@ -92,7 +92,7 @@ private:
                         NSErrorPtr error);
     void deliver(const std::function<void()>& block);
     void send();
-    void sendWire(const NSURLRequest& wire, bool first);
+    void sendWire(NSURLRequest request, bool first);
     // The request again with the credential, when this answer is a challenge
     // the credential may answer (see above); nullopt otherwise.
     std::optional<NSURLRequest> authenticatedRetry(const NSURLRequest& sent,
