@@ -251,13 +251,13 @@ void LWCacheManager::storeCachedResponse(const LWCachedResponsePtr& response, LW
     if (response->isDateInvalid()) return;
     if (!response->expireDate) {
         const double interval = expireTimeIntervalForRequest(request);
-        if (std::trunc(interval) != 0) response->expireDate = *response->createDate + interval;
-        // A negative lifetime makes an expiry at or before the creation:
-        // refused like any such record (stored, a date before 1970 would
-        // read back as no expiry at all).
-        if (response->isDateInvalid()) {
-            response->expireDate.reset();
-            return;
+        if (std::trunc(interval) != 0) {
+            const double expireDate = *response->createDate + interval;
+            // A negative lifetime makes an expiry at or before the creation:
+            // refused like any such record (stored, a date before 1970 would
+            // read back as no expiry at all).
+            if (expireDate <= *response->createDate) return;
+            response->expireDate = expireDate;
         }
     }
     memorySet(key, response);
