@@ -1,11 +1,13 @@
 #include "LWNetworking/Network/PXURLSessionOperation.h"
 
-#include <cctype>
+#include <cstdlib>
 
 #include "Foundation/NSData+Base64.h"
 #include "Foundation/NSNotificationCenter.h"
+#include "Foundation/NSString.h"
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "LWNetworking/Core/LWNetworkingConfig.h"
+#include "Net/KVHTTPHeaders.h"
 #include "Net/NSURLError.h"
 
 namespace {
@@ -24,15 +26,10 @@ int64_t integerValue(const LWURLRequest& request, const char* key) {
     return 0;
 }
 
-std::string lowered(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // A challenge of the Basic scheme among the answer's WWW-Authenticate fields.
 bool challengesBasic(const NSHTTPURLResponse& response) {
     for (const std::string& value : response.valuesForHTTPHeaderField("WWW-Authenticate")) {
-        const std::string text = lowered(value);
+        const std::string text = NSStringLowercase(value);
         for (size_t at = text.find("basic"); at != std::string::npos; at = text.find("basic", at + 1)) {
             const bool starts = at == 0 || text[at - 1] == ' ' || text[at - 1] == ',';
             const bool ends = at + 5 == text.size() || text[at + 5] == ' ' || text[at + 5] == ',';
@@ -50,7 +47,7 @@ void postOnMain(const std::string& name, const id& object) {
 }  // namespace
 
 bool lw_credentialMaySendTo(const NSURL& url, const NSURL& base) {
-    return lowered(url.scheme()) == "https" && !url.host().empty() && KVIsSameOrigin(url, base);
+    return KVEqualsIgnoringCase(url.scheme(), "https") && !url.host().empty() && KVIsSameOrigin(url, base);
 }
 
 std::shared_ptr<PXURLSessionOperation> PXURLSessionOperation::create(LWURLRequestPtr request,
