@@ -18,8 +18,6 @@ std::shared_ptr<LWCacheManager>& sharedSlot() {
     return *slot;
 }
 
-int64_t wholeSeconds(double date) { return lw_wholeSeconds(date); }
-
 }  // namespace
 
 const dispatch_queue_t& LWCacheManager::ioQueue() {
@@ -330,9 +328,9 @@ void LWCacheManager::removeAllCachedResponsesOnCompletion(Completion completion)
 }
 
 void LWCacheManager::removeCachedResponsesSinceDate(double date, Completion completion) {
-    const int64_t since = wholeSeconds(date);
+    const int64_t since = lw_wholeSeconds(date);
     memoryRemoveIf([since](const LWCachedResponse& record) {
-        return record.createDate && wholeSeconds(*record.createDate) >= since;
+        return record.createDate && lw_wholeSeconds(*record.createDate) >= since;
     });
     std::weak_ptr<LWCacheManager> weak = weak_from_this();
     dispatch_async(ioQueue(), [weak, date, completion = std::move(completion)]() mutable {
@@ -362,14 +360,14 @@ void LWCacheManager::removeAllPersistedResponses() {
 
 void LWCacheManager::removeAllPersistedResponsesSinceDate(double date) {
     LWCacheDBHelper::sharedInstance().executeUpdate("DELETE FROM TBL_LW_CACHE_RESPONSE WHERE createdate >= ?",
-                                                    {wholeSeconds(date)});
+                                                    {lw_wholeSeconds(date)});
 }
 
 void LWCacheManager::removeAllExpiredPersistedResponse() {
     // Rows without an expiry (0) never expire.
     LWCacheDBHelper::sharedInstance().executeUpdate(
         "DELETE FROM TBL_LW_CACHE_RESPONSE WHERE expiredate > 0 AND expiredate <= ?",
-        {wholeSeconds(LWHTTPDate::sharedInstance().now())});
+        {lw_wholeSeconds(LWHTTPDate::sharedInstance().now())});
     releaseDiskCacheCapacity();
 }
 
