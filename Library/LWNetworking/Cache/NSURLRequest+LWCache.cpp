@@ -138,7 +138,6 @@ bool isOWS(char c) { return c == ' ' || c == '\t'; }
 
 std::optional<double> lw_deltaSeconds(std::string_view text) {
     // The URL cache's reading: digits only, saturating at 2^31.
-    static_assert(kLWDeltaSecondsMax == static_cast<double>(kvhttpcache::kDeltaSecondsInfinity));
     const auto seconds = kvhttpcache::parseDeltaSeconds(text);
     return seconds ? std::optional<double>(static_cast<double>(*seconds)) : std::nullopt;
 }

@@ -23,6 +23,7 @@
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
+#include "Net/KVHTTPCachePolicy.h"
 #include "Net/NSHTTPURLResponse.h"
 #include "Net/NSMutableURLRequest.h"
 #include "Net/NSURLResponse.h"
@@ -104,9 +105,10 @@ std::string lastModified(const NSHTTPURLResponse& response);
 // Lifetimes from cache headers are delta-seconds: digits only, nothing else
 // ("+5", "-5", "1e3", "0x10", "nan", "inf" and "5.5" are not numbers here).
 // A value past what the cache counts in is the longest lifetime there is,
-// 2^31 seconds (some 68 years), so no lifetime is ever NaN, infinite or
-// negative and every one converts to whole seconds safely.
-inline constexpr double kLWDeltaSecondsMax = 2147483648.0;
+// 2^31 seconds (some 68 years, the URL cache's own infinity), so no lifetime
+// is ever NaN, infinite or negative and every one converts to whole seconds
+// safely.
+inline constexpr double kLWDeltaSecondsMax = static_cast<double>(kvhttpcache::kDeltaSecondsInfinity);
 std::optional<double> lw_deltaSeconds(std::string_view text);
 // The max-age of a Cache-Control value, in seconds; 0 (stale) when there is
 // none, when its value is not delta-seconds (token or quoted string), and
