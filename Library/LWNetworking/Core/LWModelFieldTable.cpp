@@ -84,7 +84,7 @@ Fit Convert<int64_t>::from(const nlohmann::json& j, int64_t& v, Failure& failure
     return Fit::fits;
 }
 
-Fit DateConvert::date(const nlohmann::json& j, double& v, Failure& failure) {
+Fit DateConvert::from(const nlohmann::json& j, double& v, Failure& failure) {
     if (j.is_number()) {
         // The calendar names instants up to this far either side of 1970.
         constexpr double kFarthest = 1e13;

@@ -180,9 +180,8 @@ struct Convert<std::optional<T>> : ConvertOptional<Convert<T>, T> {};
 // Dates (seconds since 1970), for dateField.
 struct DateConvert {
     static std::string text(double date);
-    static Fit date(const nlohmann::json& j, double& v, Failure& failure);
     static nlohmann::json to(double v) { return text(v); }
-    static Fit from(const nlohmann::json& j, double& v, Failure& failure) { return date(j, v, failure); }
+    static Fit from(const nlohmann::json& j, double& v, Failure& failure);
 };
 template <class T>
 struct DateConverter;
