@@ -304,8 +304,5 @@ void LWBaseRequest::registerClassOnFirstUse() const {
         std::lock_guard lock(mutex);
         if (!used.insert(std::type_index(typeid(*this))).second) return;
     }
-    auto manager = PXObjectManager::sharedManager();
-    if (!manager) return;
-    if (auto descriptor = requestDescriptor()) manager->addRequestDescriptor(std::move(*descriptor));
-    manager->addResponseDescriptorsFromArray(describedResponseDescriptors());
+    registerInMananger(PXObjectManager::sharedManager());
 }

@@ -168,10 +168,10 @@ public:
     // manager (descriptors it holds already are not added again).
     void registerInMananger(const std::shared_ptr<PXObjectManager>& manager) const;
     // Once per request class (its dynamic type), on the first start of one
-    // of its requests: its request descriptor, then its response
-    // descriptors, go to the shared manager, whatever manager the request
-    // itself uses. A class first started while there is no shared manager
-    // registers nothing then (registerInMananger can do it later).
+    // of its requests: registerInMananger with the shared manager, whatever
+    // manager the request itself uses. A class first started while there is
+    // no shared manager registers nothing then (registerInMananger can do it
+    // later).
     void registerClassOnFirstUse() const;
 
     // Switches a manager's cache-aware transport to the mock one and back.
