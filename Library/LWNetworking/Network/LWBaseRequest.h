@@ -15,11 +15,12 @@
 // subclass's table names them.
 //
 // Beyond the plain design: a start without an object manager (or whose URL
-// request cannot be built) reports an error instead of doing nothing; a custom cache key (customCacheKey) is the
-// key the cache files the answer under; extra query parameters are
-// percent-encoded; the timeout and header fields a request declares, and its
-// multipart body, go out on every start (not only on the decorated one);
-// escapes already in the path ("%20") are kept as they are.
+// request cannot be built) reports an error instead of doing nothing; a
+// custom cache key (customCacheKey) is the key the cache files the answer
+// under; extra query parameters are percent-encoded; the timeout and header
+// fields a request declares, and its multipart body, go out on every start
+// (not only on the decorated one); escapes already in the path ("%20") are
+// kept as they are.
 #pragma once
 
 #include <functional>
