@@ -1,21 +1,17 @@
-// Model mapping under hostile answers (numbers a field cannot hold, values
+// Model mapping under hostile answers: numbers a field cannot hold and values
 // nested thousands deep, through the mapping itself and through a real
-// request), and the hooks a model author takes over a conversion with.
+// request.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
-#include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <mutex>
 
 #include "Foundation/KVJSONReading.h"
-#include "Foundation/NSString.h"
 #include "LWNetworking/Core/LWHTTPModel.h"
-#include "LWNetworking/Core/LWModelMappingHandler.h"
-#include "LWNetworking/Core/LWObjectHelper.h"
 #include "ManagerTestSupport.h"
-#include "Runtime/NSObject.h"
 
 namespace {
 
