@@ -832,10 +832,6 @@ TEST_F(SignalTest, OperationSequenceBatchAndConditional) {
     EXPECT_EQ(hits(KVRequestCache::kPartialPath), partialBefore);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(ObjectManagerTest, CredentialGoesOnlyToTheBaseURLsOwnOriginOverHttps) {
     const std::string apiHttps = server.baseURL(KVServerHost::API);
     const std::string apiHttp = server.baseURL(KVServerHost::API, false);

@@ -453,11 +453,7 @@ TEST_F(RequestDescriptionTest, DefaultHeadersAndAuthorization) {
         << provider->description();
 }
 
-}  // namespace
-
-namespace {
-
-// How often the item endpoint was asked, asked with validators, and answered in full.
+// How often the item endpoint was asked, and how often with validators.
 struct ItemCounts {
     int requests, conditional;
 };
