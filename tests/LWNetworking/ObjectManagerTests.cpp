@@ -26,6 +26,8 @@ protected:
     void SetUp() override {
         ServedManagerTest::SetUp();
         manager_->addResponseDescriptor(PXResponseDescriptor::forModel<ItemAnswer>());
+        // Without a block it answers no request, so the built one goes.
+        manager_->configDelegate = configDelegate_;
     }
     // The cache-aware transport carries the manager's requests.
     void registerCacheAwareTransport() {
@@ -41,7 +43,6 @@ protected:
             r->setLw_cachePolicy(1);
             return r;
         };
-        manager_->configDelegate = configDelegate_;
     }
     std::shared_ptr<BlockConfigDelegate> configDelegate_ = std::make_shared<BlockConfigDelegate>();
     MappedOutcome send(const std::string& method, const std::string& path, const nlohmann::json& parameters) {
@@ -211,7 +212,6 @@ TEST_F(ObjectManagerTest, DeliveredOperationsAreReleased) {
             r->lw_mockResponseString = R"({"path":"/mocked","version":7})";
             return r;
         };
-        manager_->configDelegate = configDelegate_;
     };
     struct Case {
         const char* record;
