@@ -59,10 +59,14 @@ void drawGradient(const CGContextRef& c, const CAGradientLayer& g, CGRect b) {
 }
 
 void drawShape(const CGContextRef& c, const CAShapeLayer& s) {
-    if (!s.path && !s.kvIsAnimatingKeyPath("path")) return;
-    // The path as it shows now ("path" animates between paths).
-    const CAValue shown = s.kvPresentationValueForKeyPath("path");
-    const CGPath* shownPath = std::get_if<CGPath>(&shown);
+    // The path as it shows now: the model's own unless "path" animates
+    // between paths (the presentation value is a copy of the path).
+    const CGPath* shownPath = s.path ? &*s.path : nullptr;
+    CAValue animated;
+    if (s.kvIsAnimatingKeyPath("path")) {
+        animated = s.kvPresentationValueForKeyPath("path");
+        shownPath = std::get_if<CGPath>(&animated);
+    }
     if (!shownPath) return;
     const CGPath& path = *shownPath;
     if (s.fillColor) {
