@@ -251,26 +251,34 @@ void withMask(const CGContextRef& c, const CALayer& layer, F&& draw) {
 }
 
 void drawSublayers(const CGContextRef& c, const CALayer& layer) {
+    // A view's own layer is drawn with its view, in subview order.
+    const auto drawFreeSublayers = [&] {
+        for (const auto& sub : layer.sublayers())
+            if (sub && !sub->delegate()) drawLayerTree(c, *sub);
+    };
     const auto* replicator = dynamic_cast<const CAReplicatorLayer*>(&layer);
-    const long instances = replicator ? replicator->instanceCount() : 1;
+    if (!replicator) {
+        drawFreeSublayers();
+        return;
+    }
+    const long instances = replicator->instanceCount();
     const double outerDelay = CALayer::kvPresentationDelay();
     const CGRect b = layer.bounds();
     const CGPoint mid = CGPointMake(CGRectGetMidX(b), CGRectGetMidY(b));
+    const CGAffineTransform step = CATransform3DGetAffineTransform(replicator->instanceTransform());
+    // Instance i is drawn through the instance transform applied i times,
+    // about the layer's centre, and starts its animations i delays later.
+    CGAffineTransform total = CGAffineTransformIdentity;
     for (long i = 0; i < instances; ++i) {
         CGContextSaveGState(c);
-        if (replicator && i > 0) {
-            CGAffineTransform step = CATransform3DGetAffineTransform(replicator->instanceTransform());
-            CGAffineTransform total = CGAffineTransformIdentity;
-            for (long k = 0; k < i; ++k) total = CGAffineTransformConcat(total, step);
+        if (i > 0) {
+            total = CGAffineTransformConcat(total, step);
             CGContextTranslateCTM(c, mid.x, mid.y);
             CGContextConcatCTM(c, total);
             CGContextTranslateCTM(c, -mid.x, -mid.y);
             CALayer::kvSetPresentationDelay(outerDelay + replicator->instanceDelay() * static_cast<double>(i));
         }
-        for (const auto& sub : layer.sublayers()) {
-            // A view's own layer is drawn with its view, in subview order.
-            if (sub && !sub->delegate()) drawLayerTree(c, *sub);
-        }
+        drawFreeSublayers();
         CALayer::kvSetPresentationDelay(outerDelay);
         CGContextRestoreGState(c);
     }
