@@ -5,10 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include "Dispatch/KVClock.h"
+#include "Foundation/NSFileManager.h"
 #include "Graphics/CGContext.h"
 #include "Graphics/CGImage.h"
 
@@ -25,10 +24,8 @@ std::shared_ptr<KVKeyframeAnimationView> KVKeyframeAnimationView::animationNamed
     auto view = std::make_shared<KVKeyframeAnimationView>();
     const auto from = bundle ? bundle : NSBundle::mainBundle();
     if (const auto path = from ? from->pathForResource(name, "json") : std::nullopt) {
-        std::ifstream in(*path, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        view->setAnimationJSON(text.str());
+        const auto data = NSFileManager::defaultManager()->contentsAtPath(*path);
+        view->setAnimationJSON(data ? std::string(data->begin(), data->end()) : std::string());
     }
     return view;
 }
@@ -37,6 +34,7 @@ bool KVKeyframeAnimationView::setAnimationJSON(const std::string& json) {
     stop();
     // Not cached by key: every view owns the animation it was given.
     animation_ = rlottie::Animation::loadFromData(json, "", "", false);
+    drawn_.reset();
     if (animation_ && (animation_->totalFrame() == 0 || !(animation_->frameRate() > 0))) animation_.reset();
     invalidateIntrinsicContentSize();
     setNeedsDisplay();
@@ -52,7 +50,7 @@ size_t KVKeyframeAnimationView::currentFrame() const { return frame_; }
 
 void KVKeyframeAnimationView::play() {
     if (!animation_) return;
-    if (timer_) timer_->invalidate();
+    stopTimer();
     playing_ = true;
     startedAt_ = KVClock::monotonicNow();
     frame_ = 0;
@@ -63,9 +61,13 @@ void KVKeyframeAnimationView::play() {
     });
 }
 
-void KVKeyframeAnimationView::stop() {
+void KVKeyframeAnimationView::stopTimer() {
     if (timer_) timer_->invalidate();
     timer_.reset();
+}
+
+void KVKeyframeAnimationView::stop() {
+    stopTimer();
     playing_ = false;
     if (frame_ != 0) {
         frame_ = 0;
@@ -84,8 +86,7 @@ void KVKeyframeAnimationView::tick() {
     }
     if (frame == last) {
         playing_ = false;
-        if (timer_) timer_->invalidate();
-        timer_.reset();
+        stopTimer();
     }
 }
 
@@ -107,6 +108,11 @@ void KVKeyframeAnimationView::drawRect(CGRect) {
     const int width = static_cast<int>(std::lround(b.size.width * pixelsPerPoint));
     const int height = static_cast<int>(std::lround(b.size.height * pixelsPerPoint));
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return;
+    // A view resting on a frame draws the picture it made last.
+    if (drawn_ && drawn_->frame == frame_ && drawn_->width == width && drawn_->height == height) {
+        CGContextDrawImage(context, b, drawn_->image);
+        return;
+    }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
@@ -119,8 +125,11 @@ void KVKeyframeAnimationView::drawRect(CGRect) {
                             static_cast<size_t>(width), static_cast<size_t>(height),
                             static_cast<size_t>(cairo_image_surface_get_stride(surface)));
     animation_->renderSync(frame_, target, true);
-    cairo_surface_mark_dirty(surface);
-    const auto image = CGImage::createWithSurfaceCopy(surface);
-    cairo_surface_destroy(surface);
-    if (image) CGContextDrawImage(context, b, image);
+    const auto image = CGImage::createAdoptingSurface(surface);  // marks it dirty
+    if (!image) {
+        drawn_.reset();
+        return;
+    }
+    drawn_ = Drawn{frame_, width, height, image};
+    CGContextDrawImage(context, b, image);
 }

@@ -11,10 +11,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Dispatch/NSTimer.h"
 #include "Foundation/NSBundle.h"
+#include "Graphics/CGImage.h"
 #include "UIKit/UIView.h"
 
 namespace rlottie {
@@ -52,8 +54,16 @@ public:
 
 private:
     void tick();
+    void stopTimer();
     std::unique_ptr<rlottie::Animation> animation_;
     std::shared_ptr<NSTimer> timer_;
+    // The picture of the frame drawn last, at its size in pixels.
+    struct Drawn {
+        size_t frame;
+        int width, height;
+        CGImageRef image;
+    };
+    std::optional<Drawn> drawn_;
     bool playing_ = false;
     double startedAt_ = 0;
     size_t frame_ = 0;
