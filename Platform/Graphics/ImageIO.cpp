@@ -132,6 +132,12 @@ bool endsWithin(const NSData& d, const char* tag, size_t n, size_t tail = 64) {
     return false;
 }
 
+// Where a decoder reading from memory has got to in the file's bytes.
+struct MemoryReader {
+    const NSData* data;
+    size_t pos = 0;
+};
+
 // A surface of the picture made, with the pointer to its rows.
 struct Canvas {
     kvgfx::SurfacePtr surface;
@@ -168,6 +174,11 @@ public:
     }
     void finish() {
         if (reducer_) reducer_->finish();
+    }
+    // Ready for the rows of another picture of the same sizes (into the
+    // canvas's rows as they are then).
+    void reset() {
+        if (reducer_) reducer_->reset();
     }
 
 private:
@@ -407,13 +418,8 @@ CGImageRef decodeJPEG(const Impl& src, size_t w, size_t h) {
 
 // ------------------------------------------------------------ PNG
 
-struct PngReader {
-    const NSData* data;
-    size_t pos = 0;
-};
-
 void pngRead(png_structp png, png_bytep out, png_size_t length) {
-    auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+    auto* r = static_cast<MemoryReader*>(png_get_io_ptr(png));
     if (r->data->size() - r->pos < length) png_error(png, "cut short");
     std::memcpy(out, r->data->data() + r->pos, length);
     r->pos += length;
@@ -435,7 +441,7 @@ struct PngDecoded {
 // premultiplied and reduced as they come; an interlaced file needs its
 // whole picture before any row is final.
 bool runPngDecode(const NSData& data, size_t w, size_t h, size_t budget, PngDecoded& out) {
-    PngReader reader{&data};
+    MemoryReader reader{&data};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorExit, pngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -532,11 +538,6 @@ CGImageRef decodeWebP(const Impl& src, size_t w, size_t h) {
 
 // ------------------------------------------------------------ animations
 
-struct MemoryReader {
-    const NSData* data;
-    size_t pos = 0;
-};
-
 int gifRead(GifFileType* gif, GifByteType* buf, int len) {
     auto* r = static_cast<MemoryReader*>(gif->UserData);
     const size_t n = std::min(static_cast<size_t>(std::max(len, 0)), r->data->size() - r->pos);
@@ -592,6 +593,9 @@ struct GifSequence : Impl::Sequence {
     std::unique_ptr<GifFileType, GifCloser> gif;
     std::vector<uint32_t> canvas, saved, layer;
     std::vector<GifByteType> line, frame;
+    // Below the file's own size: the reduction of each frame's layer onto
+    // the canvas (the sizes, and so its taps, are the sequence's).
+    std::unique_ptr<kvgfx::AreaReducer> reducer;
     struct Dispose {
         int mode = DISPOSAL_UNSPECIFIED;
         long x = 0, y = 0, w = 0, h = 0;
@@ -658,14 +662,23 @@ struct GifSequence : Impl::Sequence {
         layer.resize(sw);
         // At the file's own size a frame's pixels go straight onto the canvas.
         const bool direct = sw == width && sh == height;
-        std::unique_ptr<kvgfx::AreaReducer> reducer;
-        if (!direct)
+        if (reducer) {
+            reducer->reset();
+        } else if (!direct) {
             reducer = std::make_unique<kvgfx::AreaReducer>(sw, sh, width, height, false,
                                                            [this](size_t y, const uint32_t* row) {
                                                                uint32_t* out = canvas.data() + y * width;
                                                                for (size_t x = 0; x < width; ++x)
                                                                    out[x] = over(row[x], out[x]);
                                                            });
+        }
+        // The opaque colour of a palette index; 0 (clear) for the frame's
+        // transparent index and for indexes past the palette.
+        const auto color = [&](int index) -> uint32_t {
+            if (index == gcb.TransparentColor || index >= map->ColorCount) return 0;
+            const GifColorType& c = map->Colors[index];
+            return 0xFF000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+        };
         auto addRow = [&](long y, const GifByteType* indexes) {
             const long cy = fy + y;
             if (cy < 0 || cy >= long(sh)) return;
@@ -673,10 +686,7 @@ struct GifSequence : Impl::Sequence {
                 if (!map) return;
                 uint32_t* out = canvas.data() + size_t(cy) * width;
                 for (long x = std::max(0L, -fx); x < fw && fx + x < long(sw); ++x) {
-                    const int index = indexes[x];
-                    if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
-                    const GifColorType& c = map->Colors[index];
-                    out[size_t(fx + x)] = 0xFF000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+                    if (const uint32_t pixel = color(indexes[x])) out[size_t(fx + x)] = pixel;
                 }
                 return;
             }
@@ -685,10 +695,7 @@ struct GifSequence : Impl::Sequence {
                 for (long x = 0; x < fw; ++x) {
                     const long cx = fx + x;
                     if (cx < 0 || cx >= long(sw)) continue;
-                    const int index = indexes[x];
-                    if (index == gcb.TransparentColor || index >= map->ColorCount) continue;
-                    const GifColorType& c = map->Colors[index];
-                    layer[size_t(cx)] = 0xFF000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+                    if (const uint32_t pixel = color(indexes[x])) layer[size_t(cx)] = pixel;
                 }
             }
             reducer->addRow(size_t(cy), layer.data());
@@ -731,7 +738,9 @@ struct GifSequence : Impl::Sequence {
 struct WebPAnimSequence : Impl::Sequence {
     std::unique_ptr<WebPAnimDecoder, void (*)(WebPAnimDecoder*)> dec{nullptr, WebPAnimDecoderDelete};
     WebPData webp{};
-    Canvas out;
+    Canvas out;  // the frame being made
+    // Each frame's rows into `out`, reduced when the asked size is smaller.
+    std::unique_ptr<RowSink> sink;
     CGImageRef made;
 
     bool restart(const Impl& src) override {
@@ -755,13 +764,16 @@ struct WebPAnimSequence : Impl::Sequence {
         int timestamp = 0;
         if (!WebPAnimDecoderHasMoreFrames(dec.get()) || !WebPAnimDecoderGetNext(dec.get(), &buf, &timestamp))
             return false;
-        Canvas frame;
-        if (!frame.make(width, height, false)) return false;
-        RowSink sink(frame, src.width, src.height, width, height, false);
-        for (size_t y = 0; y < src.height; ++y) sink.add(y, reinterpret_cast<const uint32_t*>(buf + y * src.width * 4));
-        sink.finish();
-        cairo_surface_mark_dirty(frame.surface.get());
-        made = frame.image();
+        if (!out.make(width, height, false)) return false;
+        if (sink)
+            sink->reset();
+        else
+            sink = std::make_unique<RowSink>(out, src.width, src.height, width, height, false);
+        for (size_t y = 0; y < src.height; ++y)
+            sink->add(y, reinterpret_cast<const uint32_t*>(buf + y * src.width * 4));
+        sink->finish();
+        cairo_surface_mark_dirty(out.surface.get());
+        made = out.image();
         ++next;
         return made != nullptr;
     }

@@ -97,6 +97,12 @@ void AreaReducer::finish() {
     active_.clear();
 }
 
+void AreaReducer::reset() {
+    for (auto& a : active_) spare_.push_back(std::move(a.sums));
+    active_.clear();
+    nextRow_ = 0;
+}
+
 void AreaReducer::emitRow(Active& row) {
     const auto channel = [](uint32_t v) { return std::min<uint32_t>(255, (v + (1u << 15)) >> 16); };
     for (size_t x = 0; x < dw_; ++x) {

@@ -30,6 +30,9 @@ public:
     void addRow(size_t y, const uint32_t* row);
     // Hands over the rows still being gathered.
     void finish();
+    // Forgets the rows gathered so far, to reduce another picture of the
+    // same sizes from its first row (the taps are kept).
+    void reset();
 
     // The bytes the reducer holds while it works.
     static size_t workingBytes(size_t sw, size_t dw);
