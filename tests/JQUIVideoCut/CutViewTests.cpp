@@ -107,6 +107,10 @@ TEST_F(CutViewTest, LimitsAndTheStripFollowTheVideosLength) {
         EXPECT_EQ(view_->allowedMinVideoClipDuration(), c.expectedMin) << c.record;
         EXPECT_EQ(view_->minimapViewCellCount(), c.cells) << c.record;
         EXPECT_NEAR(view_->minimapView()->collectionView()->contentSize().width, c.rowWidth, 1e-6) << c.record;
+        const auto layout = std::dynamic_pointer_cast<UICollectionViewFlowLayout>(
+            view_->minimapView()->collectionView()->collectionViewLayout());
+        ASSERT_TRUE(layout) << c.record;
+        EXPECT_EQ(view_->minimapView()->minimapCellSize(), layout->itemSize()) << c.record;
         EXPECT_EQ(view_->selectedTimeRangeLabel()->text(), c.label) << c.record;
         EXPECT_DOUBLE_EQ(view_->minimapView()->normalizedStartPosition(), 0) << c.record;
         view_->removeFromSuperview();

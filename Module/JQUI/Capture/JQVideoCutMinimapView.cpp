@@ -94,6 +94,12 @@ JQVideoCutMinimapView::JQVideoCutMinimapView(CGRect frame, CGSize minimapCellSiz
     addSubview(rightMaskView_);
 }
 
+void JQVideoCutMinimapView::setMinimapCellSize(CGSize size) {
+    minimapCellSize_ = size;
+    if (auto flow = std::dynamic_pointer_cast<UICollectionViewFlowLayout>(collectionView_->collectionViewLayout()))
+        flow->setItemSize(size);
+}
+
 void JQVideoCutMinimapView::setDelegate(const std::shared_ptr<JQVideoCutMinimapViewDelegate>& delegate) {
     delegate_ = delegate;
     collectionView_->setDelegate(delegate);

@@ -79,6 +79,9 @@ public:
 
     long whichHandle() const { return whichHandle_; }
     CGSize minimapCellSize() const { return minimapCellSize_; }
+    // The thumbnails' size, in the strip's layout as well; the caller
+    // reloads the strip.
+    void setMinimapCellSize(CGSize size);
     const std::shared_ptr<UICollectionView>& collectionView() const { return collectionView_; }
     const std::shared_ptr<UIView>& leftHandlerView() const { return leftHandlerView_; }
     const std::shared_ptr<UIView>& rightHandlerView() const { return rightHandlerView_; }

@@ -102,12 +102,15 @@ void JQVideoCutView::loadSubViews() {
 
 void JQVideoCutView::loadMinimapView() {
     const double duration = asset_ ? asset_->duration() : 0;
-    const double naturalWidth =
-        asset_ && asset_->pixelHeight() > 0 ? 48.0 * double(asset_->pixelWidth()) / double(asset_->pixelHeight()) : 0;
-    const CGSize cellSize = sizeMinimap(duration, naturalWidth, 0);
+    const CGSize cellSize = sizeMinimap(duration, naturalThumbnailWidth(), 0);
     minimapView_ = std::make_shared<JQVideoCutMinimapView>(CGRectMake(0, 0, bounds().size.width, 48), cellSize);
     addSubview(minimapView_);
     minimapView_->setDelegate(self_as<JQVideoCutView>());
+}
+
+double JQVideoCutView::naturalThumbnailWidth() const {
+    return asset_ && asset_->pixelHeight() > 0 ? 48.0 * double(asset_->pixelWidth()) / double(asset_->pixelHeight())
+                                               : 0;
 }
 
 CGSize JQVideoCutView::sizeMinimap(double duration, double naturalWidth, double frames) {
@@ -209,12 +212,8 @@ void JQVideoCutView::setUpPlayer(const std::shared_ptr<AVURLAsset>& asset) {
     const auto tracks = asset->tracksWithMediaType(AVMediaTypeVideo);
     const double seconds = CMTimeGetSeconds(asset->duration());
     const double frames = !tracks.empty() && std::isfinite(seconds) ? tracks.front()->nominalFrameRate() * seconds : 0;
-    const double naturalWidth =
-        asset_ && asset_->pixelHeight() > 0 ? 48.0 * double(asset_->pixelWidth()) / double(asset_->pixelHeight()) : 0;
-    const CGSize cellSize = sizeMinimap(std::isfinite(seconds) ? seconds : 0, naturalWidth, frames > 0 ? frames : 0);
-    if (auto flow = std::dynamic_pointer_cast<UICollectionViewFlowLayout>(
-            minimapView_->collectionView()->collectionViewLayout()))
-        flow->setItemSize(cellSize);
+    minimapView_->setMinimapCellSize(
+        sizeMinimap(std::isfinite(seconds) ? seconds : 0, naturalThumbnailWidth(), frames > 0 ? frames : 0));
     minimapView_->reloadData();
     playerView_->setForwardPlaybackEndTime(scaled(playingAssetDuration(), minimapView_->normalizedEndPosition()));
     updateSelectedTime();

@@ -124,6 +124,9 @@ private:
     // width at the strip's height and frames (0: not known yet); answers
     // the thumbnails' size.
     CGSize sizeMinimap(double duration, double naturalWidth, double frames);
+    // A thumbnail's width at the strip's height (48) in the picture's own
+    // aspect; 0 without a picture size.
+    double naturalThumbnailWidth() const;
     CGFloat topInset() const;
     CGFloat pictureHeight() const;
 
