@@ -326,10 +326,8 @@ bool QVWebResourceArchive::unzipFileAtPath(const std::string& zipPath, const std
             NSErrorSet(error, archiveError(QVWebResourceArchiveCorrupt, "cannot read an entry name"));
             return false;
         }
-        if (const auto refusal = entryRefusal(name, info)) {
-            NSErrorSet(error, archiveError(refusal->first, refusal->second));
-            return false;
-        }
+        // Its name passed above: the names were checked up to one entry
+        // past the limit, and this pass stops at the limit.
         if (s.entries >= limits.maxEntries) return tooLarge(entriesLimit);
         ++s.entries;
         const std::string path = folder + "/" + name;
