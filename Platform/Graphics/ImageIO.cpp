@@ -1091,6 +1091,11 @@ size_t KVAnimatedFrames::heldBytes() const {
     return held_->bytes;
 }
 
+size_t KVAnimatedFrames::maxHeldBytes() const {
+    const size_t frame = width_ * height_ * 4;
+    return std::min(std::max(kHeldBytes, 2 * frame), frame * count());
+}
+
 CGImageSourceRef CGImageSourceCreateWithData(const NSData& data) {
     return CGImageSource::createWithData(data);
 }

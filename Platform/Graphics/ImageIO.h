@@ -104,6 +104,9 @@ public:
     CGImageRef frameAtIndex(size_t index) const;
     // Bytes of the decoded frames held now.
     size_t heldBytes() const;
+    // The most they come to: kHeldBytes, or two frames when two are more,
+    // and never more than every frame.
+    size_t maxHeldBytes() const;
 
     KVAnimatedFrames(CGImageSourceRef source, size_t width, size_t height);
 

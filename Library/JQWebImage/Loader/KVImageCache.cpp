@@ -42,11 +42,7 @@ uint64_t KVImageCache::costOfImage(const std::shared_ptr<UIImage>& image) {
     auto pixels = [](const std::shared_ptr<UIImage>& i) {
         return static_cast<uint64_t>(std::max(0, i->pixelWidth())) * static_cast<uint64_t>(std::max(0, i->pixelHeight())) * 4;
     };
-    if (const auto& frames = image->kvDecodedFrames()) {
-        const uint64_t frame = uint64_t{frames->width()} * frames->height() * 4;
-        return pixels(image) + std::min<uint64_t>(std::max<uint64_t>(KVAnimatedFrames::kHeldBytes, 2 * frame),
-                                                  frame * frames->count());
-    }
+    if (const auto& frames = image->kvDecodedFrames()) return pixels(image) + frames->maxHeldBytes();
     if (image->images().empty()) return pixels(image);
     uint64_t cost = 0;
     for (const auto& frame : image->images()) cost += pixels(frame);

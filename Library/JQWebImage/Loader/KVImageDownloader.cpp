@@ -46,7 +46,7 @@ void KVImageDownloadToken::cancel() {
         std::lock_guard lock(mutex_);
         task = task_;
     }
-    finish(nullptr, std::nullopt, KVWebImageMakeError(KVWebImageErrorCancelled, "Operation cancelled by user"));
+    finish(nullptr, std::nullopt, KVWebImageCancellationError(nullptr));
     if (task) task->cancel();
 }
 
