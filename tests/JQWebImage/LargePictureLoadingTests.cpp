@@ -34,10 +34,6 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-bool near(KVRGBA a, uint8_t r, uint8_t g, uint8_t b, int tolerance = 24) {
-    return std::abs(a.r - r) <= tolerance && std::abs(a.g - g) <= tolerance && std::abs(a.b - b) <= tolerance;
-}
-
 class LargePictureLoadingTest : public WebImageTest {
 protected:
     void TearDown() override {
@@ -74,8 +70,7 @@ TEST_F(LargePictureLoadingTest, AHugePictureAsABannerIsDecodedAtTheBannersSize) 
         EXPECT_EQ(result->image->pixelHeight(), 1125);
         EXPECT_NEAR(result->image->size().width, 8000, 1e-6);
         const auto cg = result->image->CGImage();
-        EXPECT_TRUE(near(cg->pixelAt(100, 100), 230, 0, 18)) << "top left red";
-        EXPECT_TRUE(near(cg->pixelAt(1000, 1000), 255, 255, 255)) << "bottom right white";
+        kvtest::expectLargePictureCorners(cg, 100, 1000);
         EXPECT_LT(grown, 64) << "peak grew " << grown << " MiB for a " << c.bytes.size() << "-byte file";
         std::printf("[ figure ] %s banner (%zu bytes): peak +%.1f MiB\n", c.name, c.bytes.size(), grown);
     }

@@ -41,10 +41,6 @@ const std::string& bomb(const std::string& extension) {
     return bytes;
 }
 
-bool near(KVRGBA a, uint8_t r, uint8_t g, uint8_t b, int tolerance = 24) {
-    return std::abs(a.r - r) <= tolerance && std::abs(a.g - g) <= tolerance && std::abs(a.b - b) <= tolerance;
-}
-
 class LargePhotosTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -111,8 +107,7 @@ TEST_F(LargePhotosTest, ATileOfAnEightThousandSquarePictureIsMadeWithoutItsBitma
         EXPECT_EQ(tiles[0]->pixelWidth(), 276);
         EXPECT_EQ(tiles[0]->pixelHeight(), 276);
         const auto cg = tiles[0]->CGImage();
-        EXPECT_TRUE(near(cg->pixelAt(20, 20), 230, 0, 18)) << "top left red";
-        EXPECT_TRUE(near(cg->pixelAt(255, 255), 255, 255, 255)) << "bottom right white";
+        kvtest::expectLargePictureCorners(cg, 20, 255);
         EXPECT_LT(grown, 48) << "peak grew " << grown << " MiB for one tile";
         std::printf("[ figure ] %s tile: peak +%.1f MiB\n", extension, grown);
     }

@@ -8,6 +8,7 @@
 #include "MineTestSupport.h"
 
 #include "Foundation/NSLog.h"
+#include "UIKit/KVLayout.h"
 
 #include "QVMine/Classes/Cells/QVMineCardCells.h"
 #include "QVMine/Classes/Cells/QVMineInfoCell.h"
@@ -142,7 +143,7 @@ TEST_F(MineScreenTest, ShowingTheTabBreaksNoConstraint) {
     screen->tableView()->reloadData();
     settle();
     KVSetLogSink(previous);
-    for (const auto& line : lines) EXPECT_EQ(line.find("Unable to simultaneously satisfy"), std::string::npos) << line;
+    for (const auto& line : lines) EXPECT_EQ(line.find(kKVUnsatisfiableConstraintsMessage), std::string::npos) << line;
 
     for (const char* title : {"小岫运", "耐力值"}) {
         auto figure = driver.findFirst<QVMineUserCoinItemCell>([&](const QVMineUserCoinItemCell& cell) {

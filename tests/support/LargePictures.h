@@ -6,13 +6,17 @@
 #pragma once
 
 #include <gif_lib.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <webp/encode.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "Graphics/CGImage.h"
 
 namespace kvtest {
 
@@ -39,6 +43,19 @@ inline int webpAppend(const uint8_t* data, size_t size, const WebPPicture* pictu
 // its quarters went).
 inline uint8_t largePictureQuarter(size_t x, size_t y, size_t w, size_t h) {
     return static_cast<uint8_t>((y >= h / 2 ? 2 : 0) + (x >= w / 2 ? 1 : 0));
+}
+
+// Each channel within `tolerance` of r, g, b (a reduction and a lossy file
+// move colours a little).
+inline bool largePictureNear(KVRGBA a, uint8_t r, uint8_t g, uint8_t b, int tolerance = 24) {
+    return std::abs(a.r - r) <= tolerance && std::abs(a.g - g) <= tolerance && std::abs(a.b - b) <= tolerance;
+}
+
+// A picture made of largePNG/largeWebP/largeGIF (one frame), at any size:
+// red at (topLeft, topLeft), white at (bottomRight, bottomRight).
+inline void expectLargePictureCorners(const CGImageRef& image, size_t topLeft, size_t bottomRight) {
+    EXPECT_TRUE(largePictureNear(image->pixelAt(topLeft, topLeft), 230, 0, 18)) << "top left red";
+    EXPECT_TRUE(largePictureNear(image->pixelAt(bottomRight, bottomRight), 255, 255, 255)) << "bottom right white";
 }
 
 inline std::string largePNG(size_t w = 8000, size_t h = 8000) {

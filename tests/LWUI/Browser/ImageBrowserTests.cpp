@@ -110,10 +110,9 @@ TEST_F(ImageBrowserTest, APageZoomsByDoubleTapsAndFitsImagesToTheScreen) {
 // the picture's point between them stays there, and a picture smaller than
 // the page stays in its middle.
 TEST_F(ImageBrowserTest, APagePinchedZoomsAroundTheFingersBetweenItsLimits) {
+    // The page measures its offsets from the top of the screen, not from
+    // below the status bar (where the safe area would put its resting place).
     auto preview = std::make_shared<LWImagePreview>(CGRectMake(0, 0, 375, 812));
-    // Offsets measured from the top of the screen, not from below the
-    // status bar (where the safe area would put its resting place).
-    preview->setContentInsetAdjustmentBehavior(UIScrollViewContentInsetAdjustmentBehavior::Never);
     window_->rootViewController()->view()->addSubview(preview);
     auto view = preview->imageView();
     view->setBounds(CGRectMake(0, 0, 375, 300));
