@@ -145,43 +145,19 @@ void KVTestDriver::send(UITouchPhase phase, const std::vector<CGPoint>& screenPo
 }
 
 void KVTestDriver::touchDown(CGPoint point) {
-    if (touch_) touchCancel();
-    const CGPoint screen = toScreen(point);
-    touchWindow_ = windowAt(screen);
-    if (!touchWindow_) touchWindow_ = window();
-    if (!touchWindow_) return;
-    touch_ = std::make_shared<UITouch>();
-    touch_->kvSetWindow(touchWindow_);
-    touches_ = {touch_};
-    event_ = std::make_shared<UIEvent>();
-    send(UITouchPhase::Began, {screen});
+    touchesDown({point});
 }
 
 void KVTestDriver::touchMove(CGPoint point) {
-    if (!touch_) return;
-    send(UITouchPhase::Moved, {toScreen(point)});
+    touchesMove({point});
 }
 
 void KVTestDriver::touchUp() {
-    if (!touch_) return;
-    const CGRect f = touchWindow_->frame();
-    const CGPoint last = touch_->kvWindowLocation();
-    send(UITouchPhase::Ended, {CGPointMake(last.x + f.origin.x, last.y + f.origin.y)});
-    touch_.reset();
-    touches_.clear();
-    touchWindow_.reset();
-    runUntilIdle();
+    lift(UITouchPhase::Ended, false);
 }
 
 void KVTestDriver::touchCancel() {
-    if (!touch_) return;
-    const CGRect f = touchWindow_->frame();
-    const CGPoint last = touch_->kvWindowLocation();
-    send(UITouchPhase::Cancelled, {CGPointMake(last.x + f.origin.x, last.y + f.origin.y)});
-    touch_.reset();
-    touches_.clear();
-    touchWindow_.reset();
-    runUntilIdle();
+    lift(UITouchPhase::Cancelled, false);
 }
 
 void KVTestDriver::touchesDown(const std::vector<CGPoint>& points) {
@@ -211,14 +187,20 @@ void KVTestDriver::touchesMove(const std::vector<CGPoint>& points) {
 }
 
 void KVTestDriver::touchesUp() {
+    lift(UITouchPhase::Ended, true);
+}
+
+void KVTestDriver::lift(UITouchPhase phase, bool everyFinger) {
     if (!touch_) return;
+    // Each finger leaves where it last was.
     const CGRect f = touchWindow_->frame();
     std::vector<CGPoint> screen;
     for (const auto& t : touches_) {
         const CGPoint last = t->kvWindowLocation();
         screen.push_back(CGPointMake(last.x + f.origin.x, last.y + f.origin.y));
+        if (!everyFinger) break;
     }
-    send(UITouchPhase::Ended, screen);
+    send(phase, screen);
     touch_.reset();
     touches_.clear();
     touchWindow_.reset();

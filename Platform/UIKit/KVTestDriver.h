@@ -150,6 +150,9 @@ private:
     CGPoint toScreen(CGPoint windowPoint) const;
     std::shared_ptr<UIWindow> windowAt(CGPoint screenPoint) const;
     void send(UITouchPhase phase, const std::vector<CGPoint>& screenPoints);
+    // Ends the sequence in `phase`: every finger, or only the first (the
+    // one-finger forms), sent where it last was.
+    void lift(UITouchPhase phase, bool everyFinger);
     CGPoint visibleCentre(const UIView& view) const;
 
     std::shared_ptr<UIWindow> window_;

@@ -61,10 +61,6 @@ void UIPinchGestureRecognizer::touchesEnded(const UITouchSet& touches, UIEvent* 
     }
 }
 
-void UIPinchGestureRecognizer::touchesCancelled(const UITouchSet& touches, UIEvent* event) {
-    UIGestureRecognizer::touchesCancelled(touches, event);
-}
-
 void UIPinchGestureRecognizer::reset() {
     UIGestureRecognizer::reset();
     startSpread_ = 0;
