@@ -107,10 +107,6 @@ TEST_F(CutViewTest, LimitsAndTheStripFollowTheVideosLength) {
         EXPECT_EQ(view_->allowedMinVideoClipDuration(), c.expectedMin) << c.record;
         EXPECT_EQ(view_->minimapViewCellCount(), c.cells) << c.record;
         EXPECT_NEAR(view_->minimapView()->collectionView()->contentSize().width, c.rowWidth, 1e-6) << c.record;
-        const auto layout = std::dynamic_pointer_cast<UICollectionViewFlowLayout>(
-            view_->minimapView()->collectionView()->collectionViewLayout());
-        ASSERT_TRUE(layout) << c.record;
-        EXPECT_EQ(view_->minimapView()->minimapCellSize(), layout->itemSize()) << c.record;
         EXPECT_EQ(view_->selectedTimeRangeLabel()->text(), c.label) << c.record;
         EXPECT_DOUBLE_EQ(view_->minimapView()->normalizedStartPosition(), 0) << c.record;
         view_->removeFromSuperview();
@@ -143,6 +139,11 @@ TEST_F(CutViewTest, AHeaderThatClaimsYearsSizesNothingByTheClaim) {
         window_->layoutIfNeeded();
         EXPECT_LE(view_->minimapViewCellCount(), c.maxCells) << c.record;
         EXPECT_LE(view_->minimapView()->collectionView()->numberOfItemsInSection(0), c.maxCells) << c.record;
+        // Sized again once the movie is read: the strip reports the size it lays out.
+        const auto layout = std::dynamic_pointer_cast<UICollectionViewFlowLayout>(
+            view_->minimapView()->collectionView()->collectionViewLayout());
+        ASSERT_TRUE(layout) << c.record;
+        EXPECT_EQ(view_->minimapView()->minimapCellSize(), layout->itemSize()) << c.record;
         EXPECT_LT(peak.aboveStart(), 96u << 20) << c.record;
         RecordProperty("peakMiB" + std::to_string(n), static_cast<int>(peak.aboveStart() >> 20));
         view_->removeFromSuperview();
