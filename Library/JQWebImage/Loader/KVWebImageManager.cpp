@@ -36,8 +36,7 @@ void KVWebImageCombinedOperation::cancel() {
         std::lock_guard lock(mutex_);
         token = token_;
     }
-    complete(nullptr, std::nullopt, KVWebImageCancellationError(nullptr),
-             KVImageCacheType::None, nullptr);
+    complete(nullptr, std::nullopt, KVWebImageCancellationError(nullptr), KVImageCacheType::None, nullptr);
     if (token) token->cancel();
 }
 
