@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "Foundation/NSString.h"
+
 namespace {
 
 std::vector<std::string> pathParts(const std::string& path) {
@@ -55,8 +57,7 @@ id JQOpenService::archiveService(const std::string& protocol) const {
 std::string JQOpenService::serviceClassFromString(const std::string& path) {
     const auto parts = pathParts(path);
     if (parts.size() < 2) return {};
-    std::string name = parts.front();
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::string name = NSStringUppercase(parts.front());
     for (size_t i = 1; i + 1 < parts.size(); ++i) {
         std::string part = parts[i];
         part[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(part[0])));
