@@ -23,9 +23,17 @@
 // every 2xx GET (the first answer written, unchanged ones after it not). Pipeline is the app's base request (headers, request id,
 // pinning, JSON parsing, envelope and data-model mapping, callback on the
 // main run loop), one request after the other, beside bare curl that also
-// parses each body with the same JSON library.
+// parses each body with the same JSON library, and beside libsoup 3: the
+// HTTP client a Linux program with a GLib main loop would use, with the same
+// asynchronous delivery as the app (soup_session_send_and_read_async, each
+// answer handed to a callback on the main loop, the next request started
+// from it), one kept-alive connection, only the pinned certificate trusted
+// and the same JSON parse. Its slices come between curl's and the
+// pipeline's, and it reports soup_req_per_s, x_soup (pipeline over soup) and
+// x_soup_median. libsoup is linked by this benchmark only.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
+#include <libsoup/soup.h>
 
 #include <algorithm>
 #include <any>
@@ -223,6 +231,13 @@ public:
         figure_ += figureSeconds;
         if (figureSeconds > 0) ratios_.push_back(curlSeconds / figureSeconds);
     }
+    // A second reference's slice beside the same figure slice (counted by
+    // add): soup_req_per_s, x_soup and x_soup_median.
+    void addSoup(double soupSeconds, double figureSeconds) {
+        soup_ += soupSeconds;
+        soupFigure_ += figureSeconds;
+        if (figureSeconds > 0) soupRatios_.push_back(soupSeconds / figureSeconds);
+    }
     void report(benchmark::State& state) {
         const auto slices = static_cast<int64_t>(ratios_.size());
         const double requests = static_cast<double>(slices * kBatch);
@@ -237,11 +252,122 @@ public:
             median = *middle;
         }
         state.counters["x_curl_median"] = median;
+        if (!soupRatios_.empty()) {
+            const double soupRequests = static_cast<double>(soupRatios_.size() * kBatch);
+            state.counters["soup_req_per_s"] = soup_ > 0 ? soupRequests / soup_ : 0;
+            state.counters["x_soup"] = soupFigure_ > 0 ? soup_ / soupFigure_ : 0;
+            state.counters["x_soup_median"] = medianOf(soupRatios_);
+        }
     }
 
 private:
+    static double medianOf(std::vector<double> values) {
+        auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+        std::nth_element(values.begin(), middle, values.end());
+        return *middle;
+    }
+
     double curl_ = 0, figure_ = 0;
     std::vector<double> ratios_;
+    double soup_ = 0, soupFigure_ = 0;
+    std::vector<double> soupRatios_;
+};
+
+// libsoup 3 on a GLib main loop of its own (the benchmark thread's default
+// context while it runs), one session for the whole case, so the one
+// connection it opens stays alive from slice to slice. Trust is the pinned
+// certificate alone: it is the session's only anchor, and a peer that
+// raises any TLS error is accepted only when it is that very certificate.
+class BareSoup {
+public:
+    BareSoup() {
+        context_ = g_main_context_new();
+        g_main_context_push_thread_default(context_);
+        loop_ = g_main_loop_new(context_, FALSE);
+        session_ = soup_session_new();
+        GError* error = nullptr;
+        pinned_ = g_tls_certificate_new_from_file(KVTestServerCertificatePEM, &error);
+        if (!pinned_) fail(error);
+        GTlsDatabase* database = g_tls_file_database_new(KVTestServerCertificatePEM, &error);
+        if (!database) fail(error);
+        soup_session_set_tls_database(session_, database);
+        g_object_unref(database);
+        g_main_context_pop_thread_default(context_);
+        url_ = Bench::shared().url();
+    }
+    ~BareSoup() {
+        g_main_context_push_thread_default(context_);
+        soup_session_abort(session_);
+        g_object_unref(session_);
+        while (g_main_context_iteration(context_, FALSE)) {
+        }
+        g_main_context_pop_thread_default(context_);
+        g_object_unref(pinned_);
+        g_main_loop_unref(loop_);
+        g_main_context_unref(context_);
+    }
+    BareSoup(const BareSoup&) = delete;
+    BareSoup& operator=(const BareSoup&) = delete;
+
+    // Runs `total` requests one after the other, each parsed as an object;
+    // false when one failed.
+    bool run(int total) {
+        left_ = total;
+        ok_ = true;
+        g_main_context_push_thread_default(context_);
+        startOne();
+        g_main_loop_run(loop_);
+        g_main_context_pop_thread_default(context_);
+        return ok_;
+    }
+
+private:
+    [[noreturn]] static void fail(GError* error) {
+        throw std::runtime_error(std::string("libsoup reference: ") + (error ? error->message : "no reason"));
+    }
+
+    static gboolean acceptPinned(SoupMessage*, GTlsCertificate* peer, GTlsCertificateFlags, gpointer user) {
+        return g_tls_certificate_is_same(peer, static_cast<BareSoup*>(user)->pinned_);
+    }
+
+    void startOne() {
+        SoupMessage* message = soup_message_new(SOUP_METHOD_GET, url_.c_str());
+        g_signal_connect(message, "accept-certificate", G_CALLBACK(acceptPinned), this);
+        soup_session_send_and_read_async(session_, message, G_PRIORITY_DEFAULT, nullptr, answered, this);
+    }
+
+    static void answered(GObject* source, GAsyncResult* result, gpointer user) {
+        auto* self = static_cast<BareSoup*>(user);
+        SoupMessage* message = soup_session_get_async_result_message(SOUP_SESSION(source), result);
+        GError* error = nullptr;
+        GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
+        bool ok = body && soup_message_get_status(message) == SOUP_STATUS_OK;
+        if (ok) {
+            gsize size = 0;
+            const auto* data = static_cast<const char*>(g_bytes_get_data(body, &size));
+            ok = size > 0 && nlohmann::json::parse(data, data + size, nullptr, false).is_object();
+        } else if (self->ok_) {
+            std::fprintf(stderr, "soup request failed: %s\n",
+                         error ? error->message : soup_message_get_reason_phrase(message));
+        }
+        if (body) g_bytes_unref(body);
+        if (error) g_error_free(error);
+        g_object_unref(message);
+        self->ok_ = self->ok_ && ok;
+        if (--self->left_ > 0 && self->ok_) {
+            self->startOne();
+        } else {
+            g_main_loop_quit(self->loop_);
+        }
+    }
+
+    GMainContext* context_ = nullptr;
+    GMainLoop* loop_ = nullptr;
+    SoupSession* session_ = nullptr;
+    GTlsCertificate* pinned_ = nullptr;
+    std::string url_;
+    int left_ = 0;
+    bool ok_ = true;
 };
 
 std::shared_ptr<NSURLSession> benchSession(bool cache) {
@@ -330,14 +456,19 @@ void Scenario(benchmark::State& state, int inFlight, bool newConnection, bool ca
 
 // The app's base request, answered on the main run loop, one after the
 // other, against bare curl on a kept-alive connection that also parses each
-// body with the same JSON library.
+// body with the same JSON library, and against libsoup doing the same on a
+// GLib main loop.
 void Pipeline(benchmark::State& state) {
     BareCurl curl(1, false);
+    BareSoup soup;
     Figures figures;
     for (auto _ : state) {
         Clock c;
         bool ok = curl.run(kBatch, true);
         const double curlSeconds = c.seconds();
+        Clock g;
+        ok = ok && soup.run(kBatch);
+        const double soupSeconds = g.seconds();
         Clock p;
         for (int i = 0; i < kBatch && ok; ++i) {
             bool finished = false;
@@ -358,6 +489,7 @@ void Pipeline(benchmark::State& state) {
             break;
         }
         figures.add(curlSeconds, pipelineSeconds);
+        figures.addSoup(soupSeconds, pipelineSeconds);
     }
     RunLoop::main().runUntilIdle(5);
     figures.report(state);
