@@ -25,6 +25,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Foundation/NSString.h"
+
 namespace kvnet {
 
 namespace {
@@ -208,8 +210,7 @@ bool hasUnknownCoding(const std::string& value) {
     while (pos <= value.size()) {
         size_t comma = value.find(',', pos);
         if (comma == std::string::npos) comma = value.size();
-        std::string coding = trim(std::string_view(value).substr(pos, comma - pos));
-        for (char& c : coding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::string coding = NSStringLowercase(trim(std::string_view(value).substr(pos, comma - pos)));
         if (auto semicolon = coding.find(';'); semicolon != std::string::npos)
             coding = trim(coding.substr(0, semicolon));
         if (!coding.empty() && coding != "chunked" && coding != "gzip" && coding != "x-gzip" && coding != "deflate" &&

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <ctime>
 
+#include "Foundation/NSString.h"
+
 namespace kvhttpcache {
 
 namespace {
@@ -17,12 +19,6 @@ std::string_view trimOWS(std::string_view s) {
     while (!s.empty() && isOWS(s.front())) s.remove_prefix(1);
     while (!s.empty() && isOWS(s.back())) s.remove_suffix(1);
     return s;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
 }
 
 // Every value of the field in the lines, in order.
@@ -43,7 +39,7 @@ std::vector<std::string> listTokens(const std::vector<std::string>& fieldValues)
             size_t comma = v.find(',', pos);
             if (comma == std::string::npos) comma = v.size();
             std::string_view item = trimOWS(std::string_view(v).substr(pos, comma - pos));
-            if (!item.empty()) out.push_back(lower(item));
+            if (!item.empty()) out.push_back(NSStringLowercase(item));
             pos = comma + 1;
         }
     }
@@ -66,7 +62,7 @@ std::vector<Directive> splitDirectives(std::string_view s) {
         size_t nameStart = i;
         while (i < n && s[i] != '=' && s[i] != ',') ++i;
         Directive d;
-        d.name = lower(trimOWS(s.substr(nameStart, i - nameStart)));
+        d.name = NSStringLowercase(trimOWS(s.substr(nameStart, i - nameStart)));
         if (i < n && s[i] == '=') {
             ++i;
             while (i < n && isOWS(s[i])) ++i;
@@ -358,7 +354,7 @@ bool varyMatches(const VaryFields& stored, const HTTPHeaderFields& requestFields
 bool isHopByHop(std::string_view name, const std::vector<std::string>& namedByConnection) {
     static constexpr std::array<std::string_view, 7> kFixed = {"connection", "keep-alive", "transfer-encoding", "te",
                                                                "trailer",    "upgrade",    "proxy-connection"};
-    const std::string n = lower(name);
+    const std::string n = NSStringLowercase(name);
     if (std::find(kFixed.begin(), kFixed.end(), n) != kFixed.end()) return true;
     if (n.starts_with("proxy-")) return true;
     return std::find(namedByConnection.begin(), namedByConnection.end(), n) != namedByConnection.end();
@@ -381,7 +377,7 @@ NSHTTPURLResponse::HeaderLines mergeNotModified(const NSHTTPURLResponse::HeaderL
     const auto named = listTokens(values(notModified, "Connection"));
     NSHTTPURLResponse::HeaderLines updates;
     for (const auto& line : notModified) {
-        const std::string n = lower(line.first);
+        const std::string n = NSStringLowercase(line.first);
         if (isHopByHop(n, named) || std::find(kFraming.begin(), kFraming.end(), n) != kFraming.end()) continue;
         updates.push_back(line);
     }
