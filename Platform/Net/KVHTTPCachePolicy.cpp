@@ -5,6 +5,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "Dispatch/KVClock.h"
 #include "Foundation/NSString.h"
 
 namespace kvhttpcache {
@@ -220,7 +221,8 @@ std::optional<double> parseHTTPDate(std::string_view text) {
             !digits(d.substr(7, 2), 2, year) || !parseTime(w[2], h, m, s)) {
             return std::nullopt;
         }
-        std::time_t now = std::time(nullptr);
+        // The year now, from the platform's clock like every other time.
+        std::time_t now = static_cast<std::time_t>(KVClock::wallNow());
         std::tm nowTm{};
         gmtime_r(&now, &nowTm);
         const int thisYear = nowTm.tm_year + 1900;
