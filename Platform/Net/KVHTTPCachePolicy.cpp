@@ -328,8 +328,8 @@ std::string normaliseFieldValue(std::string_view value) {
     return out;
 }
 
-std::optional<VaryFields> varyFields(const NSHTTPURLResponse& response, const HTTPHeaderFields& requestFields) {
-    VaryFields out;
+std::optional<NSCachedURLResponse::VaryFields> varyFields(const NSHTTPURLResponse& response, const HTTPHeaderFields& requestFields) {
+    NSCachedURLResponse::VaryFields out;
     for (const std::string& name : listTokens(values(response.headerLines(), "Vary"))) {
         if (name == "*") return std::nullopt;
         if (std::any_of(out.begin(), out.end(), [&](const auto& f) { return f.first == name; })) continue;
@@ -340,7 +340,7 @@ std::optional<VaryFields> varyFields(const NSHTTPURLResponse& response, const HT
     return out;
 }
 
-bool varyMatches(const VaryFields& stored, const HTTPHeaderFields& requestFields) {
+bool varyMatches(const NSCachedURLResponse::VaryFields& stored, const HTTPHeaderFields& requestFields) {
     for (const auto& [name, value] : stored) {
         if (name == "*") return false;
         auto it = requestFields.find(name);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "Net/KVHTTPHeaders.h"
+#include "Net/NSCachedURLResponse.h"
 #include "Net/NSHTTPURLResponse.h"
 
 namespace kvhttpcache {
@@ -80,9 +81,8 @@ double correctedInitialAge(const NSHTTPURLResponse& response, double requestTime
 // lines joined, whitespace around commas and at the ends dropped, names
 // lower-cased); nullopt for a value the request does not carry. The whole
 // result is nullopt for `Vary: *`, which no request matches.
-using VaryFields = std::vector<std::pair<std::string, std::optional<std::string>>>;
-std::optional<VaryFields> varyFields(const NSHTTPURLResponse& response, const HTTPHeaderFields& requestFields);
-bool varyMatches(const VaryFields& stored, const HTTPHeaderFields& requestFields);
+std::optional<NSCachedURLResponse::VaryFields> varyFields(const NSHTTPURLResponse& response, const HTTPHeaderFields& requestFields);
+bool varyMatches(const NSCachedURLResponse::VaryFields& stored, const HTTPHeaderFields& requestFields);
 std::string normaliseFieldValue(std::string_view value);
 
 // Connection and the fields it names, Keep-Alive, Transfer-Encoding, TE,

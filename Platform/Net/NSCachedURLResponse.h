@@ -1,7 +1,6 @@
 // A stored answer of the URL cache: the response, its body and how it may be kept.
 #pragma once
 
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>

@@ -9,7 +9,11 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <list>
+#include <map>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSPathUtilities.h"
