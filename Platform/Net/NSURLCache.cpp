@@ -154,6 +154,10 @@ struct NSURLCache::Core : std::enable_shared_from_this<NSURLCache::Core> {
 
     std::shared_ptr<const NSCachedURLResponse> lookup(const NSURLRequest& request);
     std::shared_ptr<const NSCachedURLResponse> lookupLocked(const std::string& key);
+    // What a new entry is known by from then on: the request fields its Vary
+    // names, as the request that fetched it carried them, and its age on
+    // arrival (its request and stored dates set before).
+    static void noteArrival(NSCachedURLResponse& cached, const NSHTTPURLResponse& http, const NSURLRequest& request);
     // Keeps an entry whose policy has been decided (not NotAllowed).
     void store(std::string key, std::shared_ptr<NSCachedURLResponse> cached, NSURLCacheStoragePolicy policy);
     void remove(const std::string& key);
@@ -391,12 +395,7 @@ void NSURLCache::storeLoadedResponse(const std::shared_ptr<NSURLResponse>& respo
     // The body is copied once, into the entry.
     auto cached = std::make_shared<NSCachedURLResponse>(kept, data, policy);
     if (!std::isnan(requestDate)) cached->requestDate_ = std::min(requestDate, cached->storedDate_);
-    if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(kept)) {
-        cached->varyFields_ =
-            kvhttpcache::varyFields(*http, request.allHTTPHeaderFields()).value_or(NSCachedURLResponse::VaryFields{});
-        cached->initialAge_ = kvhttpcache::correctedInitialAge(*http, cached->requestDate_, cached->storedDate_);
-        cached->ageAtAnchor_ = cached->initialAge_;
-    }
+    if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(kept)) Core::noteArrival(*cached, *http, request);
     core_->store(std::move(key), std::move(cached), policy);
 }
 
@@ -410,13 +409,17 @@ void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, 
     auto cached = std::make_shared<NSCachedURLResponse>(cachedResponse);
     cached->storedDate_ = cached->requestDate_ = KVClock::wallNow();
     cached->monotonicAnchor_ = KVClock::monotonicNow();
-    if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response())) {
-        cached->varyFields_ =
-            kvhttpcache::varyFields(*http, request.allHTTPHeaderFields()).value_or(NSCachedURLResponse::VaryFields{});
-        cached->initialAge_ = cached->ageAtAnchor_ =
-            kvhttpcache::correctedInitialAge(*http, cached->requestDate_, cached->storedDate_);
-    }
+    if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response()))
+        Core::noteArrival(*cached, *http, request);
     core_->store(std::move(key), std::move(cached), policy);
+}
+
+void NSURLCache::Core::noteArrival(NSCachedURLResponse& cached, const NSHTTPURLResponse& http,
+                                   const NSURLRequest& request) {
+    cached.varyFields_ =
+        kvhttpcache::varyFields(http, request.allHTTPHeaderFields()).value_or(NSCachedURLResponse::VaryFields{});
+    cached.initialAge_ = cached.ageAtAnchor_ =
+        kvhttpcache::correctedInitialAge(http, cached.requestDate_, cached.storedDate_);
 }
 
 void NSURLCache::Core::store(std::string key, std::shared_ptr<NSCachedURLResponse> cached,
