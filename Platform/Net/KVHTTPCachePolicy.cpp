@@ -272,9 +272,8 @@ std::optional<std::string> field(const NSHTTPURLResponse& r, std::string_view na
 
 }  // namespace
 
-bool hasExplicitLifetime(const NSHTTPURLResponse& response) {
-    return parseCacheControl(values(response.headerLines(), "Cache-Control")).maxAge.has_value() ||
-           field(response, "Expires").has_value();
+bool hasExplicitLifetime(const NSHTTPURLResponse& response, const CacheControl& cacheControl) {
+    return cacheControl.maxAge.has_value() || field(response, "Expires").has_value();
 }
 
 double freshnessLifetime(const NSHTTPURLResponse& response, double responseTime) {

@@ -70,8 +70,9 @@ bool isHeuristicallyCacheable(long status);
 // one (a tenth of Date minus Last-Modified) for a status cacheable by default;
 // 0 when neither applies.
 double freshnessLifetime(const NSHTTPURLResponse& response, double responseTime);
-// Whether the answer says how long it lives (max-age or Expires, valid or not).
-bool hasExplicitLifetime(const NSHTTPURLResponse& response);
+// Whether the answer says how long it lives (max-age or Expires, valid or
+// not); cacheControl: its Cache-Control, as parseCacheControl reads it.
+bool hasExplicitLifetime(const NSHTTPURLResponse& response, const CacheControl& cacheControl);
 
 // The age the answer already had when it arrived (§4.2.3: the larger of
 // its apparent age by Date and its Age field plus the response delay).

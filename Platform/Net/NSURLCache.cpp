@@ -156,8 +156,10 @@ struct NSURLCache::Core : std::enable_shared_from_this<NSURLCache::Core> {
     std::shared_ptr<const NSCachedURLResponse> lookupLocked(const std::string& key);
     // What a new entry is known by from then on: the request fields its Vary
     // names, as the request that fetched it carried them, and its age on
-    // arrival (its request and stored dates set before).
-    static void noteArrival(NSCachedURLResponse& cached, const NSHTTPURLResponse& http, const NSURLRequest& request);
+    // arrival (its request and stored dates set before). vary: those fields
+    // when already read from this very answer (nullopt: read here).
+    static void noteArrival(NSCachedURLResponse& cached, const NSHTTPURLResponse& http, const NSURLRequest& request,
+                            std::optional<NSCachedURLResponse::VaryFields> vary);
     // Keeps an entry whose policy has been decided (not NotAllowed).
     void store(std::string key, std::shared_ptr<NSCachedURLResponse> cached, NSURLCacheStoragePolicy policy);
     void remove(const std::string& key);
@@ -228,6 +230,12 @@ std::vector<std::string> NSURLCache::credentialHeaderFields() {
 }
 
 NSURLCacheStoragePolicy NSURLCache::storagePolicyFor(const NSURLRequest& request, const NSURLResponse& response) {
+    std::optional<NSCachedURLResponse::VaryFields> vary;
+    return storagePolicyFor(request, response, vary);
+}
+
+NSURLCacheStoragePolicy NSURLCache::storagePolicyFor(const NSURLRequest& request, const NSURLResponse& response,
+                                                     std::optional<NSCachedURLResponse::VaryFields>& vary) {
     if (request.HTTPMethod() != "GET") return NSURLCacheStorageNotAllowed;
     const auto* http = dynamic_cast<const NSHTTPURLResponse*>(&response);
     if (!http) return NSURLCacheStorageAllowedInMemoryOnly;  // the disk keeps HTTP answers only
@@ -240,7 +248,7 @@ NSURLCacheStoragePolicy NSURLCache::storagePolicyFor(const NSURLRequest& request
     } else if (!kvhttpcache::isHeuristicallyCacheable(status) || status >= 300) {
         // Kept only when something later can use it: a lifetime, or (for the
         // statuses cacheable by default) a validator to ask with.
-        const bool lifetime = kvhttpcache::hasExplicitLifetime(*http) || answer.isPublic;
+        const bool lifetime = kvhttpcache::hasExplicitLifetime(*http, answer) || answer.isPublic;
         const bool validator =
             kvhttpcache::isHeuristicallyCacheable(status) &&
             (http->valueForHTTPHeaderField("ETag") || http->valueForHTTPHeaderField("Last-Modified"));
@@ -251,7 +259,8 @@ NSURLCacheStoragePolicy NSURLCache::storagePolicyFor(const NSURLRequest& request
         return NSURLCacheStorageNotAllowed;
     if (answer.noStore || kvhttpcache::requestDirectives(request.allHTTPHeaderFields()).noStore)
         return NSURLCacheStorageNotAllowed;
-    if (!kvhttpcache::varyFields(*http, request.allHTTPHeaderFields())) return NSURLCacheStorageNotAllowed;  // Vary: *
+    vary = kvhttpcache::varyFields(*http, request.allHTTPHeaderFields());
+    if (!vary) return NSURLCacheStorageNotAllowed;  // Vary: *
 
     bool personal = answer.isPrivate;
     if (!personal) {
@@ -380,7 +389,8 @@ void NSURLCache::storeLoadedResponse(const std::shared_ptr<NSURLResponse>& respo
     if (!response) return;
     // Decided from the headers before anything is copied: most answers of
     // the app's API are never kept.
-    NSURLCacheStoragePolicy policy = storagePolicyFor(request, *response);
+    std::optional<NSCachedURLResponse::VaryFields> vary;
+    NSURLCacheStoragePolicy policy = storagePolicyFor(request, *response, vary);
     if (policy == NSURLCacheStorageNotAllowed) return;
     std::string key = keyFor(request);
     if (key.empty()) return;
@@ -390,12 +400,16 @@ void NSURLCache::storeLoadedResponse(const std::shared_ptr<NSURLResponse>& respo
         if (lines.size() != http->headerLines().size()) {
             kept = std::make_shared<NSHTTPURLResponse>(http->URL(), http->statusCode(), http->HTTPVersion(),
                                                        std::move(lines));
+            // The Vary read above may be among the fields just dropped: the
+            // entry's own fields decide.
+            vary.reset();
         }
     }
     // The body is copied once, into the entry.
     auto cached = std::make_shared<NSCachedURLResponse>(kept, data, policy);
     if (!std::isnan(requestDate)) cached->requestDate_ = std::min(requestDate, cached->storedDate_);
-    if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(kept)) Core::noteArrival(*cached, *http, request);
+    if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(kept))
+        Core::noteArrival(*cached, *http, request, std::move(vary));
     core_->store(std::move(key), std::move(cached), policy);
 }
 
@@ -403,21 +417,23 @@ void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, 
     std::string key = keyFor(request);
     if (key.empty() || !cachedResponse.response()) return;
     // The stricter of the caller's policy and the rules.
+    std::optional<NSCachedURLResponse::VaryFields> vary;
     NSURLCacheStoragePolicy policy =
-        std::max(cachedResponse.storagePolicy(), storagePolicyFor(request, *cachedResponse.response()));
+        std::max(cachedResponse.storagePolicy(), storagePolicyFor(request, *cachedResponse.response(), vary));
     if (policy == NSURLCacheStorageNotAllowed) return;
     auto cached = std::make_shared<NSCachedURLResponse>(cachedResponse);
     cached->storedDate_ = cached->requestDate_ = KVClock::wallNow();
     cached->monotonicAnchor_ = KVClock::monotonicNow();
     if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response()))
-        Core::noteArrival(*cached, *http, request);
+        Core::noteArrival(*cached, *http, request, std::move(vary));
     core_->store(std::move(key), std::move(cached), policy);
 }
 
 void NSURLCache::Core::noteArrival(NSCachedURLResponse& cached, const NSHTTPURLResponse& http,
-                                   const NSURLRequest& request) {
-    cached.varyFields_ =
-        kvhttpcache::varyFields(http, request.allHTTPHeaderFields()).value_or(NSCachedURLResponse::VaryFields{});
+                                   const NSURLRequest& request,
+                                   std::optional<NSCachedURLResponse::VaryFields> vary) {
+    if (!vary) vary = kvhttpcache::varyFields(http, request.allHTTPHeaderFields());
+    cached.varyFields_ = std::move(vary).value_or(NSCachedURLResponse::VaryFields{});
     cached.initialAge_ = cached.ageAtAnchor_ =
         kvhttpcache::correctedInitialAge(http, cached.requestDate_, cached.storedDate_);
 }

@@ -102,6 +102,10 @@ public:
     void waitForPendingWrites() const;
 
 private:
+    // The same, handing back (when it gets that far) the request fields the
+    // answer's Vary names, which the entry keeps.
+    static NSURLCacheStoragePolicy storagePolicyFor(const NSURLRequest& request, const NSURLResponse& response,
+                                                    std::optional<NSCachedURLResponse::VaryFields>& vary);
     struct Core;
     std::shared_ptr<Core> core_;
 };
