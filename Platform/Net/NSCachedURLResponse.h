@@ -35,6 +35,10 @@ public:
     // starts from its stored wall time; when that lies in the future (the
     // clock went back since) its age is infinite: it is stale.
     double currentAge() const;
+    // How long the answer is fresh, in seconds, as HTTP counts it from its
+    // fields and stored date; reckoned once, when the cache keeps the answer
+    // (0 for one the cache has not kept, or one that is not HTTP's).
+    double freshnessLifetime() const { return freshnessLifetime_; }
     // The request fields the answer's Vary names, as the request that fetched
     // it carried them (normalised; nullopt: not sent).
     using VaryFields = std::vector<std::pair<std::string, std::optional<std::string>>>;
@@ -47,6 +51,7 @@ private:
     double storedDate_;
     double requestDate_;
     double initialAge_ = 0;  // the corrected initial age, on arrival
+    double freshnessLifetime_ = 0;
     // currentAge() = ageAtAnchor_ + (monotonic now - monotonicAnchor_).
     double ageAtAnchor_ = 0;
     double monotonicAnchor_;

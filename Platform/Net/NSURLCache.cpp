@@ -156,7 +156,8 @@ struct NSURLCache::Core : std::enable_shared_from_this<NSURLCache::Core> {
     std::shared_ptr<const NSCachedURLResponse> lookupLocked(const std::string& key);
     // What a new entry is known by from then on: the request fields its Vary
     // names, as the request that fetched it carried them, and its age on
-    // arrival (its request and stored dates set before). vary: those fields
+    // arrival and freshness lifetime (its request and stored dates set
+    // before). vary: those fields
     // when already read from this very answer (nullopt: read here).
     static void noteArrival(NSCachedURLResponse& cached, const NSHTTPURLResponse& http, const NSURLRequest& request,
                             std::optional<NSCachedURLResponse::VaryFields> vary);
@@ -339,6 +340,7 @@ std::shared_ptr<const NSCachedURLResponse> NSURLCache::Core::lookupLocked(const 
     entry->storedDate_ = json.value("stored", 0.0);
     entry->requestDate_ = json.value("requested", entry->storedDate_);
     entry->initialAge_ = json.value("initialAge", 0.0);
+    entry->freshnessLifetime_ = kvhttpcache::freshnessLifetime(*response, entry->storedDate_);
     for (const auto& pair : json.value("vary", nlohmann::json::array())) {
         if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string()) continue;
         entry->varyFields_.emplace_back(pair[0].get<std::string>(),
@@ -436,6 +438,7 @@ void NSURLCache::Core::noteArrival(NSCachedURLResponse& cached, const NSHTTPURLR
     cached.varyFields_ = std::move(vary).value_or(NSCachedURLResponse::VaryFields{});
     cached.initialAge_ = cached.ageAtAnchor_ =
         kvhttpcache::correctedInitialAge(http, cached.requestDate_, cached.storedDate_);
+    cached.freshnessLifetime_ = kvhttpcache::freshnessLifetime(http, cached.storedDate_);
 }
 
 void NSURLCache::Core::store(std::string key, std::shared_ptr<NSCachedURLResponse> cached,
@@ -455,7 +458,7 @@ void NSURLCache::Core::store(std::string key, std::shared_ptr<NSCachedURLRespons
     bool unchanged = false;
     if (auto it = index_.find(key); toDisk && it != index_.end()) {
         const Entry& old = *it->second;
-        unchanged = old.onDiskIn == dir && kvhttpcache::freshnessLifetime(*http, cached->storedDate()) <= 0 &&
+        unchanged = old.onDiskIn == dir && cached->freshnessLifetime() <= 0 &&
                     sameAnswer(*old.cached, *cached);
     }
     removeMemoryLocked(key);

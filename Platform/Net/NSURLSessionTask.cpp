@@ -143,7 +143,7 @@ CacheUse useUnderProtocolPolicy(const NSCachedURLResponse& cached, const kvhttpc
     auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached.response());
     if (!http) return CacheUse::Load;
     const auto answer = kvhttpcache::parseCacheControl(http->valuesForHTTPHeaderField("Cache-Control"));
-    const double lifetime = kvhttpcache::freshnessLifetime(*http, cached.storedDate());
+    const double lifetime = cached.freshnessLifetime();
     const double age = cached.currentAge();
     if (answer.noCache || asked.noCache || (asked.maxAge && *asked.maxAge == 0)) return CacheUse::Validate;
     if (asked.maxAge && age > static_cast<double>(*asked.maxAge)) return CacheUse::Validate;
