@@ -348,9 +348,6 @@ struct NSURLSessionTask::Private {
             std::lock_guard lock(task->mutex_);
             body = task->body_;
             bodyStream = task->bodyStream_;
-        }
-        {
-            std::lock_guard lock(task->mutex_);
             task->requestDate_ = KVClock::wallNow();
         }
         auto& engine = kvnet::CurlEngine::shared();
@@ -424,17 +421,17 @@ struct NSURLSessionTask::Private {
         }
         std::shared_ptr<const NSCachedURLResponse> validating;
         double requestDate = 0;
+        // The request sent for the cache's view: the original one, without
+        // the validators added for a stored answer.
+        NSURLRequest validated;
         {
             std::lock_guard lock(task->mutex_);
             validating = std::move(task->validating_);
             requestDate = task->requestDate_;
+            if (validating) validated = task->currentRequest_;
         }
         invalidateAfterUnsafe(task, request, *response);
         const auto& cache = c.URLCache();
-        // The request sent for the cache's view: the original one, without
-        // the validators added for a stored answer.
-        NSURLRequest validated;
-        if (validating) validated = task->currentRequest();
         const NSURLRequest& original = validating ? validated : request;
         const CacheView cacheView(original, c);
         const NSURLRequest& stored = cacheView.request();
