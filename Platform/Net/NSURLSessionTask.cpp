@@ -203,19 +203,16 @@ struct NSURLSessionTask::Private {
         const bool reads =
             cache && request.HTTPMethod() == "GET" && policy != NSURLRequestReloadIgnoringLocalCacheData &&
             policy != NSURLRequestReloadIgnoringLocalAndRemoteCacheData && !carriesOwnValidators(request);
-        if (!reads) {
-            if (policy == NSURLRequestReturnCacheDataDontLoad) {
-                finish(task, std::nullopt, nullptr, KVURLError(NSURLErrorResourceUnavailable, request.URL()));
-                return;
-            }
-            load(task, request);
-            return;
+        std::optional<CacheView> cacheView;
+        std::shared_ptr<const NSCachedURLResponse> cached;
+        if (reads) {
+            cacheView.emplace(request, config(task));
+            cached = cache->cachedResponseForRequest(cacheView->request());
         }
-        const CacheView cacheView(request, config(task));
-        const NSURLRequest& view = cacheView.request();
-        auto cached = cache->cachedResponseForRequest(view);
-        if (policy == NSURLRequestReturnCacheDataElseLoad || policy == NSURLRequestReturnCacheDataDontLoad) {
-            // The platform's cache-first policies take a stored answer of any age.
+        if (!reads || policy == NSURLRequestReturnCacheDataElseLoad ||
+            policy == NSURLRequestReturnCacheDataDontLoad) {
+            // The platform's cache-first policies take a stored answer of any
+            // age; a request that does not read the cache has none.
             if (cached) {
                 answerFromCache(task, request, cached);
             } else if (policy == NSURLRequestReturnCacheDataDontLoad) {
@@ -225,7 +222,7 @@ struct NSURLSessionTask::Private {
             }
             return;
         }
-        auto asked = kvhttpcache::requestDirectives(view.allHTTPHeaderFields());
+        auto asked = kvhttpcache::requestDirectives(cacheView->request().allHTTPHeaderFields());
         if (policy == NSURLRequestReloadRevalidatingCacheData) asked.noCache = true;
         const CacheUse use = cached ? useUnderProtocolPolicy(*cached, asked) : CacheUse::Load;
         if (use == CacheUse::Answer) {
