@@ -214,7 +214,7 @@ struct NSURLSessionTask::Private {
             // The platform's cache-first policies take a stored answer of any
             // age; a request that does not read the cache has none.
             if (cached) {
-                answerFromCache(task, request, cached);
+                answerFromCache(task, request, cached->response(), cached->data());
             } else if (policy == NSURLRequestReturnCacheDataDontLoad) {
                 finish(task, std::nullopt, nullptr, KVURLError(NSURLErrorResourceUnavailable, request.URL()));
             } else {
@@ -226,7 +226,7 @@ struct NSURLSessionTask::Private {
         if (policy == NSURLRequestReloadRevalidatingCacheData) asked.noCache = true;
         const CacheUse use = cached ? useUnderProtocolPolicy(*cached, asked) : CacheUse::Load;
         if (use == CacheUse::Answer) {
-            answerFromCache(task, request, cached);
+            answerFromCache(task, request, cached->response(), cached->data());
             return;
         }
         if (asked.onlyIfCached) {
@@ -258,15 +258,14 @@ struct NSURLSessionTask::Private {
     // A stored answer goes to the caller as it is; a stored redirect is
     // followed as a loaded one would be.
     static void answerFromCache(const Task& task, const NSURLRequest& request,
-                                const std::shared_ptr<const NSCachedURLResponse>& cached) {
-        if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(cached->response());
-            http && isRedirect(http->statusCode())) {
+                                const std::shared_ptr<NSURLResponse>& response, const NSData& data) {
+        if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response); http && isRedirect(http->statusCode())) {
             if (auto target = redirectTarget(*http, request)) {
                 redirect(task, request, *http, target);
                 return;
             }
         }
-        finish(task, cached->data(), cached->response(), nullptr);
+        finish(task, data, response, nullptr);
     }
 
     static std::shared_ptr<NSURL> redirectTarget(const NSHTTPURLResponse& response, const NSURLRequest& request) {
@@ -445,7 +444,7 @@ struct NSURLSessionTask::Private {
             auto merged = std::make_shared<NSHTTPURLResponse>(request.URL(), old->statusCode(), old->HTTPVersion(),
                                                               std::move(lines));
             if (cache) cache->storeLoadedResponse(merged, validating->data(), stored, requestDate);
-            answerFromCache(task, original, std::make_shared<NSCachedURLResponse>(merged, validating->data()));
+            answerFromCache(task, original, merged, validating->data());
             return;
         }
         if (cache) cache->storeLoadedResponse(response, result.body, stored, requestDate);
