@@ -209,8 +209,7 @@ struct NSURLSessionTask::Private {
             cacheView.emplace(request, config(task));
             cached = cache->cachedResponseForRequest(cacheView->request());
         }
-        if (!reads || policy == NSURLRequestReturnCacheDataElseLoad ||
-            policy == NSURLRequestReturnCacheDataDontLoad) {
+        if (!reads || policy == NSURLRequestReturnCacheDataElseLoad || policy == NSURLRequestReturnCacheDataDontLoad) {
             // The platform's cache-first policies take a stored answer of any
             // age; a request that does not read the cache has none.
             if (cached) {
@@ -259,7 +258,8 @@ struct NSURLSessionTask::Private {
     // followed as a loaded one would be.
     static void answerFromCache(const Task& task, const NSURLRequest& request,
                                 const std::shared_ptr<NSURLResponse>& response, const NSData& data) {
-        if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response); http && isRedirect(http->statusCode())) {
+        if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+            http && isRedirect(http->statusCode())) {
             if (auto target = redirectTarget(*http, request)) {
                 redirect(task, request, *http, target);
                 return;
@@ -429,8 +429,11 @@ struct NSURLSessionTask::Private {
         invalidateAfterUnsafe(task, request, *response);
         const auto& cache = c.URLCache();
         const NSURLRequest& original = validating ? validated : request;
-        const CacheView cacheView(original, c);
-        const NSURLRequest& stored = cacheView.request();
+        // The cache keeps answers to GET alone (it turns any other away before
+        // looking at it): the cache's view of the request, which may copy it
+        // whole, body included, is made for nothing else.
+        std::optional<CacheView> cacheView;
+        if (cache && original.HTTPMethod() == "GET") cacheView.emplace(original, c);
         if (validating && response->statusCode() == 304) {
             // Still good: the stored answer, its fields updated by the 304's,
             // counts as new and goes to the caller with its own status.
@@ -443,11 +446,11 @@ struct NSURLSessionTask::Private {
             });
             auto merged = std::make_shared<NSHTTPURLResponse>(request.URL(), old->statusCode(), old->HTTPVersion(),
                                                               std::move(lines));
-            if (cache) cache->storeLoadedResponse(merged, validating->data(), stored, requestDate);
+            if (cacheView) cache->storeLoadedResponse(merged, validating->data(), cacheView->request(), requestDate);
             answerFromCache(task, original, merged, validating->data());
             return;
         }
-        if (cache) cache->storeLoadedResponse(response, result.body, stored, requestDate);
+        if (cacheView) cache->storeLoadedResponse(response, result.body, cacheView->request(), requestDate);
         if (isRedirect(response->statusCode())) {
             if (auto target = redirectTarget(*response, original)) {
                 redirect(task, original, *response, target);
