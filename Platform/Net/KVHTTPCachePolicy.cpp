@@ -327,7 +327,8 @@ std::string normaliseFieldValue(std::string_view value) {
     return out;
 }
 
-std::optional<NSCachedURLResponse::VaryFields> varyFields(const NSHTTPURLResponse& response, const HTTPHeaderFields& requestFields) {
+std::optional<NSCachedURLResponse::VaryFields> varyFields(const NSHTTPURLResponse& response,
+                                                          const HTTPHeaderFields& requestFields) {
     NSCachedURLResponse::VaryFields out;
     for (const std::string& name : listTokens(values(response.headerLines(), "Vary"))) {
         if (name == "*") return std::nullopt;

@@ -82,7 +82,8 @@ double correctedInitialAge(const NSHTTPURLResponse& response, double requestTime
 // lines joined, whitespace around commas and at the ends dropped, names
 // lower-cased); nullopt for a value the request does not carry. The whole
 // result is nullopt for `Vary: *`, which no request matches.
-std::optional<NSCachedURLResponse::VaryFields> varyFields(const NSHTTPURLResponse& response, const HTTPHeaderFields& requestFields);
+std::optional<NSCachedURLResponse::VaryFields> varyFields(const NSHTTPURLResponse& response,
+                                                          const HTTPHeaderFields& requestFields);
 bool varyMatches(const NSCachedURLResponse::VaryFields& stored, const HTTPHeaderFields& requestFields);
 std::string normaliseFieldValue(std::string_view value);
 

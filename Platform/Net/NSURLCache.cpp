@@ -432,8 +432,7 @@ void NSURLCache::storeCachedResponse(const NSCachedURLResponse& cachedResponse, 
 }
 
 void NSURLCache::Core::noteArrival(NSCachedURLResponse& cached, const NSHTTPURLResponse& http,
-                                   const NSURLRequest& request,
-                                   std::optional<NSCachedURLResponse::VaryFields> vary) {
+                                   const NSURLRequest& request, std::optional<NSCachedURLResponse::VaryFields> vary) {
     if (!vary) vary = kvhttpcache::varyFields(http, request.allHTTPHeaderFields());
     cached.varyFields_ = std::move(vary).value_or(NSCachedURLResponse::VaryFields{});
     cached.initialAge_ = cached.ageAtAnchor_ =
@@ -458,8 +457,7 @@ void NSURLCache::Core::store(std::string key, std::shared_ptr<NSCachedURLRespons
     bool unchanged = false;
     if (auto it = index_.find(key); toDisk && it != index_.end()) {
         const Entry& old = *it->second;
-        unchanged = old.onDiskIn == dir && cached->freshnessLifetime() <= 0 &&
-                    sameAnswer(*old.cached, *cached);
+        unchanged = old.onDiskIn == dir && cached->freshnessLifetime() <= 0 && sameAnswer(*old.cached, *cached);
     }
     removeMemoryLocked(key);
     if (size <= memoryCapacity_ / kLargestShare) {
