@@ -95,19 +95,33 @@ std::optional<std::string> utf8Text(std::optional<NSData> plain) {
 
 }  // namespace
 
-// The parsed private keys, built on the service's queue on first use and
-// rebuilt when the settings change.
+// The parsed private keys, each built on the service's queue when a
+// decryption first needs it and rebuilt when the settings change: a launch
+// that decrypts only strings never parses the data key.
 struct QVRSA::Keys {
-    uint64_t generation = UINT64_MAX;
-    PKey stringKey, dataKey;
+    struct Slot {
+        uint64_t generation = UINT64_MAX;
+        PKey key;
+    };
+    Slot string, data;
 
-    void refresh() {
+    EVP_PKEY* stringKey() {
+        return current(string, [](QVSafeSettings& s) { return s.stringPrivateKey().str(); });
+    }
+    EVP_PKEY* dataKey() {
+        return current(data, [](QVSafeSettings& s) { return s.dataPrivateKey().str(); });
+    }
+
+private:
+    template <typename Text>
+    static EVP_PKEY* current(Slot& slot, Text text) {
         QVSafeSettings& settings = QVSafeSettings::sharedInstance();
-        const uint64_t current = settings.generation();
-        if (current == generation) return;
-        stringKey = parsePrivateKey(settings.stringPrivateKey().str());
-        dataKey = parsePrivateKey(settings.dataPrivateKey().str());
-        generation = current;
+        const uint64_t generation = settings.generation();
+        if (slot.generation != generation) {
+            slot.key = parsePrivateKey(text(settings));
+            slot.generation = generation;
+        }
+        return slot.key.get();
     }
 };
 
@@ -138,10 +152,9 @@ void QVRSA::decryptString(std::optional<std::string> base64Text, Callback callBa
     dispatch_async(queue_, [self, text = std::move(base64Text), callBack = std::move(callBack)]() mutable {
         std::optional<std::string> plain;
         ThreadStateRelease release;
-        self->keys_->refresh();
-        if (text && self->keys_->stringKey) {
-            if (auto cipher = NSData_jq_dataWithBase64EncodedString(*text))
-                plain = utf8Text(decryptBlocks(self->keys_->stringKey.get(), *cipher));
+        EVP_PKEY* key = text ? self->keys_->stringKey() : nullptr;
+        if (key) {
+            if (auto cipher = NSData_jq_dataWithBase64EncodedString(*text)) plain = utf8Text(decryptBlocks(key, *cipher));
         }
         dispatch_async(dispatch_get_main_queue(), [callBack = std::move(callBack), plain = std::move(plain)] {
             if (callBack) callBack(plain);
@@ -154,8 +167,8 @@ void QVRSA::decryptData(std::optional<NSData> cipherData, Callback callBack) {
     dispatch_async(queue_, [self, data = std::move(cipherData), callBack = std::move(callBack)]() mutable {
         std::optional<std::string> plain;
         ThreadStateRelease release;
-        self->keys_->refresh();
-        if (data && self->keys_->dataKey) plain = utf8Text(decryptBlocks(self->keys_->dataKey.get(), *data));
+        EVP_PKEY* key = data ? self->keys_->dataKey() : nullptr;
+        if (key) plain = utf8Text(decryptBlocks(key, *data));
         dispatch_async(dispatch_get_main_queue(), [callBack = std::move(callBack), plain = std::move(plain)] {
             if (callBack) callBack(plain);
         });

@@ -188,9 +188,13 @@ OVSEventJournal::Contents OVSEventJournal::open() {
 bool OVSEventJournal::openForAppend() {
     if (fd_ >= 0) return true;
     kvCreatePrivateDirectories(NSStringByDeletingLastPathComponent(path_));
+    // A file this call creates has its name synced only by a later rewrite.
+    struct stat before {};
+    const bool existed = ::stat(path_.c_str(), &before) == 0;
     // Readable too: a file replaced under the journal is read back through it.
     fd_ = kvOpenPrivateFile(path_, O_RDWR | O_CREAT | O_APPEND);
     if (fd_ < 0) return false;
+    if (!existed) nameSynced_ = false;
     struct stat info {};
     committed_ = ::fstat(fd_, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
     return true;
@@ -272,16 +276,47 @@ bool OVSEventJournal::rewrite(const std::vector<nlohmann::json>& archives) {
     return rewriteLines(bytes);
 }
 
+bool OVSEventJournal::holdsOnDisk(const std::string& bytes) {
+    if (!openForAppend() || !nameSynced_ || !fileStillAtPath()) return false;
+    std::string all;
+    char chunk[65536];
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd_, chunk, sizeof chunk, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        all.append(chunk, static_cast<size_t>(n));
+        offset += n;
+    }
+    // Only what the writer synced counts: a record still on its way may be
+    // in the file but not yet on disk.
+    if (all.size() != committed_) return false;
+    if (all == bytes) return true;
+    Contents onDisk, wanted;
+    const size_t wholeRecords = replay(all, onDisk);
+    replay(bytes, wanted);
+    const size_t superseded = wholeRecords - onDisk.events.size();
+    return onDisk.damagedRecords == 0 && !onDisk.tornTail && onDisk.events == wanted.events &&
+           superseded <= std::max(onDisk.events.size(), kSupersededRecordsKept);
+}
+
 bool OVSEventJournal::rewriteLines(const std::string& bytes) {
     std::lock_guard io(ioMutex_);
-    kvCreatePrivateDirectories(NSStringByDeletingLastPathComponent(path_));
-    if (!journalReplaceFile(path_, bytes)) {
-        OVSLog(5, "[OVStatistics] queue file %s could not be rewritten: %s", path_.c_str(), std::strerror(errno));
-        return false;
+    // A file on disk that already reads back as exactly these events (and
+    // carries no more superseded records than a launch keeps) stays: writing
+    // it again would sync the same queue twice more, on the way out of the
+    // foreground, where the app waits for it.
+    if (!holdsOnDisk(bytes)) {
+        kvCreatePrivateDirectories(NSStringByDeletingLastPathComponent(path_));
+        if (!journalReplaceFile(path_, bytes)) {
+            OVSLog(5, "[OVStatistics] queue file %s could not be rewritten: %s", path_.c_str(), std::strerror(errno));
+            return false;
+        }
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+        openForAppend();
+        nameSynced_ = true;
     }
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    openForAppend();
     std::lock_guard lock(mutex_);
     pending_.clear();
     ++generation_;

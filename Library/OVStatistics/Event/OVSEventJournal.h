@@ -103,6 +103,10 @@ private:
     // Closes the descriptor of a replaced file; answers the records of its
     // queued events.
     std::string takeOverReplacedFile();
+    // Under ioMutex_: whether the file the journal holds is synced and reads
+    // back as the same queue as `bytes`, so that a rewrite would change
+    // nothing a later launch reads.
+    bool holdsOnDisk(const std::string& bytes);
 
     const std::string path_;
     mutable std::mutex mutex_;  // state below
@@ -120,5 +124,6 @@ private:
     std::mutex ioMutex_;  // the descriptor and the file
     int fd_ = -1;
     uint64_t committed_ = 0;
+    bool nameSynced_ = true;  // the file's directory entry is on disk
     std::thread writer_;
 };
