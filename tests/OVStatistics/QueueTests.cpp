@@ -308,3 +308,88 @@ TEST(EventJournalTest, AFileReplacedOrDeletedUnderTheJournalLosesNoEvents) {
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
 }
+
+// Leaving the foreground rewrites the queue file with the live queue. A file
+// that is synced and already reads back as that queue is kept as it is (the
+// app waits for this rewrite); any other file is replaced, and records still
+// on their way are superseded either way.
+TEST(EventJournalTest, ARewriteKeepsOnlyAFileThatAlreadyReadsBackAsTheQueue) {
+    using Events = std::vector<nlohmann::json>;
+    auto event = [](const char* id) { return nlohmann::json{{"event_id", id}}; };
+    struct Case {
+        const char* name;
+        bool createdByRewrite;  // else the journal's first append made the file
+        int acceptedChurn;      // events appended and accepted before the rewrite
+        Events target;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"the same queue", true, 0, {event("a2"), event("a1")}, true},
+        {"the same queue in another order", true, 0, {event("a1"), event("a2")}, false},
+        {"fewer events", true, 0, {event("a2")}, false},
+        {"an event changed", true, 0, {event("a2"), {{"event_id", "a1"}, {"n", 1}}}, false},
+        {"a file never synced by name", false, 0, {event("a2"), event("a1")}, false},
+        {"more superseded records than a launch keeps", true, 300, {event("a2"), event("a1")}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kvtest::TempDir dir("ovs-journal");
+        const std::string path = (dir.path() / "OVStatistics.dat").string();
+        if (c.createdByRewrite) {
+            OVSEventJournal first(path);
+            ASSERT_TRUE(first.rewrite({}));
+        }
+        OVSEventJournal journal(path);
+        journal.open();
+        // Reads back as a2, a1: a3 accepted, a1 requeued behind a2.
+        for (const char* id : {"a1", "a2", "a3"}) journal.appendEvent(event(id));
+        journal.appendAccepted({"a3"});
+        journal.appendRequeued({"a1"});
+        for (int i = 0; i < c.acceptedChurn; ++i) {
+            const std::string id = "c" + std::to_string(i);
+            journal.appendEvent(event(id.c_str()));
+            journal.appendAccepted({id});
+        }
+        ASSERT_TRUE(journal.flush());
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        const std::string bytesBefore = kvtest::readFile(path);
+
+        ASSERT_TRUE(journal.rewrite(c.target));
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.kept);
+        if (c.kept) EXPECT_EQ(kvtest::readFile(path), bytesBefore);
+        {
+            OVSEventJournal reader(path);
+            EXPECT_EQ(reader.open().events, c.target);
+        }
+        // The journal goes on appending to whichever file is now at the path.
+        journal.appendEvent(event("later"));
+        ASSERT_TRUE(journal.flush());
+        Events expected = c.target;
+        expected.push_back(event("later"));
+        OVSEventJournal reader(path);
+        EXPECT_EQ(reader.open().events, expected);
+    }
+}
+
+// A record appended just before a rewrite is superseded by it, whether the
+// writer had already synced it (the file no longer matches) or not.
+TEST(EventJournalTest, ARecordNotYetWrittenIsSupersededByARewriteOfTheSameQueue) {
+    kvtest::TempDir dir("ovs-journal");
+    const std::string path = (dir.path() / "OVStatistics.dat").string();
+    {
+        OVSEventJournal first(path);
+        ASSERT_TRUE(first.rewrite({{{"event_id", "a1"}}}));
+    }
+    OVSEventJournal journal(path);
+    journal.open();
+    for (int round = 0; round < 20; ++round) {
+        journal.appendEvent({{"event_id", "pending"}});
+        ASSERT_TRUE(journal.rewrite({{{"event_id", "a1"}}}));
+        ASSERT_TRUE(journal.flush());
+        OVSEventJournal reader(path);
+        ASSERT_EQ(reader.open().events, (std::vector<nlohmann::json>{{{"event_id", "a1"}}})) << "round " << round;
+    }
+}

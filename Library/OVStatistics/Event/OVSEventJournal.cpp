@@ -26,6 +26,9 @@ namespace {
 // kept for the next batch.
 constexpr size_t kJournalBufferKept = 4 << 20;
 
+// A rewrite compares the file with the new queue only up to this size.
+constexpr uint64_t kKeptFileCheckedUpTo = 64 << 10;
+
 uint32_t journalChecksum(std::string_view text) {
     return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
 }
@@ -277,7 +280,10 @@ bool OVSEventJournal::rewrite(const std::vector<nlohmann::json>& archives) {
 }
 
 bool OVSEventJournal::holdsOnDisk(const std::string& bytes) {
-    if (!openForAppend() || !nameSynced_ || !fileStillAtPath()) return false;
+    // Reading both back costs a parse of each, which only a small queue makes
+    // cheaper than writing it again; a larger one is simply rewritten.
+    if (bytes.size() > kKeptFileCheckedUpTo || !openForAppend() || committed_ > kKeptFileCheckedUpTo) return false;
+    if (!nameSynced_ || !fileStillAtPath()) return false;
     std::string all;
     char chunk[65536];
     for (off_t offset = 0;;) {
