@@ -34,6 +34,11 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
+// A huge picture takes seconds to decode under the sanitizers, many more on a
+// machine running every test at once: the bound only catches a load that
+// never ends.
+constexpr double kLargeLoadBound = 120;
+
 class LargePictureLoadingTest : public WebImageTest {
 protected:
     void TearDown() override {
@@ -62,7 +67,7 @@ TEST_F(LargePictureLoadingTest, AHugePictureAsABannerIsDecodedAtTheBannersSize) 
         jq_setDefault(banner);
         const kvtest::PeakMemory peak;
         auto result = load(banner, url);
-        wait(result);
+        wait(result, kLargeLoadBound);
         const double grown = peak.grownMiB();
         ASSERT_TRUE(result->image) << (result->error ? result->error->code : 0);
         EXPECT_EQ(banner->image(), result->image);
@@ -80,7 +85,7 @@ TEST_F(LargePictureLoadingTest, AHugePictureAsABannerIsDecodedAtTheBannersSize) 
     auto page = std::make_shared<UIImageView>(CGRectMake(0, 0, 375, 812));
     auto whole = load(page, publish("whole.png", cases[0].bytes, "image/png"), nullptr,
                       KVWebImageRetryFailed | KVWebImageOriginalSize);
-    wait(whole);
+    wait(whole, kLargeLoadBound);
     ASSERT_TRUE(whole->image);
     EXPECT_LE(size_t(whole->image->pixelWidth()) * size_t(whole->image->pixelHeight()), size_t{2} * 1024 * 1024);
     EXPECT_GE(whole->image->pixelWidth(), 1400);
@@ -102,7 +107,7 @@ TEST_F(LargePictureLoadingTest, LongAnimationsDecodeTheirFramesAsTheyAreShown) {
                 views.back(),
                 publish("frames-" + std::to_string(count) + "-" + std::to_string(i) + ".gif", frames, "image/gif")));
         }
-        for (const auto& l : loads) wait(l);
+        for (const auto& l : loads) wait(l, kLargeLoadBound);
         for (size_t i = 0; i < count; ++i) {
             const auto& image = loads[i]->image;
             ASSERT_TRUE(image);
@@ -184,7 +189,7 @@ TEST_F(LargePictureLoadingTest, APictureOnScreenDownloadsBeforeWaitingPrefetches
         EXPECT_EQ(*order, std::vector<std::string>{"prefetch-1.png"});
     }
     held.release();
-    wait(page);
+    wait(page, kLargeLoadBound);
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return prefetched == 2; }, 15));
     ASSERT_TRUE(page->image);
     std::lock_guard lock(*orderMutex);

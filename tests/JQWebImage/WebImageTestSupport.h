@@ -112,8 +112,9 @@ protected:
                            });
         return result;
     }
-    void wait(const std::shared_ptr<Loaded>& result) {
-        EXPECT_TRUE(RunLoop::main().runUntil([&] { return result->done; }, 15));
+    // `seconds` only bounds a load that never ends.
+    void wait(const std::shared_ptr<Loaded>& result, double seconds = 15) {
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { return result->done; }, seconds));
     }
     std::string publish(const std::string& name, const std::string& bytes, const std::string& type) {
         return KVBrandResource::publishImage(server(), name, bytes, type);
