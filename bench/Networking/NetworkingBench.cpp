@@ -245,13 +245,7 @@ public:
         state.counters["curl_req_per_s"] = curl_ > 0 ? requests / curl_ : 0;
         state.counters["req_per_s"] = figure_ > 0 ? requests / figure_ : 0;
         state.counters["x_curl"] = figure_ > 0 ? curl_ / figure_ : 0;
-        double median = 0;
-        if (!ratios_.empty()) {
-            auto middle = ratios_.begin() + static_cast<std::ptrdiff_t>(ratios_.size() / 2);
-            std::nth_element(ratios_.begin(), middle, ratios_.end());
-            median = *middle;
-        }
-        state.counters["x_curl_median"] = median;
+        state.counters["x_curl_median"] = ratios_.empty() ? 0 : medianOf(ratios_);
         if (!soupRatios_.empty()) {
             const double soupRequests = static_cast<double>(soupRatios_.size() * kBatch);
             state.counters["soup_req_per_s"] = soup_ > 0 ? soupRequests / soup_ : 0;

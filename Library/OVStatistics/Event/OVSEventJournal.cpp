@@ -29,6 +29,19 @@ constexpr size_t kJournalBufferKept = 4 << 20;
 // A rewrite compares the file with the new queue only up to this size.
 constexpr uint64_t kKeptFileCheckedUpTo = 64 << 10;
 
+// Appends the whole file behind `fd` from its start; false on a read error.
+bool readWhole(int fd, std::string& out) {
+    char chunk[65536];
+    for (off_t offset = 0;;) {
+        const ssize_t n = ::pread(fd, chunk, sizeof chunk, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        out.append(chunk, static_cast<size_t>(n));
+        offset += n;
+    }
+}
+
 uint32_t journalChecksum(std::string_view text) {
     return static_cast<uint32_t>(crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
 }
@@ -254,14 +267,7 @@ std::string OVSEventJournal::takeOverReplacedFile() {
     // events go again into the file now at the path (an event already there
     // is updated in place, so nothing is doubled).
     std::string old;
-    char chunk[65536];
-    for (off_t offset = 0;;) {
-        const ssize_t n = ::pread(fd_, chunk, sizeof chunk, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        old.append(chunk, static_cast<size_t>(n));
-        offset += n;
-    }
+    readWhole(fd_, old);  // a read error keeps what came before it
     ::close(fd_);
     fd_ = -1;
     Contents contents;
@@ -285,15 +291,7 @@ bool OVSEventJournal::holdsOnDisk(const std::string& bytes) {
     if (bytes.size() > kKeptFileCheckedUpTo || !openForAppend() || committed_ > kKeptFileCheckedUpTo) return false;
     if (!nameSynced_ || !fileStillAtPath()) return false;
     std::string all;
-    char chunk[65536];
-    for (off_t offset = 0;;) {
-        const ssize_t n = ::pread(fd_, chunk, sizeof chunk, offset);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        all.append(chunk, static_cast<size_t>(n));
-        offset += n;
-    }
+    if (!readWhole(fd_, all)) return false;
     // Only what the writer synced counts: a record still on its way may be
     // in the file but not yet on disk.
     if (all.size() != committed_) return false;
