@@ -157,8 +157,8 @@ struct NSURLCache::Core : std::enable_shared_from_this<NSURLCache::Core> {
     // What a new entry is known by from then on: the request fields its Vary
     // names, as the request that fetched it carried them, and its age on
     // arrival and freshness lifetime (its request and stored dates set
-    // before). vary: those fields
-    // when already read from this very answer (nullopt: read here).
+    // before). `vary`: those fields when already read from this very answer
+    // (nullopt: read here).
     static void noteArrival(NSCachedURLResponse& cached, const NSHTTPURLResponse& http, const NSURLRequest& request,
                             std::optional<NSCachedURLResponse::VaryFields> vary);
     // Keeps an entry whose policy has been decided (not NotAllowed).
