@@ -1,6 +1,5 @@
 #include "QVSetting/Classes/Avatar/QVSelectAvatarView.h"
 
-#include <algorithm>
 
 #include "Graphics/UIFont.h"
 #include "JQFoundation/JQLayout.h"
@@ -41,11 +40,13 @@ QVSelectAvatarView::~QVSelectAvatarView() {
 // The sheet is drawn for a phone: 261.5 points above the home indicator's
 // area on every phone width. Its grid scales with the width, so on a screen
 // so wide (an iPad) that the confirm button would end below the sheet, the
-// sheet grows just enough to keep the button on screen.
+// sheet grows to hold the button with the design's 18.5 points below it.
 CGFloat QVSelectAvatarView::contentHeight() {
+    const CGFloat designed = JQSafeAreaBottomHeight() + 261.5;
     const CGFloat grid = 2 * QVSelectAvatarCell::cellHeight() + QVSelectAvatarCell::cellVerticalGap();
     const CGFloat buttonBottom = 35 + grid + 28.5 + 45;
-    return std::max<CGFloat>(JQSafeAreaBottomHeight() + 261.5, buttonBottom);
+    if (buttonBottom <= designed) return designed;
+    return buttonBottom + 18.5 + JQSafeAreaBottomHeight();
 }
 CGFloat QVSelectAvatarView::contentY() { return screenHeight() - contentHeight(); }
 
