@@ -1,15 +1,17 @@
-#include "JQFoundation/NSString+JQURL.h"
-
 #include <algorithm>
+#include <fstream>
 #include <mutex>
+#include <optional>
 
-#include "JQFoundation/JQRegularExpression.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSCharacterSet.h"
 #include "Foundation/NSPathUtilities.h"
-#include "JQFoundation/NSString+JQEncode.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLComponents.h"
+#include "JQFoundation/JQRegularExpression.h"
+#include "JQFoundation/NSString+JQEncode.h"
+#include "JQFoundation/NSString+JQURL.h"
 #include "JQFoundation/SafeCollection.h"
 #include "UIKit/UIDevice.h"
 
@@ -18,29 +20,83 @@ using nlohmann::json;
 // ------------------------------------------------------------------ settings
 
 namespace {
-std::mutex gSettingsMutex;
-std::vector<std::string> gImageCDNHosts;
-std::string gAppStoreHost = "itunes.apple.com";
+
+constexpr const char* kDefaultAppStoreHost = "itunes.apple.com";
+
+struct URLSettings {
+    std::mutex mutex;
+    // The configuration file's values, and the main bundle they came from.
+    std::optional<std::string> readFrom;
+    std::vector<std::string> configuredHosts;
+    std::string configuredAppStoreHost = kDefaultAppStoreHost;
+    // Values set in code, which win over the file's.
+    std::optional<std::vector<std::string>> hosts;
+    std::optional<std::string> appStoreHost;
+
+    // Reads the main bundle's file when the bundle is not the one read last.
+    void refresh() {
+        const auto bundle = NSBundle::mainBundle();
+        const std::string path = bundle ? bundle->bundlePath() : std::string();
+        if (readFrom == path) return;
+        readFrom = path;
+        configuredHosts.clear();
+        configuredAppStoreHost = kDefaultAppStoreHost;
+        const auto file = bundle ? bundle->pathForResource("JQURLSettings", "json") : std::nullopt;
+        if (!file) return;
+        std::ifstream in(*file);
+        const json config = json::parse(in, nullptr, false);
+        if (!config.is_object()) return;
+        if (const auto it = config.find("imageCDNHosts"); it != config.end() && it->is_array()) {
+            for (const auto& host : *it)
+                if (host.is_string() && !host.get_ref<const std::string&>().empty())
+                    configuredHosts.push_back(host.get<std::string>());
+        }
+        if (const auto it = config.find("appStoreHost");
+            it != config.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+            configuredAppStoreHost = it->get<std::string>();
+    }
+};
+
+URLSettings& settings() {
+    static URLSettings instance;
+    return instance;
+}
+
 }  // namespace
 
 std::vector<std::string> JQURLSettings::imageCDNHosts() {
-    std::lock_guard lock(gSettingsMutex);
-    return gImageCDNHosts;
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    if (s.hosts) return *s.hosts;
+    s.refresh();
+    return s.configuredHosts;
 }
 
 void JQURLSettings::setImageCDNHosts(std::vector<std::string> hosts) {
-    std::lock_guard lock(gSettingsMutex);
-    gImageCDNHosts = std::move(hosts);
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    s.hosts = std::move(hosts);
 }
 
 std::string JQURLSettings::appStoreHost() {
-    std::lock_guard lock(gSettingsMutex);
-    return gAppStoreHost;
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    if (s.appStoreHost) return *s.appStoreHost;
+    s.refresh();
+    return s.configuredAppStoreHost;
 }
 
 void JQURLSettings::setAppStoreHost(std::string host) {
-    std::lock_guard lock(gSettingsMutex);
-    gAppStoreHost = std::move(host);
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    s.appStoreHost = std::move(host);
+}
+
+void JQURLSettings::useConfiguration() {
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    s.hosts.reset();
+    s.appStoreHost.reset();
 }
 
 // ------------------------------------------------------------------ thumbnails
@@ -53,7 +109,9 @@ constexpr const char* kPng = "&type=png";
 // Base64 of "#f4f4f4", the pad of a missing or short colour.
 constexpr const char* kDefaultPad = "I2Y0ZjRmNA==";
 
-double pixels(double points) { return points * KVDeviceProfile::current().scale; }
+double pixels(double points) {
+    return points * KVDeviceProfile::current().scale;
+}
 
 // The URL without its query followed by the processing query, or the URL
 // unchanged when it is not to be processed.
@@ -112,9 +170,8 @@ std::string thumbnailUrlWithHeight(const std::string& url, double height) {
 }
 
 std::string thumbnailUrlWithHeightWithQuality(const std::string& url, double height, int quality) {
-    return processed(url, [&] {
-        return NSStringFormat("?imageView&thumbnail=0x%.f&quality=%d%s", pixels(height), quality, kWebP);
-    });
+    return processed(
+        url, [&] { return NSStringFormat("?imageView&thumbnail=0x%.f&quality=%d%s", pixels(height), quality, kWebP); });
 }
 
 std::string thumbnailUrlWithSize(const std::string& url, double width, double height) {
@@ -136,8 +193,8 @@ std::string thumbnailUrlWithSizeAllowEnlarge(const std::string& url, double widt
     });
 }
 
-std::string thumbnailUrlWithSizeAxisXAxisYWithQualityAllowEnlarge(const std::string& url, double width,
-                                                                  double height, int axisX, int axisY, int quality,
+std::string thumbnailUrlWithSizeAxisXAxisYWithQualityAllowEnlarge(const std::string& url, double width, double height,
+                                                                  int axisX, int axisY, int quality,
                                                                   bool allowEnlarge) {
     return processed(url, [&] {
         return NSStringFormat("?imageView&thumbnail=%.fy%.f&quality=%d&axis=%d_%d&enlarge=%s%s", pixels(width),
@@ -158,7 +215,9 @@ std::string thumbnailUrlWithPng(const std::string& url) {
     return processed(url, [] { return std::string("?imageView&&type=png"); });
 }
 
-std::string getThumbnailUrlStr(const std::string& url) { return thumbnailUrlWithSize(url, 101, 101); }
+std::string getThumbnailUrlStr(const std::string& url) {
+    return thumbnailUrlWithSize(url, 101, 101);
+}
 
 std::string thumbnailPngUrlWithWidth(const std::string& url, double width) {
     return processed(url, [&] { return widthQuery(width, kDefaultQuality, kPng); });
@@ -209,8 +268,8 @@ std::string urlEncode(const std::string& text) {
         if (c == 0) break;
         if (c == ' ') {
             out += '+';
-        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                   c == '.' || c == '_' || c == '~') {
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+                   c == '_' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -277,15 +336,17 @@ std::string appendQueryParameters(const std::string& url, const json& parameters
         pairs += name + "=" + described(value);
     }
     // The existing query keeps its escapes; only the new pairs are encoded.
-    std::string encoded = stringByAddingPercentEncodingWithAllowedCharacters(
-        pairs, NSCharacterSet::URLQueryAllowedCharacterSet());
+    std::string encoded =
+        stringByAddingPercentEncodingWithAllowedCharacters(pairs, NSCharacterSet::URLQueryAllowedCharacterSet());
     const auto existing = components->percentEncodedQuery();
     components->setPercentEncodedQuery(existing ? *existing + "&" + encoded : encoded);
     auto result = components->URL();
     return result ? result->absoluteString() : url;
 }
 
-bool isGifImageUrl(const std::string& url) { return NSStringLowercase(NSStringPathExtension(url)) == "gif"; }
+bool isGifImageUrl(const std::string& url) {
+    return NSStringLowercase(NSStringPathExtension(url)) == "gif";
+}
 
 bool isAppStoreUrl(const std::string& url) {
     return JQRegexFind("//" + JQRegexEscapedPattern(JQURLSettings::appStoreHost()) + "/", url);
