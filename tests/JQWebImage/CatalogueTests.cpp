@@ -59,12 +59,12 @@ protected:
         auto configuration = NSURLSessionConfiguration::defaultSessionConfiguration();
         configuration->setURLCache(nullptr);
         NSURLSession::sessionWithConfiguration(configuration, nullptr, nullptr)
-            ->dataTaskWithRequest(
-                request,
-                [&](const std::optional<NSData>&, const std::shared_ptr<NSURLResponse>& response, const NSErrorPtr&) {
-                    answer = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
-                    done = true;
-                })
+            ->dataTaskWithRequest(request,
+                                  [&](const std::optional<NSData>&, const std::shared_ptr<NSURLResponse>& response,
+                                      const NSErrorPtr&) {
+                                      answer = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+                                      done = true;
+                                  })
             ->resume();
         EXPECT_TRUE(RunLoop::main().runUntil([&] { return done; }, 15));
         return answer;
@@ -91,11 +91,11 @@ TEST_F(CatalogueTest, EveryKindOfPictureArrivesWithItsSizeFormatAndFrames) {
         const char* kind;
         bool animated;
     } cases[] = {
-        {"banner-1.jpg", 750, 467, "jpeg", false},      {"banner-4.webp", 750, 467, "webp", false},
-        {"card-6.jpg", 690, 460, "jpeg", false},        {"product-12.png", 400, 400, "png", false},
-        {"product-7.webp", 400, 400, "webp", false},    {"doodle.gif", 240, 60, "gif", true},
-        {"float-icon.gif", 150, 150, "gif", true},      {"float-icon.png", 150, 150, "png", false},
-        {"tail-logo.png", 750, 160, "png", false},      {"pool-banner-3.jpg", 750, 300, "jpeg", false},
+        {"banner-1.jpg", 750, 467, "jpeg", false},   {"banner-4.webp", 750, 467, "webp", false},
+        {"card-6.jpg", 690, 460, "jpeg", false},     {"product-12.png", 400, 400, "png", false},
+        {"product-7.webp", 400, 400, "webp", false}, {"doodle.gif", 240, 60, "gif", true},
+        {"float-icon.gif", 150, 150, "gif", true},   {"float-icon.png", 150, 150, "png", false},
+        {"tail-logo.png", 750, 160, "png", false},   {"pool-banner-3.jpg", 750, 300, "jpeg", false},
         {"reservation-2.jpg", 690, 388, "jpeg", false}, {"session-notice-1.jpg", 690, 66, "jpeg", false},
     };
     const fs::path pictures = kvtest::pictureDir("JQWebImage");
