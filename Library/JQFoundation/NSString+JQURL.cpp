@@ -109,9 +109,7 @@ constexpr const char* kPng = "&type=png";
 // Base64 of "#f4f4f4", the pad of a missing or short colour.
 constexpr const char* kDefaultPad = "I2Y0ZjRmNA==";
 
-double pixels(double points) {
-    return points * KVDeviceProfile::current().scale;
-}
+double pixels(double points) { return points * KVDeviceProfile::current().scale; }
 
 // The URL without its query followed by the processing query, or the URL
 // unchanged when it is not to be processed.
@@ -170,8 +168,9 @@ std::string thumbnailUrlWithHeight(const std::string& url, double height) {
 }
 
 std::string thumbnailUrlWithHeightWithQuality(const std::string& url, double height, int quality) {
-    return processed(
-        url, [&] { return NSStringFormat("?imageView&thumbnail=0x%.f&quality=%d%s", pixels(height), quality, kWebP); });
+    return processed(url, [&] {
+        return NSStringFormat("?imageView&thumbnail=0x%.f&quality=%d%s", pixels(height), quality, kWebP);
+    });
 }
 
 std::string thumbnailUrlWithSize(const std::string& url, double width, double height) {
@@ -193,8 +192,8 @@ std::string thumbnailUrlWithSizeAllowEnlarge(const std::string& url, double widt
     });
 }
 
-std::string thumbnailUrlWithSizeAxisXAxisYWithQualityAllowEnlarge(const std::string& url, double width, double height,
-                                                                  int axisX, int axisY, int quality,
+std::string thumbnailUrlWithSizeAxisXAxisYWithQualityAllowEnlarge(const std::string& url, double width,
+                                                                  double height, int axisX, int axisY, int quality,
                                                                   bool allowEnlarge) {
     return processed(url, [&] {
         return NSStringFormat("?imageView&thumbnail=%.fy%.f&quality=%d&axis=%d_%d&enlarge=%s%s", pixels(width),
@@ -215,9 +214,7 @@ std::string thumbnailUrlWithPng(const std::string& url) {
     return processed(url, [] { return std::string("?imageView&&type=png"); });
 }
 
-std::string getThumbnailUrlStr(const std::string& url) {
-    return thumbnailUrlWithSize(url, 101, 101);
-}
+std::string getThumbnailUrlStr(const std::string& url) { return thumbnailUrlWithSize(url, 101, 101); }
 
 std::string thumbnailPngUrlWithWidth(const std::string& url, double width) {
     return processed(url, [&] { return widthQuery(width, kDefaultQuality, kPng); });
@@ -268,8 +265,8 @@ std::string urlEncode(const std::string& text) {
         if (c == 0) break;
         if (c == ' ') {
             out += '+';
-        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                   c == '_' || c == '~') {
+        } else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                   c == '.' || c == '_' || c == '~') {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -336,17 +333,15 @@ std::string appendQueryParameters(const std::string& url, const json& parameters
         pairs += name + "=" + described(value);
     }
     // The existing query keeps its escapes; only the new pairs are encoded.
-    std::string encoded =
-        stringByAddingPercentEncodingWithAllowedCharacters(pairs, NSCharacterSet::URLQueryAllowedCharacterSet());
+    std::string encoded = stringByAddingPercentEncodingWithAllowedCharacters(
+        pairs, NSCharacterSet::URLQueryAllowedCharacterSet());
     const auto existing = components->percentEncodedQuery();
     components->setPercentEncodedQuery(existing ? *existing + "&" + encoded : encoded);
     auto result = components->URL();
     return result ? result->absoluteString() : url;
 }
 
-bool isGifImageUrl(const std::string& url) {
-    return NSStringLowercase(NSStringPathExtension(url)) == "gif";
-}
+bool isGifImageUrl(const std::string& url) { return NSStringLowercase(NSStringPathExtension(url)) == "gif"; }
 
 bool isAppStoreUrl(const std::string& url) {
     return JQRegexFind("//" + JQRegexEscapedPattern(JQURLSettings::appStoreHost()) + "/", url);

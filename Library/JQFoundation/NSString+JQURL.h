@@ -9,10 +9,11 @@
 // comes back unchanged. The default quality is 75.
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 // The settings these functions read. Both are configuration: the main
 // bundle's "JQURLSettings.json" ({"imageCDNHosts": [host, ...],
@@ -51,8 +52,9 @@ std::string thumbnailUrlWithSize(const std::string& url, double width, double he
 std::string thumbnailUrlWithSizeWithQuality(const std::string& url, double width, double height, int quality);
 std::string thumbnailNowebpUrlWithSize(const std::string& url, double width, double height, int quality);
 std::string thumbnailUrlWithSizeAllowEnlarge(const std::string& url, double width, double height, bool allowEnlarge);
-std::string thumbnailUrlWithSizeAxisXAxisYWithQualityAllowEnlarge(const std::string& url, double width, double height,
-                                                                  int axisX, int axisY, int quality, bool allowEnlarge);
+std::string thumbnailUrlWithSizeAxisXAxisYWithQualityAllowEnlarge(const std::string& url, double width,
+                                                                  double height, int axisX, int axisY, int quality,
+                                                                  bool allowEnlarge);
 std::string thumbnailUrlWithSizeAxisXAxisYWithQuality(const std::string& url, double width, double height, int axisX,
                                                       int axisY, int quality);
 std::string thumbnailUrlWithWebP(const std::string& url);

@@ -48,12 +48,8 @@ std::optional<std::string> readWhole(const fs::path& path) {
     return bytes.str();
 }
 
-KVServerResponse notFound() {
-    return KVServerResponse::text("no such picture", "text/plain", 404);
-}
-KVServerResponse badQuery(const std::string& why) {
-    return KVServerResponse::text(why, "text/plain", 400);
-}
+KVServerResponse notFound() { return KVServerResponse::text("no such picture", "text/plain", 404); }
+KVServerResponse badQuery(const std::string& why) { return KVServerResponse::text(why, "text/plain", 400); }
 
 std::optional<long> number(const std::string& text) {
     if (text.empty() || text.size() > 6 || !std::all_of(text.begin(), text.end(), ::isdigit)) return std::nullopt;
@@ -79,14 +75,10 @@ std::optional<Thumbnail> parseThumbnail(const std::string& spec) {
 CGImageRef resized(const CGImageRef& image, const Thumbnail& t, bool enlarge) {
     const double w = static_cast<double>(image->width()), h = static_cast<double>(image->height());
     double scale;
-    if (t.width == 0)
-        scale = t.height / h;
-    else if (t.height == 0)
-        scale = t.width / w;
-    else if (t.cover)
-        scale = std::max(t.width / w, t.height / h);
-    else
-        scale = std::min(t.width / w, t.height / h);
+    if (t.width == 0) scale = t.height / h;
+    else if (t.height == 0) scale = t.width / w;
+    else if (t.cover) scale = std::max(t.width / w, t.height / h);
+    else scale = std::min(t.width / w, t.height / h);
     if (!enlarge) scale = std::min(scale, 1.0);
     const auto scaledW = std::max<size_t>(1, static_cast<size_t>(std::lround(w * scale)));
     const auto scaledH = std::max<size_t>(1, static_cast<size_t>(std::lround(h * scale)));
@@ -180,9 +172,7 @@ std::optional<std::string> encodeWebP(const CGImage& image, int quality) {
     return bytes;
 }
 
-std::string asString(const NSData& data) {
-    return std::string(data.begin(), data.end());
-}
+std::string asString(const NSData& data) { return std::string(data.begin(), data.end()); }
 
 // The processing query on a picture's bytes.
 KVServerResponse processed(const std::string& name, const std::string& bytes, const KVServerRequest& request) {
