@@ -1,17 +1,18 @@
+#include "JQFoundation/NSString+JQURL.h"
+
 #include <algorithm>
 #include <fstream>
 #include <mutex>
 #include <optional>
 
+#include "JQFoundation/JQRegularExpression.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSCharacterSet.h"
 #include "Foundation/NSPathUtilities.h"
+#include "JQFoundation/NSString+JQEncode.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Foundation/NSURLComponents.h"
-#include "JQFoundation/JQRegularExpression.h"
-#include "JQFoundation/NSString+JQEncode.h"
-#include "JQFoundation/NSString+JQURL.h"
 #include "JQFoundation/SafeCollection.h"
 #include "UIKit/UIDevice.h"
 
