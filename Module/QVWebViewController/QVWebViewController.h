@@ -142,6 +142,7 @@ protected:
     std::string reportedAddress() const;
 
 private:
+    std::shared_ptr<UIViewController> panelPresenter();
     std::string url_;
     std::optional<NSURLRequest> request_;
     std::shared_ptr<QVWebConfig> webConfig_;

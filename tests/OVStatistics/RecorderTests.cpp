@@ -118,6 +118,21 @@ TEST_F(StatisticsTest, PageHookRecordsViewsWithReturnFlagAndHonoursOwnViewEvents
     EXPECT_EQ(events[2]["frompage"], "zuderezado://custom");
 }
 
+TEST_F(StatisticsTest, AScreenFirstShownBeforeAnyPageIsKnownCountsAsAReturnNextTime) {
+    auto screen = std::make_shared<ovstest::SchemeScreen>();
+    screen->scheme = "zuderezado://webview?";
+    // First shown while the host names no page yet.
+    delegate->top = nullptr;
+    objc::send<UIViewControllerAppearanceSig>(screen.get(), "viewDidAppear:", false);
+    delegate->top = ovs_pageScheme(*screen);
+    objc::send<UIViewControllerAppearanceSig>(screen.get(), "viewDidAppear:", false);
+    sendAndSettle();
+    const auto events = uploadedEvents(*delegate);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back()["event_name"], "view_webview");
+    EXPECT_EQ(events.back()["is_return"], "1");
+}
+
 namespace {
 
 // A container that answers "pageScheme" with the identity of the page it

@@ -8,8 +8,13 @@
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "Kits/Bugly/Bugly.h"
 #include "LWUI/WebProgress/LWWebViewProgressView.h"
+#include "LocalServer/KVBrandPagesServer.h"
 #include "Net/KVReachability.h"
+#include "OVStatistics/OVStatistics.h"
 #include "UIKit/CALayer.h"
+#include "UIKit/UIAlertController.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UITextField.h"
 #include "WebKit/WKWebsiteDataStore.h"
 #include "QVTabBar/QVGameWebViewController.h"
 #include "QVTabBar/QVStoreViewController.h"
@@ -98,6 +103,96 @@ TEST_F(WebPageScreenTest, ThePageAnswersItsAddressAndItsPageViewByName) {
         ASSERT_TRUE(page->respondsToSelector("statisticsViewLaunch")) << cls->name();
         objc::send<void()>(page.get(), "statisticsViewLaunch");
     }
+}
+
+TEST_F(WebPageScreenTest, ScriptPanelsArePlatformAlertsAndThePageGetsTheAnswers) {
+    KVBrandPages::install(env().server());
+    auto screen = open(KVBrandPages::pageURL(env().server(), "panels.html"));
+    ASSERT_TRUE(screen);
+    // Presented alerts fade in on the test clock while the page waits in real time.
+    const auto presented = [&]() -> std::shared_ptr<UIAlertController> {
+        for (int i = 0; i < 300; ++i) {
+            waitFor([&] { return std::dynamic_pointer_cast<UIAlertController>(nav->presentedViewController()) != nullptr; },
+                    0.1);
+            if (auto alert = std::dynamic_pointer_cast<UIAlertController>(nav->presentedViewController())) {
+                driver.settle();
+                return alert;
+            }
+            driver.advance(0.1);
+        }
+        return nullptr;
+    };
+    const auto tap = [&](const std::shared_ptr<UIAlertController>& alert, const std::string& title) {
+        for (const auto& button : alert->kvActionButtons())
+            if (button->titleForState(UIControlStateNormal) == title) return driver.tap(button);
+        return false;
+    };
+    auto alert = presented();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->preferredStyle(), UIAlertControllerStyle::Alert);
+    EXPECT_EQ(alert->message().value_or(""), "Hello from the page");
+    ASSERT_EQ(alert->actions().size(), 1u);
+    ASSERT_TRUE(tap(alert, "确定"));
+    driver.settle(1);
+
+    alert = presented();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message().value_or(""), "Go on?");
+    ASSERT_TRUE(tap(alert, "确定"));
+    driver.settle(1);
+
+    alert = presented();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message().value_or(""), "Your name?");
+    ASSERT_EQ(alert->textFields().size(), 1u);
+    EXPECT_EQ(alert->textFields()[0]->placeholder(), "Korvane");
+    ASSERT_TRUE(driver.tap(alert->textFields()[0]));
+    ASSERT_TRUE(driver.typeText("Ann"));
+    ASSERT_TRUE(tap(alert, "确定"));
+    driver.settle(1);
+    EXPECT_TRUE(waitFor([&] { return evaluate(*screen->webView(), "document.title") == "answers:true:Ann"; }))
+        << evaluate(*screen->webView(), "document.title").dump();
+}
+
+namespace {
+// The statistics host as the app's wiring answers it: the top page's record.
+class TopPageHost : public OVStatisticsDelegate {
+public:
+    OVSPageSchemePtr top;
+    OVSPageSchemePtr ovsTopvcScheme() override { return top; }
+    void ovsUploadData(const nlohmann::json&, OVSUploadCompletion complete) override { complete(true); }
+    void ovsUploadRealtimeData(const nlohmann::json&, const std::string&, OVSUploadCompletion complete) override {
+        complete(true);
+    }
+};
+}  // namespace
+
+TEST_F(WebPageScreenTest, ThePageLearnsWhetherTheStatisticsEngineCountsItsAppearanceAsAReturn) {
+    auto host = std::make_shared<TopPageHost>();
+    OVStatistics::sharedInstance()->setDelegate(host);
+    auto screen = open(h5(KVBrandWeb::kBrandPagePath));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->isLoadSuccess(); }));
+    evaluate(*screen->webView(), "window.onWebViewStatisticsDidAppear = function (n) { window.kvReturn = n; }");
+    struct Case {
+        std::optional<std::string> isReturn;
+        int seen;
+    };
+    for (const auto& c : {Case{"1", 1}, Case{"0", 0}, Case{std::nullopt, 0}}) {
+        host->top = OVSPageScheme::create("zuderezado://webview?url=x", nullptr);
+        host->top->setIs_return(c.isReturn);
+        evaluate(*screen->webView(), "window.kvReturn = -1");
+        screen->viewDidAppear(false);
+        ASSERT_TRUE(waitFor([&] { return evaluate(*screen->webView(), "window.kvReturn") != -1; }));
+        EXPECT_EQ(evaluate(*screen->webView(), "window.kvReturn"), c.seen) << c.isReturn.value_or("(none)");
+    }
+    // No page known at all.
+    host->top = nullptr;
+    evaluate(*screen->webView(), "window.kvReturn = -1");
+    screen->viewDidAppear(false);
+    ASSERT_TRUE(waitFor([&] { return evaluate(*screen->webView(), "window.kvReturn") != -1; }));
+    EXPECT_EQ(evaluate(*screen->webView(), "window.kvReturn"), 0);
+    OVStatistics::sharedInstance()->setDelegate(nullptr);
 }
 
 TEST_F(WebPageScreenTest, TheSessionTokenGoesToBrandPagesOnly) {
