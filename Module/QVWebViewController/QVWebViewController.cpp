@@ -36,7 +36,14 @@
 #include "WebKit/WKUserContentController.h"
 #include "WebKit/WKUserScript.h"
 
-OBJC_REGISTER(QVWebViewController);
+OBJC_REGISTER(QVWebViewController, [](objc::Class* c) {
+    // Asked for by name: the base controller and the navigation helpers read
+    // the page's address ("url"), and the statistics engine records no page
+    // view of its own for a screen that answers "statisticsViewLaunch".
+    c->addInstanceMethod("url", objc::IMP::of<std::string()>(
+                                    [](NSObject* self) { return dynamic_cast<QVWebViewController&>(*self).url(); }));
+    c->addMethod("statisticsViewLaunch", &QVWebViewController::statisticsViewLaunch);
+});
 LW_EXPORT_ROUTE(QVWebViewController);
 JQ_EXPORT_URL_PATH(QVWebViewController);
 

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Foundation/NSLog.h"
+#include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "Kits/Bugly/Bugly.h"
 #include "LWUI/WebProgress/LWWebViewProgressView.h"
 #include "LocalServer/KVBrandPagesServer.h"
@@ -15,6 +16,8 @@
 #include "UIKit/UIButton.h"
 #include "UIKit/UITextField.h"
 #include "WebKit/WKWebsiteDataStore.h"
+#include "QVTabBar/QVGameWebViewController.h"
+#include "QVTabBar/QVStoreViewController.h"
 #include "QVWebResource/QVWebResourceManager.h"
 #include "QVWebViewController/QVWebHelper.h"
 #include "WebScreenSupport.h"
@@ -78,6 +81,28 @@ TEST_F(WebPageScreenTest, TheRoutedScreenLoadsItsPageShowsTheTitleAndMarksTheUse
     const std::string agent = requests.back().header("User-Agent");
     EXPECT_TRUE(contains(agent, " zuderezado/3.2.1 device-id/")) << agent;
     EXPECT_EQ(agent.find(" zuderezado/"), agent.rfind(" zuderezado/")) << agent;
+}
+
+// What the base code and the statistics engine ask a web page by name: its
+// address, for the page address the base controller reports and for the
+// navigation helpers' "kUrlH5"; and "statisticsViewLaunch", which a web page
+// answers with nothing, so no automatic "view_webview" is recorded for it.
+TEST_F(WebPageScreenTest, ThePageAnswersItsAddressAndItsPageViewByName) {
+    const std::string address = h5(KVBrandWeb::kBrandPagePath);
+    auto screen = open(address);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->schemeUrl(), "zuderezado://webview?url=" + address);
+    EXPECT_EQ(currentPageSchemeUrl(*screen),
+              (nlohmann::json{{"kUrlSchemeUrl", "zuderezado://webview"}, {"kUrlH5", address}}));
+    EXPECT_EQ(objc::send<std::string()>(screen.get(), "url"), address);
+    for (objc::Class* cls :
+         {QVWebViewController::class_(), QVStoreViewController::class_(), QVGameWebViewController::class_()}) {
+        const id page = cls->createInstance();
+        ASSERT_TRUE(page) << cls->name();
+        EXPECT_TRUE(page->respondsToSelector("url")) << cls->name();
+        ASSERT_TRUE(page->respondsToSelector("statisticsViewLaunch")) << cls->name();
+        objc::send<void()>(page.get(), "statisticsViewLaunch");
+    }
 }
 
 TEST_F(WebPageScreenTest, ScriptPanelsArePlatformAlertsAndThePageGetsTheAnswers) {
