@@ -8,15 +8,18 @@
 #include <thread>
 #include <vector>
 
-#include "Kits/Bugly/BuglyLog.h"
 #include "BuglyTestSupport.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
+#include "Kits/Bugly/BuglyFiles.h"
+#include "Kits/Bugly/BuglyLog.h"
 
 namespace {
 
-std::vector<nlohmann::json> fileLines() { return KVReadJSONLines(BuglyLog::logFilePath()); }
+std::vector<nlohmann::json> fileLines() {
+    return KVReadJSONLines(BuglyLog::logFilePath());
+}
 
 class BuglyLogTest : public KVBuglyContainerTest {
 protected:
@@ -26,7 +29,8 @@ protected:
 }  // namespace
 
 TEST_F(BuglyLogTest, LinesKeepLevelTagAndFormattedMessageInOrder) {
-    BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "[JQRoute Trace] Leave %s, usedMemory %f", "QVHomeController", 12.5);
+    BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "[JQRoute Trace] Leave %s, usedMemory %f", "QVHomeController",
+                    12.5);
     KVClock::advance(2);
     BuglyLog::level(BuglyLogLevelError, std::string("pay"), "code %d after %.1f s", -1001, 3.25);
     BuglyLog::level(BuglyLogLevelWarn, std::string(), "plain");
@@ -88,7 +92,8 @@ TEST_F(BuglyLogTest, LinesFromManyThreadsArriveWhole) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
-            for (int i = 0; i < kPerThread; ++i) BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "thread %d line %d", t, i);
+            for (int i = 0; i < kPerThread; ++i)
+                BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "thread %d line %d", t, i);
         });
     }
     for (auto& thread : threads) thread.join();
@@ -104,4 +109,18 @@ TEST_F(BuglyLogTest, LinesFromManyThreadsArriveWhole) {
         ASSERT_LT(t, kThreads);
         EXPECT_EQ(i, next[t]++) << "each thread's lines stay in its order";
     }
+}
+
+TEST_F(BuglyLogTest, ALongRunKeepsOnlyTheNewestLines) {
+    constexpr int kLines = 1200;
+    for (int i = 0; i < kLines; ++i) BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "line %d", i);
+    const auto lines = BuglyLog::recordedLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), kv::bugly::kBuglyMaxKeptRecords);
+    EXPECT_EQ(lines.back().message, "line 1199");
+    const auto file = fileLines();
+    ASSERT_FALSE(file.empty());
+    EXPECT_LE(file.size(), kv::bugly::kBuglyMaxKeptRecords);
+    for (size_t i = 0; i < file.size(); ++i)
+        ASSERT_EQ(file[i]["message"], "line " + std::to_string(kLines - file.size() + i));
 }
