@@ -207,8 +207,8 @@ void UnionPayViewController::orderPay(const std::optional<std::string>& tn, cons
                 state().msg429 = msg->get<std::string>();
             }
             if (auto seconds = info.find("COUNTDOWN_SECOND"); seconds != info.end()) {
-                if (seconds->is_number_integer()) count = seconds->get<long long>();
-                else if (seconds->is_number()) count = static_cast<long long>(seconds->get<double>());
+                if (seconds->is_number())
+                    count = KVJSONInteger<long long>(*seconds).value_or(0);
                 else if (seconds->is_string()) count = leadingInteger(seconds->get<std::string>());
             }
         }
