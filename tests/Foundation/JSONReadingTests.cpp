@@ -165,6 +165,11 @@ TEST(JSONReading, NumbersFromOutsideBecomeWholeNumbersWithoutOverflow) {
     EXPECT_EQ(KVJSONInteger<long long>(json(std::nan(""))), std::nullopt);
     EXPECT_EQ(KVJSONInteger<long long>(json(HUGE_VAL)), L64::max());
     EXPECT_EQ(KVJSONInteger<long long>(json(-HUGE_VAL)), L64::min());
+    // Computed doubles go the same way.
+    EXPECT_EQ(KVWholeNumber<long long>(static_cast<double>(L64::max()) - 0.25), L64::max());
+    EXPECT_EQ(KVWholeNumber<long long>(static_cast<double>(L64::min())), L64::min());
+    EXPECT_EQ(KVWholeNumber<int>(-0.9), 0);
+    EXPECT_EQ(KVWholeNumber<unsigned>(-5.0), 0u);
 }
 
 }  // namespace
