@@ -1,9 +1,10 @@
+#include "Dispatch/Dispatch.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "Dispatch/Dispatch.h"
 #include "Dispatch/DispatchRuntime.h"
 
 using kv::dispatch::Band;

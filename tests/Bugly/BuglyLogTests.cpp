@@ -8,18 +8,16 @@
 #include <thread>
 #include <vector>
 
+#include "Kits/Bugly/BuglyLog.h"
+#include "Kits/Bugly/BuglyFiles.h"
 #include "BuglyTestSupport.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
-#include "Kits/Bugly/BuglyFiles.h"
-#include "Kits/Bugly/BuglyLog.h"
 
 namespace {
 
-std::vector<nlohmann::json> fileLines() {
-    return KVReadJSONLines(BuglyLog::logFilePath());
-}
+std::vector<nlohmann::json> fileLines() { return KVReadJSONLines(BuglyLog::logFilePath()); }
 
 class BuglyLogTest : public KVBuglyContainerTest {
 protected:
@@ -29,8 +27,7 @@ protected:
 }  // namespace
 
 TEST_F(BuglyLogTest, LinesKeepLevelTagAndFormattedMessageInOrder) {
-    BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "[JQRoute Trace] Leave %s, usedMemory %f", "QVHomeController",
-                    12.5);
+    BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "[JQRoute Trace] Leave %s, usedMemory %f", "QVHomeController", 12.5);
     KVClock::advance(2);
     BuglyLog::level(BuglyLogLevelError, std::string("pay"), "code %d after %.1f s", -1001, 3.25);
     BuglyLog::level(BuglyLogLevelWarn, std::string(), "plain");
@@ -92,8 +89,7 @@ TEST_F(BuglyLogTest, LinesFromManyThreadsArriveWhole) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
-            for (int i = 0; i < kPerThread; ++i)
-                BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "thread %d line %d", t, i);
+            for (int i = 0; i < kPerThread; ++i) BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "thread %d line %d", t, i);
         });
     }
     for (auto& thread : threads) thread.join();

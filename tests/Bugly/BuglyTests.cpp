@@ -7,18 +7,16 @@
 #include <thread>
 #include <vector>
 
+#include "Kits/Bugly/Bugly.h"
+#include "Kits/Bugly/BuglyFiles.h"
 #include "BuglyTestSupport.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPathUtilities.h"
-#include "Kits/Bugly/Bugly.h"
-#include "Kits/Bugly/BuglyFiles.h"
 
 namespace {
 
-std::vector<nlohmann::json> reportLines() {
-    return KVReadJSONLines(Bugly::reportsFilePath());
-}
+std::vector<nlohmann::json> reportLines() { return KVReadJSONLines(Bugly::reportsFilePath()); }
 
 uint64_t reportsFileSize() {
     const auto attributes = NSFileManager::defaultManager()->attributesOfItemAtPath(Bugly::reportsFilePath());
