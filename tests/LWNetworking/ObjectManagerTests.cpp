@@ -545,12 +545,35 @@ protected:
     }
 };
 
-TEST_F(BaseRequestTest, StartWithoutObjectManagerIsReported) {
-    PXObjectManager::setSharedManager(nullptr);
-    auto request = std::make_shared<ItemRequest>();
-    const auto events = run(request);
-    EXPECT_EQ(events, (std::vector<std::string>{"delegate failed",
-                                                "failure " + std::to_string(LWRequestErrorNoObjectManager)}));
+// A build step that answers no operation and says nothing about why.
+struct UnbuildableRequest : ItemRequest {
+    PXObjectRequestOperationPtr buildRequestOperationWithManager(const std::shared_ptr<PXObjectManager>&,
+                                                                 NSErrorPtr*) override {
+        return nullptr;
+    }
+};
+
+// Nothing is sent, and the failure callback always gets an error to read.
+TEST_F(BaseRequestTest, StartThatCannotBuildItsOperationIsReported) {
+    struct Case {
+        const char* record;
+        std::function<std::shared_ptr<LWBaseRequest>()> make;
+        long code;
+    } cases[] = {
+        {"a build step answering no operation and no error", [] { return std::make_shared<UnbuildableRequest>(); },
+         LWRequestErrorNoOperation},
+        {"no object manager",
+         [] {
+             PXObjectManager::setSharedManager(nullptr);
+             return std::make_shared<ItemRequest>();
+         },
+         LWRequestErrorNoObjectManager},
+    };
+    for (const Case& c : cases) {
+        const auto events = run(c.make());
+        EXPECT_EQ(events, (std::vector<std::string>{"delegate failed", "failure " + std::to_string(c.code)}))
+            << c.record;
+    }
     EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 0);
 }
 
@@ -941,6 +964,7 @@ TEST_F(SignalTest, OperationSequenceBatchAndConditional) {
     auto conditional =
         LWOperationHelper::ifThenElse(condition, op(KVRequestCache::kPartialPath), op(KVRequestCache::kConflictPath),
                                       manager_, LWOperationHelper::defaultValidResultBlock());
+    EXPECT_FALSE(condition->isEnqueued()) << "nothing is sent before a subscriber comes";
     watch(conditional);
     EXPECT_EQ(seen->values, std::vector<std::string>{"/lw/cache/conflict"});
     watch(conditional);

@@ -46,10 +46,10 @@ bool LWBaseRequest::isDataFromCache() const {
 }
 
 std::vector<std::string> LWBaseRequest::modelPropertyBlacklist() const {
-    return {"canFreeze",        "enableMock",   "successCompletionBlock", "failureCompletionBlock",
-            "requestDelegate",  "cacheId",      "requestOperation",       "lwVersion",
-            "mockResponseObject", "mockResponseData", "mockResponseString", "mockError",
-            "mockResponse",     "mockBlock",    "mockJsonFilePath",       "enableCache"};
+    return {"canFreeze",          "enableMock",       "successCompletionBlock", "failureCompletionBlock",
+            "requestDelegate",    "cacheId",          "requestOperation",       "lwVersion",
+            "mockResponseObject", "mockResponseData", "mockResponseString",     "mockError",
+            "mockResponse",       "mockBlock",        "mockJsonFilePath",       "enableCache"};
 }
 
 bool LWBaseRequest::needCustomRequest() const {
@@ -59,11 +59,15 @@ bool LWBaseRequest::needCustomRequest() const {
 
 namespace {
 
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool isHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 }  // namespace
 
-std::string LWBaseRequest::requestFullPath() const { return fullPathWithRequestUrl(requestUrl()); }
+std::string LWBaseRequest::requestFullPath() const {
+    return fullPathWithRequestUrl(requestUrl());
+}
 
 std::string LWBaseRequest::fullPathWithRequestUrl(const std::string& url) const {
     const std::string path = baseUrl().empty() ? url : baseUrl() + url;
@@ -103,16 +107,14 @@ std::string LWBaseRequest::baseUrlForKey(const std::shared_ptr<PXObjectManager>&
 
 std::string LWBaseRequest::cacheKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const {
     if (auto custom = customCacheKey(); custom && !custom->empty()) return *custom;
-    return LWURLRequest::lw_cacheKeyWithMethod(requestMethod(), baseUrlForKey(manager), requestUrl(),
-                                               LWURLRequest::lw_parametersText(
-                                                   cacheKeyFilteredRequestParams(requestParams())),
-                                               cacheSensitiveData());
+    return LWURLRequest::lw_cacheKeyWithMethod(
+        requestMethod(), baseUrlForKey(manager), requestUrl(),
+        LWURLRequest::lw_parametersText(cacheKeyFilteredRequestParams(requestParams())), cacheSensitiveData());
 }
 
 std::string LWBaseRequest::freezeKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const {
     return LWURLRequest::lw_cacheKeyWithMethod(requestMethod(), baseUrlForKey(manager), requestUrl(),
-                                               LWURLRequest::lw_parametersText(requestParams()),
-                                               freezeSensitiveData());
+                                               LWURLRequest::lw_parametersText(requestParams()), freezeSensitiveData());
 }
 
 std::optional<std::string> LWBaseRequest::mockJsonFilePath() const {
@@ -143,7 +145,9 @@ std::vector<PXResponseDescriptor> LWBaseRequest::describedResponseDescriptors() 
     return descriptors;
 }
 
-bool LWBaseRequest::isExecuting() const { return requestOperation_ && requestOperation_->isExecuting(); }
+bool LWBaseRequest::isExecuting() const {
+    return requestOperation_ && requestOperation_->isExecuting();
+}
 
 void LWBaseRequest::applyDeclaredFields(LWURLRequest& request) const {
     const double timeout = requestTimeoutInterval();
@@ -181,8 +185,8 @@ LWURLRequestPtr LWBaseRequest::customURLRequest(const LWURLRequestPtr& request,
 LWURLRequestPtr LWBaseRequest::buildURLRequest(const std::shared_ptr<PXObjectManager>& manager,
                                                NSErrorPtr* error) const {
     auto bodyBlock = constructingBodyBlock();
-    return bodyBlock ? manager->multipartFormRequestWithMethod(requestMethod(), buildRequestFullPath(),
-                                                               requestParams(), bodyBlock, error)
+    return bodyBlock ? manager->multipartFormRequestWithMethod(requestMethod(), buildRequestFullPath(), requestParams(),
+                                                               bodyBlock, error)
                      : manager->requestWithMethod(requestMethod(), buildRequestFullPath(), requestParams(), error);
 }
 
@@ -238,6 +242,9 @@ void LWBaseRequest::startWithManager(std::shared_ptr<PXObjectManager> manager) {
     else
         operation = needCustomRequest() ? buildCustomRequestOperationWithManager(manager, &error)
                                         : buildRequestOperationWithManager(manager, &error);
+    if (!operation && !error)
+        error = NSError::errorWithDomain(LWNetworkingErrorDomain, LWRequestErrorNoOperation,
+                                         {{NSLocalizedDescriptionKey, "the request operation could not be built"}});
     if (!operation) {
         // Nothing is sent; the outcome still comes later, as a sent one would.
         dispatch_async(dispatch_get_main_queue(),

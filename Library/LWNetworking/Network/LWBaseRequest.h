@@ -32,8 +32,8 @@
 
 #include "LWNetworking/Cache/LWCachePolicy.h"
 #include "LWNetworking/Core/LWModelProtocol.h"
-#include "Net/KVMultipartFormData.h"
 #include "LWNetworking/Network/PXObjectManager.h"
+#include "Net/KVMultipartFormData.h"
 
 class LWBaseRequest;
 
@@ -45,6 +45,8 @@ public:
 };
 
 inline constexpr long LWRequestErrorNoObjectManager = -2000;
+// A build step answered no operation and gave no error of its own.
+inline constexpr long LWRequestErrorNoOperation = -2001;
 
 class LWBaseRequest : public std::enable_shared_from_this<LWBaseRequest>, public LWModelProtocol {
 public:
