@@ -566,7 +566,16 @@ TEST_F(OperationTest, MockResponseDefaultsToJsonAndExplicitOneIsKept) {
     ASSERT_TRUE(outcome.done);
     EXPECT_EQ(op->response()->statusCode(), 200);
     EXPECT_EQ(op->response()->MIMEType(), "application/json");
+    EXPECT_TRUE(op->response()->headerLines().empty());
     EXPECT_EQ(op->responseString(), R"({"a":1})");
+    // The type is the mock's own: another one is answered as set, and with
+    // none the header fields speak.
+    auto synthetic = std::dynamic_pointer_cast<LWMockURLResponse>(op->response());
+    ASSERT_TRUE(synthetic);
+    synthetic->mockMIMEType = "text/csv";
+    EXPECT_EQ(std::static_pointer_cast<NSURLResponse>(synthetic)->MIMEType(), "text/csv");
+    synthetic->mockMIMEType.clear();
+    EXPECT_EQ(synthetic->MIMEType(), "");
 
     auto explicitResponse = httpResponse(r->URL()->absoluteString(), 418);
     auto r2 = request(KVRequestCache::kItemPath);
