@@ -467,6 +467,35 @@ TEST_F(ObjectManagerTest, MappingRunsOnTheSharedQueueAndOutcomesReachTheGivenCal
     }
 }
 
+// The status codes the descriptors name are the ones the transport takes.
+TEST_F(ObjectManagerTest, StatusCodesOfTheDescriptorsAreTheAcceptedOnes) {
+    server.route(KVServerHost::API, "GET", "/lw/test/refused", [](const KVServerRequest&) {
+        return KVServerResponse::json({{"path", "/refused"}, {"version", 422}}, 422);
+    });
+    struct Case {
+        const char* record;
+        std::set<long> codes;
+        bool maps;
+    } cases[] = {
+        {"a descriptor naming 422", {422}, true},
+        {"a descriptor naming other codes", {200, 201}, false},
+        {"a descriptor naming none (200-299)", {}, false},
+    };
+    for (const Case& c : cases) {
+        auto descriptor = PXResponseDescriptor::forModel<ItemAnswer>();
+        descriptor.statusCodes = c.codes;
+        NSErrorPtr error;
+        MappedOutcome outcome;
+        auto [success, failure] = outcomeCallbacks(outcome);
+        auto operation = manager_->objectRequestOperationWithRequest(
+            manager_->requestWithMethod("GET", "/lw/test/refused", nullptr, &error), {descriptor}, success, failure);
+        manager_->enqueueObjectRequestOperation(operation);
+        wait(outcome);
+        ASSERT_EQ(outcome.result.has_value(), c.maps) << c.record;
+        if (c.maps) EXPECT_EQ(outcome.result->firstObject<ItemAnswer>()->version, 422) << c.record;
+    }
+}
+
 TEST_F(ObjectManagerTest, ParametersAreWrittenInTheProvidersStringEncoding) {
     auto provider = manager_->requestProvider();
     provider->stringEncoding = NSGBKStringEncoding;

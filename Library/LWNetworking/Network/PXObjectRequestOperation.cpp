@@ -30,6 +30,17 @@ void PXObjectRequestOperation::setUp(PXHTTPRequestOperationPtr httpRequestOperat
     httpRequestOperation_ = std::move(httpRequestOperation);
     responseDescriptors_ = std::move(responseDescriptors);
     sameClass_ = std::move(sameClass);
+    // When every descriptor names its status codes, the transport takes
+    // exactly those (a 422 a descriptor maps is an answer, not a failure).
+    // Otherwise it keeps its own set: accepting every status would hand an
+    // error page to descriptors that map none of it, an empty success.
+    std::set<long> codes;
+    bool everyNamesCodes = !responseDescriptors_.empty();
+    for (const PXResponseDescriptor& descriptor : responseDescriptors_) {
+        everyNamesCodes = everyNamesCodes && !descriptor.statusCodes.empty();
+        codes.insert(descriptor.statusCodes.begin(), descriptor.statusCodes.end());
+    }
+    if (everyNamesCodes && httpRequestOperation_) httpRequestOperation_->setAcceptableStatusCodes(std::move(codes));
 }
 
 void PXObjectRequestOperation::setCompletionBlockWithSuccess(Success success, Failure failure) {
