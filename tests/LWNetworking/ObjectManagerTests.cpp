@@ -456,6 +456,10 @@ TEST_F(ObjectManagerTest, MappingRunsOnTheSharedQueueAndOutcomesReachTheGivenCal
         EXPECT_EQ(outcome.error ? outcome.error->code : 0, c.errorCode) << c.record;
         EXPECT_EQ(operation->mappingDidFinishDate().has_value(), c.mappingFinished) << c.record;
         EXPECT_TRUE(operation->mappingDidStartDate()) << c.record;
+        const std::string state = c.errorCode ? "state: Failed" : "state: Successful";
+        EXPECT_NE(operation->description().find(state + ", isCancelled=NO, request: GET https://127.0.0.1"),
+                  std::string::npos)
+            << c.record << ": " << operation->description();
         if (c.errorCode == kModelError) continue;  // never tested
         EXPECT_EQ(testedOn, "PXObjectRequestOperation Response Mapping Queue") << c.record;
         if (c.errorCode == PXMappingErrorFromMappingResult) {
