@@ -620,10 +620,11 @@ struct FirstUseRequest : LWBaseRequest {
         descriptor.pathPrefix = "/lw/cache/item?" + std::to_string(Tag);  // tells the classes' descriptors apart
         return descriptor;
     }
-    // As the class registers it: with the request's statusCodes.
+    // As the class registers it: with the request's statusCodes and method.
     static PXResponseDescriptor responseDescriptor() {
         auto descriptor = declaredDescriptor();
         descriptor.statusCodes = FirstUseRequest().statusCodes();
+        descriptor.method = PXRequestMethodFromString("GET");
         return descriptor;
     }
     std::vector<PXResponseDescriptor> responseDescriptors() const override { return {declaredDescriptor()}; }
@@ -660,6 +661,42 @@ TEST_F(BaseRequestTest, ClassRegistersWithTheSharedManagerOnItsFirstStart) {
     EXPECT_EQ(registered<2>(manager_), 0u);
     FirstUseRequest<2>().registerInMananger(manager_);
     EXPECT_EQ(registered<2>(manager_), 2u);
+}
+
+// A class's descriptors on the shared manager take only answers to its
+// own method and path: another request relying on the manager's descriptors
+// is not mapped into that class's model.
+struct PagedItemRequest : LWBaseRequest {
+    std::string requestUrl() const override { return "/lw/cache/page/:n?per=2"; }
+    std::vector<PXResponseDescriptor> responseDescriptors() const override {
+        return {PXResponseDescriptor::forModel<ItemAnswer>()};
+    }
+};
+
+TEST_F(BaseRequestTest, RegisteredDescriptorsKeepToTheirRequestsMethodAndPath) {
+    auto shared = pinnedManager(server);
+    PXObjectManager::setSharedManager(shared);
+    PagedItemRequest().registerInMananger(shared);
+    ASSERT_EQ(shared->responseDescriptors().size(), 1u);
+    EXPECT_EQ(shared->responseDescriptors()[0].method, PXRequestMethodFromString("GET"));
+    EXPECT_EQ(shared->responseDescriptors()[0].pathPrefix, "/lw/cache/page");
+    struct Case {
+        const char* record;
+        std::string method, path;
+        size_t objects;
+    } cases[] = {
+        {"its own path", "GET", "/lw/cache/page/1", 1},
+        {"another path", "GET", KVRequestCache::kItemPath, 0},
+        {"another method", "POST", KVRequestCache::kEchoPath, 0},
+    };
+    for (const Case& c : cases) {
+        MappedOutcome outcome;
+        auto [success, failure] = outcomeCallbacks(outcome);
+        shared->sendRequest(c.method, c.path, nullptr, success, failure);
+        wait(outcome);
+        ASSERT_TRUE(outcome.result) << c.record;
+        EXPECT_EQ(outcome.result->array.size(), c.objects) << c.record;
+    }
 }
 
 TEST_F(BaseRequestTest, ClassesFirstStartedOnManyThreadsAtOnceRegisterSafely) {

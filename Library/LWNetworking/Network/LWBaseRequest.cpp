@@ -300,7 +300,22 @@ void LWBaseRequest::cancelAllRequests() const {
 
 void LWBaseRequest::registerInMananger(const std::shared_ptr<PXObjectManager>& manager) const {
     if (!manager) return;
-    manager->addResponseDescriptorsFromArray(describedResponseDescriptors());
+    // On the manager the descriptors serve other requests too: each takes
+    // only answers to this request's method and path (its requestUrl, up to
+    // a ":key" segment), unless it names its own.
+    auto descriptors = describedResponseDescriptors();
+    const PXRequestMethod method = PXRequestMethodFromString(requestMethod());
+    std::optional<std::string> pathPrefix;
+    if (std::string pattern = requestUrl(); !pattern.empty()) {
+        pattern = pattern.substr(0, pattern.find_first_of("?#"));
+        if (auto colon = pattern.find("/:"); colon != std::string::npos) pattern.resize(colon + 1);
+        if (auto url = NSURL::URLWithString(pattern, manager->baseURL())) pathPrefix = url->path();
+    }
+    for (auto& descriptor : descriptors) {
+        if (descriptor.method == PXRequestMethodAny && method) descriptor.method = method;
+        if (!descriptor.pathPrefix && pathPrefix) descriptor.pathPrefix = pathPrefix;
+    }
+    manager->addResponseDescriptorsFromArray(descriptors);
     if (auto descriptor = requestDescriptor()) manager->addRequestDescriptor(std::move(*descriptor));
 }
 
