@@ -718,6 +718,19 @@ TEST_F(BaseRequestTest, ClassesFirstStartedOnManyThreadsAtOnceRegisterSafely) {
               8u);
 }
 
+// A ready query string goes out as written: repeated keys, and escapes the
+// caller made, are not encoded again.
+TEST_F(BaseRequestTest, ReadyQueryStringGoesOutAsWritten) {
+    struct ReadyQueryRequest : ItemRequest {
+        std::string urlQueryParamString() const override { return "tag=a&tag=b&to=%2Fhome"; }
+    };
+    auto ready = std::make_shared<ReadyQueryRequest>();
+    EXPECT_EQ(run(ready, manager_), (std::vector<std::string>{"delegate finished", "success"}));
+    auto item = ready->requestResult()->firstObject<ItemAnswer>();
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->query, "tag=a&tag=b&to=%2Fhome");
+}
+
 TEST_F(BaseRequestTest, CachedCallUsesItsCustomKeyAndReportsOnce) {
     registerCacheAwareTransport();
     auto first = std::make_shared<ItemRequest>();

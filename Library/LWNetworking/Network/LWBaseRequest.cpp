@@ -89,9 +89,11 @@ std::string LWBaseRequest::fullPathWithRequestUrl(const std::string& url) const 
     return out;
 }
 
+std::string LWBaseRequest::urlQueryParamString() const { return PXRequestProvider::queryString(urlQueryParams()); }
+
 std::string LWBaseRequest::buildRequestFullPath() const {
     std::string path = requestFullPath();
-    const std::string query = PXRequestProvider::queryString(urlQueryParams());
+    const std::string query = urlQueryParamString();
     if (!query.empty()) path += (path.find('?') == std::string::npos ? "?" : "&") + query;
     return path;
 }

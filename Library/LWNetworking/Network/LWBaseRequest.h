@@ -72,6 +72,10 @@ public:
     virtual nlohmann::json requestParams() const { return nullptr; }
     // Extra query fields for any method; encoded like every parameter.
     virtual nlohmann::json urlQueryParams() const { return nullptr; }
+    // The query the full path carries, as it goes out (never encoded again,
+    // so repeated keys or the caller's own escapes stay as written); by
+    // default urlQueryParams written as a query.
+    virtual std::string urlQueryParamString() const;
     virtual std::map<std::string, std::string> requestHeaderFieldValueDictionary() const { return {}; }
     virtual LWCachePolicyPtr cachePolicyClass() const { return nullptr; }
     virtual int64_t cacheVersion() const { return 0; }
@@ -136,7 +140,8 @@ public:
     // The stored mock path, else (with mock on) the bundle's "<method><path>.json"
     // resource with "/" as "_" ("get_item_list" for GET /item/list).
     std::optional<std::string> mockJsonFilePath() const;
-    // requestFullPath with urlQueryParams as its (further) query.
+    // requestFullPath with urlQueryParamString as its query (joined with "&"
+    // when the path has one already).
     virtual std::string buildRequestFullPath() const;
 
     // --- the steps of a start, each overridable. startWithManager: the
