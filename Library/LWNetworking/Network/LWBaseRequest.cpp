@@ -89,7 +89,9 @@ std::string LWBaseRequest::fullPathWithRequestUrl(const std::string& url) const 
     return out;
 }
 
-std::string LWBaseRequest::urlQueryParamString() const { return PXRequestProvider::queryString(urlQueryParams()); }
+std::string LWBaseRequest::urlQueryParamString() const {
+    return PXRequestProvider::queryString(urlQueryParams());
+}
 
 std::string LWBaseRequest::buildRequestFullPath() const {
     std::string path = requestFullPath();
