@@ -720,15 +720,24 @@ TEST_F(BaseRequestTest, ClassesFirstStartedOnManyThreadsAtOnceRegisterSafely) {
 
 // A ready query string goes out as written: repeated keys, and escapes the
 // caller made, are not encoded again.
-TEST_F(BaseRequestTest, ReadyQueryStringGoesOutAsWritten) {
+// ... and, cached, each query has an entry of its own.
+TEST_F(BaseRequestTest, ReadyQueryStringGoesOutAsWrittenAndKeysItsOwnEntry) {
     struct ReadyQueryRequest : ItemRequest {
-        std::string urlQueryParamString() const override { return "tag=a&tag=b&to=%2Fhome"; }
+        std::string query;
+        std::string urlQueryParamString() const override { return query; }
     };
-    auto ready = std::make_shared<ReadyQueryRequest>();
-    EXPECT_EQ(run(ready, manager_), (std::vector<std::string>{"delegate finished", "success"}));
-    auto item = ready->requestResult()->firstObject<ItemAnswer>();
-    ASSERT_TRUE(item);
-    EXPECT_EQ(item->query, "tag=a&tag=b&to=%2Fhome");
+    registerCacheAwareTransport();
+    for (const std::string query : {"tag=a&tag=b&to=%2Fhome", "tag=c", "tag=a&tag=b&to=%2Fhome"}) {
+        auto ready = std::make_shared<ReadyQueryRequest>();
+        ready->cacheId = 1;
+        ready->query = query;
+        EXPECT_EQ(run(ready, manager_), (std::vector<std::string>{"delegate finished", "success"})) << query;
+        auto item = ready->requestResult()->firstObject<ItemAnswer>();
+        ASSERT_TRUE(item) << query;
+        EXPECT_EQ(item->query, query);
+        manager->waitForPendingWrites();
+    }
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 2) << "the repeat came from the cache";
 }
 
 TEST_F(BaseRequestTest, CachedCallUsesItsCustomKeyAndReportsOnce) {

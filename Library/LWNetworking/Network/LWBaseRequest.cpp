@@ -109,15 +109,26 @@ std::string LWBaseRequest::baseUrlForKey(const std::shared_ptr<PXObjectManager>&
     return base;
 }
 
+namespace {
+
+// The address part of a key: the query a request adds is part of what it
+// asks for, so two requests that differ only there never share an entry.
+std::string keyedUrl(const LWBaseRequest& request) {
+    const std::string query = request.urlQueryParamString();
+    return query.empty() ? request.requestUrl() : request.requestUrl() + "?" + query;
+}
+
+}  // namespace
+
 std::string LWBaseRequest::cacheKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const {
     if (auto custom = customCacheKey(); custom && !custom->empty()) return *custom;
     return LWURLRequest::lw_cacheKeyWithMethod(
-        requestMethod(), baseUrlForKey(manager), requestUrl(),
+        requestMethod(), baseUrlForKey(manager), keyedUrl(*this),
         LWURLRequest::lw_parametersText(cacheKeyFilteredRequestParams(requestParams())), cacheSensitiveData());
 }
 
 std::string LWBaseRequest::freezeKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const {
-    return LWURLRequest::lw_cacheKeyWithMethod(requestMethod(), baseUrlForKey(manager), requestUrl(),
+    return LWURLRequest::lw_cacheKeyWithMethod(requestMethod(), baseUrlForKey(manager), keyedUrl(*this),
                                                LWURLRequest::lw_parametersText(requestParams()), freezeSensitiveData());
 }
 
