@@ -259,7 +259,10 @@ void PXURLSessionOperation::onCompleteTask(const std::shared_ptr<NSURLResponse>&
 void PXURLSessionOperation::deliver(const std::function<void()>& block) {
     dispatch_queue_t queue = sessionManager_->completionQueue ? sessionManager_->completionQueue
                                                               : dispatch_get_main_queue();
-    dispatch_async(queue, block);
+    if (auto group = sessionManager_->completionGroup)
+        dispatch_group_async(group, queue, block);
+    else
+        dispatch_async(queue, block);
 }
 
 void PXURLSessionOperation::finishWithoutStarting() {
