@@ -51,15 +51,18 @@ TEST_F(FaceTest, ScriptedActionsPassAndTheListenerIsToldAfterLeaving) {
               (std::vector<std::string>{"turn-left.wav", "turn-right.wav", "open-mouth.wav"}));
 }
 
-TEST_F(FaceTest, PassMakesTheMemberVerifiedAndTheBubbleGoes) {
+// A pass is the toast, the leaving and the listener's YES: the member's
+// record keeps its status (a member in review stays in review) until the
+// server's next answer about it.
+TEST_F(FaceTest, APassLeavesTheMembersRecordToTheServer) {
     OVKSVerifyKitSimulator::setLivenessScript({"01", {}, 1, false, 0.5});
+    QVUserManager::currentUser()->setVerifyStatus(kQVVerifyStatusInReview);
     auto tabBar = useTabBarAsRoot();
-    EXPECT_FALSE(tabBar->guideView()->isHidden());
     openScreen();
     runKit();
     EXPECT_EQ(navigation->topViewController(), tabBar);
-    EXPECT_EQ(QVUserManager::currentUser()->verifyStatus(), kQVVerifyStatusVerified);
-    EXPECT_TRUE(tabBar->guideView()->isHidden());
+    EXPECT_EQ(listener->results, std::vector<bool>{true});
+    EXPECT_EQ(QVUserManager::currentUser()->verifyStatus(), kQVVerifyStatusInReview);
 }
 
 TEST_F(FaceTest, KitStatusesGiveTheirReaction) {
