@@ -1004,17 +1004,16 @@ void drawBaseUIScreens(const fs::path& bundle, const fs::path& top) {
         polyline(c, {CGPointMake(38, 36), CGPointMake(86, 88)});
         CGContextStrokePath(c);
     });
-    // The queueing card (180 x 190, the animation fills it): a warm red
-    // ground, the dots going round, and a darker band at the foot for the
-    // white caption.
+    // The queueing card (180 x 190, the animation fills it): a red ground,
+    // the dots going round, and a darker band at the foot for the white
+    // caption; flat colours of the GIF's palette, so nothing bands.
     animated(bundle, "system_busy", CGSizeMake(180, 190), 8, 12, [](const CGContextRef& c, CGSize s, int i) {
-        CGContextDrawLinearGradient(
-            c, CGGradientCreateWithColors({rgb(240, 70, 60).CGColor(), rgb(200, 16, 28).CGColor()}), CGPointMake(0, 0),
-            CGPointMake(0, s.height), 0);
-        fill(c, UIColor::colorWithWhite(1, 0.1));
+        fill(c, rgb(204, 0, 0));
+        CGContextFillRect(c, CGRectMake(0, 0, s.width, s.height));
+        fill(c, rgb(255, 51, 51));
         CGContextFillEllipseInRect(c, CGRectMake(s.width - 80, -50, 150, 150));
-        busyDots(c, CGPointMake(s.width / 2, 78), 34, i, UIColor::whiteColor(), rgb(255, 255, 255, 0.35));
-        fill(c, rgb(120, 0, 10, 0.45));
+        busyDots(c, CGPointMake(s.width / 2, 78), 34, i, UIColor::whiteColor(), rgb(255, 102, 102));
+        fill(c, rgb(153, 0, 0));
         CGContextFillRect(c, CGRectMake(0, s.height - 44, s.width, 44));
     });
     // The busy overlay over a page (124 points, clear around it, the grey

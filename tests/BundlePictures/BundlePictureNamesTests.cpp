@@ -131,8 +131,6 @@ const std::vector<Computed> kComputed = {
      {"empty_icon_address", "nearby_shop_placeholder_ic", "changeshop_noshop_ic", "selectshop_nolocation_icon",
       "changeshop_check_error_ic"}},
     {"Module/JQUI/Feedback/JQErrorView.cpp", "kNoWifiIcon", false, {"empty_icon_nowifi"}},
-    // The home feed's local GIFs: the cells name none today.
-    {"Module/QVHome/Cells/QVHomeCellSupport.cpp", "name", false, {}},
     {"Module/JQUI/Capture/JQVideoCaptureView.cpp", "name", false, {"common_nextstep_dis_ic", "common_nextstep_ic"}},
     {"Module/QVOrder/QVPayResultView.cpp",
      "state.icon",
@@ -165,12 +163,13 @@ const std::vector<Computed> kComputed = {
     // Resources of a named bundle found through a variable.
     {"Module/QVLogin/QVLoginViewController.cpp", "\"xiaoxiu_login\"", false, {"xiaoxiu_login"}, "", "QVLogin.bundle"},
     {"Module/QVAuth/QVIDAuthViewController.cpp", "\"xiaoxiu_auth\"", false, {"xiaoxiu_auth"}, "", "QVAuth.bundle"},
-    // Names that come from outside the app's code: the feed's and the
-    // banner's local picture names, an asset item's image, an event's
+    // Names that come from outside the app's code: the feed's (pictures and
+    // GIFs by name) and the banner's local picture names, an asset item's image, an event's
     // picture, the marquee's configured icon, the app icons of the bundle's
     // information, the server certificates.
     {"Module/QVHome/Banner/QVBannerView.cpp", "entry", false, {}},
     {"Module/QVHome/Cells/QVHomeCellSupport.cpp", "source", false, {}},
+    {"Module/QVHome/Cells/QVHomeCellSupport.cpp", "name", false, {}},
     {"Module/QVHome/Cells/QVHomePageCell.cpp", "imageName", false, {}},
     {"Library/LWUI/Assets/LWAssetItem.cpp", "imageName", false, {}},
     {"Library/OVStatistics/Util/UIImage+OVS.cpp", "*name", false, {}},
