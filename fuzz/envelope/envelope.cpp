@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     (void)QVResponseSerializer::errorOfAnswer(envelope);
     // A failure's error is asked for only of a failed call, as the request does.
-    if (outcome.error || outcome.unreadableBody || envelope) {
+    if (outcome.error || envelope) {
         (void)QVResponseSerializer::errorOfFailure(outcome, envelope, false);
     }
     if (!envelope) return 0;
