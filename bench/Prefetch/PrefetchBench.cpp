@@ -5,7 +5,8 @@
 // run of each count goes from the first request until every download has
 // ended and every kept file is on disk.
 // Counters: peak_MiB, the process's peak resident memory above where the run
-// started (the in-process server included); seconds for the whole flood;
+// started (the in-process server included, its record of the requests
+// emptied as they come); seconds for the whole flood;
 // on_disk, the files the disk cache holds at the end; memory_cache_MiB, the
 // decoded pictures the memory cache holds at the end.
 #include <benchmark/benchmark.h>
@@ -98,11 +99,14 @@ void BM_Prefetches(benchmark::State& state) {
         {
             JQImagePrefetcherStrategy prefetcher;
             prefetcher.downloadImageWithURLs(urls);
-            // Every load past its disk look-up, every download ended and
-            // answered on the main thread, every kept file written.
+            // Every load past its disk look-up (they were queued first),
+            // every download ended and answered on the main thread, every
+            // kept file written.
+            dispatch_sync(cache->ioQueue(), [] {});
             RunLoop::main().runUntil(
                 [&] {
-                    dispatch_sync(cache->ioQueue(), [] {});
+                    // The server's record of the requests is no part of the app.
+                    env.server().clearRequests();
                     return downloader->currentDownloadCount() == 0 && downloader->waitingDownloadCount() == 0;
                 },
                 1200);

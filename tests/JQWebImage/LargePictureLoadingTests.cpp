@@ -91,6 +91,37 @@ TEST_F(LargePictureLoadingTest, AHugePictureAsABannerIsDecodedAtTheBannersSize) 
     EXPECT_GE(whole->image->pixelWidth(), 1400);
 }
 
+// A camera's 8000 x 6000 progressive JPEG (its coefficients need more than
+// the default budget's pixels) shows as a banner; one whose coefficients
+// pass what a decode may hold fails saying so.
+TEST_F(LargePictureLoadingTest, AProgressiveCameraPhotoShowsAsABannerOrSaysWhyNot) {
+    auto banner = std::make_shared<UIImageView>(CGRectMake(0, 0, 375, 234));
+    jq_setDefault(banner);
+    auto result = load(banner, publish("camera.jpg", kvtest::progressiveJPEG(8000, 6000), "image/jpeg"));
+    wait(result, kLargeLoadBound);
+    ASSERT_TRUE(result->image) << (result->error ? result->error->localizedDescription() : "");
+    EXPECT_EQ(banner->image(), result->image);
+    EXPECT_EQ(result->image->pixelWidth(), 1125);
+    EXPECT_EQ(result->image->pixelHeight(), 843);
+    EXPECT_NEAR(result->image->size().width, 8000, 1e-6);
+    kvtest::expectLargePictureCorners(result->image->CGImage(), 100, 800);
+    std::printf("[ figure ] 8000 x 6000 progressive JPEG as a banner: %d x %d\n", result->image->pixelWidth(),
+                result->image->pixelHeight());
+
+    // Under a small budget (8 MiB held), 4:4:4 coefficients of 1800 x 1200
+    // (13 MB) are past it.
+    KVSetImagePixelBudget(size_t{1} << 20);
+    auto other = newView();
+    auto refused = load(other, publish("full-chroma.jpg", kvtest::progressiveJPEG(1800, 1200, true), "image/jpeg"));
+    wait(refused, kLargeLoadBound);
+    EXPECT_FALSE(refused->image);
+    ASSERT_TRUE(refused->error);
+    EXPECT_EQ(refused->error->code, KVWebImageErrorBadImageData);
+    EXPECT_EQ(refused->error->localizedDescription(),
+              "Downloaded image decode failed: A progressive JPEG of 1800 x 1200 pixels needs 12 MiB held at once, "
+              "more than the 8 MiB a decode may hold");
+}
+
 // A GIF of 5,000 frames of 100 x 100, and twelve of them side by side: every
 // frame can be shown, a few are held at a time, and the peak stays small.
 TEST_F(LargePictureLoadingTest, LongAnimationsDecodeTheirFramesAsTheyAreShown) {
