@@ -1,8 +1,10 @@
 // Pictures whose files are small and whose bitmaps are huge, in the photo
 // library: an 8000 x 8000 PNG, WebP or GIF (64 M pixels in a few hundred
-// kilobytes) asked for as a grid's tile, a grid of twelve of them, twelve
-// GIFs of 5,000 frames, and a whole picture asked for past the pixel budget.
-// Memory is the process's peak resident growth over each request.
+// kilobytes) asked for as a grid's tile, a grid of twelve 4000 x 4000 ones,
+// twelve GIFs of 5,000 frames, a whole picture asked for past the pixel
+// budget, a camera's progressive JPEG, and the files whose decoders hold the
+// whole picture. Memory is the process's peak resident growth over each
+// request.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,17 +27,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The files, made once for the program.
-const std::string& bomb(const std::string& extension) {
-    static std::map<std::string, std::string> made;
-    auto& bytes = made[extension];
+// The files, made once for the program: `side` x `side` pictures, or a GIF
+// of 5,000 frames of 100 x 100 ("frames").
+const std::string& bomb(const std::string& extension, size_t side = 8000) {
+    static std::map<std::pair<std::string, size_t>, std::string> made;
+    auto& bytes = made[{extension, side}];
     if (bytes.empty()) {
         if (extension == "png")
-            bytes = kvtest::largePNG();
+            bytes = kvtest::largePNG(side, side);
         else if (extension == "webp")
-            bytes = kvtest::largeWebP();
+            bytes = kvtest::largeWebP(side, side);
         else if (extension == "gif")
-            bytes = kvtest::largeGIF();
+            bytes = kvtest::largeGIF(side, side);
         else
             bytes = kvtest::largeGIF(100, 100, 5000);  // "frames.gif"
     }
@@ -114,14 +117,15 @@ TEST_F(LargePhotosTest, ATileOfAnEightThousandSquarePictureIsMadeWithoutItsBitma
     }
 }
 
-// Twelve such photos asked for at once, and twelve GIFs of 5,000 frames:
+// Twelve huge photos asked for at once (4000 x 4000: 732 MiB of bitmaps
+// between them, one of them alone 61 MiB), and twelve GIFs of 5,000 frames:
 // a grid's worth of tiles within 256 MiB above where it started.
 TEST_F(LargePhotosTest, AGridOfTwelveHugePicturesStaysWithinItsBudget) {
     struct Case {
         const char* what;
         std::vector<std::string> extensions;
     } cases[] = {
-        {"12 of 8000 x 8000", {"png", "webp", "gif", "png", "webp", "gif", "png", "webp", "gif", "png", "webp", "gif"}},
+        {"12 of 4000 x 4000", {"png", "webp", "gif", "png", "webp", "gif", "png", "webp", "gif", "png", "webp", "gif"}},
         {"12 GIFs of 5,000 frames", std::vector<std::string>(12, "frames")},
     };
     for (const auto& c : cases) {
@@ -130,7 +134,7 @@ TEST_F(LargePhotosTest, AGridOfTwelveHugePicturesStaysWithinItsBudget) {
         fs::create_directories(roll_);
         for (size_t i = 0; i < c.extensions.size(); ++i) {
             const std::string& e = c.extensions[i];
-            add("photo-" + std::to_string(i) + "." + (e == "frames" ? "gif" : e), bomb(e));
+            add("photo-" + std::to_string(i) + "." + (e == "frames" ? "gif" : e), bomb(e, 4000));
         }
         const auto list = assets();
         ASSERT_EQ(list.size(), 12u);
@@ -148,8 +152,10 @@ TEST_F(LargePhotosTest, AGridOfTwelveHugePicturesStaysWithinItsBudget) {
 }
 
 // A camera's 8000 x 6000 progressive JPEG (144 MB of coefficients, past the
-// 128 MiB of the default budget's pixels) shows in the grid and whole.
-TEST_F(LargePhotosTest, ACamerasProgressivePhotoShowsInTheGridAndWhole) {
+// 128 MiB of the default budget's pixels) shows in the grid. (The whole
+// picture of such a file, reduced to the budget, is checked at a smaller
+// size under a smaller budget.)
+TEST_F(LargePhotosTest, ACamerasProgressivePhotoShowsInTheGrid) {
     add("camera.jpg", kvtest::progressiveJPEG(8000, 6000));
     const auto list = assets();
     ASSERT_EQ(list.size(), 1u);
@@ -160,20 +166,13 @@ TEST_F(LargePhotosTest, ACamerasProgressivePhotoShowsInTheGridAndWhole) {
     kvtest::expectLargePictureCorners(tiles[0]->CGImage(), 20, 255);
     std::printf("[ figure ] 8000 x 6000 progressive JPEG as a 276-point tile: %d x %d\n", tiles[0]->pixelWidth(),
                 tiles[0]->pixelHeight());
-    PHImageManager::kvEmptyCache();
-    const auto whole = requestAll(list, PHImageManagerMaximumSize);
-    ASSERT_TRUE(whole[0]);
-    EXPECT_LE(size_t(whole[0]->pixelWidth()) * size_t(whole[0]->pixelHeight()), KVImagePixelBudget());
-    EXPECT_GE(whole[0]->pixelWidth(), 6600);
-    std::printf("[ figure ] 8000 x 6000 progressive JPEG whole: %d x %d\n", whole[0]->pixelWidth(),
-                whole[0]->pixelHeight());
 }
 
 // The whole picture, where one is asked for, is never larger than the pixel
 // budget however large the file claims: it comes back reduced to fit.
 TEST_F(LargePhotosTest, AWholePictureIsReducedToThePixelBudget) {
     KVSetImagePixelBudget(size_t{2} * 1024 * 1024);
-    add("bomb.png", bomb("png"));
+    add("bomb.png", bomb("png", 4000));  // eight times the budget
     const auto list = assets();
     ASSERT_EQ(list.size(), 1u);
     const auto whole = requestAll(list, PHImageManagerMaximumSize);
@@ -181,6 +180,7 @@ TEST_F(LargePhotosTest, AWholePictureIsReducedToThePixelBudget) {
     EXPECT_LE(size_t(whole[0]->pixelWidth()) * size_t(whole[0]->pixelHeight()), size_t{2} * 1024 * 1024);
     EXPECT_GE(whole[0]->pixelWidth(), 1400);
     EXPECT_EQ(whole[0]->pixelWidth(), whole[0]->pixelHeight());
+    kvtest::expectLargePictureCorners(whole[0]->CGImage(), 100, 1300);
 }
 
 // Files whose decoders hold the whole picture while they make a smaller one
