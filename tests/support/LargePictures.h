@@ -14,6 +14,7 @@
 #include <webp/encode.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
