@@ -1,9 +1,12 @@
 #include "JQFoundation/NSString+JQURL.h"
 
 #include <algorithm>
+#include <fstream>
 #include <mutex>
+#include <optional>
 
 #include "JQFoundation/JQRegularExpression.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSCharacterSet.h"
 #include "Foundation/NSPathUtilities.h"
 #include "JQFoundation/NSString+JQEncode.h"
@@ -18,29 +21,83 @@ using nlohmann::json;
 // ------------------------------------------------------------------ settings
 
 namespace {
-std::mutex gSettingsMutex;
-std::vector<std::string> gImageCDNHosts;
-std::string gAppStoreHost = "itunes.apple.com";
+
+constexpr const char* kDefaultAppStoreHost = "itunes.apple.com";
+
+struct URLSettings {
+    std::mutex mutex;
+    // The configuration file's values, and the main bundle they came from.
+    std::optional<std::string> readFrom;
+    std::vector<std::string> configuredHosts;
+    std::string configuredAppStoreHost = kDefaultAppStoreHost;
+    // Values set in code, which win over the file's.
+    std::optional<std::vector<std::string>> hosts;
+    std::optional<std::string> appStoreHost;
+
+    // Reads the main bundle's file when the bundle is not the one read last.
+    void refresh() {
+        const auto bundle = NSBundle::mainBundle();
+        const std::string path = bundle ? bundle->bundlePath() : std::string();
+        if (readFrom == path) return;
+        readFrom = path;
+        configuredHosts.clear();
+        configuredAppStoreHost = kDefaultAppStoreHost;
+        const auto file = bundle ? bundle->pathForResource("JQURLSettings", "json") : std::nullopt;
+        if (!file) return;
+        std::ifstream in(*file);
+        const json config = json::parse(in, nullptr, false);
+        if (!config.is_object()) return;
+        if (const auto it = config.find("imageCDNHosts"); it != config.end() && it->is_array()) {
+            for (const auto& host : *it)
+                if (host.is_string() && !host.get_ref<const std::string&>().empty())
+                    configuredHosts.push_back(host.get<std::string>());
+        }
+        if (const auto it = config.find("appStoreHost");
+            it != config.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+            configuredAppStoreHost = it->get<std::string>();
+    }
+};
+
+URLSettings& settings() {
+    static URLSettings instance;
+    return instance;
+}
+
 }  // namespace
 
 std::vector<std::string> JQURLSettings::imageCDNHosts() {
-    std::lock_guard lock(gSettingsMutex);
-    return gImageCDNHosts;
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    if (s.hosts) return *s.hosts;
+    s.refresh();
+    return s.configuredHosts;
 }
 
 void JQURLSettings::setImageCDNHosts(std::vector<std::string> hosts) {
-    std::lock_guard lock(gSettingsMutex);
-    gImageCDNHosts = std::move(hosts);
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    s.hosts = std::move(hosts);
 }
 
 std::string JQURLSettings::appStoreHost() {
-    std::lock_guard lock(gSettingsMutex);
-    return gAppStoreHost;
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    if (s.appStoreHost) return *s.appStoreHost;
+    s.refresh();
+    return s.configuredAppStoreHost;
 }
 
 void JQURLSettings::setAppStoreHost(std::string host) {
-    std::lock_guard lock(gSettingsMutex);
-    gAppStoreHost = std::move(host);
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    s.appStoreHost = std::move(host);
+}
+
+void JQURLSettings::useConfiguration() {
+    auto& s = settings();
+    std::lock_guard lock(s.mutex);
+    s.hosts.reset();
+    s.appStoreHost.reset();
 }
 
 // ------------------------------------------------------------------ thumbnails

@@ -15,15 +15,23 @@
 
 #include <nlohmann/json.hpp>
 
-// The settings these functions read. Both are configuration, filled by the
-// app at launch; until then no host is an image-CDN host.
+// The settings these functions read. Both are configuration: the main
+// bundle's "JQURLSettings.json" ({"imageCDNHosts": [host, ...],
+// "appStoreHost": host}), which the build writes with the image host of the
+// deployment (the local image server's in the default build), read when
+// first needed and again whenever the main bundle changes. Without that file
+// no host is an image-CDN host and the app-store host is
+// "itunes.apple.com". A value set here replaces the file's until
+// useConfiguration() is called.
 class JQURLSettings {
 public:
     static std::vector<std::string> imageCDNHosts();
     static void setImageCDNHosts(std::vector<std::string> hosts);
-    // The host of app-store web links ("itunes.apple.com" by default).
+    // The host of app-store web links.
     static std::string appStoreHost();
     static void setAppStoreHost(std::string host);
+    // Drops the values set here: the bundle's configuration holds again.
+    static void useConfiguration();
 };
 
 // ------------------------------------------------------------------ thumbnails

@@ -354,10 +354,26 @@ void JQBaseWebViewController::loadFailed(const NSErrorPtr& error) {
     updateNavigationItems();
     if (auto d = delegate()) d->webViewControllerDidFailLoadWithError(*this, error);
     if (!showProgressView) return;
-    // The bar shows that the load got most of the way, then goes: a failed
-    // page never reaches 1, so nothing else would take it away.
     progressView()->setProgressAnimated(0.9f, true);
-    fadeOutProgress();
+}
+
+void JQBaseWebViewController::registerSupportProtocolWithHTTP(bool http, const std::vector<std::string>& schemes,
+                                                              const std::shared_ptr<WKURLSchemeHandler>& protocolClass) {
+    JQBaseWebView::jq_registerProtocolWithHTTP(http, schemes, protocolClass);
+}
+
+void JQBaseWebViewController::unregisterSupportProtocolWithHTTP(
+    bool http, const std::vector<std::string>& schemes, const std::shared_ptr<WKURLSchemeHandler>& protocolClass) {
+    JQBaseWebView::jq_unregisterProtocolWithHTTP(http, schemes, protocolClass);
+}
+
+void JQBaseWebViewController::syncCustomUserAgentWithType(int type, const std::string& customUserAgent) {
+    webView_->jq_syncCustomUserAgentWithType(type, customUserAgent);
+}
+
+void JQBaseWebViewController::interceptRequestWithNavigationAction(
+    const std::shared_ptr<WKNavigationAction>&, std::function<void(WKNavigationActionPolicy)> decisionHandler) {
+    if (decisionHandler) decisionHandler(WKNavigationActionPolicy::Cancel);
 }
 
 std::shared_ptr<UIViewController> JQBaseWebViewController::panelPresenter() const {

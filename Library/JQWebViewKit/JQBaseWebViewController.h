@@ -83,8 +83,20 @@ public:
 
     const std::shared_ptr<UIBarButtonItem>& backItem();
     const std::shared_ptr<UIBarButtonItem>& closeItem();
-    // Made on first use; fades out once a load has ended.
+    // Made on first use; fades out once a load has finished. A failed load
+    // leaves it at 0.9.
     const std::shared_ptr<UIProgressView>& progressView();
+
+    // The kit's web views: custom schemes routed to a handler (http and
+    // https stay with the engine), and this page's user agent.
+    static void registerSupportProtocolWithHTTP(bool http, const std::vector<std::string>& schemes,
+                                                const std::shared_ptr<WKURLSchemeHandler>& protocolClass);
+    static void unregisterSupportProtocolWithHTTP(bool http, const std::vector<std::string>& schemes,
+                                                  const std::shared_ptr<WKURLSchemeHandler>& protocolClass);
+    void syncCustomUserAgentWithType(int type, const std::string& customUserAgent);
+    // A hook for subclasses; it cancels the navigation. Nothing calls it.
+    virtual void interceptRequestWithNavigationAction(const std::shared_ptr<WKNavigationAction>& navigationAction,
+                                                      std::function<void(WKNavigationActionPolicy)> decisionHandler);
 
     // The panels of every controller's pages; without one a panel gets the
     // negative answer at once.

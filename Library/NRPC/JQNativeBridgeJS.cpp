@@ -177,8 +177,7 @@ void JQNativeBridgeJS::hookResult(const nlohmann::json& body) {
     std::string callbackId = textOr(body, "callbackId", "");
     auto name = body.find("handlerName");
     if (name == body.end() || !name->is_string()) {
-        NSLog("JQNativeBridgeJS: message without a text handlerName");
-        if (!callbackId.empty()) replyError(callbackId, false, 400, "参数错误");
+        NSLog("JQNativeBridgeJS: message without a text handlerName, ignored");
         return;
     }
     const std::string handlerName = name->get<std::string>();
@@ -187,8 +186,7 @@ void JQNativeBridgeJS::hookResult(const nlohmann::json& body) {
     if (isNRPC) {
         auto data = body.find("data");
         if (data == body.end() || !data->is_object()) {
-            NSLog("JQNativeBridgeJS: NRPC message whose data is not an object");
-            if (!callbackId.empty()) replyError(callbackId, true, 400, "参数错误");
+            NSLog("JQNativeBridgeJS: NRPC message whose data is not an object, ignored");
             return;
         }
         request = JQNativeBridgeRequestMessage::fromJSON(*data);
@@ -205,10 +203,9 @@ void JQNativeBridgeJS::hookResult(const nlohmann::json& body) {
     }
     if (nativeBridgeReceiveMessage(request)) return;
     NSLog("JQNativeBridgeJS: no handler for %s", request->handlerName.c_str());
-    if (request->callback) {
-        if (isNRPC) request->callback(JQNativeBridgeResponseMessage::messageNotSupport());
-        else replyError(callbackId, false, 404, "method not support");
-    }
+    // An NRPC caller learns that nothing handles its call; a plain call that
+    // nothing handled gets no reply.
+    if (isNRPC && request->callback) request->callback(JQNativeBridgeResponseMessage::messageNotSupport());
 }
 
 bool JQNativeBridgeJS::nativeBridgeReceiveMessage(const std::shared_ptr<JQNativeBridgeRequestMessage>& request) {
@@ -228,13 +225,6 @@ bool JQNativeBridgeJS::nativeBridgeReceiveMessage(const std::shared_ptr<JQNative
 nlohmann::json JQNativeBridgeJS::replyValue(const std::shared_ptr<JQNativeBridgeResponseMessage>& response, bool isNRPC) {
     if (!response) return nullptr;
     return isNRPC ? response->toJSON() : response->data;
-}
-
-void JQNativeBridgeJS::replyError(const std::string& callbackId, bool isNRPC, int64_t code, const std::string& message) {
-    // A plain call normally gets its data alone; for a call that could not be
-    // run it gets the same code and message an NRPC call would.
-    (void)isNRPC;
-    deliverReply(callbackId, nlohmann::json{{"code", code}, {"message", message}});
 }
 
 void JQNativeBridgeJS::deliverReply(const std::string& callbackId, const nlohmann::json& value) {

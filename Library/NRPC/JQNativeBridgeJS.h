@@ -88,7 +88,6 @@ public:
 
 private:
     void deliverReply(const std::string& callbackId, const nlohmann::json& value);
-    void replyError(const std::string& callbackId, bool isNRPC, int64_t code, const std::string& message);
 
     std::shared_ptr<JQNativeBridgeContext> nativeBridgeContext_;
     std::shared_ptr<JQNativeBridgeService> nativeBridgeService_;

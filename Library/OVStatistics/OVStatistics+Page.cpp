@@ -137,14 +137,17 @@ void OVStatistics::ovsviewDidAppear(const std::shared_ptr<UIViewController>& con
                                     const std::function<void()>& viewEvent) {
     OVSCommon& session = OVSCommon::sharedInstance();
     if (auto host = delegate()) {
-        if (auto page = host->ovsTopvcScheme()) {
-            if (session.hasAppeared(controller.get())) {
+        // The controller is remembered even when no page scheme is known at
+        // this moment, so its next appearance still counts as a return.
+        auto page = host->ovsTopvcScheme();
+        if (session.hasAppeared(controller.get())) {
+            if (page) {
                 page->setIs_return("1");
                 if (page->markpage && page->mark) page->reloadMarkWithPagename(page->mark->page.value_or(""));
-            } else {
-                page->setIs_return("0");
-                session.markAppeared(controller);
             }
+        } else {
+            if (page) page->setIs_return("0");
+            session.markAppeared(controller);
         }
     }
     refreshPage();

@@ -127,7 +127,6 @@ void QVCartItemCell::setModel(const QVCartItemModelPtr& model) {
     quantityEditorView_->setViewType(type);
     quantityEditorView_->setCartItemId(model->id);
     quantityEditorView_->setNumber(model->cnt);
-    quantityEditorView_->setLimit(model->limitCnt);
     quantityEditorView_->setDelegate(std::dynamic_pointer_cast<QVCartQuantityEditorViewDelegate>(shared_from_this()));
     check_->setEnabled(model->canCheck);
     check_->setSelected(model->checked);

@@ -19,7 +19,6 @@ std::shared_ptr<QVCartItemModel> QVCartItemModel::modelWithJSON(const nlohmann::
     m->pic = textOrNumber(o, "pic");
     m->skuId = optTextOrNumber(o, "skuId");
     m->cnt = integer(o, "cnt");
-    m->limitCnt = integer(o, "limitCnt");
     m->priceAndUnit = textOrNumber(o, "priceAndUnit");
     m->canCheck = boolean(o, "canCheck");
     m->checked = boolean(o, "checked");
@@ -40,7 +39,6 @@ nlohmann::json QVCartItemModel::toJSON() const {
                         {"itemDetail", itemDetail},
                         {"pic", pic},
                         {"cnt", cnt},
-                        {"limitCnt", limitCnt},
                         {"priceAndUnit", priceAndUnit},
                         {"canCheck", canCheck},
                         {"checked", checked},

@@ -24,9 +24,6 @@ public:
     std::string pic;
     std::optional<std::string> skuId;
     int64_t cnt = 0;
-    // The most the line may hold (the server's limit per line); 0 when the
-    // server names none.
-    int64_t limitCnt = 0;
     std::string priceAndUnit;
     bool canCheck = false;
     bool checked = false;

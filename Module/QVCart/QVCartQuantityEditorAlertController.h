@@ -1,6 +1,7 @@
 // Holds the quantity panel over a dimmed screen (black at 60 %), centred,
 // its top at the navigation bar's height + 128. "取消" runs cancelBlock,
-// "确定" runs confirmBlock with the number.
+// "确定" runs confirmBlock with the number, carried as a 32-bit integer
+// (held to that range rather than wrapped).
 #pragma once
 
 #include <cstdint>
@@ -13,11 +14,11 @@
 class QVCartQuantityEditorAlertController : public UIViewController, public QVCartQuantityEditorAlertViewDelegate {
     OBJC_CLASS(QVCartQuantityEditorAlertController, UIViewController)
 public:
-    static std::shared_ptr<QVCartQuantityEditorAlertController> initWithNumber(int64_t number, int64_t limit = 0);
+    static std::shared_ptr<QVCartQuantityEditorAlertController> initWithNumber(int64_t number);
 
     int64_t number = 0;
     std::function<void()> cancelBlock;
-    std::function<void(int64_t number)> confirmBlock;
+    std::function<void(int32_t number)> confirmBlock;
     const std::shared_ptr<QVCartQuantityEditorAlertView>& quantityEditorAlertView() const { return alertView_; }
 
     void didClickCancelBtn() override;

@@ -1,13 +1,12 @@
 #include "QVCart/QVCartQuantityEditorAlertView.h"
 
-#include <algorithm>
+#include <limits>
 
 #include "Foundation/NSString.h"
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQStyle/UIButton+StyleSpec.h"
 #include "JQStyle/UILabel+StyleSpec.h"
-#include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "QVCart/QVCartImages.h"
 #include "JQFoundation/JQJSONField.h"
@@ -18,18 +17,13 @@ OBJC_REGISTER(QVCartQuantityEditorAlertView);
 namespace {
 constexpr CGFloat kStepperWidth = 159, kStepperHeight = 32, kStepWidth = 47;
 UIColor palette(const std::string& code) { return JQStyleSpec::colorWithColorCode(code).value_or(UIColor::clearColor()); }
-bool allDigits(const std::string& s) {
-    return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
 }  // namespace
 
 CGFloat QVCartQuantityEditorAlertView::viewWidth() { return UIScreen::mainScreen()->bounds().size.width - 60; }
 
-std::shared_ptr<QVCartQuantityEditorAlertView> QVCartQuantityEditorAlertView::initWithNumber(int64_t number,
-                                                                                           int64_t limit) {
+std::shared_ptr<QVCartQuantityEditorAlertView> QVCartQuantityEditorAlertView::initWithNumber(int64_t number) {
     auto view = std::make_shared<QVCartQuantityEditorAlertView>();
-    view->limit_ = limit > 0 ? std::min(limit, kMaximumNumber) : kMaximumNumber;
-    view->number_ = std::clamp<int64_t>(number, 1, view->limit_);
+    view->number_ = number;
     view->build();
     return view;
 }
@@ -93,8 +87,6 @@ void QVCartQuantityEditorAlertView::build() {
         std::static_pointer_cast<QVCartQuantityEditorAlertView>(shared_from_this());
     addTapActionWithBlock(minusView_, [weak](UIGestureRecognizer&) { if (auto s = weak.lock()) s->minusViewTapped(); });
     addTapActionWithBlock(plusView_, [weak](UIGestureRecognizer&) { if (auto s = weak.lock()) s->plusViewTapped(); });
-    textField_->setDelegate(std::static_pointer_cast<UITextFieldDelegate>(
-        std::static_pointer_cast<QVCartQuantityEditorAlertView>(shared_from_this())));
     textField_->addActionForControlEvents([weak](UIControl&) { if (auto s = weak.lock()) s->textFieldChanged(); },
                                          UIControlEventEditingChanged);
     cancelBtn_->addActionForControlEvents([weak](UIControl&) { if (auto s = weak.lock()) s->clickCancelBtn(); },
@@ -110,62 +102,32 @@ void QVCartQuantityEditorAlertView::showNumber() {
 }
 
 void QVCartQuantityEditorAlertView::applyStepperState() {
-    const bool canMinus = number_ > 1;
+    const bool canMinus = number_ > 0;
     bgImageView_->setImage(QVCartImageNamed(canMinus ? "cart_quantity_editor_alert_plus_minus"
                                                      : "cart_quantity_editor_alert_plus"));
     minusView_->setUserInteractionEnabled(canMinus);
 }
 
 void QVCartQuantityEditorAlertView::setNumber(int64_t number) {
-    number_ = std::clamp<int64_t>(number, 1, limit_);
+    number_ = number;
     if (textField_) showNumber();
 }
 
-bool QVCartQuantityEditorAlertView::textFieldShouldChangeCharactersInRangeReplacementString(UITextField* field,
-                                                                                          NSRange range,
-                                                                                          const std::string& string) {
-    if (!allDigits(string)) return false;
-    const std::string before = field->text();
-    const std::u16string units = NSStringToUTF16(before);
-    if (range.location > units.size() || range.length > units.size() - range.location) return false;
-    std::u16string after = units.substr(0, range.location) + NSStringToUTF16(string) +
-                           units.substr(range.location + range.length);
-    const std::string text = NSStringFromUTF16(after);
-    // Saturating: a run of digits past the 64-bit range reads as the
-    // largest value, then is held to the limit like any other.
-    if (!text.empty() && jqfield::integerOfText(text) > limit_) {
-        number_ = limit_;
-        showNumber();
-        return false;
-    }
-    return true;
-}
-
 void QVCartQuantityEditorAlertView::textFieldChanged() {
-    const std::string text = textField_->text();
-    // The field may also be set from outside (paste, the platform's own
-    // edits): anything but digits is taken out again.
-    if (!allDigits(text)) {
-        std::string digits;
-        for (char c : text)
-            if (c >= '0' && c <= '9') digits += c;
-        textField_->setText(digits);
-    }
-    const std::string digits = textField_->text();
-    const int64_t value = digits.empty() ? 0 : std::min(jqfield::integerOfText(digits), limit_);
-    number_ = value;
-    if (!digits.empty() && jqfield::integerOfText(digits) > limit_) textField_->setText(NSStringFormat("%lld", static_cast<long long>(value)));
+    // The text stays as typed; the number is its integer value (saturating,
+    // so a long run of digits never wraps).
+    number_ = jqfield::integerOfText(textField_->text());
     applyStepperState();
 }
 
 void QVCartQuantityEditorAlertView::plusViewTapped() {
-    if (number_ >= limit_) return;
-    number_ = std::max<int64_t>(number_, 0) + 1;
+    if (number_ == std::numeric_limits<int64_t>::max()) return;
+    number_ += 1;
     showNumber();
 }
 
 void QVCartQuantityEditorAlertView::minusViewTapped() {
-    if (number_ <= 1) return;
+    if (number_ <= 0) return;
     number_ -= 1;
     showNumber();
 }
@@ -175,9 +137,5 @@ void QVCartQuantityEditorAlertView::clickCancelBtn() {
 }
 
 void QVCartQuantityEditorAlertView::clickConfirmBtn() {
-    if (number_ < 1) {
-        showToastWithText(std::static_pointer_cast<UIView>(shared_from_this()), kEmptyNumberMessage);
-        return;
-    }
     if (auto d = delegate_.lock()) d->didClickConfirmBtn(number_);
 }

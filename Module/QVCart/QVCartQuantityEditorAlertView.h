@@ -1,9 +1,9 @@
 // The "修改数量" panel: a number field between a minus and a plus area, and
-// "取消" / "确定". The number stays between 1 and the line's limit: the field
-// takes digits only, a typed value over the limit becomes the limit (so a
-// long run of digits can never wrap into a negative count), minus stops at
-// 1 and plus at the limit, and "确定" with an empty field is refused with a
-// message instead of reporting 0.
+// "取消" / "确定". The panel sets no limits of its own (the server's answer
+// to the count request does): the number is the integer value of whatever
+// the field holds (0 for an empty text or one that starts with no digits,
+// saturating past the 64-bit range), plus always steps, minus steps only
+// while the number is above 0, and "确定" reports the number, 0 included.
 #pragma once
 
 #include <cstdint>
@@ -22,16 +22,10 @@ public:
     virtual void didClickConfirmBtn(int64_t number) = 0;
 };
 
-class QVCartQuantityEditorAlertView : public UIView, public UITextFieldDelegate {
+class QVCartQuantityEditorAlertView : public UIView {
     OBJC_CLASS(QVCartQuantityEditorAlertView, UIView)
 public:
-    // The largest number a report carries (the count travels as a 32-bit
-    // integer to the cart).
-    static constexpr int64_t kMaximumNumber = 2147483647;
-    static constexpr const char* kEmptyNumberMessage = "请输入购买数量";
-
-    // limit <= 0: kMaximumNumber.
-    static std::shared_ptr<QVCartQuantityEditorAlertView> initWithNumber(int64_t number, int64_t limit = 0);
+    static std::shared_ptr<QVCartQuantityEditorAlertView> initWithNumber(int64_t number);
     QVCartQuantityEditorAlertView() = default;
 
     static CGFloat viewWidth();
@@ -39,7 +33,6 @@ public:
 
     int64_t number() const { return number_; }
     void setNumber(int64_t number);
-    int64_t limit() const { return limit_; }
     void setDelegate(const std::shared_ptr<QVCartQuantityEditorAlertViewDelegate>& d) { delegate_ = d; }
 
     void minusViewTapped();
@@ -55,15 +48,11 @@ public:
     const std::shared_ptr<UIButton>& cancelBtn() const { return cancelBtn_; }
     const std::shared_ptr<UIButton>& confirmBtn() const { return confirmBtn_; }
 
-    bool textFieldShouldChangeCharactersInRangeReplacementString(UITextField* textField, NSRange range,
-                                                                 const std::string& string) override;
-
 private:
     void build();
     void showNumber();
     void applyStepperState();
-    int64_t number_ = 1;
-    int64_t limit_ = kMaximumNumber;
+    int64_t number_ = 0;
     std::weak_ptr<QVCartQuantityEditorAlertViewDelegate> delegate_;
     std::shared_ptr<UILabel> titleLabel_;
     std::shared_ptr<UIImageView> bgImageView_;

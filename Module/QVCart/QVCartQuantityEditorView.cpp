@@ -6,9 +6,9 @@
 #include "JQStyle/UILabel+StyleSpec.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "QVCart/QVCartImages.h"
-#include "QVCart/QVCartPanelWindow.h"
 #include "QVCart/QVCartQuantityEditorAlertController.h"
 #include "QVCart/QVCartUpdateCountRequest.h"
+#include "QVShare/Classes/Window/QVWindowManager.h"
 
 OBJC_REGISTER(QVCartQuantityEditorView);
 
@@ -95,14 +95,14 @@ void QVCartQuantityEditorView::minusViewTapped() {
 
 void QVCartQuantityEditorView::numLabelTapped() {
     if (viewType_ < 1 || viewType_ > 4) return;
-    auto controller = QVCartQuantityEditorAlertController::initWithNumber(number_, limit_);
+    auto controller = QVCartQuantityEditorAlertController::initWithNumber(number_);
     // The line is the one tapped now, whatever this control shows later.
     const int64_t id = cartItemId_;
     std::weak_ptr<QVCartQuantityEditorView> weak = std::static_pointer_cast<QVCartQuantityEditorView>(shared_from_this());
-    controller->confirmBlock = [weak, id](int64_t number) {
+    controller->confirmBlock = [weak, id](int32_t number) {
         if (auto self = weak.lock()) self->report(number, id, QVCartCountTyped);
-        QVCartPanelWindow::sharedInstance().release();
+        QVWindowManager::sharedInstance()->releaseWindow();
     };
-    controller->cancelBlock = [] { QVCartPanelWindow::sharedInstance().release(); };
-    QVCartPanelWindow::sharedInstance().show(controller);
+    controller->cancelBlock = [] { QVWindowManager::sharedInstance()->releaseWindow(); };
+    QVWindowManager::sharedInstance()->configToShowAlertWindow(controller);
 }

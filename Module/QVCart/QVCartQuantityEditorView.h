@@ -6,9 +6,9 @@
 // operation 0. The control never shows a new count by itself: the cart
 // answers and the line is drawn again.
 //
-// The panel names the line that was tapped (its id is taken when the panel
-// opens, so a reload of the list under the open panel cannot change it) and
-// keeps the number between 1 and the line's limit.
+// The panel runs in the shared overlay window and names the line that was
+// tapped (its id is taken when the panel opens, so a reload of the list
+// under the open panel cannot change it).
 #pragma once
 
 #include <cstdint>
@@ -38,10 +38,6 @@ public:
     void setNumber(int64_t number);
     int64_t cartItemId() const { return cartItemId_; }
     void setCartItemId(int64_t id) { cartItemId_ = id; }
-    // The most the line may hold; 0 = no limit named (the panel then stops
-    // at the largest count a report can carry).
-    int64_t limit() const { return limit_; }
-    void setLimit(int64_t limit) { limit_ = limit; }
     void setDelegate(const std::shared_ptr<QVCartQuantityEditorViewDelegate>& d) { delegate_ = d; }
 
     void minusViewTapped();
@@ -62,7 +58,6 @@ private:
     int64_t viewType_ = 0;
     int64_t number_ = 0;
     int64_t cartItemId_ = 0;
-    int64_t limit_ = 0;
     bool built_ = false;
     std::shared_ptr<UIImageView> bgView_;
     std::shared_ptr<UILabel> numLabel_;

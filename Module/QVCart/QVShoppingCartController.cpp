@@ -17,13 +17,13 @@
 #include "QVCart/QVCartImages.h"
 #include "QVCart/QVCartStyle.h"
 #include "QVCart/QVCartItemCell.h"
-#include "QVCart/QVCartReport.h"
 #include "QVCart/QVCartRequest.h"
 #include "QVCart/QVCartSelectRequest.h"
 #include "QVCart/QVCartStatistics.h"
 #include "QVCart/QVCartUpdateCountRequest.h"
 #include "QVFoundation/NSString+QVTextSize.h"
 #include "QVNetworking/QVRequestError.h"
+#include "QVSearch/Classes/Tools/QVSearchBuglyReport.h"
 #include "UIKit/UICollectionViewFlowLayout.h"
 #include "UIKit/UIImageView.h"
 #include "UIKit/UIScreen.h"
@@ -198,14 +198,6 @@ void QVShoppingCartController::showErrorView() {
 
 // ------------------------------------------------------------ appearance
 
-void QVShoppingCartController::viewWillAppear(bool animated) {
-    JQBaseController::viewWillAppear(animated);
-    // Back from the checkout or a goods page the cart may have changed on
-    // the server: fetch it again (quietly, like a pull-down).
-    if (appearedOnce_ && firstSucceed_ && !isRepicking_) startRequest();
-    appearedOnce_ = true;
-}
-
 void QVShoppingCartController::viewDidAppear(bool animated) {
     JQBaseController::viewDidAppear(animated);
     if (isExpored_) return;
@@ -259,7 +251,7 @@ bool QVShoppingCartController::applyReply(const std::any& data, const std::strin
     if (!cart) {
         // A success without a cart is a failure of the call, not an empty
         // cart: what is shown stays, and the member is told to try again.
-        QVCartReport::reportMessage(kMalformedMessage, path);
+        QVSearchBuglyReport::reportMessage(kMalformedMessage, path);
         showToastWithText(view(), kTryLaterMessage);
         return false;
     }
@@ -276,7 +268,7 @@ void QVShoppingCartController::requestFailureShowToast(const NSErrorPtr& error, 
     else if (error && error->code == kServerMessageCode && !QVErrorMessage(*error).empty())
         text = QVErrorMessage(*error);
     showToastWithText(view(), text);
-    QVCartReport::reportError(error, path);
+    QVSearchBuglyReport::reportError(error, path);
 }
 
 void QVShoppingCartController::updateByIds(const std::vector<int64_t>& list, bool checked) {
@@ -349,28 +341,20 @@ void QVShoppingCartController::selectAll() {
 }
 
 void QVShoppingCartController::updateCount(int64_t count, int64_t cartItemId, int64_t operation) {
-    if (isUpdateCount_) {
-        if (countQueue_.size() >= kMaxQueuedCountChanges) {
-            showToastWithText(view(), kTooManyChangesMessage);
-            return;
-        }
-        countQueue_.push_back({count, cartItemId, operation});
-        return;
-    }
-    sendCountChange({count, cartItemId, operation});
-}
-
-void QVShoppingCartController::sendCountChange(CountChange change) {
+    // Dropped, not queued: the answer redraws the line with the server's
+    // count and flags, and a tap counted from what was shown before it would
+    // step past what the server now allows.
+    if (isUpdateCount_) return;
     isUpdateCount_ = true;
     auto request = std::make_shared<QVCartUpdateCountRequest>();
-    request->id = change.id;
-    request->count = change.count;
-    request->operation = change.operation;
+    request->id = cartItemId;
+    request->count = count;
+    request->operation = operation;
     std::weak_ptr<QVShoppingCartController> weak = self();
     const auto settle = [weak] {
         dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(0.3 * NSEC_PER_SEC)),
                        dispatch_get_main_queue(), [weak] {
-                           if (auto s = weak.lock()) s->countChangeSettled();
+                           if (auto s = weak.lock()) s->isUpdateCount_ = false;
                        });
     };
     request->startWithSuccess(
@@ -387,23 +371,6 @@ void QVShoppingCartController::sendCountChange(CountChange change) {
             if (auto s = weak.lock()) s->requestFailureShowToast(error, kQVCartUpdateCountPath);
             settle();
         });
-}
-
-void QVShoppingCartController::countChangeSettled() {
-    isUpdateCount_ = false;
-    while (!countQueue_.empty()) {
-        CountChange next = countQueue_.front();
-        countQueue_.pop_front();
-        if (next.operation == 1 || next.operation == 2) {
-            // A step counts from the cart as it is now, not as it was shown
-            // when the step was asked for.
-            auto line = onlineModel_ ? onlineModel_->lineWithId(next.id) : nullptr;
-            if (!line) continue;
-            next.count = line->cnt + (next.operation == 2 ? 1 : -1);
-        }
-        sendCountChange(next);
-        return;
-    }
 }
 
 void QVShoppingCartController::deleteByIds(const std::vector<int64_t>& list, bool isRepicking) {

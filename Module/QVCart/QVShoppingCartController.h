@@ -5,16 +5,16 @@
 // the whole cart, replaces what is shown. The edit mode ("编辑"/"完成")
 // checks lines on a local copy and deletes them together.
 //
-// Count changes are never lost: while one is on its way (and for 0.3 s
-// after its answer) further changes wait in line and go one after another,
-// a step (plus or minus) counted from the cart the previous answer brought;
-// a line too long to be useful is refused with a message. A success whose
+// One count change at a time: while one is on its way, and for 0.3 s after
+// its answer, further changes are dropped (the line is drawn again from the
+// answer, so a dropped tap leaves nothing stale on screen). A success whose
 // data is not a cart is handled as a failed call (the shown cart stays).
-// The cart is fetched again whenever the screen reappears.
+// The cart is fetched on creation, on pull-down and on retry only, not when
+// the screen reappears. Failures and unexpected answers are reported through
+// the search module's crash-kit reporter, with the request's path.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,16 +45,12 @@ public:
     static constexpr const char* kNoNetworkMessage = "未检测到网络信号";
     static constexpr const char* kTryLaterMessage = "请您稍后再试~";
     static constexpr const char* kMalformedMessage = "数据类型错误";
-    static constexpr const char* kTooManyChangesMessage = "操作太频繁，请稍后再试";
-    // Count changes that may wait in line at once.
-    static constexpr size_t kMaxQueuedCountChanges = 10;
 
     static std::string urlPath() { return kURLPath; }
     static std::shared_ptr<LWControllerRouterConfig> configureRouter();
     void receiveRoute(const std::shared_ptr<LWControllerRouteParam>&) override {}
 
     void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
 
     // ------------------------------------------------ actions
@@ -78,7 +74,6 @@ public:
     bool isEmpty() const { return isEmpty_; }
     bool isUpdateCount() const { return isUpdateCount_; }
     bool firstSucceed() const { return firstSucceed_; }
-    size_t queuedCountChanges() const { return countQueue_.size(); }
 
     const std::shared_ptr<UICollectionView>& collection() const { return collection_; }
     const std::shared_ptr<UIButton>& editButton() const { return editButton_; }
@@ -109,9 +104,6 @@ public:
     const std::shared_ptr<QVRefreshView>& refreshView() const { return refreshView_; }
 
 private:
-    struct CountChange {
-        int64_t count, id, operation;
-    };
     void constractViews();
     void makeRefreshView();
     void removeRefreshView();
@@ -123,8 +115,6 @@ private:
     bool applyReply(const std::any& data, const std::string& path);
     void actionBtnTitle();
     void requestFailureShowToast(const NSErrorPtr& error, const std::string& path);
-    void sendCountChange(CountChange change);
-    void countChangeSettled();
     void enterEditMode();
     void leaveEditMode();
     void showErrorView();
@@ -140,8 +130,6 @@ private:
     bool isUpdateCount_ = false;
     bool firstSucceed_ = false;
     bool isExpored_ = false;
-    bool appearedOnce_ = false;
-    std::deque<CountChange> countQueue_;
     std::shared_ptr<UICollectionView> collection_;
     std::shared_ptr<QVRefreshView> refreshView_;
     std::shared_ptr<UIButton> editButton_;

@@ -61,7 +61,6 @@ void QVCommodityListDataManager::refreshCommodityList() {
 void QVCommodityListDataManager::loadCartRecommendData() {
     if (loading_) return;
     loading_ = true;
-    failed_ = false;
     auto request = std::make_shared<QVCommodityQueryRequest>();
     if (!allItemCodeList_.empty()) request->allItemCodeList = allItemCodeList_;
     request->lastItemCode = lastItemCode_;
@@ -92,18 +91,11 @@ void QVCommodityListDataManager::handleReply(uint64_t generation, const QVCommod
                                              bool failed) {
     if (generation != generation_) return;  // a restart came after this load
     loading_ = false;
-    model_ = model;
-    failed_ = failed;
+    model_ = failed ? nullptr : model;
     if (footer_ && footer_->isRefreshing()) footer_->endRefreshing();
-    if (failed) {
-        // Reaching the end tries the same page again; an empty feed shows a
-        // retry in its header.
-        hasMore_ = true;
-        loadMoreViewRefreshEnabled(true);
-        if (cellDatas_.empty() && collectionView_) collectionView_->reloadData();
-        return;
-    }
-    hasMore_ = model && model->hasMore;
+    // A failed page shows nothing: the list stays as it was and the paging
+    // ends until the host starts over.
+    hasMore_ = !failed && model && model->hasMore;
     loadMoreViewRefreshEnabled(hasMore_);
     if (!model) return;
     if (!model->allItemCodeList.empty()) allItemCodeList_ = model->allItemCodeList;
@@ -163,15 +155,6 @@ std::shared_ptr<UICollectionViewCell> QVCommodityListDataManager::collectionView
 std::shared_ptr<UICollectionReusableView> QVCommodityListDataManager::collectionViewViewForSupplementaryElementOfKindAtIndexPath(
     UICollectionView* collectionView, const std::string&, const NSIndexPath& indexPath) {
     auto view = collectionView->dequeueReusableSupplementaryViewOfKind(kHeaderKind, "QVCommodityReusableView", indexPath);
-    if (auto header = std::dynamic_pointer_cast<QVCommodityReusableView>(view)) {
-        std::weak_ptr<QVCommodityListDataManager> weak = weak_from_this();
-        if (failed_ && cellDatas_.empty())
-            header->setRetryAction([weak] {
-                if (auto self = weak.lock()) self->loadCartRecommendData();
-            });
-        else
-            header->setRetryAction(nullptr);
-    }
     return view;
 }
 
@@ -181,6 +164,5 @@ CGSize QVCommodityListDataManager::sizeForItemAtIndex(long row) const {
 }
 
 CGSize QVCommodityListDataManager::referenceSizeForHeaderInSection() const {
-    const bool shown = !cellDatas_.empty() || (failed_ && cellDatas_.empty());
-    return CGSizeMake(feedScreenWidth(), shown ? 54 : 0.01);
+    return CGSizeMake(feedScreenWidth(), cellDatas_.empty() ? 0.01 : 54);
 }

@@ -6,9 +6,9 @@
 //
 // Loads are serialised: while a page is on its way the footer cannot ask
 // for another, and a restart makes the answer of an earlier load stale (it
-// is dropped). A failed page leaves what is shown and offers a retry (the
-// footer loads again when the end is reached; an empty feed's header turns
-// into a retry button). A page whose items give no new cursor ends the
+// is dropped). A failed page (or one of the wrong shape) shows nothing: the
+// list stays as it was and the footer goes to no-more-data until the host
+// starts over with refreshCommodityList. A page whose items give no new cursor ends the
 // paging, so a reply without item codes can never load the same page again
 // and again.
 #pragma once
@@ -50,7 +50,6 @@ public:
     const std::optional<std::string>& lastItemCode() const { return lastItemCode_; }
     const QVCommodityQueryListModelPtr& model() const { return model_; }
     bool isLoading() const { return loading_; }
-    bool loadFailed() const { return failed_; }
     bool hasMorePages() const { return hasMore_; }
     const std::shared_ptr<QVRefreshFooterView>& footer() const { return footer_; }
 
@@ -67,6 +66,5 @@ private:
     QVCommodityQueryListModelPtr model_;
     uint64_t generation_ = 0;
     bool loading_ = false;
-    bool failed_ = false;
     bool hasMore_ = false;
 };

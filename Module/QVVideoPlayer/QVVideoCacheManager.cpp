@@ -16,11 +16,14 @@ void QVVideoCacheManager::startupVideoCache() {
     NSErrorPtr error;
     auto& proxy = QVVideoCacheProxy::shared();
     if (!proxy.start(&error)) {
-        QVLog(3, "QVVideoPlayer", "QVVideoCacheManager: Proxy Start Failure, %s",
-              error ? error->localizedDescription().c_str() : "unknown");
+        // The error as the platform writes one out.
+        const std::string text = error ? "Error Domain=" + error->domain + " Code=" + std::to_string(error->code) +
+                                             " \"" + error->localizedDescription() + "\""
+                                       : "(null)";
+        QVLog(3, "QVVideoPlayer", "Proxy Start Failure, %s", text.c_str());
     } else {
         proxy.setMaxCacheLength(kQVVideoCacheMaxLength);
-        QVLog(3, "QVVideoPlayer", "QVVideoCacheManager: Proxy Start Success");
+        QVLog(3, "QVVideoPlayer", "Proxy Start Success");
     }
     haveStarted_ = true;
 }
@@ -54,4 +57,8 @@ std::shared_ptr<NSURL> QVVideoCacheManager::proxyURLWithOriginalURL(const std::s
         if (auto local = proxy.proxyURL(url)) return local;
     }
     return url;
+}
+
+void QVVideoCacheManager::removeCachedVideo(const std::shared_ptr<NSURL>& url) {
+    if (url) QVVideoCacheProxy::shared().removeCache(url->absoluteString());
 }

@@ -25,6 +25,9 @@ public:
     static NSErrorPtr deleteOldVideoDirectory();
     // The address to play for a video's own address.
     static std::shared_ptr<NSURL> proxyURLWithOriginalURL(const std::shared_ptr<NSURL>& url);
+    // Forgets what the proxy holds of a video's own address (a copy the
+    // player could not read): the next play fetches it again.
+    static void removeCachedVideo(const std::shared_ptr<NSURL>& url);
     // The old folder's path.
     static std::string oldVideoDirectoryPath();
     // Tests: forgets the start, so the next player starts the proxy again.

@@ -40,8 +40,12 @@ CGFloat appWindowBottomInset() {
 std::shared_ptr<QVVideoPlayer> QVVideoPlayer::initWithFrameURLString(CGRect frame, const std::string& urlString) {
     auto player = std::make_shared<QVVideoPlayer>(frame);
     auto url = urlString.empty() ? nullptr : NSURL::URLWithString(urlString);
-    if (url) player->url_ = QVVideoCacheManager::proxyURLWithOriginalURL(url);
-    else QVLog(5, kModule, "视频地址无效: %s", urlString.c_str());
+    if (url) {
+        player->originURL_ = url;
+        player->url_ = QVVideoCacheManager::proxyURLWithOriginalURL(url);
+    } else {
+        QVLog(5, kModule, "视频地址无效: %s", urlString.c_str());
+    }
     player->build();
     return player;
 }
@@ -153,6 +157,7 @@ void QVVideoPlayer::itemStatusChanged() {
             break;
         case AVPlayerItemStatus::Failed:
             QVLog(5, kModule, "视频播放错误");
+            if (originURL_ && url_ != originURL_) QVVideoCacheManager::removeCachedVideo(originURL_);
             videoPlayEnd();
             break;
         case AVPlayerItemStatus::Unknown:

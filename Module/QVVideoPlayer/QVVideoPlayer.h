@@ -13,6 +13,9 @@
 //   - A video that fails, or an address that is missing or not a URL, shows
 //     the paused state with the indicator and logs the error; end of play of
 //     a failed video pauses without seeking.
+//   - A video played through the proxy that fails is removed from its cache:
+//     a copy the player cannot read (bytes an origin sent in place of the
+//     video) would otherwise fail every later play of that address.
 // Made in two steps (initWithFrameURLString): its observers hold it weakly.
 #pragma once
 
@@ -76,6 +79,7 @@ private:
     void showPlayButton();
 
     std::shared_ptr<NSURL> url_;
+    std::shared_ptr<NSURL> originURL_;  // the video's own address
     std::shared_ptr<AVPlayerItem> playerItem_;
     std::shared_ptr<AVPlayer> avPlayer_;
     std::shared_ptr<AVPlayerLayer> playerLayer_;

@@ -15,7 +15,6 @@
 #include "JQStyle/JQStylePaletteColor.h"
 #include "Foundation/NSString.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
-#include "JQUI/Popup/JQAlertView.h"
 #include "JQWebViewKit/JQWKCustomProtocol.h"
 #include "JQWebViewKit/JQWKNavigationDispatcher.h"
 #include "JQWebViewKit/JQWebViewInterceptor.h"
@@ -23,18 +22,28 @@
 #include "LWRouter/UIViewController+LWControllerTree.h"
 #include "Net/KVReachability.h"
 #include "Net/NSMutableURLRequest.h"
+#include "OVStatistics/OVStatistics.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVWebResource/QVWebResourceManager.h"
 #include "QVWebViewController/QVWebHelper.h"
 #include "QVWebViewController/QVWebSettings.h"
+#include "UIKit/UIAlertController.h"
 #include "UIKit/UIApplication.h"
 #include "UIKit/UIDevice.h"
 #include "UIKit/UIScreen.h"
+#include "UIKit/UITextField.h"
 #include "WebKit/WKNavigationAction.h"
 #include "WebKit/WKUserContentController.h"
 #include "WebKit/WKUserScript.h"
 
-OBJC_REGISTER(QVWebViewController);
+OBJC_REGISTER(QVWebViewController, [](objc::Class* c) {
+    // Asked for by name: the base controller and the navigation helpers read
+    // the page's address ("url"), and the statistics engine records no page
+    // view of its own for a screen that answers "statisticsViewLaunch".
+    c->addInstanceMethod("url", objc::IMP::of<std::string()>(
+                                    [](NSObject* self) { return dynamic_cast<QVWebViewController&>(*self).url(); }));
+    c->addMethod("statisticsViewLaunch", &QVWebViewController::statisticsViewLaunch);
+});
 LW_EXPORT_ROUTE(QVWebViewController);
 JQ_EXPORT_URL_PATH(QVWebViewController);
 
@@ -197,9 +206,12 @@ void QVWebViewController::viewDidLoad() {
 
 void QVWebViewController::viewDidAppear(bool animated) {
     JQBaseController::viewDidAppear(animated);
-    // No statistics engine keeps page records here: every appearance reads
-    // as a first one.
-    webView()->evaluateJavaScript("onWebViewStatisticsDidAppear(0)", nullptr);
+    // The page learns whether the statistics engine counts this as a return
+    // to its current top page (0 when it knows no page).
+    long isReturn = 0;
+    if (auto host = OVStatistics::sharedInstance()->delegate())
+        if (auto page = host->ovsTopvcScheme(); page && page->is_return().value_or("") == "1") isReturn = 1;
+    webView()->evaluateJavaScript(NSStringFormat("onWebViewStatisticsDidAppear(%ld)", isReturn), nullptr);
 }
 
 void QVWebViewController::viewWillLayoutSubviews() {
@@ -578,34 +590,59 @@ void QVWebViewController::webViewWebContentProcessDidTerminate(WKWebView*) {
 
 // ---------------------------------------------------------------- panels
 
+// The page's panels are the platform's alerts, presented by the screen that
+// shows the web view. Without one on screen the page gets its negative
+// answer at once rather than waiting for a panel nobody can see.
+std::shared_ptr<UIViewController> QVWebViewController::panelPresenter() {
+    auto presenter = viewController();
+    if (!presenter || !presenter->isViewLoaded() || !webView()->superview() || !presenter->view()->window())
+        return nullptr;
+    return presenter;
+}
+
 void QVWebViewController::webViewRunJavaScriptAlertPanelWithMessage(WKWebView*, const std::string& message,
                                                                     const std::shared_ptr<WKFrameInfo>&,
                                                                     std::function<void()> completionHandler) {
-    auto presenter = viewController();
-    if (!presenter || !presenter->isViewLoaded() || !webView()->superview() || !presenter->view()->window()) {
-        return completionHandler();
-    }
-    auto alert = JQAlertView::initWithNoticeInfoEnterTitleEnterBlock(message, std::string("确定"),
-                                                                      [completionHandler](JQAlertView&) { completionHandler(); });
-    alert->show();
+    auto presenter = panelPresenter();
+    if (!presenter) return completionHandler();
+    auto alert = UIAlertController::alertControllerWithTitle(std::nullopt, message, UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle("确定", UIAlertActionStyle::Default,
+                                                    [completionHandler](const std::shared_ptr<UIAlertAction>&) { completionHandler(); }));
+    presenter->presentViewController(alert, true);
 }
 
 void QVWebViewController::webViewRunJavaScriptConfirmPanelWithMessage(WKWebView*, const std::string& message,
                                                                       const std::shared_ptr<WKFrameInfo>&,
                                                                       std::function<void(bool)> completionHandler) {
-    auto presenter = viewController();
-    if (!presenter || !presenter->isViewLoaded() || !webView()->superview() || !presenter->view()->window()) {
-        return completionHandler(false);
-    }
-    auto alert = JQAlertView::initWithNoticeInfoCancelTitleCanceBlockEnterTitleEnterBlock(
-        message, std::string("取消"), [completionHandler](JQAlertView&) { completionHandler(false); }, std::string("确定"),
-        [completionHandler](JQAlertView&) { completionHandler(true); });
-    alert->show();
+    auto presenter = panelPresenter();
+    if (!presenter) return completionHandler(false);
+    auto alert = UIAlertController::alertControllerWithTitle(std::nullopt, message, UIAlertControllerStyle::Alert);
+    alert->addAction(UIAlertAction::actionWithTitle("确定", UIAlertActionStyle::Default,
+                                                    [completionHandler](const std::shared_ptr<UIAlertAction>&) { completionHandler(true); }));
+    alert->addAction(UIAlertAction::actionWithTitle("取消", UIAlertActionStyle::Cancel,
+                                                    [completionHandler](const std::shared_ptr<UIAlertAction>&) { completionHandler(false); }));
+    presenter->presentViewController(alert, true);
 }
 
 void QVWebViewController::webViewRunJavaScriptTextInputPanelWithPrompt(
-    WKWebView*, const std::string&, const std::string&, const std::shared_ptr<WKFrameInfo>&,
+    WKWebView*, const std::string& prompt, const std::string& defaultText, const std::shared_ptr<WKFrameInfo>&,
     std::function<void(const std::optional<std::string>&)> completionHandler) {
-    // The app's alerts have no text field: a prompt is answered as dismissed.
-    completionHandler(std::nullopt);
+    auto presenter = panelPresenter();
+    if (!presenter) return completionHandler(std::nullopt);
+    auto alert = UIAlertController::alertControllerWithTitle(std::nullopt, prompt, UIAlertControllerStyle::Alert);
+    alert->addTextFieldWithConfigurationHandler([defaultText](UITextField& field) {
+        field.setTextColor(UIColor::blackColor());
+        field.setPlaceholder(defaultText);
+    });
+    std::weak_ptr<UIAlertController> weakAlert = alert;
+    alert->addAction(UIAlertAction::actionWithTitle("确定", UIAlertActionStyle::Default,
+                                                    [completionHandler, weakAlert](const std::shared_ptr<UIAlertAction>&) {
+                                                        std::optional<std::string> text;
+                                                        if (auto a = weakAlert.lock(); a && !a->textFields().empty())
+                                                            text = a->textFields().back()->text();
+                                                        completionHandler(text);
+                                                    }));
+    alert->addAction(UIAlertAction::actionWithTitle(
+        "取消", UIAlertActionStyle::Cancel, [completionHandler](const std::shared_ptr<UIAlertAction>&) { completionHandler(std::nullopt); }));
+    presenter->presentViewController(alert, true);
 }

@@ -57,6 +57,8 @@ public:
     // "hidekeyboardbar" of 1 also hides the keyboard's shortcut bar.
     virtual std::shared_ptr<QVWebConfig> configFromUrl(const std::string& url);
 
+    // Also answered by name ("url"): the base controller's page address and
+    // the navigation helpers' "kUrlH5" ask the runtime for it.
     const std::string& url() const { return url_; }
     const std::optional<NSURLRequest>& request() const { return request_; }
     const std::shared_ptr<QVWebConfig>& webConfig() const { return webConfig_; }
@@ -91,6 +93,7 @@ public:
     void writeCookie(const std::vector<NSHTTPCookie>& cookies, std::function<void()> completion);
 
     void reportError(const std::string& message) override;
+    // Answered by name, and empty: web pages record no automatic page view.
     void statisticsViewLaunch() {}
 
     void viewDidLoad() override;
@@ -139,6 +142,7 @@ protected:
     std::string reportedAddress() const;
 
 private:
+    std::shared_ptr<UIViewController> panelPresenter();
     std::string url_;
     std::optional<NSURLRequest> request_;
     std::shared_ptr<QVWebConfig> webConfig_;

@@ -168,11 +168,14 @@ std::shared_ptr<NSMutableDictionary> NSMutableDictionary::dictionaryWithPairs(
 }
 
 void NSMutableDictionary::refusedSet(const id& object, const Key& key, const char* selector) {
-    // The existing entry stays: a refused write must not lose what was there.
+    // Taken by the guard: a nil object for a key removes that key's entry
+    // (as setting nil through a subscript does); a nil key changes nothing.
     if (objc::reportMisuse(misuseOf(objc::MisuseFamily::MutableDictionary, this, isa(), selector,
                                     "参数错误 key = " + (key ? *key : std::string("(null)")) +
-                                        " object = " + objectSummary(object))))
+                                        " object = " + objectSummary(object)))) {
+        if (key) removeObjectForKey(*key);
         return;
+    }
     throw objc::NSException(objc::NSInvalidArgumentException, "*** -[" + className() + " " + selector + "]: " +
                                                                    (key ? "object" : "key") + " cannot be nil");
 }

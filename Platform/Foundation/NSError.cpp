@@ -8,6 +8,10 @@ std::string NSError::localizedDescription() const {
     return "The operation couldn\u2019t be completed. (" + domain + " error " + std::to_string(code) + ".)";
 }
 
+std::string NSError::description() const {
+    return "Error Domain=" + domain + " Code=" + std::to_string(code) + " \"" + localizedDescription() + "\"";
+}
+
 NSErrorPtr NSError::errorWithDomain(std::string domain, long code, UserInfo userInfo) {
     return std::make_shared<const NSError>(NSError{std::move(domain), code, std::move(userInfo)});
 }

@@ -44,6 +44,9 @@ struct NSError {
     // userInfo[NSLocalizedDescriptionKey] when it holds a string (std::string
     // or const char*), else "The operation couldn’t be completed. (<domain> error <code>.)".
     std::string localizedDescription() const;
+    // The text a log line shows for the error:
+    // Error Domain=<domain> Code=<code> "<localizedDescription>".
+    std::string description() const;
 
     static NSErrorPtr errorWithDomain(std::string domain, long code, UserInfo userInfo = {});
 };

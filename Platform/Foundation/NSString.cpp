@@ -171,10 +171,10 @@ std::optional<std::string> NSStringSubstringFromIndexChecked(std::string_view s,
 
 NSRange NSStringRangeOfString(std::string_view s, std::optional<std::string_view> search) {
     if (!search) {
-        // Nothing was searched for, so nothing was found: the guard's
-        // substitute must not read as a match at the start.
+        // The guard's substitute is an empty range at the start, as the
+        // guarded operation answers for an empty search string.
         if (guardTakesStringMisuse(s, "rangeOfString:options:range:locale:", "参数错误 string 不能为空"))
-            return NSMakeRange(NSNotFound, 0);
+            return NSMakeRange(0, 0);
         throw objc::NSException(objc::NSInvalidArgumentException, "-[NSString rangeOfString:options:range:locale:]: nil argument");
     }
     if (search->empty() || s.empty()) return NSMakeRange(NSNotFound, 0);

@@ -55,6 +55,29 @@ void setReason(std::string* reason, std::string text) {
     if (reason) *reason = std::move(text);
 }
 
+// The MP4 reader takes a movie or track timescale of 0 for 1 and says so
+// only in its log: every length of such a movie, counted in ticks, would be
+// read as that many seconds (an 8 s clip as 8,000 s). The thread opening an
+// input listens for that note while the header is read.
+thread_local bool* tlsTimescaleMissing = nullptr;
+
+void kvMediaLog(void* context, int level, const char* format, va_list args) {
+    if (tlsTimescaleMissing && format &&
+        (std::strncmp(format, "Invalid mvhd time scale", 23) == 0 ||
+         std::strncmp(format, "Invalid mdhd time scale", 23) == 0))
+        *tlsTimescaleMissing = true;
+    av_log_default_callback(context, level, format, args);
+}
+
+struct TimescaleWatch {
+    bool missing = false;
+    bool* previous = tlsTimescaleMissing;
+    TimescaleWatch() { tlsTimescaleMissing = &missing; }
+    ~TimescaleWatch() { tlsTimescaleMissing = previous; }
+    TimescaleWatch(const TimescaleWatch&) = delete;
+    TimescaleWatch& operator=(const TimescaleWatch&) = delete;
+};
+
 }  // namespace
 
 // Pixel buffers of one size for the pictures of one input. A frame of 720p
@@ -109,7 +132,10 @@ struct KVMediaInput::PixelPool {
 
 void KVMediaQuietLibraries() {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_QUIET);
+        av_log_set_callback(&kvMediaLog);
+    });
 }
 
 int kvMediaInterrupt(void* opaque) {
@@ -181,7 +207,9 @@ std::unique_ptr<KVMediaInput> KVMediaInput::open(const std::string& location, bo
     }
     // A plain path goes through the file protocol, whatever it contains.
     const std::string url = network ? location : "file:" + location;
+    TimescaleWatch watch;
     const int rc = avformat_open_input(&input->format_, url.c_str(), nullptr, &options);
+    input->timescaleMissing_ = watch.missing;
     av_dict_free(&options);
     if (rc < 0) {
         input->format_ = nullptr;  // freed by the failed open
@@ -213,7 +241,9 @@ std::unique_ptr<KVMediaInput> KVMediaInput::openData(const uint8_t* data, size_t
     input->format_->format_whitelist = av_strdup(kFormats);
     input->format_->pb = input->memory_->io;
     input->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    TimescaleWatch watch;
     const int rc = avformat_open_input(&input->format_, nullptr, nullptr, nullptr);
+    input->timescaleMissing_ = watch.missing;
     if (rc < 0) {
         input->format_ = nullptr;
         setReason(reason, "cannot open: " + averror(rc));
@@ -263,6 +293,10 @@ bool KVMediaInput::finishOpen(bool withDecoder, std::string* reason) {
         return false;
     }
     videoIndex_ = video->streamIndex;
+    if (timescaleMissing_) {
+        setReason(reason, "the header claims a timescale of 0: its lengths cannot be read");
+        return false;
+    }
     double duration = f->duration != AV_NOPTS_VALUE && f->duration > 0 ? f->duration / double(AV_TIME_BASE) : 0;
     if (duration <= 0) duration = video->duration;
     if (!(duration > 0) || !std::isfinite(duration)) {

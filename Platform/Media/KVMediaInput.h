@@ -71,6 +71,7 @@ private:
     int videoIndex_ = -1;
     bool draining_ = false;
     bool ended_ = false;
+    bool timescaleMissing_ = false;  // the header's or a track's timescale was 0
     const std::atomic<bool>* cancel_ = nullptr;
     double deadline_ = 0;
     friend int kvMediaInterrupt(void* opaque);

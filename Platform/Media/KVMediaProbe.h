@@ -13,7 +13,9 @@
 //     tables hold: a movie may run on past its last sample (the last frame
 //     stays up), but a header claiming more than twice the tracks' length
 //     and a minute (136 years over seconds of frames) is a hostile header
-//     and refused, so nothing sizes its work by such a claim.
+//     and refused, so nothing sizes its work by such a claim;
+//   - a movie or track timescale of 0 is refused too: the lengths counted in
+//     it cannot be read (taken as whole seconds, an 8 s clip would be 8,000).
 #pragma once
 
 #include <atomic>

@@ -172,14 +172,17 @@ bool parseTime(std::string_view s, int& h, int& m, int& sec) {
            digits(s.substr(3, 2), 2, m) && digits(s.substr(6, 2), 2, sec) && h < 24 && m < 60 && sec < 61;
 }
 
-std::vector<std::string_view> words(std::string_view s) {
+// The parts between single spaces, as the date forms write them: two
+// spaces in a row leave an empty part, which no form has (but asctime's
+// padded day, "Nov  6").
+std::vector<std::string_view> parts(std::string_view s) {
     std::vector<std::string_view> out;
-    size_t i = 0;
-    while (i < s.size()) {
-        while (i < s.size() && s[i] == ' ') ++i;
-        size_t start = i;
-        while (i < s.size() && s[i] != ' ') ++i;
-        if (i > start) out.push_back(s.substr(start, i - start));
+    size_t start = 0;
+    for (size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || s[i] == ' ') {
+            out.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
     }
     return out;
 }
@@ -206,7 +209,11 @@ std::optional<double> toSeconds(int year, int month, int day, int h, int m, int 
 
 std::optional<double> parseHTTPDate(std::string_view text) {
     text = trimOWS(text);
-    auto w = words(text);
+    auto w = parts(text);
+    // asctime pads a one-digit day with a space: "Nov  6" is the day " 6".
+    const bool padded = w.size() == 6 && w[2].empty() && w[3].size() == 1;
+    if (padded) w.erase(w.begin() + 2);
+    if (std::any_of(w.begin(), w.end(), [](std::string_view p) { return p.empty(); })) return std::nullopt;
     int day = 0, year = 0, h = 0, m = 0, s = 0;
     if (w.size() == 6 && w[0].size() == 4 && w[0][3] == ',' && w[5] == "GMT") {
         // IMF-fixdate: Sun, 06 Nov 1994 08:49:37 GMT
@@ -231,9 +238,8 @@ std::optional<double> parseHTTPDate(std::string_view text) {
         return toSeconds(year, monthIndex(d.substr(3, 3)), day, h, m, s);
     }
     if (w.size() == 5 && w[0].size() == 3) {
-        // asctime: Sun Nov  6 08:49:37 1994
-        if (w[2].empty() || w[2].size() > 2 || !digits(w[2], w[2].size(), day) || !parseTime(w[3], h, m, s) ||
-            !digits(w[4], 4, year)) {
+        // asctime: Sun Nov  6 08:49:37 1994 (a two-digit day after one space)
+        if (!digits(w[2], padded ? 1 : 2, day) || !parseTime(w[3], h, m, s) || !digits(w[4], 4, year)) {
             return std::nullopt;
         }
         return toSeconds(year, monthIndex(w[1]), day, h, m, s);

@@ -12,7 +12,8 @@
 // - A directive given twice counts at its most restrictive: the smallest
 //   max-age / max-stale, the largest min-fresh.
 // - Dates are the three forms HTTP allows (IMF-fixdate, RFC 850, asctime),
-//   GMT only; anything else is no date (an invalid Expires is in the past).
+//   GMT only, one space between parts (asctime's padded day aside); anything
+//   else is no date (an invalid Expires is in the past).
 #pragma once
 
 #include <cstdint>

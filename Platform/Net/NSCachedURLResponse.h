@@ -56,5 +56,9 @@ private:
     double ageAtAnchor_ = 0;
     double monotonicAnchor_;
     VaryFields varyFields_;
+    // The credentials of the request that fetched it (a digest of the
+    // credential fields it carried with a value; "" when none): the answer
+    // serves only requests that carry the same ones.
+    std::string credentialDigest_;
     friend class NSURLCache;
 };

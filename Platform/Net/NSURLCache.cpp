@@ -91,6 +91,30 @@ std::vector<std::string>& credentialFields() {
     return fields;
 }
 
+// The credentials a request carries, as one digest: each credential field
+// with a value, by lower-cased name, its value as sent. "" when there is
+// none. A digest rather than the values: the entry need not hold a secret
+// to tell one member's request from another's.
+std::string credentialDigest(const NSURLRequest& request) {
+    std::vector<std::pair<std::string, std::string>> carried;
+    const auto fields = NSURLCache::credentialHeaderFields();
+    for (const auto& [name, value] : request.allHTTPHeaderFields()) {
+        if (value.empty()) continue;
+        std::string lowered = NSStringLowercase(name);
+        if (has(fields, lowered.c_str())) carried.emplace_back(std::move(lowered), value);
+    }
+    if (carried.empty()) return "";
+    std::sort(carried.begin(), carried.end());
+    std::string text;
+    for (const auto& [name, value] : carried) {
+        text += name;
+        text += '\0';
+        text += value;
+        text += '\0';
+    }
+    return fileStem(text);
+}
+
 uint64_t directorySize(const std::string& dir) {
     uint64_t total = 0;
     std::error_code ec;
@@ -230,6 +254,13 @@ std::vector<std::string> NSURLCache::credentialHeaderFields() {
     return credentialFields();
 }
 
+bool NSURLCache::isCredentialHeaderField(std::string_view name) {
+    std::lock_guard lock(gCredentialMutex);
+    const auto& fields = credentialFields();
+    return std::any_of(fields.begin(), fields.end(),
+                       [&](const std::string& f) { return KVEqualsIgnoringCase(f, name); });
+}
+
 NSURLCacheStoragePolicy NSURLCache::storagePolicyFor(const NSURLRequest& request, const NSURLResponse& response) {
     std::optional<NSCachedURLResponse::VaryFields> vary;
     return storagePolicyFor(request, response, vary);
@@ -302,7 +333,11 @@ std::shared_ptr<const NSCachedURLResponse> NSURLCache::Core::lookup(const NSURLR
         std::lock_guard lock(mutex_);
         cached = lookupLocked(key);
     }
-    if (cached && !kvhttpcache::varyMatches(cached->varyFields(), request.allHTTPHeaderFields())) return nullptr;
+    if (!cached) return nullptr;
+    if (!kvhttpcache::varyMatches(cached->varyFields(), request.allHTTPHeaderFields())) return nullptr;
+    // One member's answer is never another's, nor an anonymous request's;
+    // an anonymous answer (all the disk holds) serves no credentialed request.
+    if (cached->credentialDigest_ != credentialDigest(request)) return nullptr;
     return cached;
 }
 
@@ -435,6 +470,7 @@ void NSURLCache::Core::noteArrival(NSCachedURLResponse& cached, const NSHTTPURLR
                                    const NSURLRequest& request, std::optional<NSCachedURLResponse::VaryFields> vary) {
     if (!vary) vary = kvhttpcache::varyFields(http, request.allHTTPHeaderFields());
     cached.varyFields_ = std::move(vary).value_or(NSCachedURLResponse::VaryFields{});
+    cached.credentialDigest_ = credentialDigest(request);
     cached.initialAge_ = cached.ageAtAnchor_ =
         kvhttpcache::correctedInitialAge(http, cached.requestDate_, cached.storedDate_);
     cached.freshnessLifetime_ = kvhttpcache::freshnessLifetime(http, cached.storedDate_);

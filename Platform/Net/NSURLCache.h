@@ -4,7 +4,11 @@
 // A request's cache policy and the answer's fields decide whether a load is
 // answered from it (the session applies Net/KVHTTPCachePolicy.h); an entry
 // keeps the request fields its Vary names, and answers only requests that
-// carry the same values.
+// carry the same values. The credential fields (credentialHeaderFields())
+// count the same way whatever the Vary: an entry answers only a request with
+// the same credentials as the one that fetched it, so one member's answer
+// never serves another member, nor a request without credentials, and an
+// answer fetched without credentials serves no request that has some.
 //
 // What may be kept follows HTTP's rules for a cache, strictly: answers to
 // GET with a status cacheable by default (200, 203, 204, 206, 300, 301, 308,
@@ -43,6 +47,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Dispatch/Dispatch.h"
@@ -85,6 +90,7 @@ public:
     // token's header). Names compare without case; process-wide.
     static void addCredentialHeaderField(const std::string& name);
     static std::vector<std::string> credentialHeaderFields();
+    static bool isCredentialHeaderField(std::string_view name);
     void removeCachedResponseForRequest(const NSURLRequest& request);
     void removeAllCachedResponses();
 

@@ -12,6 +12,7 @@
 #include "Net/KVCurlEngine.h"
 #include "Net/KVHTTPCachePolicy.h"
 #include "Net/KVReachability.h"
+#include "Net/NSURLCache.h"
 #include "Net/NSURLSession.h"
 
 OBJC_REGISTER(NSURLSessionTask);
@@ -108,12 +109,16 @@ NSErrorPtr errorForTransfer(const kvnet::TransferResult& r, const std::shared_pt
 // The fields a request carries to decide its cache lookup: its own and the
 // session's additional ones (a Vary may name either). Most sessions add
 // none: the request itself is the view, and nothing is copied.
+// credentialsDropped: the task's redirects have left the origin, and the
+// session's credential fields no longer go with its requests.
 class CacheView {
 public:
-    CacheView(const NSURLRequest& request, const NSURLSessionConfiguration& config) : request_(request) {
+    CacheView(const NSURLRequest& request, const NSURLSessionConfiguration& config, bool credentialsDropped)
+        : request_(request) {
         if (config.HTTPAdditionalHeaders().empty()) return;
         NSMutableURLRequest view(request);
         for (const auto& [name, value] : config.HTTPAdditionalHeaders()) {
+            if (credentialsDropped && NSURLCache::isCredentialHeaderField(name)) continue;
             if (!request.valueForHTTPHeaderField(name)) view.setValue(value, name);
         }
         merged_ = std::move(view);
@@ -168,6 +173,14 @@ int64_t parseLength(const std::string& text) {
     return length;
 }
 
+// An Age value: whole seconds, at most 2^31 (also for an age that cannot be
+// told, which counts as older than any lifetime).
+std::string ageFieldValue(double age) {
+    const double limit = static_cast<double>(kvhttpcache::kDeltaSecondsInfinity);
+    const double seconds = std::isfinite(age) ? std::clamp(std::floor(age), 0.0, limit) : limit;
+    return std::to_string(static_cast<int64_t>(seconds));
+}
+
 bool isRedirect(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -182,6 +195,11 @@ struct NSURLSessionTask::Private {
     static bool cookiesEnabled(const Task& task, const NSURLRequest& request) {
         const auto& c = config(task);
         return c.HTTPCookieStorage() && c.HTTPShouldSetCookies() && request.HTTPShouldHandleCookies();
+    }
+
+    static bool credentialsDropped(const Task& task) {
+        std::lock_guard lock(task->mutex_);
+        return task->credentialsDropped_;
     }
 
     static NSURLRequestCachePolicy cachePolicy(const Task& task, const NSURLRequest& request) {
@@ -206,14 +224,14 @@ struct NSURLSessionTask::Private {
         std::optional<CacheView> cacheView;
         std::shared_ptr<const NSCachedURLResponse> cached;
         if (reads) {
-            cacheView.emplace(request, config(task));
+            cacheView.emplace(request, config(task), credentialsDropped(task));
             cached = cache->cachedResponseForRequest(cacheView->request());
         }
         if (!reads || policy == NSURLRequestReturnCacheDataElseLoad || policy == NSURLRequestReturnCacheDataDontLoad) {
             // The platform's cache-first policies take a stored answer of any
             // age; a request that does not read the cache has none.
             if (cached) {
-                answerFromCache(task, request, cached->response(), cached->data());
+                answerFromCache(task, request, cached->response(), cached->data(), cached->currentAge());
             } else if (policy == NSURLRequestReturnCacheDataDontLoad) {
                 finish(task, std::nullopt, nullptr, KVURLError(NSURLErrorResourceUnavailable, request.URL()));
             } else {
@@ -225,7 +243,7 @@ struct NSURLSessionTask::Private {
         if (policy == NSURLRequestReloadRevalidatingCacheData) asked.noCache = true;
         const CacheUse use = cached ? useUnderProtocolPolicy(*cached, asked) : CacheUse::Load;
         if (use == CacheUse::Answer) {
-            answerFromCache(task, request, cached->response(), cached->data());
+            answerFromCache(task, request, cached->response(), cached->data(), cached->currentAge());
             return;
         }
         if (asked.onlyIfCached) {
@@ -254,18 +272,29 @@ struct NSURLSessionTask::Private {
         load(task, request);
     }
 
-    // A stored answer goes to the caller as it is; a stored redirect is
-    // followed as a loaded one would be.
+    // A stored answer goes to the caller with an Age field giving its
+    // current age (age: seconds), in place of any it was stored with; a
+    // stored redirect is followed as a loaded one would be.
     static void answerFromCache(const Task& task, const NSURLRequest& request,
-                                const std::shared_ptr<NSURLResponse>& response, const NSData& data) {
-        if (auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
-            http && isRedirect(http->statusCode())) {
+                                const std::shared_ptr<NSURLResponse>& response, const NSData& data, double age) {
+        auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+        if (http && isRedirect(http->statusCode())) {
             if (auto target = redirectTarget(*http, request)) {
                 redirect(task, request, *http, target);
                 return;
             }
         }
-        finish(task, data, response, nullptr);
+        if (!http) {
+            finish(task, data, response, nullptr);
+            return;
+        }
+        NSHTTPURLResponse::HeaderLines lines = http->headerLines();
+        std::erase_if(lines, [](const auto& line) { return KVEqualsIgnoringCase(line.first, "Age"); });
+        lines.emplace_back("Age", ageFieldValue(age));
+        finish(
+            task, data,
+            std::make_shared<NSHTTPURLResponse>(http->URL(), http->statusCode(), http->HTTPVersion(), std::move(lines)),
+            nullptr);
     }
 
     static std::shared_ptr<NSURL> redirectTarget(const NSHTTPURLResponse& response, const NSURLRequest& request) {
@@ -303,7 +332,11 @@ struct NSURLSessionTask::Private {
         t.url = urlWithoutFragment(*request.URL());
         t.method = request.HTTPMethod().empty() ? "GET" : request.HTTPMethod();
         HTTPHeaderFields fields = request.allHTTPHeaderFields();
-        for (const auto& [name, value] : c.HTTPAdditionalHeaders()) fields.emplace(name, value);
+        const bool dropped = credentialsDropped(task);
+        for (const auto& [name, value] : c.HTTPAdditionalHeaders()) {
+            if (dropped && NSURLCache::isCredentialHeaderField(name)) continue;
+            fields.emplace(name, value);
+        }
         if (cookiesEnabled(task, request) && !fields.count("Cookie")) {
             auto cookies = c.HTTPCookieStorage()->cookiesForURL(*request.URL());
             for (auto& [name, value] : NSHTTPCookie::requestHeaderFieldsWithCookies(cookies))
@@ -433,7 +466,7 @@ struct NSURLSessionTask::Private {
         // looking at it): the cache's view of the request, which may copy it
         // whole, body included, is made for nothing else.
         std::optional<CacheView> cacheView;
-        if (cache && original.HTTPMethod() == "GET") cacheView.emplace(original, c);
+        if (cache && original.HTTPMethod() == "GET") cacheView.emplace(original, c, credentialsDropped(task));
         if (validating && response->statusCode() == 304) {
             // Still good: the stored answer, its fields updated by the 304's,
             // counts as new and goes to the caller with its own status.
@@ -447,7 +480,16 @@ struct NSURLSessionTask::Private {
             auto merged = std::make_shared<NSHTTPURLResponse>(request.URL(), old->statusCode(), old->HTTPVersion(),
                                                               std::move(lines));
             if (cacheView) cache->storeLoadedResponse(merged, validating->data(), cacheView->request(), requestDate);
-            answerFromCache(task, original, merged, validating->data());
+            answerFromCache(task, original, merged, validating->data(),
+                            kvhttpcache::correctedInitialAge(*merged, requestDate, KVClock::wallNow()));
+            return;
+        }
+        if (response->statusCode() == 304 && !carriesOwnValidators(request)) {
+            // Not modified, answering a request that asked nothing of the
+            // kind (a validation sent to another place by a redirect, whose
+            // new request carries no validators): there is no body to give
+            // and no stored answer it speaks for.
+            finish(task, std::nullopt, nullptr, KVURLError(NSURLErrorBadServerResponse, request.URL()));
             return;
         }
         if (cacheView) cache->storeLoadedResponse(response, result.body, cacheView->request(), requestDate);
@@ -464,10 +506,15 @@ struct NSURLSessionTask::Private {
                          const std::shared_ptr<NSURL>& target) {
         NSMutableURLRequest next(request);
         next.setURL(target);
-        // A credential the caller set goes only to the origin it was set
-        // for: a redirect to another scheme, host or port drops it.
-        if (!request.URL() || !target || !KVIsSameOrigin(*request.URL(), *target))
-            next.setValue(std::nullopt, "Authorization");
+        // Credentials go only to the origin they were given for: a redirect
+        // to another scheme, host or port drops every credential field (the
+        // caller's Authorization, Proxy-Authorization and Cookie, those the
+        // app registers, and the session's own), for the rest of the task.
+        // Cookies from the cookie storage are chosen again for the target.
+        const bool leaves = !request.URL() || !target || !KVIsSameOrigin(*request.URL(), *target);
+        if (leaves) {
+            for (const std::string& field : NSURLCache::credentialHeaderFields()) next.setValue(std::nullopt, field);
+        }
         long status = response.statusCode();
         const std::string& method = request.HTTPMethod();
         bool toGET = (status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST");
@@ -485,6 +532,7 @@ struct NSURLSessionTask::Private {
             tooMany = task->redirects_ >= kMaxRedirects;
             if (!tooMany) {
                 ++task->redirects_;
+                if (leaves) task->credentialsDropped_ = true;
                 if (toGET) {
                     task->body_ = nullptr;
                     task->bodyStream_ = nullptr;

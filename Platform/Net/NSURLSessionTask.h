@@ -1,4 +1,13 @@
 // A task of a URL session: one request, its redirects and its response.
+//
+// Redirects are followed up to 16 hops. One that leaves the origin (another
+// scheme, host or port) drops every credential field the request carries
+// (NSURLCache::credentialHeaderFields(): Authorization, Proxy-Authorization,
+// the caller's Cookie, the fields the app registers) and the session's
+// additional fields of those names, for every later hop. A stored answer
+// handed to the caller carries an Age field with its current age in whole
+// seconds. A 304 to a request that sent no validators (the cache's or its
+// own) fails with NSURLErrorBadServerResponse: it has no body to give.
 #pragma once
 
 #include <atomic>
@@ -96,6 +105,8 @@ private:
     // validators went with it); nullptr when none.
     std::shared_ptr<const NSCachedURLResponse> validating_;
     int redirects_ = 0;
+    // A redirect has left the origin: no credential field goes out any more.
+    bool credentialsDropped_ = false;
     bool finished_ = false;
     bool everResumed_ = false;
     bool activityBegun_ = false;  // holds an activity of the main run loop

@@ -182,8 +182,18 @@ void NSObject::setValueForKey(const std::any& value, const std::string& key) {
     throw objc::NSException(objc::NSInvalidArgumentException, "[<" + className() + "> setValue:forKey:]: value of another type for key " + key);
 }
 
+namespace {
+std::atomic<NSObject::UndefinedKeyRead>& undefinedKeyRead() {
+    static std::atomic<NSObject::UndefinedKeyRead> read{nullptr};
+    return read;
+}
+}  // namespace
+
+void NSObject::replaceUndefinedKeyRead(UndefinedKeyRead read) { undefinedKeyRead().store(read); }
+
 std::any NSObject::valueForUndefinedKey(const std::string& key) {
     if (guardTakesKeyMisuse(this, "valueForUndefinedKey:", "KVC key 不存在 key = " + key)) return {};
+    if (auto read = undefinedKeyRead().load()) return read(*this, key);
     throw objc::NSException(objc::NSUndefinedKeyException, "[<" + className() + "> valueForUndefinedKey:]: this class is not key value coding-compliant for the key " + key + ".");
 }
 

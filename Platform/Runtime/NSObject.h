@@ -76,6 +76,11 @@ public:
     // setNilValueForKey; these raise NSUnknownKeyException and
     // NSInvalidArgumentException, unless an installed guard takes the misuse
     // over (then nil, nothing set). Classes override them to answer otherwise.
+    // What an undefined-key read answers once a guard declines it can be
+    // replaced for every class at once (replaceUndefinedKeyRead, meant for
+    // load time); nullptr puts the raising answer back.
+    using UndefinedKeyRead = std::any (*)(NSObject& receiver, const std::string& key);
+    static void replaceUndefinedKeyRead(UndefinedKeyRead read);
     std::any valueForKey(const std::string& key);
     void setValueForKey(const std::any& value, const std::string& key);
     virtual std::any valueForUndefinedKey(const std::string& key);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "UIKit/CALayer.h"
+#include "UIKit/UIImageView.h"
 
 OBJC_REGISTER(KVPageControl);
 
@@ -46,6 +47,16 @@ void KVPageControl::setDotSpacing(CGFloat spacing) {
     setNeedsLayout();
 }
 
+void KVPageControl::setDotImage(const std::shared_ptr<UIImage>& image) {
+    dotImage_ = image;
+    setNeedsLayout();
+}
+
+void KVPageControl::setCurrentDotImage(const std::shared_ptr<UIImage>& image) {
+    currentDotImage_ = image;
+    setNeedsLayout();
+}
+
 CGSize KVPageControl::sizeForNumberOfPages(long pages) const {
     if (pages <= 0) return CGSizeZero;
     const CGFloat width = currentDotSize_.width + static_cast<CGFloat>(pages - 1) * (dotSize_.width + dotSpacing_);
@@ -54,7 +65,7 @@ CGSize KVPageControl::sizeForNumberOfPages(long pages) const {
 
 void KVPageControl::rebuild() {
     for (const auto& dot : std::vector<std::shared_ptr<UIView>>(subviews())) dot->removeFromSuperview();
-    for (long i = 0; i < numberOfPages_; ++i) addSubview(std::make_shared<UIView>());
+    for (long i = 0; i < numberOfPages_; ++i) addSubview(std::make_shared<UIImageView>());
     setNeedsLayout();
 }
 
@@ -67,8 +78,18 @@ void KVPageControl::layoutSubviews() {
         const bool current = i == currentPage_;
         const CGSize size = current ? currentDotSize_ : dotSize_;
         dot->setFrame(CGRectMake(x, (height - size.height) / 2, size.width, size.height));
-        dot->setBackgroundColor(current ? currentDotColor_ : dotColor_);
-        dot->layer()->setCornerRadius(std::min(size.width, size.height) / 2);
+        const auto& picture = current ? currentDotImage_ : dotImage_;
+        if (auto view = std::dynamic_pointer_cast<UIImageView>(dot)) {
+            view->setImage(picture);
+            view->setContentMode(UIViewContentMode::ScaleAspectFit);
+        }
+        if (picture) {
+            dot->setBackgroundColor(UIColor::clearColor());
+            dot->layer()->setCornerRadius(0);
+        } else {
+            dot->setBackgroundColor(current ? currentDotColor_ : dotColor_);
+            dot->layer()->setCornerRadius(std::min(size.width, size.height) / 2);
+        }
         dot->setUserInteractionEnabled(false);
         x += size.width + dotSpacing_;
     }

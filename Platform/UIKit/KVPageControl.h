@@ -1,12 +1,15 @@
 // A row of page dots: one dot per page, the current page's dot in its own
 // colour and size. Dots are round subviews laid out from the left edge,
 // vertically centred; the control does not resize itself (sizeForNumberOfPages
-// says what a number of pages needs).
+// says what a number of pages needs). A dot image, when set (for the other
+// dots or the current one), is drawn at that dot's size in place of the
+// coloured disc.
 #pragma once
 
 #include <optional>
 
 #include "Graphics/UIColor.h"
+#include "UIKit/UIImage.h"
 #include "UIKit/UIView.h"
 
 class KVPageControl : public UIView {
@@ -31,6 +34,10 @@ public:
     void setCurrentDotSize(CGSize size);
     CGFloat dotSpacing() const { return dotSpacing_; }
     void setDotSpacing(CGFloat spacing);
+    const std::shared_ptr<UIImage>& dotImage() const { return dotImage_; }
+    void setDotImage(const std::shared_ptr<UIImage>& image);
+    const std::shared_ptr<UIImage>& currentDotImage() const { return currentDotImage_; }
+    void setCurrentDotImage(const std::shared_ptr<UIImage>& image);
 
     // Width: every dot and the gaps between them; height: the taller dot.
     CGSize sizeForNumberOfPages(long pages) const;
@@ -48,4 +55,6 @@ private:
     CGSize dotSize_{6, 6};
     CGSize currentDotSize_{7, 7};
     CGFloat dotSpacing_ = 6;
+    std::shared_ptr<UIImage> dotImage_;
+    std::shared_ptr<UIImage> currentDotImage_;
 };

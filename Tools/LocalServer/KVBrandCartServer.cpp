@@ -78,7 +78,6 @@ nlohmann::json lineAnswer(const std::string& pictures, const nlohmann::json& lin
                           {"pic", item ? pictures + "product-" + std::to_string(item - kItems + 4) + ".png" : std::string()},
                           {"skuId", line["skuId"]},
                           {"cnt", cnt},
-                          {"limitCnt", item ? item->limit : 0},
                           {"priceAndUnit", item ? yuan(item->priceFen) + "/" + item->unit : ""},
                           {"canCheck", !invalid},
                           {"checked", !invalid && line.value("checked", false)},

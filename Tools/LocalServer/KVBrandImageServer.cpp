@@ -1,5 +1,6 @@
 #include "LocalServer/KVBrandImageServer.h"
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <webp/encode.h>
 
@@ -93,6 +94,73 @@ CGImageRef resized(const CGImageRef& image, const Thumbnail& t, bool enlarge) {
                         static_cast<CGFloat>(boxW), static_cast<CGFloat>(boxH)));
 }
 
+struct Pad {
+    long width = 0, height = 0;  // 0: the thumbnail box's side, else the picture's
+    uint8_t r = 0, g = 0, b = 0;
+};
+
+std::optional<std::string> base64Decoded(std::string text) {
+    // A "+" of the Base64 text arrives as a blank when the query was read as a form.
+    std::replace(text.begin(), text.end(), ' ', '+');
+    // The query reader ends a value at its next "=", so the padding may be gone.
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    if (text.empty() || text.size() % 4 == 1 || text.size() > 64) return std::nullopt;
+    text.append((4 - text.size() % 4) % 4, '=');
+    std::string out(text.size() / 4 * 3, '\0');
+    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                  reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    if (n < 0) return std::nullopt;
+    size_t padding = 0;
+    while (padding < 2 && text[text.size() - 1 - padding] == '=') ++padding;
+    out.resize(static_cast<size_t>(n) - padding);
+    return out;
+}
+
+// "W_H_<Base64 of #RRGGBB>"; nullopt when malformed.
+std::optional<Pad> parsePad(const std::string& spec) {
+    const size_t first = spec.find('_');
+    const size_t second = first == std::string::npos ? first : spec.find('_', first + 1);
+    if (second == std::string::npos) return std::nullopt;
+    const auto w = number(spec.substr(0, first)), h = number(spec.substr(first + 1, second - first - 1));
+    const auto colour = base64Decoded(spec.substr(second + 1));
+    if (!w || !h || *w > kMaxThumbnailSide || *h > kMaxThumbnailSide || !colour || colour->size() != 7 ||
+        (*colour)[0] != '#' || !std::all_of(colour->begin() + 1, colour->end(), ::isxdigit))
+        return std::nullopt;
+    const unsigned long rgb = std::stoul(colour->substr(1), nullptr, 16);
+    return Pad{*w, *h, static_cast<uint8_t>(rgb >> 16), static_cast<uint8_t>(rgb >> 8), static_cast<uint8_t>(rgb)};
+}
+
+// The picture centred on a canvas of the pad's colour: as large as the pad
+// asks, where it names no side as large as the thumbnail's box, and never
+// smaller than the picture. Transparent pixels show the colour.
+CGImageRef padded(const CGImageRef& image, const Pad& pad, const std::optional<Thumbnail>& box) {
+    auto side = [](long asked, long boxSide, size_t own) {
+        const long want = asked > 0 ? asked : boxSide;
+        return std::max(own, static_cast<size_t>(std::max(0L, want)));
+    };
+    const size_t w = side(pad.width, box ? box->width : 0, image->width());
+    const size_t h = side(pad.height, box ? box->height : 0, image->height());
+    const size_t left = (w - image->width()) / 2, top = (h - image->height()) / 2;
+    const auto source = image->rgbaData();
+    std::vector<uint8_t> canvas(w * h * 4);
+    for (size_t y = 0; y < h; ++y) {
+        for (size_t x = 0; x < w; ++x) {
+            uint8_t* out = &canvas[(y * w + x) * 4];
+            unsigned r = pad.r, g = pad.g, b = pad.b;
+            if (x >= left && x < left + image->width() && y >= top && y < top + image->height()) {
+                const uint8_t* in = &source[((y - top) * image->width() + (x - left)) * 4];
+                const unsigned a = in[3];
+                r = (in[0] * a + r * (255 - a) + 127) / 255;
+                g = (in[1] * a + g * (255 - a) + 127) / 255;
+                b = (in[2] * a + b * (255 - a) + 127) / 255;
+            }
+            out[0] = static_cast<uint8_t>(r), out[1] = static_cast<uint8_t>(g), out[2] = static_cast<uint8_t>(b);
+            out[3] = 255;
+        }
+    }
+    return CGImage::createWithRGBA(w, h, canvas.data(), 0, true);
+}
+
 std::optional<std::string> encodeWebP(const CGImage& image, int quality) {
     const auto rgba = image.rgbaData();
     uint8_t* out = nullptr;
@@ -113,6 +181,11 @@ KVServerResponse processed(const std::string& name, const std::string& bytes, co
         thumbnail = parseThumbnail(spec);
         if (!thumbnail) return badQuery("bad thumbnail: " + spec);
     }
+    std::optional<Pad> pad;
+    if (const std::string spec = kvserver::param(request, "pad"); !spec.empty()) {
+        pad = parsePad(spec);
+        if (!pad) return badQuery("bad pad: " + spec);
+    }
     int quality = 75;
     if (const std::string q = kvserver::param(request, "quality"); !q.empty()) {
         const auto value = number(q);
@@ -123,6 +196,7 @@ KVServerResponse processed(const std::string& name, const std::string& bytes, co
     if (!source || source->count() == 0) return KVServerResponse::text("picture does not decode", "text/plain", 415);
     CGImageRef image = KVImageCreateOriented(source->imageAtIndex(0), source->orientation());
     if (thumbnail) image = resized(image, *thumbnail, kvserver::param(request, "enlarge") == "1");
+    if (image && pad) image = padded(image, *pad, thumbnail);
     if (!image) return KVServerResponse::text("picture does not scale", "text/plain", 500);
 
     std::string type = kvserver::param(request, "type");

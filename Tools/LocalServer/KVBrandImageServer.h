@@ -7,14 +7,20 @@
 //        If-None-Match naming the ETag answers 304. Unknown names answer
 //        404; a name is one plain file name of the folder (no "/", no "..",
 //        no leading "."), anything else 404 as well.
-//   GET /img/<name>?imageView&thumbnail=<spec>[&quality=Q][&type=webp|png][&enlarge=1]
+//   GET /img/<name>?imageView&thumbnail=<spec>[&quality=Q][&pad=W_H_C][&type=webp|png][&enlarge=1]
 //        the picture resized: "Wx0" to width W, "0xH" to height H (keeping
 //        its proportions), "WxH" to fit inside W x H, "WyH" to cover
 //        W x H exactly (centred crop). Pictures are not enlarged unless
-//        enlarge=1. type=webp answers WebP (libwebp, quality Q, 75 when
+//        enlarge=1. pad centres the result on an opaque canvas of the
+//        colour C (the Base64 of "#RRGGBB"), W x H large where W or H is not
+//        0, else as large as the thumbnail's box in that direction, never
+//        smaller than the picture; transparent pixels show the colour. So a
+//        picture narrower than a "Wx0" box comes back W wide, padded at the
+//        sides. type=webp answers WebP (libwebp, quality Q, 75 when
 //        absent), type=png PNG; without a type a JPEG stays JPEG and
 //        anything else becomes PNG. "?imageView&&type=webp" converts
-//        without resizing. A malformed thumbnail or quality answers 400.
+//        without resizing. The axis of a crop is not read (crops are
+//        centred). A malformed thumbnail, pad or quality answers 400.
 //
 // Steering, per name (a name need not be in the catalogue, so a test can
 // serve "bad.jpg" beside the good ones): the first half of the file only,

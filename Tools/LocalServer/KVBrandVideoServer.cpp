@@ -76,7 +76,8 @@ KVServerResponse serveVideo(KVLocalServer& server, const fs::path& folder, const
         if (state.contains("drops") && state["drops"].contains(name)) dropAfter = state["drops"][name];
         if (state.contains("lies") && state["lies"].contains(name)) {
             nlohmann::json& entry = state["lies"][name];
-            lie = Lie{entry.value("claimedTotal", int64_t{-1}), entry.value("extraBytes", size_t{0}), -1};
+            lie = Lie{entry.value("claimedTotal", int64_t{-1}), entry.value("extraBytes", size_t{0}), -1,
+                      entry.value("shift", size_t{0})};
             const int left = entry.value("times", -1);
             if (left == 1)
                 state["lies"].erase(name);
@@ -95,7 +96,9 @@ KVServerResponse serveVideo(KVLocalServer& server, const fs::path& folder, const
     std::string bytes = buffer.str();
 
     const std::string rangeHeader = request.header("Range");
-    const auto range = rangeHeader.empty() ? std::nullopt : parseVideoRange(rangeHeader, bytes.size());
+    // A liar reads the range against the length it claims.
+    const size_t rangedSize = lie && lie->claimedTotal >= 0 ? static_cast<size_t>(lie->claimedTotal) : bytes.size();
+    const auto range = rangeHeader.empty() ? std::nullopt : parseVideoRange(rangeHeader, rangedSize);
     if (range && !range->satisfiable) {
         KVServerResponse refused = KVServerResponse::text("", "video/mp4", 416);
         refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(bytes.size()));
@@ -109,13 +112,20 @@ KVServerResponse serveVideo(KVLocalServer& server, const fs::path& folder, const
         // that are not the part (so it is longer than the range), and may
         // claim another whole length.
         const size_t from = range ? range->first : 0;
-        const size_t last = range ? range->last : bytes.size() - 1;
-        const int64_t total = lie->claimedTotal >= 0 ? lie->claimedTotal : static_cast<int64_t>(bytes.size());
+        const size_t last = range ? range->last : rangedSize - 1;
         response.status = 206;
         response.headers.emplace_back("Content-Range", "bytes " + std::to_string(from) + "-" + std::to_string(last) +
-                                                           "/" + std::to_string(total));
-        auto rest =
-            std::make_shared<std::string>(std::string(lie->extraBytes, 'x') + bytes.substr(from, last - from + 1));
+                                                           "/" + std::to_string(rangedSize));
+        std::string part;
+        if (lie->shift > 0) {
+            const size_t length = last - from + 1;
+            const size_t start = std::min(bytes.size(), from + lie->shift);
+            part = bytes.substr(start, length);
+            part.resize(length, 'x');
+        } else if (from < bytes.size()) {
+            part = bytes.substr(from, last - from + 1);  // what the file has of the claimed part
+        }
+        auto rest = std::make_shared<std::string>(std::string(lie->extraBytes, 'x') + part);
         response.chunks = [rest](std::string& out) {
             out = std::move(*rest);
             rest->clear();
@@ -208,8 +218,10 @@ void setLie(KVLocalServer& server, const std::string& name, const Lie& lie) {
         if (lie.times == 0) {
             if (state.contains("lies")) state["lies"].erase(name);
         } else {
-            state["lies"][name] = {
-                {"claimedTotal", lie.claimedTotal}, {"extraBytes", lie.extraBytes}, {"times", lie.times}};
+            state["lies"][name] = {{"claimedTotal", lie.claimedTotal},
+                                   {"extraBytes", lie.extraBytes},
+                                   {"times", lie.times},
+                                   {"shift", lie.shift}};
         }
     });
 }

@@ -10,8 +10,10 @@
 // Steering, per name: after `bytes` bytes the answer stops (a connection
 // that drops mid-way: the client gets a body shorter than the file); or the
 // next answers lie (a 206 with the asked Content-Range, but claiming another
-// whole length and/or sending other bytes before the part, more than the
-// range holds).
+// whole length, the range read against that length, and sending only the
+// bytes the file has of it; and/or sending other bytes before the part, more
+// than the range holds; and/or the range's length of bytes from further on
+// in the file).
 //
 // The video page's like on the API host:
 //   POST /xhr/front/mall/praise/status/update {"articleId", "status": 1|0}
@@ -40,12 +42,14 @@ void install(KVLocalServer& server, const std::string& directory = "");
 void setDropAfter(KVLocalServer& server, const std::string& name, size_t bytes);
 
 // How the next answers for a name lie: the total their Content-Range claims
-// (-1: the file's own), bytes sent before the asked part, and how many
-// answers do so (-1: all of them; 0 lifts it).
+// (-1: the file's own), bytes sent before the asked part, how many answers
+// do so (-1: all of them; 0 lifts it), and how far on in the file the sent
+// bytes start (the part's length of them, 'x' past the file's end).
 struct Lie {
     int64_t claimedTotal = -1;
     size_t extraBytes = 0;
     int times = -1;
+    size_t shift = 0;
 };
 void setLie(KVLocalServer& server, const std::string& name, const Lie& lie);
 

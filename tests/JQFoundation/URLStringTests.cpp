@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "Foundation/NSBundle.h"
 #include "JQFoundation/NSString+JQURL.h"
 #include "JQFoundation/NSURL+JQWebCache.h"
 #include "UIKit/UIDevice.h"
+#include "support/TestSupport.h"
 
 using nlohmann::json;
 
@@ -155,6 +157,48 @@ TEST(URLStringTest, AppStoreLinks) {
     JQURLSettings::setAppStoreHost("store.example.test");
     EXPECT_TRUE(isAppStoreUrl("https://store.example.test/app"));
     JQURLSettings::setAppStoreHost("itunes.apple.com");
+}
+
+// The hosts come from the main bundle's settings file, the one the build
+// ships naming the local image server; a bundle without it has none; a value
+// set in code wins until the configuration is asked for again.
+TEST(URLSettingsTest, TheImageHostsAreTheMainBundlesConfiguration) {
+    KVDeviceProfile::setCurrent("iPhoneX");
+    const std::string before = NSBundle::mainBundle()->bundlePath();
+    const std::string shipped = std::string(KV_TEST_BUILD_DIR) + "/bin/korvane-mall.bundle";
+    kvtest::TempDir other("kv-url-settings");
+    kvtest::writeFile(other.path() / "JQURLSettings.json",
+                      R"({"imageCDNHosts": ["img.cdn.test", 7, ""], "appStoreHost": "store.example.test"})");
+    kvtest::TempDir none("kv-url-settings-none");
+    kvtest::TempDir broken("kv-url-settings-broken");
+    kvtest::writeFile(broken.path() / "JQURLSettings.json", "{\"imageCDNHosts\": [");
+    JQURLSettings::useConfiguration();
+
+    NSBundle::setMainBundlePath(shipped);
+    EXPECT_EQ(JQURLSettings::imageCDNHosts(), std::vector<std::string>{"127.0.0.1"});
+    EXPECT_EQ(thumbnailUrlWithWidth("http://127.0.0.1:18445/img/a.jpg", 100),
+              "http://127.0.0.1:18445/img/a.jpg?imageView&thumbnail=300x0&quality=75&type=webp");
+    EXPECT_TRUE(isAppStoreUrl("https://itunes.apple.com/cn/app/id1"));
+
+    NSBundle::setMainBundlePath(other.path().string());
+    EXPECT_EQ(JQURLSettings::imageCDNHosts(), std::vector<std::string>{"img.cdn.test"});
+    EXPECT_TRUE(isAppStoreUrl("https://store.example.test/app"));
+    EXPECT_EQ(thumbnailUrlWithWidth("http://127.0.0.1:18445/img/a.jpg", 100), "http://127.0.0.1:18445/img/a.jpg");
+
+    for (const auto& bare : {none.path().string(), broken.path().string()}) {
+        NSBundle::setMainBundlePath(bare);
+        EXPECT_TRUE(JQURLSettings::imageCDNHosts().empty()) << bare;
+        EXPECT_TRUE(isAppStoreUrl("https://itunes.apple.com/cn/app/id1")) << bare;
+    }
+
+    JQURLSettings::setImageCDNHosts({"set.in.code"});
+    NSBundle::setMainBundlePath(shipped);
+    EXPECT_EQ(JQURLSettings::imageCDNHosts(), std::vector<std::string>{"set.in.code"});
+    JQURLSettings::useConfiguration();
+    EXPECT_EQ(JQURLSettings::imageCDNHosts(), std::vector<std::string>{"127.0.0.1"});
+
+    NSBundle::setMainBundlePath(before);
+    KVDeviceProfile::resetCurrent();
 }
 
 TEST(WebCacheTest, ExtensionTests) {

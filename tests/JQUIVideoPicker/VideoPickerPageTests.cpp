@@ -226,6 +226,7 @@ TEST_F(VideoPickerPageTest, AMovieClaimingMoreThanItHoldsIsRefused) {
     } cases[] = {
         {"136 years", kvtest::withMovieDuration(clip, 1, 0xFFFFFFFFu), 1e12},
         {"11.6 days", kvtest::withMovieDuration(clip, 1000, 1002240000u), 2e6},
+        {"timescale 0 (8,000 s read as seconds)", kvtest::withTimescales(clip, 0), 1e5},
     };
     int n = 0;
     for (const auto& c : cases) {

@@ -139,6 +139,8 @@ TEST_F(CatalogueTest, TheThumbnailQueryResizesAndConverts) {
         const char* request;
         int width, height;
         const char* kind;
+        // A pad's colour at the left edge's middle, where one is asked.
+        std::optional<KVRGBA> edge = std::nullopt;
     } cases[] = {
         {"banner-1.jpg?imageView&thumbnail=300x0&quality=75&type=webp", 300, 187, "webp"},
         {"banner-2.jpg?imageView&thumbnail=0x100&quality=75&type=webp", 161, 100, "webp"},
@@ -149,6 +151,13 @@ TEST_F(CatalogueTest, TheThumbnailQueryResizesAndConverts) {
         {"product-2.png?imageView&thumbnail=800y800&quality=75&enlarge=1&type=webp", 800, 800, "webp"},
         {"reservation-1.jpg?imageView&&type=webp", 690, 388, "webp"},
         {"doodle.gif?imageView&thumbnail=120x0&quality=75&type=webp", 120, 30, "webp"},
+        // Padded to the box's width with the colour (Base64 of "#ff0000",
+        // of "#0000ff"): a picture narrower than the box, never enlarged.
+        {"product-2.png?imageView&thumbnail=800x0&quality=75&pad=0_0_I2ZmMDAwMA==&type=png", 800, 400, "png",
+         KVRGBA{255, 0, 0, 255}},
+        {"card-1.jpg?imageView&thumbnail=345x0&quality=75&pad=0_0_IzAwMDBmZg==&type=png", 345, 230, "png"},
+        {"product-2.png?imageView&thumbnail=200y200&quality=75&pad=300_0_IzAwMDBmZg==&type=png", 300, 200, "png",
+         KVRGBA{0, 0, 255, 255}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.request);
@@ -158,13 +167,19 @@ TEST_F(CatalogueTest, TheThumbnailQueryResizesAndConverts) {
         EXPECT_EQ(got.image->pixelWidth(), c.width);
         EXPECT_EQ(got.image->pixelHeight(), c.height);
         EXPECT_EQ(kind(*got.data), c.kind);
+        if (c.edge) {
+            const auto cg = got.image->CGImage();
+            EXPECT_EQ(cg->pixelAt(0, cg->height() / 2), *c.edge);
+            EXPECT_NE(cg->pixelAt(cg->width() / 2, cg->height() / 2), *c.edge) << "the picture itself, centred";
+        }
     }
 }
 
 TEST_F(CatalogueTest, UnknownNamesClimbingNamesAndBadQueriesAreRefused) {
     // A folder of its own, with a hidden file and a link that leads out of it.
     kvtest::TempDir outside("kv-pictures-outside");
-    kvtest::writeFile(outside.path() / "secret.jpg", kvtest::readFile(KVBrandImages::pictureDirectory() + "/card-1.jpg"));
+    kvtest::writeFile(outside.path() / "secret.jpg",
+                      kvtest::readFile(KVBrandImages::pictureDirectory() + "/card-1.jpg"));
     kvtest::TempDir folder("kv-pictures");
     kvtest::writeFile(folder.path() / "own.png", imagetest::png(8, 8));
     kvtest::writeFile(folder.path() / ".hidden.png", imagetest::png(8, 8));
@@ -188,6 +203,9 @@ TEST_F(CatalogueTest, UnknownNamesClimbingNamesAndBadQueriesAreRefused) {
         {"/img/own.png?imageView&thumbnail=99999x0&type=webp", 400},
         {"/img/own.png?imageView&thumbnail=4x0&quality=0&type=webp", 400},
         {"/img/own.png?imageView&thumbnail=4x0&type=tiff", 400},
+        {"/img/own.png?imageView&thumbnail=4x0&pad=0_0&type=png", 400},
+        {"/img/own.png?imageView&thumbnail=4x0&pad=0_0_I2Y0ZjQ=&type=png", 400},  // "#f4f4" is no colour
+        {"/img/own.png?imageView&thumbnail=4x0&pad=0_0_!!!!&type=png", 400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

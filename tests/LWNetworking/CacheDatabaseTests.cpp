@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <thread>
-
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "CacheTestSupport.h"
 #include "LWNetworking/Cache/LWCachedResponse.h"
@@ -260,6 +260,7 @@ TEST_F(CacheDatabaseTest, ArchivesInEveryFormReadBackByTheSameRules) {
         {"a header line with a third item", with("headers", lines({{"ETag", "\"e\"", "x"}})), true},
         {"another format", with("format", 2), false},
         {"format as text", with("format", "1"), false},
+        {"format past the integers", with("format", 1e300), false},
         {"no body", without("body"), false},
         {"no URL", without("url"), false},
         {"body as text", with("body", "body"), false},
@@ -296,6 +297,15 @@ TEST_F(CacheDatabaseTest, ArchivesInEveryFormReadBackByTheSameRules) {
     ASSERT_TRUE(loaded);
     auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(loaded->response->response());
     EXPECT_EQ(http->valuesForHTTPHeaderField("Set-Cookie"), (std::vector<std::string>{"a=1", "b=2"}));
+
+    // A status no integer holds saturates instead of overflowing.
+    ASSERT_TRUE(db().executeUpdate("INSERT INTO TBL_LW_CACHE_RESPONSE (requestkey, response) VALUES (?, ?)",
+                                   {std::string("huge"), NSData(with("status", 1e300))}));
+    loaded = load("huge");
+    ASSERT_TRUE(loaded);
+    http = std::dynamic_pointer_cast<NSHTTPURLResponse>(loaded->response->response());
+    ASSERT_TRUE(http);
+    EXPECT_EQ(http->statusCode(), std::numeric_limits<long>::max());
 }
 
 // A lookup under a shared custom key answers the stored answer's own URL,

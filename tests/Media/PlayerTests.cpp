@@ -135,6 +135,8 @@ TEST_F(PlayerTest, ProbeBoundsTheDurationByWhatTheTracksHold) {
         {"the header claims 77 s", kvtest::withMovieDuration(clip, 1000, 77000), 0},
         {"the header claims 136 years", kvtest::withMovieDuration(clip, 1, 0xFFFFFFFFu), 0},
         {"the header claims 11.6 days", kvtest::withMovieDuration(clip, 1000, 1002240000u), 0},
+        {"no timescale in the movie or track headers", kvtest::withTimescales(clip, 0), 0},
+        {"no timescale in the movie header", kvtest::withMovieDuration(clip, 0, 8000), 0},
     };
     for (const auto& c : cases) {
         std::string reason;

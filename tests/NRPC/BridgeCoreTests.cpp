@@ -115,20 +115,14 @@ TEST(BridgeCore, CallsAreAnsweredInTheirFormat) {
     }
 }
 
-TEST(BridgeCore, MalformedMessagesGetAnErrorReplyWhenTheyCarryACallbackId) {
-    const json notSupported = {{"code", 404}, {"message", "method not support"}};
-    const json badParams = {{"code", 400}, {"message", "参数错误"}};
+TEST(BridgeCore, UnhandledPlainCallsAndMalformedMessagesGetNoReply) {
     const std::vector<CallCase> cases = {
-        {"plain call to an unknown handler", plainCall("nothingHere", {{"a", 1}}),
-         {{"responseId", "cb_1"}, {"responseData", notSupported}}},
-        {"handlerName that is not text", {{"handlerName", 5}, {"callbackId", "cb_1"}},
-         {{"responseId", "cb_1"}, {"responseData", badParams}}},
-        {"no handlerName at all", {{"callbackId", "cb_1"}, {"data", {{"a", 1}}}},
-         {{"responseId", "cb_1"}, {"responseData", badParams}}},
+        {"plain call to an unknown handler", plainCall("nothingHere", {{"a", 1}}), nullptr},
+        {"handlerName that is not text", {{"handlerName", 5}, {"callbackId", "cb_1"}}, nullptr},
+        {"no handlerName at all", {{"callbackId", "cb_1"}, {"data", {{"a", 1}}}}, nullptr},
         {"NRPC data that is not an object", {{"handlerName", "jqNRPCMessage"}, {"callbackId", "cb_1"}, {"data", "echo"}},
-         {{"responseId", "cb_1"}, {"responseData", badParams}}},
-        {"NRPC data missing", {{"handlerName", "jqNRPCMessage"}, {"callbackId", "cb_1"}},
-         {{"responseId", "cb_1"}, {"responseData", badParams}}},
+         nullptr},
+        {"NRPC data missing", {{"handlerName", "jqNRPCMessage"}, {"callbackId", "cb_1"}}, nullptr},
         {"callbackId that is a number counts as absent", {{"handlerName", "echo"}, {"callbackId", 7}}, nullptr},
         {"empty callbackId counts as absent", plainCall("nothingHere", nullptr, ""), nullptr},
         {"body that is not an object", json::array({"echo", "cb_1"}), nullptr},

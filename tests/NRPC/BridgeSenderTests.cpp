@@ -40,9 +40,9 @@ TEST(BridgeSender, OnlyTheRelayOfATrustedMainFrameWithTheSecretIsHeard) {
     bridgetest::Harness harness;
     const std::string token = harness.bridge->frameToken();
     ASSERT_GE(token.size(), 32u);
-    // An unknown handler: a message that gets through is answered 404.
+    // An NRPC call to an unknown handler: a message that gets through is answered 404.
     auto body = [&](const std::optional<std::string>& withToken) {
-        json b = bridgetest::plainCall("nothingHere", nullptr);
+        json b = bridgetest::nrpcCall("nothingHere", nullptr);
         if (withToken) b[kJQBridgeTokenKey] = *withToken;
         return b;
     };

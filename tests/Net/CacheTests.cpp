@@ -393,3 +393,88 @@ TEST(NSURLCacheTest, DiskReadsFollowWritesRemovalsTrimsAndClears) {
     store("b");
     EXPECT_TRUE(held("b")) << "a write after a clear";
 }
+
+// An answer fetched with a credential is one member's: it answers only a
+// request that carries the same credentials, whichever fields they are in
+// (the standard ones and those the app registers), also under the
+// cache-first policies, so a token that changes without a logout never shows
+// the previous member's data. An answer fetched without any answers no
+// credentialed request either.
+TEST_F(NetTest, AStoredAnswerServesOnlyTheCredentialsItWasFetchedWith) {
+    NSURLCache::addCredentialHeaderField("X-Test-Session");
+    std::atomic<int> served{0};
+    server().route(KVServerHost::CDN, "GET", "/member", [&](const KVServerRequest& r) {
+        KVServerResponse answer = KVServerResponse::envelope(
+            {{"round", ++served}, {"who", r.header("Authorization") + "|" + r.header("X-Test-Session")}});
+        answer.headers.emplace_back("Cache-Control", "max-age=600");
+        return answer;
+    });
+    struct Case {
+        const char* record;
+        HTTPHeaderFields headers;
+        bool reaches;
+        std::string who;
+        NSURLRequestCachePolicy policy = NSURLRequestUseProtocolCachePolicy;
+        long error = 0;
+    } cases[] = {
+        {"member A", {{"Authorization", "Bearer A"}}, true, "Bearer A|"},
+        {"member A again", {{"authorization", "Bearer A"}}, false, "Bearer A|"},
+        {"member B, no logout between", {{"Authorization", "Bearer B"}}, true, "Bearer B|"},
+        {"member A, cache only",
+         {{"Authorization", "Bearer A"}},
+         false,
+         "",
+         NSURLRequestReturnCacheDataDontLoad,
+         NSURLErrorResourceUnavailable},
+        {"member A, cache first",
+         {{"Authorization", "Bearer A"}},
+         true,
+         "Bearer A|",
+         NSURLRequestReturnCacheDataElseLoad},
+        {"no credential", {}, true, "|"},
+        {"no credential again", {}, false, "|"},
+        {"an empty credential counts as none", {{"X-Test-Session", ""}}, false, "|"},
+        {"a credential after an anonymous answer", {{"Authorization", "Bearer A"}}, true, "Bearer A|"},
+        {"a registered field", {{"X-Test-Session", "s1"}}, true, "|s1"},
+        {"the registered field again", {{"x-test-session", "s1"}}, false, "|s1"},
+        {"another value of it", {{"X-Test-Session", "s2"}}, true, "|s2"},
+        {"the same value beside another credential",
+         {{"X-Test-Session", "s2"}, {"Authorization", "Bearer A"}},
+         true,
+         "Bearer A|s2"},
+        {"both again", {{"Authorization", "Bearer A"}, {"X-Test-Session", "s2"}}, false, "Bearer A|s2"},
+    };
+    auto config = pinnedConfiguration();
+    auto cache = std::make_shared<NSURLCache>(1024 * 1024, 10 * 1024 * 1024, "CredentialTest");
+    cache->removeAllCachedResponses();
+    config->setURLCache(cache);
+    auto session = mainQueueSession(config);
+    for (const Case& c : cases) {
+        NSMutableURLRequest request(url(KVServerHost::CDN, "/member"));
+        for (const auto& [name, value] : c.headers) request.setValue(value, name);
+        request.setCachesCredentialedResponse(true);
+        request.setCachePolicy(c.policy);
+        const int before = served;
+        Outcome out = run(session, request);
+        EXPECT_EQ(served - before, c.reaches ? 1 : 0) << c.record;
+        if (c.error) {
+            EXPECT_EQ(out.errorCode(), c.error) << c.record;
+            continue;
+        }
+        ASSERT_EQ(out.error, nullptr) << c.record << ": " << out.describe();
+        EXPECT_EQ(out.json()["data"]["who"], c.who) << c.record;
+        EXPECT_EQ(out.json()["data"]["round"], served.load()) << c.record << ": the latest answer";
+    }
+
+    // The session's own fields count as the request's.
+    auto withToken = pinnedConfiguration();
+    withToken->setURLCache(cache);
+    withToken->setHTTPAdditionalHeaders({{"X-Test-Session", "s2"}});
+    NSMutableURLRequest plain(url(KVServerHost::CDN, "/member"));
+    plain.setCachesCredentialedResponse(true);
+    const int before = served;
+    EXPECT_EQ(run(mainQueueSession(withToken), plain).json()["data"]["who"], "|s2");
+    EXPECT_EQ(served, before + 1);
+    EXPECT_EQ(run(mainQueueSession(withToken), plain).json()["data"]["who"], "|s2");
+    EXPECT_EQ(served, before + 1);
+}

@@ -259,6 +259,43 @@ TEST_F(HTTPCacheTest, RequestAndAnswerSequencesFollowThePrivateCacheRules) {
     Step wallBackInProcess = fromServer(2, 61);
     wallBackInProcess.wallBack = 3600;
 
+    // A stored answer served goes out with its current age, in whole
+    // seconds: its age on arrival and the time it has been kept since.
+    Step agedHalfway = fromCache(1, 30.7);
+    agedHalfway.answered = {{"Age", "30"}};
+    Step agedCacheFirst = fromCache(1, 40);
+    agedCacheFirst.policy = NSURLRequestReturnCacheDataElseLoad;
+    agedCacheFirst.answered = {{"Age", "70"}};
+    Step loadedHasNoAge = first(ok({{"Cache-Control", "max-age=60"}}));
+    loadedHasNoAge.answered = {{"Age", ""}};
+    Step agedFromUpstream = fromCache(1, 5);
+    agedFromUpstream.answered = {{"Age", "105"}};
+    Step agedByExpires = fromCache(1, 30);
+    agedByExpires.answered = {{"Age", "30"}};
+    Step validatedAge = notModified;
+    validatedAge.answered = {{"Age", "0"}};
+    relaunchedOnTime.answered = {{"Age", "30"}};
+    // An Expires read as strictly as every other date: two spaces where the
+    // form has one make it invalid, so the answer is stale at once.
+    std::string looseExpires = date(3600);
+    looseExpires.replace(looseExpires.find(' '), 1, "  ");
+
+    // A validation that the server sends elsewhere, where a 304 answers a
+    // request that asked nothing: the caller gets no 304 it never asked for.
+    // A caller that validates on its own gets the 304 it asked for.
+    const std::string elsewhere =
+        server().baseURL(KVServerHost::H5, false) + KVHTTPCache::kPrefix + "validate-elsewhere-target";
+    Answer bareNotModified = with(304, {});
+    bareNotModified.body = "";  // a 304 has no body: none may be left on the connection
+    KVHTTPCache::setAnswer(server(), "validate-elsewhere-target", "GET", bareNotModified);
+    Step validationSentAway = fromServer(0, 11);
+    validationSentAway.answer = with(302, {{"Location", elsewhere}});
+    validationSentAway.sent = inm;
+    validationSentAway.error = NSURLErrorBadServerResponse;
+    Step ownValidationSentAway = asking(inm, true, 0);
+    ownValidationSentAway.answer = with(302, {{"Location", elsewhere}});
+    ownValidationSentAway.status = 304;
+
     const Case cases[] = {
         {"max-age: fresh, then stale",
          "max-age",
@@ -486,6 +523,25 @@ TEST_F(HTTPCacheTest, RequestAndAnswerSequencesFollowThePrivateCacheRules) {
         {"after a relaunch a fresh entry still answers",
          "relaunch-fresh",
          {first(ok({{"Cache-Control", "max-age=3600"}})), relaunchedOnTime}},
+        {"a stored answer carries its current age", "age-sent", {loadedHasNoAge, agedHalfway, agedCacheFirst}},
+        {"the age sent counts the Age the answer came with",
+         "age-sent-upstream",
+         {first(ok({{"Age", "100"}, {"Cache-Control", "max-age=3600"}})), agedFromUpstream}},
+        {"the age sent after Expires",
+         "age-sent-expires",
+         {first(ok({{"Date", date(0)}, {"Expires", date(60)}})), agedByExpires}},
+        {"a validated answer is as old as its 304",
+         "age-sent-validated",
+         {first(etagged({{"Cache-Control", "max-age=10"}}, {{"Date", date(11)}})), validatedAge}},
+        {"an Expires with two spaces between its parts is in the past",
+         "expires-loose",
+         {first(ok({{"Date", date(0)}, {"Expires", looseExpires}})), fromServer(2)}},
+        {"a validation redirected elsewhere that answers 304 fails",
+         "validate-elsewhere",
+         {first(etagged({{"Cache-Control", "max-age=10"}})), validationSentAway}},
+        {"a caller's own validation redirected elsewhere gets its 304",
+         "validate-elsewhere-own",
+         {ownValidationSentAway}},
         {"a wall clock set back does not make an entry young again",
          "wall-back",
          {first(ok({{"Cache-Control", "max-age=60"}})), wallBackInProcess}},
@@ -552,6 +608,13 @@ TEST(HTTPCacheGrammarTest, DatesAgesAndMergesFollowHTTP) {
         {"0", std::nullopt},
         {"", std::nullopt},
         {"Sun, 06 Nov 1994", std::nullopt},
+        {"Sun,  06 Nov 1994 08:49:37 GMT", std::nullopt},
+        {"Sun, 06 Nov 1994  08:49:37 GMT", std::nullopt},
+        {"Sunday,  06-Nov-94 08:49:37 GMT", std::nullopt},
+        {"Sun Nov 6 08:49:37 1994", std::nullopt},
+        {"Sun Nov   6 08:49:37 1994", std::nullopt},
+        {"Sun  Nov 16 08:49:37 1994", std::nullopt},
+        {"Wed Nov 16 08:49:37 1994", 784975777},
     };
     for (const auto& d : dates) EXPECT_EQ(kvhttpcache::parseHTTPDate(d.text), d.seconds) << d.text;
 

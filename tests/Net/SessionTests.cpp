@@ -641,3 +641,72 @@ TEST_F(NetTest, RedirectsAreFollowedLikeThePlatform) {
         EXPECT_EQ(answer.json()["data"]["authorization"], expected) << path;
     }
 }
+
+// A redirect that leaves the origin (another host, scheme or port) takes no
+// credential with it: not the caller's Authorization, Proxy-Authorization or
+// Cookie, not a field the app registers as a credential, not one the session
+// adds to every request; and once dropped they stay dropped, also when a
+// later hop comes back. Other fields go on, and a redirect within the origin
+// keeps everything.
+TEST_F(NetTest, ARedirectThatLeavesTheOriginDropsEveryCredential) {
+    NSURLCache::addCredentialHeaderField("X-Test-Session");
+    NSURLCache::addCredentialHeaderField("X-Test-Session-Wide");
+    const std::vector<std::string> credentials = {"Authorization", "Proxy-Authorization", "Cookie", "X-Test-Session",
+                                                  "X-Test-Session-Wide"};
+    for (KVServerHost host : {KVServerHost::API, KVServerHost::H5}) {
+        server().route(host, "GET", "/echo", [credentials](const KVServerRequest& r) {
+            nlohmann::json seen = nlohmann::json::object();
+            for (const std::string& name : credentials) {
+                if (r.hasHeader(name)) seen[name] = r.header(name);
+            }
+            return KVServerResponse::envelope({{"seen", seen}, {"plain", r.header("X-Plain")}});
+        });
+    }
+    const std::string apiHTTP = server().baseURL(KVServerHost::API, false);
+    const std::string otherHost = "http://localhost:" + std::to_string(server().port(KVServerHost::API, false));
+    server().route(KVServerHost::H5, "GET", "/back", [this](const KVServerRequest&) {
+        KVServerResponse r = KVServerResponse::text("", "text/plain", 302);
+        r.headers.emplace_back("Location", server().baseURL(KVServerHost::API) + "/echo");
+        return r;
+    });
+    struct Case {
+        const char* record;
+        bool https;  // where the first request goes (the API host)
+        std::string location;
+        bool kept;
+    } cases[] = {
+        {"within the origin", true, "/echo", true},
+        {"another port", true, server().baseURL(KVServerHost::H5) + "/echo", false},
+        {"the same host over http", true, apiHTTP + "/echo", false},
+        {"another host, same scheme and port", false, otherHost + "/echo", false},
+        {"away and back", true, server().baseURL(KVServerHost::H5) + "/back", false},
+    };
+    auto config = pinnedConfiguration();
+    config->setHTTPAdditionalHeaders({{"X-Test-Session-Wide", "everywhere"}});
+    auto session = mainQueueSession(config);
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = "/leave/" + std::to_string(n++);
+        server().route(KVServerHost::API, "GET", path, [location = c.location](const KVServerRequest&) {
+            KVServerResponse r = KVServerResponse::text("", "text/plain", 302);
+            r.headers.emplace_back("Location", location);
+            return r;
+        });
+        NSMutableURLRequest request(url(KVServerHost::API, path, c.https));
+        request.setValue(std::string("Bearer s3cr3t"), "Authorization");
+        request.setValue(std::string("Basic cHJveHk6cA=="), "Proxy-Authorization");
+        request.setValue(std::string("sid=s3cr3t"), "Cookie");
+        request.setValue(std::string("tok-s3cr3t"), "x-test-session");
+        request.setValue(std::string("kept"), "X-Plain");
+        Outcome out = run(session, request);
+        ASSERT_EQ(out.error, nullptr) << c.record << ": " << out.describe();
+        ASSERT_EQ(out.status(), 200) << c.record;
+        const nlohmann::json data = out.json()["data"];
+        EXPECT_EQ(data["plain"], "kept") << c.record;
+        if (c.kept) {
+            EXPECT_EQ(data["seen"].size(), credentials.size()) << c.record << ": " << data["seen"];
+        } else {
+            EXPECT_TRUE(data["seen"].empty()) << c.record << ": " << data["seen"];
+        }
+    }
+}

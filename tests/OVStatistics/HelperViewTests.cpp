@@ -59,6 +59,18 @@ TEST(OVSHelperTest, HexColourTexts) {
     EXPECT_EQ(components(ovs_colorWithHexAlphaColor("0FF00")).a, 0);
 }
 
+TEST(OVSHelperTest, AnUnknownKeyReadsAsNilOnEveryObjectWithoutAGuard) {
+    // No crash guard is installed in this program: the engine's own answer
+    // is what an unknown key gets.
+    auto plain = std::make_shared<NSObject>();
+    std::any value = std::string("unset");
+    EXPECT_NO_THROW(value = plain->valueForKey("noSuchKey"));
+    EXPECT_FALSE(value.has_value());
+    auto view = std::make_shared<UIView>();
+    EXPECT_NO_THROW(value = view->valueForKey("colourOfTheMoon"));
+    EXPECT_FALSE(value.has_value());
+}
+
 TEST(OVSHelperTest, FrameSettersChangeOnlyTheirValue) {
     UIView view(CGRectMake(10, 20, 100, 40));
     ovs_setBottom(view, 100);

@@ -93,14 +93,15 @@ std::vector<MisuseCase> cases() {
              return keys;
          },
          "a=1,d=4,"},
-        {"setObject:forKey: with a nil object keeps the entry", 0x20, "setObject:forKey:",
+        {"setObject:forKey: with a nil object removes the key's entry", 0x20, "setObject:forKey:",
          "参数错误 key = token object = (null)",
          [] {
-             auto d = NSMutableDictionary::dictionaryWithPairs({{"token", num(5)}});
+             auto d = NSMutableDictionary::dictionaryWithPairs({{"token", num(5)}, {"other", num(6)}});
              d->setObjectForKey(nullptr, "token");
-             return d->objectForKey("token") ? d->objectForKey("token")->description() : std::string("gone");
+             return (d->objectForKey("token") ? d->objectForKey("token")->description() : std::string("gone")) + "," +
+                    std::to_string(d->count());
          },
-         "5"},
+         "gone,1"},
         {"setObject:forKey: with a nil key", 0x20, "setObject:forKey:", "参数错误 key = (null) object = <NSNumber: 0x",
          [] {
              auto d = NSMutableDictionary::dictionaryWithPairs({{"a", num(1)}});
@@ -121,13 +122,14 @@ std::vector<MisuseCase> cases() {
          [text] { return text(NSStringSubstringToIndexChecked("abcd", 5)); }, "\"\"", "nullopt"},
         {"substringWithRange outside", 0x40, "substringWithRange:", "越界 range = {2, 3}",
          [text] { return text(NSStringSubstringWithRangeChecked("abcd", 2, 3)); }, "\"\"", "nullopt"},
-        {"rangeOfString with nil answers not found", 0x40, "rangeOfString:options:range:locale:",
+        {"rangeOfString with nil answers an empty range at the start", 0x40, "rangeOfString:options:range:locale:",
          "参数错误 string 不能为空",
          [] {
              const NSRange r = NSStringRangeOfString("abcd", std::nullopt);
-             return std::string(r.location == NSNotFound ? "not found" : "found at " + std::to_string(r.location));
+             return r.location == NSNotFound ? std::string("not found")
+                                             : "{" + std::to_string(r.location) + ", " + std::to_string(r.length) + "}";
          },
-         "not found"},
+         "{0, 0}"},
         {"stringByAppendingString nil", 0x40, "stringByAppendingString:", "参数错误 string 不能为空",
          [] { return NSStringByAppendingString("abcd", std::nullopt); }, "abcd"},
         {"JSON of nil", 0x80, "dataWithJSONObject:options:error:", "",
@@ -152,9 +154,11 @@ std::vector<MisuseCase> cases() {
         {"attributed string with attributes from nil", 0x200, "initWithString:attributes:", "初始化参数错误 string 不能为空",
          [] { return std::string(NSAttributedString::initWithStringAttributes(std::nullopt, {}) ? "object" : "nil"); },
          "nil"},
+        // The statistics engine makes every object answer nil for an unknown
+        // key, so with the guard off the read still answers nil.
         {"value for an undefined key", 0x400, "valueForUndefinedKey:", "KVC key 不存在 key = colour",
          [] { return std::string(std::make_shared<KVCModel>()->valueForKey("colour").has_value() ? "value" : "nil"); },
-         "nil"},
+         "nil", "nil"},
         {"set value for an undefined key", 0x400, "setValue:forUndefinedKey:", "KVC key 不存在 key = colour",
          [] {
              auto m = std::make_shared<KVCModel>();

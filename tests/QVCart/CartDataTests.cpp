@@ -7,6 +7,7 @@
 #include "QVCart/QVCartRequest.h"
 #include "QVCart/QVCartSelectRequest.h"
 #include "QVCart/QVCartUpdateCountRequest.h"
+#include "QVCart/QVCartImages.h"
 #include "QVCart/QVCartQuantityEditorAlertController.h"
 
 #include <array>
@@ -133,37 +134,62 @@ TEST(QuantityEditorTest, ViewTypeDecidesWhichStepsReport) {
     EXPECT_TRUE(delegate->reports.empty());
 }
 
-TEST_F(CartDataTest, ThePanelReportsTheLineItWasOpenedFor) {
+TEST_F(CartDataTest, ThePanelReportsTheLineItWasOpenedForAndConfirmsAnyNumber) {
     auto editor = std::make_shared<QVCartQuantityEditorView>();
     auto delegate = std::make_shared<RecordingEditorDelegate>();
     editor->setDelegate(delegate);
     editor->setViewType(1);
-    editor->setNumber(2);
+    editor->setNumber(1);
     editor->setCartItemId(7);
-    editor->setLimit(10);
     editor->numLabelTapped();
+    ASSERT_TRUE(QVWindowManager::sharedInstance()->hasOverlayWindow());
     auto controller = std::dynamic_pointer_cast<QVCartQuantityEditorAlertController>(
-        QVCartPanelWindow::sharedInstance().window()->rootViewController());
+        QVWindowManager::sharedInstance()->overlayWindow()->rootViewController());
     ASSERT_TRUE(controller);
     // The list reloads under the open panel and the control now shows another line.
     editor->setCartItemId(8);
     editor->setNumber(9);
     auto panel = controller->quantityEditorAlertView();
+    EXPECT_EQ(panel->textField()->text(), "1");
+    EXPECT_EQ(panel->bgImageView()->image(), QVCartImageNamed("cart_quantity_editor_alert_plus_minus"));
+    // Minus from 1 reaches 0, switches the picture and takes no more taps.
+    panel->minusViewTapped();
+    EXPECT_EQ(panel->number(), 0);
+    EXPECT_EQ(panel->textField()->text(), "0");
+    EXPECT_EQ(panel->bgImageView()->image(), QVCartImageNamed("cart_quantity_editor_alert_plus"));
+    EXPECT_FALSE(panel->minusView()->isUserInteractionEnabled());
+    panel->minusViewTapped();
+    EXPECT_EQ(panel->number(), 0);
+    // Typed text stays as typed; plus steps from its value.
+    panel->textField()->setText("12");
+    panel->textFieldChanged();
+    EXPECT_EQ(panel->number(), 12);
+    EXPECT_TRUE(panel->minusView()->isUserInteractionEnabled());
     panel->plusViewTapped();
-    EXPECT_EQ(panel->textField()->text(), "3");
-    // Emptied: confirming is refused with a message, nothing is reported.
+    EXPECT_EQ(panel->textField()->text(), "13");
+    // Cleared: the number is 0, and 0 is confirmed like any other.
     panel->textField()->setText("");
     panel->textFieldChanged();
-    panel->clickConfirmBtn();
-    EXPECT_TRUE(delegate->reports.empty());
-    EXPECT_TRUE(driver.findByText(QVCartQuantityEditorAlertView::kEmptyNumberMessage));
-    panel->setNumber(1);
-    panel->minusViewTapped();  // stops at 1
-    EXPECT_EQ(panel->number(), 1);
-    panel->plusViewTapped();
+    EXPECT_EQ(panel->number(), 0);
     panel->clickConfirmBtn();
     ASSERT_EQ(delegate->reports.size(), 1u);
-    EXPECT_EQ(delegate->reports[0], (std::array<int64_t, 3>{2, 7, 0}));
+    EXPECT_EQ(delegate->reports[0], (std::array<int64_t, 3>{0, 7, 0}));
+}
+
+TEST_F(CartDataTest, CancellingThePanelReportsNothing) {
+    auto editor = std::make_shared<QVCartQuantityEditorView>();
+    auto delegate = std::make_shared<RecordingEditorDelegate>();
+    editor->setDelegate(delegate);
+    editor->setViewType(3);
+    editor->setNumber(4);
+    editor->numLabelTapped();
+    auto controller = std::dynamic_pointer_cast<QVCartQuantityEditorAlertController>(
+        QVWindowManager::sharedInstance()->overlayWindow()->rootViewController());
+    ASSERT_TRUE(controller);
+    controller->quantityEditorAlertView()->clickCancelBtn();
+    driver.settle(1);
+    EXPECT_TRUE(delegate->reports.empty());
+    EXPECT_FALSE(QVWindowManager::sharedInstance()->hasOverlayWindow());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "QVCart/QVCartItemCell.h"
 #include "QVCart/QVCartQuantityEditorAlertController.h"
 #include "QVNetworking/QVBaseRequest.h"
+#include "QVShare/Classes/Window/QVWindowManager.h"
 
 namespace carttest {
 namespace {
@@ -89,62 +90,67 @@ TEST_F(CartScreenTest, ChecksGoToTheServerAndTheAnswerReplacesTheCart) {
     EXPECT_EQ(cart->payThemBtn()->titleForState(UIControlStateNormal), "结算(2)");
 }
 
-TEST_F(CartScreenTest, QuickStepsAreQueuedNotDroppedAndCountFromTheLatestCart) {
+TEST_F(CartScreenTest, StepsWhileACountChangeRunsAreDroppedUntilItSettles) {
     const int64_t id = seed("sku-1001", 2);
     auto cart = openCart();
     ASSERT_TRUE(cart);
     auto cell = lineCell(cart, 0, 0);
     ASSERT_TRUE(cell);
-    // Three plus taps before any answer lands: each is sent, one after another.
+    // Three plus taps before any answer lands: only the first is sent.
     cell->quantityEditorView()->plusViewTapped();
     cell->quantityEditorView()->plusViewTapped();
     cell->quantityEditorView()->plusViewTapped();
-    EXPECT_EQ(cart->queuedCountChanges(), 2u);
-    ASSERT_TRUE(runUntil([&] {
-        settle();
-        return calls("/xhr/front/trade/cart/updateCount").size() == 3 && !cart->isUpdateCount();
-    }));
-    std::vector<int64_t> counts;
-    for (const auto& call : calls("/xhr/front/trade/cart/updateCount")) {
-        EXPECT_EQ(call.json()["id"], id);
-        EXPECT_EQ(call.json()["operation"], 2);
-        counts.push_back(call.json()["count"].get<int64_t>());
-    }
-    EXPECT_EQ(counts, (std::vector<int64_t>{3, 4, 5}));
-    EXPECT_EQ(cart->onlineModel()->lineWithId(id)->cnt, 5);
-
-    // A line of waiting changes has an end: the rest is refused out loud.
-    server().setFault(KVServerHost::API, "POST", "/xhr/front/trade/cart/updateCount", {.delayMs = 400});
-    for (size_t i = 0; i < QVShoppingCartController::kMaxQueuedCountChanges + 2; ++i)
-        cell->quantityEditorView()->minusViewTapped();
-    EXPECT_EQ(cart->queuedCountChanges(), QVShoppingCartController::kMaxQueuedCountChanges);
-    EXPECT_TRUE(driver.findByText(QVShoppingCartController::kTooManyChangesMessage));
+    ASSERT_TRUE(runUntil([&] { return cart->onlineModel()->lineWithId(id)->cnt == 3; }));
+    // Answered, but within 0.3 s of the answer: still dropped.
+    EXPECT_TRUE(cart->isUpdateCount());
+    cell = lineCell(cart, 0, 0);
+    cell->quantityEditorView()->plusViewTapped();
+    settle();
+    ASSERT_EQ(calls("/xhr/front/trade/cart/updateCount").size(), 1u);
+    EXPECT_EQ(lastBody("/xhr/front/trade/cart/updateCount"),
+              (nlohmann::json{{"id", id}, {"count", 3}, {"operation", 2}}));
+    // Once the guard is over, a tap counts from the answered cart.
+    driver.advance(0.35);
+    settle();
+    ASSERT_FALSE(cart->isUpdateCount());
+    cell = lineCell(cart, 0, 0);
+    cell->quantityEditorView()->plusViewTapped();
+    ASSERT_TRUE(runUntil([&] { return calls("/xhr/front/trade/cart/updateCount").size() == 2; }));
+    EXPECT_EQ(lastBody("/xhr/front/trade/cart/updateCount"),
+              (nlohmann::json{{"id", id}, {"count", 4}, {"operation", 2}}));
 }
 
-TEST_F(CartScreenTest, TypedCountIsHeldToTheLineLimitAndNeverWraps) {
-    const int64_t id = seed("sku-1003", 1);  // at most 5 a line
+TEST_F(CartScreenTest, TheTypedNumberIsSentAsTypedHeldToThirtyTwoBits) {
+    const int64_t id = seed("sku-1003", 1);
     auto cart = openCart();
-    auto cell = lineCell(cart, 0, 0);
-    ASSERT_TRUE(cell);
-    ASSERT_TRUE(driver.tap(cell->quantityEditorView()->numLabel()));
-    auto panelController = std::dynamic_pointer_cast<QVCartQuantityEditorAlertController>(
-        QVCartPanelWindow::sharedInstance().window()->rootViewController());
-    ASSERT_TRUE(panelController);
-    auto panel = panelController->quantityEditorAlertView();
-    ASSERT_TRUE(driver.tap(panel->textField()));
-    driver.deleteBackward(3);
-    driver.typeText("99999999999999999999");
-    EXPECT_EQ(panel->textField()->text(), "5");
-    EXPECT_EQ(panel->number(), 5);
-    driver.typeText("x");  // digits only
-    EXPECT_EQ(panel->textField()->text(), "5");
-    ASSERT_TRUE(driver.tap(panel->confirmBtn()));
-    ASSERT_TRUE(runUntil([&] { return !calls("/xhr/front/trade/cart/updateCount").empty(); }));
-    EXPECT_EQ(lastBody("/xhr/front/trade/cart/updateCount"),
-              (nlohmann::json{{"id", id}, {"count", 5}, {"operation", 0}}));
-    settle();
-    EXPECT_EQ(cart->onlineModel()->lineWithId(id)->cnt, 5);
-    EXPECT_FALSE(cart->onlineModel()->lineWithId(id)->canPlus);
+    struct Case {
+        const char* typed;
+        int64_t sent;
+    };
+    // The panel sets no limit of its own; the server answers for the line.
+    for (const auto& c : {Case{"12", 12}, Case{"0", 0}, Case{"99999999999999999999", 2147483647}}) {
+        SCOPED_TRACE(c.typed);
+        auto cell = lineCell(cart, 0, 0);
+        ASSERT_TRUE(cell);
+        ASSERT_TRUE(driver.tap(cell->quantityEditorView()->numLabel()));
+        ASSERT_TRUE(QVWindowManager::sharedInstance()->hasOverlayWindow());
+        auto panelController = std::dynamic_pointer_cast<QVCartQuantityEditorAlertController>(
+            QVWindowManager::sharedInstance()->overlayWindow()->rootViewController());
+        ASSERT_TRUE(panelController);
+        auto panel = panelController->quantityEditorAlertView();
+        ASSERT_TRUE(driver.tap(panel->textField()));
+        driver.deleteBackward(static_cast<int>(panel->textField()->text().size()));
+        driver.typeText(c.typed);
+        EXPECT_EQ(panel->textField()->text(), c.typed);
+        const size_t before = calls("/xhr/front/trade/cart/updateCount").size();
+        ASSERT_TRUE(driver.tap(panel->confirmBtn()));
+        ASSERT_TRUE(runUntil([&] { return calls("/xhr/front/trade/cart/updateCount").size() == before + 1; }));
+        EXPECT_EQ(lastBody("/xhr/front/trade/cart/updateCount"),
+                  (nlohmann::json{{"id", id}, {"count", c.sent}, {"operation", 0}}));
+        settle();
+        driver.advance(0.35);
+        settle();
+    }
 }
 
 TEST_F(CartScreenTest, TheServerCutsAnOverLimitCountAndSaysSo) {
@@ -256,7 +262,16 @@ TEST_F(CartScreenTest, FailuresToastByCauseAndLeaveTheCartAsItWas) {
         if (c.offline) KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::NotReachable);
         ASSERT_TRUE(runUntil([&] { return driver.findByText(c.toast) != nullptr; }));
         EXPECT_EQ(cart->onlineModel()->lineWithId(id)->cnt, 2);
-        EXPECT_GT(Bugly::recordedReports().size(), reports);
+        ASSERT_GT(Bugly::recordedReports().size(), reports);
+        // Reported with the path and the error's whole description.
+        const std::string domain = Bugly::recordedReports().back().domain;
+        EXPECT_NE(domain.find("requestPath is: /xhr/front/trade/cart/updateCount; error is: Error Domain="),
+                  std::string::npos)
+            << domain;
+        EXPECT_NE(domain.find(" Code=" + std::to_string(c.offline ? Bugly::recordedReports().back().code : c.code) +
+                              " \""),
+                  std::string::npos)
+            << domain;
         KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::ReachableViaWiFi);
         server().clearFaults();
         driver.advance(2.5);
@@ -294,7 +309,7 @@ TEST_F(CartScreenTest, FirstFetchFailureShowsRetryAndRetryLoads) {
     EXPECT_EQ(cart->onlineModel()->cartGroupList.size(), 1u);
 }
 
-TEST_F(CartScreenTest, TheCartIsFetchedAgainWhenItReappears) {
+TEST_F(CartScreenTest, TheCartIsNotFetchedAgainWhenItReappears) {
     seed("sku-1001");
     auto cart = openCart();
     const size_t fetches = calls("/xhr/front/trade/cart/getCarts").size();
@@ -303,8 +318,12 @@ TEST_F(CartScreenTest, TheCartIsFetchedAgainWhenItReappears) {
     cart->navigationController()->pushViewController(over, false);
     settle();
     cart->navigationController()->popViewControllerAnimated(false);
+    settle();
+    EXPECT_EQ(calls("/xhr/front/trade/cart/getCarts").size(), fetches);
+    EXPECT_EQ(cart->onlineModel()->cartGroupList.size(), 1u);
+    // A pull-down brings the change.
+    cart->startRequest();
     ASSERT_TRUE(runUntil([&] { return cart->onlineModel()->cartGroupList.size() == 2; }));
-    EXPECT_EQ(calls("/xhr/front/trade/cart/getCarts").size(), fetches + 1);
 }
 
 TEST_F(CartScreenTest, PullingDownFetchesAgainExceptInEditMode) {

@@ -17,9 +17,9 @@
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandCartServer.h"
 #include "Net/KVReachability.h"
-#include "QVCart/QVCartPanelWindow.h"
 #include "QVCart/QVCartStatistics.h"
 #include "QVCart/QVShoppingCartController.h"
+#include "QVShare/Classes/Window/QVWindowManager.h"
 #include "QVUser/QVUserManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
@@ -62,7 +62,7 @@ protected:
         driver.runUntilIdle();
     }
     void TearDown() override {
-        QVCartPanelWindow::sharedInstance().release();
+        QVWindowManager::sharedInstance()->releaseWindow();
         QVCartStatistics::setRecorder(nullptr);
         closeRoutedWindow();
         KVTestDriver::resetUIState();

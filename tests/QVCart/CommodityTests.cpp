@@ -128,21 +128,34 @@ TEST_F(CommodityTest, ARestartMakesTheAnswerOfAnEarlierLoadStale) {
     EXPECT_EQ(feed->itemList().size(), static_cast<size_t>(KVBrandCart::kRecommendPageSize));  // one page, not two
 }
 
-TEST_F(CommodityTest, AFailedPageOffersRetryAndKeepsWhatIsShown) {
+TEST_F(CommodityTest, AFailedPageShowsNothingAndEndsThePagingUntilARestart) {
+    // A failed first page: nothing to show, the header stays collapsed, and
+    // the footer is at rest.
     KVBrandCart::failNext(server(), "/xhr/front/mall/item/popular", 5000, "down");
     feed->refreshCommodityList();
     loadUntilIdle();
-    EXPECT_TRUE(feed->loadFailed());
-    EXPECT_EQ(feed->referenceSizeForHeaderInSection().height, 54);  // the header stays to offer the retry
-    screen->collectionView()->layoutIfNeeded();
-    ASSERT_TRUE(driver.tapText(QVCommodityReusableView::kRetryTitle));
-    loadUntilIdle();
-    EXPECT_FALSE(feed->loadFailed());
-    EXPECT_EQ(feed->itemList().size(), static_cast<size_t>(KVBrandCart::kRecommendPageSize));
+    EXPECT_TRUE(feed->itemList().empty());
+    EXPECT_LT(feed->referenceSizeForHeaderInSection().height, 1);
+    EXPECT_EQ(feed->footer()->state(), QVRefreshStateNoMoreData);
+    EXPECT_FALSE(feed->hasMorePages());
     bool reported = false;
     for (const auto& e : Bugly::recordedReports())
         reported = reported || e.domain == "requestPath=/xhr/front/mall/item/popular; error.domain=down";
     EXPECT_TRUE(reported);
+
+    // A failed later page keeps the rows shown and ends the paging too.
+    KVBrandCart::setRecommendations(server(), 9);
+    feed->refreshCommodityList();
+    loadUntilIdle();
+    ASSERT_TRUE(feed->hasMorePages());
+    const size_t shown = feed->itemList().size();
+    KVBrandCart::failNext(server(), "/xhr/front/mall/item/popular", 5000, "down");
+    feed->loadCartRecommendData();
+    loadUntilIdle();
+    EXPECT_EQ(feed->itemList().size(), shown);
+    EXPECT_EQ(feed->cellDatas().size(), shown);
+    EXPECT_EQ(feed->footer()->state(), QVRefreshStateNoMoreData);
+    EXPECT_FALSE(feed->model());
 }
 
 TEST_F(CommodityTest, APageWithoutCursorEndsThePagingInsteadOfRepeatingIt) {

@@ -6,6 +6,7 @@
 #include "QVHome/Float/QVOpenPushRemindView.h"
 #include "QVHome/QVHomePageViewController.h"
 #include "QVUtils/NSUserDefaults+QVFlags.h"
+#include "support/RecordingLogger.h"
 
 namespace hometest {
 namespace {
@@ -164,6 +165,31 @@ TEST_F(FloatIconTest, EachAppearanceAsksAgainAndTheAnswerShowsHidesOrKeepsTheIco
     appearAgain(home);
     EXPECT_FALSE(home->madeFloatIcon()->isHidden());
     EXPECT_EQ(home->popModel()->jumpUrl, "zuderezado://mall");
+}
+
+TEST_F(FloatIconTest, AFailureIsLoggedWithTheErrorsDescriptionAlsoAfterTheScreenHasGone) {
+    store();
+    auto recorder = std::make_shared<kvtest::RecordingLogger>();
+    KVLog::add(recorder);
+    // A home screen that asks and is gone before the answer comes.
+    KVBrandHome::failNext(server(), KVBrandHome::Endpoint::Pop, 5000, "系统繁忙");
+    const size_t reportsBefore = Bugly::recordedReports().size();
+    const size_t before = pops();
+    {
+        auto home = std::make_shared<QVHomePageViewController>();
+        home->requestFloatIcon();
+    }
+    ASSERT_TRUE(runUntil([&] { return Bugly::recordedReports().size() > reportsBefore; }));
+    EXPECT_GT(pops(), before);
+    KVLog::flushAll();
+    KVLog::remove(recorder);
+    std::vector<std::string> lines;
+    for (const auto& record : recorder->records())
+        if (record.message.find("Float-icon request failed: ") != std::string::npos) lines.push_back(record.message);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("Float-icon request failed: Error Domain=系统繁忙 Code=5000 \""), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(Bugly::recordedReports().back().code, 5000);
 }
 
 TEST_F(FloatIconTest, AnAnswerWithoutAPictureNeverMakesTheIcon) {

@@ -183,25 +183,29 @@ TEST_F(HomeScreenTest, TheScreenShowsTheFeedUnderTheBarAndTheBarFollowsTheTable)
     EXPECT_EQ(router->opened.back().first, "reservationentrance");
 }
 
-
-// A feed whose every picture is an 8000 x 8000 PNG (a quarter of a megabyte
-// each, 256 MiB as a bitmap): the first screen shows each at the size its
-// view draws it, and the process's peak stays far below one such bitmap.
+// A feed whose every picture is 8000 x 8000 (256 MiB as a bitmap), a PNG of
+// a quarter of a megabyte or a lossy WebP, by turns: the first screen shows
+// each at the size its view draws it, and the process's peak stays far below
+// one such bitmap. Both decoders reduce as they read; the PNG one, the
+// costlier, still has pictures of its own on the first screen.
 TEST_F(HomeScreenTest, AFeedOfHugePicturesIsShownAtItsViewsSizeWithinABoundedPeak) {
-    const std::string bomb = kvtest::largePNG();
+    const std::string png = kvtest::largePNG();
+    const std::string webp = kvtest::largeWebP();
     json feed = KVBrandHome::defaultFeed(server());
     int served = 0;
     std::function<void(json&)> swap = [&](json& v) {
         if (v.is_object()) {
             for (auto it = v.begin(); it != v.end(); ++it) {
                 if (it.key() == "pictureUrl" && it->is_string() && it->get<std::string>().rfind("http", 0) == 0) {
-                    const std::string name = "bomb-" + std::to_string(++served) + ".png";
-                    server().route(KVServerHost::CDN, "GET", "/img/" + name, [&bomb](const KVServerRequest&) {
-                        KVServerResponse response;
-                        response.body = bomb;
-                        response.contentType = "image/png";
-                        return response;
-                    });
+                    const bool isPNG = served++ % 2 == 0;
+                    const std::string name = "bomb-" + std::to_string(served) + (isPNG ? ".png" : ".webp");
+                    server().route(KVServerHost::CDN, "GET", "/img/" + name,
+                                   [bytes = isPNG ? &png : &webp, isPNG](const KVServerRequest&) {
+                                       KVServerResponse response;
+                                       response.body = *bytes;
+                                       response.contentType = isPNG ? "image/png" : "image/webp";
+                                       return response;
+                                   });
                     *it = KVBrandImages::url(server(), name);
                 } else {
                     swap(*it);
@@ -239,6 +243,14 @@ TEST_F(HomeScreenTest, AFeedOfHugePicturesIsShownAtItsViewsSizeWithinABoundedPea
         const auto pixels = static_cast<double>(std::max(view->image()->pixelWidth(), view->image()->pixelHeight()));
         EXPECT_LE(pixels, screenSide) << view->bounds().size.width << " x " << view->bounds().size.height;
     }
+    // Both kinds were on the first screen, the PNGs more than once.
+    size_t pngs = 0, webps = 0;
+    for (const auto& request : server().requests()) {
+        if (request.path.rfind("/img/bomb-", 0) != 0) continue;
+        ++(request.path.ends_with(".png") ? pngs : webps);
+    }
+    EXPECT_GE(pngs, 2u);
+    EXPECT_GE(webps, 1u);
     EXPECT_LT(peak.aboveStart(), 256u << 20);
     RecordProperty("peakMiB", static_cast<int>(peak.aboveStart() >> 20));
 }

@@ -13,6 +13,7 @@
 #include "JQUI/Capture/JQCameraController.h"
 #include "JQUI/Capture/JQImageAssetsPickerController.h"
 #include "JQUI/Media/JQAssetItem.h"
+#include "JQFoundation/UIView+JQUtil.h"
 #include "JQUI/Popup/JQAlertView.h"
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandBridgePages.h"
@@ -524,6 +525,53 @@ TEST_F(PickerPageTest, TheCameraTileResultIsThePhotosTakenAndTheBackButtonCancel
 }  // namespace
 
 namespace {
+
+// Scrolled to its end, the list's last row is a reused cell that showed
+// another row before: only the rows above it keep their bottom hairline.
+TEST_F(PickerPageTest, EveryAlbumRowButTheLastHasAHairlineAndTheGridAllowsClipsOf3To30Seconds) {
+    JQImagePickingPushURL(kJQImagePickerURL, {{"maxCount", 2L}});
+    auto page = pickerPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->assetsPicker()->allowedMinVideoClipDuration, 3);
+    EXPECT_EQ(page->assetsPicker()->allowedMaxVideoClipDuration, 30);
+
+    const fs::path library = KVPhotoLibrary::libraryPath();
+    fs::path sample;
+    for (const auto& entry : fs::directory_iterator(library / "旅行")) sample = entry.path();
+    ASSERT_FALSE(sample.empty());
+    const size_t before = page->assetsGroups().size();
+    for (int i = 0; i < 6; ++i) {
+        const fs::path album = library / ("列表" + std::to_string(i));
+        fs::create_directories(album);
+        fs::copy_file(sample, album / sample.filename());
+    }
+    PHPhotoLibrary::sharedPhotoLibrary()->kvLibraryDidChange();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] {
+        driver_.runUntilIdle();
+        return page->assetsGroups().size() == before + 6;
+    }));
+    ASSERT_TRUE(driver_.tap(page->titleButton()));
+    driver_.settle(0.5);
+    auto table = page->table();
+    const long rows = static_cast<long>(page->assetsGroups().size());
+    const auto hasLine = [](UITableViewCell& cell) {
+        auto line = jq_getLineByPosition(cell, JQLinePositionBottom);
+        return line->superview() == cell.contentView() && !line->isHidden();
+    };
+    for (const long row : {0L, 1L}) {
+        auto cell = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+        ASSERT_TRUE(cell) << row;
+        EXPECT_TRUE(hasLine(*cell)) << row;
+    }
+    table->setContentOffset(CGPointMake(0, table->contentSize().height - table->bounds().size.height));
+    table->layoutIfNeeded();
+    auto last = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(rows - 1, 0));
+    auto above = table->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(rows - 2, 0));
+    ASSERT_TRUE(last && above);
+    EXPECT_TRUE(hasLine(*above));
+    EXPECT_FALSE(hasLine(*last)) << "the reused last row kept the line of its earlier row";
+    picture("picker-albums-end.png");
+}
 
 TEST_F(PickerPageTest, TheAlbumListFollowsTheLibraryAndStopsGrowingAtThreeAndAHalfRows) {
     JQImagePickingPushURL(kJQImagePickerURL, {{"maxCount", 2L}});

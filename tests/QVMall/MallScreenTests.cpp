@@ -117,24 +117,21 @@ TEST_F(MallScreenTest, OneLoadBuildsTheBarAndThePagesComeAsPoolsAreChosen) {
     ASSERT_TRUE(runUntil([&] { return sessionCalls() > made; }));
 }
 
-TEST_F(MallScreenTest, TheRoutedPoolIsSelectedAndItsPageShowsAndReloadsThatPool) {
+TEST_F(MallScreenTest, ARoutedPoolDoesNotChooseTheStartingPool) {
     auto screen = open("zuderezado://mall?itemPoolSourceKey=5");
     ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->viewModel()->segmentViewModel()->selectedIndex(), 3);
-    ASSERT_TRUE(pageShows(screen, 3));
-    // The load asked for pool 5 and its page took that content over.
+    // The load asked for pool "0" and selected its segment.
     std::vector<std::string> asked;
     for (const auto& path : listCalls(KVServerHost::CDN)) asked.push_back(path.substr(0, path.find('/')));
-    EXPECT_EQ(asked.front(), "5");
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), "5"), 1);
-    EXPECT_EQ(page(screen, 3)->itemPoolSourceKey(), "5");
-    EXPECT_EQ(firstCode(page(screen, 3)),
-              KVBrandMall::poolPage(server(), "5", 20, "0")["itemList"][0]["listItem"]["itemCode"].get<std::string>());
-    // The page's refresh reloads pool 5.
-    server().clearRequests();
-    page(screen, 3)->configDataAfterHeaderRefresh();
-    ASSERT_TRUE(runUntil([&] { return !listCalls(KVServerHost::CDN).empty(); }));
-    EXPECT_EQ(listCalls(KVServerHost::CDN).front().substr(0, 2), "5/");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "0");
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "5"), 0);
+    const auto& items = screen->viewModel()->segmentViewModel()->itemViewModels;
+    const long selected = screen->viewModel()->segmentViewModel()->selectedIndex();
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(items[selected]->itemPoolSourceKey, "0");
+    // The route's key was kept for a later load.
+    EXPECT_EQ(screen->itemPoolSourceKey(), "5");
 }
 
 TEST_F(MallScreenTest, PoolListsOfOtherShapesGiveEachPageItsOwnPool) {

@@ -1211,6 +1211,49 @@ TEST_F(RequestPipelineTest, AnswersFetchedWithTheMembersTokenNeverReachTheDisk) 
     EXPECT_TRUE(diskMentions(mobile));
 }
 
+// The token changes without a logout (another member signs in): a call that
+// falls back to the cache never gets the previous member's answer, neither
+// from the cache in place of the server nor as the fallback of a failure.
+TEST_F(RequestPipelineTest, AnotherMembersTokenNeverGetsThePreviousMembersCachedAnswer) {
+    const std::string path = "/xhr/front/member/card";
+    server().route(KVServerHost::API, "GET", path, [](const KVServerRequest& r) {
+        KVServerResponse answer = KVServerResponse::envelope({{"member", r.header("QV-Token")}});
+        answer.headers.emplace_back("Cache-Control", "max-age=600");
+        return answer;
+    });
+    auto config = QVNetConfig::sharedInstance();
+    struct TokenBack {
+        ~TokenBack() { QVNetConfig::sharedInstance()->setBaseHeadersObject(std::string("tok-123"), kQVHeaderToken); }
+    } tokenBack;
+    auto fetch = [&] {
+        auto r = request(path);
+        r->method = "GET";
+        r->cached = true;
+        return run(r);
+    };
+    auto member = [](const ResultPtr& result) {
+        return result->envelope ? result->envelope->data().value("member", "") : std::string("<failed>");
+    };
+
+    EXPECT_EQ(member(fetch()), "tok-123");
+    EXPECT_EQ(member(fetch()), "tok-123");
+    EXPECT_EQ(server().requests(KVServerHost::API, path).size(), 1u) << "the member's second call comes from the cache";
+
+    config->setBaseHeadersObject(std::string("tok-456"), kQVHeaderToken);
+    EXPECT_EQ(member(fetch()), "tok-456");
+    EXPECT_EQ(server().requests(KVServerHost::API, path).size(), 2u);
+
+    // The server cannot be reached: a third member has nothing to fall back on.
+    server().setFault(KVServerHost::API, "GET", path, Fault().close());
+    config->setBaseHeadersObject(std::string("tok-789"), kQVHeaderToken);
+    auto failed = fetch();
+    EXPECT_EQ(failed->successes, 0) << member(failed);
+    EXPECT_EQ(failed->failures, 1);
+    // The second member still has theirs.
+    config->setBaseHeadersObject(std::string("tok-456"), kQVHeaderToken);
+    EXPECT_EQ(member(fetch()), "tok-456");
+}
+
 TEST_F(RequestPipelineTest, ClearNetCacheEmptiesTheURLCacheAndTheStoreButKeepsCookies) {
     answer("GET", "/xhr/front/cacheable");
     auto r = request("/xhr/front/cacheable");

@@ -3,6 +3,9 @@
 // order cancelled and followed step by step, and the detail's answers that
 // carry no detail or no status.
 #include "OrderTestSupport.h"
+#include "QVOrder/Detail/QVOrderDetailCells.h"
+#include "QVOrder/Detail/QVOrderDetailPickupCells.h"
+#include "UIKit/UIScreen.h"
 
 #include "Foundation/NSData+Base64.h"
 #include "JQFoundation/UIImage+JQUtil.h"
@@ -120,7 +123,10 @@ TEST_F(OrderDetailTest, UnpaidOrderCancelledAndFollowedStepByStep) {
     EXPECT_FALSE(bar->qvCancelStatusBtn()->isHidden());
     EXPECT_TRUE(bar->qvCancelBtn()->isHidden());
     EXPECT_TRUE(bar->qvPayBtn()->isHidden());
-    EXPECT_FALSE(detail->timer());
+    // The countdown is no longer shown; a new state does not end it (only a
+    // new countdown, zero or the screen's release does).
+    EXPECT_TRUE(bar->qvPayTimeV()->isHidden());
+    EXPECT_TRUE(detail->timer());
 
     for (int step = 1; step <= 3; ++step) {
         ASSERT_TRUE(driver.tap(bar->qvCancelStatusBtn()));
@@ -174,6 +180,43 @@ TEST_F(OrderDetailTest, DetailWithoutStatusOffersNoPaymentNorCountdown) {
     // A number the server masked already is shown as it came.
     EXPECT_TRUE(driver.findByText("3101**********1234"));
     EXPECT_TRUE(driver.findByText("预约人："));
+}
+
+TEST(OrderDetailOffLinePickTimeCell, TheTitleSitsBelowTheDescriptionItShowsNow) {
+    const auto detailWith = [](const std::string& description) {
+        return QVOrderDetailModel::modelWithJSON(
+            {{"status", 0},
+             {"payChannel", 1},
+             {"pickUpDeadLine", 1766224800000.0},
+             {"clientTextCustom",
+              {{"pickUpModelInfo", {{"pickUpDeadLineDesc", {{{"value", description}, {"type", 1}}}}}}}}});
+    };
+    auto cell = std::make_shared<QVOrderDetailOffLinePickTimeCell>();
+    cell->setFrame(CGRectMake(0, 0, 375, 147));
+    const std::string twoLines(60, 'M');
+    for (const std::string& description : {twoLines, std::string("一行说明"), twoLines}) {
+        SCOPED_TRACE(description.size());
+        cell->customCellWithData(cell, detailWith(description));
+        cell->layoutIfNeeded();
+        const CGRect desc = cell->qvNoticeDescL()->frame();
+        EXPECT_DOUBLE_EQ(desc.origin.y, 27 + 20 + 8) << "8 below the notice";
+        EXPECT_GT(desc.size.height, 0);
+        EXPECT_DOUBLE_EQ(cell->qvTitleL()->frame().origin.y, desc.origin.y + desc.size.height + 25)
+            << "25 below this description";
+    }
+}
+
+TEST(OrderDetailHeadCell, TheLineUnderAHeadIsTheFoundationsOnePixelHairline) {
+    auto cell = std::make_shared<QVOrderDetailHeadCell>();
+    cell->setFrame(CGRectMake(0, 0, 375, 52));
+    cell->setCornerType(static_cast<JQCellCornerType>(1));
+    cell->layoutIfNeeded();
+    ASSERT_TRUE(cell->bottomLine());
+    const CGRect line = cell->bottomLine()->frame();
+    const CGFloat pixel = 1 / UIScreen::mainScreen()->scale();
+    EXPECT_DOUBLE_EQ(line.size.height, pixel);
+    EXPECT_DOUBLE_EQ(line.origin.y + line.size.height, cell->qvBackgrondV()->bounds().size.height);
+    EXPECT_DOUBLE_EQ(line.size.width, cell->qvBackgrondV()->bounds().size.width);
 }
 
 TEST(OrderIdNumbers, MaskedUnlessTheServerMaskedThem) {

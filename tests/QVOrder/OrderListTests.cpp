@@ -12,6 +12,7 @@
 #include "QVOrder/Cancel/QVCancelScheduleViewController.h"
 #include "QVOrder/Detail/QVOrderDetailViewController.h"
 #include "QVOrder/List/QVOrderListOrderCell.h"
+#include "QVOrder/List/QVOrderListOrderFootCell.h"
 #include "QVOrder/List/QVOrderListOrderHeadCell.h"
 #include "QVOrder/List/QVOrderListViewController.h"
 #include "QVPaymentCollection/QVPaySDKViewController.h"
@@ -101,6 +102,37 @@ TEST_F(OrderListTest, RefreshRacingALoadMoreDropsTheStalePage) {
     EXPECT_EQ(ids.back(), "O1025");
 }
 
+TEST_F(OrderListTest, AFailedRefreshRacingALoadMoreLeavesTheFooterReadyForTheNextPage) {
+    seedOrders(45);
+    auto list = openList();
+    ASSERT_TRUE(waitFor([&] { return list->staticDataList().size() == 20; }));
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
+    auto holding = std::make_shared<std::atomic<bool>>(false);
+    server().route(KVServerHost::API, "GET", kListPath, [released, holding](const KVServerRequest&) {
+        *holding = true;
+        released.wait_for(std::chrono::seconds(10));
+        return KVServerResponse::envelope({{"orderList", nlohmann::json::array()}, {"hasMore", true}});
+    });
+    list->refreshFooter()->beginRefreshing();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return holding->load(); }, 20));
+    // The refresh fails while the load-more is still on its way.
+    server().setFault(KVServerHost::API, "GET", kListPath, {.httpStatus = 500});
+    list->refreshStaticData();
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return !list->refreshFooter()->isRefreshing(); }, 20))
+        << "the failed refresh ends the footer's loading";
+    release->set_value();
+    driver.runUntilIdle();
+    EXPECT_EQ(list->staticDataList().size(), 20u) << "the rows shown stay";
+    // The next page loads when asked.
+    server().clearFaults();
+    KVBrandOrder::install(server());
+    const size_t before = requestsTo(kListPath);
+    list->refreshFooter()->beginRefreshing();
+    ASSERT_TRUE(waitFor([&] { return list->staticDataList().size() == 40; }));
+    EXPECT_GT(requestsTo(kListPath), before);
+}
+
 TEST_F(OrderListTest, MalformedOrdersGiveASaneList) {
     const auto orders = nlohmann::json::parse(R"([
         {"status": {"status": 0, "statusDesc": "待付款"}, "remainPayTime": 600000, "payChannel": 0},
@@ -125,13 +157,14 @@ TEST_F(OrderListTest, MalformedOrdersGiveASaneList) {
         return std::dynamic_pointer_cast<QVOrderListOrderHeadCell>(
             list->selfView()->qvTableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, section)));
     };
-    // Without a status the order is unknown: no countdown, no pay button.
+    // Without a status the order reads as awaiting payment with an empty
+    // status text: it counts down.
     list->selfView()->qvTableView()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(0, 2), UITableViewScrollPosition::Top, false);
     driver.runUntilIdle();
     auto unknown = headOf(2);
     ASSERT_TRUE(unknown);
-    EXPECT_FALSE(unknown->timer());
-    EXPECT_EQ(unknown->qvStatusL()->text(), "");
+    EXPECT_TRUE(unknown->timer());
+    EXPECT_EQ(unknown->qvStatusL()->text().rfind(" 00:1", 0), 0u) << unknown->qvStatusL()->text();
     // A past deadline shows zero; a huge one counts down without overflowing.
     list->selfView()->qvTableView()->scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(0, 4), UITableViewScrollPosition::Top, false);
     advance(1);
@@ -174,6 +207,51 @@ TEST_F(OrderListTest, AHugeUnbrokenProductNameShowsNoMoreLinesThanTheCellHolds) 
     EXPECT_TRUE(shown.lines().back().truncated);
     EXPECT_LE(shown.lines().back().width, label->bounds().size.width + 0.01);
     EXPECT_LE(shown.usedSize().height, label->bounds().size.height + 0.01);
+}
+
+TEST_F(OrderListTest, TheStatusLineFollowsDeadlineThenTimeLeftWhateverTheStatus) {
+    struct Case {
+        const char* name;
+        nlohmann::json order;
+        std::string text;  // what the line shows once the first tick has run
+        bool counts;
+    };
+    const Case cases[] = {
+        {"awaiting payment, time left", {{"remainPayTime", 600000}, {"payChannel", 0}, {"status", {{"status", 0}, {"statusDesc", "待付款"}}}},
+         "待付款 00:09:59", true},
+        {"paid, time left and no deadline", {{"remainPayTime", 600000}, {"status", {{"status", 1}, {"statusDesc", "待提货"}}}},
+         "待提货 00:09:59", true},
+        {"awaiting payment at the store, a deadline", {{"remainPayTime", 600000}, {"payChannel", 0}, {"pickUpDeadLine", "12月20日 18:00"},
+          {"status", {{"status", 0}, {"statusDesc", "待付款"}}}},
+         "待付款 00:00:00", false},
+        {"no time left, pay at the store", {{"remainPayTime", 0}, {"payChannel", 1}, {"status", {{"status", 0}, {"statusDesc", "待付款"}}}},
+         "待付款", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto order = QVOrderListItemModel::modelWithJSON(c.order);
+        ASSERT_TRUE(order);
+        order->systemUptime = KVClock::monotonicNow() - 0.5;
+        auto cell = std::make_shared<QVOrderListOrderHeadCell>();
+        cell->customCellWithData(cell, order);
+        EXPECT_EQ(static_cast<bool>(cell->timer()), c.counts);
+        if (c.counts) EXPECT_TRUE(waitFor([&] { return cell->qvStatusL()->text() == c.text; })) << cell->qvStatusL()->text();
+        else EXPECT_EQ(cell->qvStatusL()->text(), c.text);
+    }
+}
+
+TEST_F(OrderListTest, AFootButtonTapReachesTheDelegateAlsoBeforeAnyOrderIsBound) {
+    struct Recorder : QVOrderListOrderDelegate {
+        std::vector<std::shared_ptr<QVOrderListItemModel>> seen;
+        void orderStatus(const std::shared_ptr<QVOrderListItemModel>& order) override { seen.push_back(order); }
+    };
+    auto recorder = std::make_shared<Recorder>();
+    auto cell = std::make_shared<QVOrderListOrderFootCell>();
+    cell->setDelegate(recorder);
+    cell->selectBtnAct(*cell->qvStatusBtn());
+    ASSERT_EQ(recorder->seen.size(), 1u);
+    EXPECT_EQ(recorder->seen[0], nullptr);
+    EXPECT_FALSE(cell->qvStatusBtn()->isUserInteractionEnabled());
 }
 
 TEST_F(OrderListTest, AReusedHeadCellNeverShowsTheEarlierOrdersTime) {

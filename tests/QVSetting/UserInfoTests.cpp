@@ -7,6 +7,8 @@
 #include "QVSetting/Classes/Avatar/QVSelectAvatarView.h"
 #include "QVSetting/Classes/UserInfo/QVUserInfoCells.h"
 #include "QVSetting/Classes/UserInfo/QVUserInfoController.h"
+#include "UIKit/KVDeviceProfile.h"
+#include "JQFoundation/JQLayout.h"
 
 namespace settingtest {
 namespace {
@@ -241,6 +243,27 @@ TEST_F(UserInfoTest, TheSheetClosesOnTheDimmedAreaOnlyAndLaysOutFourColumns) {
     settle();
     EXPECT_FALSE(sheet(screen));
     EXPECT_EQ(requestsTo(KVBrandSettings::kAvatarUpdatePath), 0u);
+}
+
+TEST(AvatarSheetHeightTest, EveryPhoneGetsTheSameSheetAndAWideScreenKeepsTheButtonOnIt) {
+    struct Case {
+        const char* device;
+        bool phone;
+    };
+    for (const auto& c : {Case{"iPhoneSE", true}, Case{"iPhone8", true}, Case{"iPhoneX", true},
+                          Case{"iPhoneXR", true}, Case{"iPhoneXSMax", true}, Case{"iPad", false}}) {
+        SCOPED_TRACE(c.device);
+        ASSERT_TRUE(KVDeviceProfile::setCurrent(std::string(c.device)));
+        auto sheet = QVSelectAvatarView::showOnSuperView(nullptr, {});
+        sheet->layoutIfNeeded();
+        const CGFloat height = QVSelectAvatarView::contentHeight();
+        if (c.phone) EXPECT_DOUBLE_EQ(height, JQSafeAreaBottomHeight() + 261.5);
+        EXPECT_EQ(sheet->contentView()->frame().size.height, height);
+        const CGRect button = sheet->confirmBtn()->frame();
+        EXPECT_EQ(button.size.height, 45);
+        EXPECT_LE(button.origin.y + button.size.height, height) << "the button stays on the sheet";
+    }
+    KVDeviceProfile::resetCurrent();
 }
 
 }  // namespace

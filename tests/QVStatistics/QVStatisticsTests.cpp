@@ -334,9 +334,17 @@ TEST(QVTrackingDB, GapTimeSetsThePeriodOrStopsUploads) {
         double seconds;
         bool stop;
     } cases[] = {
-        {{{"gapTime", 5000}}, 5, false}, {{{"gapTime", 1500}}, 1, false}, {{{"gapTime", 999}}, 0, false},
-        {{{"gapTime", -1}}, 30, true},   {{{"gapTime", -7}}, 30, false},  {{{"gapTime", "5000"}}, 30, false},
+        {{{"gapTime", 5000}}, 5, false},
+        {{{"gapTime", 1500}}, 1, false},
+        {{{"gapTime", 999}}, 0, false},
+        {{{"gapTime", -1}}, 30, true},
+        {{{"gapTime", -7}}, 30, false},
+        {{{"gapTime", "5000"}}, 30, false},
         {nullptr, 30, false},
+        // Numbers no integer holds saturate, fractions are cut.
+        {{{"gapTime", 1e300}}, 9223372036854775.0, false},
+        {{{"gapTime", -1e300}}, 30, false},
+        {{{"gapTime", 1500.9}}, 1, false},
     };
     for (const auto& test : cases) {
         const auto period = QVTrackingDB::periodFromConfig(test.config);

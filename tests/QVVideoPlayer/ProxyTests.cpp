@@ -161,4 +161,24 @@ TEST_F(ProxyTest, ALengthTheOriginGotWrongOnceIsAskedAgain) {
     EXPECT_EQ(part.contentRange, "bytes 10-19/" + std::to_string(file.size()));
 }
 
+// The origin claims 1 MB more than the video for the proxy's look at the
+// length and for the answer that follows, and that answer ends with what
+// the file has. The length it contradicted is forgotten: the first honest
+// play after it is whole.
+TEST_F(ProxyTest, ALengthAnAnswerEndingShortContradictedIsForgotten) {
+    const std::string file = bytesOf("three.mp4");
+    KVBrandVideos::setLie(env().server(), "three.mp4",
+                          {.claimedTotal = static_cast<int64_t>(file.size()) + (1 << 20), .times = 2});
+    const auto first = get(through("three.mp4"));
+    EXPECT_FALSE(first.complete);
+    EXPECT_EQ(first.body, file) << "all the origin had";
+    EXPECT_FALSE(proxy_.isCached(origin("three.mp4")));
+
+    const auto honest = get(through("three.mp4"));
+    EXPECT_EQ(honest.status, 200);
+    EXPECT_TRUE(honest.complete);
+    EXPECT_EQ(honest.body, file);
+    EXPECT_TRUE(proxy_.isCached(origin("three.mp4")));
+}
+
 }  // namespace

@@ -232,6 +232,81 @@ TEST_F(VideoPlayerTest, AVideoThatFailsShowsThePausedStateAndLogsTheError) {
     EXPECT_EQ(player_->playButton()->alpha(), 1);
 }
 
+// An origin answered the asked range with the video's length of other
+// bytes (the file from 1000 bytes on): the proxy cannot tell, and keeps
+// them as the whole video. The player cannot read that copy; it is then
+// forgotten, and the next play fetches the video again.
+TEST_F(VideoPlayerTest, ACachedCopyThePlayerCannotReadIsForgottenAndFetchedAgain) {
+    auto& proxy = QVVideoCacheProxy::shared();
+    proxy.deleteAllCaches();
+    const std::string origin = KVBrandVideos::url(env().server(), "clip.mp4");
+    KVBrandVideos::setLie(env().server(), "clip.mp4", {.shift = 1000});
+    const auto shifted = videotest::get(proxy.proxyURL(NSURL::URLWithString(origin))->absoluteString());
+    ASSERT_TRUE(shifted.complete);
+    ASSERT_TRUE(proxy.isCached(origin)) << "the lie named the asked range and length";
+    KVBrandVideos::setLie(env().server(), "clip.mp4", {.times = 0});  // honest from now on
+
+    show("clip.mp4");  // from the cached copy
+    EXPECT_EQ(player_->playerItem()->status(), AVPlayerItemStatus::Failed);
+    EXPECT_FALSE(proxy.isCached(origin));
+    player_->removeFromSuperview();
+
+    const int asked = KVBrandVideos::requestCount(env().server(), "clip.mp4");
+    show("clip.mp4");
+    ASSERT_EQ(player_->playerItem()->status(), AVPlayerItemStatus::ReadyToPlay);
+    EXPECT_GT(KVBrandVideos::requestCount(env().server(), "clip.mp4"), asked);
+    driver_.advance(1.0);
+    EXPECT_NEAR(static_cast<double>(frame().value_or(-1)), 30, 1);
+    kvtest::awaitAnswer([&] { return proxy.isCached(origin); });
+    EXPECT_TRUE(proxy.isCached(origin)) << "the honest copy is kept";
+    player_->removeFromSuperview();
+
+    // The lie met by the player itself: it fails, and nothing of it stays.
+    proxy.deleteAllCaches();
+    KVBrandVideos::setLie(env().server(), "clip.mp4", {.shift = 1000});
+    show("clip.mp4");
+    EXPECT_EQ(player_->playerItem()->status(), AVPlayerItemStatus::Failed);
+    player_->removeFromSuperview();
+    KVBrandVideos::setLie(env().server(), "clip.mp4", {.times = 0});
+    show("clip.mp4");
+    EXPECT_EQ(player_->playerItem()->status(), AVPlayerItemStatus::ReadyToPlay);
+}
+
+TEST_F(VideoPlayerTest, TheProxyStartLogsItsOutcome) {
+    namespace fs = std::filesystem;
+    auto& proxy = QVVideoCacheProxy::shared();
+    auto manager = QVVideoCacheManager::sharedInstance();
+    const fs::path folder = env().proxyCache();
+    const auto records = [&](const std::string& text) {
+        KVLog::flushAll();
+        int n = 0;
+        for (const auto& r : logger_->records())
+            if (r.message == text && r.fileName == "QVVideoCacheManager" && r.tag == "QVVideoPlayer" &&
+                r.flag == KVLogFlagInfo)
+                ++n;
+        return n;
+    };
+    // A file where the cache folder should be: the proxy cannot start.
+    proxy.stop();
+    fs::remove_all(folder);
+    kvtest::writeFile(folder, std::string("in the way"));
+    manager->kvResetForTesting();
+    manager->startupVideoCache();
+    EXPECT_TRUE(manager->haveStarted());
+    EXPECT_FALSE(proxy.isRunning());
+    EXPECT_EQ(records("Proxy Start Failure, Error Domain=QVVideoCacheProxy Code=1 \"cannot make the cache folder\""),
+              1);
+    const auto direct = QVVideoCacheManager::proxyURLWithOriginalURL(NSURL::URLWithString("http://127.0.0.1:9/a.mp4"));
+    EXPECT_EQ(direct->absoluteString(), "http://127.0.0.1:9/a.mp4") << "played directly, not tried again";
+    EXPECT_FALSE(proxy.isRunning());
+
+    fs::remove(folder);
+    manager->kvResetForTesting();
+    manager->startupVideoCache();
+    EXPECT_TRUE(proxy.isRunning());
+    EXPECT_EQ(records("Proxy Start Success"), 1);
+}
+
 TEST_F(VideoPlayerTest, EachPlayerRemovesTheOldVideoFolderAndTheProxyStartsOnce) {
     const std::string old = QVVideoCacheManager::oldVideoDirectoryPath();
     std::filesystem::create_directories(std::filesystem::path(old) / "inside");

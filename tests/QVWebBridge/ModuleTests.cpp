@@ -8,6 +8,7 @@
 #include "Foundation/NSPathUtilities.h"
 #include "Kits/Bugly/Bugly.h"
 #include "NRPC/BridgeHarness.h"
+#include "QVPushMessageManager/QVPushMessageManager.h"
 #include "QVStorage/KVCache.h"
 #include "QVStorage/QVStorageConfig.h"
 #include "QVStorage/QVUserStorage.h"
@@ -210,12 +211,13 @@ TEST_F(BridgeModuleTest, StatisticsEventsAndUnreadCountsReachTheirReceivers) {
 
     std::vector<bool> allRead;
     EXPECT_EQ(call("syncMessageCount", {{"unreadCount", 2}}), (json{{"qv_code", 200}})) << "no receiver yet";
-    QVMessageCenterBridge::setAllReadStatusCallBack([&allRead](bool read) { allRead.push_back(read); });
+    // Set where the home bar's message button sets it.
+    QVPushMessageManager::instance()->setAllReadStatusCallBack([&allRead](bool read) { allRead.push_back(read); });
     for (const json& data : {json{{"unreadCount", "0"}}, json{{"unreadCount", 3}}, json{{"unreadCount", "-1"}},
                              json{{"unreadCount", "x"}}, json::object()}) {
         EXPECT_EQ(call("syncMessageCount", data), (json{{"qv_code", 200}}));
     }
     EXPECT_EQ(call("syncMessageCount", "3"), (json{{"qv_code", 200}}));
     EXPECT_EQ(allRead, (std::vector<bool>{true, false, true, true, true}));
-    QVMessageCenterBridge::setAllReadStatusCallBack(nullptr);
+    QVPushMessageManager::instance()->setAllReadStatusCallBack(nullptr);
 }

@@ -140,24 +140,24 @@ TEST_F(RealPageBridgeTest, LocationWithARefusedPermissionOrNoFix) {
     EXPECT_EQ(result("nofix", 40), (json{{"qv_code", 500}, {"qv_msg", "获取定位失败"}}));
 }
 
-TEST_F(RealPageBridgeTest, MalformedMessagesFromAPageAreAnsweredWithAnError) {
+TEST_F(RealPageBridgeTest, MalformedMessagesAndUnhandledPlainCallsFromAPageGetNoReply) {
     open(KVBrandBridgePages::pageURL(env().server(), "calls.html"));
-    const json badParams = {{"code", 400}, {"message", "参数错误"}};
     struct Case {
         const char* key;
         json message;
-        json reply;
+        json reply;  // null: none
     };
     const std::vector<Case> cases = {
-        {"unknown", {{"handlerName", "noSuchHandler"}}, {{"code", 404}, {"message", "method not support"}}},
-        {"notText", {{"handlerName", 42}}, badParams},
-        {"nrpcText", {{"handlerName", "jqNRPCMessage"}, {"data", "getVerifyStatus"}}, badParams},
+        {"unknown", {{"handlerName", "noSuchHandler"}}, nullptr},
+        {"notText", {{"handlerName", 42}}, nullptr},
+        {"nrpcText", {{"handlerName", "jqNRPCMessage"}, {"data", "getVerifyStatus"}}, nullptr},
         {"nrpcUnknown", {{"handlerName", "jqNRPCMessage"}, {"data", {{"handlerName", "nope"}}}},
          {{"code", 404}, {"message", "method not support"}}},
     };
     for (const auto& c : cases) {
         evaluate("bridgeRaw('" + std::string(c.key) + "', " + c.message.dump() + ")");
-        EXPECT_EQ(result(c.key), c.reply) << c.key;
+        if (c.reply.is_null()) EXPECT_EQ(resultNow(c.key), nullptr) << c.key;
+        else EXPECT_EQ(result(c.key), c.reply) << c.key;
     }
     // A message the page's script cannot even post as an object: the page
     // keeps working and its next call is answered.

@@ -135,7 +135,7 @@ TEST_F(BaseWebViewControllerTest, BackOnAPooledViewLeavesRatherThanShowingThePar
     EXPECT_EQ(pageURL(controller), page("links.html")) << "the parked page was never shown";
 }
 
-TEST_F(BaseWebViewControllerTest, TheProgressBarRunsUnderTheBarAndGoesAfterALoadThatEndsEitherWay) {
+TEST_F(BaseWebViewControllerTest, TheProgressBarRunsUnderTheBarGoesAfterALoadAndStaysAtNineTenthsAfterAFailure) {
     auto controller = show(page("title.html"));
     const auto& bar = controller->progressView();
     ASSERT_TRUE(waitFor([&] { return bar->superview() != nullptr && !controller->isLoading(); }));
@@ -147,14 +147,19 @@ TEST_F(BaseWebViewControllerTest, TheProgressBarRunsUnderTheBarAndGoesAfterALoad
     EXPECT_FALSE(bar->isHidden());
     EXPECT_FLOAT_EQ(bar->alpha(), 1.0f);
 
-    // A load that fails never reaches 1: the bar must not stay at 0.9.
+    // A load that the engine reports as failed shows the bar at 0.9, and
+    // it stays there (only a load that reaches its end takes the bar away).
     const std::string refused = "https://127.0.0.1:1/h5/pages/title.html";
     auto failing = show(refused);
-    ASSERT_TRUE(waitFor([&] { return failing->progressView()->progress() >= 0.9f || !failing->isLoading(); }));
     ASSERT_TRUE(waitFor([&] { return !failing->isLoading(); }));
     driver.advance(0.6);
     driver.runUntilIdle();
-    EXPECT_FLOAT_EQ(failing->progressView()->progress(), 0.0f);
+    failing->webViewDidFailNavigation(failing->webView().get(), nullptr,
+                                      NSError::errorWithDomain("NSURLErrorDomain", -1004));
+    driver.advance(0.6);
+    driver.runUntilIdle();
+    EXPECT_FLOAT_EQ(failing->progressView()->progress(), 0.9f);
+    EXPECT_FLOAT_EQ(failing->progressView()->alpha(), 1.0f);
 
     // With the bar hidden on a tall screen, the bar sits 44 points down the page.
     stack->setNavigationBarHidden(true);
@@ -162,6 +167,31 @@ TEST_F(BaseWebViewControllerTest, TheProgressBarRunsUnderTheBarAndGoesAfterALoad
     ASSERT_TRUE(waitFor([&] { return hidden->progressView()->superview() != nullptr; }));
     EXPECT_EQ(hidden->progressView()->superview(), hidden->webView());
     EXPECT_DOUBLE_EQ(hidden->progressView()->frame().origin.y, 44);
+}
+
+namespace {
+class NoAnswerHandler : public WKURLSchemeHandler {
+public:
+    void webViewStartURLSchemeTask(WKWebView*, const std::shared_ptr<WKURLSchemeTask>&) override {}
+    void webViewStopURLSchemeTask(WKWebView*, const std::shared_ptr<WKURLSchemeTask>&) override {}
+};
+}  // namespace
+
+TEST_F(BaseWebViewControllerTest, KitOperationsReachTheWebViewsAndTheInterceptHookCancels) {
+    auto handler = std::make_shared<NoAnswerHandler>();
+    JQBaseWebViewController::registerSupportProtocolWithHTTP(false, {"kvtestscheme"}, handler);
+    EXPECT_EQ(JQBaseWebView::registeredProtocolForScheme("kvtestscheme"), handler);
+    JQBaseWebViewController::unregisterSupportProtocolWithHTTP(false, {"kvtestscheme"}, handler);
+    EXPECT_EQ(JQBaseWebView::registeredProtocolForScheme("kvtestscheme"), nullptr);
+
+    auto controller = show(page("blank.html"));
+    controller->syncCustomUserAgentWithType(0, "KVTestAgent/1");
+    EXPECT_EQ(controller->webView()->customUserAgent().value_or(""), "KVTestAgent/1");
+
+    std::optional<WKNavigationActionPolicy> decided;
+    controller->interceptRequestWithNavigationAction(nullptr, [&](WKNavigationActionPolicy p) { decided = p; });
+    ASSERT_TRUE(decided);
+    EXPECT_EQ(*decided, WKNavigationActionPolicy::Cancel);
 }
 
 TEST_F(BaseWebViewControllerTest, ScriptPanelsAreTheAppsAlertsAndThePageGetsTheAnswers) {

@@ -5,11 +5,19 @@
 #include <mutex>
 
 #include "Foundation/NSLog.h"
+#include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "Kits/Bugly/Bugly.h"
 #include "LWUI/WebProgress/LWWebViewProgressView.h"
+#include "LocalServer/KVBrandPagesServer.h"
 #include "Net/KVReachability.h"
+#include "OVStatistics/OVStatistics.h"
 #include "UIKit/CALayer.h"
+#include "UIKit/UIAlertController.h"
+#include "UIKit/UIButton.h"
+#include "UIKit/UITextField.h"
 #include "WebKit/WKWebsiteDataStore.h"
+#include "QVTabBar/QVGameWebViewController.h"
+#include "QVTabBar/QVStoreViewController.h"
 #include "QVWebResource/QVWebResourceManager.h"
 #include "QVWebViewController/QVWebHelper.h"
 #include "WebScreenSupport.h"
@@ -73,6 +81,118 @@ TEST_F(WebPageScreenTest, TheRoutedScreenLoadsItsPageShowsTheTitleAndMarksTheUse
     const std::string agent = requests.back().header("User-Agent");
     EXPECT_TRUE(contains(agent, " zuderezado/3.2.1 device-id/")) << agent;
     EXPECT_EQ(agent.find(" zuderezado/"), agent.rfind(" zuderezado/")) << agent;
+}
+
+// What the base code and the statistics engine ask a web page by name: its
+// address, for the page address the base controller reports and for the
+// navigation helpers' "kUrlH5"; and "statisticsViewLaunch", which a web page
+// answers with nothing, so no automatic "view_webview" is recorded for it.
+TEST_F(WebPageScreenTest, ThePageAnswersItsAddressAndItsPageViewByName) {
+    const std::string address = h5(KVBrandWeb::kBrandPagePath);
+    auto screen = open(address);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->schemeUrl(), "zuderezado://webview?url=" + address);
+    EXPECT_EQ(currentPageSchemeUrl(*screen),
+              (nlohmann::json{{"kUrlSchemeUrl", "zuderezado://webview"}, {"kUrlH5", address}}));
+    EXPECT_EQ(objc::send<std::string()>(screen.get(), "url"), address);
+    for (objc::Class* cls :
+         {QVWebViewController::class_(), QVStoreViewController::class_(), QVGameWebViewController::class_()}) {
+        const id page = cls->createInstance();
+        ASSERT_TRUE(page) << cls->name();
+        EXPECT_TRUE(page->respondsToSelector("url")) << cls->name();
+        ASSERT_TRUE(page->respondsToSelector("statisticsViewLaunch")) << cls->name();
+        objc::send<void()>(page.get(), "statisticsViewLaunch");
+    }
+}
+
+TEST_F(WebPageScreenTest, ScriptPanelsArePlatformAlertsAndThePageGetsTheAnswers) {
+    KVBrandPages::install(env().server());
+    auto screen = open(KVBrandPages::pageURL(env().server(), "panels.html"));
+    ASSERT_TRUE(screen);
+    // Presented alerts fade in on the test clock while the page waits in real time.
+    const auto presented = [&]() -> std::shared_ptr<UIAlertController> {
+        for (int i = 0; i < 300; ++i) {
+            waitFor([&] { return std::dynamic_pointer_cast<UIAlertController>(nav->presentedViewController()) != nullptr; },
+                    0.1);
+            if (auto alert = std::dynamic_pointer_cast<UIAlertController>(nav->presentedViewController())) {
+                driver.settle();
+                return alert;
+            }
+            driver.advance(0.1);
+        }
+        return nullptr;
+    };
+    const auto tap = [&](const std::shared_ptr<UIAlertController>& alert, const std::string& title) {
+        for (const auto& button : alert->kvActionButtons())
+            if (button->titleForState(UIControlStateNormal) == title) return driver.tap(button);
+        return false;
+    };
+    auto alert = presented();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->preferredStyle(), UIAlertControllerStyle::Alert);
+    EXPECT_EQ(alert->message().value_or(""), "Hello from the page");
+    ASSERT_EQ(alert->actions().size(), 1u);
+    ASSERT_TRUE(tap(alert, "确定"));
+    driver.settle(1);
+
+    alert = presented();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message().value_or(""), "Go on?");
+    ASSERT_TRUE(tap(alert, "确定"));
+    driver.settle(1);
+
+    alert = presented();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message().value_or(""), "Your name?");
+    ASSERT_EQ(alert->textFields().size(), 1u);
+    EXPECT_EQ(alert->textFields()[0]->placeholder(), "Korvane");
+    ASSERT_TRUE(driver.tap(alert->textFields()[0]));
+    ASSERT_TRUE(driver.typeText("Ann"));
+    ASSERT_TRUE(tap(alert, "确定"));
+    driver.settle(1);
+    EXPECT_TRUE(waitFor([&] { return evaluate(*screen->webView(), "document.title") == "answers:true:Ann"; }))
+        << evaluate(*screen->webView(), "document.title").dump();
+}
+
+namespace {
+// The statistics host as the app's wiring answers it: the top page's record.
+class TopPageHost : public OVStatisticsDelegate {
+public:
+    OVSPageSchemePtr top;
+    OVSPageSchemePtr ovsTopvcScheme() override { return top; }
+    void ovsUploadData(const nlohmann::json&, OVSUploadCompletion complete) override { complete(true); }
+    void ovsUploadRealtimeData(const nlohmann::json&, const std::string&, OVSUploadCompletion complete) override {
+        complete(true);
+    }
+};
+}  // namespace
+
+TEST_F(WebPageScreenTest, ThePageLearnsWhetherTheStatisticsEngineCountsItsAppearanceAsAReturn) {
+    auto host = std::make_shared<TopPageHost>();
+    OVStatistics::sharedInstance()->setDelegate(host);
+    auto screen = open(h5(KVBrandWeb::kBrandPagePath));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->isLoadSuccess(); }));
+    evaluate(*screen->webView(), "window.onWebViewStatisticsDidAppear = function (n) { window.kvReturn = n; }");
+    struct Case {
+        std::optional<std::string> isReturn;
+        int seen;
+    };
+    for (const auto& c : {Case{"1", 1}, Case{"0", 0}, Case{std::nullopt, 0}}) {
+        host->top = OVSPageScheme::create("zuderezado://webview?url=x", nullptr);
+        host->top->setIs_return(c.isReturn);
+        evaluate(*screen->webView(), "window.kvReturn = -1");
+        screen->viewDidAppear(false);
+        ASSERT_TRUE(waitFor([&] { return evaluate(*screen->webView(), "window.kvReturn") != -1; }));
+        EXPECT_EQ(evaluate(*screen->webView(), "window.kvReturn"), c.seen) << c.isReturn.value_or("(none)");
+    }
+    // No page known at all.
+    host->top = nullptr;
+    evaluate(*screen->webView(), "window.kvReturn = -1");
+    screen->viewDidAppear(false);
+    ASSERT_TRUE(waitFor([&] { return evaluate(*screen->webView(), "window.kvReturn") != -1; }));
+    EXPECT_EQ(evaluate(*screen->webView(), "window.kvReturn"), 0);
+    OVStatistics::sharedInstance()->setDelegate(nullptr);
 }
 
 TEST_F(WebPageScreenTest, TheSessionTokenGoesToBrandPagesOnly) {

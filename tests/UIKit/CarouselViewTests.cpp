@@ -182,6 +182,33 @@ TEST_F(CarouselViewTest, PageDotsTakeTheSizeTheirCountNeedsAndMarkTheCurrentPage
     EXPECT_EQ(dots->subviews()[1]->backgroundColor(), UIColor::redColor());
     EXPECT_EQ(dots->subviews()[2]->backgroundColor(), UIColor::grayColor());
 
+    // Dot images take the discs' place, each at its dot's size.
+    const auto other =
+        UIImage::imageWithCGImage(CGImage::createWithRGBA(18, 18, std::vector<uint8_t>(18 * 18 * 4, 255).data()), 3);
+    const auto chosen =
+        UIImage::imageWithCGImage(CGImage::createWithRGBA(21, 21, std::vector<uint8_t>(21 * 21 * 4, 200).data()), 3);
+    dots->setDotImage(other);
+    dots->setCurrentDotImage(chosen);
+    dots->setCurrentPage(2);
+    dots->layoutIfNeeded();
+    struct Dot {
+        size_t index;
+        CGRect frame;
+        std::shared_ptr<UIImage> image;
+    } pictured[] = {{0, CGRectMake(0, 1.5, 6, 6), other},
+                    {1, CGRectMake(12, 1.5, 6, 6), other},
+                    {2, CGRectMake(24, 1, 7, 7), chosen}};
+    for (const auto& d : pictured) {
+        auto dot = std::dynamic_pointer_cast<UIImageView>(dots->subviews()[d.index]);
+        ASSERT_TRUE(dot) << d.index;
+        EXPECT_EQ(dot->image(), d.image) << d.index;
+        EXPECT_EQ(dot->frame(), d.frame) << d.index;
+        EXPECT_EQ(dot->backgroundColor(), UIColor::clearColor()) << d.index;
+    }
+    dots->setCurrentDotImage(nullptr);
+    dots->layoutIfNeeded();
+    EXPECT_EQ(dots->subviews()[2]->backgroundColor(), UIColor::redColor()) << "no current image: the disc again";
+
     dots->setCurrentPage(7);
     EXPECT_EQ(dots->currentPage(), 2);
     dots->setNumberOfPages(1);

@@ -68,6 +68,9 @@ inline std::string largePNG(size_t w = 8000, size_t h = 8000) {
     png_infop info = png_create_info_struct(png);
     png_set_write_fn(png, &out, largepictures::pngAppend, largepictures::pngFlush);
     png_set_compression_level(png, 6);
+    // Rows of a few flat runs need no filter: libpng's trial of every filter
+    // on every row took most of the making, for a file only a little smaller.
+    png_set_filter(png, 0, PNG_FILTER_NONE);
     png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);

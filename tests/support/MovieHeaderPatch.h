@@ -48,6 +48,15 @@ inline std::vector<uint8_t> withMovieDuration(std::vector<uint8_t> bytes, uint32
     return bytes;
 }
 
+// The timescale of the movie header and of every track's media header,
+// their durations left as they are (counted in the old timescale).
+inline std::vector<uint8_t> withTimescales(std::vector<uint8_t> bytes, uint32_t timescale) {
+    moviepatch::eachBox(bytes, 0, bytes.size(), [&](const std::string& type, size_t at, size_t) {
+        if ((type == "mvhd" || type == "mdhd") && bytes[at + 8] == 0) moviepatch::write32(bytes, at + 20, timescale);
+    });
+    return bytes;
+}
+
 // Every track's media timescale (mdhd) and the length of each of its
 // samples (every stts entry's delta), in that timescale: a sample table
 // that really holds frames that long.

@@ -43,6 +43,22 @@ void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::sha
 void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,
                         const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
                         const KVImageTargetSize& size, KVExternalCompletionBlock completed) {
+    kv_setImageWithURL(view, url, placeholder, options, size, nullptr, std::move(completed));
+}
+
+void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,
+                        const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
+                        KVImageLoaderProgressBlock progress, KVExternalCompletionBlock completed) {
+    if (!view) return;
+    kv_setImageWithURL(view, url, placeholder, options,
+                       KVImageTargetSize::forView(view->bounds().size, static_cast<long>(view->contentMode())),
+                       std::move(progress), std::move(completed));
+}
+
+void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,
+                        const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
+                        const KVImageTargetSize& size, KVImageLoaderProgressBlock progress,
+                        KVExternalCompletionBlock completed) {
     if (!view) return;
     kv_cancelCurrentImageLoad(view);
     view->setImage(placeholder);
@@ -53,7 +69,7 @@ void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::sha
     auto load = std::make_shared<const char>(0);
     view->setAssociatedObject(&kLoadKey, load);
     auto op = KVWebImageManager::sharedManager()->loadImageWithURL(
-        url, options, size, nullptr,
+        url, options, size, std::move(progress),
         [weakView, completed, options, operation, load](const std::shared_ptr<UIImage>& image,
                                                         const std::optional<NSData>&, const NSErrorPtr& error,
                                                         KVImageCacheType cacheType, bool,

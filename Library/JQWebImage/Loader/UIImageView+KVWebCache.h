@@ -18,6 +18,15 @@ void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::sha
 void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,
                         const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
                         const KVImageTargetSize& size, KVExternalCompletionBlock completed);
+// The same with the loader's progress callback (bytes received and
+// expected, as the downloader reports them, on its own thread).
+void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,
+                        const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
+                        KVImageLoaderProgressBlock progress, KVExternalCompletionBlock completed);
+void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,
+                        const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
+                        const KVImageTargetSize& size, KVImageLoaderProgressBlock progress,
+                        KVExternalCompletionBlock completed);
 void kv_cancelCurrentImageLoad(const std::shared_ptr<UIImageView>& view);
 
 // The view's image transition: a cross-fade of `duration` seconds; 0 none.

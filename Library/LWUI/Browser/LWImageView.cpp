@@ -41,24 +41,32 @@ void LWImageView::clearImageViewContent() {
 
 void LWImageView::setImageWithUrl(const std::shared_ptr<NSURL>& url, KVWebImageOptions options,
                                   LWImageViewCompletion completed) {
+    setImageWithUrl(url, options, nullptr, std::move(completed));
+}
+
+void LWImageView::setImageWithUrl(const std::shared_ptr<NSURL>& url, KVWebImageOptions options,
+                                  KVImageLoaderProgressBlock progress, LWImageViewCompletion completed) {
     clearImageViewContent();
     std::weak_ptr<LWImageView> weak = self_as<LWImageView>();
     // A browser's page zooms into its picture: the whole of it is decoded.
-    kv_setImageWithURL(self_as<UIImageView>(), url, placeHolderImage, options | KVWebImageOriginalSize,
-                       [weak, url, completed](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
-                                              KVImageCacheType cacheType, const std::shared_ptr<NSURL>& loaded) {
-                           auto self = weak.lock();
-                           if (!self) return;
-                           if (error) {
-                               self->isErrorImage = true;
-                               self->errorHandle();
-                               self->endWithError(error, url);
-                           } else {
-                               self->isErrorImage = false;
-                               self->successHandle(image, cacheType);
-                           }
-                           if (completed) completed(image, error, cacheType, loaded);
-                       });
+    kv_setImageWithURL(
+        self_as<UIImageView>(), url, placeHolderImage, options | KVWebImageOriginalSize, std::move(progress),
+        [weak, url, completed](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
+                               KVImageCacheType cacheType, const std::shared_ptr<NSURL>& loaded) {
+            auto self = weak.lock();
+            if (!self) return;
+            // Replaced or cancelled: another load has the view now.
+            if (error && error->domain == KVWebImageErrorDomain && error->code == KVWebImageErrorCancelled) return;
+            if (error) {
+                self->isErrorImage = true;
+                self->errorHandle();
+                self->endWithError(error, url);
+            } else {
+                self->isErrorImage = false;
+                self->successHandle(image, cacheType);
+            }
+            if (completed) completed(image, error, cacheType, loaded);
+        });
 }
 
 void LWImageView::errorHandle() {

@@ -5,6 +5,11 @@
 // autoPlay); a new picture can fade in (from the network, or from the disk
 // cache too when asked; never from memory); a press mask can cover the view
 // while a finger is on it.
+//
+// A load that a newer one replaced (or that was cancelled) is not a failure:
+// its end leaves the view, isErrorImage and the caller alone, so a reused
+// view never shows the error picture over the picture it loads now, and the
+// caller hears only of the load that counts.
 #pragma once
 
 #include <functional>
@@ -44,6 +49,10 @@ public:
                                    UIViewContentMode errorContentMode);
     void setImageWithUrl(const std::shared_ptr<NSURL>& url, KVWebImageOptions options = 0,
                          LWImageViewCompletion completed = nullptr);
+    // With the loader's progress callback (received and expected bytes, on
+    // the loader's thread).
+    void setImageWithUrl(const std::shared_ptr<NSURL>& url, KVWebImageOptions options,
+                         KVImageLoaderProgressBlock progress, LWImageViewCompletion completed);
     void clearImageViewContent();
     void errorHandle();
     void successHandle(const std::shared_ptr<UIImage>& image, KVImageCacheType cacheType);

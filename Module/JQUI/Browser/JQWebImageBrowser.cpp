@@ -5,9 +5,26 @@
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQUI/Browser/JQBrowserPageLoading.h"
 #include "JQWebImage/Loader/KVWebImageManager.h"
+#include "JQWebImage/Loader/UIImageView+KVWebCache.h"
 #include "UIKit/UIScreen.h"
 
 OBJC_REGISTER(JQWebImageBrowser);
+
+namespace {
+
+// The configuration a page cell shows now: a reused cell gets a new one, and
+// answers meant for its earlier configuration (the cache's, the loader's)
+// find theirs gone and change nothing.
+const char kPageConfigurationKey = 0;
+using PageConfiguration = std::shared_ptr<const long>;
+
+bool isShowing(const LWImagePreviewCell& cell, const PageConfiguration& configuration) {
+    const std::any current = cell.associatedObject(&kPageConfigurationKey);
+    const auto* shown = std::any_cast<PageConfiguration>(&current);
+    return shown && *shown == configuration;
+}
+
+}  // namespace
 
 std::shared_ptr<JQWebImageBrowser> JQWebImageBrowser::initWithUrls(const std::vector<std::string>& urls,
                                                                    const std::vector<std::shared_ptr<UIImage>>& images,
@@ -41,6 +58,8 @@ void JQWebImageBrowser::loadPageControl() {
     if (models.size() < 2) return;
     pageControl = std::make_shared<KVPageControl>();
     const auto current = UIImage_jq_imageNamed("homepage_switching_point", "JQUI");
+    pageControl->setDotImage(UIImage_jq_imageNamed("homepage_switching_point_white", "JQUI"));
+    pageControl->setCurrentDotImage(current);
     pageControl->setBackgroundColor(UIColor::clearColor());
     pageControl->setCurrentDotColor(UIColor::whiteColor());
     pageControl->setDotColor(UIColor::whiteColor().colorWithAlphaComponent(0.4));
@@ -73,12 +92,17 @@ std::shared_ptr<UICollectionViewCell> JQWebImageBrowser::collectionViewCellForIt
 
     auto imageView = preview->imageView();
     currentImageView = imageView;
+    // The cell's earlier page, if its picture is still loading, is not this one's.
+    kv_cancelCurrentImageLoad(imageView);
+    const auto configuration = std::make_shared<const long>(page);
+    cell->setAssociatedObject(&kPageConfigurationKey, PageConfiguration(configuration));
     std::weak_ptr<JQWebImageBrowser> weak = self_as<JQWebImageBrowser>();
     std::weak_ptr<LWImagePreviewCell> weakCell = cell;
-    JQBrowserQueryCachedImage(thumb, [weak, weakCell, thumb, page](const std::shared_ptr<UIImage>& found) {
+    JQBrowserQueryCachedImage(thumb, [weak, weakCell, thumb, page,
+                                      configuration](const std::shared_ptr<UIImage>& found) {
         auto self = weak.lock();
         auto cell = weakCell.lock();
-        if (!self || !cell) return;
+        if (!self || !cell || !isShowing(*cell, configuration)) return;
         auto preview = cell->imagePreiew();
         auto view = preview->imageView();
         if (found) {
@@ -97,15 +121,15 @@ std::shared_ptr<UICollectionViewCell> JQWebImageBrowser::collectionViewCellForIt
         JQBrowserFadeInPagerOnce(*self);
         const auto placeholder = size_t(page) < self->models.size() ? self->models[size_t(page)].placeholder : nullptr;
         JQBrowserShowLoadingBox(preview, placeholder);
-        view->setImageWithUrl(NSURL::URLWithString(thumb), KVWebImageRetryFailed,
-                              [weak, weakCell, page](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
-                                                     KVImageCacheType type, const std::shared_ptr<NSURL>&) {
-                                  auto self = weak.lock();
-                                  auto cell = weakCell.lock();
-                                  if (self && cell)
-                                      self->pageLoaded(cell, page, image, error || !image,
-                                                       type == KVImageCacheType::None);
-                              });
+        view->setImageWithUrl(
+            NSURL::URLWithString(thumb), KVWebImageRetryFailed, [](int64_t, int64_t, const std::shared_ptr<NSURL>&) {},
+            [weak, weakCell, page, configuration](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
+                                                  KVImageCacheType type, const std::shared_ptr<NSURL>&) {
+                auto self = weak.lock();
+                auto cell = weakCell.lock();
+                if (self && cell && isShowing(*cell, configuration))
+                    self->pageLoaded(cell, page, image, error || !image, type == KVImageCacheType::None);
+            });
     });
     return cell;
 }

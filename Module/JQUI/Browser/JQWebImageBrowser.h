@@ -3,6 +3,11 @@
 // show), a small placeholder box and a spinner while it loads, and a dot
 // page control; the neighbouring pages are prefetched in a cycle. A failed
 // page says "网络故障，单击退出"; a tap closes the browser as ever.
+//
+// A page cell reused for another page while its picture is on its way
+// drops what was meant for its earlier page: the cache's answer (which
+// would show that picture, or open with it) and the loader's end (which
+// would size, mark and stop the new page); its load is cancelled.
 #pragma once
 
 #include <memory>

@@ -150,6 +150,8 @@ void JQImageAssetsPickerController::loadAssetPicker() {
     assetsPicker_->maxSelectedCount = static_cast<long>(maxSelectedCount_);
     assetsPicker_->itemsCountEachRow = 4;
     assetsPicker_->assetsType = assetsType();
+    assetsPicker_->allowedMinVideoClipDuration = 3;
+    assetsPicker_->allowedMaxVideoClipDuration = 30;
     assetsPicker_->setUp();
     assetsPicker_->setBackgroundColor(JQStylePaletteColor("white"));
     auto self = self_as<JQImageAssetsPickerController>();
@@ -310,8 +312,12 @@ std::shared_ptr<UITableViewCell> JQImageAssetsPickerController::tableViewCellFor
     }
     cell->albumNameLabel()->setText(group->localizedTitle());
     cell->photoNumberLabel()->setText(NSStringFormat("%ld", static_cast<long>(countOf(group))));
-    if (static_cast<size_t>(indexPath.row()) + 1 < assetsGroups_.size())
+    if (static_cast<size_t>(indexPath.row()) + 1 < assetsGroups_.size()) {
         jq_addLineAtBottomWithLeftOffsetAndRightOffset(*cell, 15, 0);
+    } else {
+        // A reused cell may carry the line of the row it showed before.
+        jq_getLineByPosition(*cell, JQLinePositionBottom)->removeFromSuperview();
+    }
     cell->setNeedsLayout();
     return cell;
 }

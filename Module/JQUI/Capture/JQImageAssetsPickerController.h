@@ -8,7 +8,10 @@
 //
 // Albums are the photo library's collections (the camera roll first) read
 // through the Photos classes, which stand in for the older album library on
-// this platform; each album's count is of the page's kind of asset.
+// this platform; each album's count is of the page's kind of asset. The grid
+// allows video clips of 3 to 30 seconds (a derived page may set its own).
+// Every album row but the last has a bottom hairline; a reused cell that
+// becomes the last row loses the one it had.
 #pragma once
 
 #include <memory>

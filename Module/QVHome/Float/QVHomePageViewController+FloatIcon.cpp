@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kQVHomeLogPrefix = "QVHome";
 
 std::string describe(const NSErrorPtr& error) {
-    return error ? error->domain + " " + std::to_string(error->code) : "(null)";
+    return error ? error->description() : "(null)";
 }
 
 }  // namespace
@@ -38,8 +38,8 @@ void QVHomePageViewController::requestFloatIcon() {
                 self->hideFloatIcon();
             }
         },
-        [weak](const auto&, const NSErrorPtr& error) {
-            if (!weak.lock()) return;
+        [](const auto&, const NSErrorPtr& error) {
+            // Logged and reported also when the home screen has gone meanwhile.
             QVLog(5, kQVHomeLogPrefix, "Float-icon request failed: %s", describe(error).c_str());
             Bugly::reportError(error);
         });

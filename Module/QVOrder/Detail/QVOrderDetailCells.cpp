@@ -1,4 +1,7 @@
 #include "QVOrder/Detail/QVOrderDetailCells.h"
+
+#include "JQFoundation/UIView+JQUtil.h"
+#include "UIKit/UIScreen.h"
 #include "QVOrder/Detail/QVOrderDetailPickupCells.h"
 
 #include <algorithm>
@@ -62,13 +65,12 @@ void QVOrderDetailCardCell::layoutSubviews() {
     background_->setFrame(CGRectMake(10, 0, std::max<CGFloat>(0, b.size.width - 20), b.size.height));
     QVOrderMaskCard(*background_, cornerType(), 16);
     if (drawsBottomLine()) {
-        if (!line_) {
-            line_ = std::make_shared<UIView>();
-            line_->setBackgroundColor(QVOrderPalette(&C::separatorLine));
-        }
+        // The foundation's separator hairline: one device pixel thick.
+        if (!line_) line_ = UIView_jq_line();
         if (line_->superview() != background_) background_->addSubview(line_);
         const CGRect card = background_->bounds();
-        line_->setFrame(CGRectMake(0, card.size.height - 0.5, card.size.width, 0.5));
+        const CGFloat pixel = 1 / UIScreen::mainScreen()->scale();
+        line_->setFrame(CGRectMake(0, card.size.height - pixel, card.size.width, pixel));
     } else if (line_) {
         line_->removeFromSuperview();
     }
@@ -318,13 +320,17 @@ CGFloat QVOrderDetailPickTimeCell::descriptionTop() const { return titleTop() + 
 void QVOrderDetailPickTimeCell::layoutSubviews() {
     QVOrderDetailCardCell::layoutSubviews();
     const CGFloat w = qvBackgrondV()->bounds().size.width;
+    // The description is measured first: a cell that places its title below
+    // the description reads this text's height, never the previous one's.
+    const CGFloat dw = std::max<CGFloat>(0, w - 30);
+    const CGFloat dh = std::min<CGFloat>(desc_->sizeThatFits(CGSizeMake(dw, 200)).height, 40);
+    desc_->setFrame(CGRectMake(15, desc_->frame().origin.y, dw, dh));
     const CGFloat top = titleTop();
     title_->setFrame(CGRectMake(15, top, 96, 20));
     deadline_->setFrame(CGRectMake(15 + 96, top, 140, 20));
     guide_->setFrame(CGRectMake(w - 15 - 80, top, 80, 20));
     guideIcon_->setFrame(CGRectMake(w - 15 - 12, top + 4, 12, 12));
-    const CGFloat dw = std::max<CGFloat>(0, w - 30);
-    desc_->setFrame(CGRectMake(15, descriptionTop(), dw, std::min<CGFloat>(desc_->sizeThatFits(CGSizeMake(dw, 200)).height, 40)));
+    desc_->setFrame(CGRectMake(15, descriptionTop(), dw, dh));
 }
 
 QVOrderDetailOffLinePickTimeCell::QVOrderDetailOffLinePickTimeCell(UITableViewCellStyle style, std::string reuseIdentifier)
@@ -333,7 +339,7 @@ QVOrderDetailOffLinePickTimeCell::QVOrderDetailOffLinePickTimeCell(UITableViewCe
     offline_->setText("该笔订单需在门店付款");
 }
 
-CGFloat QVOrderDetailOffLinePickTimeCell::titleTop() const { return descriptionTop() + std::max<CGFloat>(desc_->frame().size.height, 17) + 25; }
+CGFloat QVOrderDetailOffLinePickTimeCell::titleTop() const { return descriptionTop() + desc_->frame().size.height + 25; }
 
 void QVOrderDetailOffLinePickTimeCell::layoutSubviews() {
     QVOrderDetailPickTimeCell::layoutSubviews();

@@ -173,7 +173,8 @@ void QVOrderDetailViewController::applyBarState(const QVOrderDetailModel& detail
         v->setPayViewHidden(true);
         barHiddenByState_ = true;
     }
-    if (s != 0 || atStore) cancelTimer();
+    // A running countdown is not stopped by a new state: only a new countdown,
+    // reaching zero or the screen's release ends it.
     if (detail.pickUpStatus == 1) {
         v->setPayViewHidden(true);
         barHiddenByState_ = true;

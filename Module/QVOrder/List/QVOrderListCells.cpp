@@ -82,19 +82,15 @@ void QVOrderListOrderHeadCell::orderStatus(const std::shared_ptr<QVOrderListItem
     cancelTimer();
     const int64_t s = order->statusCode();
     const std::string desc = order->status ? order->status->statusDesc : std::string();
-    if (!order->pickUpDeadLine.empty()) {
-        setStatusText(order->pickUpDeadLine + "前完成提货");
-    } else if (order->remainPayTime < 1 || s != 0) {
-        // Only an order awaiting payment counts down; any other keeps its text.
-        setStatusText(desc);
-    }
+    const bool countsDown = order->pickUpDeadLine.empty() && order->remainPayTime >= 1;
+    if (!order->pickUpDeadLine.empty()) setStatusText(order->pickUpDeadLine + "前完成提货");
+    else if (!countsDown) setStatusText(desc);
     if (s >= 2 && s <= 5) status_->setTextColor(QVOrderGreyText());
     else if (s == 0 || s == 1) status_->setTextColor(QVOrderPalette(&C::red));
     else status_->setTextColor(QVOrderPalette(&C::green));
-    if (s == 0 && order->pickUpDeadLine.empty()) {
-        if (order->payChannel == 0) setStatusText(desc + " 00:00:00");
-        if (order->remainPayTime >= 1) setTimeDown(order);
-    }
+    // The placeholder goes in at once; a countdown's first tick replaces it.
+    if (s == 0 && order->payChannel == 0) setStatusText(desc + " 00:00:00");
+    if (countsDown) setTimeDown(order);
 }
 
 void QVOrderListOrderHeadCell::setTimeDown(const std::shared_ptr<QVOrderListItemModel>& order) {
@@ -212,7 +208,7 @@ void QVOrderListOrderFootCell::customCellWithData(const id&, const id& data) {
 }
 
 void QVOrderListOrderFootCell::orderStatusPayChannel(const std::shared_ptr<QVOrderListStatusModel>& status, int64_t payChannel) {
-    const int64_t s = status ? status->status : kQVOrderStatusUnknown;
+    const int64_t s = status ? status->status : 0;
     const int64_t type = getOrderBtnStatus(s, payChannel);
     const std::string title = status ? status->buttonTitle(type) : std::string();
     button_->setTitle(title, UIControlStateNormal);
@@ -249,7 +245,7 @@ void QVOrderListOrderFootCell::orderStatusPayChannel(const std::shared_ptr<QVOrd
 
 void QVOrderListOrderFootCell::selectBtnAct(UIButton& button) {
     button.setUserInteractionEnabled(false);
-    if (auto d = delegate(); d && order_) d->orderStatus(order_);
+    if (auto d = delegate()) d->orderStatus(order_);
     std::weak_ptr<UIButton> weak = std::static_pointer_cast<UIButton>(button.shared_from_this());
     dispatch_after(dispatch_time(DISPATCH_TIME_NOW, 3 * NSEC_PER_SEC), dispatch_get_main_queue(), [weak] {
         if (auto b = weak.lock()) b->setUserInteractionEnabled(true);

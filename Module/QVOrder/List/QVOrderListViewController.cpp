@@ -128,6 +128,9 @@ void QVOrderListViewController::refreshStaticData() {
             auto self = weak.lock();
             if (!self || generation != self->loadGeneration_) return;
             if (self->header_->isRefreshing()) self->header_->endRefreshing();
+            // A load-more this refresh made stale never ends the footer
+            // itself; left loading, the footer would never fire again.
+            if (self->footer_->isRefreshing()) self->footer_->endRefreshing();
             if (!self->staticDataList_.empty()) return;
             const auto& empty = self->selfView()->qvEmptyV();
             empty->setHidden(false);

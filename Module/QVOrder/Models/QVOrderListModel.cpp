@@ -50,7 +50,7 @@ nlohmann::json QVOrderListCancelStepModel::JSONWithList(const std::vector<std::s
 std::shared_ptr<QVOrderListStatusModel> QVOrderListStatusModel::modelWithJSON(const nlohmann::json& json) {
     auto m = std::make_shared<QVOrderListStatusModel>();
     if (!json.is_object()) return m;
-    m->status = integerIfAny(json, "status").value_or(kQVOrderStatusUnknown);
+    m->status = integerIfAny(json, "status").value_or(0);
     m->statusDesc = text(json, "statusDesc");
     if (const auto* map = member(json, "btnType2DescMap"); map && map->is_object()) m->btnType2DescMap = *map;
     return m;

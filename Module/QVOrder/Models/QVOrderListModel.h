@@ -4,8 +4,8 @@
 //
 //   GET /xhr/front/trade/order/list/get?lastOrderId=&size=
 //
-// An order whose status record (or its number) is missing has the status
-// kQVOrderStatusUnknown: it offers no payment and runs no countdown.
+// An order whose status record (or its number) is missing reads as status 0
+// (awaiting payment) with an empty status text and no button titles.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,7 @@ public:
 class QVOrderListStatusModel : public NSObject {
     OBJC_CLASS(QVOrderListStatusModel, NSObject)
 public:
-    int64_t status = kQVOrderStatusUnknown;
+    int64_t status = 0;
     std::string statusDesc;
     nlohmann::json btnType2DescMap = nlohmann::json::object();
     static std::shared_ptr<QVOrderListStatusModel> modelWithJSON(const nlohmann::json& json);
@@ -77,7 +77,7 @@ public:
     // Client side: the monotonic uptime (seconds) when the page arrived.
     double systemUptime = 0;
 
-    int64_t statusCode() const { return status ? status->status : kQVOrderStatusUnknown; }
+    int64_t statusCode() const { return status ? status->status : 0; }
     static std::shared_ptr<QVOrderListItemModel> modelWithJSON(const nlohmann::json& json);
 };
 

@@ -271,6 +271,21 @@ struct QVVideoCacheProxy::Impl {
         metas.erase(origin);
     }
 
+    // Everything held of an origin: its learnt length, its cached video and
+    // the parts being written for it (a download going on now is then not
+    // kept: its rename finds no part).
+    void discard(const std::string& origin) {
+        std::lock_guard lock(mutex);
+        metas.erase(origin);
+        const std::string name = md5Hex(origin);
+        lastUse.erase(name + ".mp4");
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(directory, ec)) {
+            const std::string file = e.path().filename().string();
+            if (file == name + ".mp4" || file.rfind(name + ".part", 0) == 0) fs::remove(e.path(), ec);
+        }
+    }
+
     // Streams [offset, offset + length) of the origin to the client, and
     // keeps the whole video when this answer is all of it. An answer is used
     // only when it is the part asked for: a 206 whose Content-Range is
@@ -292,6 +307,7 @@ struct QVVideoCacheProxy::Impl {
         }
         const auto asked = static_cast<int64_t>(length);
         size_t sent = 0;
+        bool playerGone = false;
         int64_t skip = 0;
         std::string disagreement;
         // The last bytes of a video being stored wait until the answer has
@@ -345,7 +361,10 @@ struct QVVideoCacheProxy::Impl {
                 sent += n;
                 return true;
             }
-            if (!sink.write(data, n)) return false;  // the player hung up
+            if (!sink.write(data, n)) {  // the player hung up
+                playerGone = true;
+                return false;
+            }
             sent += n;
             return true;
         };
@@ -367,14 +386,21 @@ struct QVVideoCacheProxy::Impl {
                     evict();
                 }
             }
-            if (ok && !tail.empty() && !sink.write(tail.data(), tail.size())) ok = false;
+            if (ok && !tail.empty() && !sink.write(tail.data(), tail.size())) {
+                ok = false;
+                playerGone = true;
+            }
         }
         if (!part.empty() && !kept) fs::remove(part, ec);
         if (!disagreement.empty()) {
             forget(origin);
             NSLog("QVVideoCacheProxy: %s answered %s for bytes %s: nothing of it is kept", origin.c_str(),
                   disagreement.c_str(), range.c_str());
-        } else if (sent != length) {
+        } else if (sent != length && !playerGone) {
+            // An answer that ends before the length it was asked for (and
+            // agreed to) contradicts that length: an origin that claimed more
+            // than it has must not keep the next, honest, play from working.
+            forget(origin);
             NSLog("QVVideoCacheProxy: %s ended after %zu of %zu bytes (%s)", origin.c_str(), sent, length,
                   fetch.error.empty() ? "the origin closed the answer" : fetch.error.c_str());
         }
@@ -512,6 +538,10 @@ bool QVVideoCacheProxy::isCached(const std::string& origin) const {
 }
 
 const std::string& QVVideoCacheProxy::cacheDirectory() const { return impl_->directory; }
+
+void QVVideoCacheProxy::removeCache(const std::string& origin) {
+    impl_->discard(origin);
+}
 
 void QVVideoCacheProxy::deleteAllCaches() {
     std::lock_guard lock(impl_->mutex);

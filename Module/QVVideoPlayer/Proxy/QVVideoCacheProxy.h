@@ -11,7 +11,13 @@
 // address (file, ftp, data, a bare path) is refused with 400 and never
 // opened. An origin that fails answers its own status (or 502 when it
 // cannot be reached); one that drops the connection mid-way ends the answer
-// early, and nothing of it is cached.
+// early, and nothing of it is cached. The length learnt for an origin is
+// forgotten once an answer contradicts it (another part, another length, a
+// body that ends short), so the next play asks afresh.
+//
+// An answer can carry the asked range and length and still not be the
+// video (other bytes): what the player then cannot read is removed by
+// removeCache, and the next play fetches it again.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +57,9 @@ public:
     const std::string& cacheDirectory() const;
     // Removes every cached video and part of one (what logging out asks for).
     void deleteAllCaches();
+    // Forgets one origin: its cached video, a download of it being kept now
+    // and its learnt length.
+    void removeCache(const std::string& origin);
 
     // Tests' steering: the cache folder the shared proxy uses before it starts.
     static void kvSetSharedCacheDirectory(const std::string& directory);

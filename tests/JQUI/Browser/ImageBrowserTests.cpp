@@ -431,3 +431,132 @@ TEST(JQWebImageBrowserTest, CachedPagesGrowOutOfTheirThumbnailsAndPrefetchBothNe
 }
 
 }  // namespace
+
+#include "JQPodBundle/NSBundle+JQPodBundle.h"
+#include "support/HeldAnswer.h"
+
+namespace {
+
+// A page cell reused for another page while something for its first page
+// is on its way: neither the picture's download nor the cache's answer of
+// that page may reach the new one.
+TEST(JQWebImageBrowserTest, AReusedPageCellDropsWhatWasMeantForItsEarlierPage) {
+    KVTestDriver::prepareEnvironment();
+    auto& env = browsertest::env();
+    env.reset();
+    KVTestDriver driver;
+    // Page 2's picture is narrower than the others, so a page shows whose it is.
+    const std::vector<std::string> urls = {env.publishBanner(1), env.publishBanner(2), env.publishBanner(3, 600, 300)};
+    const auto cacheAll = [&](const std::vector<std::string>& thumbs) {
+        int loaded = 0;
+        std::vector<std::shared_ptr<KVWebImageCombinedOperation>> loads;
+        for (const auto& thumb : thumbs)
+            loads.push_back(KVWebImageManager::sharedManager()->loadImageWithURL(
+                NSURL::URLWithString(thumb), 0, nullptr,
+                [&](const std::shared_ptr<UIImage>& image, const std::optional<NSData>&, const NSErrorPtr&,
+                    KVImageCacheType, bool finished, const std::shared_ptr<NSURL>&) { loaded += finished && image; }));
+        return KVTestDriver::runUntil([&] { return loaded == int(thumbs.size()); }, 20);
+    };
+
+    // The first page's download is held; the last page is cached.
+    {
+        CallingScreen screen(0);
+        auto browser = JQWebImageBrowser::initWithUrls(urls, {}, {});
+        ASSERT_TRUE(cacheAll({browser->thumbnailUrlOriginalUrl(urls[2])}));
+        const std::string firstThumb = browser->thumbnailUrlOriginalUrl(urls[0]);
+        const std::string firstPath = NSURL::URLWithString(firstThumb)->path();
+        kvtest::HeldAnswer held;
+        env.server().route(KVServerHost::CDN, "GET", firstPath,
+                           [wait = held.waiter(), bytes = kvtest::WebImageTestEnvironment::picture(
+                                                      750, 467, 9, 9, 9, true)](const KVServerRequest&) {
+                               wait();
+                               KVServerResponse response;
+                               response.body = bytes;
+                               response.contentType = "image/jpeg";
+                               return response;
+                           });
+        browser = JQWebImageBrowser::initWithUrls(urls, {}, {});
+        browser->show();
+        ASSERT_TRUE(
+            KVTestDriver::runUntil([&] { return !env.server().requests(KVServerHost::CDN, firstPath).empty(); }, 20));
+        auto cell = pageCell(*browser, 0);
+        ASSERT_TRUE(cell);
+        browser->collectionView()->setContentOffset(CGPointMake(browser->collectionView()->frame().size.width * 2, 0));
+        browser->collectionView()->layoutIfNeeded();
+        ASSERT_EQ(pageCell(*browser, 2), cell) << "the first page's cell shows the last page now";
+        const auto shows600 = [&] {
+            auto image = cell->imagePreiew()->imageView()->image();
+            return image && image->pixelWidth() == 600;
+        };
+        // Not settled: the held download is work the loop would wait for.
+        ASSERT_TRUE(KVTestDriver::runUntil(shows600, 20));
+        held.release();
+        ASSERT_TRUE(RunLoop::main().runUntilIdle(10));
+        driver.settle();
+        ASSERT_TRUE(cell->imagePreiew()->imageView()->image());
+        EXPECT_EQ(cell->imagePreiew()->imageView()->image()->pixelWidth(), 600) << "the first page's picture came in";
+        EXPECT_FALSE(driver.findByText("网络故障，单击退出"));
+        EXPECT_FALSE(browser->models[0].loaded) << "its load was given up, not ended";
+        auto spinner = cell->viewWithTag(JQWebImageBrowser::kSpinnerTag);
+        ASSERT_TRUE(spinner);
+        EXPECT_TRUE(spinner->isHidden());
+        browser->dismiss();
+        driver.settle(1);
+    }
+    KVTestDriver::resetUIState();
+
+    // Everything cached, opened from thumbnails: the first page's cache
+    // answer is on its way when its cell is taken for the last page.
+    {
+        CallingScreen screen(3);
+        auto browser = JQWebImageBrowser::initWithUrls(urls, {}, screen.thumbnails);
+        std::vector<std::string> thumbs;
+        for (const auto& url : urls) thumbs.push_back(browser->thumbnailUrlOriginalUrl(url));
+        ASSERT_TRUE(cacheAll(thumbs));
+        browser = JQWebImageBrowser::initWithUrls(urls, {}, screen.thumbnails);
+        browser->show();
+        browser->view()->layoutIfNeeded();
+        browser->collectionView()->layoutIfNeeded();
+        auto cell = pageCell(*browser, 0);
+        ASSERT_TRUE(cell);
+        browser->collectionView()->setContentOffset(CGPointMake(browser->collectionView()->frame().size.width * 2, 0));
+        browser->collectionView()->layoutIfNeeded();
+        ASSERT_EQ(pageCell(*browser, 2), cell);
+        ASSERT_TRUE(KVTestDriver::runUntil([&] { return !movingViews(*browser->view()).empty(); }, 20));
+        auto moving = movingViews(*browser->view());
+        ASSERT_TRUE(moving[0]->image());
+        EXPECT_EQ(moving[0]->image()->pixelWidth(), 600) << "opened with the first page's picture";
+        driver.settle(1);
+        ASSERT_TRUE(cell->imagePreiew()->imageView()->image());
+        EXPECT_EQ(cell->imagePreiew()->imageView()->image()->pixelWidth(), 600);
+    }
+    KVTestDriver::resetUIState();
+}
+
+TEST(JQWebImageBrowserTest, ThePageDotsAreTheBundlesPictures) {
+    KVTestDriver::prepareEnvironment();
+    browsertest::env();
+    auto browser = JQWebImageBrowser::initWithUrls(
+        {"https://cdn.example/a.gif", "https://cdn.example/b.gif", "https://cdn.example/c.gif"}, {}, {});
+    ASSERT_TRUE(browser->pageControl);
+    const auto dot = UIImage_jq_imageNamed("homepage_switching_point_white", "JQUI");
+    const auto current = UIImage_jq_imageNamed("homepage_switching_point", "JQUI");
+    ASSERT_TRUE(dot && current) << "both are in the bundle";
+    // The selected dot (7 pt) and the others (6 pt), at their own sizes.
+    ASSERT_EQ(current->size(), CGSizeMake(7, 7));
+    ASSERT_EQ(dot->size(), CGSizeMake(6, 6));
+    browser->pageControl->layoutIfNeeded();
+    EXPECT_EQ(browser->pageControl->frame().size, CGSizeMake(6 + 12 * 2, 7));
+    const auto& dots = browser->pageControl->subviews();
+    ASSERT_EQ(dots.size(), 3u);
+    for (size_t i = 0; i < dots.size(); ++i) {
+        auto shown = std::dynamic_pointer_cast<UIImageView>(dots[i]);
+        ASSERT_TRUE(shown && shown->image()) << i;
+        EXPECT_EQ(shown->image()->pixelWidth(), i == 0 ? current->pixelWidth() : dot->pixelWidth()) << i;
+        EXPECT_EQ(shown->frame().size, i == 0 ? CGSizeMake(7, 7) : CGSizeMake(6, 6)) << i;
+    }
+    EXPECT_NE(current->pixelWidth(), dot->pixelWidth());
+    KVTestDriver::resetUIState();
+}
+
+}  // namespace

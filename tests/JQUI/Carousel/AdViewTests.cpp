@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "JQFoundation/NSString+JQURL.h"
 #include "JQUI/Carousel/JQAdView.h"
+#include "LocalServer/KVBrandImageServer.h"
+#include "LocalServer/KVBrandImages.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIKit.h"
 #include "support/BannerTestSupport.h"
@@ -53,6 +58,26 @@ TEST_F(AdViewTest, APageLoadsItsThumbnailThenTheNextPagesPictureIsFetchedAhead) 
     waitForLoads(2);
     EXPECT_EQ(log->loaded[1].index, 1);
     EXPECT_EQ(env().requestsFor("doodle.gif").size(), 1u);
+}
+
+// The image hosts the app ships name the local image server: a page of the
+// catalogue's banner asks for its own size and shows the server's
+// resized and cropped WebP, not the 750 x 467 original.
+TEST_F(AdViewTest, WithTheShippedImageHostsAPageShowsTheImageServersThumbnail) {
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(KV_TEST_BUILD_DIR) / "bin/korvane-mall.bundle/JQURLSettings.json",
+                  env().root() / "korvane-mall.bundle/JQURLSettings.json", fs::copy_options::overwrite_existing);
+    JQURLSettings::useConfiguration();
+    KVBrandImages::install(env().server());
+    auto banner = BannerTest::show(std::make_shared<JQAdView>(
+        std::vector<std::string>{KVBrandImages::url(env().server(), "banner-2.jpg")}, CGSizeMake(100, 60)));
+    waitForLoads(1);
+    const auto asked = env().server().requests(KVServerHost::CDN, "/img/banner-2.jpg");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].query, "imageView&thumbnail=300y180&quality=100&type=webp");
+    ASSERT_TRUE(log->loaded[0].image);
+    EXPECT_EQ(log->loaded[0].image->pixelWidth(), 300);
+    EXPECT_EQ(log->loaded[0].image->pixelHeight(), 180);
 }
 
 TEST_F(AdViewTest, AFailedLoadIsStillReportedAndStillFetchesTheNextPicture) {

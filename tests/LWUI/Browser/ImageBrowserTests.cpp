@@ -4,14 +4,24 @@
 // own content modes and fades only pictures that did not come from memory.
 #include <gtest/gtest.h>
 
+#include "JQWebImage/Loader/KVWebImageManager.h"
 #include "LWUI/Browser/LWImageBrowser.h"
 #include "LWUI/Browser/LWImagePreview.h"
 #include "LWUI/Browser/LWImageView.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIWindow.h"
+#include "support/HeldAnswer.h"
 #include "support/WebImageTestEnvironment.h"
 
 namespace {
+
+// Counts the failures the view hands its subclasses.
+class CountingImageView : public LWImageView {
+public:
+    using LWImageView::LWImageView;
+    void endWithError(const NSErrorPtr&, const std::shared_ptr<NSURL>& url) override { failedURLs.push_back(url); }
+    std::vector<std::shared_ptr<NSURL>> failedURLs;
+};
 
 class Pages : public UICollectionViewDataSource {
 public:
@@ -192,6 +202,124 @@ TEST_F(ImageBrowserTest, AURLImageViewShowsPlaceholderErrorOrPictureInTheirModes
     ASSERT_TRUE(view->maskLayer());
     EXPECT_TRUE(view->maskLayer()->isHidden());
     EXPECT_EQ(view->maskLayer()->cornerRadius(), 4);
+}
+
+// A reused view loads another picture while its first is still on its way:
+// the replaced load is no failure. Neither a download still in flight nor
+// an answer already posted for it may show the error picture, mark the view
+// failed, reach the subclass's failure hook or the caller.
+TEST_F(ImageBrowserTest, AReplacedLoadIsNoFailureOfTheView) {
+    const auto cross = kvtest::WebImageTestEnvironment::picture(8, 8, 255, 0, 0);
+    auto error = UIImage::imageWithData(NSData(cross.begin(), cross.end()));
+    const auto make = [&] {
+        auto view = std::make_shared<CountingImageView>(CGRectMake(0, 0, 100, 100));
+        window_->addSubview(view);
+        view->setNormalImageContentMode(UIViewContentMode::ScaleAspectFill, nullptr, UIViewContentMode::Center, error,
+                                        UIViewContentMode::Center);
+        return view;
+    };
+    struct Ends {
+        int calls = 0;
+        NSErrorPtr error;
+        std::shared_ptr<UIImage> image;
+        KVImageCacheType cacheType = KVImageCacheType::None;
+    };
+    const auto recordInto = [](Ends& ends) {
+        return [&ends](const std::shared_ptr<UIImage>& image, const NSErrorPtr& e, KVImageCacheType type, const auto&) {
+            ++ends.calls;
+            ends.error = e;
+            ends.image = image;
+            ends.cacheType = type;
+        };
+    };
+    const std::string fastURL =
+        env().publish("replaced-fast.png", kvtest::WebImageTestEnvironment::picture(30, 20, 0, 200, 0));
+
+    // The first picture's download is held until the second is shown.
+    kvtest::HeldAnswer held;
+    const std::string slowURL =
+        env().publish("replaced-slow.png", kvtest::WebImageTestEnvironment::picture(10, 10, 0, 0, 200));
+    env().server().route(KVServerHost::CDN, "GET", "/qv-backend/images/replaced-slow.png",
+                         [wait = held.waiter(),
+                          bytes = kvtest::WebImageTestEnvironment::picture(10, 10, 0, 0, 200)](const KVServerRequest&) {
+                             wait();
+                             KVServerResponse response;
+                             response.body = bytes;
+                             response.contentType = "image/png";
+                             return response;
+                         });
+    auto view = make();
+    Ends first, second;
+    view->setImageWithUrl(NSURL::URLWithString(slowURL), 0, recordInto(first));
+    view->setImageWithUrl(NSURL::URLWithString(fastURL), 0, recordInto(second));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return second.calls > 0; }));
+    held.release();
+    RunLoop::main().runUntilIdle(10);
+    EXPECT_EQ(first.calls, 0) << "the caller hears only of the load that counts";
+    EXPECT_TRUE(view->failedURLs.empty());
+    EXPECT_FALSE(view->isErrorImage);
+    ASSERT_TRUE(second.image);
+    EXPECT_EQ(view->image(), second.image);
+    EXPECT_EQ(view->contentMode(), UIViewContentMode::ScaleAspectFill);
+
+    // The first picture read from disk, its answer posted to the main queue,
+    // then the second shown at once from memory.
+    auto cache = KVWebImageManager::sharedManager()->imageCache();
+    auto warm = make();
+    Ends warmed;
+    warm->setImageWithUrl(NSURL::URLWithString(slowURL), 0, recordInto(warmed));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return warmed.calls > 0; }));
+    ASSERT_TRUE(warmed.image);
+    RunLoop::main().runUntilIdle(10);
+    dispatch_sync(cache->ioQueue(), [] {});
+    cache->clearMemory();
+    Ends again;
+    warm->setImageWithUrl(NSURL::URLWithString(fastURL), 0, recordInto(again));
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return again.calls > 0; }));
+    ASSERT_EQ(again.cacheType, KVImageCacheType::Disk);
+    auto reused = make();
+    Ends late, now;
+    reused->setImageWithUrl(NSURL::URLWithString(slowURL), 0, recordInto(late));
+    dispatch_sync(cache->ioQueue(), [] {});
+    reused->setImageWithUrl(NSURL::URLWithString(fastURL), 0, recordInto(now));
+    ASSERT_EQ(now.calls, 1) << "a memory hit is shown at once";
+    RunLoop::main().runUntilIdle(10);
+    EXPECT_EQ(late.calls, 0);
+    EXPECT_TRUE(reused->failedURLs.empty());
+    EXPECT_FALSE(reused->isErrorImage);
+    EXPECT_EQ(reused->image(), now.image) << "the late answer put the error picture over the new one";
+}
+
+TEST_F(ImageBrowserTest, AURLImageViewPassesTheLoadersProgressOn) {
+    const std::string bytes = kvtest::WebImageTestEnvironment::picture(24, 24, 10, 20, 30);
+    const auto url = NSURL::URLWithString(env().publish("progress.png", bytes));
+    auto view = std::make_shared<LWImageView>(CGRectMake(0, 0, 50, 50));
+    window_->addSubview(view);
+    std::mutex mutex;
+    std::vector<std::pair<int64_t, int64_t>> reports;
+    std::shared_ptr<NSURL> reportedURL;
+    bool done = false;
+    size_t reportsAtEnd = 0;
+    view->setImageWithUrl(
+        url, 0,
+        [&](int64_t received, int64_t expected, const std::shared_ptr<NSURL>& at) {
+            std::lock_guard lock(mutex);
+            reports.emplace_back(received, expected);
+            reportedURL = at;
+        },
+        [&](const auto& image, const NSErrorPtr& e, KVImageCacheType, const auto&) {
+            EXPECT_TRUE(image);
+            EXPECT_FALSE(e);
+            std::lock_guard lock(mutex);
+            reportsAtEnd = reports.size();
+            done = true;
+        });
+    ASSERT_TRUE(KVTestDriver::runUntil([&] { return done; }));
+    std::lock_guard lock(mutex);
+    ASSERT_GE(reportsAtEnd, 1u) << "progress comes before the end";
+    EXPECT_EQ(reports.back(), (std::pair<int64_t, int64_t>(bytes.size(), bytes.size())));
+    ASSERT_TRUE(reportedURL);
+    EXPECT_EQ(reportedURL->absoluteString(), url->absoluteString());
 }
 
 }  // namespace

@@ -75,14 +75,11 @@ QVMallSegmentItemViewModelPtr QVMallController::itemAt(size_t index) const {
 
 void QVMallController::viewDidLoad() {
     JQBaseController::viewDidLoad();
+    // The first load always starts from pool "0": a route's key arrives
+    // after the view has loaded and is only used by a later retry.
+    itemPoolSourceKey_ = "0";
     configInitialView();
-    // The router hands a route's parameters over after the screen has loaded;
-    // the first load waits for them (one turn of the main queue), so that it
-    // starts from the routed pool. Without one it starts from pool "0".
-    std::weak_ptr<QVMallController> weak = self();
-    dispatch_async(dispatch_get_main_queue(), [weak] {
-        if (auto s = weak.lock()) s->configData();
-    });
+    configData();
 }
 
 void QVMallController::viewWillAppear(bool animated) {

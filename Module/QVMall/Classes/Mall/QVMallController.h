@@ -5,8 +5,9 @@
 //
 // One load feeds the screen: the start pool's list names every pool (the
 // bar) and carries the start pool's content, which the page of that pool
-// takes over instead of loading again. The start pool is the route's
-// "itemPoolSourceKey" when it names one, else "0", and the segment of the
+// takes over instead of loading again. The first load starts from pool "0"
+// (a route's "itemPoolSourceKey" is stored when it arrives, after the view
+// has loaded, and only a retry starts from it), and the segment of the
 // start pool is the one selected. Every category page knows its own pool,
 // so the content it shows and what its pull to refresh reloads are the
 // pool of its segment.

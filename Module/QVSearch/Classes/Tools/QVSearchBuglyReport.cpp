@@ -9,10 +9,7 @@ constexpr long kInfoLevel = 3;
 constexpr long kMessageCode = 200;
 }  // namespace
 
-std::string QVSearchBuglyReport::errorDescription(const NSError& error) {
-    return "Error Domain=" + error.domain + " Code=" + std::to_string(error.code) + " \"" +
-           error.localizedDescription() + "\"";
-}
+std::string QVSearchBuglyReport::errorDescription(const NSError& error) { return error.description(); }
 
 void QVSearchBuglyReport::reportError(const NSErrorPtr& error, const std::optional<std::string>& requestPath) {
     if (!error) return;

@@ -1,5 +1,6 @@
 #include "QVSetting/Classes/Avatar/QVSelectAvatarView.h"
 
+
 #include "Graphics/UIFont.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQFoundation/UIColor+JQHex.h"
@@ -36,14 +37,16 @@ QVSelectAvatarView::~QVSelectAvatarView() {
     QVLogger::logWithLevel(2, __FILE__, __LINE__, "QVSetting", "QVSelectAvatarView dealloc");
 }
 
-// The sheet is drawn for a 375-point-wide screen. Its grid scales with the
-// width, so on a wider screen (an iPad) the grid is taller than the design's
-// and the sheet grows by as much: the confirm button stays on screen.
+// The sheet is drawn for a phone: 261.5 points above the home indicator's
+// area on every phone width. Its grid scales with the width, so on a screen
+// so wide (an iPad) that the confirm button would end below the sheet, the
+// sheet grows to hold the button with the design's 18.5 points below it.
 CGFloat QVSelectAvatarView::contentHeight() {
-    const CGFloat width = UIScreen::mainScreen()->bounds().size.width;
+    const CGFloat designed = JQSafeAreaBottomHeight() + 261.5;
     const CGFloat grid = 2 * QVSelectAvatarCell::cellHeight() + QVSelectAvatarCell::cellVerticalGap();
-    const CGFloat grown = width > 375 ? grid * (1 - 375 / width) : 0;
-    return JQSafeAreaBottomHeight() + 261.5 + grown;
+    const CGFloat buttonBottom = 35 + grid + 28.5 + 45;
+    if (buttonBottom <= designed) return designed;
+    return buttonBottom + 18.5 + JQSafeAreaBottomHeight();
 }
 CGFloat QVSelectAvatarView::contentY() { return screenHeight() - contentHeight(); }
 
