@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -72,6 +73,13 @@ private:
             fs::create_hard_link(pictures_ / ("photo-" + std::to_string(i % kDistinct) + ".png"),
                                  pictures_ / ("p-" + std::to_string(i) + ".png"));
         KVBrandImages::install(server(), pictures_.string());
+        // The environment is never destroyed (its server may still answer at
+        // exit), so its folder of pictures and caches goes here.
+        static const std::string folder = root().string();
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(folder, ec);
+        });
         std::make_shared<JQLifecycleWebImage>()->applicationWillFinishLaunchingWithOptions(nullptr, {});
     }
     fs::path pictures_;
