@@ -68,6 +68,10 @@ void KVSetImagePixelBudget(size_t pixels) {
     pixelBudgetOverride.store(pixels);
 }
 
+size_t KVImageCodecHoldBytes() {
+    return KVImagePixelBudget() * 8;
+}
+
 void KVFittedPixelSize(size_t width, size_t height, double targetWidth, double targetHeight, bool fill,
                        size_t& outWidth, size_t& outHeight) {
     outWidth = width;
@@ -215,9 +219,10 @@ struct CGImageSource::Impl {
     int loopCount = 0;
     std::vector<double> delays;  // one per frame
     // What a codec holds besides the picture it makes.
-    bool interlaced = false;   // PNG: every pixel at once
-    bool progressive = false;  // JPEG: every coefficient at once
-    bool lossless = false;     // WebP: every pixel at once
+    bool interlaced = false;      // PNG: every pixel at once
+    bool progressive = false;     // JPEG: every coefficient at once
+    size_t coefficientBytes = 0;  // JPEG of several scans: what its coefficients take
+    bool lossless = false;        // WebP: every pixel at once
     // The animation decoded in order (GIF, animated WebP), one at a time.
     std::mutex mutex;
     struct Sequence;
@@ -287,6 +292,7 @@ struct JpegHeader {
     size_t width = 0, height = 0;
     int orientation = 1;
     bool progressive = false;
+    size_t coefficientBytes = 0;
 };
 
 bool readJpegHeader(const NSData& data, JpegHeader& out) {
@@ -312,6 +318,20 @@ bool readJpegHeader(const NSData& data, JpegHeader& out) {
     out.width = cinfo.image_width;
     out.height = cinfo.image_height;
     out.progressive = cinfo.progressive_mode;
+    // A file of several scans (progressive, or components in scans of their
+    // own) is decoded from a buffer of every block's coefficients, each
+    // component's blocks rounded up to its sampling factors, as libjpeg
+    // allocates it.
+    if (jpeg_has_multiple_scans(&cinfo)) {
+        size_t bytes = 0;
+        for (int c = 0; c < cinfo.num_components; ++c) {
+            const jpeg_component_info& comp = cinfo.comp_info[c];
+            const auto roundUp = [](size_t v, size_t m) { return m ? (v + m - 1) / m * m : v; };
+            bytes += roundUp(comp.width_in_blocks, size_t(comp.h_samp_factor)) *
+                     roundUp(comp.height_in_blocks, size_t(comp.v_samp_factor)) * sizeof(JBLOCK);
+        }
+        out.coefficientBytes = bytes;
+    }
     jpeg_destroy_decompress(&cinfo);
     return true;
 }
@@ -408,9 +428,10 @@ bool runJpegDecode(const NSData& data, size_t w, size_t h, size_t memoryLimit, J
 
 CGImageRef decodeJPEG(const Impl& src, size_t w, size_t h) {
     JpegDecoded d;
-    // The coefficients of a progressive file and the rows of the others,
-    // within what the pixel budget allows a decode.
-    if (!runJpegDecode(src.data, w, h, KVImagePixelBudget() * 4, d)) return nullptr;
+    // The rows within what the pixel budget allows a decode, and the
+    // coefficients of a file of several scans besides (kvDecodeRefusal has
+    // held them to KVImageCodecHoldBytes).
+    if (!runJpegDecode(src.data, w, h, KVImagePixelBudget() * 4 + src.coefficientBytes, d)) return nullptr;
     d.sink.reset();
     cairo_surface_mark_dirty(d.canvas.surface.get());
     return d.canvas.image();
@@ -440,7 +461,7 @@ struct PngDecoded {
 // Row by row: libpng expands every colour type to BGRA rows, which are
 // premultiplied and reduced as they come; an interlaced file needs its
 // whole picture before any row is final.
-bool runPngDecode(const NSData& data, size_t w, size_t h, size_t budget, PngDecoded& out) {
+bool runPngDecode(const NSData& data, size_t w, size_t h, size_t holdBytes, PngDecoded& out) {
     MemoryReader reader{&data};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngErrorExit, pngWarning);
     if (!png) return false;
@@ -471,7 +492,7 @@ bool runPngDecode(const NSData& data, size_t w, size_t h, size_t budget, PngDeco
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != sw * 4) png_longjmp(png, 1);
-    if (passes > 1 && sw * sh > budget) png_longjmp(png, 1);
+    if (passes > 1 && sw * sh * 4 > holdBytes) png_longjmp(png, 1);
     const size_t dw = std::min(w, sw), dh = std::min(h, sh);
     if (!out.canvas.make(dw, dh, !alpha)) png_longjmp(png, 1);
     out.sink = std::make_unique<RowSink>(out.canvas, sw, sh, dw, dh, !alpha);
@@ -500,7 +521,7 @@ bool runPngDecode(const NSData& data, size_t w, size_t h, size_t budget, PngDeco
 
 CGImageRef decodePNG(const Impl& src, size_t w, size_t h) {
     PngDecoded d;
-    if (!runPngDecode(src.data, w, h, KVImagePixelBudget(), d)) return nullptr;
+    if (!runPngDecode(src.data, w, h, KVImageCodecHoldBytes(), d)) return nullptr;
     d.sink.reset();
     cairo_surface_mark_dirty(d.canvas.surface.get());
     // A palette or an alpha channel without a single clear pixel is opaque.
@@ -834,7 +855,7 @@ bool probeGIF(const NSData& d, Impl& out) {
             complete = true;
             break;
         }
-        if (kind == 0x21) {       // extension: label, then sub-blocks
+        if (kind == 0x21) {  // extension: label, then sub-blocks
             if (pos + 1 >= d.size()) break;
             const uint8_t label = d[pos++];
             if (label == 0xF9 && pos + 5 <= d.size() && d[pos] >= 4) {
@@ -938,6 +959,7 @@ CGImageSourceRef CGImageSource::createWithData(const NSData& data) {
         impl->width = header.width;
         impl->height = header.height;
         impl->progressive = header.progressive;
+        impl->coefficientBytes = header.coefficientBytes;
         impl->orientation = KVOrientationFromEXIF(header.orientation);
         impl->delays = {0};
     } else if (startsWith(data, "GIF87a", 6) || startsWith(data, "GIF89a", 6)) {
@@ -989,7 +1011,7 @@ size_t CGImageSource::kvDecodeBytes(size_t width, size_t height) const {
             held += s.interlaced ? W * H * 4 : W * 4;
             break;
         case Impl::Kind::JPEG:
-            held += s.progressive ? W * H * 3 : W * 16 * 4;
+            held += s.coefficientBytes ? s.coefficientBytes : W * 16 * 4;
             break;
         case Impl::Kind::GIF:
             held += w * h * 4 * 2 + W * 5;
@@ -1004,11 +1026,51 @@ size_t CGImageSource::kvDecodeBytes(size_t width, size_t height) const {
     return held;
 }
 
+namespace {
+
+std::string mebibytes(size_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f MiB", double(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+}  // namespace
+
+std::string CGImageSource::kvDecodeRefusal() const {
+    const Impl& s = *impl_;
+    const size_t hold = KVImageCodecHoldBytes(), pixels = s.width * s.height;
+    const std::string size = std::to_string(s.width) + " x " + std::to_string(s.height) + " pixels";
+    const auto refusal = [&](const std::string& what, size_t needs, size_t limit) {
+        return what + " of " + size + " needs " + mebibytes(needs) + " held at once, more than the " +
+               mebibytes(limit) + " a decode may hold";
+    };
+    switch (s.kind) {
+        case Impl::Kind::JPEG:
+            if (s.coefficientBytes > hold) return refusal("A progressive JPEG", s.coefficientBytes, hold);
+            break;
+        case Impl::Kind::PNG:
+            if (s.interlaced && pixels * 4 > hold) return refusal("An interlaced PNG", pixels * 4, hold);
+            break;
+        case Impl::Kind::WebP:
+            // The lossless decoder holds every pixel of the picture.
+            if (s.lossless && pixels * 4 > hold) return refusal("A lossless WebP", pixels * 4, hold);
+            break;
+        case Impl::Kind::AnimatedWebP:
+            // libwebp composites at the canvas's size, two canvases at a time.
+            if (pixels * 2 > KVImagePixelBudget())
+                return refusal("An animated WebP", pixels * 8, KVImagePixelBudget() * 4);
+            break;
+        case Impl::Kind::GIF:
+            break;
+    }
+    return {};
+}
+
 CGImageRef CGImageSource::kvImageAtIndex(size_t index, size_t width, size_t height) const {
     Impl& s = *impl_;
     if (index >= s.delays.size() || width == 0 || height == 0) return nullptr;
-    const size_t budget = KVImagePixelBudget();
-    KVFitPixelCount(width, height, budget);
+    if (!kvDecodeRefusal().empty()) return nullptr;
+    KVFitPixelCount(width, height, KVImagePixelBudget());
     const size_t w = std::min(width, s.width), h = std::min(height, s.height);
     CGImageRef image;
     switch (s.kind) {
@@ -1019,14 +1081,10 @@ CGImageRef CGImageSource::kvImageAtIndex(size_t index, size_t width, size_t heig
             image = decodeJPEG(s, w, h);
             break;
         case Impl::Kind::WebP:
-            // The lossless decoder holds every pixel of the picture.
-            if (s.lossless && s.width * s.height > budget) return nullptr;
             image = decodeWebP(s, w, h);
             break;
         case Impl::Kind::GIF:
         case Impl::Kind::AnimatedWebP: {
-            // libwebp composites at the canvas's size, two canvases at a time.
-            if (s.kind == Impl::Kind::AnimatedWebP && s.width * s.height * 2 > budget) return nullptr;
             std::lock_guard lock(s.mutex);
             image = sequenceFrame(s, index, w, h);
             break;

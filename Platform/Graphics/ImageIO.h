@@ -11,11 +11,16 @@
 // blending), decoded in order as they are asked for.
 //
 // Limits: a header over CGImage::kMaxSide a side or CGImage::kMaxPixels is
-// refused when the source is made; no decode makes or holds more than the
-// pixel budget (KVImagePixelBudget) however large the file claims: a whole
-// picture above it comes back reduced to fit, and a file whose codec must
-// hold every pixel at once (lossless or animated WebP, interlaced PNG) above
-// it does not decode.
+// refused when the source is made; no decode makes more than the pixel
+// budget (KVImagePixelBudget) however large the file claims: a whole picture
+// above it comes back reduced to fit. A file whose codec must hold the whole
+// picture at once while it makes a smaller one (a progressive JPEG's
+// coefficients, about 3 bytes a pixel; an interlaced PNG's or a lossless
+// WebP's pixels, 4 bytes) may have it hold up to KVImageCodecHoldBytes,
+// which at the default budget takes every such file a phone camera makes
+// (8000 x 8000, 64 M pixels); a larger one does not decode, and
+// kvDecodeRefusal says why. An animated WebP, whose decoder composites two
+// canvases of its size, decodes while they fit the budget.
 #pragma once
 
 #include <memory>
@@ -31,6 +36,10 @@
 // set. Tests set it with KVSetImagePixelBudget (0: back to the setting).
 size_t KVImagePixelBudget();
 void KVSetImagePixelBudget(size_t pixels);
+// What a codec that must hold the whole picture may hold besides the
+// picture it makes: the bytes of twice the pixel budget (256 MiB at the
+// default).
+size_t KVImageCodecHoldBytes();
 // The setting's value read from its text; nullopt for anything but a
 // positive count (at least 1 x 1, at most CGImage::kMaxPixels).
 std::optional<size_t> KVImagePixelBudgetFromText(const std::string& text);
@@ -77,6 +86,10 @@ public:
     // The bytes a decode at width x height holds at its peak: the picture
     // made and what the codec keeps while it works.
     size_t kvDecodeBytes(size_t width, size_t height) const;
+    // Why the picture cannot be decoded within the limits, in one sentence
+    // naming the file's kind, size and what its codec would hold; empty when
+    // the limits let it decode.
+    std::string kvDecodeRefusal() const;
 
     explicit CGImageSource(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
 

@@ -175,7 +175,7 @@ void KVPhotoDecoder::fittedSize(const KVPhotoFileInfo& info, double targetWidth,
     KVFittedPixelSize(info.pixelWidth, info.pixelHeight, targetWidth, targetHeight, fill, width, height);
 }
 
-CGImageRef KVPhotoDecoder::decodeData(const NSData& data, size_t width, size_t height) {
+CGImageRef KVPhotoDecoder::decodeData(const NSData& data, size_t width, size_t height, std::string* refusal) {
     const auto info = probeData(data);
     if (!info || info->isVideo) return nullptr;
     if (width == 0 || height == 0) {
@@ -193,16 +193,17 @@ CGImageRef KVPhotoDecoder::decodeData(const NSData& data, size_t width, size_t h
     gate().enter(bytes);
     CGImageRef image = source->kvImageAtIndex(0, storedW, storedH);
     gate().leave(bytes);
+    if (!image && refusal) *refusal = source->kvDecodeRefusal();
     image = KVImageCreateOriented(image, KVOrientationFromEXIF(info->exifOrientation));
     if (!image) return nullptr;
     if (image->width() == width && image->height() == height) return image;
     return KVImageCreateScaled(image, width, height);
 }
 
-CGImageRef KVPhotoDecoder::decodeFile(const std::string& path, size_t width, size_t height) {
+CGImageRef KVPhotoDecoder::decodeFile(const std::string& path, size_t width, size_t height, std::string* refusal) {
     const auto info = probeFile(path);
     if (!info || info->isVideo) return nullptr;
     auto bytes = readWhole(path);
     if (!bytes) return nullptr;
-    return decodeData(*bytes, width, height);
+    return decodeData(*bytes, width, height, refusal);
 }

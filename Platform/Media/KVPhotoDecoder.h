@@ -23,8 +23,8 @@
 #include <optional>
 #include <string>
 
-#include "Graphics/CGImage.h"
 #include "Foundation/NSData.h"
+#include "Graphics/CGImage.h"
 
 struct KVPhotoFileInfo {
     // "public.jpeg", "public.png", "com.compuserve.gif", "org.webmproject.webp",
@@ -51,9 +51,12 @@ public:
     // The upright picture at exactly width x height pixels (both 0: its own
     // size), made smaller to fit the pixel budget; the caller keeps the
     // proportions (see fittedSize). nullptr when the file cannot be read or
-    // decoded.
-    static CGImageRef decodeFile(const std::string& path, size_t width = 0, size_t height = 0);
-    static CGImageRef decodeData(const NSData& data, size_t width = 0, size_t height = 0);
+    // decoded; `refusal`, when given, then says why a picture too large for
+    // the decode limits is not decoded (see CGImageSource::kvDecodeRefusal).
+    static CGImageRef decodeFile(const std::string& path, size_t width = 0, size_t height = 0,
+                                 std::string* refusal = nullptr);
+    static CGImageRef decodeData(const NSData& data, size_t width = 0, size_t height = 0,
+                                 std::string* refusal = nullptr);
 
     // The size a picture of `info`'s upright size takes for a target of
     // targetWidth x targetHeight pixels: inside it (fill false) or covering it

@@ -181,7 +181,8 @@ void sizeFor(const Request& request, size_t& w, size_t& h) {
 std::string exactTag(const Request& request) {
     return request.options.resizeMode == PHImageRequestOptionsResizeMode::Exact &&
                    request.mode == PHImageContentMode::AspectFill
-               ? "#crop" + std::to_string(long(request.target.width)) + "x" + std::to_string(long(request.target.height))
+               ? "#crop" + std::to_string(long(request.target.width)) + "x" +
+                     std::to_string(long(request.target.height))
                : std::string();
 }
 
@@ -203,8 +204,8 @@ CGImageRef videoPoster(const PHAsset& asset, size_t width, size_t height) {
 
 Outcome finalPicture(const Request& request) {
     if (!KVPhotoLibrary::mayRead()) return {nullptr, "The photo library is not accessible"};
-    if (!request.asset ||
-        (request.asset->mediaType() != PHAssetMediaType::Image && request.asset->mediaType() != PHAssetMediaType::Video))
+    if (!request.asset || (request.asset->mediaType() != PHAssetMediaType::Image &&
+                           request.asset->mediaType() != PHAssetMediaType::Video))
         return {nullptr, "No picture"};
     // A file deleted (or rewritten) since the fetch is not shown from the
     // cache: the key carries the file's time, and the file must be there.
@@ -214,9 +215,11 @@ Outcome finalPicture(const Request& request) {
     sizeFor(request, w, h);
     const std::string identifier = cacheIdentifier(*request.asset);
     if (auto cached = cache().find(identifier + exactTag(request), w, h)) return {cached, {}};
-    auto image = request.asset->mediaType() == PHAssetMediaType::Video ? videoPoster(*request.asset, w, h)
-                                                                       : KVPhotoDecoder::decodeFile(request.asset->kvFilePath(), w, h);
-    if (!image) return {nullptr, "The picture cannot be read"};
+    std::string refusal;
+    auto image = request.asset->mediaType() == PHAssetMediaType::Video
+                     ? videoPoster(*request.asset, w, h)
+                     : KVPhotoDecoder::decodeFile(request.asset->kvFilePath(), w, h, &refusal);
+    if (!image) return {nullptr, "The picture cannot be read" + (refusal.empty() ? std::string() : ": " + refusal)};
     // Exact aspect fill: the middle of the covering picture, at the target
     // size itself (never larger than the picture).
     const bool exactFill = request.options.resizeMode == PHImageRequestOptionsResizeMode::Exact &&
@@ -246,7 +249,9 @@ CGImageRef degradedPicture(const Request& request) {
     return cache().findSmaller(identifier, w, h);
 }
 
-std::shared_ptr<UIImage> imageOf(const CGImageRef& image) { return image ? UIImage::imageWithCGImage(image, 1) : nullptr; }
+std::shared_ptr<UIImage> imageOf(const CGImageRef& image) {
+    return image ? UIImage::imageWithCGImage(image, 1) : nullptr;
+}
 
 // On the main queue: one delivery, unless the final one was already made.
 void deliver(const RequestPtr& request, CGImageRef image, bool degraded, std::string error) {
@@ -270,7 +275,9 @@ void deliver(const RequestPtr& request, CGImageRef image, bool degraded, std::st
     });
 }
 
-dispatch_queue_t decodeQueue() { return dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0); }
+dispatch_queue_t decodeQueue() {
+    return dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_DEFAULT, 0);
+}
 
 }  // namespace
 
@@ -384,8 +391,14 @@ PHImageRequestID PHImageManager::requestAVAssetForVideo(const std::shared_ptr<PH
     return id;
 }
 
-void PHImageManager::kvEmptyCache() { cache().clear(); }
+void PHImageManager::kvEmptyCache() {
+    cache().clear();
+}
 
-size_t PHImageManager::kvCachedBytes() { return cache().bytes(); }
+size_t PHImageManager::kvCachedBytes() {
+    return cache().bytes();
+}
 
-size_t PHImageManager::kvPendingRequestCount() { return registry().count(); }
+size_t PHImageManager::kvPendingRequestCount() {
+    return registry().count();
+}

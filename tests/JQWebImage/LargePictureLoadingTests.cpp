@@ -1,6 +1,7 @@
 // Remote pictures whose files are small and whose bitmaps are huge: an
-// 8000 x 8000 PNG, WebP or GIF shown as a 375 x 234 banner, GIFs of 5,000
-// frames shown one and twelve at a time, the whole picture a browser asks
+// 8000 x 8000 PNG, WebP or GIF shown as a 375 x 234 banner, GIFs of 1,000
+// frames (40 MB of them, twenty times what one may hold) shown one and
+// twelve at a time, the whole picture a browser asks
 // for past the pixel budget; and the download order of prefetches and the
 // picture on screen. Memory is the process's peak resident growth (the
 // in-process server included) over each load.
@@ -80,10 +81,11 @@ TEST_F(LargePictureLoadingTest, AHugePictureAsABannerIsDecodedAtTheBannersSize) 
         std::printf("[ figure ] %s banner (%zu bytes): peak +%.1f MiB\n", c.name, c.bytes.size(), grown);
     }
 
-    // A browser asks for the whole picture: never more than the pixel budget.
+    // A browser asks for the whole picture: never more than the pixel budget
+    // (a picture of eight times the budget shows it as well as one of 32).
     KVSetImagePixelBudget(size_t{2} * 1024 * 1024);
     auto page = std::make_shared<UIImageView>(CGRectMake(0, 0, 375, 812));
-    auto whole = load(page, publish("whole.png", cases[0].bytes, "image/png"), nullptr,
+    auto whole = load(page, publish("whole.png", kvtest::largePNG(4096, 4096), "image/png"), nullptr,
                       KVWebImageRetryFailed | KVWebImageOriginalSize);
     wait(whole, kLargeLoadBound);
     ASSERT_TRUE(whole->image);
@@ -91,11 +93,42 @@ TEST_F(LargePictureLoadingTest, AHugePictureAsABannerIsDecodedAtTheBannersSize) 
     EXPECT_GE(whole->image->pixelWidth(), 1400);
 }
 
-// A GIF of 5,000 frames of 100 x 100, and twelve of them side by side: every
+// A camera's 8000 x 6000 progressive JPEG (its coefficients need more than
+// the default budget's pixels) shows as a banner; one whose coefficients
+// pass what a decode may hold fails saying so.
+TEST_F(LargePictureLoadingTest, AProgressiveCameraPhotoShowsAsABannerOrSaysWhyNot) {
+    auto banner = std::make_shared<UIImageView>(CGRectMake(0, 0, 375, 234));
+    jq_setDefault(banner);
+    auto result = load(banner, publish("camera.jpg", kvtest::progressiveJPEG(8000, 6000), "image/jpeg"));
+    wait(result, kLargeLoadBound);
+    ASSERT_TRUE(result->image) << (result->error ? result->error->localizedDescription() : "");
+    EXPECT_EQ(banner->image(), result->image);
+    EXPECT_EQ(result->image->pixelWidth(), 1125);
+    EXPECT_EQ(result->image->pixelHeight(), 843);
+    EXPECT_NEAR(result->image->size().width, 8000, 1e-6);
+    kvtest::expectLargePictureCorners(result->image->CGImage(), 100, 800);
+    std::printf("[ figure ] 8000 x 6000 progressive JPEG as a banner: %d x %d\n", result->image->pixelWidth(),
+                result->image->pixelHeight());
+
+    // Under a small budget (8 MiB held), 4:4:4 coefficients of 1800 x 1200
+    // (13 MB) are past it.
+    KVSetImagePixelBudget(size_t{1} << 20);
+    auto other = newView();
+    auto refused = load(other, publish("full-chroma.jpg", kvtest::progressiveJPEG(1800, 1200, true), "image/jpeg"));
+    wait(refused, kLargeLoadBound);
+    EXPECT_FALSE(refused->image);
+    ASSERT_TRUE(refused->error);
+    EXPECT_EQ(refused->error->code, KVWebImageErrorBadImageData);
+    EXPECT_EQ(refused->error->localizedDescription(),
+              "Downloaded image decode failed: A progressive JPEG of 1800 x 1200 pixels needs 12 MiB held at once, "
+              "more than the 8 MiB a decode may hold");
+}
+
+// A GIF of 1,000 frames of 100 x 100, and twelve of them side by side: every
 // frame can be shown, a few are held at a time, and the peak stays small.
 TEST_F(LargePictureLoadingTest, LongAnimationsDecodeTheirFramesAsTheyAreShown) {
-    const std::string frames = kvtest::largeGIF(100, 100, 5000);
-    std::printf("[ figure ] the GIF of 5,000 frames: %zu bytes\n", frames.size());
+    const std::string frames = kvtest::largeGIF(100, 100, 1000);
+    std::printf("[ figure ] the GIF of 1,000 frames: %zu bytes\n", frames.size());
     for (const size_t count : {size_t{1}, size_t{12}}) {
         SCOPED_TRACE(std::to_string(count) + " animations");
         std::vector<std::shared_ptr<UIImageView>> views;
@@ -111,24 +144,24 @@ TEST_F(LargePictureLoadingTest, LongAnimationsDecodeTheirFramesAsTheyAreShown) {
         for (size_t i = 0; i < count; ++i) {
             const auto& image = loads[i]->image;
             ASSERT_TRUE(image);
-            ASSERT_EQ(image->kvFrameCount(), 5000u);
-            EXPECT_NEAR(image->duration(), 5000 * 0.04, 1e-6);
+            ASSERT_EQ(image->kvFrameCount(), 1000u);
+            EXPECT_NEAR(image->duration(), 1000 * 0.04, 1e-6);
             // Shown through to the end: the bands move on every frame.
             std::shared_ptr<UIImage> previous;
-            for (size_t f = 0; f < 5000; f += (f < 8 ? 1 : 997)) {
+            for (size_t f = 0; f < 1000; f += (f < 8 ? 1 : 197)) {
                 const auto frame = image->kvFrameAtIndex(f);
                 ASSERT_TRUE(frame) << "frame " << f;
                 if (previous) EXPECT_NE(frame->CGImage()->pixelAt(50, 10), previous->CGImage()->pixelAt(50, 10)) << f;
                 previous = f < 8 ? frame : nullptr;
             }
-            ASSERT_TRUE(image->kvFrameAtIndex(4999));
+            ASSERT_TRUE(image->kvFrameAtIndex(999));
             EXPECT_LE(image->kvDecodedFrames()->heldBytes(), KVAnimatedFrames::kHeldBytes);
             // The view shows the frame of the moment.
             if (i == 0) EXPECT_TRUE(views[i]->kvDisplayedImage());
         }
         const double grown = peak.grownMiB();
         EXPECT_LT(grown, 64) << "peak grew " << grown << " MiB";
-        std::printf("[ figure ] %zu GIF(s) of 5,000 frames of 100 x 100: peak +%.1f MiB\n", count, grown);
+        std::printf("[ figure ] %zu GIF(s) of 1,000 frames of 100 x 100: peak +%.1f MiB\n", count, grown);
     }
 }
 

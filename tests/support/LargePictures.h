@@ -1,16 +1,20 @@
 // Pictures that are small files and huge bitmaps, written by the image
 // libraries' own encoders a row (or a frame) at a time, so making them never
 // holds the bitmap they claim: an 8000 x 8000 PNG, lossy WebP or GIF of a few
-// hundred kilobytes, and GIFs of thousands of frames. Link libpng, libwebp
-// and giflib.
+// hundred kilobytes, and GIFs of thousands of frames. And the files whose
+// decoders hold the whole picture: progressive JPEGs (as phone cameras
+// write them), interlaced PNGs and lossless WebPs, all of the same four
+// quarters. Link libpng, libwebp, libjpeg and giflib.
 #pragma once
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 #include <png.h>
 #include <webp/encode.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -157,6 +161,91 @@ inline std::string largeGIF(size_t w = 8000, size_t h = 8000, size_t frames = 1)
     }
     EGifCloseFile(gif, &err);
     GifFreeMapObject(map);
+    return out;
+}
+
+// The four quarters' colours (RGB) of one row, top or bottom half.
+inline std::vector<uint8_t> largePictureRow(size_t w, size_t h, bool bottom) {
+    static const uint8_t colours[4][3] = {{230, 0, 18}, {43, 171, 82}, {0, 64, 152}, {255, 255, 255}};
+    std::vector<uint8_t> row(w * 3);
+    for (size_t x = 0; x < w; ++x) {
+        const uint8_t* c = colours[largePictureQuarter(x, bottom ? h : 0, w, h)];
+        row[x * 3] = c[0], row[x * 3 + 1] = c[1], row[x * 3 + 2] = c[2];
+    }
+    return row;
+}
+
+// Progressive, 4:2:0 as cameras write it (or 4:4:4 with fullChroma). The
+// encoder holds the coefficients itself; the rows are handed over one by one.
+inline std::string progressiveJPEG(size_t w, size_t h, bool fullChroma = false) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(w);
+    cinfo.image_height = JDIMENSION(h);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 80, TRUE);
+    if (fullChroma) cinfo.comp_info[0].h_samp_factor = cinfo.comp_info[0].v_samp_factor = 1;
+    jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> rows[2] = {largePictureRow(w, h, false), largePictureRow(w, h, true)};
+    while (cinfo.next_scanline < cinfo.image_height) {
+        JSAMPROW row = rows[cinfo.next_scanline >= h / 2].data();
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string out(reinterpret_cast<char*>(buffer), size);
+    std::free(buffer);
+    return out;
+}
+
+// Adam7-interlaced: the rows are handed over once per pass.
+inline std::string interlacedPNG(size_t w, size_t h) {
+    std::string out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, largepictures::pngAppend, largepictures::pngFlush);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_ADAM7,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int passes = png_set_interlace_handling(png);
+    std::vector<uint8_t> rows[2] = {largePictureRow(w, h, false), largePictureRow(w, h, true)};
+    for (int pass = 0; pass < passes; ++pass)
+        for (size_t y = 0; y < h; ++y) png_write_row(png, rows[y >= h / 2].data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Lossless, from the whole picture (libwebp's lossless encoder takes no rows).
+inline std::string losslessWebP(size_t w, size_t h) {
+    std::vector<uint8_t> rgb(w * h * 3);
+    const std::vector<uint8_t> rows[2] = {largePictureRow(w, h, false), largePictureRow(w, h, true)};
+    for (size_t y = 0; y < h; ++y) std::memcpy(&rgb[y * w * 3], rows[y >= h / 2].data(), w * 3);
+    WebPConfig config;
+    WebPConfigInit(&config);
+    config.lossless = 1;
+    config.method = 0;
+    config.quality = 0;
+    WebPPicture picture;
+    WebPPictureInit(&picture);
+    picture.width = int(w);
+    picture.height = int(h);
+    picture.use_argb = 1;
+    std::string out;
+    if (!WebPPictureImportRGB(&picture, rgb.data(), int(w * 3))) return out;
+    picture.writer = largepictures::webpAppend;
+    picture.custom_ptr = &out;
+    if (!WebPEncode(&config, &picture)) out.clear();
+    WebPPictureFree(&picture);
     return out;
 }
 

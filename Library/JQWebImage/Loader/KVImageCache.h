@@ -2,10 +2,28 @@
 // their pixels, kDefaultMaxMemoryCost until set), least recently used going
 // first, one entry per URL and size drawn at (the loader's keys carry the
 // size); the downloaded bytes on disk under Library/Caches, bounded by size,
-// oldest files going first.
-// Disk work runs on the cache's own serial queue. Work the cache queues for
-// itself (the trim after a new disk limit) holds the disk state it needs, not
-// the cache, and the folder it was queued for: the cache may go first.
+// least recently used files going first.
+//
+// Disk work runs on the cache's own serial queue, in turns. The bytes of a
+// finished download wait for their write in a line of their own, at most
+// kMaxWaitingDiskWrites files and kMaxWaitingDiskWriteBytes between them (one
+// write always may wait, whatever its size): a write that finds the line full
+// is not kept on disk (its picture is in memory, and a later load downloads
+// it again), so a flood of downloads never piles their bytes up. Every turn
+// (a look-up, a trim) first writes what waits, so look-ups queued by the
+// thousand never hold writes back.
+//
+// The disk limit is kept with an index of the folder's files (their sizes,
+// least recently used first), made from one listing when the cache first
+// works in a folder (again once the folder is another, or was removed and
+// made again) and kept up as files are written, read and removed: a write
+// never lists the folder.
+//
+// Work the cache queues holds what it needs (the disk state, the folder and
+// file it was queued for), not the cache, so the cache may go first; it
+// never reads the container's root or anything static. At exit the queued
+// turns stop: waiting writes are dropped, a queued look-up or trim never
+// starts, and the exit waits for the turn running.
 #pragma once
 
 #include <atomic>
@@ -39,10 +57,22 @@ public:
     size_t memoryCount() const;
     void clearMemory();
 
-    // Disk: the bytes as downloaded. Reads and writes may block; the loader
-    // calls them on ioQueue().
+    // Disk: the bytes as downloaded. Reads and writes block the caller.
     std::optional<NSData> diskImageDataForKey(const std::string& key) const;
     void storeImageDataToDisk(const NSData& data, const std::string& key);
+
+    // The loader's disk work, on ioQueue(). The bytes stored under `key` are
+    // handed to `found` (nullopt when there are none) in a turn of the queue,
+    // after the writes waiting; at exit `found` is never called.
+    void queryDiskDataForKey(const std::string& key, std::function<void(std::optional<NSData>)> found);
+    // Queues the write of a download's bytes; false when they are not kept
+    // (no key, larger than the disk limit, the line full, the process
+    // exiting).
+    bool queueImageDataToDisk(NSData data, const std::string& key);
+    static constexpr size_t kMaxWaitingDiskWrites = 64;
+    static constexpr uint64_t kMaxWaitingDiskWriteBytes = uint64_t{16} * 1024 * 1024;
+    size_t waitingDiskWriteCount() const;
+    uint64_t waitingDiskWriteBytes() const;
     bool diskImageDataExistsWithKey(const std::string& key) const;
     uint64_t totalDiskSize() const;
     void clearDisk();
@@ -56,19 +86,16 @@ public:
 
     KVImageCache();
 
+    struct DiskState;
+
 private:
-    struct DiskState {
-        std::atomic<uint64_t> maxSize{0};
-        // Held for a whole trim: a trim started by a new size limit on the IO
-        // queue and one after a store must not both remove files for the same
-        // excess.
-        std::mutex trimMutex;
-    };
-    static void trimDisk(DiskState& disk, const std::string& directory);
+    // The file name of a key (its digest).
+    static std::string fileNameForKey(const std::string& key);
+    void queueTurn(std::function<void(DiskState&)> work);
     void trimMemoryLocked();
 
     mutable std::mutex mutex_;
-    const std::shared_ptr<DiskState> disk_ = std::make_shared<DiskState>();
+    const std::shared_ptr<DiskState> disk_;
     uint64_t maxMemoryCost_ = kDefaultMaxMemoryCost;
     uint64_t memoryCost_ = 0;
     struct MemoryEntry {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Graphics/ImageIO.h"
 #include "JQWebImage/Loader/KVImageCoder.h"
 #include "Net/NSHTTPURLResponse.h"
 #include "Net/NSMutableURLRequest.h"
@@ -50,6 +51,55 @@ void KVImageDownloadToken::cancel() {
     if (task) task->cancel();
 }
 
+struct KVImageDownloader::Lines {
+    // A waiting download holds no request or task yet: they are made as the
+    // download starts, so thousands of prefetches waiting cost little more
+    // than their addresses.
+    struct Waiting {
+        std::shared_ptr<KVImageDownloadToken> token;
+        std::function<std::shared_ptr<NSURLSessionDataTask>(NSURLSession&)> makeTask;
+        std::shared_ptr<std::atomic<bool>> started;
+    };
+    std::mutex mutex;
+    std::deque<Waiting> normal, low;
+    std::shared_ptr<NSURLSession> session;  // the downloader's session of the moment
+    size_t active = 0;
+    size_t maxConcurrent = kDefaultMaxConcurrentDownloads;
+
+    // Starts waiting downloads while there is room.
+    static void startWaiting(const std::shared_ptr<Lines>& lines) {
+        std::vector<Waiting> starting;
+        std::shared_ptr<NSURLSession> session;
+        {
+            std::lock_guard lock(lines->mutex);
+            while (lines->active < lines->maxConcurrent && (!lines->normal.empty() || !lines->low.empty())) {
+                auto& line = lines->normal.empty() ? lines->low : lines->normal;
+                Waiting next = std::move(line.front());
+                line.pop_front();
+                if (next.token->isCancelled()) continue;  // ended already; its task never ran
+                ++lines->active;
+                next.started->store(true);
+                starting.push_back(std::move(next));
+            }
+            session = lines->session;
+        }
+        for (const auto& next : starting) {
+            auto task = next.makeTask(*session);
+            next.token->setTask(task);
+            task->resume();
+            // Cancelled meanwhile: the task ends at once, and makes room.
+            if (next.token->isCancelled()) task->cancel();
+        }
+    }
+    static void ended(const std::shared_ptr<Lines>& lines) {
+        {
+            std::lock_guard lock(lines->mutex);
+            if (lines->active > 0) --lines->active;
+        }
+        startWaiting(lines);
+    }
+};
+
 std::shared_ptr<KVImageDownloader> KVImageDownloader::sharedDownloader() {
     static const auto downloader = std::make_shared<KVImageDownloader>();
     return downloader;
@@ -68,52 +118,14 @@ void KVImageDownloader::setPinnedCertificates(std::optional<std::vector<NSData>>
     configuration->setPinnedCertificates(std::move(certificates));
     auto session = NSURLSession::sessionWithConfiguration(
         configuration, nullptr, std::make_shared<NSOperationQueue>(decodeQueue_, "com.kv.webimage.downloader"));
+    {
+        std::lock_guard lock(lines_->mutex);
+        lines_->session = session;
+    }
     std::lock_guard lock(mutex_);
     if (session_) session_->finishTasksAndInvalidate();
     session_ = session;
 }
-
-std::shared_ptr<NSURLSession> KVImageDownloader::session() const {
-    std::lock_guard lock(mutex_);
-    return session_;
-}
-
-struct KVImageDownloader::Lines {
-    struct Waiting {
-        std::shared_ptr<KVImageDownloadToken> token;
-        std::shared_ptr<NSURLSessionDataTask> task;
-        std::shared_ptr<std::atomic<bool>> started;
-    };
-    std::mutex mutex;
-    std::deque<Waiting> normal, low;
-    size_t active = 0;
-    size_t maxConcurrent = kDefaultMaxConcurrentDownloads;
-
-    // Starts waiting downloads while there is room.
-    static void startWaiting(const std::shared_ptr<Lines>& lines) {
-        std::vector<std::shared_ptr<NSURLSessionDataTask>> starting;
-        {
-            std::lock_guard lock(lines->mutex);
-            while (lines->active < lines->maxConcurrent && (!lines->normal.empty() || !lines->low.empty())) {
-                auto& line = lines->normal.empty() ? lines->low : lines->normal;
-                Waiting next = std::move(line.front());
-                line.pop_front();
-                if (next.token->isCancelled()) continue;  // ended already; its task never ran
-                ++lines->active;
-                next.started->store(true);
-                starting.push_back(std::move(next.task));
-            }
-        }
-        for (const auto& task : starting) task->resume();
-    }
-    static void ended(const std::shared_ptr<Lines>& lines) {
-        {
-            std::lock_guard lock(lines->mutex);
-            if (lines->active > 0) --lines->active;
-        }
-        startWaiting(lines);
-    }
-};
 
 size_t KVImageDownloader::maxConcurrentDownloads() const {
     std::lock_guard lock(lines_->mutex);
@@ -133,19 +145,16 @@ void KVImageDownloader::setMaxConcurrentDownloads(size_t count) {
     Lines::startWaiting(lines_);
 }
 
-std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(const std::shared_ptr<NSURL>& url,
-                                                                              KVWebImageDownloaderOptions options,
-                                                                              KVImageLoaderProgressBlock progress,
-                                                                              KVImageDownloaderCompletedBlock completed) {
+std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(
+    const std::shared_ptr<NSURL>& url, KVWebImageDownloaderOptions options, KVImageLoaderProgressBlock progress,
+    KVImageDownloaderCompletedBlock completed) {
     return downloadImageWithURL(url, options, KVImageTargetSize::originalSize(), std::move(progress),
                                 std::move(completed));
 }
 
-std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(const std::shared_ptr<NSURL>& url,
-                                                                              KVWebImageDownloaderOptions options,
-                                                                              const KVImageTargetSize& size,
-                                                                              KVImageLoaderProgressBlock progress,
-                                                                              KVImageDownloaderCompletedBlock completed) {
+std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(
+    const std::shared_ptr<NSURL>& url, KVWebImageDownloaderOptions options, const KVImageTargetSize& size,
+    KVImageLoaderProgressBlock progress, KVImageDownloaderCompletedBlock completed) {
     auto token = std::make_shared<KVImageDownloadToken>(url, std::move(completed));
     token->setTargetSize(size);
     std::string scheme = url ? url->scheme() : "";
@@ -154,49 +163,56 @@ std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(co
         token->finish(nullptr, std::nullopt, KVWebImageMakeError(KVWebImageErrorInvalidURL, "Image url is invalid"));
         return token;
     }
-    auto request = NSMutableURLRequest::requestWithURL(url);
-    request.setTimeoutInterval(15);
-    // The task holds its token until it completes (finish lets go of the
-    // task again), so a caller may drop the token it was given. A download
-    // ends here once it ran, cancelled or not, and makes room for the next.
-    // A task cancelled while it waits ends too, without having taken a place.
+    // The waiting line, then the task, holds the token until the download
+    // completes (finish lets go of the task again), so a caller may drop the
+    // token it was given. A download ends here once it ran, cancelled or not,
+    // and makes room for the next; one cancelled while it waits never takes
+    // a place.
     auto started = std::make_shared<std::atomic<bool>>(false);
-    auto task = session()->dataTaskWithRequest(
-        request, [token, progress, url, lines = lines_, started](const std::optional<NSData>& data,
-                                                                 const std::shared_ptr<NSURLResponse>& response,
-                                                                 const NSErrorPtr& error) {
-            struct Ended {
-                std::shared_ptr<Lines> lines;
-                std::shared_ptr<std::atomic<bool>> started;
-                ~Ended() {
-                    if (started->exchange(false)) Lines::ended(lines);
-                }
-            } ended{lines, started};
-            if (token->isCancelled()) return;
-            if (error) {
-                token->finish(nullptr, std::nullopt, error);
-                return;
+    auto completion = [token, progress, url, lines = lines_, started](const std::optional<NSData>& data,
+                                                                      const std::shared_ptr<NSURLResponse>& response,
+                                                                      const NSErrorPtr& error) {
+        struct Ended {
+            std::shared_ptr<Lines> lines;
+            std::shared_ptr<std::atomic<bool>> started;
+            ~Ended() {
+                if (started->exchange(false)) Lines::ended(lines);
             }
-            auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
-            const long status = http ? http->statusCode() : 0;
-            if (status < 200 || status > 299) {
-                token->finish(nullptr, std::nullopt,
-                              KVWebImageMakeError(KVWebImageErrorInvalidDownloadStatusCode,
-                                                  "Download marked as failed because of invalid response status code " +
-                                                      std::to_string(status)));
-                return;
-            }
-            const NSData bytes = data.value_or(NSData{});
-            if (progress) progress(static_cast<int64_t>(bytes.size()), static_cast<int64_t>(bytes.size()), url);
-            auto image = KVImageCodersManager::sharedManager()->decodedImageWithData(bytes, token->targetSize());
-            if (!image) {
-                token->finish(nullptr, bytes,
-                              KVWebImageMakeError(KVWebImageErrorBadImageData, "Downloaded image decode failed"));
-                return;
-            }
-            token->finish(image, bytes, nullptr);
-        });
-    token->setTask(task);
+        } ended{lines, started};
+        if (token->isCancelled()) return;
+        if (error) {
+            token->finish(nullptr, std::nullopt, error);
+            return;
+        }
+        auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(response);
+        const long status = http ? http->statusCode() : 0;
+        if (status < 200 || status > 299) {
+            token->finish(nullptr, std::nullopt,
+                          KVWebImageMakeError(KVWebImageErrorInvalidDownloadStatusCode,
+                                              "Download marked as failed because of invalid response status code " +
+                                                  std::to_string(status)));
+            return;
+        }
+        const NSData bytes = data.value_or(NSData{});
+        if (progress) progress(static_cast<int64_t>(bytes.size()), static_cast<int64_t>(bytes.size()), url);
+        auto image = KVImageCodersManager::sharedManager()->decodedImageWithData(bytes, token->targetSize());
+        if (!image) {
+            // A picture too large for the decode limits says so.
+            const auto source = CGImageSourceCreateWithData(bytes);
+            const std::string refusal = source ? source->kvDecodeRefusal() : std::string();
+            token->finish(nullptr, bytes,
+                          KVWebImageMakeError(
+                              KVWebImageErrorBadImageData,
+                              "Downloaded image decode failed" + (refusal.empty() ? std::string() : ": " + refusal)));
+            return;
+        }
+        token->finish(image, bytes, nullptr);
+    };
+    auto makeTask = [url, completion](NSURLSession& session) {
+        auto request = NSMutableURLRequest::requestWithURL(url);
+        request.setTimeoutInterval(15);
+        return session.dataTaskWithRequest(request, completion);
+    };
     {
         std::lock_guard lock(mutex_);
         running_.erase(std::remove_if(running_.begin(), running_.end(), [](const auto& w) { return w.expired(); }),
@@ -206,7 +222,7 @@ std::shared_ptr<KVImageDownloadToken> KVImageDownloader::downloadImageWithURL(co
     {
         std::lock_guard lock(lines_->mutex);
         auto& line = (options & KVWebImageDownloaderLowPriority) ? lines_->low : lines_->normal;
-        line.push_back({token, task, started});
+        line.push_back({token, std::move(makeTask), started});
     }
     Lines::startWaiting(lines_);
     return token;

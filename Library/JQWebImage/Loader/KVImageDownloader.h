@@ -78,7 +78,6 @@ public:
 private:
     // The waiting lines, shared with the tasks that end downloads.
     struct Lines;
-    std::shared_ptr<NSURLSession> session() const;
     mutable std::mutex mutex_;
     std::shared_ptr<NSURLSession> session_;
     std::vector<std::weak_ptr<KVImageDownloadToken>> running_;

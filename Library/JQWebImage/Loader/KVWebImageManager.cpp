@@ -18,8 +18,9 @@ bool KVWebImageCombinedOperation::complete(const std::shared_ptr<UIImage>& image
     if (KVIsMainThread()) {
         completed(image, data, error, cacheType, true, url);
     } else {
-        dispatch_async(dispatch_get_main_queue(),
-                       [completed, image, data, error, cacheType, url] { completed(image, data, error, cacheType, true, url); });
+        dispatch_async(dispatch_get_main_queue(), [completed, image, data, error, cacheType, url] {
+            completed(image, data, error, cacheType, true, url);
+        });
     }
     return true;
 }
@@ -122,9 +123,10 @@ std::shared_ptr<KVWebImageCombinedOperation> KVWebImageManager::loadImageWithURL
         operation->complete(image, std::nullopt, nullptr, KVImageCacheType::Memory, url);
         return operation;
     }
-    dispatch_async(cache_->ioQueue(), [self = shared_from_this(), this, operation, url, key, options, size, progress] {
+    cache_->queryDiskDataForKey(key, [self = shared_from_this(), this, operation, url, key, options, size,
+                                      progress](std::optional<NSData> data) {
         if (operation->isCancelled()) return;
-        if (auto data = cache_->diskImageDataForKey(key)) {
+        if (data) {
             if (auto image = KVImageCodersManager::sharedManager()->decodedImageWithData(*data, size)) {
                 cache_->storeImageToMemory(image, memoryCacheKey(key, size));
                 operation->complete(image, data, nullptr, KVImageCacheType::Disk, url);
@@ -137,14 +139,14 @@ std::shared_ptr<KVWebImageCombinedOperation> KVWebImageManager::loadImageWithURL
 }
 
 void KVWebImageManager::download(const std::shared_ptr<KVWebImageCombinedOperation>& operation,
-                                 const std::shared_ptr<NSURL>& url, const std::string& key,
-                                 KVWebImageOptions options, const KVImageTargetSize& size,
-                                 KVImageLoaderProgressBlock progress) {
+                                 const std::shared_ptr<NSURL>& url, const std::string& key, KVWebImageOptions options,
+                                 const KVImageTargetSize& size, KVImageLoaderProgressBlock progress) {
     std::weak_ptr<KVWebImageCombinedOperation> weakOperation = operation;
     auto token = downloader_->downloadImageWithURL(
         url, (options & KVWebImageLowPriority) ? KVWebImageDownloaderLowPriority : 0, size, std::move(progress),
-        [self = shared_from_this(), this, weakOperation, url, key, size](const std::shared_ptr<UIImage>& downloaded, const std::optional<NSData>& data,
-                                        const NSErrorPtr& error, bool) {
+        [self = shared_from_this(), this, weakOperation, url, key, size](const std::shared_ptr<UIImage>& downloaded,
+                                                                         const std::optional<NSData>& data,
+                                                                         const NSErrorPtr& error, bool) {
             auto operation = weakOperation.lock();
             if (!operation || operation->isCancelled()) return;
             if (error) {
@@ -161,10 +163,7 @@ void KVWebImageManager::download(const std::shared_ptr<KVWebImageCombinedOperati
                 if (auto t = transform(image, key)) image = t;
             }
             cache_->storeImageToMemory(image, memoryCacheKey(key, size));
-            if (data) {
-                auto bytes = *data;
-                dispatch_async(cache_->ioQueue(), [cache = cache_, bytes, key] { cache->storeImageDataToDisk(bytes, key); });
-            }
+            if (data) cache_->queueImageDataToDisk(*data, key);
             operation->complete(image, data, nullptr, KVImageCacheType::None, url);
         });
     operation->setDownloadToken(token);
