@@ -390,6 +390,10 @@ TEST_F(WindowAppTest, APersonAgreesLogsInSwitchesTabsScrollsAndOpensTheWebTab) {
     ASSERT_TRUE(window.waitForPicture([&](const auto& p) { return !code.shownIn(p); }, 10)) << "the code did not show";
     window.click(tick.centre());
     ASSERT_TRUE(window.waitForPicture([&](const auto& p) { return !tick.shownIn(p); }, 10)) << "the box was not ticked";
+    // The "code sent" toast, centred on the screen, takes a tap on it (it
+    // fades out): as a person would, wait until it no longer covers the button.
+    ASSERT_TRUE(window.waitForPicture([&](const auto& p) { return login.shownIn(p); }, 10))
+        << "the login button stayed covered";
     window.click(login.centre());
 
     // The tab bar: five items 49 points tall above the home indicator (the
