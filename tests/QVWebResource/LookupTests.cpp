@@ -111,7 +111,7 @@ TEST_F(WebResourceTest, OnlyPagesOfTheH5HostMapToTheirOfflineCopies) {
         EXPECT_EQ(manager->resourcePathForPageURL(other), std::nullopt) << other;
 }
 
-TEST_F(WebResourceTest, WithoutANetworkTheRouterOpensTheInstalledPage) {
+TEST_F(WebResourceTest, WithoutANetworkTheRouterOpensNoPageEvenWithAnInstalledCopy) {
     // The router's own look-up goes through the shared manager.
     auto shared = QVWebResourceManager::sharedManager();
     shared->registerResourceConfigClass(std::make_shared<PageConfig>());
@@ -142,7 +142,8 @@ TEST_F(WebResourceTest, WithoutANetworkTheRouterOpensTheInstalledPage) {
         std::string opened;  // "" when nothing opens
     };
     const std::vector<Case> cases = {
-        {KVReachabilityStatus::NotReachable, page, NSURL::fileURLWithPath(*installed)->absoluteString()},
+        // Offline the member is told so; the installed copy is not shown instead.
+        {KVReachabilityStatus::NotReachable, page, ""},
         {KVReachabilityStatus::ReachableViaWiFi, page, page},
         {KVReachabilityStatus::NotReachable, "https://example.com/page.html", ""},
     };
