@@ -15,6 +15,7 @@
 #include "QVReservation/Detail/QVReservationDetailViewController.h"
 #include "QVReservation/Entrance/QVReservationEntranceViewController.h"
 #include "QVReservation/Reserve/QVReserveViewController.h"
+#include "QVShop/QVShopsDB.h"
 
 using namespace reservationtest;
 
@@ -208,9 +209,19 @@ TEST_F(RoadTest, ALostRecordAndAnEndedSessionShowTheirStates) {
 TEST_F(RoadTest, SeveralWonRecordsAreChosenGroupedAndSentToPay) {
     logIn(1);
     nlohmann::json records = nlohmann::json::array();
+    // The records name their shop by id; the shops file names shop A only.
+    kvtest::writeFile(env().root() / "korvane-mall.bundle" / "qvshops.json",
+                      std::string(R"({"A": {"shopId": "A", "name": "澜岫一号店"}})"));
+    QVShopsDB::resetSharedDBForTesting();
+    struct Reset {
+        ~Reset() {
+            std::filesystem::remove(env().root() / "korvane-mall.bundle" / "qvshops.json");
+            QVShopsDB::resetSharedDBForTesting();
+        }
+    } reset;
     auto record = [](int64_t id, const char* shop, int64_t time, const char* price) {
-        return nlohmann::json{{"reservationId", id}, {"shopId", shop}, {"shopName", std::string("店") + shop},
-                              {"itemName", "酒"}, {"price", price}, {"count", 1}, {"reservationTime", time}};
+        return nlohmann::json{{"reservationId", id}, {"shopId", shop}, {"itemName", "酒"},
+                              {"price", price},      {"count", 1},     {"reservationTime", time}};
     };
     records.push_back(record(4711, "A", 1, "1288.00"));
     records.push_back(record(4712, "A", 3, "0.10"));
@@ -231,6 +242,15 @@ TEST_F(RoadTest, SeveralWonRecordsAreChosenGroupedAndSentToPay) {
         if (auto r = std::dynamic_pointer_cast<QVReserveListItemModel>(row)) order.push_back(std::to_string(r->reservationId));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"group A", "4714", "4712", "4711", "group B", "4713"}));
+    // Group titles: the local shop record's name, else nothing.
+    std::vector<std::string> titles;
+    for (long row : {0L, 4L}) {
+        auto cell = std::dynamic_pointer_cast<QVReservationChooseShopCell>(
+            choose->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+        ASSERT_NE(cell, nullptr) << row;
+        titles.push_back(cell->titleLabel()->text());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"澜岫一号店", ""}));
     // Exact money: 1288.00 + 0.10 + 0.20 + 1288.00 in hundredths, not binary floats.
     EXPECT_EQ(choose->totalCents(), 257630);
     EXPECT_EQ(choose->bottomView()->totalLabel()->text(), "合计￥2576.30");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,27 @@ public:
 
 private:
     Environment() : AppServerEnvironment("kv-reservation") {}
+};
+
+// The device's time zone while it lives (TZ), the previous one after.
+class DeviceTimeZone {
+public:
+    explicit DeviceTimeZone(const char* zone) {
+        const char* saved = std::getenv("TZ");
+        had_ = saved != nullptr;
+        if (saved) previous_ = saved;
+        ::setenv("TZ", zone, 1);
+    }
+    ~DeviceTimeZone() {
+        if (had_) ::setenv("TZ", previous_.c_str(), 1);
+        else ::unsetenv("TZ");
+    }
+    DeviceTimeZone(const DeviceTimeZone&) = delete;
+    DeviceTimeZone& operator=(const DeviceTimeZone&) = delete;
+
+private:
+    bool had_ = false;
+    std::string previous_;
 };
 
 // Records the routes to screens this module does not own and lets the

@@ -3,6 +3,7 @@
 #include "ReservationTestSupport.h"
 
 #include "JQUI/Feedback/UIView+JQFeedback.h"
+#include "QVReservation/Records/QVReservationListManager.h"
 #include "QVReservation/Reserve/QVReserveViewController.h"
 
 using namespace reservationtest;
@@ -37,6 +38,41 @@ TEST_F(ReserveTest, ASecondTapWhileTheFirstIsInFlightSendsNothing) {
     EXPECT_FALSE(screen->isReserving());
     EXPECT_EQ(posts(), 1u);
     EXPECT_EQ(KVBrandReservation::reservations(server()).size(), 1u);
+}
+
+TEST_F(ReserveTest, AReservationMadeAfterTheMemberLeftIsStillStored) {
+    logIn(1);
+    int successes = 0;
+    auto token = NSNotificationCenter::defaultCenter()->addObserverForName(
+        kQVReservationSuccessNotification, nullptr, nullptr, [&](const NSNotification&) { ++successes; });
+    QVReservationListManager::saveReservationListToLocal(std::make_shared<QVReservationListVO>());
+    std::weak_ptr<QVReserveViewController> left;
+    {
+        auto screen = open();
+        left = screen;
+        screen->reserve();
+        // The member goes back before the answer is in.
+        JQRouter::instance()->setRootNavigationController(nullptr);
+        navigation.reset();
+        window.reset();
+    }
+    ASSERT_TRUE(left.expired());
+    settleNetwork();
+    ASSERT_EQ(KVBrandReservation::reservations(server()).size(), 1u);
+    const int64_t id = KVBrandReservation::reservations(server())[0]["reservationId"].get<int64_t>();
+    auto cache = QVReservationCacheManager::sharedManager();
+    EXPECT_EQ(cache->getReservationIdWithSessionId(20261217, "2478"), id);
+    auto detail = cache->reservationDetailModelForReservation(id);
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->status, 0);
+    ASSERT_NE(detail->shopVO, nullptr);
+    EXPECT_EQ(detail->shopVO->shopId, "S-01");
+    ASSERT_EQ(detail->itemVOList.size(), 1u);
+    EXPECT_EQ(detail->itemVOList[0]->itemId, "2478");
+    EXPECT_EQ(QVReservationListManager::loadReservationListFromLocal(), nullptr);
+    EXPECT_EQ(successes, 1);
+    EXPECT_FALSE(showsText("继续申购")) << "no alert for a screen that is gone";
+    NSNotificationCenter::defaultCenter()->removeObserver(token);
 }
 
 TEST_F(ReserveTest, RefusalsAndOverloadShowTheirAnswers) {

@@ -2,7 +2,8 @@
 
 #include "Foundation/NSString.h"
 #include "QVNetworking/QVNetConfig.h"
-#include "QVReservation/Common/QVReservationBrandTime.h"
+#include "Dispatch/KVClock.h"
+#include "Foundation/NSCalendar.h"
 
 OBJC_REGISTER(QVReservationEntranceSessionCDNRequest);
 OBJC_REGISTER(QVReservationEntranceSessionRequest);
@@ -16,5 +17,13 @@ std::optional<std::string> QVReservationEntranceSessionCDNRequest::classRequestP
 }
 
 double QVReservationEntranceSessionCDNRequest::getTimeInterval() {
-    return QVBrandStartOfDay(QVReservationNow()) * 1000.0;
+    const double now = KVClock::wallNow();
+    NSCalendar calendar;
+    auto parts = calendar.components(NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay | NSCalendarUnitHour |
+                                         NSCalendarUnitMinute | NSCalendarUnitSecond,
+                                     now);
+    parts->hour = 0;
+    parts->minute = 0;
+    parts->second = 0;
+    return calendar.dateFromComponents(*parts).value_or(now) * 1000.0;
 }

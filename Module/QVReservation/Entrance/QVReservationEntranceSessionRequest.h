@@ -21,7 +21,9 @@ public:
     QVDataClass responseDataMapping() const override { return QVDataClass::of<QVReservationEntranceResourceModel>(); }
     bool useCachedData() const override { return true; }
 
-    // Midnight of the brand's day holding the corrected server time, in ms.
+    // Midnight starting today on the device: its own clock, calendar and
+    // time zone (not the corrected server time), in ms. The day page changes
+    // at the device's midnight.
     static double getTimeInterval();
 };
 
