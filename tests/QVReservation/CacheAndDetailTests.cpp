@@ -8,6 +8,7 @@
 #include "Graphics/NSStringDrawing.h"
 #include "UIKit/KVViewRenderer.h"
 #include "JQLog/JQLogConfig.h"
+#include "QVReservation/Detail/QVReservationDetailCells.h"
 #include "QVReservation/Reserve/QVReserveView.h"
 #include "support/RecordingLogger.h"
 
@@ -153,6 +154,32 @@ TEST_F(DetailTest, ARoutedDetailAsksOnlyForTheRecordItsRouteNames) {
     EXPECT_EQ(id->second, "77");
     EXPECT_TRUE(showsText("下次好运"));
     EXPECT_FALSE(showsText("请返回重试"));
+}
+
+// The detail's shop card supports the map: a tap offers the installed map app.
+TEST_F(DetailTest, TheShopCardOpensAMapAtTheShopOrSaysNoneIsInstalled) {
+    logIn(1);
+    application.launch();
+    ASSERT_TRUE(application);
+    answerDetail({{"reservationId", 12},
+                  {"status", 0},
+                  {"shopVO", {{"shopId", "S-01"}, {"shopName", "一号店"}, {"address", "中山东一路1号"},
+                              {"fullAddress", "上海市黄浦区中山东一路1号"}, {"lat", 31.2397}, {"lng", 121.4906}}}});
+    openDetail(12);
+    auto shop = driver.findFirst<QVReserveShopInfoCell>();
+    ASSERT_NE(shop, nullptr);
+    driver.tap(shop);
+    EXPECT_TRUE(showsText("您尚未安装地图软件"));
+    driver.advance(2.5);
+
+    UIApplication::kvSetInstalledURLSchemes({"baidumap"});
+    driver.tap(shop);
+    driver.advance(0.6);
+    EXPECT_TRUE(driver.findByTextContaining("想要打开 百度地图"));
+    ASSERT_TRUE(driver.tapText("允许"));
+    driver.advance(0.6);
+    ASSERT_EQ(UIApplication::kvOpenedURLs().size(), 1u);
+    EXPECT_EQ(std::string(UIApplication::kvOpenedURLs()[0]).rfind("baidumap://", 0), 0u) << UIApplication::kvOpenedURLs()[0];
 }
 
 // Released screens and cards say so in the module's log, at the debug level only.

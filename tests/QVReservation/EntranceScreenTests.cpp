@@ -312,4 +312,15 @@ TEST_F(EntranceTest, CardsAndHeaderShowTheCDNPicturesAndAMissingPictureItsFailur
     ASSERT_TRUE(header->reserveHeaderView()->bannerImageView()->image());
     EXPECT_EQ(header->reserveHeaderView()->bannerImageView()->image()->pixelHeight(), 467);
     EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("QVReservation") / "entrance-pictures.png").string()));
+
+    // The policy footer, scrolled into view, shows the policy's logo (the 150-pixel float icon).
+    auto table = screen->tableView();
+    table->setContentOffset(CGPointMake(0, table->contentSize().height - table->bounds().size.height), false);
+    driver.runUntilIdle();
+    settleNetwork();
+    auto footer = screen->footerView();
+    ASSERT_FALSE(footer->logoImageV()->isHidden());
+    ASSERT_TRUE(footer->logoImageV()->image());
+    EXPECT_EQ(footer->logoImageV()->image()->pixelWidth(), 150);
+    EXPECT_EQ(footer->logoImageV()->image()->pixelHeight(), 150);
 }

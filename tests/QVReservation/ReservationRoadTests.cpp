@@ -71,7 +71,8 @@ TEST_F(RoadTest, ReserveWithTheCaptchaThenWinAndPay) {
     // The shops file the shop lists come from: the detail names the shop as they do.
     kvtest::TempDir shops{"kv-road-shops"};
     kvtest::writeFile(shops.path() / "shops.json", std::string(R"({"S-01": {"shopId": "S-01", "name": "一号店",
-        "tenantName": "澜岫生活", "address": "中山东一路1号"}})"));
+        "tenantName": "澜岫生活", "address": "中山东一路1号", "fullAddress": "上海市黄浦区中山东一路1号",
+        "lat": 31.2397, "lng": 121.4906}})"));
     KVBrandShopOptions shopOptions;
     shopOptions.shopsFile = (shops.path() / "shops.json").string();
     KVBrandShop::install(server(), shopOptions);
@@ -131,8 +132,9 @@ TEST_F(RoadTest, ReserveWithTheCaptchaThenWinAndPay) {
               "请在 " + NSString_qv_humanReaableRepresentationOfTime(detail->detailModel()->countdownInSeconds) +
                   "\n内完成支付方式选择，逾期视为自愿放弃");
     EXPECT_EQ(detail->backgroundImageName(), "reservation_red_bg");
-    EXPECT_TRUE(showsText("中山东一路1号")) << "the shop as the shop lists named it";
-    EXPECT_FALSE(showsText("本地路 1 号"));
+    EXPECT_TRUE(showsText("上海市黄浦区中山东一路1号")) << "the shop as the shop lists named it";
+    EXPECT_TRUE(showsText("（澜岫生活）"));
+    EXPECT_FALSE(showsText("本地市本地路 1 号"));
 
     // Pay: the notice, which can be agreed to after its ten seconds.
     tap(info->goBtn());

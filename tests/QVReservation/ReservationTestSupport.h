@@ -86,6 +86,28 @@ private:
     std::string previous_;
 };
 
+// The launched application, for screens that hand a place to a map app;
+// taken down after the test's tear-down.
+class LaunchedApplication {
+public:
+    void launch() {
+        app_ = UIApplication::launch("JQPlatformAppDelegate");
+        UIApplication::kvSetInstalledURLSchemes({});
+        UIApplication::kvClearOpenedURLs();
+    }
+    ~LaunchedApplication() {
+        if (!app_) return;
+        UIApplication::kvSetInstalledURLSchemes({});
+        UIApplication::kvClearOpenedURLs();
+        app_.reset();
+        UIApplication::resetForTesting();
+    }
+    explicit operator bool() const { return app_ != nullptr; }
+
+private:
+    std::shared_ptr<UIApplication> app_;
+};
+
 // Records the routes to screens this module does not own and lets the
 // module's own screens open for real.
 class RecordingRouterDelegate : public JQRouterActionDelegate {
@@ -221,6 +243,7 @@ protected:
     }
 
     std::shared_ptr<RecordingRouterDelegate> router;
+    LaunchedApplication application;
     std::shared_ptr<UINavigationController> navigation;
     std::shared_ptr<UIWindow> window;
     KVTestDriver driver;
