@@ -1,15 +1,14 @@
 // The reservation cache (rules, policy, records, details per member) and the
 // detail screen's sources, states and pay countdown.
-#include "ReservationTestSupport.h"
-
-#include "QVReservation/Common/QVReservationAlertView.h"
-#include "QVReservation/Detail/QVReservationDetailViewController.h"
-#include "QVReservation/Common/QVReservationManager.h"
 #include "Graphics/NSStringDrawing.h"
-#include "UIKit/KVViewRenderer.h"
 #include "JQLog/JQLogConfig.h"
+#include "QVReservation/Common/QVReservationAlertView.h"
+#include "QVReservation/Common/QVReservationManager.h"
 #include "QVReservation/Detail/QVReservationDetailCells.h"
+#include "QVReservation/Detail/QVReservationDetailViewController.h"
 #include "QVReservation/Reserve/QVReserveView.h"
+#include "ReservationTestSupport.h"
+#include "UIKit/KVViewRenderer.h"
 #include "support/RecordingLogger.h"
 
 using namespace reservationtest;
@@ -133,12 +132,14 @@ TEST_F(DetailTest, TheCacheIsUsedOnlyWhileValidOnTheServersClockAndCoversFailure
 // The router hands the route to a pushed screen after its view has loaded.
 TEST_F(DetailTest, ARoutedDetailAsksOnlyForTheRecordItsRouteNames) {
     logIn(1);
-    server().route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/detail/query", [](const KVServerRequest& request) {
-        auto id = request.params.find("reservationId");
-        if (id == request.params.end() || id->second != "77")
-            return KVServerResponse::envelope(nullptr, 4004, "申购单不存在");
-        return KVServerResponse::envelope(nlohmann::json{{"reservationId", 77}, {"status", 1}, {"desc", "下次好运"}});
-    });
+    server().route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/detail/query",
+                   [](const KVServerRequest& request) {
+                       auto id = request.params.find("reservationId");
+                       if (id == request.params.end() || id->second != "77")
+                           return KVServerResponse::envelope(nullptr, 4004, "申购单不存在");
+                       return KVServerResponse::envelope(
+                           nlohmann::json{{"reservationId", 77}, {"status", 1}, {"desc", "下次好运"}});
+                   });
     show(std::make_shared<UIViewController>());
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationdetail", {{"reservationId", "77"}});
     settleNetwork();
@@ -163,8 +164,13 @@ TEST_F(DetailTest, TheShopCardOpensAMapAtTheShopOrSaysNoneIsInstalled) {
     ASSERT_TRUE(application);
     answerDetail({{"reservationId", 12},
                   {"status", 0},
-                  {"shopVO", {{"shopId", "S-01"}, {"shopName", "一号店"}, {"address", "中山东一路1号"},
-                              {"fullAddress", "上海市黄浦区中山东一路1号"}, {"lat", 31.2397}, {"lng", 121.4906}}}});
+                  {"shopVO",
+                   {{"shopId", "S-01"},
+                    {"shopName", "一号店"},
+                    {"address", "中山东一路1号"},
+                    {"fullAddress", "上海市黄浦区中山东一路1号"},
+                    {"lat", 31.2397},
+                    {"lng", 121.4906}}}});
     openDetail(12);
     auto shop = driver.findFirst<QVReserveShopInfoCell>();
     ASSERT_NE(shop, nullptr);
@@ -179,7 +185,8 @@ TEST_F(DetailTest, TheShopCardOpensAMapAtTheShopOrSaysNoneIsInstalled) {
     ASSERT_TRUE(driver.tapText("允许"));
     driver.advance(0.6);
     ASSERT_EQ(UIApplication::kvOpenedURLs().size(), 1u);
-    EXPECT_EQ(std::string(UIApplication::kvOpenedURLs()[0]).rfind("baidumap://", 0), 0u) << UIApplication::kvOpenedURLs()[0];
+    EXPECT_EQ(std::string(UIApplication::kvOpenedURLs()[0]).rfind("baidumap://", 0), 0u)
+        << UIApplication::kvOpenedURLs()[0];
 }
 
 // Released screens and cards say so in the module's log, at the debug level only.

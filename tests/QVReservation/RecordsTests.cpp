@@ -229,7 +229,8 @@ TEST_F(RecordsTest, AnAnswerWithoutAPageKeepsTheLastPageForTheNextFailure) {
     ASSERT_EQ(first.successes, 1);
     ASSERT_EQ(first.page->reservationItemVOS.size(), 2u);
 
-    for (const nlohmann::json& data : {nlohmann::json(nullptr), nlohmann::json("maintenance"), nlohmann::json::array()}) {
+    for (const nlohmann::json& data :
+         {nlohmann::json(nullptr), nlohmann::json("maintenance"), nlohmann::json::array()}) {
         server().route(KVServerHost::API, "GET", kPageOnePath,
                        [data](const KVServerRequest&) { return KVServerResponse::envelope(data); });
         driver.advance(1);  // past the page's validity

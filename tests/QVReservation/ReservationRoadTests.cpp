@@ -2,20 +2,18 @@
 // window, reserving with the captcha once, the results, a won record's pay
 // countdown through the notice and the identity check to the pay screen,
 // choosing several records to pay, a lost record and an ended session.
-#include "ReservationTestSupport.h"
-
-#include "LocalServer/KVBrandShopServer.h"
-#include "QVReservation/Records/QVReservationListManager.h"
-
 #include "JQUI/Popup/JQActionSheetAlertView.h"
 #include "Kits/VerifyKit/OVKSVerifyProof.h"
+#include "LocalServer/KVBrandShopServer.h"
 #include "QVFoundation/NSString+QVTools.h"
 #include "QVReservation/Common/QVReservationAlertView.h"
 #include "QVReservation/Detail/QVReservationChooseViewController.h"
 #include "QVReservation/Detail/QVReservationDetailViewController.h"
 #include "QVReservation/Entrance/QVReservationEntranceViewController.h"
+#include "QVReservation/Records/QVReservationListManager.h"
 #include "QVReservation/Reserve/QVReserveViewController.h"
 #include "QVShop/QVShopsDB.h"
+#include "ReservationTestSupport.h"
 
 using namespace reservationtest;
 

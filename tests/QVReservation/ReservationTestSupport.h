@@ -18,10 +18,10 @@
 #include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Base/JQHomePageNavigationController.h"
-#include "LWRouter/LWNavigationController.h"
-#include "LWRouter/LWContainerViewController.h"
 #include "Kits/Bugly/Bugly.h"
 #include "Kits/VerifyKit/OVKSVerifyKit.h"
+#include "LWRouter/LWContainerViewController.h"
+#include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandAccountServer.h"
 #include "LocalServer/KVBrandImageServer.h"
 #include "LocalServer/KVBrandImages.h"
@@ -75,8 +75,10 @@ public:
         ::setenv("TZ", zone, 1);
     }
     ~DeviceTimeZone() {
-        if (had_) ::setenv("TZ", previous_.c_str(), 1);
-        else ::unsetenv("TZ");
+        if (had_)
+            ::setenv("TZ", previous_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
     }
     DeviceTimeZone(const DeviceTimeZone&) = delete;
     DeviceTimeZone& operator=(const DeviceTimeZone&) = delete;

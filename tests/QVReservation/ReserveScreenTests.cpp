@@ -1,7 +1,5 @@
 // The reserve screen's submission: one request while one is in flight, the
 // queueing overlay on HTTP 429, the server's refusals, and no item, no submit.
-#include "ReservationTestSupport.h"
-
 #include <map>
 
 #include "JQFoundation/UIImage+JQColor.h"
@@ -9,6 +7,7 @@
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "QVReservation/Records/QVReservationListManager.h"
 #include "QVReservation/Reserve/QVReserveViewController.h"
+#include "ReservationTestSupport.h"
 
 using namespace reservationtest;
 
@@ -121,11 +120,15 @@ TEST_F(ReserveTest, RefusalsAndOverloadShowTheirAnswers) {
 TEST_F(ReserveTest, TheShopCardNamesAShopHandedOverByTheShopScreens) {
     logIn(1);
     auto param = std::make_shared<LWControllerRouteParam>();
-    param->params = nlohmann::json{{"sessionId", "20261217"},
-                                   {"shop", {{"shopId", "101000"}, {"name", "澜岫东城区科技路店"}, {"tenantName", "北辰零售"},
-                                             {"address", "科技路338号恒隆广场1层"},
-                                             {"fullAddress", "北京市东城区科技路338号恒隆广场1层"}}},
-                                   {"item", {{"itemId", "2478"}, {"count", 1}, {"title", "典藏酒"}, {"price", "1499.00"}}}};
+    param->params =
+        nlohmann::json{{"sessionId", "20261217"},
+                       {"shop",
+                        {{"shopId", "101000"},
+                         {"name", "澜岫东城区科技路店"},
+                         {"tenantName", "北辰零售"},
+                         {"address", "科技路338号恒隆广场1层"},
+                         {"fullAddress", "北京市东城区科技路338号恒隆广场1层"}}},
+                       {"item", {{"itemId", "2478"}, {"count", 1}, {"title", "典藏酒"}, {"price", "1499.00"}}}};
     auto screen = std::make_shared<QVReserveViewController>();
     screen->receiveRoute(param);
     show(screen);
@@ -159,11 +162,15 @@ TEST_F(ReserveTest, TheCardsShowTheirMarksAndASpecialSessionItsOwnRules) {
     cache->saveSpecailReservationRule("特别场每人限一件");
 
     auto param = std::make_shared<LWControllerRouteParam>();
-    param->params = nlohmann::json{{"sessionId", "20261217"},
-                                   {"isSpecial", 1},
-                                   {"shop", {{"shopId", "S-01"}, {"name", "一号店"}, {"tenantName", "北辰零售"},
-                                             {"fullAddress", "北京市东城区科技路338号"}}},
-                                   {"item", {{"itemId", "2478"}, {"count", 1}, {"title", "典藏酒"}, {"price", "1499.00"}}}};
+    param->params =
+        nlohmann::json{{"sessionId", "20261217"},
+                       {"isSpecial", 1},
+                       {"shop",
+                        {{"shopId", "S-01"},
+                         {"name", "一号店"},
+                         {"tenantName", "北辰零售"},
+                         {"fullAddress", "北京市东城区科技路338号"}}},
+                       {"item", {{"itemId", "2478"}, {"count", 1}, {"title", "典藏酒"}, {"price", "1499.00"}}}};
     auto screen = std::make_shared<QVReserveViewController>();
     screen->receiveRoute(param);
     show(screen);
@@ -196,7 +203,8 @@ TEST_F(ReserveTest, TheCardsShowTheirMarksAndASpecialSessionItsOwnRules) {
     EXPECT_EQ(person->idNumberLabel()->frame().origin,
               CGPointMake(43, CGRectGetMaxY(person->nameLabel()->frame()) + 8));
     EXPECT_EQ(person->identityImageView()->frame().size, CGSizeMake(18, 12));
-    EXPECT_DOUBLE_EQ(CGRectGetMidY(person->identityImageView()->frame()), CGRectGetMidY(person->idNumberLabel()->frame()));
+    EXPECT_DOUBLE_EQ(CGRectGetMidY(person->identityImageView()->frame()),
+                     CGRectGetMidY(person->idNumberLabel()->frame()));
 
     auto rules = driver.findFirst<QVReservePolicyCell>();
     ASSERT_NE(rules, nullptr);
@@ -212,8 +220,11 @@ TEST_F(ReserveTest, TheCardsShowTheirMarksAndASpecialSessionItsOwnRules) {
 
     // Each real-name status has its badge; a badge picture the assets lack takes no room.
     named.clear();
-    for (const auto& [status, badgeName] : std::vector<std::pair<int64_t, std::string>>{
-             {0, "uncertification"}, {1, "certified"}, {2, "certifysubmitted"}, {3, "certifyfailed"}, {7, "uncertification"}}) {
+    for (const auto& [status, badgeName] : std::vector<std::pair<int64_t, std::string>>{{0, "uncertification"},
+                                                                                        {1, "certified"},
+                                                                                        {2, "certifysubmitted"},
+                                                                                        {3, "certifyfailed"},
+                                                                                        {7, "uncertification"}}) {
         logIn(status);
         auto card = std::make_shared<QVReserveUserInfoCell>();
         card->setFrame(CGRectMake(0, 0, 345, 76));

@@ -122,6 +122,7 @@ TEST_F(SessionDocumentTest, CDNDayPathIsMidnightOfTheDevicesDayOnItsOwnClock) {
     DeviceTimeZone china("Asia/Shanghai");
     setClocks(at(10), -24 * kHourMs);
     QVNetTimeManager::shareManager()->judgeTime(std::string(httpDateOf(at(10))));
-    EXPECT_EQ(QVReservationEntranceSessionCDNRequest::getTimeInterval(), static_cast<double>(kDayMidnight - 24 * kHourMs));
+    EXPECT_EQ(QVReservationEntranceSessionCDNRequest::getTimeInterval(),
+              static_cast<double>(kDayMidnight - 24 * kHourMs));
     EXPECT_DOUBLE_EQ(QVBrandTimeOfDay(static_cast<double>(at(23, 59)) / 1000, 9) * 1000, static_cast<double>(at(9)));
 }

@@ -9,10 +9,10 @@
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
-#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVReservation/Common/QVReservationShopNames.h"
 #include "QVReservation/Common/QVReservationUI.h"
 

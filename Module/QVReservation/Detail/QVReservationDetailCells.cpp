@@ -4,15 +4,15 @@
 
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSString.h"
+#include "Graphics/NSStringDrawing.h"
+#include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQStyle/UILabel+StyleSpec.h"
-#include "Graphics/NSStringDrawing.h"
-#include "JQWebImage/UIImageView+JQWebImage.h"
-#include "JQRouter/JQRouter.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVFoundation/NSString+QVTools.h"
 #include "QVLBS/QVLBSServices.h"
 #include "QVLog/QVLogger.h"
@@ -250,7 +250,7 @@ QVReserveShopInfoCell::QVReserveShopInfoCell() {
     lbsImageView_ = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("position_ic"));
     addressLabel_ = styledLabel("12_gray2_regular");
     for (const auto& v : std::vector<std::shared_ptr<UIView>>{pickUpMethodsImageView_, shopNameLabel_, tenantNameLabel_,
-                                                             lbsImageView_, addressLabel_})
+                                                              lbsImageView_, addressLabel_})
         contentView()->addSubview(v);
 }
 
@@ -277,7 +277,8 @@ void QVReserveShopInfoCell::openMap() {
     QVLBSServices::sharedServices()->open3rdPartyMapWithAlertWithLatitude(
         shop.lat, shop.lng, shop.shopName.value_or(""), shop.address.value_or(""), [](long result) {
             if (result != QVOpenMapNoneInstalled) return;
-            if (auto top = JQRouter::instance()->topVisibleViewController()) showToastWithText(top->view(), "您尚未安装地图软件");
+            if (auto top = JQRouter::instance()->topVisibleViewController())
+                showToastWithText(top->view(), "您尚未安装地图软件");
         });
 }
 
@@ -294,7 +295,8 @@ void QVReserveShopInfoCell::layoutSubviews() {
     const CGSize address = fitted(addressLabel_, cw - 50);
     const CGFloat addressY = CGRectGetMaxY(tenantNameLabel_->frame()) + 8;
     lbsImageView_->setFrame(CGRectMake(20, addressY + address.height / 2 - 6, 12, 12));
-    addressLabel_->setFrame(CGRectMake(CGRectGetMaxX(lbsImageView_->frame()) + 2, addressY, address.width, address.height));
+    addressLabel_->setFrame(
+        CGRectMake(CGRectGetMaxX(lbsImageView_->frame()) + 2, addressY, address.width, address.height));
 }
 
 QVReserveUserInfoCell::QVReserveUserInfoCell() {
@@ -308,8 +310,8 @@ QVReserveUserInfoCell::QVReserveUserInfoCell() {
     authStatusImageView_ = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName(authStatusName_));
     identityImageView_ = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("id_card_ic"));
     idNumberLabel_ = styledLabel("12_gray2_regular", user ? user->idCodeMasking() : std::string());
-    for (const auto& v : std::vector<std::shared_ptr<UIView>>{nameLabel_, authStatusImageView_, identityImageView_,
-                                                             idNumberLabel_})
+    for (const auto& v :
+         std::vector<std::shared_ptr<UIView>>{nameLabel_, authStatusImageView_, identityImageView_, idNumberLabel_})
         contentView()->addSubview(v);
 }
 
@@ -317,10 +319,14 @@ CGSize QVReserveUserInfoCell::cellSize() { return CGSizeMake(screenWidth() - 30,
 
 std::string QVReserveUserInfoCell::authStatusImageName(int64_t verifyStatus) {
     switch (verifyStatus) {
-    case 1: return "certified";
-    case 2: return "certifysubmitted";
-    case 3: return "certifyfailed";
-    default: return "uncertification";
+        case 1:
+            return "certified";
+        case 2:
+            return "certifysubmitted";
+        case 3:
+            return "certifyfailed";
+        default:
+            return "uncertification";
     }
 }
 

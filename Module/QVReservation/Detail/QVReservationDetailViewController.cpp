@@ -21,10 +21,10 @@
 #include "QVReservation/Common/QVReservationAlertView.h"
 #include "QVReservation/Common/QVReservationBrandTime.h"
 #include "QVReservation/Common/QVReservationCacheManager.h"
-#include "QVReservation/Detail/QVReservationDetailRequest.h"
 #include "QVReservation/Common/QVReservationManager.h"
 #include "QVReservation/Common/QVReservationPayRoad.h"
 #include "QVReservation/Common/QVReservationUI.h"
+#include "QVReservation/Detail/QVReservationDetailRequest.h"
 #include "QVShare/Classes/SaveImage/QVShareManager.h"
 #include "QVUser/QVUserManager.h"
 

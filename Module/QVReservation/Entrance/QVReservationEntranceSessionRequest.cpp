@@ -1,9 +1,9 @@
 #include "QVReservation/Entrance/QVReservationEntranceSessionRequest.h"
 
-#include "Foundation/NSString.h"
-#include "QVNetworking/QVNetConfig.h"
 #include "Dispatch/KVClock.h"
 #include "Foundation/NSCalendar.h"
+#include "Foundation/NSString.h"
+#include "QVNetworking/QVNetConfig.h"
 
 OBJC_REGISTER(QVReservationEntranceSessionCDNRequest);
 OBJC_REGISTER(QVReservationEntranceSessionRequest);

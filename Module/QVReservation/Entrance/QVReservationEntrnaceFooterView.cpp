@@ -82,7 +82,8 @@ void QVReservationEntrnaceFooterView::updateUI() {
         ruleImageV_->setHidden(true);
         titleLabel_->setHidden(false);
         contentTextView_->setHidden(false);
-        jq_setImageWithURL(logoImageV_, policy->logo.value_or(""), JQStyleSpec::getImageWithName("xiaoxiu_homepage_notice"));
+        jq_setImageWithURL(logoImageV_, policy->logo.value_or(""),
+                           JQStyleSpec::getImageWithName("xiaoxiu_homepage_notice"));
     } else {
         titleLabel_->setHidden(true);
         contentTextView_->setHidden(true);

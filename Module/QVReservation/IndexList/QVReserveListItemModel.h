@@ -38,7 +38,7 @@ public:
     double orderEndTimeCountDown = 0;
     int64_t reserveStartTime = 0;  // ms, start of the record's session
     std::optional<std::string> sessionName;
-    int64_t sessionType = 0;       // 2: the session's name is shown as a tag
+    int64_t sessionType = 0;  // 2: the session's name is shown as a tag
     bool isChoosed = false;
     bool isHead = false;
     bool isTail = false;

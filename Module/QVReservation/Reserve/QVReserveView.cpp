@@ -5,9 +5,9 @@
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
+#include "JQUI/Views/UIView+JQActionHandler.h"
 #include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVLog/QVLogger.h"
-#include "JQUI/Views/UIView+JQActionHandler.h"
 #include "QVReservation/Common/QVReservationCacheManager.h"
 #include "QVReservation/Common/QVReservationUI.h"
 #include "UIKit/UICollectionViewFlowLayout.h"
@@ -38,11 +38,14 @@ QVReservePolicyCell::QVReservePolicyCell() {
     JQStyleSpec::setLabelStyleWithCode(contentLabel_, "12_gray2_regular");
     contentLabel_->setNumberOfLines(0);
     xiaoxiuImageView_ = std::make_shared<UIImageView>();
-    for (const auto& v : std::vector<std::shared_ptr<UIView>>{titleHoleView_, titleLabel_, contentLabel_, xiaoxiuImageView_})
+    for (const auto& v :
+         std::vector<std::shared_ptr<UIView>>{titleHoleView_, titleLabel_, contentLabel_, xiaoxiuImageView_})
         contentView()->addSubview(v);
 }
 
-CGFloat QVReservePolicyCell::cellWidth() { return screenWidth() - 30; }
+CGFloat QVReservePolicyCell::cellWidth() {
+    return screenWidth() - 30;
+}
 
 std::string QVReservePolicyCell::title(bool special) {
     auto cache = QVReservationCacheManager::sharedManager();
