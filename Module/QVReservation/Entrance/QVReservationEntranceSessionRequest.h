@@ -1,5 +1,5 @@
 // The day's session document: QVReservationEntranceSessionCDNRequest reads
-// the day's page on the CDN host (the brand's midnight in milliseconds in the
+// the day's page on the CDN host (the device's midnight in milliseconds in the
 // path, so each day has its own cached page), QVReservationEntranceSessionRequest
 // the same document on the API host. Both fall back to the URL cache.
 #pragma once
