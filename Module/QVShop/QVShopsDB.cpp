@@ -27,7 +27,8 @@ std::shared_ptr<QVShopsDB>& sharedSlot() {
 // The reservation screens name a shop by its id from these records.
 [[maybe_unused]] const bool kQVShopsDBNamesInstalled = [] {
     QVReservationSetShopNameLookup([](const std::string& shopId) -> std::optional<std::string> {
-        const nlohmann::json* record = QVShopsDB::sharedDB()->shopDataWithId(shopId);
+        const auto db = QVShopsDB::sharedDB();  // holds the record while it is read
+        const nlohmann::json* record = db->shopDataWithId(shopId);
         if (!record) return std::nullopt;
         auto name = record->find("name");
         if (name == record->end() || !name->is_string()) return std::nullopt;
