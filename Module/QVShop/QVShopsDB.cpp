@@ -9,6 +9,7 @@
 #include "Foundation/NSFileManager.h"
 #include "Kits/Bugly/Bugly.h"
 #include "QVLog/QVLogger.h"
+#include "QVReservation/Common/QVReservationShopNames.h"
 
 namespace {
 
@@ -22,6 +23,19 @@ std::shared_ptr<QVShopsDB>& sharedSlot() {
     static auto* slot = new std::shared_ptr<QVShopsDB>;
     return *slot;
 }
+
+// The reservation screens name a shop by its id from these records.
+[[maybe_unused]] const bool kQVShopsDBNamesInstalled = [] {
+    QVReservationSetShopNameLookup([](const std::string& shopId) -> std::optional<std::string> {
+        const auto db = QVShopsDB::sharedDB();  // holds the record while it is read
+        const nlohmann::json* record = db->shopDataWithId(shopId);
+        if (!record) return std::nullopt;
+        auto name = record->find("name");
+        if (name == record->end() || !name->is_string()) return std::nullopt;
+        return name->get<std::string>();
+    });
+    return true;
+}();
 
 }  // namespace
 

@@ -158,7 +158,10 @@ nlohmann::json detailOf(const nlohmann::json& s, const nlohmann::json& r, int64_
     d["itemVOList"] = nlohmann::json::array({item});
     // The shop the member reserved at, as the shop lists named it; a shop
     // the shops file does not know keeps a made-up name.
-    d["shopVO"] = {{"shopId", r["shopId"]}, {"shopName", "门店" + text(r["shopId"])}, {"address", "本地路 1 号"}};
+    d["shopVO"] = {{"shopId", r["shopId"]},
+                   {"shopName", "门店" + text(r["shopId"])},
+                   {"address", "本地路 1 号"},
+                   {"fullAddress", "本地市本地路 1 号"}};
     if (r.contains("shop") && r["shop"].is_object()) d["shopVO"].update(r["shop"]);
     d["cacheValidTime"] = nowMs + 60 * 1000;
     if (nowMs < resultsAt) {
@@ -357,7 +360,10 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
             if (shopRecord.is_object())
                 r["shop"] = {{"shopName", shopRecord.value("name", "")},
                              {"tenantName", shopRecord.value("tenantName", "")},
-                             {"address", shopRecord.value("address", "")}};
+                             {"address", shopRecord.value("address", "")},
+                             {"fullAddress", shopRecord.value("fullAddress", "")},
+                             {"lat", shopRecord.value("lat", nlohmann::json(0))},
+                             {"lng", shopRecord.value("lng", nlohmann::json(0))}};
             s["reservations"].push_back(r);
             nlohmann::json result = {{"itemId", itemId}, {"reservationId", id}, {"sessionId", sessionId},
                                      {"shopId", shopId}};

@@ -1,12 +1,15 @@
 // The reservation cache (rules, policy, records, details per member) and the
 // detail screen's sources, states and pay countdown.
-#include "ReservationTestSupport.h"
-
-#include "QVReservation/Common/QVReservationAlertView.h"
-#include "QVReservation/Detail/QVReservationDetailViewController.h"
-#include "QVReservation/Common/QVReservationManager.h"
 #include "Graphics/NSStringDrawing.h"
+#include "JQLog/JQLogConfig.h"
+#include "QVReservation/Common/QVReservationAlertView.h"
+#include "QVReservation/Common/QVReservationManager.h"
+#include "QVReservation/Detail/QVReservationDetailCells.h"
+#include "QVReservation/Detail/QVReservationDetailViewController.h"
+#include "QVReservation/Reserve/QVReserveView.h"
+#include "ReservationTestSupport.h"
 #include "UIKit/KVViewRenderer.h"
+#include "support/RecordingLogger.h"
 
 using namespace reservationtest;
 
@@ -124,6 +127,99 @@ TEST_F(DetailTest, TheCacheIsUsedOnlyWhileValidOnTheServersClockAndCoversFailure
     auto empty = openDetail(7);
     EXPECT_EQ(empty->detailModel(), nullptr);
     EXPECT_TRUE(showsText("请返回重试"));
+}
+
+// The router hands the route to a pushed screen after its view has loaded.
+TEST_F(DetailTest, ARoutedDetailAsksOnlyForTheRecordItsRouteNames) {
+    logIn(1);
+    server().route(KVServerHost::API, "GET", "/xhr/front/mall/reservation/detail/query",
+                   [](const KVServerRequest& request) {
+                       auto id = request.params.find("reservationId");
+                       if (id == request.params.end() || id->second != "77")
+                           return KVServerResponse::envelope(nullptr, 4004, "申购单不存在");
+                       return KVServerResponse::envelope(
+                           nlohmann::json{{"reservationId", 77}, {"status", 1}, {"desc", "下次好运"}});
+                   });
+    show(std::make_shared<UIViewController>());
+    JQRouter::instance()->pushViewControllerByUrl("zuderezado://reservationdetail", {{"reservationId", "77"}});
+    settleNetwork();
+    driver.advance(0.6);
+    auto screen = top<QVReservationDetailViewController>();
+    ASSERT_NE(screen, nullptr) << driver.dumpViewTree();
+    ASSERT_NE(screen->detailModel(), nullptr);
+    EXPECT_EQ(screen->detailModel()->reservationId, 77);
+    const auto asked = server().requests(KVServerHost::API, "/xhr/front/mall/reservation/detail/query");
+    ASSERT_EQ(asked.size(), 1u);
+    auto id = asked[0].params.find("reservationId");
+    ASSERT_NE(id, asked[0].params.end());
+    EXPECT_EQ(id->second, "77");
+    EXPECT_TRUE(showsText("下次好运"));
+    EXPECT_FALSE(showsText("请返回重试"));
+}
+
+// The detail's shop card supports the map: a tap offers the installed map app.
+TEST_F(DetailTest, TheShopCardOpensAMapAtTheShopOrSaysNoneIsInstalled) {
+    logIn(1);
+    application.launch();
+    ASSERT_TRUE(application);
+    answerDetail({{"reservationId", 12},
+                  {"status", 0},
+                  {"shopVO",
+                   {{"shopId", "S-01"},
+                    {"shopName", "一号店"},
+                    {"address", "中山东一路1号"},
+                    {"fullAddress", "上海市黄浦区中山东一路1号"},
+                    {"lat", 31.2397},
+                    {"lng", 121.4906}}}});
+    openDetail(12);
+    auto shop = driver.findFirst<QVReserveShopInfoCell>();
+    ASSERT_NE(shop, nullptr);
+    driver.tap(shop);
+    EXPECT_TRUE(showsText("您尚未安装地图软件"));
+    driver.advance(2.5);
+
+    UIApplication::kvSetInstalledURLSchemes({"baidumap"});
+    driver.tap(shop);
+    driver.advance(0.6);
+    EXPECT_TRUE(driver.findByTextContaining("想要打开 百度地图"));
+    ASSERT_TRUE(driver.tapText("允许"));
+    driver.advance(0.6);
+    ASSERT_EQ(UIApplication::kvOpenedURLs().size(), 1u);
+    EXPECT_EQ(std::string(UIApplication::kvOpenedURLs()[0]).rfind("baidumap://", 0), 0u)
+        << UIApplication::kvOpenedURLs()[0];
+}
+
+// Released screens and cards say so in the module's log, at the debug level only.
+TEST_F(DetailTest, ReleasedDetailAndReserveViewsWriteTheirDebugLine) {
+    struct Case {
+        const char* name;
+        std::function<void()> makeAndRelease;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"detail screen", [] { std::make_shared<QVReservationDetailViewController>()->setReservationId(3); },
+         "QVReservationDetailViewController:dealloc: dealloced."},
+        {"status card", [] { std::make_shared<QVReservationDetailInfoCell>()->updateWithModel(nullptr); },
+         "QVReservationDetailInfoCell: dealloced."},
+        {"reserve view", [] { QVReserveView::create(CGRectMake(0, 0, 375, 700)); }, "dealloced."},
+    };
+    struct Restore {
+        ~Restore() { JQLogConfig::sharedInstance()->setCommenLogLevel(7); }
+    } restore;
+    for (const uint64_t mask : {uint64_t{7}, uint64_t{15}}) {
+        JQLogConfig::sharedInstance()->setCommenLogLevel(mask);
+        for (const auto& c : cases) {
+            auto recorder = std::make_shared<kvtest::RecordingLogger>();
+            KVLog::add(recorder);
+            c.makeAndRelease();
+            KVLog::flushAll();
+            KVLog::remove(recorder);
+            int lines = 0;
+            for (const auto& record : recorder->records())
+                lines += record.message == c.line && record.tag == std::optional<std::string>("QVReservation");
+            EXPECT_EQ(lines, mask & 8 ? 1 : 0) << c.name << " with the level mask " << mask;
+        }
+    }
 }
 
 TEST_F(DetailTest, BadDetailsGiveTheirStatesWithoutAWrongButton) {

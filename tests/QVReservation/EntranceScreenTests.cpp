@@ -27,6 +27,10 @@ const std::string kAPIPath = "/xhr/front/mall/index/session/get";
 
 class EntranceTest : public ReservationTest {
 protected:
+    // The members' phones keep the brand's time zone: the day page they ask
+    // the CDN for is the one the brand publishes.
+    DeviceTimeZone zone{"Asia/Shanghai"};
+
     void open() {
         screen = std::make_shared<QVReservationEntranceViewController>();
         show(screen);
@@ -182,7 +186,7 @@ TEST_F(EntranceTest, MembersTaggedOneAskTheAPIHostOnlyAndCDNMissesFallBack) {
     EXPECT_TRUE(Bugly::recordedReports().empty());
 }
 
-TEST_F(EntranceTest, AFailedLoadShowsTheEmptyRowAndKeepsThePolicyTextsWhole) {
+TEST_F(EntranceTest, AFailedLoadShowsTheEmptyRowKeepsRulesAndPolicyAndDropsLogosAndTitles) {
     logIn(1);
     open();
     auto cache = QVReservationCacheManager::sharedManager();
@@ -200,11 +204,14 @@ TEST_F(EntranceTest, AFailedLoadShowsTheEmptyRowAndKeepsThePolicyTextsWhole) {
     EXPECT_TRUE(cards().empty());
     EXPECT_NE(emptyRow(), nullptr);
     EXPECT_EQ(Bugly::recordedReports().size(), 2u);
-    // Rules, titles, logos and the policy stay as the last document left them.
-    EXPECT_EQ(cache->reservationtitle(), "区块链申购");
-    EXPECT_EQ(cache->reservationLogo(), KVBrandImages::url(server(), "float-icon.png"));
+    // The rules and the policy keep their last value; the logos and titles
+    // follow the load, which gave none.
     EXPECT_EQ(cache->reservationSureRule(), rule);
     EXPECT_NE(cache->policyModel(), nullptr);
+    EXPECT_EQ(cache->reservationtitle(), std::nullopt);
+    EXPECT_EQ(cache->reservationLogo(), std::nullopt);
+    EXPECT_EQ(cache->specialReservationtitle(), std::nullopt);
+    EXPECT_EQ(cache->specialReservationLogo(), std::nullopt);
 }
 
 TEST_F(EntranceTest, BeforeNineTheEmptyRowCountsDownAndTheOpeningReloads) {
@@ -305,4 +312,15 @@ TEST_F(EntranceTest, CardsAndHeaderShowTheCDNPicturesAndAMissingPictureItsFailur
     ASSERT_TRUE(header->reserveHeaderView()->bannerImageView()->image());
     EXPECT_EQ(header->reserveHeaderView()->bannerImageView()->image()->pixelHeight(), 467);
     EXPECT_TRUE(driver.renderToPNG((kvtest::pictureDir("QVReservation") / "entrance-pictures.png").string()));
+
+    // The policy footer, scrolled into view, shows the policy's logo (the 150-pixel float icon).
+    auto table = screen->tableView();
+    table->setContentOffset(CGPointMake(0, table->contentSize().height - table->bounds().size.height), false);
+    driver.runUntilIdle();
+    settleNetwork();
+    auto footer = screen->footerView();
+    ASSERT_FALSE(footer->logoImageV()->isHidden());
+    ASSERT_TRUE(footer->logoImageV()->image());
+    EXPECT_EQ(footer->logoImageV()->image()->pixelWidth(), 150);
+    EXPECT_EQ(footer->logoImageV()->image()->pixelHeight(), 150);
 }

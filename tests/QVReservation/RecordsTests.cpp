@@ -1,5 +1,5 @@
 // The reservation records against the local server: the store's cache and
-// its fallbacks, one row per session and item whatever the server repeats,
+// its fallbacks, the server's order with a repeated record listed once,
 // overlapping loads, and the records screen's states and pay road.
 #include "JQFoundation/UIColor+JQHex.h"
 #include "QVReservation/Common/QVReservationAlertView.h"
@@ -185,38 +185,73 @@ TEST_F(RecordsTest, ACopyIsNotCurrentAgainWhenTheDeviceClockGoesBack) {
     }
 }
 
-TEST_F(RecordsTest, RepeatedRecordsAndUnknownFieldsGiveOneRowPerSessionAndItemNewestWinning) {
-    auto older = record(5, "2478", 20261217, 0);
-    auto newer = record(9, "2478", 20261217, 2, 600);
-    records(nlohmann::json::array({older, record(6, "3311", 20261217, 1), newer, record(7, "2478", 20261216, 3)}));
+TEST_F(RecordsTest, RecordsKeepTheServersOrderAndOnlyARepeatedRecordIsListedOnce) {
+    // Two reservations of one item in one session, one of another session,
+    // and two of one item whose sessions name no start time.
+    records(nlohmann::json::array({record(5, "2478", 20261217, 0), record(6, "3311", 20261217, 1),
+                                   record(9, "2478", 20261217, 2, 600), record(7, "2478", 20261216, 3),
+                                   record(10, "9999", 0, 0, 0, 0), record(11, "9999", 0, 1, 0, 0)}));
     KVBrandReservation::setListOptions(server(), {{"duplicates", true}, {"unknownFields", true}});
     Outcome out;
     loadFirst(*manager, out);
     settleNetwork();
     ASSERT_EQ(out.successes, 1);
+    auto ids = [](const QVReserveListItems& rows) {
+        std::vector<int64_t> out;
+        for (const auto& row : rows) out.push_back(row->reservationId);
+        return out;
+    };
     const auto& rows = out.page->reservationItemVOS;
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0]->reservationId, 9) << "the newer record takes the pair's place";
-    EXPECT_EQ(rows[0]->status, 2);
-    EXPECT_EQ(rows[1]->reservationId, 6);
-    EXPECT_EQ(rows[2]->reservationId, 7) << "another session of the same item is its own row";
+    EXPECT_EQ(ids(rows), (std::vector<int64_t>{5, 6, 9, 7, 10, 11})) << "the page repeated its first record";
 
-    // Pages appended later merge the same way.
+    // Later pages: a record already listed is left out, new ones follow in order.
     QVReserveListItems shown = rows;
-    auto again = QVReserveListItemModel::modelWithJSON(older);
-    auto other = QVReserveListItemModel::modelWithJSON(record(8, "9999", 20261217, 0));
-    QVReservationMergeRecords(shown, {again, other});
-    ASSERT_EQ(shown.size(), 4u);
-    EXPECT_EQ(shown[0]->reservationId, 9);
-    EXPECT_EQ(shown[3]->reservationId, 8);
+    QVReservationMergeRecords(shown, {QVReserveListItemModel::modelWithJSON(record(5, "2478", 20261217, 2)),
+                                      QVReserveListItemModel::modelWithJSON(record(8, "9999", 0, 0, 0, 0))});
+    EXPECT_EQ(ids(shown), (std::vector<int64_t>{5, 6, 9, 7, 10, 11, 8}));
+    EXPECT_EQ(shown[0]->status, 0) << "the first listing stands";
 
-    // The list is bounded.
+    // However many records the member has, none is dropped.
     QVReserveListItems many;
     for (int i = 0; i < 1200; ++i)
-        many.push_back(QVReserveListItemModel::modelWithJSON(record(100 + i, "I" + std::to_string(i), 1, 0)));
-    QVReserveListItems bounded;
-    QVReservationMergeRecords(bounded, many);
-    EXPECT_EQ(bounded.size(), kQVReservationListRecordsLimit);
+        many.push_back(QVReserveListItemModel::modelWithJSON(record(100 + i, "2478", 1, 0, 0, 0)));
+    QVReserveListItems all;
+    QVReservationMergeRecords(all, many);
+    EXPECT_EQ(all.size(), 1200u);
+}
+
+TEST_F(RecordsTest, AnAnswerWithoutAPageKeepsTheLastPageForTheNextFailure) {
+    records(nlohmann::json::array({record(1, "2478", 20261217, 0), record(2, "3311", 20261217, 1)}));
+    KVBrandReservation::setListOptions(server(), {{"validMs", 0}});
+    Outcome first;
+    loadFirst(*manager, first);
+    settleNetwork();
+    ASSERT_EQ(first.successes, 1);
+    ASSERT_EQ(first.page->reservationItemVOS.size(), 2u);
+
+    for (const nlohmann::json& data :
+         {nlohmann::json(nullptr), nlohmann::json("maintenance"), nlohmann::json::array()}) {
+        server().route(KVServerHost::API, "GET", kPageOnePath,
+                       [data](const KVServerRequest&) { return KVServerResponse::envelope(data); });
+        driver.advance(1);  // past the page's validity
+        Outcome odd;
+        loadFirst(*manager, odd);
+        settleNetwork();
+        EXPECT_EQ(odd.successes, 1) << data.dump();
+        EXPECT_EQ(odd.page, nullptr) << data.dump();
+        EXPECT_FALSE(manager->hasMoreItems()) << data.dump();
+
+        server().setFault(KVServerHost::API, "GET", kPageOnePath, {.httpStatus = 502});
+        driver.advance(1);
+        Outcome failed;
+        loadFirst(*manager, failed);
+        settleNetwork();
+        ASSERT_EQ(failed.successes, 1) << data.dump();
+        EXPECT_TRUE(failed.isLocal) << data.dump();
+        ASSERT_NE(failed.page, nullptr) << data.dump();
+        EXPECT_EQ(failed.page->reservationItemVOS.size(), 2u) << data.dump() << ": the kept records were replaced";
+        server().clearFaults();
+    }
 }
 
 TEST_F(RecordsTest, OverlappingLoadsDropTheAnswersOfAnOlderRound) {

@@ -2,19 +2,18 @@
 // window, reserving with the captcha once, the results, a won record's pay
 // countdown through the notice and the identity check to the pay screen,
 // choosing several records to pay, a lost record and an ended session.
-#include "ReservationTestSupport.h"
-
-#include "LocalServer/KVBrandShopServer.h"
-#include "QVReservation/Records/QVReservationListManager.h"
-
 #include "JQUI/Popup/JQActionSheetAlertView.h"
 #include "Kits/VerifyKit/OVKSVerifyProof.h"
+#include "LocalServer/KVBrandShopServer.h"
 #include "QVFoundation/NSString+QVTools.h"
 #include "QVReservation/Common/QVReservationAlertView.h"
 #include "QVReservation/Detail/QVReservationChooseViewController.h"
 #include "QVReservation/Detail/QVReservationDetailViewController.h"
 #include "QVReservation/Entrance/QVReservationEntranceViewController.h"
+#include "QVReservation/Records/QVReservationListManager.h"
 #include "QVReservation/Reserve/QVReserveViewController.h"
+#include "QVShop/QVShopsDB.h"
+#include "ReservationTestSupport.h"
 
 using namespace reservationtest;
 
@@ -70,7 +69,8 @@ TEST_F(RoadTest, ReserveWithTheCaptchaThenWinAndPay) {
     // The shops file the shop lists come from: the detail names the shop as they do.
     kvtest::TempDir shops{"kv-road-shops"};
     kvtest::writeFile(shops.path() / "shops.json", std::string(R"({"S-01": {"shopId": "S-01", "name": "一号店",
-        "tenantName": "澜岫生活", "address": "中山东一路1号"}})"));
+        "tenantName": "澜岫生活", "address": "中山东一路1号", "fullAddress": "上海市黄浦区中山东一路1号",
+        "lat": 31.2397, "lng": 121.4906}})"));
     KVBrandShopOptions shopOptions;
     shopOptions.shopsFile = (shops.path() / "shops.json").string();
     KVBrandShop::install(server(), shopOptions);
@@ -130,8 +130,9 @@ TEST_F(RoadTest, ReserveWithTheCaptchaThenWinAndPay) {
               "请在 " + NSString_qv_humanReaableRepresentationOfTime(detail->detailModel()->countdownInSeconds) +
                   "\n内完成支付方式选择，逾期视为自愿放弃");
     EXPECT_EQ(detail->backgroundImageName(), "reservation_red_bg");
-    EXPECT_TRUE(showsText("中山东一路1号")) << "the shop as the shop lists named it";
-    EXPECT_FALSE(showsText("本地路 1 号"));
+    EXPECT_TRUE(showsText("上海市黄浦区中山东一路1号")) << "the shop as the shop lists named it";
+    EXPECT_TRUE(showsText("（澜岫生活）"));
+    EXPECT_FALSE(showsText("本地市本地路 1 号"));
 
     // Pay: the notice, which can be agreed to after its ten seconds.
     tap(info->goBtn());
@@ -208,9 +209,19 @@ TEST_F(RoadTest, ALostRecordAndAnEndedSessionShowTheirStates) {
 TEST_F(RoadTest, SeveralWonRecordsAreChosenGroupedAndSentToPay) {
     logIn(1);
     nlohmann::json records = nlohmann::json::array();
+    // The records name their shop by id; the shops file names shop A only.
+    kvtest::writeFile(env().root() / "korvane-mall.bundle" / "qvshops.json",
+                      std::string(R"({"A": {"shopId": "A", "name": "澜岫一号店"}})"));
+    QVShopsDB::resetSharedDBForTesting();
+    struct Reset {
+        ~Reset() {
+            std::filesystem::remove(env().root() / "korvane-mall.bundle" / "qvshops.json");
+            QVShopsDB::resetSharedDBForTesting();
+        }
+    } reset;
     auto record = [](int64_t id, const char* shop, int64_t time, const char* price) {
-        return nlohmann::json{{"reservationId", id}, {"shopId", shop}, {"shopName", std::string("店") + shop},
-                              {"itemName", "酒"}, {"price", price}, {"count", 1}, {"reservationTime", time}};
+        return nlohmann::json{{"reservationId", id}, {"shopId", shop}, {"itemName", "酒"},
+                              {"price", price},      {"count", 1},     {"reservationTime", time}};
     };
     records.push_back(record(4711, "A", 1, "1288.00"));
     records.push_back(record(4712, "A", 3, "0.10"));
@@ -231,6 +242,15 @@ TEST_F(RoadTest, SeveralWonRecordsAreChosenGroupedAndSentToPay) {
         if (auto r = std::dynamic_pointer_cast<QVReserveListItemModel>(row)) order.push_back(std::to_string(r->reservationId));
     }
     EXPECT_EQ(order, (std::vector<std::string>{"group A", "4714", "4712", "4711", "group B", "4713"}));
+    // Group titles: the local shop record's name, else nothing.
+    std::vector<std::string> titles;
+    for (long row : {0L, 4L}) {
+        auto cell = std::dynamic_pointer_cast<QVReservationChooseShopCell>(
+            choose->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0)));
+        ASSERT_NE(cell, nullptr) << row;
+        titles.push_back(cell->titleLabel()->text());
+    }
+    EXPECT_EQ(titles, (std::vector<std::string>{"澜岫一号店", ""}));
     // Exact money: 1288.00 + 0.10 + 0.20 + 1288.00 in hundredths, not binary floats.
     EXPECT_EQ(choose->totalCents(), 257630);
     EXPECT_EQ(choose->bottomView()->totalLabel()->text(), "合计￥2576.30");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,10 +18,10 @@
 #include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Base/JQHomePageNavigationController.h"
-#include "LWRouter/LWNavigationController.h"
-#include "LWRouter/LWContainerViewController.h"
 #include "Kits/Bugly/Bugly.h"
 #include "Kits/VerifyKit/OVKSVerifyKit.h"
+#include "LWRouter/LWContainerViewController.h"
+#include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandAccountServer.h"
 #include "LocalServer/KVBrandImageServer.h"
 #include "LocalServer/KVBrandImages.h"
@@ -62,6 +63,51 @@ public:
 
 private:
     Environment() : AppServerEnvironment("kv-reservation") {}
+};
+
+// The device's time zone while it lives (TZ), the previous one after.
+class DeviceTimeZone {
+public:
+    explicit DeviceTimeZone(const char* zone) {
+        const char* saved = std::getenv("TZ");
+        had_ = saved != nullptr;
+        if (saved) previous_ = saved;
+        ::setenv("TZ", zone, 1);
+    }
+    ~DeviceTimeZone() {
+        if (had_)
+            ::setenv("TZ", previous_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+    }
+    DeviceTimeZone(const DeviceTimeZone&) = delete;
+    DeviceTimeZone& operator=(const DeviceTimeZone&) = delete;
+
+private:
+    bool had_ = false;
+    std::string previous_;
+};
+
+// The launched application, for screens that hand a place to a map app;
+// taken down after the test's tear-down.
+class LaunchedApplication {
+public:
+    void launch() {
+        app_ = UIApplication::launch("JQPlatformAppDelegate");
+        UIApplication::kvSetInstalledURLSchemes({});
+        UIApplication::kvClearOpenedURLs();
+    }
+    ~LaunchedApplication() {
+        if (!app_) return;
+        UIApplication::kvSetInstalledURLSchemes({});
+        UIApplication::kvClearOpenedURLs();
+        app_.reset();
+        UIApplication::resetForTesting();
+    }
+    explicit operator bool() const { return app_ != nullptr; }
+
+private:
+    std::shared_ptr<UIApplication> app_;
 };
 
 // Records the routes to screens this module does not own and lets the
@@ -199,6 +245,7 @@ protected:
     }
 
     std::shared_ptr<RecordingRouterDelegate> router;
+    LaunchedApplication application;
     std::shared_ptr<UINavigationController> navigation;
     std::shared_ptr<UIWindow> window;
     KVTestDriver driver;

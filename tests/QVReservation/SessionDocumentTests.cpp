@@ -1,5 +1,5 @@
 // The session document: which window holds the corrected server time, the
-// button texts, the policy paragraphs, and the CDN day path in the brand's zone.
+// button texts, the policy paragraphs, and the CDN day path of the device's day.
 #include "ReservationTestSupport.h"
 
 #include "QVReservation/Common/QVReservationBrandTime.h"
@@ -104,16 +104,25 @@ TEST_F(SessionDocumentTest, ButtonTextsAndPolicyParagraphs) {
     EXPECT_TRUE(ReservationPolicyModel::modelWithJSON({{"title", ""}})->isEmpty());
 }
 
-TEST_F(SessionDocumentTest, CDNDayPathIsTheBrandsMidnightOnTheServersClock) {
-    // 23:30 on 31 December 2023 UTC is already 1 January 2024 in the brand's zone.
+TEST_F(SessionDocumentTest, CDNDayPathIsMidnightOfTheDevicesDayOnItsOwnClock) {
+    // 23:30 on 31 December 2023 UTC is already 1 January 2024 in UTC+8.
     const int64_t newYearUtcEvening = 1704065400000LL;
     setClocks(newYearUtcEvening);
-    EXPECT_EQ(QVReservationEntranceSessionCDNRequest().classRequestPath(),
-              "xhr/front/mall/index/session/get/1704038400000");
+    {
+        DeviceTimeZone china("Asia/Shanghai");
+        EXPECT_EQ(QVReservationEntranceSessionCDNRequest().classRequestPath(),
+                  "xhr/front/mall/index/session/get/1704038400000");
+    }
+    {
+        DeviceTimeZone utc("UTC");
+        EXPECT_EQ(QVReservationEntranceSessionCDNRequest::getTimeInterval(), 1703980800000.0);
+    }
 
-    // A device clock set a day back does not move the day once the server has answered.
+    // A device clock a day behind the server asks for its own day's page.
+    DeviceTimeZone china("Asia/Shanghai");
     setClocks(at(10), -24 * kHourMs);
     QVNetTimeManager::shareManager()->judgeTime(std::string(httpDateOf(at(10))));
-    EXPECT_EQ(QVReservationEntranceSessionCDNRequest::getTimeInterval(), static_cast<double>(kDayMidnight));
+    EXPECT_EQ(QVReservationEntranceSessionCDNRequest::getTimeInterval(),
+              static_cast<double>(kDayMidnight - 24 * kHourMs));
     EXPECT_DOUBLE_EQ(QVBrandTimeOfDay(static_cast<double>(at(23, 59)) / 1000, 9) * 1000, static_cast<double>(at(9)));
 }

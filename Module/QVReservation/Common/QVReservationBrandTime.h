@@ -1,6 +1,6 @@
-// Calendar arithmetic in the brand's time zone. A reservation day, its 09:00
-// opening and the CDN's day page are the brand's, wherever the device is and
-// whatever its clock says: callers pass the corrected server time.
+// Calendar arithmetic in the brand's time zone. A reservation day and its
+// 09:00 opening are the brand's, wherever the device is and whatever its
+// clock says: callers pass the corrected server time.
 #pragma once
 
 #include <string>

@@ -14,6 +14,9 @@ std::shared_ptr<QVReservationShopInfo> QVReservationShopInfo::fromJSON(const nlo
     if (!m->shopName) m->shopName = jqfield::optTextOrNumber(o, "name");
     m->tenantName = jqfield::optTextOrNumber(o, "tenantName");
     m->address = jqfield::optTextOrNumber(o, "address");
+    m->fullAddress = jqfield::optTextOrNumber(o, "fullAddress");
+    m->lat = jqfield::real(o, "lat");
+    m->lng = jqfield::real(o, "lng");
     m->supportOpenMap = jqfield::boolean(o, "supportOpenMap");
     m->raw = o;
     return m;
@@ -25,6 +28,9 @@ nlohmann::json QVReservationShopInfo::toJSON() const {
     put(o, "shopName", shopName);
     put(o, "tenantName", tenantName);
     put(o, "address", address);
+    put(o, "fullAddress", fullAddress);
+    o["lat"] = lat;
+    o["lng"] = lng;
     o["supportOpenMap"] = supportOpenMap;
     return o;
 }

@@ -9,10 +9,11 @@
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
-#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
+#include "QVReservation/Common/QVReservationShopNames.h"
 #include "QVReservation/Common/QVReservationUI.h"
 
 OBJC_REGISTER(QVReservationChooseTipsView);
@@ -122,8 +123,10 @@ QVReservationChooseShopCell::QVReservationChooseShopCell(UITableViewCellStyle st
 void QVReservationChooseShopCell::bind(const std::shared_ptr<QVReservationChooseModel>& group) {
     iconName_ = group->isAllChoosed ? kChoosed : kUnchoosed;
     icon_->setImage(JQStyleSpec::getImageWithName(iconName_));
-    // Without the local shop records the group shows the name it came with.
-    if (!group->shopName) group->shopName = "";
+    // A group is made with its shop's id only: its name comes from the local
+    // shop record the first time the row shows, and is kept in the group.
+    if (!group->shopName || group->shopName->empty())
+        group->shopName = QVReservationLocalShopName(group->shopId.value_or("")).value_or("");
     titleLabel_->setText(*group->shopName);
 }
 
@@ -265,7 +268,6 @@ void QVReservationChooseViewController::getData() {
         if (latest->shopId && !latest->shopId->empty()) {
             auto group = std::make_shared<QVReservationChooseModel>();
             group->shopId = latest->shopId;
-            group->shopName = latest->shopName;
             dataList_.push_back(group);
             for (auto it = copy.rbegin(); it != copy.rend();) {
                 if ((*it)->shopId == group->shopId) {

@@ -4,14 +4,17 @@
 
 #include "Foundation/NSDateFormatter.h"
 #include "Foundation/NSString.h"
+#include "Graphics/NSStringDrawing.h"
+#include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQStyle/UILabel+StyleSpec.h"
-#include "Graphics/NSStringDrawing.h"
-#include "JQWebImage/UIImageView+JQWebImage.h"
+#include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVFoundation/NSString+QVTools.h"
+#include "QVLBS/QVLBSServices.h"
 #include "QVLog/QVLogger.h"
 #include "QVReservation/Common/QVReservationUI.h"
 #include "QVUser/QVUserManager.h"
@@ -69,6 +72,7 @@ QVReservationDetailInfoCell::QVReservationDetailInfoCell() {
 
 QVReservationDetailInfoCell::~QVReservationDetailInfoCell() {
     if (timer_) timer_->invalidate();
+    QVLog(2, "QVReservation", "%s: dealloced.", className().c_str());
 }
 
 CGSize QVReservationDetailInfoCell::cellSize() { return CGSizeMake(screenWidth() - 30, 117.5); }
@@ -237,48 +241,111 @@ void QVReservationDetailItemCell::layoutSubviews() {
 // ---------------------------------------------------------------- shop, member and share cards
 
 QVReserveShopInfoCell::QVReserveShopInfoCell() {
-    setBackgroundColor(UIColor::whiteColor());
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::white));
     layer()->setCornerRadius(8);
-    shopNameLabel_ = styledLabel("16_black_bold");
-    tenantLabel_ = styledLabel("12_gray2_regular");
+    setClipsToBounds(true);
+    pickUpMethodsImageView_ = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("pick_up_methods_ic"));
+    shopNameLabel_ = styledLabel("14_black_bold");
+    tenantNameLabel_ = styledLabel("10_gray2_regular");
+    lbsImageView_ = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("position_ic"));
     addressLabel_ = styledLabel("12_gray2_regular");
-    for (const auto& v : {shopNameLabel_, tenantLabel_, addressLabel_}) contentView()->addSubview(v);
+    for (const auto& v : std::vector<std::shared_ptr<UIView>>{pickUpMethodsImageView_, shopNameLabel_, tenantNameLabel_,
+                                                              lbsImageView_, addressLabel_})
+        contentView()->addSubview(v);
 }
 
 CGSize QVReserveShopInfoCell::cellSize() { return CGSizeMake(screenWidth() - 30, 101); }
 
 void QVReserveShopInfoCell::updateWithModel(const std::shared_ptr<QVReservationShopInfo>& model) {
+    shopInfoModel_ = model;
     shopNameLabel_->setText(model && model->shopName ? *model->shopName : std::string());
-    tenantLabel_->setText(model && model->tenantName ? *model->tenantName : std::string());
-    addressLabel_->setText(model && model->address ? *model->address : std::string());
+    tenantNameLabel_->setText("（" + (model && model->tenantName ? *model->tenantName : std::string()) + "）");
+    addressLabel_->setText(model && model->fullAddress ? *model->fullAddress : std::string());
+    if (!tapInstalled_) {
+        tapInstalled_ = true;
+        std::weak_ptr<QVReserveShopInfoCell> weakSelf = self_as<QVReserveShopInfoCell>();
+        addTapActionWithBlock(contentView(), [weakSelf](const auto&) {
+            if (auto self = weakSelf.lock()) self->openMap();
+        });
+    }
     setNeedsLayout();
+}
+
+void QVReserveShopInfoCell::openMap() {
+    if (!shopInfoModel_ || !shopInfoModel_->supportOpenMap) return;
+    const auto& shop = *shopInfoModel_;
+    QVLBSServices::sharedServices()->open3rdPartyMapWithAlertWithLatitude(
+        shop.lat, shop.lng, shop.shopName.value_or(""), shop.address.value_or(""), [](long result) {
+            if (result != QVOpenMapNoneInstalled) return;
+            if (auto top = JQRouter::instance()->topVisibleViewController())
+                showToastWithText(top->view(), "您尚未安装地图软件");
+        });
 }
 
 void QVReserveShopInfoCell::layoutSubviews() {
     UICollectionViewCell::layoutSubviews();
-    const CGFloat W = bounds().size.width - 30;
-    shopNameLabel_->setFrame(CGRectMake(15, 15, W, 22));
-    tenantLabel_->setFrame(CGRectMake(15, 42, W, 17));
-    addressLabel_->setFrame(CGRectMake(15, 66, W, 17));
+    const CGFloat cw = cellSize().width;
+    pickUpMethodsImageView_->setFrame(CGRectMake(20, 19, 28, 15));
+    const CGSize name = fitted(shopNameLabel_, cw - 66);
+    shopNameLabel_->setFrame(CGRectMake(CGRectGetMaxX(pickUpMethodsImageView_->frame()) + 4,
+                                        CGRectGetMidY(pickUpMethodsImageView_->frame()) - name.height / 2, name.width,
+                                        name.height));
+    const CGSize tenant = fitted(tenantNameLabel_, cw - 60);
+    tenantNameLabel_->setFrame(CGRectMake(45, CGRectGetMaxY(shopNameLabel_->frame()) + 8, tenant.width, tenant.height));
+    const CGSize address = fitted(addressLabel_, cw - 50);
+    const CGFloat addressY = CGRectGetMaxY(tenantNameLabel_->frame()) + 8;
+    lbsImageView_->setFrame(CGRectMake(20, addressY + address.height / 2 - 6, 12, 12));
+    addressLabel_->setFrame(
+        CGRectMake(CGRectGetMaxX(lbsImageView_->frame()) + 2, addressY, address.width, address.height));
 }
 
 QVReserveUserInfoCell::QVReserveUserInfoCell() {
-    setBackgroundColor(UIColor::whiteColor());
+    setBackgroundColor(JQStylePaletteColor(&JQStyleConfiguration::white));
     layer()->setCornerRadius(8);
+    setClipsToBounds(true);
     auto user = QVUserManager::currentUser();
-    nameLabel_ = styledLabel("16_black_bold",
+    nameLabel_ = styledLabel("14_black_bold",
                              NSStringFormat("预约人: %s", user && user->userName() ? user->userName()->c_str() : ""));
-    idLabel_ = styledLabel("12_gray2_regular", user ? user->idCodeMasking() : std::string());
-    contentView()->addSubview(nameLabel_);
-    contentView()->addSubview(idLabel_);
+    authStatusName_ = authStatusImageName(user ? user->verifyStatus() : 0);
+    authStatusImageView_ = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName(authStatusName_));
+    identityImageView_ = std::make_shared<UIImageView>(JQStyleSpec::getImageWithName("id_card_ic"));
+    idNumberLabel_ = styledLabel("12_gray2_regular", user ? user->idCodeMasking() : std::string());
+    for (const auto& v :
+         std::vector<std::shared_ptr<UIView>>{nameLabel_, authStatusImageView_, identityImageView_, idNumberLabel_})
+        contentView()->addSubview(v);
 }
 
 CGSize QVReserveUserInfoCell::cellSize() { return CGSizeMake(screenWidth() - 30, 76); }
 
+std::string QVReserveUserInfoCell::authStatusImageName(int64_t verifyStatus) {
+    switch (verifyStatus) {
+        case 1:
+            return "certified";
+        case 2:
+            return "certifysubmitted";
+        case 3:
+            return "certifyfailed";
+        default:
+            return "uncertification";
+    }
+}
+
 void QVReserveUserInfoCell::layoutSubviews() {
     UICollectionViewCell::layoutSubviews();
-    nameLabel_->setFrame(CGRectMake(15, 15, bounds().size.width - 30, 22));
-    idLabel_->setFrame(CGRectMake(15, 44, bounds().size.width - 30, 17));
+    const CGFloat W = bounds().size.width;
+    const CGSize name = fitted(nameLabel_, W);
+    nameLabel_->setFrame(CGRectMake(21, 16, name.width, name.height));
+    // 16 high at the badge's own proportions; a badge without width takes no room.
+    CGSize badge = CGSizeMake(0, 0);
+    if (auto image = authStatusImageView_->image(); image && image->size().width > 0 && image->size().height > 0)
+        badge = CGSizeMake(16 * image->size().width / image->size().height, 16);
+    authStatusImageView_->setFrame(CGRectMake(CGRectGetMaxX(nameLabel_->frame()) + 8,
+                                              CGRectGetMidY(nameLabel_->frame()) - badge.height / 2, badge.width,
+                                              badge.height));
+    const CGSize id = fitted(idNumberLabel_, W);
+    const CGFloat idY = CGRectGetMaxY(nameLabel_->frame()) + 8;
+    identityImageView_->setFrame(CGRectMake(20, idY + id.height / 2 - 6, 18, 12));
+    idNumberLabel_->setFrame(CGRectMake(CGRectGetMaxX(identityImageView_->frame()) + 5, idY, id.width, id.height));
 }
 
 QVReservationShareCell::QVReservationShareCell() {

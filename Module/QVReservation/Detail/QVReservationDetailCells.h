@@ -28,6 +28,7 @@ public:
 
 // The status card: result text, lottery time or pay deadline text, and the
 // "去支付" / "查看订单" button.
+// Released, it writes "<class>: dealloced." at the debug level.
 class QVReservationDetailInfoCell : public UICollectionViewCell {
     OBJC_CLASS(QVReservationDetailInfoCell, UICollectionViewCell)
 public:
@@ -89,31 +90,53 @@ private:
     std::optional<std::string> pictureURL_;
 };
 
-// The pickup shop card.
+// The pickup shop card: pickup mark and name, "（dealer）", location mark and
+// full address. With the shop's supportOpenMap a tap on the card offers to
+// open a map app at the shop (a toast when none is installed); without it
+// the card ignores taps.
 class QVReserveShopInfoCell : public UICollectionViewCell {
     OBJC_CLASS(QVReserveShopInfoCell, UICollectionViewCell)
 public:
     QVReserveShopInfoCell();
     static CGSize cellSize();
     void updateWithModel(const std::shared_ptr<QVReservationShopInfo>& model);
+    const std::shared_ptr<UIImageView>& pickUpMethodsImageView() const { return pickUpMethodsImageView_; }
     const std::shared_ptr<UILabel>& shopNameLabel() const { return shopNameLabel_; }
+    const std::shared_ptr<UILabel>& tenantNameLabel() const { return tenantNameLabel_; }
+    const std::shared_ptr<UIImageView>& lbsImageView() const { return lbsImageView_; }
+    const std::shared_ptr<UILabel>& addressLabel() const { return addressLabel_; }
     void layoutSubviews() override;
 
 private:
-    std::shared_ptr<UILabel> shopNameLabel_, tenantLabel_, addressLabel_;
+    void openMap();
+
+    std::shared_ptr<QVReservationShopInfo> shopInfoModel_;
+    std::shared_ptr<UIImageView> pickUpMethodsImageView_, lbsImageView_;
+    std::shared_ptr<UILabel> shopNameLabel_, tenantNameLabel_, addressLabel_;
+    bool tapInstalled_ = false;
 };
 
-// The reserving member, read when the card is made.
+// The reserving member, read when the card is made: name with the real-name
+// badge, and the masked ID number after its card mark.
 class QVReserveUserInfoCell : public UICollectionViewCell {
     OBJC_CLASS(QVReserveUserInfoCell, UICollectionViewCell)
 public:
     QVReserveUserInfoCell();
     static CGSize cellSize();
+    // The badge of a real-name status: 1 "certified", 2 "certifysubmitted",
+    // 3 "certifyfailed", any other "uncertification".
+    static std::string authStatusImageName(int64_t verifyStatus);
     const std::shared_ptr<UILabel>& nameLabel() const { return nameLabel_; }
+    const std::shared_ptr<UIImageView>& authStatusImageView() const { return authStatusImageView_; }
+    const std::string& authStatusName() const { return authStatusName_; }
+    const std::shared_ptr<UIImageView>& identityImageView() const { return identityImageView_; }
+    const std::shared_ptr<UILabel>& idNumberLabel() const { return idNumberLabel_; }
     void layoutSubviews() override;
 
 private:
-    std::shared_ptr<UILabel> nameLabel_, idLabel_;
+    std::shared_ptr<UILabel> nameLabel_, idNumberLabel_;
+    std::shared_ptr<UIImageView> authStatusImageView_, identityImageView_;
+    std::string authStatusName_;
 };
 
 class QVReservationShareCell;

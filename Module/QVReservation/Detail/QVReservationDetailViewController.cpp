@@ -17,6 +17,7 @@
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Popup/JQActionSheetAlertView.h"
 #include "JQUI/Popup/JQAlertAction.h"
+#include "QVLog/QVLogger.h"
 #include "QVNetworking/QVMediator.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVReservation/Common/QVReservationAlertView.h"
@@ -44,16 +45,18 @@ std::shared_ptr<LWControllerRouterConfig> QVReservationDetailViewController::con
 
 QVReservationDetailViewController::~QVReservationDetailViewController() {
     if (timer_) timer_->invalidate();
+    QVLog(2, "QVReservation", "%s:%s: dealloced.", className().c_str(), "dealloc");
 }
 
 void QVReservationDetailViewController::receiveRoute(const std::shared_ptr<LWControllerRouteParam>& param) {
-    if (!param) return;
-    const auto* params = std::any_cast<nlohmann::json>(&param->params);
-    if (!params || !params->is_object()) return;
-    if (params->contains("reservationId")) reservationId_ = jqfield::integer(*params, "reservationId");
-    if (params->contains("isSpecial")) isSpecial_ = static_cast<int>(jqfield::integer(*params, "isSpecial"));
-    // The router may hand the parameters over after the screen has loaded:
-    // the record it names is loaded then.
+    const auto* params = param ? std::any_cast<nlohmann::json>(&param->params) : nullptr;
+    if (params && params->is_object()) {
+        if (params->contains("reservationId")) reservationId_ = jqfield::integer(*params, "reservationId");
+        if (params->contains("isSpecial")) isSpecial_ = static_cast<int>(jqfield::integer(*params, "isSpecial"));
+    }
+    recordKnown_ = true;
+    // The router hands the parameters over after the pushed screen has
+    // loaded: the record they name is loaded then, not an id-0 record first.
     if (isViewLoaded()) loadData();
 }
 
@@ -94,7 +97,7 @@ void QVReservationDetailViewController::viewDidLoad() {
                                                                  showToastWithText(screen->view(), message);
                                                          });
     });
-    loadData();
+    if (recordKnown_) loadData();
 }
 
 void QVReservationDetailViewController::viewDidAppear(bool animated) {
@@ -112,6 +115,7 @@ void QVReservationDetailViewController::loadData() {
     // back must not keep an outdated result on screen.
     const auto nowMs = static_cast<int64_t>(QVReservationNow() * 1000.0);
     if (cached && nowMs < cached->cacheValidTime) {
+        ++loadGeneration_;  // an answer still on its way is not shown over this
         onDataReady(cached);
         return;
     }
@@ -123,20 +127,22 @@ void QVReservationDetailViewController::requestData() {
     jq_showLoading(view());
     auto request = std::make_shared<QVReservationDetailRequest>();
     request->reservationId = reservationId_;
+    const int load = ++loadGeneration_;
     std::weak_ptr<QVReservationDetailViewController> weakSelf = self_as<QVReservationDetailViewController>();
     request->startWithSuccess(
-        [weakSelf](const auto&, const auto&, const std::any& data) {
+        [weakSelf, load](const auto&, const auto&, const std::any& data) {
             auto self = weakSelf.lock();
-            if (!self) return;
+            // A later load (another record, or the record asked again) decides.
+            if (!self || load != self->loadGeneration_) return;
             jq_hideLoading(self->view());
             if (auto model = QVDataObject<QVReservationDetailModel>(data))
                 self->onDataReady(model);
             else
                 self->onRequestErrorOccurred();
         },
-        [weakSelf](const auto&, const NSErrorPtr&) {
+        [weakSelf, load](const auto&, const NSErrorPtr&) {
             auto self = weakSelf.lock();
-            if (!self) return;
+            if (!self || load != self->loadGeneration_) return;
             jq_hideLoading(self->view());
             self->onRequestErrorOccurred();
         });

@@ -9,6 +9,10 @@
 // out the detail is asked again; while the server still answers "pay now"
 // with no time left, the asks back off (2 s, 4 s, ... up to a minute)
 // instead of repeating at once.
+//
+// A routed screen loads once its route has named the record (the router
+// hands the route over after the view has loaded), and only the answer of
+// the newest request is shown.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +53,11 @@ public:
     void onIdentityAuthResult(bool success);
 
     int64_t reservationId() const { return reservationId_; }
-    void setReservationId(int64_t id) { reservationId_ = id; }
+    // Names the record directly (without a route); it loads with the view.
+    void setReservationId(int64_t id) {
+        reservationId_ = id;
+        recordKnown_ = true;
+    }
     const std::shared_ptr<QVReservationDetailModel>& detailModel() const { return detailModel_; }
     const std::shared_ptr<QVReservationDetailView>& selfView() const { return selfView_; }
     const std::shared_ptr<UIImageView>& invalidReservationImageView() const { return invalidReservationImageView_; }
@@ -83,4 +91,8 @@ private:
     bool isFirstAppear_ = false;
     int expiredRefetches_ = 0;
     bool refetchPending_ = false;
+    // The record to show is known: set directly or by the route.
+    bool recordKnown_ = false;
+    // Numbers the detail requests; only the newest one's answer is shown.
+    int loadGeneration_ = 0;
 };

@@ -1,8 +1,9 @@
 #include "QVReservation/Entrance/QVReservationEntranceSessionRequest.h"
 
+#include "Dispatch/KVClock.h"
+#include "Foundation/NSCalendar.h"
 #include "Foundation/NSString.h"
 #include "QVNetworking/QVNetConfig.h"
-#include "QVReservation/Common/QVReservationBrandTime.h"
 
 OBJC_REGISTER(QVReservationEntranceSessionCDNRequest);
 OBJC_REGISTER(QVReservationEntranceSessionRequest);
@@ -16,5 +17,13 @@ std::optional<std::string> QVReservationEntranceSessionCDNRequest::classRequestP
 }
 
 double QVReservationEntranceSessionCDNRequest::getTimeInterval() {
-    return QVBrandStartOfDay(QVReservationNow()) * 1000.0;
+    const double now = KVClock::wallNow();
+    NSCalendar calendar;
+    auto parts = calendar.components(NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay | NSCalendarUnitHour |
+                                         NSCalendarUnitMinute | NSCalendarUnitSecond,
+                                     now);
+    parts->hour = 0;
+    parts->minute = 0;
+    parts->second = 0;
+    return calendar.dateFromComponents(*parts).value_or(now) * 1000.0;
 }

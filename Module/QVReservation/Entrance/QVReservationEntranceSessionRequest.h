@@ -1,5 +1,5 @@
 // The day's session document: QVReservationEntranceSessionCDNRequest reads
-// the day's page on the CDN host (the brand's midnight in milliseconds in the
+// the day's page on the CDN host (the device's midnight in milliseconds in the
 // path, so each day has its own cached page), QVReservationEntranceSessionRequest
 // the same document on the API host. Both fall back to the URL cache.
 #pragma once
@@ -21,7 +21,9 @@ public:
     QVDataClass responseDataMapping() const override { return QVDataClass::of<QVReservationEntranceResourceModel>(); }
     bool useCachedData() const override { return true; }
 
-    // Midnight of the brand's day holding the corrected server time, in ms.
+    // Midnight starting today on the device: its own clock, calendar and
+    // time zone (not the corrected server time), in ms. The day page changes
+    // at the device's midnight.
     static double getTimeInterval();
 };
 

@@ -200,24 +200,25 @@ void QVReservationEntranceViewController::handleData() {
     }
     staticData_ = std::move(rows);
 
-    // The policy texts change only with a document: a failed load keeps the
-    // last ones whole rather than blanking the logos and titles alone.
-    if (model_ && model_->indexShowInfo) {
+    // The policy texts follow every load: the two rules and the policy keep
+    // their last usable value (their savers ignore empty ones), while the
+    // logos and titles take what the load gave, none after a failure.
+    {
         auto cache = QVReservationCacheManager::sharedManager();
-        const auto& info = *model_->indexShowInfo;
+        const auto* info = model_ ? model_->indexShowInfo.get() : nullptr;
+        const auto ordinary = info ? info->blockchainPolicy : nullptr;
+        const auto special = info ? info->blockchainPolicySpecial : nullptr;
         auto firstDesc = [](const std::shared_ptr<ReservationPolicyModel>& policy) -> std::optional<std::string> {
             if (!policy || policy->content.empty()) return std::nullopt;
             return policy->content.front()->descString();
         };
-        cache->saveReservationRule(firstDesc(info.blockchainPolicy));
-        cache->setReservationLogo(info.blockchainPolicy ? info.blockchainPolicy->logo : std::nullopt);
-        cache->setReservationtitle(info.blockchainPolicy ? info.blockchainPolicy->title : std::nullopt);
-        cache->saveSpecailReservationRule(firstDesc(info.blockchainPolicySpecial));
-        cache->setSpecialReservationLogo(info.blockchainPolicySpecial ? info.blockchainPolicySpecial->logo
-                                                                      : std::nullopt);
-        cache->setSpecialReservationtitle(info.blockchainPolicySpecial ? info.blockchainPolicySpecial->title
-                                                                       : std::nullopt);
-        cache->saveReservationModel(info.reservationPolicy);
+        cache->saveReservationRule(firstDesc(ordinary));
+        cache->setReservationLogo(ordinary ? ordinary->logo : std::nullopt);
+        cache->setReservationtitle(ordinary ? ordinary->title : std::nullopt);
+        cache->saveSpecailReservationRule(firstDesc(special));
+        cache->setSpecialReservationLogo(special ? special->logo : std::nullopt);
+        cache->setSpecialReservationtitle(special ? special->title : std::nullopt);
+        cache->saveReservationModel(info ? info->reservationPolicy : nullptr);
     }
     tableView()->reloadData();
 }

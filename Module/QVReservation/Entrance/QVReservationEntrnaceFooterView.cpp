@@ -3,6 +3,7 @@
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "QVReservation/Common/QVReservationCacheManager.h"
 #include "QVReservation/Common/QVReservationUI.h"
 
@@ -81,6 +82,8 @@ void QVReservationEntrnaceFooterView::updateUI() {
         ruleImageV_->setHidden(true);
         titleLabel_->setHidden(false);
         contentTextView_->setHidden(false);
+        jq_setImageWithURL(logoImageV_, policy->logo.value_or(""),
+                           JQStyleSpec::getImageWithName("xiaoxiu_homepage_notice"));
     } else {
         titleLabel_->setHidden(true);
         contentTextView_->setHidden(true);

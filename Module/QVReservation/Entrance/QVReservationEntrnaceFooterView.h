@@ -1,6 +1,7 @@
 // The entrance's policy footer: the day's reservation policy kept by the
 // cache manager, one subtitle and paragraph per entry; a rule picture when
-// no policy is known. (The class name is spelled as the app has always spelled it.)
+// no policy is known. The policy's logo loads over the built-in one. (The class name is spelled as the app has always
+// spelled it.)
 #pragma once
 
 #include <memory>
@@ -18,6 +19,7 @@ public:
     void updateUI();
 
     const std::shared_ptr<UIImageView>& ruleImageV() const { return ruleImageV_; }
+    const std::shared_ptr<UIImageView>& logoImageV() const { return logoImageV_; }
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UIView>& contentTextView() const { return contentTextView_; }
 

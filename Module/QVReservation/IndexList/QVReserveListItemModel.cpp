@@ -18,7 +18,6 @@ std::shared_ptr<QVReserveListItemModel> QVReserveListItemModel::modelWithJSON(co
     m->reservationId = jqfield::integer(o, "reservationId");
     m->itemId = jqfield::optTextOrNumber(o, "itemId");
     m->shopId = jqfield::optTextOrNumber(o, "shopId");
-    m->shopName = jqfield::optTextOrNumber(o, "shopName");
     m->itemName = jqfield::optTextOrNumber(o, "itemName");
     m->itemPicUrl = jqfield::optTextOrNumber(o, "itemPicUrl");
     // A price sent as a fractional number is written in exact hundredths,
@@ -34,8 +33,6 @@ std::shared_ptr<QVReserveListItemModel> QVReserveListItemModel::modelWithJSON(co
     m->reserveStartTime = jqfield::integer(o, "reserveStartTime");
     m->sessionName = jqfield::optTextOrNumber(o, "sessionName");
     m->sessionType = jqfield::integer(o, "sessionType");
-    const auto* session = jqfield::member(o, "sessionId");
-    if (session && (session->is_number() || session->is_string())) m->sessionId = jqfield::integer(o, "sessionId");
     m->isChoosed = jqfield::boolean(o, "isChoosed");
     m->isHead = jqfield::boolean(o, "isHead");
     m->isTail = jqfield::boolean(o, "isTail");
@@ -47,7 +44,6 @@ nlohmann::json QVReserveListItemModel::toJSON() const {
     o["reservationId"] = reservationId;
     put(o, "itemId", itemId);
     put(o, "shopId", shopId);
-    put(o, "shopName", shopName);
     put(o, "itemName", itemName);
     put(o, "itemPicUrl", itemPicUrl);
     put(o, "price", price);
@@ -57,7 +53,6 @@ nlohmann::json QVReserveListItemModel::toJSON() const {
     o["reserveStartTime"] = reserveStartTime;
     put(o, "sessionName", sessionName);
     o["sessionType"] = sessionType;
-    if (sessionId) o["sessionId"] = *sessionId;
     o["orderEndTimeCountDown"] = orderEndTimeCountDown;
     o["isChoosed"] = isChoosed;
     o["isHead"] = isHead;

@@ -29,7 +29,6 @@ public:
     int64_t reservationId = 0;
     std::optional<std::string> itemId;
     std::optional<std::string> shopId;
-    std::optional<std::string> shopName;
     std::optional<std::string> itemName;
     std::optional<std::string> itemPicUrl;
     std::optional<std::string> price;
@@ -39,9 +38,7 @@ public:
     double orderEndTimeCountDown = 0;
     int64_t reserveStartTime = 0;  // ms, start of the record's session
     std::optional<std::string> sessionName;
-    int64_t sessionType = 0;       // 2: the session's name is shown as a tag
-    // The session the record belongs to, when the server names it.
-    std::optional<int64_t> sessionId;
+    int64_t sessionType = 0;  // 2: the session's name is shown as a tag
     bool isChoosed = false;
     bool isHead = false;
     bool isTail = false;
@@ -59,9 +56,6 @@ public:
     // The session label of a tagged session: its name, else "HH:mm场".
     std::string getTimeName() const;
     bool isUnpaidWon() const { return status == 2 && orderEndTimeCountDown > 0; }
-    // What identifies the record's session: the server's session id, else
-    // the session's start time.
-    int64_t sessionKey() const { return sessionId.value_or(reserveStartTime); }
 
     static std::shared_ptr<QVReserveListItemModel> modelWithJSON(const nlohmann::json& object);
     nlohmann::json toJSON() const;

@@ -44,9 +44,10 @@ void QVReservationListManager::loadReservationListWithSuccessBlock(QVReservation
         [weakSelf, round, success](const auto&, const auto&, const std::any& data) {
             auto self = weakSelf.lock();
             if (!self || round != self->round_) return;
+            // An answer without a page saves nothing: the last good page
+            // stays the fallback of a later failure.
             auto page = QVDataObject<QVReservationListVO>(data);
-            if (!page) page = std::make_shared<QVReservationListVO>();
-            self->hasMore_ = page->hasMore;
+            self->hasMore_ = page && page->hasMore;
             saveReservationListToLocal(page);
             if (success) success(page, false, false);
         },
@@ -79,8 +80,7 @@ bool QVReservationListManager::loadMoreReservationListWithLastReservationId(cons
             if (!self || round != self->round_) return;
             self->loadingMore_ = false;
             auto page = QVDataObject<QVReservationListVO>(data);
-            if (!page) page = std::make_shared<QVReservationListVO>();
-            self->hasMore_ = page->hasMore;
+            self->hasMore_ = page && page->hasMore;
             if (success) success(page, false, false);
         },
         [weakSelf, round, failed](const auto&, const NSErrorPtr& error) {

@@ -1,7 +1,6 @@
 #include "QVReservation/Records/QVReservationListVO.h"
 
-#include <map>
-#include <utility>
+#include <unordered_set>
 
 #include "JQFoundation/JQJSONField.h"
 #include "QVReservation/Common/QVReservationJSON.h"
@@ -10,35 +9,11 @@ OBJC_REGISTER(QVReservationListVO);
 
 using namespace qvreservation;
 
-namespace {
-
-using RecordKey = std::pair<int64_t, std::string>;
-
-RecordKey keyOf(const QVReserveListItemModel& record) { return {record.sessionKey(), record.itemId.value_or("")}; }
-
-bool isNewer(const QVReserveListItemModel& a, const QVReserveListItemModel& b) {
-    if (a.reservationTime != b.reservationTime) return a.reservationTime > b.reservationTime;
-    return a.reservationId > b.reservationId;
-}
-
-}  // namespace
-
 void QVReservationMergeRecords(QVReserveListItems& shown, const QVReserveListItems& incoming) {
-    std::map<RecordKey, size_t> index;
-    for (size_t i = 0; i < shown.size(); ++i) index.emplace(keyOf(*shown[i]), i);
-    for (const auto& record : incoming) {
-        if (!record) continue;
-        auto [it, fresh] = index.emplace(keyOf(*record), shown.size());
-        if (fresh) {
-            if (shown.size() >= kQVReservationListRecordsLimit) {
-                index.erase(it);
-                continue;
-            }
-            shown.push_back(record);
-        } else if (isNewer(*record, *shown[it->second])) {
-            shown[it->second] = record;
-        }
-    }
+    std::unordered_set<int64_t> ids;
+    for (const auto& record : shown) ids.insert(record->reservationId);
+    for (const auto& record : incoming)
+        if (record && ids.insert(record->reservationId).second) shown.push_back(record);
 }
 
 std::shared_ptr<QVReservationListVO> QVReservationListVO::modelWithJSON(const nlohmann::json& o) {

@@ -3,10 +3,10 @@
 // when a cached copy may answer first-page loads, and the cut-off that splits
 // a first page into the part shown at once and a part revealed on demand.
 //
-// Mapping keeps one record per session and item (a repeated pair keeps its
-// first place and the newest record's content, by reservation time, then
-// id) and at most kQVReservationListRecordsLimit records, so a server that
-// repeats records or pages never shows a reservation twice.
+// Records keep the server's order. A record the server repeats (the same
+// reservation id, on one page or on a later one) is listed once, where it
+// first came; distinct reservations are never merged, whatever their
+// session, item or start time.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,6 @@
 
 #include "QVReservation/IndexList/QVReserveListItemModel.h"
 #include "Runtime/Runtime.h"
-
-inline constexpr size_t kQVReservationListRecordsLimit = 1000;
 
 using QVReserveListItems = std::vector<std::shared_ptr<QVReserveListItemModel>>;
 
@@ -35,7 +33,6 @@ public:
     nlohmann::json toJSON() const;
 };
 
-// Appends `incoming` to `shown` keeping one record per session and item: a
-// record of a pair already shown replaces it in place when it is newer and
-// is dropped otherwise. The result stays within the records limit.
+// Appends `incoming` to `shown` in order, leaving out the records whose
+// reservation id is already listed.
 void QVReservationMergeRecords(QVReserveListItems& shown, const QVReserveListItems& incoming);

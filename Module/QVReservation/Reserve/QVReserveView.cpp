@@ -6,6 +6,8 @@
 #include "JQStyle/JQStyleSpec.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
+#include "QVLog/QVLogger.h"
 #include "QVReservation/Common/QVReservationCacheManager.h"
 #include "QVReservation/Common/QVReservationUI.h"
 #include "UIKit/UICollectionViewFlowLayout.h"
@@ -26,13 +28,23 @@ std::string ruleText(bool special) {
 }  // namespace
 
 QVReservePolicyCell::QVReservePolicyCell() {
+    titleHoleView_ = std::make_shared<UIView>();
+    titleHoleView_->layer()->setCornerRadius(3);
+    titleHoleView_->layer()->setBorderWidth(1);
+    titleHoleView_->layer()->setBorderColor(JQStylePaletteColor(&JQStyleConfiguration::gray2).CGColor());
     titleLabel_ = std::make_shared<UILabel>();
     JQStyleSpec::setLabelStyleWithCode(titleLabel_, "12_black_regular");
     contentLabel_ = std::make_shared<UILabel>();
     JQStyleSpec::setLabelStyleWithCode(contentLabel_, "12_gray2_regular");
     contentLabel_->setNumberOfLines(0);
-    contentView()->addSubview(titleLabel_);
-    contentView()->addSubview(contentLabel_);
+    xiaoxiuImageView_ = std::make_shared<UIImageView>();
+    for (const auto& v :
+         std::vector<std::shared_ptr<UIView>>{titleHoleView_, titleLabel_, contentLabel_, xiaoxiuImageView_})
+        contentView()->addSubview(v);
+}
+
+CGFloat QVReservePolicyCell::cellWidth() {
+    return screenWidth() - 30;
 }
 
 std::string QVReservePolicyCell::title(bool special) {
@@ -45,20 +57,26 @@ CGSize QVReservePolicyCell::cellSize(bool special) {
     auto measure = std::make_shared<UILabel>();
     JQStyleSpec::setLabelStyleWithCodeText(measure, "12_gray2_bold", ruleText(special));
     measure->setNumberOfLines(0);
-    const CGFloat h = measure->sizeThatFits(CGSizeMake(screenWidth() - 30 - 34, 100000)).height;
-    return CGSizeMake(screenWidth() - 30, h + 100);
+    const CGFloat h = measure->sizeThatFits(CGSizeMake(cellWidth() - 34, 100000)).height;
+    return CGSizeMake(cellWidth(), h + 100);
 }
 
 void QVReservePolicyCell::updateCellWithIsSpecial(bool special) {
     titleLabel_->setText(title(special));
     contentLabel_->setText(ruleText(special));
+    auto cache = QVReservationCacheManager::sharedManager();
+    const auto& logo = special ? cache->specialReservationLogo() : cache->reservationLogo();
+    jq_setImageWithURL(xiaoxiuImageView_, logo.value_or(""), JQStyleSpec::getImageWithName("xiaoxiu_homepage_notice"));
     setNeedsLayout();
 }
 
 void QVReservePolicyCell::layoutSubviews() {
     UICollectionViewCell::layoutSubviews();
     titleLabel_->setFrame(CGRectMake(17, 47, 200, 16));
-    contentLabel_->setFrame(CGRectMake(17, 75, screenWidth() - 30 - 34, bounds().size.height - 100));
+    titleHoleView_->setFrame(CGRectMake(7, CGRectGetMidY(titleLabel_->frame()) - 3, 6, 6));
+    contentLabel_->setFrame(
+        CGRectMake(17, CGRectGetMaxY(titleLabel_->frame()) + 12, cellWidth() - 34, bounds().size.height - 100));
+    xiaoxiuImageView_->setFrame(CGRectMake(contentView()->bounds().size.width - 100, 8, 100, 62));
 }
 
 QVReserveConfirmView::QVReserveConfirmView() {
@@ -86,6 +104,10 @@ void QVReserveConfirmView::layoutSubviews() {
     CGRect f = confirmLabel_->frame();
     f.origin = CGPointMake(bounds().size.width / 2 - f.size.width / 2, 17);
     confirmLabel_->setFrame(f);
+}
+
+QVReserveView::~QVReserveView() {
+    QVLogger::logWithLevel(2, __FILE__, __LINE__, "QVReservation", "dealloced.");
 }
 
 std::shared_ptr<QVReserveView> QVReserveView::create(CGRect frame) {

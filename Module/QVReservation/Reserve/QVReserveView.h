@@ -20,19 +20,27 @@ struct QVReserveViewModel {
     std::shared_ptr<QVItemModel> itemModel;
 };
 
+// The session's rules: the hollow dot and title, the rule text and the
+// rules' logo (the built-in one until the cached logo's picture is in), the
+// special session's kind when the flag is set.
 class QVReservePolicyCell : public UICollectionViewCell {
     OBJC_CLASS(QVReservePolicyCell, UICollectionViewCell)
 public:
     QVReservePolicyCell();
     static CGSize cellSize(bool special);
+    static CGFloat cellWidth();
     static std::string title(bool special);
     void updateCellWithIsSpecial(bool special);
+    const std::shared_ptr<UIView>& titleHoleView() const { return titleHoleView_; }
     const std::shared_ptr<UILabel>& titleLabel() const { return titleLabel_; }
     const std::shared_ptr<UILabel>& contentLabel() const { return contentLabel_; }
+    const std::shared_ptr<UIImageView>& xiaoxiuImageView() const { return xiaoxiuImageView_; }
     void layoutSubviews() override;
 
 private:
+    std::shared_ptr<UIView> titleHoleView_;
     std::shared_ptr<UILabel> titleLabel_, contentLabel_;
+    std::shared_ptr<UIImageView> xiaoxiuImageView_;
 };
 
 class QVReserveConfirmView : public UIView {
@@ -54,6 +62,8 @@ class QVReserveView : public UIView, public UICollectionViewDataSource, public U
 public:
     static std::shared_ptr<QVReserveView> create(CGRect frame);
     QVReserveView() = default;
+    // Writes "dealloced." at the debug level.
+    ~QVReserveView() override;
 
     void setIsSpecial(int special) { isSpecial_ = special; }
     void updateWithModel(const QVReserveViewModel& model);

@@ -84,20 +84,25 @@ void QVReserveViewController::reserve() {
     isReserving_ = true;
     jq_showLoading(view());
     std::weak_ptr<QVReserveViewController> weakSelf = self_as<QVReserveViewController>();
+    // What the answer is stored with: the member may have left the screen by then.
+    auto shop = shopInfoModel_;
+    auto item = itemModel_;
     request->startWithSuccess(
-        [weakSelf](const auto&, const auto&, const std::any& data) {
+        [weakSelf, shop, item](const auto&, const auto&, const std::any& data) {
             auto model = QVDataObject<QVReserveModel>(data);
-            if (auto self = weakSelf.lock()) {
+            auto self = weakSelf.lock();
+            if (self) {
                 self->isReserving_ = false;
                 self->virifyCode_ = "";
                 self->qmLogId_ = "";
                 jq_hideLoading(self->view());
-                if (!model || model->reservationList.empty()) {
-                    showToastWithText(self->view(), "请重试");
-                    return;
-                }
-                self->reserveSucceeded(model);
             }
+            if (!model || model->reservationList.empty()) {
+                if (self) showToastWithText(self->view(), "请重试");
+                return;
+            }
+            if (self) self->showSuccessAlert(model);
+            recordReservation(model, shop, item);
         },
         [weakSelf](const std::shared_ptr<NSURLSessionDataTask>& task, const NSErrorPtr& error) {
             if (error) Bugly::reportError(error);
@@ -105,10 +110,9 @@ void QVReserveViewController::reserve() {
         });
 }
 
-void QVReserveViewController::reserveSucceeded(const std::shared_ptr<QVReserveModel>& model) {
-    auto result = model->reservationList.front();
+void QVReserveViewController::showSuccessAlert(const std::shared_ptr<QVReserveModel>& model) {
+    const int64_t reservationId = model->reservationList.front()->reservationId;
     std::weak_ptr<QVReserveViewController> weakSelf = self_as<QVReserveViewController>();
-    const int64_t reservationId = result->reservationId;
     auto alert = JQAlertView::initWithNoticeInfoCancelTitleCanceBlockEnterTitleEnterBlock(
         model->successDesc.value_or("预约成功"), std::string("继续申购"),
         [weakSelf](JQAlertView&) {
@@ -125,13 +129,19 @@ void QVReserveViewController::reserveSucceeded(const std::shared_ptr<QVReserveMo
         });
     if (alert) alert->show();
     QVReservationStatistics::recordEvent("show_reserve_reserveresultwindow", nlohmann::json::object());
+}
 
+void QVReserveViewController::recordReservation(const std::shared_ptr<QVReserveModel>& model,
+                                                const std::shared_ptr<QVReservationShopInfo>& shop,
+                                                const std::shared_ptr<QVItemModel>& item) {
+    auto result = model->reservationList.front();
+    const int64_t reservationId = result->reservationId;
     auto cache = QVReservationCacheManager::sharedManager();
     if (auto detail = model->reservationDetail) {
         detail->reservationId = reservationId;
         detail->status = kQVReservationWaiting;
-        if (shopInfoModel_) detail->shopVO = shopInfoModel_;
-        if (itemModel_) detail->itemVOList = {itemModel_};
+        if (shop) detail->shopVO = shop;
+        if (item) detail->itemVOList = {item};
         cache->saveReservationDetailModel(detail, reservationId);
     }
     cache->saveReservationRecord(result);

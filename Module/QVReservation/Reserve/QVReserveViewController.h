@@ -2,7 +2,8 @@
 // "shop", "item" and "isSpecial"): shows the shop, item, member and rules,
 // and submits the reservation on the live confirm bar. A 4025 answer opens
 // the captcha and resubmits with its result; success stores the record and
-// its detail per member and posts "QVReservationSuccessNotification".
+// its detail per member and posts "QVReservationSuccessNotification", also
+// when the member has left the screen before the answer came.
 //
 // While a submission is in flight a further tap starts nothing.
 #pragma once
@@ -37,7 +38,13 @@ public:
     void viewDidLoad() override;
 
 private:
-    void reserveSucceeded(const std::shared_ptr<QVReserveModel>& model);
+    void showSuccessAlert(const std::shared_ptr<QVReserveModel>& model);
+    // Stores the new reservation (its detail with the screen's shop and item,
+    // the record), drops the records page and tells the app; none of it needs
+    // the screen, which the member may have left while the request ran.
+    static void recordReservation(const std::shared_ptr<QVReserveModel>& model,
+                                  const std::shared_ptr<QVReservationShopInfo>& shop,
+                                  const std::shared_ptr<QVItemModel>& item);
     void reserveFailed(const std::shared_ptr<NSURLSessionDataTask>& task, const NSErrorPtr& error);
     void removeContainers(const std::vector<std::string>& classNames);
 
