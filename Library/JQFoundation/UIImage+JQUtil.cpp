@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "JQFoundation/JQImageContext.h"
+#include "JQFoundation/JQFConfig.h"
 #include "JQFoundation/JQStretchableImage.h"
 #include "Graphics/KVDrawing.h"
 #include "UIKit/KVViewRenderer.h"
@@ -199,8 +200,8 @@ std::shared_ptr<UIImage> imageAddImageAtBottom(const std::shared_ptr<UIImage>& i
 }
 
 std::shared_ptr<UIImage> imageAspectFitInRect(const std::shared_ptr<UIImage>& image, CGRect rect) {
-    return renderedAsImageView(image, rect.size, UIColor_colorWithHexString("333333", 1),
-                               KVContentMode::ScaleAspectFill);
+    // The backdrop is the foundation settings' gray, which the app sets at launch.
+    return renderedAsImageView(image, rect.size, JQFConfig::sharedInstance().gray(), KVContentMode::ScaleAspectFill);
 }
 
 std::shared_ptr<UIImage> imageScaleFillInRect(const std::shared_ptr<UIImage>& image, CGRect rect) {

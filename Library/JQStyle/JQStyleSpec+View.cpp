@@ -3,6 +3,10 @@
 #include "JQStyle/UIButton+StyleSpec.h"
 #include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/UIScreen.h"
+#include "UIKit/KVViewRenderer.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +42,32 @@ std::shared_ptr<CAGradientLayer> JQStyleSpec::gradientLayerOfBounds(CGRect frame
         if (config.endColor) layer->colors.push_back(config.endColor->CGColor());
     }
     return layer;
+}
+
+std::shared_ptr<UIImage> JQStyleSpec::imageFromLayer(const std::shared_ptr<CALayer>& layer) {
+    if (!layer) return nullptr;
+    const CGRect frame = layer->frame();
+    if (frame.size.width <= 0 || frame.size.height <= 0) return nullptr;
+    // The renderer draws views: the layer is lent to a host view of its
+    // size for the drawing, then put back where it was.
+    const auto parent = layer->superlayer();
+    size_t index = 0;
+    if (parent) {
+        const auto& siblings = parent->sublayers();
+        index = static_cast<size_t>(std::find(siblings.begin(), siblings.end(), layer) - siblings.begin());
+    }
+    auto host = std::make_shared<UIView>(CGRectMake(0, 0, frame.size.width, frame.size.height));
+    layer->removeFromSuperlayer();
+    layer->setFrame(CGRectMake(0, 0, frame.size.width, frame.size.height));
+    host->layer()->addSublayer(layer);
+    UIGraphicsBeginImageContextWithOptions(frame.size, false, UIScreen::mainScreen()->scale());
+    KVDrawViewInContext(UIGraphicsGetCurrentContext(), host);
+    auto image = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    layer->removeFromSuperlayer();
+    layer->setFrame(frame);
+    if (parent) parent->insertSublayer(layer, index);
+    return image;
 }
 
 void setStyleCode(const std::shared_ptr<UIButton>& button, const std::string& code) {

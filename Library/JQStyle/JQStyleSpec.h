@@ -143,6 +143,10 @@ public:
     // points and its two colours, start then end (a missing colour ends the
     // list there).
     static std::shared_ptr<CAGradientLayer> gradientLayerOfBounds(CGRect frame, const JQGradientColorConfig& config);
+    // The layer drawn into a non-opaque image of its frame's size at the
+    // screen's scale (in its own coordinates); nullptr without a layer or
+    // with an empty frame. The layer stays where it was.
+    static std::shared_ptr<UIImage> imageFromLayer(const std::shared_ptr<CALayer>& layer);
 
     // One row of the line-metrics tables.
     struct LineMetrics {

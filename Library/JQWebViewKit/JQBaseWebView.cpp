@@ -3,6 +3,7 @@
 #include <any>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include "Dispatch/KVClock.h"
 #include "Foundation/NSBundle.h"
@@ -12,8 +13,8 @@
 #include "JQWebViewKit/JQWKNavigationDispatcher.h"
 #include "Net/NSMutableURLRequest.h"
 #include "WebKit/WKHTTPCookieStore.h"
-#include "WebKit/WKUserContentController.h"
 #include "WebKit/WKURLSchemeTask.h"
+#include "WebKit/WKUserContentController.h"
 #include "WebKit/WKUserScript.h"
 #include "WebKit/WKWebsiteDataStore.h"
 
@@ -160,7 +161,13 @@ void JQBaseWebView::jq_loadRequestURL(const std::shared_ptr<NSURL>& url,
 }
 
 void JQBaseWebView::jq_loadRequest(const NSURLRequest& request) {
+    pendingPost_ = JQWKCustomProtocol::pendingPostOfRequest(request);
     loadRequest(request);
+}
+
+std::optional<JQWKPendingPost> JQBaseWebView::jq_takePendingPost(const std::string& url) {
+    if (!pendingPost_ || pendingPost_->url != url) return std::nullopt;
+    return std::exchange(pendingPost_, std::nullopt);
 }
 
 void JQBaseWebView::jq_loadHTMLTemplate(const std::string& html) {
@@ -200,11 +207,13 @@ std::shared_ptr<WKURLSchemeHandler> JQBaseWebView::registeredProtocolForScheme(c
 
 void JQBaseWebView::webViewWillReuse() {
     recycleDate_.reset();
+    pendingPost_.reset();
     JQWKNavigationDispatcher::install(*this);
 }
 
 void JQBaseWebView::webViewEndReuse() {
     recycleDate_ = KVClock::wallNow();
+    pendingPost_.reset();
     holderObject_.reset();
     scrollView()->setDelegate(nullptr);
     stopLoading();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "JQWebViewKit/JQWKCustomProtocol.h"
 #include "Net/NSHTTPCookie.h"
 #include "WebKit/WKWebView.h"
 
@@ -55,7 +56,13 @@ public:
     // The request gets a "Cookie" header "name = value;" for each pair (the
     // last ";" dropped), empty when there are none.
     void jq_loadRequestURL(const std::shared_ptr<NSURL>& url, const std::map<std::string, std::string>& cookies);
+    // A post-scheme request (JQWKCustomProtocol::postSchemeRequest) leaves
+    // what it carries with this view until its load starts; any other load
+    // forgets it.
     void jq_loadRequest(const NSURLRequest& request);
+    // What this view's last post-scheme load carries, taken (once) by the
+    // load of that address; nullopt for any other address.
+    std::optional<JQWKPendingPost> jq_takePendingPost(const std::string& url);
     void jq_loadHTMLTemplate(const std::string& html);
     // Sets the user agent: type 0 replaces it, any other appends the text
     // to the engine's own.
@@ -77,6 +84,7 @@ public:
 private:
     std::weak_ptr<NSObject> holderObject_;
     std::optional<double> recycleDate_;
+    std::optional<JQWKPendingPost> pendingPost_;
 };
 
 // Writes cookies into a web view's own cookie store; the completion runs

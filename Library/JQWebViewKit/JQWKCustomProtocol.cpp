@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <map>
-#include <mutex>
 
 #include "Dispatch/Dispatch.h"
+#include "JQWebViewKit/JQBaseWebView.h"
 #include "Net/NSURLError.h"
 #include "Net/NSURLResponse.h"
 #include "Net/NSURLSession.h"
@@ -22,29 +21,6 @@ std::string replaceFirst(const std::string& text, const std::string& from, const
     const size_t at = from.empty() ? std::string::npos : text.find(from);
     if (at == std::string::npos) return text;
     return text.substr(0, at) + to + text.substr(at + from.size());
-}
-
-// What the rewriting moved into the headers, by post-scheme address. The
-// web engine hands a custom-scheme handler only its own headers, so the
-// rewritten request's body, scheme and cookie are also kept here until its
-// load takes them (once).
-struct PendingPost {
-    std::string body, scheme;
-    std::optional<std::string> cookie;
-};
-std::mutex pendingMutex;
-std::multimap<std::string, PendingPost>& pendingPosts() {
-    static std::multimap<std::string, PendingPost> pending;
-    return pending;
-}
-
-std::optional<PendingPost> takePendingPost(const std::string& url) {
-    std::lock_guard guard(pendingMutex);
-    auto it = pendingPosts().find(url);
-    if (it == pendingPosts().end()) return std::nullopt;
-    PendingPost post = it->second;
-    pendingPosts().erase(it);
-    return post;
 }
 
 bool isReusePage(const NSURLRequest& request) {
@@ -89,24 +65,28 @@ NSURLRequest JQWKCustomProtocol::postSchemeRequest(const NSURLRequest& request) 
     const NSData body = request.HTTPBody().value_or(NSData());
     rewritten.setValue(std::string(body.begin(), body.end()), "bodyParam");
     rewritten.setValue(scheme, "oldScheme");
-    const auto cookie = request.valueForHTTPHeaderField("Cookie");
-    if (cookie) rewritten.setValue(*cookie, "Cookie");
-    if (rewritten.URL()) {
-        std::lock_guard guard(pendingMutex);
-        pendingPosts().emplace(rewritten.URL()->absoluteString(),
-                               PendingPost{std::string(body.begin(), body.end()), scheme, cookie});
-    }
+    if (const auto cookie = request.valueForHTTPHeaderField("Cookie")) rewritten.setValue(*cookie, "Cookie");
     return NSURLRequest(rewritten);
+}
+
+std::optional<JQWKPendingPost> JQWKCustomProtocol::pendingPostOfRequest(const NSURLRequest& request) {
+    if (!request.URL() || request.URL()->scheme() != "post") return std::nullopt;
+    auto scheme = request.valueForHTTPHeaderField("oldScheme");
+    if (!scheme) return std::nullopt;
+    return JQWKPendingPost{request.URL()->absoluteString(), request.valueForHTTPHeaderField("bodyParam").value_or(""),
+                           *scheme, request.valueForHTTPHeaderField("Cookie")};
 }
 
 std::shared_ptr<NSURLSession> JQWKCustomProtocol::session() const {
     return session_ ? session_ : NSURLSession::sharedSession();
 }
 
-void JQWKCustomProtocol::webViewStartURLSchemeTask(WKWebView*, const std::shared_ptr<WKURLSchemeTask>& task) {
+void JQWKCustomProtocol::webViewStartURLSchemeTask(WKWebView* webView, const std::shared_ptr<WKURLSchemeTask>& task) {
     NSURLRequest request = task->request();
-    if (request.URL() && request.URL()->scheme() == "post" && !request.valueForHTTPHeaderField("oldScheme")) {
-        if (auto pending = takePendingPost(request.URL()->absoluteString())) {
+    auto* loading = dynamic_cast<JQBaseWebView*>(webView);
+    if (loading && request.URL() && request.URL()->scheme() == "post" &&
+        !request.valueForHTTPHeaderField("oldScheme")) {
+        if (auto pending = loading->jq_takePendingPost(request.URL()->absoluteString())) {
             NSMutableURLRequest restored{request};
             restored.setValue(pending->body, "bodyParam");
             restored.setValue(pending->scheme, "oldScheme");

@@ -7,6 +7,14 @@
 // class turns such a request back into the real POST and loads it with the
 // shared URL session. "kwebkit://reuse-webView" is answered with a fixed
 // empty page without any network access, never cached.
+//
+// The engine hands a custom-scheme handler only its own headers, so the
+// kit's web view keeps what a rewritten request carries (JQWKPendingPost)
+// from its jq_loadRequest until that load starts, and the protocol takes it
+// from the view that loads. Nothing is kept anywhere else: a POST rewritten
+// and never loaded, or loaded by another view, is never sent when a page
+// links to the same post-scheme address, and a view's own entry goes once
+// used, when the view loads something else, and with the view.
 #pragma once
 
 #include <map>
@@ -19,6 +27,13 @@
 #include "WebKit/WKURLSchemeHandler.h"
 
 inline const std::string kJQReuseWebViewURL = "kwebkit://reuse-webView";
+
+// What a rewritten POST request carries for its post-scheme address.
+struct JQWKPendingPost {
+    std::string url;  // the post-scheme address
+    std::string body, scheme;
+    std::optional<std::string> cookie;
+};
 
 // A network answer reaches the protocol on the main queue through a weak
 // reference: a protocol let go with a request in flight is not touched.
@@ -35,6 +50,9 @@ public:
     // body goes to "bodyParam", the scheme to "oldScheme", the "Cookie"
     // header is carried over.
     static NSURLRequest postSchemeRequest(const NSURLRequest& request);
+    // What a post-scheme request made by postSchemeRequest carries; nullopt
+    // for any other request (a page's link to "post:" among them).
+    static std::optional<JQWKPendingPost> pendingPostOfRequest(const NSURLRequest& request);
     // The reuse page's HTML.
     static const std::string& reusePageHTML();
 

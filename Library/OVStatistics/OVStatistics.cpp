@@ -1,10 +1,12 @@
 #include "OVStatistics/OVStatistics.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <chrono>
 #include <future>
 
+#include "Foundation/KVJSONReading.h"
+#include "JQFoundation/JQJSONField.h"
 #include "OVStatistics/Event/OVSConnectionManager.h"
 #include "OVStatistics/Event/OVSEventPersistency.h"
 #include "OVStatistics/Event/OVSRecordFactory.h"
@@ -12,8 +14,8 @@
 #include "OVStatistics/OVSAdditionalLogger.h"
 #include "OVStatistics/OVSCommon.h"
 #include "OVStatistics/OVSConfig.h"
-#include "OVStatistics/Util/NSString+OVS.h"
 #include "OVStatistics/UIViewController+OVStatistics.h"
+#include "OVStatistics/Util/NSString+OVS.h"
 
 namespace {
 
@@ -413,8 +415,8 @@ void OVStatistics::recordH5EventJson(const nlohmann::json& event) {
     values.topage = ovs_stringMember(dictionary, "topage");
     long long isReturn = 0;
     if (auto it = dictionary.find("is_return"); it != dictionary.end()) {
-        if (it->is_number()) isReturn = it->get<long long>();
-        if (it->is_string()) isReturn = std::atoll(it->get<std::string>().c_str());
+        if (it->is_number()) isReturn = KVJSONInteger<long long>(*it).value_or(0);
+        if (it->is_string()) isReturn = jqfield::integerOfText(it->get_ref<const std::string&>());
         if (it->is_boolean()) isReturn = it->get<bool>();
     }
     values.is_return = std::to_string(isReturn);

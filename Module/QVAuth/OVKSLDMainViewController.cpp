@@ -223,7 +223,6 @@ void OVKSLDMainViewController::submitToken() {
     std::weak_ptr<OVKSLDMainViewController> weakSelf = self_as<OVKSLDMainViewController>();
     authReq()->startWithSuccess(
         [weakSelf](const auto&, const auto&, const auto&) {
-            QVIdentityAuthMarkVerified();
             auto self = weakSelf.lock();
             if (!self) return;
             showToastWithText(self->view(), "人脸识别通过");

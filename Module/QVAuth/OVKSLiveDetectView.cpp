@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSString.h"
 #include "Foundation/NSURL.h"
 #include "Graphics/UIBezierPath.h"
@@ -294,7 +295,8 @@ void OVKSLiveDetectView::showCameraExceptionLabel(const nlohmann::json* exceptio
             addSubview(detectExceptionLabel_);
         }
         int code = 0;
-        if (exception->is_number()) code = static_cast<int>(exception->get<double>());
+        if (exception->is_number())
+            code = KVJSONInteger<int>(*exception).value_or(0);
         else if (exception->is_string()) code = keyValue(exception->get<std::string>());
         detectExceptionLabel_->setText(hintForException(code));
         fuzzyImage_->setHidden(false);

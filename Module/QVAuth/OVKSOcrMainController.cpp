@@ -140,7 +140,6 @@ void OVKSOcrMainController::beginIdentifyCard() {
     std::weak_ptr<OVKSOcrMainController> weakSelf = self_as<OVKSOcrMainController>();
     authReq()->startWithSuccess(
         [weakSelf](const auto&, const auto&, const auto&) {
-            QVIdentityAuthMarkVerified();
             auto self = weakSelf.lock();
             if (!self) return;
             self->deletePictureFiles();

@@ -110,7 +110,6 @@ const std::shared_ptr<QVIDAuthItemView>& QVIDAuthViewController::credentialNumVi
         credentialNumView_ = QVIDAuthItemView::create();
         credentialNumView_->leftLabel()->setText("证件号码");
         credentialNumView_->setPlaceholder("请输入证件号码");
-        credentialNumView_->inputField()->setDelegate(self_as<QVIDAuthViewController>());
     }
     return credentialNumView_;
 }
@@ -264,14 +263,6 @@ void QVIDAuthViewController::touchesBegan(const UITouchSet& touches, UIEvent* ev
     JQBaseController::touchesBegan(touches, event);
 }
 
-void QVIDAuthViewController::textFieldDidBeginEditing(UITextField* textField) {
-    // The prefilled number is shown masked; typing starts a new one.
-    if (prefilledNumber_ && textField == credentialNumView()->inputField().get()) {
-        prefilledNumber_.reset();
-        textField->setText("");
-    }
-}
-
 // ------------------------------------------------------------ status
 
 void QVIDAuthViewController::queryAuthStatus() {
@@ -281,8 +272,7 @@ void QVIDAuthViewController::queryAuthStatus() {
         const auto idCode = user->idCode();
         if (idCode && !idCode->empty()) {
             nameView()->inputField()->setText(user->userName().value_or(""));
-            prefilledNumber_ = *idCode;
-            credentialNumView()->inputField()->setText(QVUser::maskIDCode(*idCode));
+            credentialNumView()->inputField()->setText(*idCode);
             return;
         }
     }
@@ -421,8 +411,7 @@ void QVIDAuthViewController::authButtonTapped() {
 
 void QVIDAuthViewController::startNameAuth() {
     const std::string name = nameView()->inputField()->text();
-    const std::string typed = credentialNumView()->inputField()->text();
-    const std::string number = prefilledNumber_ ? *prefilledNumber_ : typed;
+    const std::string number = credentialNumView()->inputField()->text();
     const size_t nameLength = NSStringLength(name);
     if (nameLength == 0 || nameLength >= 20) {
         showToastWithText(view(), "请输入正确的姓名");
@@ -447,9 +436,8 @@ void QVIDAuthViewController::startNameAuth() {
     warning.foregroundColor = screenColor(JQStyleConfiguration::sharedInstance()->red());
     NSMutableAttributedString notice;
     notice.appendAttributedString(NSAttributedString(NSStringFormat("姓名：%s\n", name.c_str()), plain));
-    // The confirmation names the number as the rest of the screen does: masked.
-    notice.appendAttributedString(
-        NSAttributedString(NSStringFormat("身份证号：%s\n\n", QVUser::maskIDCode(number).c_str()), plain));
+    // The whole number: the member checks what they typed before it is sent.
+    notice.appendAttributedString(NSAttributedString(NSStringFormat("身份证号：%s\n\n", number.c_str()), plain));
     notice.appendAttributedString(NSAttributedString("请确认个人信息输入无误", warning));
 
     std::weak_ptr<QVIDAuthViewController> weakSelf = self_as<QVIDAuthViewController>();
@@ -458,8 +446,7 @@ void QVIDAuthViewController::startNameAuth() {
               auto self = weakSelf.lock();
               if (!self) return;
               const std::string typedName = self->nameView()->inputField()->text();
-              const std::string typedNumber = self->prefilledNumber_ ? *self->prefilledNumber_
-                                                                     : self->credentialNumView()->inputField()->text();
+              const std::string typedNumber = self->credentialNumView()->inputField()->text();
               self->submit(typedName, typedNumber);
           },
           NSAttributedString(notice));
@@ -481,7 +468,7 @@ void QVIDAuthViewController::submit(const std::string& name, const std::string& 
             user->persist();
             if (auto self = weakSelf.lock()) {
                 jq_hideLoading(self->view());
-                self->setAuthStatus(name, QVUser::maskIDCode(number));
+                self->setAuthStatus(name, number);
                 self->authButton()->setTitle(kBackTitle, UIControlStateNormal);
                 self->checkButton()->setHidden(true);
                 self->policyLabel()->setHidden(true);

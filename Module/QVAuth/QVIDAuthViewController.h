@@ -2,7 +2,8 @@
 // "frompage"): the member submits name and ID-card number and later sees
 // the state of the check (form, in review, verified, failed). A member not
 // yet verified first agrees to the identity agreement sheet. The ID number
-// is shown masked in every state.
+// is shown in full where the member checks it (the form, the confirmation
+// and the submitted state) and masked in the states the server reports.
 #pragma once
 
 #include <memory>
@@ -21,10 +22,7 @@
 #include "UIKit/UIImageView.h"
 #include "UIKit/UILabel.h"
 
-class QVIDAuthViewController : public JQBaseController,
-                               public LWRouteTargetProtocol,
-                               public QVAuthPolicyAlertDelegate,
-                               public UITextFieldDelegate {
+class QVIDAuthViewController : public JQBaseController, public LWRouteTargetProtocol, public QVAuthPolicyAlertDelegate {
     OBJC_CLASS(QVIDAuthViewController, JQBaseController)
 public:
     static constexpr const char* kURLPath = "zuderezado://certification";
@@ -53,8 +51,6 @@ public:
 
     // QVAuthPolicyAlertDelegate
     void didClickCloseBtn() override;
-    // UITextFieldDelegate: a prefilled (masked) number is cleared for typing.
-    void textFieldDidBeginEditing(UITextField* textField) override;
 
     void queryAuthStatus();
     void showPrivacyAlertIfNeeded();
@@ -96,6 +92,5 @@ private:
     bool agreed_ = false;
     std::string fromPage_;
     // The stored number put into the form: the field shows it masked.
-    std::optional<std::string> prefilledNumber_;
     bool buttonBelowRows_ = false;
 };

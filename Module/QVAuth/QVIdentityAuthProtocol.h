@@ -9,11 +9,6 @@
 inline constexpr const char* kQVIdentityAuthProtocol = "QVIdentityAuthProtocol";
 inline constexpr const char* kQVUserServiceProtocol = "QVUserServiceProtocol";
 
-// After a passed real-person check the server holds the member as verified;
-// the member's record (which the tab bar's real-name bubble and the
-// reservation screens read) says so too, and is stored.
-void QVIdentityAuthMarkVerified();
-
 // Told by the face and ID-card screens when the real-person check passed.
 class QVIdentityAuthProtocol {
 public:

@@ -1,11 +1,13 @@
 #include "QVCart/QVShoppingCartController.h"
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/NSBundle.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQFoundation/UIColor+JQHex.h"
 #include "JQFoundation/UIView+JQUtil.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Popup/JQAlertView.h"
 #include "JQUI/Views/UIButton+JQEnlargeEdge.h"
@@ -15,11 +17,11 @@
 #include "QVCart/QVCartEmptyCell.h"
 #include "QVCart/QVCartGroupHeaderView.h"
 #include "QVCart/QVCartImages.h"
-#include "QVCart/QVCartStyle.h"
 #include "QVCart/QVCartItemCell.h"
 #include "QVCart/QVCartRequest.h"
 #include "QVCart/QVCartSelectRequest.h"
 #include "QVCart/QVCartStatistics.h"
+#include "QVCart/QVCartStyle.h"
 #include "QVCart/QVCartUpdateCountRequest.h"
 #include "QVFoundation/NSString+QVTextSize.h"
 #include "QVNetworking/QVRequestError.h"
@@ -177,7 +179,9 @@ void QVShoppingCartController::showErrorView() {
         errorView_ = std::make_shared<UIView>();
         errorView_->setFrame(view()->bounds());
         errorView_->setBackgroundColor(view()->backgroundColor().value_or(hex("F5F5F8")));
-        auto picture = std::make_shared<UIImageView>(UIImage::imageNamed("empty_icon_nowifi"));
+        // The no-network picture is the main bundle's animated GIF.
+        const auto gif = NSBundle::mainBundle()->pathForResource("empty_icon_nowifi", "gif");
+        auto picture = std::make_shared<UIImageView>(gif ? jqfeedback::animatedImageWithGIFFile(*gif) : nullptr);
         const CGRect b = view()->bounds();
         picture->setFrame(CGRectMake((b.size.width - 115) / 2, (b.size.height - 115) / 2, 115, 115));
         errorView_->addSubview(picture);

@@ -329,10 +329,9 @@ void QVLoginViewController::sendCode() {
                 } else if (JQNetworkIsNotReachable()) {
                     showToastWithText(self->view(), "未检测到网络信号");
                 } else {
-                    // The server did not confirm a code: no countdown to wait
-                    // out for a message that may never come; the member can
-                    // ask again at once.
-                    showToastWithText(self->view(), "请您稍后再试~");
+                    // Reachable: the message may still arrive, so the member
+                    // waits out the countdown before asking again.
+                    self->countDownButton()->startCountdown();
                 }
             }
             QVLog(5, kLogPrefix, "send code request failed: %s", describe(error).c_str());

@@ -55,7 +55,6 @@ QVResponseSerializer::Outcome QVResponseSerializer::serialize(const std::optiona
     if (parsed.is_discarded()) {
         out.error = NSError::errorWithDomain(NSCocoaErrorDomain, kJSONReadingErrorCode,
                                              {{NSLocalizedDescriptionKey, std::string("The data is not valid JSON.")}});
-        out.unreadableBody = true;
         return out;
     }
     out.body = std::move(parsed);
@@ -92,7 +91,6 @@ NSErrorPtr QVResponseSerializer::errorOfAnswer(const std::shared_ptr<QVNetBaseMo
 NSErrorPtr QVResponseSerializer::errorOfFailure(const Outcome& outcome, const std::shared_ptr<QVNetBaseModel>& envelope,
                                                 bool keepClientCode) {
     if (envelope) return QVRequestError(envelope->message(), envelope->code());
-    if (outcome.unreadableBody) return QVRequestError(kQVNetBadFormatMessage, kQVNetBadFormatCode);
     const NSError& clientError = *outcome.error;
     return QVRequestError(clientError.domain, keepClientCode ? clientError.code : outcome.status);
 }

@@ -39,7 +39,6 @@ public:
     struct Outcome {
         std::optional<nlohmann::json> body;  // nullopt: no body
         NSErrorPtr error;                    // the client's error; empty when the response was accepted
-        bool unreadableBody = false;         // an accepted response whose body is not JSON
         long status = 0;                     // 0: no response
         std::optional<std::string> date;     // the "Date" header
         std::shared_ptr<NSURL> responseURL;
@@ -65,10 +64,10 @@ public:
     // message and code, or the bad-format message and code without one.
     static NSErrorPtr errorOfAnswer(const std::shared_ptr<QVNetBaseModel>& envelope);
     // The error of a failed transfer or refused response: the envelope's
-    // message and code when the body has one; the bad-format message and code
-    // when an accepted body was unreadable (the member never sees a parser's
-    // error); else the client's error domain with the HTTP status, or with
-    // the client's own code when keepClientCode.
+    // message and code when the body has one; else the client's error domain
+    // (the JSON parser's, NSCocoaErrorDomain, for an accepted body that is
+    // not JSON) with the HTTP status, or with the client's own code when
+    // keepClientCode.
     static NSErrorPtr errorOfFailure(const Outcome& outcome, const std::shared_ptr<QVNetBaseModel>& envelope,
                                      bool keepClientCode);
 };

@@ -2,6 +2,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Dispatch/KVClock.h"
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSString.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
@@ -20,7 +21,7 @@ namespace {
 
 // longLongValue of a string or a number; 0 otherwise.
 double wholeSeconds(const nlohmann::json& value) {
-    if (value.is_number()) return static_cast<double>(static_cast<long long>(value.get<double>()));
+    if (value.is_number()) return static_cast<double>(KVJSONInteger<long long>(value).value_or(0));
     if (value.is_string()) {
         try {
             return static_cast<double>(std::stoll(value.get<std::string>()));

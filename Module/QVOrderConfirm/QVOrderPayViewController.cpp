@@ -88,7 +88,8 @@ void QVOrderPayViewController::receiveRoute(const std::shared_ptr<LWControllerRo
         if (auto it = params->find("bizId"); it != params->end() && it->is_string() && !it->get<std::string>().empty())
             bizId = "qv.shop.app." + it->get<std::string>();
         if (auto it = params->find("delivery"); it != params->end()) {
-            if (it->is_number()) deliveryType = it->is_number_integer() ? it->get<int64_t>() : static_cast<int64_t>(it->get<double>());
+            if (it->is_number())
+                deliveryType = KVJSONInteger<int64_t>(*it).value_or(0);
             else if (it->is_string()) deliveryType = jqfield::integer(*params, "delivery");
         }
         if (auto it = params->find("selfPickUpSite"); it != params->end() && it->is_string())

@@ -1,6 +1,7 @@
 #include "QVPaymentCollection/QVPaySDKViewController.h"
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/KVJSONReading.h"
 #include "JQFoundation/NSString+JQURL.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Base/JQBaseController.h"
@@ -22,7 +23,7 @@ constexpr const char* kRouteKeys[] = {"orderId",    "channelTradeSn", "outTradeN
 
 // integerValue of a JSON value: numbers truncated, leading digits of a text.
 long long integerValue(const nlohmann::json& value) {
-    if (value.is_number()) return static_cast<long long>(value.get<double>());
+    if (value.is_number()) return KVJSONInteger<long long>(value).value_or(0);
     if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
     if (value.is_string()) {
         try {

@@ -5,8 +5,6 @@
 #include "QVLog/QVLogger.h"
 #include "QVRouter/QVRouterToast.h"
 #include "QVTabBar/QVTabBarController.h"
-#include "QVWebResource/QVWebResourceManager.h"
-#include "Foundation/NSURL.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 
 OBJC_REGISTER(JQRouterConfig);
@@ -31,18 +29,6 @@ std::string tabRootURL(const std::shared_ptr<UIViewController>& child) {
     return QVTabRootPlaceholderURL(root);
 }
 
-// Without a network, a page that ships as an offline resource opens from its
-// installed file instead of being refused: the route goes on with the file's
-// URL in place of the page's.
-bool openOfflineCopy(JQRouteModel& model) {
-    auto it = model.query.find("url");
-    if (it == model.query.end() || !it->is_string()) return false;
-    const auto path = QVWebResourceManager::sharedManager()->resourcePathForPageURL(it->get<std::string>());
-    if (!path) return false;
-    *it = NSURL::fileURLWithPath(*path)->absoluteString();
-    return true;
-}
-
 }  // namespace
 
 void JQRouterConfig::apply() { JQRouter::instance()->registerDelegate(instance()); }
@@ -63,7 +49,6 @@ bool JQRouterConfig::executeAction(const std::shared_ptr<JQRouteModel>& model) {
     }
     if (model->host == "webview") {
         if (status != KVReachabilityStatus::NotReachable) return false;
-        if (openOfflineCopy(*model)) return false;
         auto window = UIApplication::keyWindow();
         if (!window) return true;
         QVRouterShowToast(window, kQVRouterOfflineToast);

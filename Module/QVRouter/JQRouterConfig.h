@@ -1,7 +1,7 @@
 // The app's router delegate: URLs of tab roots select their tab instead of
 // pushing a screen, and web pages are refused with a toast while the network
-// is unreachable, unless the page has an installed offline copy, which then
-// opens in its place. Installed at launch by the lifecycle module "Router".
+// is unreachable (an unknown status counts as reachable). Installed at launch
+// by the lifecycle module "Router".
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "QVServices/JQLifecycleAppConfig.h"
 
+#include "QVAddressManager/Database/QVAddressDB.h"
 #include "QVLog/QVLogger.h"
 #include "QVServices/QVAppConfig.h"
 #include "QVServices/QVAppConfigSettings.h"
@@ -18,5 +19,6 @@ id JQLifecycleAppConfig::initWithConfig(const nlohmann::json& config) {
 
 bool JQLifecycleAppConfig::applicationDidFinishLaunchingWithOptions(UIApplication*, const UIApplicationLaunchOptions&) {
     QVAppConfig::shared();
+    QVAddressDB::sharedDB();
     return true;
 }

@@ -1,7 +1,7 @@
 // The lifecycle module "AppConfig": at launch, makes the app configuration
-// (which starts its load); the region database waits for the first screen
-// that needs it. Its launch configuration may replace the app configuration's key
-// settings (QVAppConfigSettings).
+// and the region database, each of which starts its load. Its launch
+// configuration may replace the app configuration's key settings
+// (QVAppConfigSettings).
 #pragma once
 
 #include "JQPlatform/JQAppLifecycle.h"

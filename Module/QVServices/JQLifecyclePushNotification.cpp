@@ -141,10 +141,11 @@ void JQLifecyclePushNotification::unbind(const std::string& uid) {
     const std::string hex = getHexStringForData(deviceToken_);
     auto request = bindingRequest(uid, hex, "removeuser");
     request->startWithSuccess(
-        [](const auto&, const auto&, const std::any&) {
-            // The token is now bound to nobody; "vdq-anonymous" is stored
-            // only once the host has confirmed a binding under that name.
-            QVStorage::setObjectForKey(std::nullopt, kQVLastBindedDeviceTokenKey);
+        [hex](const auto&, const auto&, const std::any&) {
+            // The host now holds the token for nobody, as it would after an
+            // anonymous binding: the next launch's registration sends nothing.
+            QVStorage::setObjectForKey(nlohmann::json{{kQVPushAnonymousUid, {{"kToken", hex}}}},
+                                       kQVLastBindedDeviceTokenKey);
             QVLog(3, kModuleLogPrefix, "unbind remote notification token success");
         },
         [](const auto&, const NSErrorPtr& error) {

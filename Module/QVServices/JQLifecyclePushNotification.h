@@ -5,9 +5,8 @@
 // The last binding the server confirmed is kept in QVStorage under
 // "kLastBindedDeviceToken" as {uid: {"kToken": hex}}; a registration or login
 // whose member and token match it sends nothing. A confirmed unbinding
-// forgets it: the token is then bound to nobody, so the next registration
-// binds it again (as "vdq-anonymous" when nobody is logged in), and only the
-// host's confirmation of that binding is stored.
+// stores the token under "vdq-anonymous", so a registration while nobody is
+// logged in (the next launch after a logout) sends nothing either.
 #pragma once
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include "Dispatch/Dispatch.h"
 #include "Foundation/KVJSONReading.h"
 #include "Foundation/NSError.h"
+#include "JQLog/JQLog.h"
 #include "Kits/Bugly/Bugly.h"
-#include "QVLog/QVLogger.h"
 #include "QVNetworking/QVAESCrypt.h"
 #include "QVNetworking/QVRSA.h"
 #include "QVServices/QVAppConfigSettings.h"
@@ -30,8 +30,6 @@ std::optional<std::string> resourcePath() {
     if (provider) return provider();
     return QVWebResourceManager::sharedManager()->resourcePathWithKey(kQVAppConfigResourceKey);
 }
-
-const char* logTag() { return "QVAppConfig"; }
 
 std::optional<std::string> stringMember(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
@@ -116,12 +114,12 @@ void QVAppConfig::finishLoad(const std::optional<std::string>& plainKey, const n
         map[group] = std::move(*value);
     }
     setTheDecryptedMap(std::move(map));
-    QVLog(3, logTag(), "QVAppConfig process qvappconfig success");
+    JQLogInfo("QVAppConfig process qvappconfig success");
 }
 
 void QVAppConfig::failLoad(const std::string& why) {
     // Once per load, whatever failed first; the built-in defaults stay.
-    QVLog(5, logTag(), "QVAppConfig process qvappconfig failed: %s", why.c_str());
+    JQLogError("QVAppConfig process qvappconfig failed: %s", why.c_str());
     Bugly::reportError(NSError::errorWithDomain("QVAppConfig qvappconfig: " + why, -1));
 }
 
@@ -144,7 +142,7 @@ nlohmann::json QVAppConfig::getCommonByGroupNameKeyDefaultValue(const std::optio
     auto groupIt = map->find(*group);
     if (groupIt == map->end()) return defaultValue;
     if (!groupIt->is_object()) {
-        QVLog(2, logTag(), "QVAppConfig getConfigByGroupName exception: group %s is not a dictionary", group->c_str());
+        JQLogDebug("QVAppConfig getConfigByGroupName exception: group %s is not a dictionary", group->c_str());
         return defaultValue;
     }
     auto value = groupIt->find(*key);

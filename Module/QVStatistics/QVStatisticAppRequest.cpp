@@ -15,6 +15,6 @@ HTTPHeaderFields QVStatisticAppRequest::requestHeader() const {
     headers["mobileOs"] = "iOS";
     headers["osVersion"] = UIDevice::currentDevice()->systemVersion();
     auto user = QVUserManager::currentUser();
-    headers["username"] = user && user->userId() ? *user->userId() : std::string();
+    headers["username"] = user && user->mobile() ? *user->mobile() : std::string();
     return headers;
 }

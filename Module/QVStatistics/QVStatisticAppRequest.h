@@ -1,9 +1,7 @@
 // The upload of one statistics batch: POST to the tracking host at
 // "upload/qv-mall/event-tracking/app/v1" with the batch as the JSON body.
-//
-// Its "username" header carries the member's user id, not the mobile number:
-// the tracking host needs to tell members apart, not to reach them, and
-// batches pass through logs and proxies.
+// Its "username" header carries the member's mobile number (empty when
+// nobody is logged in).
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -34,6 +34,11 @@ std::optional<std::string> currentUserId() {
     return std::nullopt;
 }
 
+std::optional<std::string> currentUserMobile() {
+    auto user = QVUserManager::currentUser();
+    return user ? user->mobile() : std::nullopt;
+}
+
 }  // namespace
 
 std::shared_ptr<QVStatisticsConfig> QVStatisticsConfig::instance() {
@@ -108,9 +113,8 @@ void QVStatisticsConfig::ovsLiveUpdateData() {
     OVSConfig& config = OVSConfig::sharedInstance();
     config.setCh_Id(std::string("AppStore"));
     config.setAbtest_info(std::string());
-    const auto userId = currentUserId();
-    config.setAccount(userId);
-    config.setUid(userId);
+    config.setAccount(currentUserMobile());
+    config.setUid(currentUserId());
 }
 
 std::optional<int> QVStatisticsConfig::ovsNetworkReachabilityStatus() {

@@ -4,8 +4,9 @@
 // Uploads can be suspended (until the privacy agreement is stored), and the
 // tracking resource can stop them for the process ("gapTime" -1).
 //
-// The settings' "account" is the member's user id, never the mobile number,
-// at launch and at every refresh: it travels in every envelope in clear.
+// The settings' "account" is the member's user id at launch; every refresh
+// before an envelope is built makes it the member's mobile number, with
+// "uid" the user id.
 #pragma once
 
 #include <atomic>

@@ -41,7 +41,7 @@ QVTrackingDB::Period QVTrackingDB::periodFromConfig(const nlohmann::json& config
     if (!config.is_object()) return period;
     auto it = config.find("gapTime");
     if (it == config.end() || !it->is_number()) return period;
-    const long long gap = it->get<long long>();
+    const long long gap = KVJSONInteger<long long>(*it).value_or(0);
     if (gap == -1) {
         period.serverCallStop = true;
     } else if (gap >= 0) {

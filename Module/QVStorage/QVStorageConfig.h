@@ -6,7 +6,8 @@
 #include <string>
 
 // The per-user storage prefix: the member id, set by the app shell at launch
-// and at login and cleared at logout. Safe from any thread.
+// and at login. Logout leaves it (the store is emptied then), so it names the
+// former member until the next login. Safe from any thread.
 class QVStorageConfig {
 public:
     static std::shared_ptr<QVStorageConfig> sharedInstance();

@@ -125,7 +125,7 @@ void QVUserManager::logout() {
 
     postOnMain(kUserWillLogoutNotication, /*wait=*/true);
     currentUser()->logout();
-    clearSessionContext();
+    clearSessionHeaders();
     NSHTTPCookieStorage::sharedHTTPCookieStorage()->removeAllCookies();
     QVNetCache::clearNetCache();
     std::function<void()> cleaner;
@@ -159,10 +159,14 @@ void QVUserManager::applySessionContext() {
     config->setBaseHeadersObject(std::to_string(user->userTag()), kQVHeaderUserTag);
 }
 
-void QVUserManager::clearSessionContext() {
+void QVUserManager::clearSessionHeaders() {
     auto config = QVNetConfig::sharedInstance();
     config->setBaseHeadersObject(std::string(), kQVHeaderToken);
     config->setBaseHeadersObject(std::string("0"), kQVHeaderUserTag);
+}
+
+void QVUserManager::clearSessionContext() {
+    clearSessionHeaders();
     QVStorageConfig::sharedInstance()->setPrefixKey(std::nullopt);
 }
 

@@ -10,8 +10,10 @@
 // The session context of the network layer and the storage, the "QV-Token"
 // and "QV-User-Tag" base headers and the per-user storage prefix, follows the
 // session: login sets it from the new record; logout, and the clearing of a
-// record left over from an earlier install, reset it, so that no later
-// request carries the former member's token.
+// record left over from an earlier install, reset the headers, so that no
+// later request carries the former member's token. Logout leaves the storage
+// prefix as it was (the store itself is emptied): it changes at the next
+// login; only the clearing of a left-over record unsets it.
 #pragma once
 
 #include <functional>
@@ -56,7 +58,7 @@ public:
     // Ends the session; does nothing when nobody is logged in (or another
     // logout is under way). Any thread: the will-logout observers run on the
     // main thread before the record is cleared (this call waits for them);
-    // then the record, the session context, every cookie, the key-value
+    // then the record, the session headers, every cookie, the key-value
     // cache, the URL cache, the video cache and whatever the logout cleaners
     // reach are cleared; then "kUserDidLogoutNotication" is posted on the
     // main thread (queued when called from another thread).
@@ -78,6 +80,8 @@ public:
     // Back to the logged-out context: "QV-Token" "", "QV-User-Tag" "0", no
     // storage prefix.
     static void clearSessionContext();
+    // Only the two headers of the logged-out context (what logout resets).
+    static void clearSessionHeaders();
 
     // What empties the video cache at logout (installed by the video-caching
     // proxy; none by default).

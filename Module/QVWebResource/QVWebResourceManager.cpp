@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSLog.h"
@@ -46,9 +47,7 @@ bool isPlainFileName(const std::string& name) {
 }
 
 long versionValue(const nlohmann::json& value) {
-    if (value.is_number_integer()) return value.get<long>();
-    if (value.is_number_float()) return static_cast<long>(value.get<double>());
-    return 0;
+    return KVJSONInteger<long>(value).value_or(0);
 }
 
 // A private folder of its own for one package's entries, so that nothing of

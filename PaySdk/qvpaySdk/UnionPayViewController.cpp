@@ -1,8 +1,9 @@
 #include "qvpaySdk/UnionPayViewController.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <climits>
 #include <cstdlib>
 
 #include "Dispatch/Dispatch.h"
@@ -207,12 +208,14 @@ void UnionPayViewController::orderPay(const std::optional<std::string>& tn, cons
                 state().msg429 = msg->get<std::string>();
             }
             if (auto seconds = info.find("COUNTDOWN_SECOND"); seconds != info.end()) {
-                if (seconds->is_number_integer()) count = seconds->get<long long>();
-                else if (seconds->is_number()) count = static_cast<long long>(seconds->get<double>());
+                if (seconds->is_number())
+                    count = KVJSONInteger<long long>(*seconds).value_or(0);
                 else if (seconds->is_string()) count = leadingInteger(seconds->get<std::string>());
             }
         }
-        state().secondsCountDown = count;
+        // A count below zero is a countdown already over (and one at the
+        // lowest value would wrap round at its first tick).
+        state().secondsCountDown = std::max<long long>(count, 0);
     } else {
         // Without ext_info the TN starts with the order's deadline in Unix seconds.
         const long long deadline = leadingInteger(NSStringSubstringToIndex(orderTn_, 10));
@@ -257,7 +260,7 @@ void UnionPayViewController::APPWillEnterForeground() {
     if (state().requestPayFlag.load()) queryPayResult();
     if (backGroundTimeStamp_ != 0) {
         const double count = backGroundTimeStamp_ - qvpay_cashier::now() + static_cast<double>(state().secondsCountDown.load());
-        state().secondsCountDown = static_cast<long long>(std::trunc(count));
+        state().secondsCountDown = KVWholeNumber<long long>(count).value_or(0);
         backGroundTimeStamp_ = 0;
     }
     if (state().secondsCountDown.load() < 0) {

@@ -1,5 +1,7 @@
 #include "Dispatch/KVClock.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <mutex>
@@ -23,8 +25,15 @@ double realWall() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
+// The boot-time clock: it never goes back and, unlike CLOCK_MONOTONIC
+// (steady_clock), keeps counting while the machine is suspended, as the
+// phone's clock does. Ages, countdowns and the corrected server time are
+// counted on it, so a suspend can neither make something look younger than
+// it is nor hold back the server's time.
 double realMonotonic() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 }  // namespace

@@ -472,7 +472,12 @@ public:
     double interval = 0;  // 0: one-shot
     int suspendCount = 1;
     bool cancelled = false;
-    bool handlerQueued = false;
+    // The handler is queued or running. Like a real dispatch source, a timer
+    // never runs its handler twice at once, even on a concurrent queue:
+    // firings that come while it is busy are merged into one more run after
+    // the current one returns.
+    bool handlerBusy = false;
+    bool firedWhileBusy = false;
     uint64_t armedId = 0;
     uint64_t generation = 0;  // tells a firing that was overtaken by a re-arm
 
@@ -499,7 +504,11 @@ public:
             if (armed != generation) return;  // disarmed or re-armed since released
             armedId = 0;
             if (!activeLocked()) return;
-            if (!handlerQueued) submitHandler = handlerQueued = true;
+            if (handlerBusy) {
+                firedWhileBusy = true;
+            } else {
+                submitHandler = handlerBusy = true;
+            }
             if (interval > 0) {
                 // Keep the period; firings missed while the clock jumped are
                 // merged into this one.
@@ -512,20 +521,38 @@ public:
                 hasTimer = false;
             }
         }
-        if (!submitHandler) return;
+        if (submitHandler) submitHandlerRun();
+    }
+
+private:
+    void submitHandlerRun() {
         std::weak_ptr<DispatchSource> weak = weak_from_this();
         dispatch_async(queue, [weak] {
-            auto self = weak.lock();
-            if (!self) return;
-            dispatch_block_t run;
-            {
-                std::lock_guard lock(self->mutex);
-                self->handlerQueued = false;
-                if (self->cancelled) return;
-                run = self->handler;
-            }
-            if (run) run();
+            if (auto self = weak.lock()) self->runHandler();
         });
+    }
+
+    void runHandler() {
+        dispatch_block_t run;
+        {
+            std::lock_guard lock(mutex);
+            firedWhileBusy = false;  // firings before the start are merged into this run
+            if (!cancelled) run = handler;
+            if (!run) {
+                handlerBusy = false;
+                return;
+            }
+        }
+        run();
+        bool again = false;
+        {
+            std::lock_guard lock(mutex);
+            again = firedWhileBusy && !cancelled && suspendCount == 0;
+            firedWhileBusy = false;
+            handlerBusy = again;
+        }
+        run = nullptr;  // its captures are released outside the lock
+        if (again) submitHandlerRun();
     }
 };
 

@@ -9,11 +9,15 @@ namespace kv::dispatch {
 
 namespace {
 
-std::chrono::steady_clock::time_point steadyPoint(double monotonicSeconds) {
-    // The real monotonic clock is steady_clock's count since its epoch.
+// The point of the thread's wait for a deadline on the monotonic clock. The
+// wait itself runs on steady_clock, which stands still while the machine is
+// suspended and the monotonic (boot-time) clock does not, so a wait lasts at
+// most a second: a deadline that passed during a suspend is met within a
+// second of the resume, not after the whole time that was left before it.
+std::chrono::steady_clock::time_point waitPoint(double deadline) {
     using namespace std::chrono;
-    const double capped = std::min(monotonicSeconds, 1e12);
-    return steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(capped)));
+    const double left = std::clamp(deadline - KVClock::monotonicNow(), 0.0, 1.0);
+    return steady_clock::now() + duration_cast<steady_clock::duration>(duration<double>(left));
 }
 
 }  // namespace
@@ -100,7 +104,7 @@ void Scheduler::threadMain() {
         }
         const double next = items_.begin()->first.first;
         if (next > KVClock::monotonicNow()) {
-            changed_.wait_until(lock, steadyPoint(next));
+            changed_.wait_until(lock, waitPoint(next));
             continue;
         }
         lock.unlock();

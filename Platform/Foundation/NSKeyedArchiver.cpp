@@ -1,5 +1,7 @@
 #include "Foundation/NSKeyedArchiver.h"
 
+#include "Foundation/KVJSONReading.h"
+
 namespace {
 
 constexpr const char* kClassKey = "$class";
@@ -48,7 +50,7 @@ std::optional<NSData> NSCoder::decodeDataForKey(const std::string& key) const {
 int64_t NSCoder::decodeIntegerForKey(const std::string& key) const {
     auto found = values_.find(key);
     if (found == values_.end() || !found->is_number()) return 0;
-    return found->is_number_float() ? static_cast<int64_t>(found->get<double>()) : found->get<int64_t>();
+    return KVJSONInteger<int64_t>(*found).value_or(0);
 }
 
 double NSCoder::decodeDoubleForKey(const std::string& key) const {

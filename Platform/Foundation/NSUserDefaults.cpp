@@ -4,8 +4,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "Foundation/NSBundle.h"
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/KVPrivateFiles.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSPathUtilities.h"
@@ -120,9 +121,7 @@ std::optional<std::string> NSUserDefaults::stringForKey(const std::string& key) 
 
 long NSUserDefaults::integerForKey(const std::string& key) const {
     const nlohmann::json value = objectForKey(key);
-    if (value.is_number_integer()) return value.get<long>();
-    if (value.is_number_unsigned()) return static_cast<long>(value.get<unsigned long>());
-    if (value.is_number_float()) return static_cast<long>(value.get<double>());
+    if (value.is_number()) return KVJSONInteger<long>(value).value_or(0);
     if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
     if (value.is_string()) return std::strtol(value.get_ref<const std::string&>().c_str(), nullptr, 10);
     return 0;

@@ -22,7 +22,8 @@ public:
 
     const std::shared_ptr<NSURL>& URL() const { return url_; }
     // Lower-case "type/subtype" of the Content-Type; "" when none was given.
-    const std::string& MIMEType() const { return mimeType_; }
+    // Virtual: a made-up response may name its type without a header field.
+    virtual const std::string& MIMEType() const { return mimeType_; }
     // The charset parameter of the Content-Type; "" when none was given.
     const std::string& textEncodingName() const { return textEncodingName_; }
     // Content-Length, or NSURLResponseUnknownLength.

@@ -274,6 +274,20 @@ bool nearlyEqual(CGRect a, CGRect b) {
 
 namespace kv::uikit {
 
+namespace {
+thread_local int trialLayouts = 0;
+}  // namespace
+
+TrialLayoutScope::TrialLayoutScope() {
+    ++trialLayouts;
+}
+TrialLayoutScope::~TrialLayoutScope() {
+    --trialLayouts;
+}
+bool TrialLayoutScope::active() {
+    return trialLayouts > 0;
+}
+
 bool hasConstrainedSubviews(const UIView& view) {
     for (const auto& sub : view.subviews()) {
         if (!sub->kvConstraints().empty()) return true;
@@ -304,6 +318,7 @@ void solveConstraintsOfSubviews(UIView& view) {
         }
         if (!changed) break;
     }
+    if (TrialLayoutScope::active()) return;
     for (size_t i = 0; i < constrained.size(); ++i) {
         if (conflicted[i])
             NSLog("%s of %s; breaking one", kKVUnsatisfiableConstraintsMessage, constrained[i]->description().c_str());

@@ -42,6 +42,19 @@ void afterAnimation(double seconds, std::function<void()> block);
 void solveConstraintsOfSubviews(UIView& view);
 // True when any subview of view carries constraints.
 bool hasConstrainedSubviews(const UIView& view);
+// While one lives on this thread, layouts are trials: a self-sizing cell
+// laid out at heights it is being measured against, below its fitting height
+// too, where a rigid chain of required constraints cannot hold. No trial is
+// ever shown, so the solver reports none of their conflicts; the layout at
+// the measured size reports its own.
+class TrialLayoutScope {
+public:
+    TrialLayoutScope();
+    ~TrialLayoutScope();
+    TrialLayoutScope(const TrialLayoutScope&) = delete;
+    TrialLayoutScope& operator=(const TrialLayoutScope&) = delete;
+    static bool active();
+};
 
 // Touch dispatch of a window (UIGestureRecognizer.cpp).
 void dispatchTouchEvent(UIWindow& window, const std::shared_ptr<UIEvent>& event);

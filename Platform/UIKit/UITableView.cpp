@@ -509,7 +509,18 @@ void UITableView::layoutVisible() {
         cell->setFrame(rect);
         cell->setSelected(selected_.count(ip) > 0, false);
         configureSeparator(*cell, ip);
-        insertSubviewAtIndex(cell, firstCellIndex);
+        // Cells stack in row order, each later row over the earlier ones
+        // (all under the headers): a row whose content reaches past its
+        // bottom (a header picture that does not clip) lies under the rows
+        // that follow, whenever each cell was made.
+        const auto later = visibleCells_.upper_bound(ip);
+        if (later != visibleCells_.end() && later->second->kvSuperview() == this) {
+            insertSubviewBelowSubview(cell, later->second);
+        } else if (later != visibleCells_.begin() && std::prev(later)->second->kvSuperview() == this) {
+            insertSubviewAboveSubview(cell, std::prev(later)->second);
+        } else {
+            insertSubviewAtIndex(cell, firstCellIndex);
+        }
         visibleCells_[ip] = cell;
         if (d) d->tableViewWillDisplayCellForRowAtIndexPath(this, cell, ip);
         cell->layoutIfNeeded();

@@ -276,6 +276,11 @@ CGFloat desiredHeight(const UIView& view) {
 // Whether the content is squeezed at this height: a view of root's subtree
 // lower than it asks to be, or a child of root reaching past its bottom.
 // (Stretching is allowed: above its natural height the content still fits.)
+// What a fit may miss by: the solver's rounding, no more. A looser slack let
+// the measured height come out a hundredth short of the content's, and the
+// row shown at it broke the content's chain.
+constexpr CGFloat kFitSlack = 1e-4;
+
 // A required bottom of the view on its superview's bottom that the layout
 // had to break: the view hangs lower than it is tied (it kept its height
 // instead), so the content does not fit.
@@ -285,7 +290,7 @@ bool bottomTieBroken(const UIView& view, const UIView& parent, CGFloat height) {
         if (c->relation != KVLayoutRelation::Equal || !c->hasSecond || c->secondAttribute != KVLayoutAttribute::Bottom)
             continue;
         if (!c->superviewSecond && c->second != &parent) continue;
-        if (CGRectGetMaxY(view.frame()) > height * c->multiplier + c->constant + 0.01) return true;
+        if (CGRectGetMaxY(view.frame()) > height * c->multiplier + c->constant + kFitSlack) return true;
     }
     return false;
 }
@@ -294,8 +299,8 @@ bool squeezed(const UIView& root, CGFloat height, bool top) {
     for (const auto& v : root.subviews()) {
         if (v->isHidden()) continue;
         const CGRect f = v->frame();
-        if (top && CGRectGetMaxY(f) > height + 0.01) return true;
-        if (f.size.height < desiredHeight(*v) - 0.01) return true;
+        if (top && CGRectGetMaxY(f) > height + kFitSlack) return true;
+        if (f.size.height < desiredHeight(*v) - kFitSlack) return true;
         if (bottomTieBroken(*v, root, height)) return true;
         if (squeezed(*v, v->bounds().size.height, false)) return true;
     }
@@ -313,6 +318,9 @@ CGSize UITableViewCell::systemLayoutSizeFittingSize(CGSize target) {
     const CGFloat width = target.width > 0 ? target.width : bounds().size.width;
     if (contentView_->subviews().empty()) return CGSizeMake(width, kTableRowHeight);
     const CGRect saved = frame();
+    // The probes below the fitting height break the content's required
+    // chain by design (that is how a squeezed height shows): they are trials.
+    const kv::uikit::TrialLayoutScope trial;
     const auto fits = [&](CGFloat height) {
         setFrame(CGRectMake(0, 0, width, height));
         markSubtreeForLayout(*this);

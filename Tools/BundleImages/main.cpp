@@ -3,12 +3,17 @@
 // base UI's bundle ("JQUI.bundle": the navigation bars' back arrows, the
 // image views' watermarks, the image browsers' delete button and dots, the
 // camera screens' buttons, the video cut strip's handle, the media browser's
-// play button), the
-// mascot of the login and real-name forms ("QVLogin.bundle", "QVAuth.bundle"), the
-// reservation detail's headers and the tab bar's icons (QVReservationImages,
-// QVTabBarImages: copied to the top of the app bundle, where the screens look
-// them up by name) with the platform's drawing layer, and writes them under the folder it is
-// given (the tree's Resources/): PNGs at @2x and @3x for the still pictures,
+// play button, the loading view's empty and error pages, the queueing card,
+// the toasts' marks), the
+// mascot of the login and real-name forms ("QVLogin.bundle", "QVAuth.bundle"),
+// the face and card screens' pictures ("QVAuth.bundle"), the store screens'
+// ("QVShop.bundle"), the web kit controller's bar items ("JQWebViewKit.bundle"),
+// the home feed's section pictures ("QVHome.bundle"), and the pictures the
+// screens look up by name at the top of the app bundle (QVReservationImages:
+// the reservation screens'; QVTabBarImages: the tab icons and the game guide;
+// JQUIImages: the base UI's check marks, loading dots and busy GIF;
+// QVAuthImages: the agreement check boxes) with the platform's drawing layer,
+// and writes them under the folder it is given (the tree's Resources/): PNGs at @2x and @3x for the still pictures,
 // animated GIFs (giflib) where the screens decode a GIF.
 //
 //   kv-draw-bundle-images <Resources folder>
@@ -778,6 +783,613 @@ void drawTabBarImages(const fs::path& folder) {
     });
 }
 
+// ------------------------------------------------------------ screens' pictures
+
+const UIColor kBrand = rgb(230, 0, 18);
+const UIColor kGold = rgb(193, 158, 90);
+const UIColor kDark = rgb(51, 51, 51);
+const UIColor kGrey = rgb(153, 153, 153);
+const UIColor kLight = rgb(221, 221, 221);
+
+// A map pin filling `box`: a disc drawn to a point, with a hole.
+void pin(const CGContextRef& c, CGRect box, const UIColor& colour) {
+    const CGFloat r = box.size.width * 0.42;
+    const CGFloat cx = CGRectGetMidX(box), cy = box.origin.y + r + box.size.height * 0.04;
+    CGContextBeginPath(c);
+    CGContextAddArc(c, cx, cy, r, M_PI * 0.8, M_PI * 0.2, false);
+    CGContextAddLineToPoint(c, cx, CGRectGetMaxY(box));
+    CGContextClosePath(c);
+    fill(c, colour);
+    CGContextFillPath(c);
+    fill(c, UIColor::whiteColor());
+    CGContextFillEllipseInRect(c, CGRectMake(cx - r * 0.4, cy - r * 0.4, r * 0.8, r * 0.8));
+}
+
+// A small triangle pointing down, filling `box`.
+void dropDown(const CGContextRef& c, CGRect box, const UIColor& colour) {
+    polyline(c,
+             {CGPointMake(CGRectGetMinX(box), CGRectGetMinY(box)), CGPointMake(CGRectGetMaxX(box), CGRectGetMinY(box)),
+              CGPointMake(CGRectGetMidX(box), CGRectGetMaxY(box))});
+    CGContextClosePath(c);
+    fill(c, colour);
+    CGContextFillPath(c);
+}
+
+// A corner ribbon in the top-right of an s x s square, its text turned along it.
+void cornerBadge(const CGContextRef& c, CGSize s, const UIColor& colour, const std::string& text) {
+    polyline(c, {CGPointMake(0, 0), CGPointMake(s.width, 0), CGPointMake(s.width, s.height)});
+    CGContextClosePath(c);
+    fill(c, colour);
+    CGContextFillPath(c);
+    CGContextSaveGState(c);
+    CGContextTranslateCTM(c, s.width * 0.66, s.height * 0.34);
+    CGContextRotateCTM(c, M_PI / 4);
+    glyph(c, text, CGRectMake(-s.width / 2, -6, s.width, 12), 10, UIColor::whiteColor());
+    CGContextRestoreGState(c);
+}
+
+// A soft round plate under an empty page's drawing.
+void plate(const CGContextRef& c, CGSize s) {
+    fill(c, rgb(245, 245, 247));
+    CGContextFillEllipseInRect(c, CGRectMake(s.width * 0.08, s.height * 0.08, s.width * 0.84, s.height * 0.84));
+    fill(c, rgb(232, 232, 236));
+    CGContextFillEllipseInRect(c, CGRectMake(s.width * 0.2, s.height * 0.82, s.width * 0.6, s.height * 0.08));
+}
+
+void softBanner(const CGContextRef& c, CGSize s, const UIColor& top, const UIColor& bottom) {
+    CGContextDrawLinearGradient(c, CGGradientCreateWithColors({top.CGColor(), bottom.CGColor()}), CGPointMake(0, 0),
+                                CGPointMake(s.width, s.height), 0);
+    fill(c, UIColor::colorWithWhite(1, 0.1));
+    CGContextFillEllipseInRect(c, CGRectMake(s.width * 0.62, -s.height * 0.4, s.height * 1.2, s.height * 1.2));
+    CGContextFillEllipseInRect(c, CGRectMake(-s.height * 0.3, s.height * 0.55, s.height * 0.8, s.height * 0.8));
+}
+
+// The busy animation: three dots going round, frame i lit at dot i.
+void busyDots(const CGContextRef& c, CGPoint centre, CGFloat radius, int frame, const UIColor& lit,
+              const UIColor& unlit) {
+    for (int d = 0; d < 8; ++d) {
+        const double a = d * M_PI / 4 - M_PI / 2;
+        const CGFloat x = centre.x + radius * std::cos(a), y = centre.y + radius * std::sin(a);
+        const int age = (frame - d + 8) % 8;
+        fill(c, age < 3 ? lit : unlit);
+        const CGFloat r = age < 3 ? radius * (0.22 - age * 0.04) : radius * 0.1;
+        CGContextFillEllipseInRect(c, CGRectMake(x - r, y - r, 2 * r, 2 * r));
+    }
+}
+
+// The base UI's own pictures: the bundle's ("JQUI.bundle") and those the base
+// UI reads from the top of the app bundle ("JQUIImages": the check button's
+// marks, the loading dots' frames, the busy overlay's animation).
+void drawBaseUIScreens(const fs::path& bundle, const fs::path& top) {
+    fs::create_directories(bundle);
+    fs::create_directories(top);
+    const UIColor white = UIColor::whiteColor();
+    // The address card's envelope edge: red and blue slanted bars, stretched
+    // across the screen.
+    still(bundle, "address_envelope", CGSizeMake(375, 5), [](const CGContextRef& c, CGSize s) {
+        for (int i = 0; i * 24 < s.width + 24; ++i) {
+            const CGFloat x = i * 24;
+            polyline(c, {CGPointMake(x, s.height), CGPointMake(x + 5, 0), CGPointMake(x + 17, 0),
+                         CGPointMake(x + 12, s.height)});
+            CGContextClosePath(c);
+            fill(c, i % 2 == 0 ? rgb(230, 80, 80) : rgb(90, 140, 220));
+            CGContextFillPath(c);
+        }
+    });
+    // The toasts' marks, white on the dark toast, 24 points.
+    still(bundle, "toast_success_ic", CGSizeMake(24, 24), [white](const CGContextRef& c, CGSize) {
+        stroke(c, white, 1.6);
+        CGContextStrokeEllipseInRect(c, CGRectMake(1.5, 1.5, 21, 21));
+        tick(c, CGRectMake(7, 8.5, 10, 7), white, 1.8);
+    });
+    still(bundle, "toast_failure_ic", CGSizeMake(24, 24), [white](const CGContextRef& c, CGSize) {
+        stroke(c, white, 1.6);
+        CGContextStrokeEllipseInRect(c, CGRectMake(1.5, 1.5, 21, 21));
+        cross(c, CGRectMake(8.5, 8.5, 7, 7), white, 1.8);
+    });
+    still(bundle, "toast_prompt_ic", CGSizeMake(24, 24), [white](const CGContextRef& c, CGSize s) {
+        stroke(c, white, 1.6);
+        CGContextStrokeEllipseInRect(c, CGRectMake(1.5, 1.5, 21, 21));
+        glyph(c, "!", CGRectMake(0, 0, s.width, s.height), 14, white);
+    });
+    // The picture captcha: a speckled grey ground, and the red stroke laid
+    // over the characters the prompt asks for; both fill the code view.
+    still(bundle, "commoditydetail_popup_verify_bg", CGSizeMake(120, 40), [](const CGContextRef& c, CGSize s) {
+        fill(c, rgb(243, 243, 245));
+        CGContextFillRect(c, CGRectMake(0, 0, s.width, s.height));
+        for (int i = 0; i < 40; ++i) {
+            fill(c, rgb(200 + (i * 7) % 40, 200 + (i * 13) % 40, 210 + (i * 5) % 30));
+            CGContextFillEllipseInRect(c, CGRectMake((i * 37) % 120, (i * 23) % 40, 2, 2));
+        }
+        for (int i = 0; i < 3; ++i) {
+            polyline(c, {CGPointMake(0, 8 + i * 12), CGPointMake(60, 14 + i * 9), CGPointMake(120, 6 + i * 13)});
+            stroke(c, rgb(215, 215, 222), 0.8);
+            CGContextStrokePath(c);
+        }
+    });
+    still(bundle, "commoditydetail_ic_popup_verify_lineation", CGSizeMake(120, 40),
+          [](const CGContextRef& c, CGSize s) {
+              CGContextBeginPath(c);
+              CGContextMoveToPoint(c, 4, s.height * 0.55);
+              for (int x = 4; x <= 116; x += 4) CGContextAddLineToPoint(c, x, s.height * 0.55 + 3 * std::sin(x / 8.0));
+              stroke(c, kBrand, 1.6);
+              CGContextStrokePath(c);
+          });
+    // The pay loading card's mark: a white ring with the currency sign, on
+    // the card's dark mask.
+    still(bundle, "commodityorder_pay_ic", CGSizeMake(30, 30), [white](const CGContextRef& c, CGSize s) {
+        stroke(c, white, 2);
+        CGContextStrokeEllipseInRect(c, CGRectMake(2, 2, s.width - 4, s.height - 4));
+        glyph(c, "¥", CGRectMake(0, 0, s.width, s.height), 15, white);
+    });
+    // The scroll-to-top button: a white disc with an arrow under a bar.
+    const auto stick = [](const UIColor& disc) {
+        return [disc](const CGContextRef& c, CGSize s) {
+            fill(c, disc);
+            CGContextFillEllipseInRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2));
+            stroke(c, rgb(0, 0, 0, 0.12), 1);
+            CGContextStrokeEllipseInRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2));
+            stroke(c, kDark, 2);
+            polyline(c, {CGPointMake(14, 13), CGPointMake(30, 13)});
+            CGContextStrokePath(c);
+            polyline(c, {CGPointMake(15, 25), CGPointMake(22, 18), CGPointMake(29, 25)});
+            CGContextStrokePath(c);
+            polyline(c, {CGPointMake(22, 18), CGPointMake(22, 32)});
+            CGContextStrokePath(c);
+        };
+    };
+    still(bundle, "homepage_ic_stick_nor", CGSizeMake(44, 44), stick(white));
+    still(bundle, "homepage_ic_stick_pressed", CGSizeMake(44, 44), stick(rgb(230, 230, 230)));
+    // The asset grid's check box, over a photo: a white ring on a shade, the
+    // brand's red with a tick, a faded ring for an asset that cannot be chosen.
+    const CGSize box = CGSizeMake(22, 22);
+    still(bundle, "returngoods_returns_checkbox_nor", box, [white](const CGContextRef& c, CGSize s) {
+        fill(c, rgb(0, 0, 0, 0.25));
+        CGContextFillEllipseInRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2));
+        stroke(c, white, 1.5);
+        CGContextStrokeEllipseInRect(c, CGRectMake(1.5, 1.5, s.width - 3, s.height - 3));
+    });
+    still(bundle, "returngoods_returns_checkbox_selected", box,
+          [](const CGContextRef& c, CGSize s) { radio(c, s, kBrand, true); });
+    still(bundle, "returngoods_returns_checkbox_disable", box, [](const CGContextRef& c, CGSize s) {
+        fill(c, rgb(255, 255, 255, 0.5));
+        CGContextFillEllipseInRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2));
+        stroke(c, rgb(191, 191, 191), 1.5);
+        CGContextStrokeEllipseInRect(c, CGRectMake(1.5, 1.5, s.width - 3, s.height - 3));
+    });
+    // The commodity browser's "more" pull at the right edge.
+    still(bundle, "subject_subject_new_ic_left", CGSizeMake(16, 16),
+          [](const CGContextRef& c, CGSize) { chevron(c, CGRectMake(5.5, 3, 5, 10), kGrey, 1.5, true); });
+    // The loading view's empty and error pages, 124 points on a soft plate:
+    // nothing found (a box and a magnifier), the server busy (a cloud with a
+    // warning), no network (the signal struck through).
+    const CGSize page = CGSizeMake(124, 124);
+    still(bundle, "emptyerror_empty_icon_returngoods", page, [](const CGContextRef& c, CGSize s) {
+        plate(c, s);
+        roundedRect(c, CGRectMake(30, 48, 52, 42), 4);
+        fill(c, rgb(250, 214, 216));
+        CGContextFillPath(c);
+        polyline(c, {CGPointMake(30, 48), CGPointMake(40, 36), CGPointMake(72, 36), CGPointMake(82, 48)});
+        CGContextClosePath(c);
+        fill(c, rgb(245, 170, 175));
+        CGContextFillPath(c);
+        stroke(c, kGrey, 4);
+        CGContextStrokeEllipseInRect(c, CGRectMake(62, 56, 24, 24));
+        polyline(c, {CGPointMake(83, 77), CGPointMake(94, 88)});
+        CGContextStrokePath(c);
+    });
+    still(bundle, "emptyerror_empty_icon_dataerror", page, [](const CGContextRef& c, CGSize s) {
+        plate(c, s);
+        fill(c, rgb(210, 214, 224));
+        CGContextFillEllipseInRect(c, CGRectMake(28, 50, 34, 30));
+        CGContextFillEllipseInRect(c, CGRectMake(44, 38, 40, 40));
+        CGContextFillEllipseInRect(c, CGRectMake(68, 52, 30, 28));
+        CGContextFillRect(c, CGRectMake(44, 64, 40, 16));
+        fill(c, kBrand);
+        CGContextFillEllipseInRect(c, CGRectMake(52, 58, 20, 20));
+        glyph(c, "!", CGRectMake(52, 58, 20, 20), 14, UIColor::whiteColor());
+    });
+    still(bundle, "emptyerror_empty_icon_nowifi", page, [](const CGContextRef& c, CGSize s) {
+        plate(c, s);
+        const CGPoint base = CGPointMake(62, 84);
+        fill(c, kGrey);
+        CGContextFillEllipseInRect(c, CGRectMake(base.x - 5, base.y - 5, 10, 10));
+        for (int arc = 1; arc <= 3; ++arc) {
+            CGContextBeginPath(c);
+            CGContextAddArc(c, base.x, base.y, 13.0 * arc, -M_PI * 0.75, -M_PI * 0.25, false);
+            stroke(c, kGrey, 5);
+            CGContextStrokePath(c);
+        }
+        stroke(c, kBrand, 4);
+        polyline(c, {CGPointMake(38, 36), CGPointMake(86, 88)});
+        CGContextStrokePath(c);
+    });
+    // The queueing card (180 x 190, the animation fills it): a red ground,
+    // the dots going round, and a darker band at the foot for the white
+    // caption; flat colours of the GIF's palette, so nothing bands.
+    animated(bundle, "system_busy", CGSizeMake(180, 190), 8, 12, [](const CGContextRef& c, CGSize s, int i) {
+        fill(c, rgb(204, 0, 0));
+        CGContextFillRect(c, CGRectMake(0, 0, s.width, s.height));
+        fill(c, rgb(255, 51, 51));
+        CGContextFillEllipseInRect(c, CGRectMake(s.width - 80, -50, 150, 150));
+        busyDots(c, CGPointMake(s.width / 2, 78), 34, i, UIColor::whiteColor(), rgb(255, 102, 102));
+        fill(c, rgb(153, 0, 0));
+        CGContextFillRect(c, CGRectMake(0, s.height - 44, s.width, 44));
+    });
+    // The busy overlay over a page (124 points, clear around it, the grey
+    // caption below).
+    animated(top, "system_busy", CGSizeMake(124, 124), 8, 12, [](const CGContextRef& c, CGSize s, int i) {
+        busyDots(c, CGPointMake(s.width / 2, s.height / 2), 40, i, kBrand, rgb(230, 0, 18, 0.25));
+    });
+    // The check button's marks, 18 points.
+    still(top, "address_default_nor", CGSizeMake(18, 18),
+          [](const CGContextRef& c, CGSize s) { radio(c, s, kBrand, false); });
+    still(top, "cart_radiobtn_selected", CGSizeMake(18, 18),
+          [](const CGContextRef& c, CGSize s) { radio(c, s, kBrand, true); });
+    // The pay loading card's dots, 24 x 4: frames 1 to 3 light the first one,
+    // two and three dots, the fourth none before the loop starts again.
+    for (int frame = 1; frame <= 4; ++frame) {
+        still(top, "commodityorder_loading_00" + std::to_string(frame), CGSizeMake(24, 4),
+              [frame](const CGContextRef& c, CGSize) {
+                  for (int d = 0; d < 3; ++d) {
+                      fill(c, d < frame && frame < 4 ? UIColor::whiteColor() : rgb(255, 255, 255, 0.35));
+                      CGContextFillEllipseInRect(c, CGRectMake(2 + d * 8, 0, 4, 4));
+                  }
+              });
+    }
+}
+
+// The identity screens' pictures ("QVAuth.bundle"), and the check boxes they
+// and the reservation alert read from the top of the app bundle ("QVAuthImages").
+void drawIdentityScreens(const fs::path& bundle, const fs::path& top) {
+    fs::create_directories(bundle);
+    fs::create_directories(top);
+    const UIColor white = UIColor::whiteColor();
+    const UIColor blue = rgb(43, 99, 255);
+    const UIColor slate = rgb(160, 176, 204);
+    // The card scan (on the camera's black): back arrow, the scan frame's
+    // corners, the tips' bullets.
+    still(bundle, "back", CGSizeMake(20, 20),
+          [white](const CGContextRef& c, CGSize) { chevron(c, CGRectMake(6, 3, 7, 14), white, 2, true); });
+    still(bundle, "detectBorder", CGSizeMake(360, 227), [white](const CGContextRef& c, CGSize s) {
+        const CGFloat l = 28, in = 2;
+        stroke(c, white, 3);
+        for (const auto& corner : {std::make_pair(in, in), std::make_pair(s.width - in, in),
+                                   std::make_pair(in, s.height - in), std::make_pair(s.width - in, s.height - in)}) {
+            const CGFloat dx = corner.first < s.width / 2 ? l : -l, dy = corner.second < s.height / 2 ? l : -l;
+            polyline(c, {CGPointMake(corner.first + dx, corner.second), CGPointMake(corner.first, corner.second),
+                         CGPointMake(corner.first, corner.second + dy)});
+            CGContextStrokePath(c);
+        }
+    });
+    still(bundle, "ellipse", CGSizeMake(10, 10), [white](const CGContextRef& c, CGSize s) {
+        fill(c, white);
+        CGContextFillEllipseInRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2));
+    });
+    // The card screen: the grey slots and the card sides waiting in them.
+    still(bundle, "cardBackground", CGSizeMake(303, 140), [slate](const CGContextRef& c, CGSize s) {
+        roundedRect(c, CGRectMake(0, 0, s.width, s.height), 8);
+        fill(c, rgb(244, 246, 250));
+        CGContextFillPath(c);
+        CGContextSetLineDash(c, 0, {6, 4});
+        strokeRoundedRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2), 8, slate, 1);
+        CGContextSetLineDash(c, 0, {});
+    });
+    const auto cardSide = [slate](bool front) {
+        return [slate, front](const CGContextRef& c, CGSize s) {
+            roundedRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2), 8);
+            fill(c, rgb(226, 233, 246));
+            CGContextFillPath(c);
+            strokeRoundedRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2), 8, slate, 1.5);
+            fill(c, slate);
+            if (front) {
+                for (int i = 0; i < 4; ++i) CGContextFillRect(c, CGRectMake(14, 22 + i * 18, 70 - i * 8, 6));
+                CGContextFillEllipseInRect(c, CGRectMake(112, 24, 34, 34));
+                CGContextBeginPath(c);
+                CGContextAddArc(c, 129, 92, 26, M_PI, 0, false);
+                CGContextClosePath(c);
+                CGContextFillPath(c);
+            } else {
+                stroke(c, slate, 3);
+                CGContextStrokeEllipseInRect(c, CGRectMake(16, 16, 32, 32));
+                for (int i = 0; i < 2; ++i) CGContextFillRect(c, CGRectMake(60, 22 + i * 14, 90, 6));
+                for (int i = 0; i < 2; ++i) CGContextFillRect(c, CGRectMake(48, 72 + i * 14, 104, 6));
+            }
+        };
+    };
+    still(bundle, "cardFront", CGSizeMake(168, 110), cardSide(true));
+    still(bundle, "cardBack", CGSizeMake(168, 110), cardSide(false));
+    // The face check (on white): back, the voice switch, the face to match.
+    still(bundle, "ico_back", CGSizeMake(24, 24),
+          [](const CGContextRef& c, CGSize) { chevron(c, CGRectMake(7, 4, 8, 16), kDark, 2, true); });
+    const auto speaker = [](bool open) {
+        return [open](const CGContextRef& c, CGSize) {
+            polyline(c, {CGPointMake(3, 9), CGPointMake(7, 9), CGPointMake(12, 4), CGPointMake(12, 20),
+                         CGPointMake(7, 15), CGPointMake(3, 15)});
+            CGContextClosePath(c);
+            fill(c, kDark);
+            CGContextFillPath(c);
+            stroke(c, kDark, 1.6);
+            if (open) {
+                for (const CGFloat r : {4.0, 7.5}) {
+                    CGContextBeginPath(c);
+                    CGContextAddArc(c, 13, 12, r, -M_PI / 3, M_PI / 3, false);
+                    CGContextStrokePath(c);
+                }
+            } else {
+                cross(c, CGRectMake(15.5, 9, 6, 6), kDark, 1.6);
+            }
+        };
+    };
+    still(bundle, "ico_voice_open", CGSizeMake(24, 24), speaker(true));
+    still(bundle, "ico_voice_close", CGSizeMake(24, 24), speaker(false));
+    still(bundle, "pic_front", CGSizeMake(140, 140), [blue](const CGContextRef& c, CGSize s) {
+        fill(c, rgb(236, 241, 255));
+        CGContextFillEllipseInRect(c, CGRectMake(2, 2, s.width - 4, s.height - 4));
+        stroke(c, blue, 3);
+        CGContextStrokeEllipseInRect(c, CGRectMake(44, 28, 52, 64));
+        fill(c, blue);
+        CGContextFillEllipseInRect(c, CGRectMake(56, 52, 7, 7));
+        CGContextFillEllipseInRect(c, CGRectMake(77, 52, 7, 7));
+        CGContextBeginPath(c);
+        CGContextAddArc(c, 70, 68, 10, 0.3, M_PI - 0.3, false);
+        CGContextStrokePath(c);
+        CGContextBeginPath(c);
+        CGContextAddArc(c, 70, 134, 44, M_PI * 1.15, M_PI * 1.85, false);
+        CGContextStrokePath(c);
+    });
+    // The close marks of the toast (24) and the agreement sheet (16).
+    still(bundle, "close", CGSizeMake(24, 24),
+          [](const CGContextRef& c, CGSize) { cross(c, CGRectMake(6, 6, 12, 12), kGrey, 1.8); });
+    still(bundle, "close_ic", CGSizeMake(16, 16),
+          [](const CGContextRef& c, CGSize) { cross(c, CGRectMake(3.5, 3.5, 9, 9), kGrey, 1.5); });
+    // The agreement check boxes, 18 points: an empty grey square, the gold
+    // one with a white tick.
+    still(top, "checkbox_disable", CGSizeMake(18, 18), [](const CGContextRef& c, CGSize s) {
+        strokeRoundedRect(c, CGRectMake(1.5, 1.5, s.width - 3, s.height - 3), 3, rgb(191, 191, 191), 1.2);
+    });
+    still(top, "checkbox_selected", CGSizeMake(18, 18), [white](const CGContextRef& c, CGSize s) {
+        roundedRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2), 3);
+        fill(c, kGold);
+        CGContextFillPath(c);
+        tick(c, CGRectMake(4.5, 5.5, 9, 7), white, 1.8);
+    });
+}
+
+// The pickup-store screens' pictures ("QVShop.bundle"; copied to the top of
+// the app bundle as well, where the change-shop bar and the nearby list read theirs).
+void drawShopScreens(const fs::path& bundle) {
+    fs::create_directories(bundle);
+    still(bundle, "shop_address_selection_ic", CGSizeMake(15, 15),
+          [](const CGContextRef& c, CGSize) { pin(c, CGRectMake(2, 0.5, 11, 14), kBrand); });
+    still(bundle, "lbs_ic", CGSizeMake(15, 15),
+          [](const CGContextRef& c, CGSize) { pin(c, CGRectMake(2, 0.5, 11, 14), kBrand); });
+    still(bundle, "shop_drop_down_arrow_ic", CGSizeMake(9, 5),
+          [](const CGContextRef& c, CGSize s) { dropDown(c, CGRectMake(0, 0, s.width, s.height), kDark); });
+    still(bundle, "dropdown_arrow_ic", CGSizeMake(9, 5),
+          [](const CGContextRef& c, CGSize s) { dropDown(c, CGRectMake(0, 0, s.width, s.height), kDark); });
+    still(bundle, "position_ic", CGSizeMake(12, 12),
+          [](const CGContextRef& c, CGSize) { pin(c, CGRectMake(1.5, 0.5, 9, 11), kGrey); });
+    still(bundle, "changeshop_address_ic", CGSizeMake(12, 12),
+          [](const CGContextRef& c, CGSize) { pin(c, CGRectMake(1.5, 0.5, 9, 11), kGrey); });
+    still(bundle, "changeshop_selected_ic", CGSizeMake(24, 24),
+          [](const CGContextRef& c, CGSize s) { radio(c, CGSizeMake(s.width, s.height), kBrand, true); });
+    still(bundle, "changeshop_noinventory_ic", CGSizeMake(50, 50),
+          [](const CGContextRef& c, CGSize s) { cornerBadge(c, s, rgb(178, 178, 178), "无货"); });
+    still(bundle, "shop_nearest_ic", CGSizeMake(50, 50),
+          [](const CGContextRef& c, CGSize s) { cornerBadge(c, s, kBrand, "最近"); });
+    // The shop lists' empty pages (the error view's icon), 124 points: no
+    // shop here, no location, the query failed, no shop near.
+    const CGSize page = CGSizeMake(124, 124);
+    const auto shopFront = [](const CGContextRef& c) {
+        fill(c, rgb(250, 214, 216));
+        CGContextFillRect(c, CGRectMake(36, 52, 52, 36));
+        fill(c, rgb(245, 170, 175));
+        polyline(c, {CGPointMake(30, 52), CGPointMake(38, 36), CGPointMake(86, 36), CGPointMake(94, 52)});
+        CGContextClosePath(c);
+        CGContextFillPath(c);
+        fill(c, UIColor::whiteColor());
+        CGContextFillRect(c, CGRectMake(54, 64, 16, 24));
+    };
+    still(bundle, "changeshop_noshop_ic", page, [shopFront](const CGContextRef& c, CGSize s) {
+        plate(c, s);
+        shopFront(c);
+    });
+    still(bundle, "nearby_shop_placeholder_ic", page, [shopFront](const CGContextRef& c, CGSize s) {
+        plate(c, s);
+        shopFront(c);
+        pin(c, CGRectMake(74, 24, 22, 28), kBrand);
+    });
+    still(bundle, "selectshop_nolocation_icon", page, [](const CGContextRef& c, CGSize s) {
+        plate(c, s);
+        pin(c, CGRectMake(40, 26, 44, 58), kGrey);
+        stroke(c, kBrand, 4);
+        polyline(c, {CGPointMake(36, 30), CGPointMake(88, 86)});
+        CGContextStrokePath(c);
+    });
+    still(bundle, "changeshop_check_error_ic", page, [](const CGContextRef& c, CGSize s) {
+        plate(c, s);
+        roundedRect(c, CGRectMake(38, 28, 48, 62), 5);
+        fill(c, UIColor::whiteColor());
+        CGContextFillPath(c);
+        strokeRoundedRect(c, CGRectMake(38, 28, 48, 62), 5, rgb(200, 204, 214), 2);
+        fill(c, kBrand);
+        CGContextFillEllipseInRect(c, CGRectMake(70, 70, 24, 24));
+        glyph(c, "!", CGRectMake(70, 70, 24, 24), 16, UIColor::whiteColor());
+    });
+}
+
+// The reservation screens' pictures, read from the top of the app bundle.
+void drawReservationScreens(const fs::path& folder) {
+    fs::create_directories(folder);
+    const UIColor orange = rgb(244, 143, 24);
+    still(folder, "Reservation_notice", CGSizeMake(18, 18), [orange](const CGContextRef& c, CGSize s) {
+        fill(c, orange);
+        CGContextFillEllipseInRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2));
+        glyph(c, "!", CGRectMake(0, 0, s.width, s.height), 12, UIColor::whiteColor());
+    });
+    // The choose screen's marks, 18 points: the gold disc with a tick, the empty ring.
+    still(folder, "Reservation_choosed", CGSizeMake(18, 18),
+          [](const CGContextRef& c, CGSize s) { radio(c, s, kGold, true); });
+    still(folder, "Reservation_unchoosed", CGSizeMake(18, 18),
+          [](const CGContextRef& c, CGSize s) { radio(c, s, kGold, false); });
+    still(folder, "xsign", CGSizeMake(6, 6),
+          [](const CGContextRef& c, CGSize) { cross(c, CGRectMake(1, 1, 4, 4), kDark, 1); });
+    still(folder, "reservation_more_arrow", CGSizeMake(12, 12), [](const CGContextRef& c, CGSize) {
+        stroke(c, kGrey, 1.4);
+        polyline(c, {CGPointMake(2.5, 4.5), CGPointMake(6, 8), CGPointMake(9.5, 4.5)});
+        CGContextStrokePath(c);
+    });
+    // The empty lists: an order sheet, a shopping bag, a calendar.
+    const CGSize page = CGSizeMake(124, 124);
+    still(folder, "empty_icon_order", page, [](const CGContextRef& c, CGSize s) {
+        plate(c, s);
+        roundedRect(c, CGRectMake(38, 28, 48, 62), 5);
+        fill(c, UIColor::whiteColor());
+        CGContextFillPath(c);
+        strokeRoundedRect(c, CGRectMake(38, 28, 48, 62), 5, rgb(245, 170, 175), 2);
+        fill(c, rgb(245, 170, 175));
+        for (int i = 0; i < 3; ++i) CGContextFillRect(c, CGRectMake(47, 42 + i * 13, 30 - i * 6, 4));
+    });
+    still(folder, "empty_icon_shopping", page, [](const CGContextRef& c, CGSize s) {
+        plate(c, s);
+        roundedRect(c, CGRectMake(36, 46, 52, 44), 5);
+        fill(c, rgb(250, 214, 216));
+        CGContextFillPath(c);
+        CGContextBeginPath(c);
+        CGContextAddArc(c, 62, 46, 12, M_PI, 0, false);
+        stroke(c, rgb(235, 120, 128), 3);
+        CGContextStrokePath(c);
+    });
+    still(folder, "home_empty_icon_order", page, [](const CGContextRef& c, CGSize s) {
+        plate(c, s);
+        roundedRect(c, CGRectMake(34, 36, 56, 50), 5);
+        fill(c, UIColor::whiteColor());
+        CGContextFillPath(c);
+        strokeRoundedRect(c, CGRectMake(34, 36, 56, 50), 5, rgb(245, 170, 175), 2);
+        fill(c, rgb(245, 170, 175));
+        CGContextFillRect(c, CGRectMake(34, 36, 56, 12));
+        for (int i = 0; i < 6; ++i) CGContextFillRect(c, CGRectMake(40 + (i % 3) * 16, 56 + (i / 3) * 13, 10, 7));
+    });
+    // The entrance's header ground, notice strip and rule card (stretched
+    // to the widths the screens give them).
+    still(folder, "home_banner", CGSizeMake(375, 150),
+          [](const CGContextRef& c, CGSize s) { softBanner(c, s, rgb(250, 236, 220), rgb(244, 214, 186)); });
+    still(folder, "home_page_notice", CGSizeMake(345, 33), [orange](const CGContextRef& c, CGSize s) {
+        roundedRect(c, CGRectMake(0, 0, s.width, s.height), 6);
+        fill(c, rgb(254, 244, 230));
+        CGContextFillPath(c);
+        fill(c, orange);
+        CGContextFillEllipseInRect(c, CGRectMake(10, 9.5, 14, 14));
+        glyph(c, "!", CGRectMake(10, 9.5, 14, 14), 10, UIColor::whiteColor());
+        glyph(c, "申购时间以页面公告为准", CGRectMake(30, 0, 160, s.height), 12, orange, false);
+    });
+    still(folder, "home_page_new_rule", CGSizeMake(345, 203), [](const CGContextRef& c, CGSize s) {
+        roundedRect(c, CGRectMake(0, 0, s.width, s.height), 10);
+        fill(c, rgb(253, 248, 240));
+        CGContextFillPath(c);
+        glyph(c, "申购规则", CGRectMake(0, 12, s.width, 24), 16, kGold);
+        fill(c, rgb(234, 222, 200));
+        for (int i = 0; i < 5; ++i) CGContextFillRect(c, CGRectMake(24, 52 + i * 28, s.width - 48 - (i % 2) * 60, 8));
+    });
+    still(folder, "xiaoxiu_homepage_notice", CGSizeMake(100, 62),
+          [](const CGContextRef& c, CGSize s) { mascot(c, s, false, 0); });
+    // The countdown panel after a session, the expired stamp, the share card.
+    still(folder, "reservation_bg_end", CGSizeMake(345, 150),
+          [](const CGContextRef& c, CGSize s) { softBanner(c, s, rgb(226, 226, 230), rgb(196, 196, 204)); });
+    still(folder, "reservation_invalid_ic", CGSizeMake(179, 201), [](const CGContextRef& c, CGSize s) {
+        const UIColor ink = rgb(170, 170, 178, 0.8);
+        CGContextSaveGState(c);
+        CGContextTranslateCTM(c, s.width / 2 + 20, s.height / 2);
+        CGContextRotateCTM(c, -M_PI / 9);
+        stroke(c, ink, 4);
+        CGContextStrokeEllipseInRect(c, CGRectMake(-62, -62, 124, 124));
+        stroke(c, ink, 1.5);
+        CGContextStrokeEllipseInRect(c, CGRectMake(-54, -54, 108, 108));
+        glyph(c, "已失效", CGRectMake(-60, -16, 120, 32), 26, ink);
+        CGContextRestoreGState(c);
+    });
+    still(folder, "reservation_share_ic", CGSizeMake(126, 92), [](const CGContextRef& c, CGSize s) {
+        roundedRect(c, CGRectMake(0, 0, s.width, s.height), 10);
+        fill(c, rgb(253, 240, 240));
+        CGContextFillPath(c);
+        roundedRect(c, CGRectMake(43, 16, 40, 40), 20);
+        fill(c, kBrand);
+        CGContextFillPath(c);
+        stroke(c, UIColor::whiteColor(), 2.4);
+        polyline(c, {CGPointMake(55, 42), CGPointMake(55, 34), CGPointMake(71, 34)});
+        CGContextStrokePath(c);
+        polyline(c, {CGPointMake(66, 29), CGPointMake(71, 34), CGPointMake(66, 39)});
+        CGContextStrokePath(c);
+        glyph(c, "分享给好友", CGRectMake(0, 62, s.width, 20), 12, kBrand, false);
+    });
+    // A card picture that failed, and the shimmer while it loads (a GIF).
+    still(folder, "reservation_pic_fail", CGSizeMake(345, 150), [](const CGContextRef& c, CGSize s) {
+        fill(c, rgb(242, 242, 244));
+        CGContextFillRect(c, CGRectMake(0, 0, s.width, s.height));
+        const CGFloat u = 6, x = s.width / 2 - 5 * u, y = s.height / 2 - 5 * u;
+        strokeRoundedRect(c, CGRectMake(x + u, y + 2 * u, 8 * u, 6 * u), 3, rgb(204, 204, 204), 2);
+        polyline(c, {CGPointMake(x + 1.8 * u, y + 7.2 * u), CGPointMake(x + 4 * u, y + 4.6 * u),
+                     CGPointMake(x + 5.4 * u, y + 6 * u), CGPointMake(x + 6.4 * u, y + 5 * u),
+                     CGPointMake(x + 8.2 * u, y + 7.2 * u)});
+        fill(c, rgb(204, 204, 204));
+        CGContextFillPath(c);
+        glyph(c, "图片加载失败", CGRectMake(0, y + 8.6 * u, s.width, 20), 12, kGrey, false);
+    });
+    animated(folder, "reservation_pic_loading", CGSizeMake(345, 150), 4, 20,
+             [](const CGContextRef& c, CGSize s, int i) {
+                 fill(c, rgb(242, 242, 244));
+                 CGContextFillRect(c, CGRectMake(0, 0, s.width, s.height));
+                 busyDots(c, CGPointMake(s.width / 2, s.height / 2), 16, i * 2, rgb(204, 204, 204), rgb(228, 228, 230));
+             });
+}
+
+// The home feed's section pictures and its rule mark ("QVHome.bundle", whose
+// pictures the app bundle carries at its top as well).
+void drawHomeScreens(const fs::path& folder) {
+    fs::create_directories(folder);
+    still(folder, "home_page_new_bnner", CGSizeMake(375, 280), [](const CGContextRef& c, CGSize s) {
+        softBanner(c, s, rgb(236, 62, 52), rgb(196, 14, 26));
+        glyph(c, "新品申购", CGRectMake(0, s.height * 0.3, s.width, 40), 30, UIColor::whiteColor());
+    });
+    still(folder, "home_page_new_module_04", CGSizeMake(375, 200), [](const CGContextRef& c, CGSize s) {
+        softBanner(c, s, rgb(250, 236, 214), rgb(232, 204, 160));
+        glyph(c, "更多精彩 敬请期待", CGRectMake(0, s.height * 0.4, s.width, 30), 18, rgb(160, 118, 52));
+    });
+    still(folder, "question_ic", CGSizeMake(12, 12), [](const CGContextRef& c, CGSize s) {
+        stroke(c, kGrey, 1);
+        CGContextStrokeEllipseInRect(c, CGRectMake(0.5, 0.5, s.width - 1, s.height - 1));
+        glyph(c, "?", CGRectMake(0, 0, s.width, s.height), 9, kGrey);
+    });
+}
+
+// The web view kit's own page controller's bar items, 24 points, dark on its
+// light bar ("JQWebViewKit.bundle", beside the kit's page scripts).
+void drawWebKitItems(const fs::path& folder) {
+    fs::create_directories(folder);
+    still(folder, "webView_back", CGSizeMake(24, 24),
+          [](const CGContextRef& c, CGSize) { chevron(c, CGRectMake(7, 4, 8, 16), kDark, 2, true); });
+    still(folder, "webView_close", CGSizeMake(24, 24),
+          [](const CGContextRef& c, CGSize) { cross(c, CGRectMake(6, 6, 12, 12), kDark, 2); });
+}
+
+// The game tab's guide over the tab bar: its bubble and the bobbing arrow
+// (QVTabBarImages, the top of the app bundle).
+void drawGameGuide(const fs::path& folder) {
+    still(folder, "tab_game_text_ic", CGSizeMake(112.5, 46), [](const CGContextRef& c, CGSize s) {
+        roundedRect(c, CGRectMake(0, 0, s.width, s.height), s.height / 2);
+        fill(c, kBrand);
+        CGContextFillPath(c);
+        glyph(c, "玩游戏 赚小岫运", CGRectMake(0, 0, s.width, s.height), 13, UIColor::whiteColor());
+    });
+    animated(folder, "tab_game_arrorw_gif_ic", CGSizeMake(15, 20), 4, 15, [](const CGContextRef& c, CGSize s, int i) {
+        const CGFloat y = (i < 2 ? i : 4 - i) * 2;
+        dropDown(c, CGRectMake(1.5, 8 + y, s.width - 3, 8), kBrand);
+        fill(c, kBrand);
+        CGContextFillRect(c, CGRectMake(5.5, y, 4, 9));
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -793,5 +1405,12 @@ int main(int argc, char** argv) {
     drawMascotBundle(resources / "QVAuth.bundle", "xiaoxiu_auth");
     drawReservationImages(resources / "QVReservationImages");
     drawTabBarImages(resources / "QVTabBarImages");
+    drawBaseUIScreens(resources / "JQUI.bundle", resources / "JQUIImages");
+    drawIdentityScreens(resources / "QVAuth.bundle", resources / "QVAuthImages");
+    drawShopScreens(resources / "QVShop.bundle");
+    drawReservationScreens(resources / "QVReservationImages");
+    drawHomeScreens(resources / "QVHome.bundle");
+    drawGameGuide(resources / "QVTabBarImages");
+    drawWebKitItems(resources / "JQWebViewKit.bundle");
     return failures == 0 ? 0 : 1;
 }

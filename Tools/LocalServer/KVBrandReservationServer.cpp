@@ -5,6 +5,7 @@
 
 #include "LocalServer/KVBrandAccountServer.h"
 #include "LocalServer/KVBrandShopServer.h"
+#include "LocalServer/KVBrandTradeServer.h"
 #include "LocalServer/KVBrandImages.h"
 #include "LocalServer/KVServerSupport.h"
 #include "QVNetworking/QVServerCodes.h"
@@ -286,6 +287,9 @@ void install(KVLocalServer& server, KVBrandReservationOptions options) {
                                                                                      const KVServerRequest& request) {
         const std::string member = memberOf(request);
         const nlohmann::json body = request.json();
+        if (!KVBrandTrade::passesRequestSecurity(server, request, body))
+            return datedAnswer(KVLocalServer::envelope(nullptr, 4030, "请求参数错误"),
+                               nowOf(server.state(kReservationStateKey)));
         nlohmann::json out;
         int64_t nowMs = 0;
         const std::string pictures = KVBrandImages::url(server, "");

@@ -484,7 +484,11 @@ std::optional<std::string> aesDecrypt(const std::string& base64, const std::stri
     return plain;
 }
 
-// The request-security check of compose and submit. Once the server holds
+}  // namespace
+
+namespace KVBrandTrade {
+
+// The request-security check of compose, submit and reserve. Once the server holds
 // request keys, a request must name a known key image in "QV-Info" and carry
 // its parameters encrypted under that key in "encryptParams", equal to the
 // plain ones it sends beside them. Without keys the server cannot know the
@@ -505,10 +509,6 @@ bool passesRequestSecurity(KVLocalServer& server, const KVServerRequest& request
     rest.erase("encryptParams");
     return !opened.is_discarded() && opened == rest;
 }
-
-}  // namespace
-
-namespace KVBrandTrade {
 
 std::optional<int64_t> centsOf(const std::string& text) {
     // Digits, then at most two decimals; no sign, no exponent, no binary floating point.
@@ -585,7 +585,7 @@ void installOrderMaking(KVLocalServer& server) {
         const std::string member = memberOf(request);
         if (member.empty()) return refuse("请先登录", kQVNetForcedLogoutCode);
         const nlohmann::json body = request.json();
-        if (!passesRequestSecurity(server, request, body)) return refuse("请求参数错误");
+        if (!KVBrandTrade::passesRequestSecurity(server, request, body)) return refuse("请求参数错误");
         auto built = buildCompose(server, member, body);
         if (auto* why = std::get_if<std::string>(&built)) return refuse(*why);
         auto& compose = std::get<Compose>(built);
@@ -601,7 +601,7 @@ void installOrderMaking(KVLocalServer& server) {
         const std::string member = memberOf(request);
         if (member.empty()) return refuse("请先登录", kQVNetForcedLogoutCode);
         const nlohmann::json body = request.json();
-        if (!passesRequestSecurity(server, request, body)) return refuse("请求参数错误");
+        if (!KVBrandTrade::passesRequestSecurity(server, request, body)) return refuse("请求参数错误");
         if (!body.is_object()) return refuse("订单信息有误");
         const std::string transactionId = text(body.value("transactionId", nlohmann::json()));
         nlohmann::json known;

@@ -75,10 +75,14 @@ void setPayChannels(KVLocalServer& server, const nlohmann::json& channels);
 // "QV-Info", the 32-character key and the 16-character IV. Once one is held,
 // compose and submit answer 4030 "请求参数错误" unless "QV-Info" names a held
 // key and "encryptParams" (the parameters' JSON text under that key,
-// AES-256-CBC in Base64) matches the plain parameters sent with it.
+// AES-256-CBC in Base64) matches the plain parameters sent with it; so does
+// the reservation server's reserve.
 void setRequestKey(KVLocalServer& server, const std::string& info, const std::string& key, const std::string& iv);
 // Forgets every request key: plain parameters are taken again.
 void clearRequestKeys(KVLocalServer& server);
+// The check above for a protected request's JSON body (compose, submit, and
+// the reservation server's reserve): true while no key is held.
+bool passesRequestSecurity(KVLocalServer& server, const KVServerRequest& request, const nlohmann::json& body);
 // The rich-text segments of apply-pay's online-pay tip ("payDialogTip" of
 // the batch; null: none sent).
 void setPayDialogTip(KVLocalServer& server, const nlohmann::json& segments);

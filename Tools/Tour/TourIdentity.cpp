@@ -6,6 +6,8 @@
 #include "TourMember.h"
 
 #include "JQRouter/JQRouter.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
+#include "QVAuth/OVKSLDMainViewController.h"
 #include "QVAuth/OVKSOcrMainView.h"
 #include "QVAuth/QVAuthPolicyAlertView.h"
 #include "QVUser/QVUserManager.h"
@@ -28,6 +30,13 @@ std::shared_ptr<UITextField> fieldAsking(Tour& tour, const std::string& placehol
 int64_t verifyStatus() {
     auto user = QVUserManager::currentUser();
     return user ? user->verifyStatus() : -1;
+}
+
+// Whether the face check's screen is still on top: it leaves once the server
+// has taken the liveness proof.
+bool faceScreenShown() {
+    auto nav = lw_innerMostNavigationController(lw_topMostController());
+    return nav && std::dynamic_pointer_cast<OVKSLDMainViewController>(nav->topViewController()) != nullptr;
 }
 
 // The server's record of the member's real-name check ("authStatus": 0 none,
@@ -83,7 +92,7 @@ void identity(Tour& tour) {
     JQRouter::instance()->pushViewControllerByUrl("zuderezado://faceauth");
     tour.wait(1.5);
     tour.screen("identity-face");
-    tour.waitFor([] { return verifyStatus() == 1; }, 20);
+    tour.waitFor([] { return !faceScreenShown(); }, 20);
     tour.wait(2);
     tour.backToTabBar();
 
@@ -103,6 +112,11 @@ void identity(Tour& tour) {
     }
     tour.backToTabBar();
 
+    // The app learns of the server's decision the way it does after any
+    // check: by refreshing the member's record.
+    bool refreshed = false;
+    QVUserManager::fetchUserInfo([&](const auto&) { refreshed = true; }, [&] { refreshed = true; });
+    tour.waitFor([&] { return refreshed; }, 10);
     const auto status = serverAuthStatus(tour);
     tour.summary.push_back("identity: the server's authStatus " + (status ? std::to_string(*status) : "unknown") +
                            ", the app's verifyStatus " + std::to_string(verifyStatus()));

@@ -14,6 +14,7 @@
 #include "QVUtils/QVInstallUtils.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "OVZuzadavu/OVZuzadavu.h"
+#include "QVAddressManager/Database/QVAddressDB.h"
 #include "QVServices/QVCustomerServiceManager.h"
 #include "QVServices/QVOVZuzadavuManager.h"
 
@@ -127,6 +128,27 @@ TEST_F(LaunchModules, TheShellServicesStartFromTheLaunchList) {
     // The crash reporter's module makes the crash guard report to the crash kit.
     EXPECT_EQ(std::dynamic_pointer_cast<QVOVZuzadavuManager>(OVZuzadavu::sharedInstance()->delegate()),
               QVOVZuzadavuManager::sharedInstance());
+}
+
+// The region tree is read at launch, before any screen wants a picker: the
+// AppConfig module makes the shared database, which starts its load. (A suite
+// of its own: the database is made once per process.)
+class RegionTreeAtLaunch : public AppTest {};
+
+TEST_F(RegionTreeAtLaunch, TheAppConfigModuleStartsReadingTheRegionFile) {
+    const auto file = root_.path() / "regions.json";
+    kvtest::writeFile(file, R"({"code": [11, 12], "prov": ["北京市", "天津市"]})");
+    int asked = 0;
+    QVAddressDB::setResourcePathProvider([&asked, path = file.string()] {
+        ++asked;
+        return std::optional<std::string>(path);
+    });
+    writeBundle("- AppConfig:\n");
+    launch();
+    ASSERT_EQ(asked, 1) << "the region file's path is asked for while launching";
+    ASSERT_TRUE(driver_.runUntil([] { return QVAddressDB::sharedDB()->addresses().has_value(); }));
+    EXPECT_EQ(QVAddressDB::sharedDB()->addresses()->size(), 2u);
+    QVAddressDB::setResourcePathProvider(nullptr);
 }
 
 TEST_F(LaunchModules, FoundationAndStyleSettingsAreFilledAtLaunch) {

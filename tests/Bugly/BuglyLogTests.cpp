@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Kits/Bugly/BuglyLog.h"
+#include "Kits/Bugly/BuglyFiles.h"
 #include "BuglyTestSupport.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
@@ -104,4 +105,18 @@ TEST_F(BuglyLogTest, LinesFromManyThreadsArriveWhole) {
         ASSERT_LT(t, kThreads);
         EXPECT_EQ(i, next[t]++) << "each thread's lines stay in its order";
     }
+}
+
+TEST_F(BuglyLogTest, ALongRunKeepsOnlyTheNewestLines) {
+    constexpr int kLines = 1200;
+    for (int i = 0; i < kLines; ++i) BuglyLog::level(BuglyLogLevelInfo, std::nullopt, "line %d", i);
+    const auto lines = BuglyLog::recordedLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), kv::bugly::kBuglyMaxKeptRecords);
+    EXPECT_EQ(lines.back().message, "line 1199");
+    const auto file = fileLines();
+    ASSERT_FALSE(file.empty());
+    EXPECT_LE(file.size(), kv::bugly::kBuglyMaxKeptRecords);
+    for (size_t i = 0; i < file.size(); ++i)
+        ASSERT_EQ(file[i]["message"], "line " + std::to_string(kLines - file.size() + i));
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Kits/Bugly/Bugly.h"
+#include "Kits/Bugly/BuglyFiles.h"
 #include "BuglyTestSupport.h"
 #include "Dispatch/Dispatch.h"
 #include "Foundation/NSFileManager.h"
@@ -16,6 +17,11 @@
 namespace {
 
 std::vector<nlohmann::json> reportLines() { return KVReadJSONLines(Bugly::reportsFilePath()); }
+
+uint64_t reportsFileSize() {
+    const auto attributes = NSFileManager::defaultManager()->attributesOfItemAtPath(Bugly::reportsFilePath());
+    return attributes ? attributes->fileSize : 0;
+}
 
 class BuglyTest : public KVBuglyContainerTest {
 protected:
@@ -111,6 +117,76 @@ TEST_F(BuglyTest, UnusualUserInfoStillGivesAValidLine) {
     EXPECT_EQ(lines[0]["userInfo"][NSUnderlyingErrorKey]["code"], 2);
     EXPECT_TRUE(lines[0]["userInfo"]["opaque"].is_null());
     EXPECT_EQ(lines[0]["code"], 7);
+}
+
+// A failure reported over and over (an upload failing every period) must not
+// grow the kit's memory or its file for as long as the app runs.
+TEST_F(BuglyTest, RepeatedReportsKeepOnlyTheNewestInMemoryAndInTheFile) {
+    Bugly::startWithAppId("app-1");
+    constexpr int kReports = 1200;
+    for (int i = 0; i < kReports; ++i) Bugly::reportError(NSError::errorWithDomain("qvtracking", i));
+
+    // What is kept is the newest run of reports, in order, without gaps.
+    const auto reports = Bugly::recordedReports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_LE(reports.size(), kv::bugly::kBuglyMaxKeptRecords);
+    for (size_t i = 0; i < reports.size(); ++i)
+        ASSERT_EQ(reports[i].code, kReports - static_cast<long>(reports.size()) + static_cast<long>(i));
+    EXPECT_LE(Bugly::recordedCalls().size(), kv::bugly::kBuglyMaxKeptRecords);
+
+    const auto lines = reportLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), kv::bugly::kBuglyMaxKeptRecords);
+    EXPECT_GE(lines.size(), kv::bugly::kBuglyMaxKeptRecords / 2) << "trimming keeps a good part of the newest";
+    for (size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i]["code"], kReports - static_cast<int>(lines.size()) + static_cast<int>(i));
+}
+
+TEST_F(BuglyTest, LargeReportsAreBoundedBySizeAndTheNewestIsAlwaysKept) {
+    const auto reportOf = [](long code, size_t bytes) {
+        Bugly::reportError(NSError::errorWithDomain("big", code, {{"text", std::string(bytes, 'x')}}));
+    };
+    constexpr size_t kReportBytes = 100 * 1024;
+    for (long i = 0; i < 20; ++i) reportOf(i, kReportBytes);
+    const auto reports = Bugly::recordedReports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_LE(reports.size() * kReportBytes, kv::bugly::kBuglyMaxKeptBytes);
+    EXPECT_EQ(reports.back().code, 19);
+    EXPECT_LE(reportsFileSize(), kv::bugly::kBuglyMaxKeptBytes);
+    auto lines = reportLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["code"], 19);
+
+    // One report larger than the whole bound is still kept, alone; the next
+    // one pushes it out.
+    reportOf(20, 2 * kv::bugly::kBuglyMaxKeptBytes);
+    lines = reportLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["code"], 20);
+    ASSERT_EQ(Bugly::recordedReports().size(), 1u);
+    reportOf(21, 10);
+    lines = reportLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0]["code"], 21);
+    EXPECT_EQ(Bugly::recordedReports().back().code, 21);
+}
+
+TEST_F(BuglyTest, AReportsFileAnEarlierRunLetGrowIsCutToTheBoundAtTheNextReport) {
+    std::string earlier;
+    for (int i = 0; earlier.size() < 3 * 1024 * 1024; ++i)
+        earlier +=
+            R"({"domain":"earlier","code":)" + std::to_string(i) + R"(,"pad":")" + std::string(i % 97, 'p') + "\"}\n";
+    ASSERT_TRUE(NSFileManager::defaultManager()->createDirectoryAtPath(
+        NSStringByDeletingLastPathComponent(Bugly::reportsFilePath()), true));
+    std::ofstream(Bugly::reportsFilePath(), std::ios::binary) << earlier;
+
+    Bugly::reportError(NSError::errorWithDomain("now", 1));
+    EXPECT_LE(reportsFileSize(), kv::bugly::kBuglyMaxKeptBytes);
+    const auto lines = reportLines();  // every kept line is whole
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_LE(lines.size(), kv::bugly::kBuglyMaxKeptRecords);
+    EXPECT_EQ(lines.back()["domain"], "now");
+    EXPECT_EQ(lines[lines.size() - 2]["domain"], "earlier") << "the newest of the earlier run's lines stay";
 }
 
 TEST_F(BuglyTest, ReportsFromManyThreadsAreAllKept) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -693,6 +694,61 @@ TEST_F(DispatchTest, TimerSourceStopsWhenReleasedAndMergesMissedTicks) {
     EXPECT_LT(loop().nextFireTime(), 0);
     loop().runFor(5);
     EXPECT_EQ(ticks, 4);
+}
+
+TEST_F(DispatchTest, ATimerSourceNeverRunsItsHandlerTwiceAtOnce) {
+    // On a concurrent queue, firings that come while the handler still runs
+    // wait for it and are merged into one more run after it.
+    auto queue = dispatch_queue_create("com.test.timer-target", DISPATCH_QUEUE_CONCURRENT);
+    std::mutex mutex;
+    std::condition_variable changed;
+    int started = 0, running = 0, mostAtOnce = 0;
+    Gate release;
+    auto source = dispatch_source_create(DISPATCH_SOURCE_TYPE_TIMER, 0, 0, queue);
+    dispatch_source_set_timer(source, dispatch_time(DISPATCH_TIME_NOW, NSEC_PER_SEC), NSEC_PER_SEC, 0);
+    dispatch_source_set_event_handler(source, [&] {
+        int run;
+        {
+            std::lock_guard lock(mutex);
+            run = ++started;
+            mostAtOnce = std::max(mostAtOnce, ++running);
+        }
+        changed.notify_all();
+        if (run == 1) release.wait();
+        {
+            std::lock_guard lock(mutex);
+            --running;
+        }
+        changed.notify_all();
+    });
+    dispatch_resume(source);
+    const auto waitUntil = [&](auto pred) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), pred);
+    };
+
+    KVClock::advance(1);
+    ASSERT_TRUE(waitUntil([&] { return started == 1; }));
+    // Three more periods pass while the first run is held. A block queued
+    // after them starts only once every earlier block of the queue has.
+    for (int i = 0; i < 3; ++i) KVClock::advance(1);
+    Gate markerRan;
+    dispatch_async(queue, [&] { markerRan.open(); });
+    ASSERT_TRUE(markerRan.wait());
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(started, 1) << "a firing started the handler while its previous run was going";
+    }
+
+    release.open();
+    ASSERT_TRUE(waitUntil([&] { return started == 2 && running == 0; }));
+    dispatch_source_cancel(source);
+    Gate drained;
+    dispatch_barrier_async(queue, [&] { drained.open(); });
+    ASSERT_TRUE(drained.wait());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(started, 2) << "the firings during the held run make one run after it";
+    EXPECT_EQ(mostAtOnce, 1);
 }
 
 TEST_F(DispatchTest, SettingASourceTimerAgainReplacesItsSchedule) {

@@ -1,17 +1,17 @@
-#include "Foundation/NSBundle.h"
-#include "Foundation/NSLog.h"
-#include "Foundation/NSPathUtilities.h"
-#include "Foundation/NSUserDefaults.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSLog.h"
+#include "Foundation/NSPathUtilities.h"
+#include "Foundation/NSUserDefaults.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -97,9 +97,16 @@ TEST_F(DefaultsTest, TypedGettersConvertAsThePlatform) {
     d->setObject(json::array({1}), "list");
     d->setBool(true, "flag");
     d->setInteger(-5, "neg");
+    d->setObject(1e300, "huge");
+    d->setObject(-1e300, "tiny");
+    d->setObject(json::parse("18446744073709551615"), "u64max");
 
     EXPECT_EQ(d->integerForKey("numText"), 12);
     EXPECT_EQ(d->integerForKey("real"), 3);
+    // Numbers past the range saturate rather than wrap or overflow.
+    EXPECT_EQ(d->integerForKey("huge"), std::numeric_limits<long>::max());
+    EXPECT_EQ(d->integerForKey("tiny"), std::numeric_limits<long>::min());
+    EXPECT_EQ(d->integerForKey("u64max"), std::numeric_limits<long>::max());
     EXPECT_EQ(d->integerForKey("flag"), 1);
     EXPECT_EQ(d->integerForKey("list"), 0);
     EXPECT_EQ(d->integerForKey("missing"), 0);

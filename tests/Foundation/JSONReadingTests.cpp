@@ -1,8 +1,12 @@
-#include "Foundation/KVJSONReading.h"
-
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
+
+#include "Foundation/KVJSONReading.h"
 
 using nlohmann::json;
 
@@ -116,6 +120,56 @@ TEST(JSONReading, BytesAreReadLikeText) {
     const NSData broken = {'"', 0xC3, 0x28, '"'};
     EXPECT_TRUE(KVJSONParse(broken, kKVJSONMaxDepth, &tooDeep).is_discarded());
     EXPECT_FALSE(tooDeep);
+}
+
+TEST(JSONReading, NumbersFromOutsideBecomeWholeNumbersWithoutOverflow) {
+    using L64 = std::numeric_limits<int64_t>;
+    using L32 = std::numeric_limits<int32_t>;
+    struct Case {
+        const char* text;
+        std::optional<int64_t> asInt64;
+        std::optional<int32_t> asInt32;
+        std::optional<uint64_t> asUInt64;
+    };
+    const Case cases[] = {
+        {"7", 7, 7, 7u},
+        {"-7", -7, -7, 0u},
+        {"1.5", 1, 1, 1u},
+        {"-1.5", -1, -1, 0u},
+        {"1e300", L64::max(), L32::max(), UINT64_MAX},
+        {"-1e300", L64::min(), L32::min(), 0u},
+        {"18446744073709551616", L64::max(), L32::max(), UINT64_MAX},  // 2^64, read as a double
+        {"18446744073709551615", L64::max(), L32::max(), UINT64_MAX},  // 2^64 - 1, read as unsigned
+        {"9223372036854775807", L64::max(), L32::max(), 9223372036854775807u},
+        {"-9223372036854775808", L64::min(), L32::min(), 0u},
+        {"9223372036854775808.0", L64::max(), L32::max(), 9223372036854775808u},
+        {"4294967296", 4294967296, L32::max(), 4294967296u},
+        {"2147483647.9", 2147483647, L32::max(), 2147483647u},
+        {"-2147483649", -2147483649, L32::min(), 0u},
+        {"\"12\"", std::nullopt, std::nullopt, std::nullopt},
+        {"\"1e300\"", std::nullopt, std::nullopt, std::nullopt},
+        {"true", std::nullopt, std::nullopt, std::nullopt},
+        {"null", std::nullopt, std::nullopt, std::nullopt},
+        {"[1]", std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const json value = KVJSONParse(c.text);
+        ASSERT_FALSE(value.is_discarded());
+        EXPECT_EQ(KVJSONInteger<int64_t>(value), c.asInt64);
+        EXPECT_EQ(KVJSONInteger<int32_t>(value), c.asInt32);
+        EXPECT_EQ(KVJSONInteger<uint64_t>(value), c.asUInt64);
+    }
+    // NaN and infinities do not come from JSON text, but a value built in
+    // code can hold them.
+    EXPECT_EQ(KVJSONInteger<long long>(json(std::nan(""))), std::nullopt);
+    EXPECT_EQ(KVJSONInteger<long long>(json(HUGE_VAL)), L64::max());
+    EXPECT_EQ(KVJSONInteger<long long>(json(-HUGE_VAL)), L64::min());
+    // Computed doubles go the same way.
+    EXPECT_EQ(KVWholeNumber<long long>(static_cast<double>(L64::max()) - 0.25), L64::max());
+    EXPECT_EQ(KVWholeNumber<long long>(static_cast<double>(L64::min())), L64::min());
+    EXPECT_EQ(KVWholeNumber<int>(-0.9), 0);
+    EXPECT_EQ(KVWholeNumber<unsigned>(-5.0), 0u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 
 #include "Foundation/NSKeyedArchiver.h"
 #include "Foundation/NSLocale.h"
@@ -90,6 +91,7 @@ struct Segment : NSCoding {
     void encodeWithCoder(NSCoder& coder) const override {
         coder.encodeObject(from, "from");
         coder.encodeDouble(2.5, "length");
+        coder.encodeDouble(1e300, "huge");
         coder.encodeObject(nlohmann::json("spoof"), "$class");  // reserved keys are not the caller's
     }
 };
@@ -103,6 +105,8 @@ TEST(KeyedArchiveTest, NestedObjectsRoundTripAndDamageIsRefused) {
     ASSERT_TRUE(root);
     EXPECT_EQ(root->className(), "Segment");
     EXPECT_EQ(root->decodeDoubleForKey("length"), 2.5);
+    EXPECT_EQ(root->decodeIntegerForKey("length"), 2);
+    EXPECT_EQ(root->decodeIntegerForKey("huge"), std::numeric_limits<int64_t>::max()) << "saturates, no overflow";
     auto from = root->decodeCoderForKey("from");
     ASSERT_TRUE(from);
     EXPECT_EQ(from->className(), "Point");

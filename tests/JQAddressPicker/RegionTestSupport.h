@@ -1,6 +1,6 @@
 // Shared by the region tests: a main bundle in a temporary folder holding the
 // picker's resource bundle (as the app ships it, or with a table a test
-// writes) and a region file, and a small region tree with every shape the
+// writes) and a region file where the offline-resource store finds it, and a small region tree with every shape the
 // pickers meet: a municipality, a city without districts, a district with
 // towns and one without, codes written as numbers and as text.
 #pragma once
@@ -13,6 +13,7 @@
 
 #include "Foundation/NSBundle.h"
 #include "JQAddressPicker/JQAdressPickerItem.h"
+#include "QVWebResource/QVWebResourceManager.h"
 #include "support/TestSupport.h"
 
 namespace regiontest {
@@ -60,7 +61,13 @@ public:
         JQAdressPickerItem::resetOverrideTableForTesting();
     }
     std::filesystem::path path() const { return path_; }
-    void writeRegionFile(const std::string& text) const { kvtest::writeFile(path_ / "address.json", text); }
+    // The region file as the app ships it: the offline resource's built-in
+    // copy, which the store answers while its recorded version is the
+    // built-in one.
+    void writeRegionFile(const std::string& text) const {
+        kvtest::writeFile(path_ / "QVWebResource.bundle" / "address.json", text);
+        QVWebResourceManager::sharedManager()->updateVerion(0, "addressConfig");
+    }
 
 private:
     kvtest::TempDir dir_;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "ImageTestSupport.h"
+#include "JQFoundation/JQFConfig.h"
+#include "JQFoundation/UIColor+JQHex.h"
 #include "JQFoundation/UIImage+JQUtil.h"
 
 namespace {
@@ -91,6 +93,13 @@ TEST_F(ImageUtilTest, AspectFitFillsWithTheAspectKeptOverAGrayBackdrop) {
     const auto backdrop = imageAspectFitInRect(solidImage(4, 4, kClear), CGRectMake(0, 0, 5, 5));
     ASSERT_TRUE(backdrop);
     EXPECT_TRUE(pixelNear(pixel(backdrop, 7, 7), {0x33, 0x33, 0x33, 255}));
+    // It is the foundation settings' gray, which launch sets to the palette's.
+    const UIColor gray = JQFConfig::sharedInstance().gray();
+    JQFConfig::sharedInstance().setGray(UIColor_colorWithHexString("CCCCCC", 1));
+    const auto relaunched = imageAspectFitInRect(solidImage(4, 4, kClear), CGRectMake(0, 0, 5, 5));
+    JQFConfig::sharedInstance().setGray(gray);
+    ASSERT_TRUE(relaunched);
+    EXPECT_TRUE(pixelNear(pixel(relaunched, 7, 7), {0xCC, 0xCC, 0xCC, 255}));
 
     const auto stretched = imageScaleFillInRect(redBlue(20, 10), CGRectMake(0, 0, 10, 10));
     ASSERT_TRUE(stretched);

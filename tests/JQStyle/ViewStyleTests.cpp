@@ -65,4 +65,36 @@ TEST_F(ViewStyleTest, GradientLayerHasTwoColoursStartThenEnd) {
     EXPECT_TRUE(CGColorEqualToColor(layer->colors[1], UIColor::blueColor().CGColor()));
 }
 
+// A layer becomes a picture of its frame's size at the screen's scale, and
+// stays where it was.
+TEST_F(ViewStyleTest, ALayerBecomesAnImageOfItsFrame) {
+    JQGradientColorConfig config;
+    config.startColor = UIColor::redColor();
+    config.endColor = UIColor::blueColor();
+    config.startPoint = CGPointMake(0, 0.5);
+    config.endPoint = CGPointMake(1, 0.5);
+    const auto layer = JQStyleSpec::gradientLayerOfBounds(CGRectMake(5, 7, 40, 10), config);
+    auto parent = CALayer::layer();
+    parent->addSublayer(CALayer::layer());
+    parent->addSublayer(layer);
+    parent->addSublayer(CALayer::layer());
+
+    const auto image = JQStyleSpec::imageFromLayer(layer);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), CGSizeMake(40, 10));
+    const double scale = UIScreen::mainScreen()->scale();
+    EXPECT_EQ(image->pixelWidth(), static_cast<size_t>(40 * scale));
+    const KVRGBA left = image->CGImage()->pixelAt(1, 5), right = image->CGImage()->pixelAt(image->pixelWidth() - 2, 5);
+    EXPECT_GT(left.r, 200);
+    EXPECT_LT(left.b, 60);
+    EXPECT_GT(right.b, 200);
+    EXPECT_LT(right.r, 60);
+
+    EXPECT_EQ(layer->frame(), CGRectMake(5, 7, 40, 10));
+    EXPECT_EQ(layer->superlayer(), parent);
+    EXPECT_EQ(parent->sublayers()[1], layer);
+    EXPECT_FALSE(JQStyleSpec::imageFromLayer(nullptr));
+    EXPECT_FALSE(JQStyleSpec::imageFromLayer(CALayer::layer())) << "an empty frame";
+}
+
 }  // namespace

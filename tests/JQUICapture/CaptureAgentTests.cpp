@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "CaptureSupport.h"
 #include "Foundation/NSFileManager.h"
 #include "JQLog/JQLog.h"
+#include "JQUI/Capture/JQImagePicking.h"
 #include "JQUI/Capture/JQMediaCaptureAgent.h"
 #include "JQUI/Capture/JQVideoClipsMergeAgent.h"
 #include "Media/AVAssetExportSession.h"
 #include "Media/AVError.h"
 #include "Media/KVCameraFrames.h"
 #include "Media/KVMediaProbe.h"
-#include "CaptureSupport.h"
 #include "support/RecordingLogger.h"
 
 namespace {
@@ -415,6 +420,25 @@ TEST_F(MergeAgentTest, AFailedExportReportsTheSessionsErrorOnceAndLogsIt) {
             ++lines;
     EXPECT_EQ(lines, 1);
     KVLog::remove(logger);
+}
+
+// A plain route's "maxCount" is a number from outside: one no integer holds
+// saturates, a fraction is cut.
+TEST(ImagePickingRoute, ACountNoIntegerHoldsSaturates) {
+    constexpr long kMost = std::numeric_limits<long>::max(), kLeast = std::numeric_limits<long>::min();
+    const std::pair<nlohmann::json, std::optional<long>> cases[] = {
+        {3, 3},
+        {2.5, 2},
+        {1e300, kMost},
+        {-1e300, kLeast},
+        {nlohmann::json::parse("18446744073709551616"), kMost},
+        {"4", std::nullopt}};
+    for (const auto& [count, expected] : cases) {
+        SCOPED_TRACE(count.dump());
+        LWControllerRouteParam param;
+        param.params = nlohmann::json{{"maxCount", count}};
+        EXPECT_EQ(JQImagePickingReadRoute(param).maxCount, expected);
+    }
 }
 
 }  // namespace

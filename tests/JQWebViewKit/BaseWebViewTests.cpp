@@ -57,8 +57,18 @@ protected:
         return waitFor([&] { return webView->URL() && webView->URL()->absoluteString() == url && !webView->isLoading(); });
     }
 
+    // The kit's protocol, counting the scheme tasks it is handed.
+    class CountingProtocol : public JQWKCustomProtocol {
+    public:
+        void webViewStartURLSchemeTask(WKWebView* view, const std::shared_ptr<WKURLSchemeTask>& task) override {
+            ++started;
+            JQWKCustomProtocol::webViewStartURLSchemeTask(view, task);
+        }
+        size_t started = 0;
+    };
+
     static inline KVLocalServer* server = nullptr;
-    std::shared_ptr<JQWKCustomProtocol> protocol = std::make_shared<JQWKCustomProtocol>();
+    std::shared_ptr<CountingProtocol> protocol = std::make_shared<CountingProtocol>();
     std::shared_ptr<JQBaseWebView> webView;
 };
 
@@ -117,6 +127,45 @@ TEST_F(BaseWebViewTest, APostRequestReachesTheServerThroughThePostScheme) {
     const auto received = server->requests(KVServerHost::H5, KVBrandWeb::kPostPagePath).front();
     EXPECT_EQ(received.method, "POST");
     EXPECT_EQ(received.body, body);
+}
+
+TEST_F(BaseWebViewTest, APageLinkToAPostAddressNeverSendsAPostTheViewDidNotLoad) {
+    NSMutableURLRequest post{NSURL::URLWithString(h5(KVBrandWeb::kPostPagePath))};
+    post.setHTTPMethod("POST");
+    const std::string body = "order=42";
+    post.setHTTPBody(NSData(body.begin(), body.end()));
+    post.setValue("member=secret", "Cookie");
+    const NSURLRequest rewritten = JQWKCustomProtocol::postSchemeRequest(post);
+    const std::string address = rewritten.URL()->absoluteString();
+    const auto posts = [&] { return server->requests(KVServerHost::H5, KVBrandWeb::kPostPagePath).size(); };
+    // A link's load ends in a failure: its address names no web scheme.
+    const auto followLink = [&] {
+        const size_t before = protocol->started;
+        webView->evaluateJavaScript("location.href = '" + address + "'", nullptr);
+        ASSERT_TRUE(waitFor([&] { return protocol->started > before; }));
+        ASSERT_TRUE(waitFor([&] { return !webView->isLoading(); }));
+    };
+
+    webView->jq_loadRequestURLString(h5(KVBrandWeb::kStorePagePath));
+    ASSERT_TRUE(loaded(h5(KVBrandWeb::kStorePagePath)));
+    // Rewritten, never loaded; then loaded by another view that is let go
+    // before its load starts.
+    auto other = JQBaseWebView::webView();
+    other->jq_loadRequest(JQWKCustomProtocol::postSchemeRequest(post));
+    other.reset();
+    followLink();
+    EXPECT_EQ(posts(), 0u) << "the link was sent as the rewritten POST";
+
+    // Loaded by this view: sent once, with its body and cookie; a later link
+    // to the same address is not that POST again.
+    webView->jq_loadRequest(rewritten);
+    ASSERT_TRUE(waitFor([&] { return webView->title() == body; }));
+    ASSERT_EQ(posts(), 1u);
+    const auto received = server->requests(KVServerHost::H5, KVBrandWeb::kPostPagePath).front();
+    EXPECT_EQ(received.body, body);
+    EXPECT_NE(received.header("Cookie").find("member=secret"), std::string::npos);
+    followLink();
+    EXPECT_EQ(posts(), 1u);
 }
 
 TEST_F(BaseWebViewTest, ThePayResultPageShowsTheOrderAndItsStateFromItsAddress) {

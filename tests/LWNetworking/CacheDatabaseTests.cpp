@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <limits>
+#include <nlohmann/json.hpp>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "CacheTestSupport.h"
+#include "JQFoundation/NSFileManager+JQUtil.h"
 #include "LWNetworking/Cache/LWCachedResponse.h"
 
 namespace {
@@ -62,6 +63,25 @@ TEST_F(CacheDatabaseTest, FirstLaunchCreatesPrivateFileWithProfile) {
     EXPECT_EQ(rowCount(), 0);
 }
 
+// The file holds what can be fetched again: a file the cache makes is kept
+// out of device backups, also by the first launch of a process (whose shared
+// connection opens, and so makes, the file before the set-up looks); a file
+// that was there already is left as it is.
+TEST_F(CacheDatabaseTest, NewFileIsKeptOutOfBackupsAnExistingOneLeftAsItIs) {
+    EXPECT_TRUE(KVIsItemExcludedFromBackup(dbPath())) << "made by this process";
+
+    kvtest::TempDir fresh{"lwnetworking-fresh"};
+    EXPECT_EQ(CacheChild(fresh.str(), kStartTime, "write", "0").finish().first, 0);
+    KVAppContainer::setRoot(fresh.str());
+    const std::string freshPath = dbPath();
+    KVAppContainer::setRoot(container_.str());
+    EXPECT_TRUE(KVIsItemExcludedFromBackup(freshPath)) << "made by the first launch of another process";
+
+    ASSERT_TRUE(KVSetItemExcludedFromBackup(dbPath(), false));
+    relaunch();
+    EXPECT_FALSE(KVIsItemExcludedFromBackup(dbPath())) << "a file that existed";
+}
+
 TEST_F(CacheDatabaseTest, RecordsRoundTripAcrossRelaunch) {
     ASSERT_TRUE(record("k1", "first").save());
     ASSERT_TRUE(record("k1", "second", 3'000'000'000LL).save());  // past 32 bits
@@ -102,9 +122,8 @@ TEST_F(CacheDatabaseTest, DatesOfRecords) {
 }
 
 TEST_F(CacheDatabaseTest, UnreadableArchiveIsAMissNotACrash) {
-    ASSERT_TRUE(db().executeUpdate(
-        "INSERT INTO TBL_LW_CACHE_RESPONSE (requestkey, response, version) VALUES (?, ?, 0)",
-        {std::string("bad"), NSData{0xde, 0xad, 0xbe, 0xef}}));
+    ASSERT_TRUE(db().executeUpdate("INSERT INTO TBL_LW_CACHE_RESPONSE (requestkey, response, version) VALUES (?, ?, 0)",
+                                   {std::string("bad"), NSData{0xde, 0xad, 0xbe, 0xef}}));
     EXPECT_FALSE(load("bad"));
     LWURLRequest request(NSURL::URLWithString("https://api.test/x"));
     request.setLw_cacheKey("bad");
@@ -123,7 +142,8 @@ TEST_F(CacheDatabaseTest, DamagedOrHalfMadeFileIsMadeAgain) {
          [](const std::string& p) {
              sqlite3* raw = nullptr;
              sqlite3_open(p.c_str(), &raw);
-             sqlite3_exec(raw, "CREATE TABLE TBL_LW_CACHE_PROFILE (id INTEGER PRIMARY KEY, propertyname, propertyvalue)",
+             sqlite3_exec(raw,
+                          "CREATE TABLE TBL_LW_CACHE_PROFILE (id INTEGER PRIMARY KEY, propertyname, propertyvalue)",
                           nullptr, nullptr, nullptr);
              sqlite3_close(raw);
          }},
@@ -155,12 +175,13 @@ TEST_F(CacheDatabaseTest, NewerSchemaIsLeftAloneAndCacheStaysOff) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(dbPath().c_str(), &raw), SQLITE_OK);
     int rows = 0;
-    sqlite3_exec(raw, "SELECT COUNT(*) FROM TBL_LW_CACHE_RESPONSE",
-                 [](void* out, int, char** values, char**) {
-                     *static_cast<int*>(out) = std::atoi(values[0]);
-                     return 0;
-                 },
-                 &rows, nullptr);
+    sqlite3_exec(
+        raw, "SELECT COUNT(*) FROM TBL_LW_CACHE_RESPONSE",
+        [](void* out, int, char** values, char**) {
+            *static_cast<int*>(out) = std::atoi(values[0]);
+            return 0;
+        },
+        &rows, nullptr);
     sqlite3_close(raw);
     EXPECT_EQ(rows, 1) << "the newer version's rows are kept";
 }
@@ -197,8 +218,10 @@ TEST_F(CacheDatabaseTest, SecondConnectionWritingMeanwhileCorruptsNothing) {
         sqlite3_busy_timeout(raw, 5000);
         for (int i = 0; i < 20; ++i) {
             sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-            const std::string sql = "INSERT OR REPLACE INTO TBL_LW_CACHE_PROFILE (propertyname, propertyvalue) "
-                                    "VALUES ('other" + std::to_string(i) + "', 'x')";
+            const std::string sql =
+                "INSERT OR REPLACE INTO TBL_LW_CACHE_PROFILE (propertyname, propertyvalue) "
+                "VALUES ('other" +
+                std::to_string(i) + "', 'x')";
             sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);
             sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
         }
@@ -207,9 +230,8 @@ TEST_F(CacheDatabaseTest, SecondConnectionWritingMeanwhileCorruptsNothing) {
     for (int i = 0; i < 40; ++i) EXPECT_TRUE(record("k" + std::to_string(i), "body" + std::to_string(i)).save());
     other.join();
     std::string check;
-    db().executeQuery("PRAGMA integrity_check", [&](const LWDatabaseRow& row, bool*) {
-        check = row.stringForColumn("integrity_check");
-    });
+    db().executeQuery("PRAGMA integrity_check",
+                      [&](const LWDatabaseRow& row, bool*) { check = row.stringForColumn("integrity_check"); });
     EXPECT_EQ(check, "ok");
     EXPECT_EQ(rowCount(), 40);
     EXPECT_EQ(text(load("k17")->response->data()), "body17");
@@ -260,6 +282,7 @@ TEST_F(CacheDatabaseTest, ArchivesInEveryFormReadBackByTheSameRules) {
         {"a header line with a third item", with("headers", lines({{"ETag", "\"e\"", "x"}})), true},
         {"another format", with("format", 2), false},
         {"format as text", with("format", "1"), false},
+        {"format past the integers", with("format", 1e300), false},
         {"no body", without("body"), false},
         {"no URL", without("url"), false},
         {"body as text", with("body", "body"), false},
@@ -296,6 +319,15 @@ TEST_F(CacheDatabaseTest, ArchivesInEveryFormReadBackByTheSameRules) {
     ASSERT_TRUE(loaded);
     auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(loaded->response->response());
     EXPECT_EQ(http->valuesForHTTPHeaderField("Set-Cookie"), (std::vector<std::string>{"a=1", "b=2"}));
+
+    // A status no integer holds saturates instead of overflowing.
+    ASSERT_TRUE(db().executeUpdate("INSERT INTO TBL_LW_CACHE_RESPONSE (requestkey, response) VALUES (?, ?)",
+                                   {std::string("huge"), NSData(with("status", 1e300))}));
+    loaded = load("huge");
+    ASSERT_TRUE(loaded);
+    http = std::dynamic_pointer_cast<NSHTTPURLResponse>(loaded->response->response());
+    ASSERT_TRUE(http);
+    EXPECT_EQ(http->statusCode(), std::numeric_limits<long>::max());
 }
 
 // A lookup under a shared custom key answers the stored answer's own URL,
@@ -304,7 +336,8 @@ TEST_F(CacheDatabaseTest, AnswerKeepsItsStoredURLUnderASharedKey) {
     LWURLRequest first(NSURL::URLWithString("https://api.test/first?page=1"));
     first.setLw_cacheKey("shared");
     auto record = std::make_shared<LWCachedResponse>();
-    record->response = std::make_shared<NSCachedURLResponse>(httpResponse("https://api.test/first?page=1", 200), bytes("1"));
+    record->response =
+        std::make_shared<NSCachedURLResponse>(httpResponse("https://api.test/first?page=1", 200), bytes("1"));
     manager->storeCachedResponse(record, first);
     manager->waitForPendingWrites();
     for (const char* url : {"https://api.test/first?page=1", "https://api.test/second"}) {
@@ -366,15 +399,15 @@ TEST_F(CacheDatabaseTest, SecondProcessWritingMeanwhileCorruptsNothing) {
     for (int i = 0; i < 40; ++i) EXPECT_TRUE(record("k" + std::to_string(i), "body" + std::to_string(i)).save());
     EXPECT_EQ(child.finish().first, 0) << "the other process could not write";
     std::string check;
-    db().executeQuery("PRAGMA integrity_check", [&](const LWDatabaseRow& row, bool*) {
-        check = row.stringForColumn("integrity_check");
-    });
+    db().executeQuery("PRAGMA integrity_check",
+                      [&](const LWDatabaseRow& row, bool*) { check = row.stringForColumn("integrity_check"); });
     EXPECT_EQ(check, "ok");
     EXPECT_EQ(rowCount(), 80);
     EXPECT_EQ(text(load("k17")->response->data()), "body17");
     EXPECT_EQ(text(load("child-17")->response->data()), "child body 17");
     // And a later launch reads what this one wrote.
-    EXPECT_EQ(CacheChild(container_.str(), kStartTime, "read", "k39").finish(), std::make_pair(0, std::string("body39")));
+    EXPECT_EQ(CacheChild(container_.str(), kStartTime, "read", "k39").finish(),
+              std::make_pair(0, std::string("body39")));
 }
 
 }  // namespace

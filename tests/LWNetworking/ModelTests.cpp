@@ -4,6 +4,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "Foundation/NSLog.h"
 #include "Foundation/NSString.h"
 #include "LWNetworking/Core/LWHTTPModel.h"
 #include "LWNetworking/Core/LWModelMappingHandler.h"
@@ -16,8 +17,7 @@ struct Shop : LWHTTPModel {
     std::optional<std::string> name;
     int64_t id = 0;
     const LWModelFieldTable& fieldTable() const override {
-        static const LWModelFieldTable table =
-            LWModelFieldTable().field("name", &Shop::name).field("id", &Shop::id);
+        static const LWModelFieldTable table = LWModelFieldTable().field("name", &Shop::name).field("id", &Shop::id);
         return table;
     }
 };
@@ -46,7 +46,8 @@ struct Item : LWHTTPModel {
 struct QuotedItem : Item {
     std::optional<std::string> quotedPrice;
     const LWModelFieldTable& fieldTable() const override {
-        static const LWModelFieldTable table = LWModelFieldTable(&Item::table()).field("price", &QuotedItem::quotedPrice);
+        static const LWModelFieldTable table =
+            LWModelFieldTable(&Item::table()).field("price", &QuotedItem::quotedPrice);
         return table;
     }
 };
@@ -111,8 +112,74 @@ TEST(HTTPModel, HooksAndValueSemantics) {
     EXPECT_EQ(a->hash(), b->hash());
     EXPECT_FALSE(a->isEqual(*c));
     auto array = LWHTTPModel::modelArrayWithClass<Shop>(nlohmann::json::parse(R"([{"id":1}, "x", null, {"id":2}])"));
-    ASSERT_EQ(array.size(), 2u);
-    EXPECT_EQ(array[1]->id, 2);
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->size(), 2u);
+    EXPECT_EQ((*array)[1]->id, 2);
+    for (const nlohmann::json& notACollection : {nlohmann::json(), nlohmann::json("x"), nlohmann::json(3)}) {
+        EXPECT_FALSE(LWHTTPModel::modelArrayWithClass<Shop>(notACollection)) << notACollection;
+        EXPECT_FALSE(LWHTTPModel::modelDictionaryWithClass<Shop>(notACollection)) << notACollection;
+    }
+    EXPECT_FALSE(LWHTTPModel::modelArrayWithClass<Shop>(nlohmann::json::object()));
+    EXPECT_FALSE(LWHTTPModel::modelDictionaryWithClass<Shop>(nlohmann::json::array()));
+}
+
+// A class without fields has nothing to compare: each instance is only
+// itself. The console names a field without a value and its class by the
+// class's own name.
+struct Marker : LWHTTPModel {};
+struct Note : LWHTTPModel {
+    std::optional<std::string> text;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table = LWModelFieldTable().field("text", &Note::text);
+        return table;
+    }
+};
+
+TEST(ModelValues, FieldlessModelsAreEqualOnlyToThemselvesAndLogLinesNameTheClass) {
+    Marker a, b;
+    EXPECT_TRUE(a.isEqual(a));
+    EXPECT_FALSE(a.isEqual(b));
+    EXPECT_NE(a.hash(), b.hash());
+
+    std::vector<std::string> lines;
+    auto previous = KVSetLogSink([&](const std::string& line) { lines.push_back(line); });
+    Note note;
+    EXPECT_TRUE(note.validate());
+    KVSetLogSink(previous);
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "property key: text is not set, please check your model: (anonymous namespace)::Note"});
+}
+
+// "lwVersion" is left out by LWHTTPModel's blacklist, like any listed name:
+// a class that declares such a field and lists nothing maps it, and a
+// left-out list given in place of the blacklist decides alone.
+struct Revision : LWModelProtocol {
+    int64_t lwVersion = 0;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table = LWModelFieldTable().field("lwVersion", &Revision::lwVersion);
+        return table;
+    }
+};
+struct RevisedNote : LWHTTPModel {
+    std::optional<std::string> text;
+    int64_t revision = 0;
+    const LWModelFieldTable& fieldTable() const override {
+        static const LWModelFieldTable table =
+            LWModelFieldTable().field("text", &RevisedNote::text).field("lwVersion", &RevisedNote::revision);
+        return table;
+    }
+};
+
+TEST(ModelValues, LwVersionIsLeftOutByTheBlacklistOnly) {
+    Revision revision;
+    ASSERT_TRUE(revision.modelSetWithDictionary({{"lwVersion", 4}}));
+    EXPECT_EQ(revision.lwVersion, 4) << "no blacklist";
+    RevisedNote note;
+    ASSERT_TRUE(note.modelSetWithDictionary({{"lwVersion", 4}, {"text", "t"}}));
+    EXPECT_EQ(note.revision, 0) << "LWHTTPModel's blacklist";
+    note.revision = 5;
+    EXPECT_FALSE(note.modelToJSONObject().contains("lwVersion"));
+    EXPECT_EQ(note.modelToJSONObject({"text"}), (nlohmann::json{{"lwVersion", 5}})) << "the given list alone";
 }
 
 // One field of each further value kind.

@@ -4,18 +4,19 @@
 // reach the network.
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 
-#include "ManagerTestSupport.h"
+#include "Foundation/NSBundle.h"
 #include "LWNetworking/Core/LWHTTPModel.h"
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
-#include "LWNetworking/Network/LWHTTPRequestOperation.h"
 #include "LWNetworking/Network/LWBaseRequest+Signal.h"
 #include "LWNetworking/Network/LWBaseRequest.h"
+#include "LWNetworking/Network/LWHTTPRequestOperation.h"
 #include "LWNetworking/Network/LWOperationHelper.h"
 #include "LWNetworking/Network/PXObjectManager.h"
-#include "Foundation/NSBundle.h"
 #include "LocalServer/KVRequestCacheServer.h"
+#include "ManagerTestSupport.h"
 
 namespace {
 
@@ -163,8 +164,8 @@ TEST_F(ObjectManagerTest, RegisteredOperationClassRunsTheRequestsItTakes) {
          [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<Second>("second")); }, "first"},
         {"registered again: first is the newest now",
          [&] { manager_->registerRequestOperationClass(PXObjectOperationClass::of<First>("first")); }, "second"},
-        {"removed once: no earlier entry of it is left",
-         [&] { manager_->unregisterRequestOperationClass("first"); }, "second"},
+        {"removed once: no earlier entry of it is left", [&] { manager_->unregisterRequestOperationClass("first"); },
+         "second"},
         {"an older class that refuses is skipped",
          [&] {
              manager_->unregisterRequestOperationClass("second");
@@ -193,6 +194,46 @@ TEST_F(ObjectManagerTest, CacheAwareTransportServesRepeatFromTheCache) {
     ASSERT_TRUE(first.result && second.result);
     EXPECT_EQ(first.result->json, second.result->json);
     EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 1);
+}
+
+// An answer that reaches the failure callback is never stored: with ten
+// minutes of default caching, the repeat still goes to the server (and maps
+// as it comes). An answer that maps is stored and serves the repeat.
+TEST_F(ObjectManagerTest, AnswerThatFailsToMapIsNeverServedFromTheCache) {
+    cacheEveryRequest();
+    configDelegate_->block = [](const LWURLRequestPtr& r) {
+        r->setLw_cachePolicy(1);
+        r->setLw_cacheExpireTimeInterval(600);
+        return r;
+    };
+    auto nested = [](size_t depth) { return R"({"path":)" + std::string(depth, '[') + std::string(depth, ']') + "}"; };
+    struct Case {
+        const char* record;
+        std::string body;
+        bool maps;
+    } cases[] = {
+        {"an integer field given 1e300", R"({"version": 1e300})", false},
+        {"an integer field given -1e300", R"({"version": -1e300})", false},
+        {"an integer field given a fraction", R"({"version": 1.5})", false},
+        {"an integer field given 2^64", R"({"version": 18446744073709551616})", false},
+        {"5,000 levels deep", nested(5000), false},
+        {"100,000 levels deep", nested(100000), false},
+        {"an answer that maps", R"({"path": "/fine", "version": 3})", true},
+    };
+    const std::string path = "/lw/test/answer";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        server.route(KVServerHost::API, "GET", path,
+                     [&c](const KVServerRequest&) { return KVServerResponse::text(c.body, "application/json"); });
+        server.clearRequests();
+        const nlohmann::json query = {{"case", i}};  // a cache entry of its own
+        auto first = send("GET", path, query);
+        manager->waitForPendingWrites();
+        auto second = send("GET", path, query);
+        EXPECT_EQ(first.result.has_value(), c.maps) << c.record;
+        EXPECT_EQ(second.result.has_value(), c.maps) << c.record;
+        EXPECT_EQ(server.requests(KVServerHost::API, path).size(), c.maps ? 1u : 2u) << c.record;
+    }
 }
 
 // An operation lives while its request is out and is released once its
@@ -246,34 +287,56 @@ TEST_F(ObjectManagerTest, DeliveredOperationsAreReleased) {
 }
 
 TEST_F(ObjectManagerTest, TenThousandConcurrentRequestsEachGetTheirOwnAnswer) {
-    // Cached by the default policy: the first requests of each address go to
-    // the server, the rest are answered from the cache as they come, all at
-    // once from several threads. None may see another address's answer.
+    // Cached by the default policy. Half the addresses are stored first; then
+    // ten thousand requests go out at once from several threads: those of
+    // the stored addresses are answered from the cache as they come, and one
+    // in twenty asks for an address not stored yet and goes to the server,
+    // side by side with the others. None may see another address's answer,
+    // and a stored address is never asked for again.
     cacheEveryRequest();
-    constexpr int kRequests = 10000, kAddresses = 50, kThreads = 4;
+    constexpr int kRequests = 10000, kAddresses = 50, kStored = 25, kThreads = 4, kEveryToNetwork = 20;
     std::atomic<int> done{0}, succeeded{0}, wrongAnswer{0};
+    auto get = [&](int address) {
+        const std::string expected = "n=" + std::to_string(address);
+        manager_->getObjectsAtPath(
+            KVRequestCache::kItemPath, {{"n", address}},
+            [&, expected](const PXObjectRequestOperationPtr&, const PXMappingResult& result) {
+                auto item = result.firstObject<ItemAnswer>();
+                if (!item || item->query != expected) ++wrongAnswer;
+                ++succeeded;
+                ++done;
+            },
+            [&](const PXObjectRequestOperationPtr&, const NSErrorPtr&) { ++done; });
+    };
+    for (int address = 0; address < kStored; ++address) get(address);
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == kStored; }));
+    manager->waitForPendingWrites();
+    ASSERT_EQ(succeeded, kStored);
+    done = 0;
+    succeeded = 0;
+
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
-            for (int i = t; i < kRequests; i += kThreads) {
-                const std::string expected = "n=" + std::to_string(i % kAddresses);
-                manager_->getObjectsAtPath(
-                    KVRequestCache::kItemPath, {{"n", i % kAddresses}},
-                    [&, expected](const PXObjectRequestOperationPtr&, const PXMappingResult& result) {
-                        auto item = result.firstObject<ItemAnswer>();
-                        if (!item || item->query != expected) ++wrongAnswer;
-                        ++succeeded;
-                        ++done;
-                    },
-                    [&](const PXObjectRequestOperationPtr&, const NSErrorPtr&) { ++done; });
-            }
+            for (int i = t; i < kRequests; i += kThreads)
+                get(i % kEveryToNetwork == 0 ? kStored + (i / kEveryToNetwork) % (kAddresses - kStored) : i % kStored);
         });
     }
     for (auto& thread : threads) thread.join();
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == kRequests; }, 300)) << done << " of " << kRequests;
     EXPECT_EQ(wrongAnswer, 0);
     EXPECT_EQ(succeeded, kRequests);
-    EXPECT_LE(hits(KVRequestCache::kItemPath), kRequests);
+    std::map<std::string, int> asked;  // by the "n" query field
+    for (const auto& request : server.requests(KVServerHost::API, KVRequestCache::kItemPath))
+        if (auto n = request.params.find("n"); n != request.params.end()) ++asked[n->second];
+    for (int address = 0; address < kAddresses; ++address) {
+        const std::string n = std::to_string(address);
+        if (address < kStored)
+            EXPECT_EQ(asked[n], 1) << "n=" << n;
+        else
+            EXPECT_GE(asked[n], 1) << "n=" << n;
+    }
+    EXPECT_LE(hits(KVRequestCache::kItemPath), kStored + kRequests / kEveryToNetwork);
 }
 
 TEST_F(ObjectManagerTest, CancelAllGetsLeavesPostsAlone) {
@@ -340,11 +403,100 @@ TEST_F(ObjectManagerTest, DeleteWithNothingToMapSucceedsOtherMethodsFail) {
             EXPECT_EQ(outcome.error->domain, PXMappingErrorDomain);
             EXPECT_EQ(outcome.error->code, c.errorCode);
             EXPECT_FALSE(operation->mappingResult());
+            // The answer stays readable as the response object.
+            const nlohmann::json wrapped = {{"data", {{"path", "/wrapped"}, {"version", 3}}}};
+            EXPECT_EQ(operation->responseObject(), c.path == "/lw/test/wrapped" ? wrapped : nlohmann::json());
             continue;
         }
         ASSERT_TRUE(outcome.result) << (outcome.error ? outcome.error->localizedDescription() : "");
         ASSERT_EQ(outcome.result->array.size(), c.objects);
         if (c.objects) EXPECT_EQ(outcome.result->firstObject<ItemAnswer>()->version, 3);
+    }
+}
+
+// Answers are mapped and tested on the one shared mapping queue, off the
+// main thread; the outcome goes to the callbacks given, even when the stored
+// ones were cleared before it came. A failed validity test keeps the mapped
+// objects in its error and a finished mapping; a failed mapping never
+// finished.
+TEST_F(ObjectManagerTest, MappingRunsOnTheSharedQueueAndOutcomesReachTheGivenCallbacks) {
+    server.route(KVServerHost::API, "GET", "/lw/test/huge", [](const KVServerRequest&) {
+        return KVServerResponse::text(R"({"version": 1e300})", "application/json");
+    });
+    constexpr long kModelError = 1;  // of the model's own domain
+    struct Case {
+        const char* record;
+        std::string path;
+        bool valid;
+        long errorCode;  // 0: success
+        bool mappingFinished;
+    } cases[] = {
+        {"a valid answer", KVRequestCache::kItemPath, true, 0, true},
+        {"an answer failing the validity test", KVRequestCache::kItemPath, false, PXMappingErrorFromMappingResult,
+         true},
+        {"an answer that does not map", "/lw/test/huge", true, kModelError, false},
+    };
+    for (const Case& c : cases) {
+        NSErrorPtr error;
+        MappedOutcome outcome;
+        auto [success, failure] = outcomeCallbacks(outcome);
+        auto operation =
+            manager_->objectRequestOperationWithRequest(manager_->requestWithMethod("GET", c.path, nullptr, &error),
+                                                        manager_->responseDescriptors(), success, failure);
+        std::string testedOn;
+        operation->validResultBlock = [&](const PXObjectRequestOperation&) {
+            testedOn = dispatch_current_queue_label();
+            return c.valid;
+        };
+        operation->clearCompletionBlocks();
+        EXPECT_FALSE(operation->successBlock()) << c.record;
+        manager_->enqueueObjectRequestOperation(operation);
+        wait(outcome);
+        ASSERT_TRUE(outcome.done) << c.record;
+        EXPECT_EQ(outcome.error ? outcome.error->code : 0, c.errorCode) << c.record;
+        EXPECT_EQ(operation->mappingDidFinishDate().has_value(), c.mappingFinished) << c.record;
+        EXPECT_TRUE(operation->mappingDidStartDate()) << c.record;
+        const std::string state = c.errorCode ? "state: Failed" : "state: Successful";
+        EXPECT_NE(operation->description().find(state + ", isCancelled=NO, request: GET https://127.0.0.1"),
+                  std::string::npos)
+            << c.record << ": " << operation->description();
+        if (c.errorCode == kModelError) continue;  // never tested
+        EXPECT_EQ(testedOn, "PXObjectRequestOperation Response Mapping Queue") << c.record;
+        if (c.errorCode == PXMappingErrorFromMappingResult) {
+            auto objects = std::any_cast<std::vector<std::shared_ptr<LWHTTPModel>>>(
+                outcome.error->userInfo.at(PXMappingErrorObjectsKey));
+            ASSERT_EQ(objects.size(), 1u) << c.record;
+            EXPECT_EQ(std::dynamic_pointer_cast<ItemAnswer>(objects[0])->path, KVRequestCache::kItemPath);
+        }
+    }
+}
+
+// The status codes the descriptors name are the ones the transport takes.
+TEST_F(ObjectManagerTest, StatusCodesOfTheDescriptorsAreTheAcceptedOnes) {
+    server.route(KVServerHost::API, "GET", "/lw/test/refused", [](const KVServerRequest&) {
+        return KVServerResponse::json({{"path", "/refused"}, {"version", 422}}, 422);
+    });
+    struct Case {
+        const char* record;
+        std::set<long> codes;
+        bool maps;
+    } cases[] = {
+        {"a descriptor naming 422", {422}, true},
+        {"a descriptor naming other codes", {200, 201}, false},
+        {"a descriptor naming none (200-299)", {}, false},
+    };
+    for (const Case& c : cases) {
+        auto descriptor = PXResponseDescriptor::forModel<ItemAnswer>();
+        descriptor.statusCodes = c.codes;
+        NSErrorPtr error;
+        MappedOutcome outcome;
+        auto [success, failure] = outcomeCallbacks(outcome);
+        auto operation = manager_->objectRequestOperationWithRequest(
+            manager_->requestWithMethod("GET", "/lw/test/refused", nullptr, &error), {descriptor}, success, failure);
+        manager_->enqueueObjectRequestOperation(operation);
+        wait(outcome);
+        ASSERT_EQ(outcome.result.has_value(), c.maps) << c.record;
+        if (c.maps) EXPECT_EQ(outcome.result->firstObject<ItemAnswer>()->version, 422) << c.record;
     }
 }
 
@@ -426,12 +578,35 @@ protected:
     }
 };
 
-TEST_F(BaseRequestTest, StartWithoutObjectManagerIsReported) {
-    PXObjectManager::setSharedManager(nullptr);
-    auto request = std::make_shared<ItemRequest>();
-    const auto events = run(request);
-    EXPECT_EQ(events, (std::vector<std::string>{"delegate failed",
-                                                "failure " + std::to_string(LWRequestErrorNoObjectManager)}));
+// A build step that answers no operation and says nothing about why.
+struct UnbuildableRequest : ItemRequest {
+    PXObjectRequestOperationPtr buildRequestOperationWithManager(const std::shared_ptr<PXObjectManager>&,
+                                                                 NSErrorPtr*) override {
+        return nullptr;
+    }
+};
+
+// Nothing is sent, and the failure callback always gets an error to read.
+TEST_F(BaseRequestTest, StartThatCannotBuildItsOperationIsReported) {
+    struct Case {
+        const char* record;
+        std::function<std::shared_ptr<LWBaseRequest>()> make;
+        long code;
+    } cases[] = {
+        {"a build step answering no operation and no error", [] { return std::make_shared<UnbuildableRequest>(); },
+         LWRequestErrorNoOperation},
+        {"no object manager",
+         [] {
+             PXObjectManager::setSharedManager(nullptr);
+             return std::make_shared<ItemRequest>();
+         },
+         LWRequestErrorNoObjectManager},
+    };
+    for (const Case& c : cases) {
+        const auto events = run(c.make());
+        EXPECT_EQ(events, (std::vector<std::string>{"delegate failed", "failure " + std::to_string(c.code)}))
+            << c.record;
+    }
     EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 0);
 }
 
@@ -445,10 +620,11 @@ struct FirstUseRequest : LWBaseRequest {
         descriptor.pathPrefix = "/lw/cache/item?" + std::to_string(Tag);  // tells the classes' descriptors apart
         return descriptor;
     }
-    // As the class registers it: with the request's statusCodes.
+    // As the class registers it: with the request's statusCodes and method.
     static PXResponseDescriptor responseDescriptor() {
         auto descriptor = declaredDescriptor();
         descriptor.statusCodes = FirstUseRequest().statusCodes();
+        descriptor.method = PXRequestMethodFromString("GET");
         return descriptor;
     }
     std::vector<PXResponseDescriptor> responseDescriptors() const override { return {declaredDescriptor()}; }
@@ -487,6 +663,42 @@ TEST_F(BaseRequestTest, ClassRegistersWithTheSharedManagerOnItsFirstStart) {
     EXPECT_EQ(registered<2>(manager_), 2u);
 }
 
+// A class's descriptors on the shared manager take only answers to its
+// own method and path: another request relying on the manager's descriptors
+// is not mapped into that class's model.
+struct PagedItemRequest : LWBaseRequest {
+    std::string requestUrl() const override { return "/lw/cache/page/:n?per=2"; }
+    std::vector<PXResponseDescriptor> responseDescriptors() const override {
+        return {PXResponseDescriptor::forModel<ItemAnswer>()};
+    }
+};
+
+TEST_F(BaseRequestTest, RegisteredDescriptorsKeepToTheirRequestsMethodAndPath) {
+    auto shared = pinnedManager(server);
+    PXObjectManager::setSharedManager(shared);
+    PagedItemRequest().registerInMananger(shared);
+    ASSERT_EQ(shared->responseDescriptors().size(), 1u);
+    EXPECT_EQ(shared->responseDescriptors()[0].method, PXRequestMethodFromString("GET"));
+    EXPECT_EQ(shared->responseDescriptors()[0].pathPrefix, "/lw/cache/page");
+    struct Case {
+        const char* record;
+        std::string method, path;
+        size_t objects;
+    } cases[] = {
+        {"its own path", "GET", "/lw/cache/page/1", 1},
+        {"another path", "GET", KVRequestCache::kItemPath, 0},
+        {"another method", "POST", KVRequestCache::kEchoPath, 0},
+    };
+    for (const Case& c : cases) {
+        MappedOutcome outcome;
+        auto [success, failure] = outcomeCallbacks(outcome);
+        shared->sendRequest(c.method, c.path, nullptr, success, failure);
+        wait(outcome);
+        ASSERT_TRUE(outcome.result) << c.record;
+        EXPECT_EQ(outcome.result->array.size(), c.objects) << c.record;
+    }
+}
+
 TEST_F(BaseRequestTest, ClassesFirstStartedOnManyThreadsAtOnceRegisterSafely) {
     std::vector<std::thread> threads;
     std::atomic<int> done{0};
@@ -504,6 +716,28 @@ TEST_F(BaseRequestTest, ClassesFirstStartedOnManyThreadsAtOnceRegisterSafely) {
     ASSERT_TRUE(RunLoop::main().runUntil([&] { return done == 4; }));
     EXPECT_EQ(registered<3>(manager_) + registered<4>(manager_) + registered<5>(manager_) + registered<6>(manager_),
               8u);
+}
+
+// A ready query string goes out as written: repeated keys, and escapes the
+// caller made, are not encoded again.
+// ... and, cached, each query has an entry of its own.
+TEST_F(BaseRequestTest, ReadyQueryStringGoesOutAsWrittenAndKeysItsOwnEntry) {
+    struct ReadyQueryRequest : ItemRequest {
+        std::string query;
+        std::string urlQueryParamString() const override { return query; }
+    };
+    registerCacheAwareTransport();
+    for (const std::string query : {"tag=a&tag=b&to=%2Fhome", "tag=c", "tag=a&tag=b&to=%2Fhome"}) {
+        auto ready = std::make_shared<ReadyQueryRequest>();
+        ready->cacheId = 1;
+        ready->query = query;
+        EXPECT_EQ(run(ready, manager_), (std::vector<std::string>{"delegate finished", "success"})) << query;
+        auto item = ready->requestResult()->firstObject<ItemAnswer>();
+        ASSERT_TRUE(item) << query;
+        EXPECT_EQ(item->query, query);
+        manager->waitForPendingWrites();
+    }
+    EXPECT_EQ(KVRequestCache::requestCount(server, KVRequestCache::kItemPath), 2) << "the repeat came from the cache";
 }
 
 TEST_F(BaseRequestTest, CachedCallUsesItsCustomKeyAndReportsOnce) {
@@ -754,15 +988,14 @@ TEST_F(SignalTest, ConditionalSendsOnlyTheChosenBranch) {
     EXPECT_EQ(hits(KVRequestCache::kPartialPath), 0) << "the else-request is not sent";
 
     offline(KVRequestCache::kItemPath);
-    auto otherWay = collect(ifRequestSucceed(request(KVRequestCache::kItemPath),
-                                             request(KVRequestCache::kConflictPath),
+    auto otherWay = collect(ifRequestSucceed(request(KVRequestCache::kItemPath), request(KVRequestCache::kConflictPath),
                                              request(KVRequestCache::kPartialPath), manager_));
     EXPECT_EQ(otherWay.values, std::vector<std::string>{"/lw/cache/partial"});
     EXPECT_EQ(hits(KVRequestCache::kConflictPath), 0);
     EXPECT_FALSE(ifRequestSucceed(nullptr, request("/a"), request("/b"), manager_));
 
-    auto batch = collect(batchSignalsOfRequests(
-        {request(KVRequestCache::kItemPath), request(KVRequestCache::kNoStorePath)}));
+    auto batch =
+        collect(batchSignalsOfRequests({request(KVRequestCache::kItemPath), request(KVRequestCache::kNoStorePath)}));
     EXPECT_TRUE(batch.error) << "the first error ends the batch";
 }
 
@@ -794,9 +1027,9 @@ TEST_F(SignalTest, OperationSequenceBatchAndConditional) {
     watch(LWOperationHelper::combinedSignalWith(
         op(KVRequestCache::kItemPath),
         {[&](const PXObjectRequestOperationPtr&, const std::shared_ptr<PXObjectManager>& m) {
-             EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
-             return rac_enqueueInManager(op(KVRequestCache::kNoStorePath), m);
-         }},
+            EXPECT_EQ(hits(KVRequestCache::kItemPath), 1);
+            return rac_enqueueInManager(op(KVRequestCache::kNoStorePath), m);
+        }},
         manager_));
     EXPECT_EQ(seen->values, std::vector<std::string>{"/lw/cache/nostore"});
 
@@ -820,9 +1053,10 @@ TEST_F(SignalTest, OperationSequenceBatchAndConditional) {
     NSErrorPtr error;
     auto condition = manager_->objectRequestOperationWithRequest(
         manager_->requestWithMethod("GET", KVRequestCache::kStatsPath, nullptr, &error), {}, nullptr, nullptr);
-    auto conditional = LWOperationHelper::ifThenElse(condition, op(KVRequestCache::kPartialPath),
-                                                     op(KVRequestCache::kConflictPath), manager_,
-                                                     LWOperationHelper::defaultValidResultBlock());
+    auto conditional =
+        LWOperationHelper::ifThenElse(condition, op(KVRequestCache::kPartialPath), op(KVRequestCache::kConflictPath),
+                                      manager_, LWOperationHelper::defaultValidResultBlock());
+    EXPECT_FALSE(condition->isEnqueued()) << "nothing is sent before a subscriber comes";
     watch(conditional);
     EXPECT_EQ(seen->values, std::vector<std::string>{"/lw/cache/conflict"});
     watch(conditional);
@@ -845,8 +1079,11 @@ TEST_F(ObjectManagerTest, CredentialGoesOnlyToTheBaseURLsOwnOriginOverHttps) {
     } cases[] = {
         {"the base URL's own origin over HTTPS", apiHttps, KVRequestCache::kPrivatePath, nullptr, true},
         {"another port of the same host", apiHttps, otherPort + KVRequestCache::kPrivatePath, nullptr, false},
-        {"redirected to another port", apiHttps, KVRequestCache::kRedirectPath,
-         {{"to", otherPort + KVRequestCache::kPrivatePath}}, false},
+        {"redirected to another port",
+         apiHttps,
+         KVRequestCache::kRedirectPath,
+         {{"to", otherPort + KVRequestCache::kPrivatePath}},
+         false},
         {"plain HTTP to the HTTPS base's host", apiHttps, apiHttp + KVRequestCache::kPrivatePath, nullptr, false},
         {"a base URL over plain HTTP", apiHttp, KVRequestCache::kPrivatePath, nullptr, false},
     };
@@ -893,11 +1130,13 @@ TEST_F(ObjectManagerTest, ConfigDelegateReplacesBuiltRequestsUnlessItAnswersNone
         std::function<LWURLRequestPtr(const LWURLRequestPtr&)> block;
         const char* header;
     } cases[] = {
-        {"a request in its place", [](const LWURLRequestPtr& r) {
+        {"a request in its place",
+         [](const LWURLRequestPtr& r) {
              auto replaced = std::make_shared<LWURLRequest>(*r);
              replaced->setValue("replaced", "X-Config");
              return replaced;
-         }, "replaced"},
+         },
+         "replaced"},
         {"no request: the built one goes", [](const LWURLRequestPtr&) { return LWURLRequestPtr(); }, ""},
     };
     for (const Case& c : cases) {

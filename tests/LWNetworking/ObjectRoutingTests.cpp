@@ -545,6 +545,8 @@ TEST_F(ObjectRoutingTest, MetricTagsAndSummaryWording) {
     } tagCases[] = {
         {"number code", {{"code", 2000}}, {{"bizCode", "2000"}}},
         {"text code", {{"code", "E12"}}, {{"bizCode", "E12"}}},
+        {"fractional code", {{"code", 2.5}}, {{"bizCode", "2"}}},
+        {"code past the integers", {{"code", 1e300}}, {{"bizCode", "9223372036854775807"}}},
         {"no code", {{"data", 1}}, nlohmann::json::object()},
         {"code of another type", {{"code", {1}}}, nlohmann::json::object()},
         {"not a dictionary", nlohmann::json::array({1}), nlohmann::json::object()},

@@ -231,6 +231,25 @@ TEST_F(OperationTest, WrapperRepostsItsTransportsStartAndFinish) {
             << "announced with the inner transport as its object: " << s.name;
 }
 
+// The wrapper's status codes, content types and completion group are its
+// transport's: a code it is told to refuse fails the answer.
+TEST_F(OperationTest, WrapperSettingsReachItsTransport) {
+    Outcome outcome;
+    auto op = operation(request(KVRequestCache::kItemPath), outcome);
+    op->setAcceptableStatusCodes({201});
+    op->setAcceptableContentTypes(std::set<std::string>{"application/json"});
+    auto group = dispatch_group_create();
+    op->setCompletionGroup(group);
+    EXPECT_EQ(op->httpRequestOperation()->acceptableStatusCodes(), std::set<long>{201});
+    EXPECT_EQ(op->acceptableContentTypes(), (std::set<std::string>{"application/json"}));
+    EXPECT_EQ(op->httpRequestOperation()->completionGroup(), group);
+    op->start();
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return outcome.done; }));
+    EXPECT_EQ(dispatch_group_wait(group, 10), 0) << "the completion has left its group";
+    ASSERT_TRUE(outcome.error) << "200 is not among the acceptable codes";
+    EXPECT_EQ(outcome.error->code, LWNetworkingErrorUnacceptableStatus);
+}
+
 TEST_F(OperationTest, WriteOnlyPolicyNeverServesEvenOffline) {
     ASSERT_TRUE(send(request(KVRequestCache::kItemPath, 2)).succeeded);
     offline(KVRequestCache::kItemPath);
@@ -566,7 +585,16 @@ TEST_F(OperationTest, MockResponseDefaultsToJsonAndExplicitOneIsKept) {
     ASSERT_TRUE(outcome.done);
     EXPECT_EQ(op->response()->statusCode(), 200);
     EXPECT_EQ(op->response()->MIMEType(), "application/json");
+    EXPECT_TRUE(op->response()->headerLines().empty());
     EXPECT_EQ(op->responseString(), R"({"a":1})");
+    // The type is the mock's own: another one is answered as set, and with
+    // none the header fields speak.
+    auto synthetic = std::dynamic_pointer_cast<LWMockURLResponse>(op->response());
+    ASSERT_TRUE(synthetic);
+    synthetic->mockMIMEType = "text/csv";
+    EXPECT_EQ(std::static_pointer_cast<NSURLResponse>(synthetic)->MIMEType(), "text/csv");
+    synthetic->mockMIMEType.clear();
+    EXPECT_EQ(synthetic->MIMEType(), "");
 
     auto explicitResponse = httpResponse(r->URL()->absoluteString(), 418);
     auto r2 = request(KVRequestCache::kItemPath);

@@ -2,6 +2,8 @@
 // table rows tapped under the test driver, and the events that reach the
 // queue file.
 #include <filesystem>
+#include <limits>
+#include <utility>
 
 #include "Foundation/NSBundle.h"
 #include "OVStatistics/Event/OVSTacModel.h"
@@ -371,6 +373,20 @@ TEST_F(ClickTrackingTest, CellsKnowTheirListAndWhetherTheyReachIntoTheScreen) {
     EXPECT_EQ(node.pageName, "cart");
     EXPECT_EQ(node.moduleName, "list");
     EXPECT_EQ(node.parameters, (nlohmann::json{{"sku", "9"}}));
+}
+
+TEST(OVSTacModelTest, AParametersTypeNoIntegerHoldsSaturates) {
+    constexpr long kMax = std::numeric_limits<long>::max(), kMin = std::numeric_limits<long>::min();
+    const std::pair<nlohmann::json, long> cases[] = {{1e300, kMax},
+                                                     {-1e300, kMin},
+                                                     {1.5, 1},
+                                                     {nlohmann::json::parse("18446744073709551616"), kMax},
+                                                     {nlohmann::json::parse("18446744073709551615"), kMax},
+                                                     {"3", 0}};
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value.dump());
+        EXPECT_EQ(OVSTacModel::fromJSON({{"moduleName", "buy"}, {"parametersType", value}}).parametersType, expected);
+    }
 }
 
 TEST(OVSTacModelTest, EventNamesDefaultsAndNode) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "Foundation/NSPropertyListSerialization.h"
 #include "OVStatistics/Event/OVSEventProperty.h"
@@ -52,6 +53,15 @@ TEST(EventProperties, ListEntriesBecomeDefaultsByTheirKeys) {
         {"<key>event_action</key><string>tap</string><key>page_name</key><string>cart</string>"
          "<key>locpage</key><string>zuderezado://cart</string>",
          false, false, 0, "tap", "cart", "zuderezado://cart"},
+        // Numbers no 64-bit integer holds saturate; fractions are cut.
+        {"<key>recordtopage</key><real>1e300</real><key>parameterstype</key><real>1e300</real>", true, false,
+         9223372036854775807u, nullptr, nullptr, nullptr},
+        {"<key>recordtopage</key><real>-1e300</real><key>parameterstype</key><real>1.5</real>", true, false, 1, nullptr,
+         nullptr, nullptr},
+        {"<key>ignorefrompage</key><real>0.5</real><key>parameterstype</key><real>18446744073709551616</real>", false,
+         false, 9223372036854775807u, nullptr, nullptr, nullptr},
+        {"<key>recordtopage</key><string>99999999999999999999</string><key>parameterstype</key><string>1e300</string>",
+         true, false, 1, nullptr, nullptr, nullptr},
     };
     for (const auto& c : cases) {
         const auto table = OVSEventPropertyPersistency::tableFromList(
@@ -106,6 +116,26 @@ TEST(EventProperties, AListThatDoesNotReadLeavesTheTableEmptyWithOneLogLine) {
     OVSAdditionalLogger::setBlock(nullptr);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("[OVStatistics] Event properties not read"), std::string::npos);
+}
+
+TEST(HotfixConfig, NumbersNoIntegerHoldsAreReadWithoutOverflow) {
+    const auto model = OVSHotfixConfigModel::fromJSON(nlohmann::json::parse(R"({
+        "rejectList": [{"viewPath": "A", "toPage": 1e300, "ignoreFrompage": 0.5, "realtime": -1e300,
+                        "parametersType": -1e300},
+                       {"viewPath": "B", "toPage": 18446744073709551616, "parametersType": 1.5},
+                       {"viewPath": "C", "parametersType": 18446744073709551616}],
+        "degradeEvents": {"uploadDegrade": 1e300, "jpmListDegrade": "1"}})"));
+    ASSERT_TRUE(model);
+    ASSERT_EQ(model->rejectList.size(), 3u);
+    EXPECT_TRUE(model->rejectList[0].toPage);
+    EXPECT_FALSE(model->rejectList[0].ignoreFrompage);
+    EXPECT_TRUE(model->rejectList[0].realtime);
+    EXPECT_EQ(model->rejectList[0].parametersType, std::numeric_limits<long>::min());
+    EXPECT_TRUE(model->rejectList[1].toPage);
+    EXPECT_EQ(model->rejectList[1].parametersType, 1);
+    EXPECT_EQ(model->rejectList[2].parametersType, std::numeric_limits<long>::max());
+    EXPECT_TRUE(model->degradeEvents.uploadDegrade);
+    EXPECT_FALSE(model->degradeEvents.jpmListDegrade) << "a text is no number here";
 }
 
 TEST(HotfixConfig, ModelsReadTheirKeysAndQueriesAnswerOnlyForTheListedAppVersion) {

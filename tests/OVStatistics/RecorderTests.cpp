@@ -1,9 +1,13 @@
 // The recorder: page context, sequences, waiting clicks, early events, web
 // page events and the page hook, observed through what the delegate is
 // handed.
-#include "StatisticsTestSupport.h"
-
 #include <sys/stat.h>
+
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "StatisticsTestSupport.h"
 
 using ovstest::StatisticsTest;
 using ovstest::uploadedEvents;
@@ -88,6 +92,32 @@ TEST_F(StatisticsTest, WebPageEventsAreReadTolerantly) {
     EXPECT_EQ(event["is_return"], "1");
     EXPECT_EQ(event["mi"], "");
     EXPECT_EQ(event["parameters"], (nlohmann::json{{"k", "v"}}));
+}
+
+TEST_F(StatisticsTest, AWebPagesReturnFlagIsReadWithoutOverflow) {
+    // A page may send any number or text; what no 64-bit integer holds
+    // saturates, fractions are cut, texts count by their leading digits.
+    const std::pair<const char*, const char*> cases[] = {
+        {"1e300", "9223372036854775807"},
+        {"-1e300", "-9223372036854775808"},
+        {"1.5", "1"},
+        {"18446744073709551616", "9223372036854775807"},
+        {R"("99999999999999999999")", "9223372036854775807"},
+        {R"("-99999999999999999999")", "-9223372036854775808"},
+        {R"("1e300")", "1"},
+        {R"("yes")", "0"},
+        {"true", "1"},
+        {"null", "0"},
+    };
+    auto engine = OVStatistics::sharedInstance();
+    showPage("zuderezado://webview?url=https://h5.example/a");
+    for (const auto& [sent, read] : cases)
+        engine->recordH5EventJson(std::string(R"({"event_name":"view_h5_x","is_return":)") + sent + "}");
+    sendAndSettle();
+    const auto events = uploadedEvents(*delegate);
+    ASSERT_EQ(events.size(), std::size(cases));
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(events[i].value("is_return", ""), cases[i].second) << cases[i].first;
 }
 
 TEST_F(StatisticsTest, PageHookRecordsViewsWithReturnFlagAndHonoursOwnViewEvents) {

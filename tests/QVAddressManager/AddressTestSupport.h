@@ -17,6 +17,7 @@
 #include "LocalServer/KVBrandAddressServer.h"
 #include "QVStorage/KVCache.h"
 #include "QVUser/QVUserManager.h"
+#include "QVWebResource/QVWebResourceManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "support/AppServerEnvironment.h"
 #include "support/MemberSession.h"
@@ -40,7 +41,9 @@ private:
         const auto bundle = root() / "korvane-mall.bundle";
         std::filesystem::copy(sourceRoot() / "Resources/JQAddressPicker.bundle",
                               bundle / "JQAddressPicker.bundle", std::filesystem::copy_options::recursive);
-        std::filesystem::copy_file(sourceRoot() / "Resources/address.json", bundle / "address.json");
+        std::filesystem::create_directories(bundle / "QVWebResource.bundle");
+        std::filesystem::copy_file(sourceRoot() / "Resources/address.json",
+                                   bundle / "QVWebResource.bundle/address.json");
     }
 };
 
@@ -57,6 +60,9 @@ protected:
         env().server().reset();
         KVBrandAddress::install(env().server());
         kvtest::resetMemberState(env());
+        // A new container: the offline-resource store records its built-in
+        // version there, so the region file is the bundle's copy.
+        QVWebResourceManager::sharedManager()->updateVerion(0, "addressConfig");
         logIn(kUserId, kToken);
     }
 

@@ -11,6 +11,7 @@
 #include "JQAddressPicker/RegionTestSupport.h"
 #include "Kits/Bugly/Bugly.h"
 #include "QVAddressManager/Database/QVAddressDB.h"
+#include "QVWebResource/QVWebResourceManager.h"
 #include "UIKit/KVTestDriver.h"
 
 namespace {
@@ -188,23 +189,18 @@ TEST_F(RegionDatabaseTest, BrokenFilesLeaveNoTreeOrAnEmptyOneAndAlwaysCallBack) 
     EXPECT_EQ(named(*result, "天津市")->children()->size(), 1u);
 }
 
-// The shared database reads the file when a screen first asks, not when it is
-// made (at launch); screens asking while that load is on its way all get its
-// answer from one read.
-TEST_F(RegionDatabaseTest, TheSharedDatabaseLoadsOnceWhenFirstAskedFor) {
+// Screens asking while a load is on its way all get its answer from one read;
+// once it has answered, asking again reads the file anew.
+TEST_F(RegionDatabaseTest, CallersWaitingOnOneLoadShareItsRead) {
     RegionBundle bundle;
     bundle.writeRegionFile(regiontest::kSmallTree);
     int reads = 0;
-    const auto file = (bundle.path() / "address.json").string();
+    const auto file = (bundle.path() / "QVWebResource.bundle" / "address.json").string();
     QVAddressDB::setResourcePathProvider([&reads, file]() -> std::optional<std::string> {
         ++reads;
         return file;
     });
-    auto db = QVAddressDB::sharedDB();
-    RunLoop::main().runUntilIdle();
-    EXPECT_EQ(reads, 0) << "made without reading";
-    EXPECT_FALSE(db->addresses());
-
+    auto db = std::make_shared<QVAddressDB>();
     int first = 0, second = 0;
     db->fetchWithCallBack([&] { ++first; });
     db->fetchWithCallBack([&] { ++second; });
@@ -216,11 +212,31 @@ TEST_F(RegionDatabaseTest, TheSharedDatabaseLoadsOnceWhenFirstAskedFor) {
     ASSERT_TRUE(db->addresses());
     EXPECT_EQ(db->addresses()->size(), 4u);
 
-    // Once it has answered, asking again reads the file anew.
     db->fetchWithCallBack([&] { ++first; });
     RunLoop::main().runUntil([&] { return first == 2; }, 30);
     EXPECT_EQ(reads, 2);
     QVAddressDB::setResourcePathProvider(nullptr);
+}
+
+// The file is the offline resource "addressConfig": the built-in copy until
+// the store has installed a newer version, which the next load reads.
+TEST_F(RegionDatabaseTest, TheNextLoadReadsTheRegionFileTheStoreInstalled) {
+    RegionBundle bundle;
+    bundle.writeRegionFile(R"({"code": [11], "prov": ["北京市"]})");
+    bool called = false;
+    auto result = fetch(&called);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(names(*result), std::vector<std::string>{"北京市"});
+
+    auto store = QVWebResourceManager::sharedManager();
+    const auto installed = std::filesystem::path(QVWebResourceManager::localWebResourcePath()) / "address.json";
+    kvtest::writeFile(installed, R"({"code": [11, 12], "prov": ["北京市", "天津市"]})");
+    store->updateVerion(2, "addressConfig");
+    result = fetch(&called);
+    std::filesystem::remove(installed);
+    store->updateVerion(0, "addressConfig");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->size(), 2u);
 }
 
 TEST_F(RegionDatabaseTest, TheShippedFileHoldsEveryProvinceCityAndDistrict) {

@@ -1,8 +1,10 @@
 // The face liveness screen with the kit's scripted actions: pass, the kit's
 // failures, leaving and coming back, the brightness it restores, and the
 // prompt view's reading of what the kit reports.
-#include "AuthTestSupport.h"
+#include <utility>
+#include <vector>
 
+#include "AuthTestSupport.h"
 #include "QVAuth/OVKSLDMainViewController.h"
 #include "QVAuth/QVRealPeopleAuthRequest.h"
 
@@ -49,15 +51,18 @@ TEST_F(FaceTest, ScriptedActionsPassAndTheListenerIsToldAfterLeaving) {
               (std::vector<std::string>{"turn-left.wav", "turn-right.wav", "open-mouth.wav"}));
 }
 
-TEST_F(FaceTest, PassMakesTheMemberVerifiedAndTheBubbleGoes) {
+// A pass is the toast, the leaving and the listener's YES: the member's
+// record keeps its status (a member in review stays in review) until the
+// server's next answer about it.
+TEST_F(FaceTest, APassLeavesTheMembersRecordToTheServer) {
     OVKSVerifyKitSimulator::setLivenessScript({"01", {}, 1, false, 0.5});
+    QVUserManager::currentUser()->setVerifyStatus(kQVVerifyStatusInReview);
     auto tabBar = useTabBarAsRoot();
-    EXPECT_FALSE(tabBar->guideView()->isHidden());
     openScreen();
     runKit();
     EXPECT_EQ(navigation->topViewController(), tabBar);
-    EXPECT_EQ(QVUserManager::currentUser()->verifyStatus(), kQVVerifyStatusVerified);
-    EXPECT_TRUE(tabBar->guideView()->isHidden());
+    EXPECT_EQ(listener->results, std::vector<bool>{true});
+    EXPECT_EQ(QVUserManager::currentUser()->verifyStatus(), kQVVerifyStatusInReview);
 }
 
 TEST_F(FaceTest, KitStatusesGiveTheirReaction) {
@@ -184,6 +189,13 @@ TEST_F(FaceTest, PromptViewReadsKitReportsOutOfRangeOrOutOfOrder) {
     EXPECT_FALSE(view->fuzzyImage()->isHidden());
     view->changeTipStatus({{"exception", 5}});
     EXPECT_EQ(view->detectExceptionLabel()->text(), "");
+    // A code is a whole number: fractions are cut, and one past the integers
+    // is no code at all, never one it would wrap round to (2^32 + 2 is not 2).
+    for (const auto& [code, hint] : std::vector<std::pair<nlohmann::json, const char*>>{
+             {2.9, "环境光线过暗"}, {1e300, ""}, {-1e300, ""}, {4294967298LL, ""}}) {
+        view->changeTipStatus({{"exception", code}});
+        EXPECT_EQ(view->detectExceptionLabel()->text(), hint) << code.dump();
+    }
     view->changeTipStatus(nlohmann::json::object());
     EXPECT_TRUE(view->fuzzyImage()->isHidden());
 }

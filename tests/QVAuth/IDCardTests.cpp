@@ -71,6 +71,7 @@ protected:
 
 TEST_F(IDCardTest, BothSidesPassAndNoPictureStaysOnDisk) {
     submitRealName();
+    const int64_t statusBefore = QVUserManager::currentUser()->verifyStatus();
     openScreen();
     EXPECT_FALSE(screen->mainView()->startDetectButton()->isEnabled());
     capture(screen->mainView()->frontImageView());
@@ -106,6 +107,8 @@ TEST_F(IDCardTest, BothSidesPassAndNoPictureStaysOnDisk) {
     EXPECT_EQ(listener->results, std::vector<bool>{true});
     EXPECT_EQ(navigation->topViewController(), root);
     EXPECT_EQ(KVBrandAccount::member(server(), kMobile).value("verifyStatus", -1), 1);
+    // The member's own record is left to the server's next answer.
+    EXPECT_EQ(QVUserManager::currentUser()->verifyStatus(), statusBefore);
 }
 
 TEST_F(IDCardTest, OcrAnswerThatDoesNotMatchTheRealNameRecordIsRefused) {

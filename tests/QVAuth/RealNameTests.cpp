@@ -95,27 +95,33 @@ TEST_F(RealNameTest, RequestBodiesSendTheFieldsTheirTypeNames) {
     }
 }
 
-TEST_F(RealNameTest, SubmissionPassesWithTheNumberMaskedAndTheBubbleGoes) {
+TEST_F(RealNameTest, TheMemberChecksTheWholeNumberAndTheSubmittedStateShowsIt) {
     openScreen();
     agree();
     fill(kName, kNumber);
-    submitAndConfirm();
+    driver.advance(2.5);
+    ASSERT_TRUE(driver.tap(screen->authButton()));
+    driver.settle(1);
+    // The confirmation shows what was typed, digit for digit (its message
+    // label is looked up in the tree: the alert keeps it in a holder).
+    EXPECT_NE(driver.dumpViewTree().find(std::string("身份证号：") + kNumber + "\\n"), std::string::npos)
+        << driver.dumpViewTree();
+    ASSERT_TRUE(tapText("确认"));
+    settleNetwork();
 
     const auto sent = requests(kQVRealNameAuthPath);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].json(), (nlohmann::json{{"cardType", 0}, {"idCardName", kName}, {"idCardNo", kNumber}}));
     EXPECT_EQ(QVUserManager::currentUser()->verifyStatus(), kQVVerifyStatusInReview);
     EXPECT_EQ(KVBrandAccount::member(server(), kMobile).value("verifyStatus", -1), 2);
-    // Submitted state: display rows, masked number, "返回".
-    EXPECT_EQ(screen->credentialNumView()->rightLabel()->text(), kMasked);
+    // Submitted state: display rows, the number as typed, "返回".
+    EXPECT_EQ(screen->credentialNumView()->rightLabel()->text(), kNumber);
     EXPECT_EQ(screen->authButton()->titleForState(UIControlStateNormal), "返回");
-    EXPECT_FALSE(showsText(kNumber));
     for (const auto& line : env().logLines()) EXPECT_EQ(line.find(kNumber), std::string::npos) << line;
 
     ASSERT_TRUE(tapText("确认"));
     driver.settle(2);
     EXPECT_EQ(listener->refreshed, std::vector<int64_t>{kQVVerifyStatusInReview});
-
 }
 
 TEST_F(RealNameTest, TabBarBubbleGoesAfterASubmission) {
@@ -240,12 +246,12 @@ TEST_F(RealNameTest, ServerStatesAndBadFieldsOfTheQueryAnswer) {
     }
 }
 
-TEST_F(RealNameTest, StoredNumberIsPrefilledMaskedAndSentInFull) {
+TEST_F(RealNameTest, StoredNumberIsPrefilledAndSent) {
     QVUserManager::currentUser()->setIdCode(std::string(kNumber));
     QVUserManager::currentUser()->setUserName(std::string(kName));
     openScreen("");
     EXPECT_TRUE(requests("/xhr/front/user/getRealNameAuthInfo").empty());
-    EXPECT_EQ(screen->credentialNumView()->inputField()->text(), kMasked);
+    EXPECT_EQ(screen->credentialNumView()->inputField()->text(), kNumber);
     agree();
     submitAndConfirm();
     const auto sent = requests(kQVRealNameAuthPath);

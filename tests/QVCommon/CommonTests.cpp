@@ -45,7 +45,6 @@ protected:
     }
     void TearDown() override {
         JQPrivacyCheck::instance()->resetForTesting();
-        JQVersionCheck::setOpenURLHandler(nullptr);
         if (auto alert = JQVersionCheck::instance()->alertV()) alert->dismiss();
         JQRouter::instance()->setRootNavigationController(nullptr);
         RunLoop::main().runUntilIdle();
@@ -138,62 +137,54 @@ TEST(LabelTap, ATapHitsTheCharactersOfARangeOnly) {
 
 // ------------------------------------------------------------ forced upgrade
 
-TEST(VersionCompare, ComparesNumericallyPartByPart) {
-    struct Case {
-        const char* a;
-        const char* b;
-        int sign;
-    } cases[] = {{"101", "100", 1}, {"100", "100", 0}, {"99", "100", -1}, {"1.10", "1.9", 1},
-                 {"2", "2.0.0", 0}, {"2.0.1", "2", 1}, {"abc", "0", 0},  {"", "1", -1}};
-    for (const auto& c : cases) {
-        const int r = JQCompareVersions(c.a, c.b);
-        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
-    }
-}
-
-TEST_F(CommonTest, OnlyANewerRequiredBuildForcesTheUpgrade) {
-    // The running build is "100".
-    for (const char* data : {R"({"version": "100"})", R"({"version": "99"})", R"({"version": "99.9.9"})",
-                             R"({"version": ""})", R"({"plist": "x"})", R"({"version": 101})", "null"}) {
-        JQVersionCheck::instance()->check(JQVersionModel::modelWithJSON(nlohmann::json::parse(data)));
-        EXPECT_FALSE(JQVersionCheck::instance()->alertV()) << data;
-    }
-    JQVersionCheck::instance()->check(nullptr);
+TEST_F(CommonTest, AnyVersionButThisBuildForcesTheUpgrade) {
+    // The running build is "100": only that very text spares the member.
+    JQVersionCheck::instance()->check(JQVersionModel::modelWithJSON({{"version", "100"}}));
     EXPECT_FALSE(JQVersionCheck::instance()->alertV());
 
-    JQVersionCheck::instance()->check(JQVersionModel::modelWithJSON({{"version", "101"}}));
-    auto alert = JQVersionCheck::instance()->alertV();
-    ASSERT_TRUE(alert);
-    driver_.settle();
-    EXPECT_TRUE(driver_.findByText("发现新版本(101)"));
-    EXPECT_TRUE(driver_.findByText("当前版本1.0.0(100)"));
-    EXPECT_FALSE(alert->cancelTitle());
-
-    // A second answer while it is shown changes nothing.
-    JQVersionCheck::instance()->check(JQVersionModel::modelWithJSON({{"version", "102"}}));
-    EXPECT_EQ(JQVersionCheck::instance()->alertV(), alert);
-    EXPECT_FALSE(driver_.findByText("发现新版本(102)"));
+    struct Case {
+        const char* data;
+        const char* title;
+    } cases[] = {{R"({"version": "99"})", "发现新版本(99)"},   {R"({"version": "100.0"})", "发现新版本(100.0)"},
+                 {R"({"version": "101"})", "发现新版本(101)"}, {R"({"version": ""})", "发现新版本()"},
+                 {R"({"plist": "x"})", "发现新版本((null))"},  {"null", "发现新版本((null))"}};
+    for (const auto& c : cases) {
+        JQVersionCheck::instance()->check(JQVersionModel::modelWithJSON(nlohmann::json::parse(c.data)));
+        auto alert = JQVersionCheck::instance()->alertV();
+        ASSERT_TRUE(alert) << c.data;
+        driver_.settle();
+        EXPECT_TRUE(driver_.findByText(c.title)) << c.data;
+        EXPECT_TRUE(driver_.findByText("当前版本1.0.0(100)")) << c.data;
+        EXPECT_FALSE(alert->cancelTitle());
+        // A second answer while it is shown changes nothing.
+        JQVersionCheck::instance()->check(JQVersionModel::modelWithJSON({{"version", "102"}}));
+        EXPECT_EQ(JQVersionCheck::instance()->alertV(), alert);
+        EXPECT_FALSE(driver_.findByText("发现新版本(102)"));
+        alert->dismiss();
+        RunLoop::main().runUntilIdle();
+        alert.reset();
+    }
 }
 
 TEST_F(CommonTest, UpdatingOpensTheStorePageThenEndsTheApp) {
-    std::vector<std::string> opened;
-    JQVersionCheck::setOpenURLHandler([&](const std::string& url, std::function<void(bool)> completion) {
-        opened.push_back(url);
-        dispatch_async(dispatch_get_main_queue(), [completion] { completion(true); });
-    });
+    UIApplication::kvClearOpenedURLs();
+    UIApplication::kvSetInstalledURLSchemes({"itms-apps"});  // the store app
     // The way the server's answer arrives: the networking layer's interceptor.
-    auto response = QVNetBaseModel::modelWithJSON({{"code", 4820}, {"message", "upgrade"}, {"data", {{"version", "200"}}}});
+    auto response =
+        QVNetBaseModel::modelWithJSON({{"code", 4820}, {"message", "upgrade"}, {"data", {{"version", "200"}}}});
     EXPECT_TRUE(QVNetworkingConfig::instance()->requestIntercept(nullptr, 200, response));
     RunLoop::main().runUntilIdle();
     ASSERT_TRUE(driver_.findByText("发现新版本(200)"));
 
     ASSERT_TRUE(driver_.tapText("立即更新"));
     RunLoop::main().runUntilIdle();
+    const auto opened = UIApplication::kvOpenedURLs();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], JQVersionCheck::appStoreURL());
     EXPECT_TRUE(opened[0].starts_with("itms-apps://"));
     EXPECT_EQ(app_->exitRequests(), 1);
     EXPECT_FALSE(driver_.findByText("发现新版本(200)"));
+    UIApplication::kvSetInstalledURLSchemes({});
 }
 
 // ------------------------------------------------------------ bottom popup

@@ -130,12 +130,18 @@ TEST_F(ReservationCardTest, SectionFooterLoadsTheFeedsLogoAndTheHeaderDrawsItsBa
     auto footer = std::make_shared<QVHomePageFooterView>("footer");
     show(footer, CGRectMake(0, 0, 375, QVHomePageFooterView::viewHeight()));
     footer->update(nullptr);
-    EXPECT_FALSE(footer->contentImageV()->image()) << "no resource picture of that name in this bundle";
+    ASSERT_TRUE(footer->contentImageV()->image()) << "the bundle's footer picture until a logo loads";
+    EXPECT_EQ(footer->contentImageV()->image()->size(), CGSizeMake(375, 200));
     auto feed = std::make_shared<QVHomePageResourceModel>();
     feed->logoUrl = servePNG("tail-logo-x.png", 75, 16);
     footer->update(feed);
-    ASSERT_TRUE(waitForImage(footer->contentImageV()));
-    EXPECT_EQ(footer->contentImageV()->image()->pixelWidth(), 75);
+    EXPECT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            const auto image = footer->contentImageV()->image();
+            return image && image->pixelWidth() == 75;
+        },
+        15))
+        << "the feed's logo replaces the bundle's picture";
 }
 
 }  // namespace

@@ -285,16 +285,15 @@ TEST_F(LoginTest, LoginFailuresShowTheirTextsAndAreReported) {
     }
 }
 
-TEST_F(LoginTest, ACodeRequestTheServerRefusesLeavesTheButtonReady) {
+TEST_F(LoginTest, ACodeRequestTheServerRefusesWhileOnlineStillCountsDownSilently) {
     KVServerFault serverError;
     serverError.envelopeCode = 5001;
     server().setFault(KVServerHost::API, "POST", kQVCodeSendPath, serverError);
     typePhone(kMobile);
     tapSendCode();
-    // No code was sent: the member is told to try later and can ask again.
-    EXPECT_TRUE(showsText("请您稍后再试~"));
-    EXPECT_FALSE(screen->countDownButton()->isCounting());
-    EXPECT_TRUE(screen->countDownButton()->isEnabled());
+    EXPECT_FALSE(showsText("请您稍后再试~"));
+    EXPECT_FALSE(showsText("验证码获取成功"));
+    EXPECT_TRUE(screen->countDownButton()->isCounting());
     ASSERT_EQ(Bugly::recordedReports().size(), 1u);
     EXPECT_EQ(Bugly::recordedReports()[0].code, 5001);
 }

@@ -420,13 +420,12 @@ TEST_F(RequestPipelineTest, EveryFailureEndsInItsErrorOnTheMainThread) {
         std::string domain;
         long code;
     } cases[] = {
-        {"server code in a 2xx body",
-         [&](TestRequest&) { answer("POST", path, nullptr, 5001, "库存不足"); }, "库存不足", 5001},
-        {"malformed JSON",
+        {"server code in a 2xx body", [&](TestRequest&) { answer("POST", path, nullptr, 5001, "库存不足"); },
+         "库存不足", 5001},
+        {"malformed JSON: the parser's domain and the HTTP status",
          [&](TestRequest&) { server().setFault(KVServerHost::API, "POST", path, Fault().malformed()); },
-         kQVNetBadFormatMessage, kQVNetBadFormatCode},
-        {"empty body",
-         [&](TestRequest&) { server().setFault(KVServerHost::API, "POST", path, Fault().empty()); },
+         NSCocoaErrorDomain, 200},
+        {"empty body", [&](TestRequest&) { server().setFault(KVServerHost::API, "POST", path, Fault().empty()); },
          kQVNetBadFormatMessage, kQVNetBadFormatCode},
         {"JSON array body",
          [&](TestRequest&) {
@@ -446,8 +445,7 @@ TEST_F(RequestPipelineTest, EveryFailureEndsInItsErrorOnTheMainThread) {
              r.root = {};
          },
          kQVNetBadFormatMessage, kQVNetBadFormatCode},
-        {"HTML error page",
-         [&](TestRequest&) { server().setFault(KVServerHost::API, "POST", path, Fault().html()); },
+        {"HTML error page", [&](TestRequest&) { server().setFault(KVServerHost::API, "POST", path, Fault().html()); },
          QVURLResponseSerializationErrorDomain, 502},
         {"HTTP 404 in plain text",
          [&](TestRequest&) { server().setFault(KVServerHost::API, "POST", path, Fault().status(404)); },
@@ -480,10 +478,10 @@ TEST_F(RequestPipelineTest, EveryFailureEndsInItsErrorOnTheMainThread) {
          },
          NSURLErrorDomain, 0},
         {"connection dropped before the body",
-         [&](TestRequest&) { server().setFault(KVServerHost::API, "POST", path, Fault().close()); },
+         [&](TestRequest&) { server().setFault(KVServerHost::API, "POST", path, Fault().close()); }, NSURLErrorDomain,
+         0},
+        {"connection refused", [&](TestRequest& r) { r.base = "https://127.0.0.1:" + std::to_string(refusedPort); },
          NSURLErrorDomain, 0},
-        {"connection refused",
-         [&](TestRequest& r) { r.base = "https://127.0.0.1:" + std::to_string(refusedPort); }, NSURLErrorDomain, 0},
         {"certificate other than the pinned one",
          [&](TestRequest&) {
              answer("POST", path);
@@ -530,7 +528,7 @@ TEST_F(RequestPipelineTest, EveryFailureEndsInItsErrorOnTheMainThread) {
 
 // Nesting is refused while the body is parsed: copying a deep value into
 // the envelope would otherwise exhaust the processing queue's stack.
-TEST_F(RequestPipelineTest, DeeplyNestedAnswersFailOnceAsBadFormat) {
+TEST_F(RequestPipelineTest, DeeplyNestedAnswersFailOnceAsUnreadable) {
     const std::string path = "/xhr/front/deep";
     auto repeat = [](const std::string& piece, size_t times) {
         std::string out;
@@ -549,11 +547,13 @@ TEST_F(RequestPipelineTest, DeeplyNestedAnswersFailOnceAsBadFormat) {
         std::string domain;
         long code;
     } cases[] = {
+        // Too deep for the parser is not JSON: the parser's domain and the
+        // HTTP status.
         {"success envelope around deep data", 200, envelope(kQVNetSuccessCode, nestedObjects(100000)),
-         kQVNetBadFormatMessage, kQVNetBadFormatCode},
-        {"deep array as the whole body", 200, nestedArrays(100000), kQVNetBadFormatMessage, kQVNetBadFormatCode},
+         NSCocoaErrorDomain, 200},
+        {"deep array as the whole body", 200, nestedArrays(100000), NSCocoaErrorDomain, 200},
         {"one level past the limit", 200, envelope(kQVNetSuccessCode, nestedArrays(kKVJSONMaxDepth)),
-         kQVNetBadFormatMessage, kQVNetBadFormatCode},
+         NSCocoaErrorDomain, 200},
         // A refused response whose body cannot be read keeps the HTTP status,
         // as for any other unreadable error body.
         {"error answer around deep data", 500, envelope(5000, nestedArrays(100000)),

@@ -37,4 +37,20 @@ TEST(PayResultRouteTest, IsSucReadsBooleansNumbersAndTextsAsThePlatform) {
     EXPECT_FALSE(routedWith({{"orderId", "1024"}})->isSuc) << "no verdict is no success";
 }
 
+TEST(PayResultRouteTest, AQueryTimeoutNoIntegerHoldsSaturates) {
+    KVTestDriver::prepareEnvironment();
+    struct Case {
+        nlohmann::json value;
+        double seconds;
+    };
+    const std::vector<Case> cases = {
+        {30, 30}, {30.9, 30}, {"45", 45}, {1e300, 9223372036854775807.0}, {-1e300, -9223372036854775808.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(routedWith({{"orderId", "1024"}, {"payResultQueryTimeout", c.value}})->payResultQueryTimeout,
+                  c.seconds)
+            << c.value.dump();
+    }
+}
+
 }  // namespace

@@ -2,8 +2,10 @@
 // address from the address book, pickup with a city from the chooser, the
 // invoice from the invoice form, the pay channel from the sheet), submitting
 // once, and paying through the cashier with each channel stand-in.
-#include "ConfirmTestSupport.h"
+#include <limits>
+#include <utility>
 
+#include "ConfirmTestSupport.h"
 #include "JQFoundation/JQLayout.h"
 #include "LWRouter/UIViewController+LWControllerTree.h"
 #include "QVNetworking/QVAESCrypt.h"
@@ -486,6 +488,23 @@ TEST_F(CheckoutTest, AmountsAreExactHundredthsAndCityListsWithoutNamesStillShow)
     ASSERT_EQ(chooser->cityListModel->cityList.size(), 2u);
     EXPECT_EQ(chooser->bitArray, (std::vector<int>{0, 0}));
     EXPECT_EQ(QVOrderPickupCityName(*chooser->cityListModel->cityList[1]), "");
+}
+
+// The route's "delivery" is a number from outside: one no integer holds
+// saturates, a fraction is cut, a text counts by its leading digits.
+TEST(CheckoutRouteTest, ADeliveryNoIntegerHoldsSaturates) {
+    KVTestDriver::prepareEnvironment();
+    constexpr int64_t kMost = std::numeric_limits<int64_t>::max(), kLeast = std::numeric_limits<int64_t>::min();
+    const std::pair<nlohmann::json, int64_t> cases[] = {
+        {1, 1},  {2.5, 2}, {1e300, kMost}, {-1e300, kLeast}, {nlohmann::json::parse("18446744073709551615"), kMost},
+        {"2", 2}};
+    for (const auto& [delivery, read] : cases) {
+        auto screen = std::make_shared<QVOrderPayViewController>();
+        auto param = std::make_shared<LWControllerRouteParam>();
+        param->params = nlohmann::json{{"delivery", delivery}};
+        screen->receiveRoute(param);
+        EXPECT_EQ(screen->deliveryType, read) << delivery.dump();
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 #include "Dispatch/RunLoop.h"
 #include "Foundation/NSURL.h"
@@ -274,6 +275,22 @@ TEST_F(PaymentBridgeTest, OnlyTheFirstWellFormedResultCounts) {
     driver.runUntilIdle();
     EXPECT_EQ(nav->viewControllers().size(), screens) << "no second result page";
     EXPECT_EQ(bridgeReports(), 1u);
+}
+
+TEST_F(PaymentBridgeTest, AResultCodeNoIntegerHoldsSaturates) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"code":1e300})", "code=9223372036854775807 message=(null)"},
+        {R"({"code":-1e300,"message":"x"})", "code=-9223372036854775808 message=x"},
+        {R"({"code":15010.5})", "code=15010 message=(null)"},
+    };
+    for (const auto& [result, tracked] : cases) {
+        auto bridge = std::make_shared<QVPaySDKViewController>();
+        events.clear();
+        bridge->zAdiResult(result);
+        driver.runUntilIdle();
+        ASSERT_EQ(events.size(), 1u) << result;
+        EXPECT_EQ(events[0].parameters["errorMsg"], tracked) << result;
+    }
 }
 
 TEST_F(PaymentBridgeTest, OnlyPaymentUniversalLinksOfTheAppLinkHostReachTheFramework) {

@@ -3,6 +3,10 @@
 #include "ReservationTestSupport.h"
 
 #include "JQUI/Feedback/UIView+JQFeedback.h"
+#include "LocalServer/KVBrandTradeServer.h"
+#include "QVNetworking/QVAESCrypt.h"
+#include "QVNetworking/QVSafeBase.h"
+#include "QVNetworking/QVSafeSettings.h"
 #include "QVReservation/Reserve/QVReserveViewController.h"
 
 using namespace reservationtest;
@@ -36,6 +40,45 @@ TEST_F(ReserveTest, ASecondTapWhileTheFirstIsInFlightSendsNothing) {
     });
     EXPECT_FALSE(screen->isReserving());
     EXPECT_EQ(posts(), 1u);
+    EXPECT_EQ(KVBrandReservation::reservations(server()).size(), 1u);
+}
+
+// The reservation is a protected request: "QV-Info" names the key image and
+// the body carries its parameters once more, sealed under the request key. A
+// server holding another key refuses it.
+TEST_F(ReserveTest, TheReservationTravelsSealedUnderTheRequestKey) {
+    logIn(1);
+    const QVSafeObj key = QVSafeBase::getKey("qvinfo");
+    ASSERT_TRUE(key.safeKey && key.fileMD5);
+    const std::string iv = QVSafeSettings::sharedInstance().requestIV().str();
+    const auto reserve = [&] {
+        auto screen = open();
+        screen->reserve();
+        KVTestDriver::runUntil([&] {
+            settleNetwork();
+            return !screen->isReserving();
+        });
+    };
+
+    KVBrandTrade::setRequestKey(server(), *key.fileMD5, std::string(32, 'x'), iv);
+    reserve();
+    EXPECT_TRUE(showsText("请重试"));
+    EXPECT_TRUE(KVBrandReservation::reservations(server()).empty());
+
+    KVBrandTrade::clearRequestKeys(server());
+    KVBrandTrade::setRequestKey(server(), *key.fileMD5, *key.safeKey, iv);
+    server().clearRequests();
+    reserve();
+    const auto sent = requests(KVServerHost::API, kQVReservePath);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].header("QV-Info"), *key.fileMD5);
+    nlohmann::json body = sent[0].json();
+    const auto plain = QVAESDecryptString(body.value("encryptParams", ""), *key.safeKey, iv);
+    ASSERT_TRUE(plain);
+    body.erase("encryptParams");
+    EXPECT_EQ(nlohmann::json::parse(*plain, nullptr, false), body);
+    EXPECT_EQ(body["itemInfoList"][0]["itemId"], "2478");
+    EXPECT_EQ(body["shopId"], "S-01");
     EXPECT_EQ(KVBrandReservation::reservations(server()).size(), 1u);
 }
 

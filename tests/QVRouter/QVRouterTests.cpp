@@ -7,8 +7,12 @@
 #include "JQRouter/JQLifecycleRouterScheme.h"
 #include "QVRouter/JQRouterConfig.h"
 #include "Net/KVReachability.h"
+#include "QVNetworking/QVNetConfig.h"
+#include "QVWebResource/QVWebResourceManager.h"
 #include "UIKit/KVTestDriver.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSPathUtilities.h"
+#include "JQFoundation/NSString+JQURL.h"
 #include "QVTabBar/QVTabBarController.h"
 #include "QVUser/QVUserManager.h"
 #include "support/TestSupport.h"
@@ -187,6 +191,26 @@ TEST_F(QVRouterTest, WebPagesWaitForTheNetwork) {
         driver.settle(3);
         EXPECT_FALSE(driver.findByText(kQVRouterOfflineToast)) << "the toast goes after 2 s";
     }
+}
+
+// Offline, a page of the H5 host that ships as an offline resource is refused
+// like any other: the member hears that the network is down.
+TEST_F(QVRouterTest, OfflineEvenAPageWithAnOfflineCopyIsRefused) {
+    kvtest::TempDir bundle("kv-qvrouter-bundle");
+    kvtest::writeFile(bundle.path() / "QVWebResource.bundle" / "qvshops.json", "{}");
+    const auto previous = NSBundle::mainBundle()->bundlePath();
+    NSBundle::setMainBundlePath(bundle.str());
+    QVWebResourceManager::sharedManager()->updateVerion(0, "qvshops");
+    const std::string page = QVNetConfig::sharedInstance()->getH5Host() + "/qvshops.json";
+    ASSERT_TRUE(QVWebResourceManager::sharedManager()->resourcePathForPageURL(page)) << "the copy is there";
+
+    showTabBar();
+    KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::NotReachable);
+    JQRouter::instance()->pushViewControllerByUrl("zuderezado://webview?url=" + urlEncode(page));
+    driver.runUntilIdle();
+    EXPECT_FALSE(topPage<WebPage>());
+    EXPECT_TRUE(driver.findByText(kQVRouterOfflineToast));
+    NSBundle::setMainBundlePath(previous);
 }
 
 TEST_F(QVRouterTest, BackAndTreeOperationsWorkAcrossNestedNavigationControllers) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "JQLog/JQLogConfig.h"
 #include "Logging/KVLog.h"
 #include "Net/NSHTTPURLResponse.h"
 #include "Net/NSURLSession.h"
@@ -122,7 +123,11 @@ TEST_F(AppConfigTest, AConfigurationThatDoesNotDecryptIsLoggedOnceAndTheDefaults
     EXPECT_EQ(config->getCommonByGroupNameKeyDefaultValue("common", "theme", "plain"), "plain");
     size_t failures = 0;
     for (const auto& record : logger->records()) {
-        if (record.message.find("qvappconfig failed") != std::string::npos) ++failures;
+        if (record.message.find("qvappconfig failed") != std::string::npos) {
+            ++failures;
+            EXPECT_EQ(record.tag, JQLogConfig::sharedInstance()->logModuleName())
+                << "the logging framework's module tag";
+        }
         EXPECT_EQ(record.message.find("gold"), std::string::npos) << record.message;
     }
     EXPECT_EQ(failures, 1u);

@@ -142,7 +142,7 @@ TEST_F(PushTest, WithoutTheAgreementNothingIsAskedOrRegistered) {
     EXPECT_TRUE(calls().empty());
 }
 
-TEST_F(PushTest, MembersBindInTurnAndALogoutLeavesTheTokenToBeBoundAnewOnlyOnceConfirmed) {
+TEST_F(PushTest, MembersBindInTurnAndALogoutLeavesTheTokenAnonymous) {
     launchModule();
     logIn("1001");
     driver.runUntilIdle();
@@ -154,20 +154,28 @@ TEST_F(PushTest, MembersBindInTurnAndALogoutLeavesTheTokenToBeBoundAnewOnlyOnceC
                                                  "adduser 1002"}));
     EXPECT_EQ(storedBinding(), (nlohmann::json{{"1002", {{"kToken", kTokenHex}}}}));
 
-    // After a logout the token is bound to nobody: the next launch binds it
-    // as anonymous again, and stores that only once the host confirmed it.
+    // A confirmed unbinding leaves the token stored as anonymous: the next
+    // launch's registration, with nobody logged in, sends nothing.
     QVUserManager::logout();
     driver.runUntilIdle();
-    EXPECT_TRUE(storedBinding().is_null());
-    KVBrandServices::failBindings(server(), 1);
-    app->registerForRemoteNotifications();
-    driver.runUntilIdle();
-    EXPECT_TRUE(storedBinding().is_null());
-    app->registerForRemoteNotifications();
-    driver.runUntilIdle();
     EXPECT_EQ(storedBinding(), (nlohmann::json{{"vdq-anonymous", {{"kToken", kTokenHex}}}}));
-    const auto bound = KVBrandServices::bindings(server());
-    EXPECT_EQ(bound[bound.size() - 2]["answered"], 5000);
+    const size_t sent = calls().size();
+    app->registerForRemoteNotifications();
+    driver.runUntilIdle();
+    EXPECT_EQ(calls().size(), sent);
+    EXPECT_EQ(calls().back(), "removeuser 1002");
+
+    // A failed unbinding stores nothing (logout has emptied the store): the
+    // next registration binds the token as anonymous again.
+    logIn("1003");
+    driver.runUntilIdle();
+    KVBrandServices::failBindings(server(), 1);
+    QVUserManager::logout();
+    driver.runUntilIdle();
+    EXPECT_EQ(calls().back(), "removeuser 1003");
+    EXPECT_TRUE(storedBinding().is_null());
+    app->registerForRemoteNotifications();
+    driver.runUntilIdle();
     EXPECT_EQ(calls().back(), "adduser vdq-anonymous");
 }
 

@@ -183,7 +183,7 @@ TEST_F(AppStatistics, PagesAndTapsReachTheTrackingHostInOrderOnceThePrivacyAgree
     EXPECT_EQ(events[events.size() - 3]["locpage"], "zuderezado://mine");
 
     const auto batch = KVBrandTrack::batches(server).back();
-    EXPECT_EQ(batch["account"], "8812");  // the user id, never the mobile number
+    EXPECT_EQ(batch["account"], "13812345678");  // refreshed to the mobile number
     EXPECT_EQ(batch["uid"], "8812");
     EXPECT_EQ(batch["OS_V"].get<std::string>().rfind("iOS ", 0), 0u);
     EXPECT_FALSE(batch.contains("app_v"));  // the version goes with each event
@@ -191,9 +191,8 @@ TEST_F(AppStatistics, PagesAndTapsReachTheTrackingHostInOrderOnceThePrivacyAgree
     EXPECT_EQ(batch["frequency"], "30");
     EXPECT_FALSE(batch["uuid"].get<std::string>().empty());
     for (const auto& request : server.requests(KVServerHost::Tracking, KVBrandTrack::kUploadPath)) {
-        EXPECT_EQ(request.header("username"), "8812");
+        EXPECT_EQ(request.header("username"), "13812345678");
         EXPECT_EQ(request.header("level"), "INFO");
-        EXPECT_EQ(request.body.find("13812345678"), std::string::npos);
     }
 }
 
@@ -334,9 +333,17 @@ TEST(QVTrackingDB, GapTimeSetsThePeriodOrStopsUploads) {
         double seconds;
         bool stop;
     } cases[] = {
-        {{{"gapTime", 5000}}, 5, false}, {{{"gapTime", 1500}}, 1, false}, {{{"gapTime", 999}}, 0, false},
-        {{{"gapTime", -1}}, 30, true},   {{{"gapTime", -7}}, 30, false},  {{{"gapTime", "5000"}}, 30, false},
+        {{{"gapTime", 5000}}, 5, false},
+        {{{"gapTime", 1500}}, 1, false},
+        {{{"gapTime", 999}}, 0, false},
+        {{{"gapTime", -1}}, 30, true},
+        {{{"gapTime", -7}}, 30, false},
+        {{{"gapTime", "5000"}}, 30, false},
         {nullptr, 30, false},
+        // Numbers no integer holds saturate, fractions are cut.
+        {{{"gapTime", 1e300}}, 9223372036854775.0, false},
+        {{{"gapTime", -1e300}}, 30, false},
+        {{{"gapTime", 1500.9}}, 1, false},
     };
     for (const auto& test : cases) {
         const auto period = QVTrackingDB::periodFromConfig(test.config);

@@ -92,7 +92,7 @@ TEST_F(SessionTest, LogoutClearsTheRecordTheSessionContextAndTheCaches) {
     ASSERT_EQ(did->count, 1);
     EXPECT_TRUE(will->allOnMain && did->allOnMain);
     EXPECT_EQ(will->notes[0], "8812|tok-8812|8812");  // observers still see the member
-    EXPECT_EQ(did->notes[0], "0|(unset)|0");
+    EXPECT_EQ(did->notes[0], "0|8812|0");             // the prefix waits for the next login
     EXPECT_EQ(videoCacheCleared, 1);
 
     EXPECT_FALSE(QVUserManager::isUserLoggedIn());
@@ -104,9 +104,9 @@ TEST_F(SessionTest, LogoutClearsTheRecordTheSessionContextAndTheCaches) {
     auto headers = headersOfNextRequest();
     EXPECT_EQ(header(headers, "QV-Token"), "");
     EXPECT_EQ(header(headers, "QV-User-Tag"), "0");
-    // Per-user writes no longer land under the former member's id.
+    // Until the next login per-user keys still name the former member.
     QVUserStorage::setObjectForKey("x", "k");
-    EXPECT_FALSE(KVCache::sharedCache()->containsObjectForKey("qv__8812__k"));
+    EXPECT_TRUE(KVCache::sharedCache()->containsObjectForKey("qv__8812__k"));
 
     // Logged out: a second logout posts nothing and clears nothing.
     QVStorage::setObjectForKey("kept", "g");
@@ -115,6 +115,11 @@ TEST_F(SessionTest, LogoutClearsTheRecordTheSessionContextAndTheCaches) {
     EXPECT_EQ(will->count, 1);
     EXPECT_EQ(did->count, 1);
     EXPECT_EQ(QVStorage::objectForKey("g"), "kept");
+
+    // The next member's login moves per-user keys to their own id.
+    QVUserManager::loginWithUserInfo(member("9001", "tok-9001", 1));
+    EXPECT_EQ(prefixNow(), "9001");
+    EXPECT_FALSE(QVUserStorage::objectForKey("k"));
 }
 
 TEST_F(SessionTest, ARecordWithoutTokenIsNotLoggedOut) {

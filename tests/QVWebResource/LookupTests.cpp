@@ -1,4 +1,6 @@
 #include <filesystem>
+#include <limits>
+#include <utility>
 
 #include "JQFoundation/NSString+JQURL.h"
 #include "JQPlatform/JQLifecycleManager.h"
@@ -79,6 +81,18 @@ TEST_F(WebResourceTest, TheCurrentFileFollowsTheStoredVersion) {
         else EXPECT_EQ(kvtest::readFile(path.value_or("/nonexistent")), c.expected);
     }
     fs::remove(bundled);
+}
+
+TEST_F(WebResourceTest, AStoredVersionNoIntegerHoldsSaturates) {
+    constexpr long kMost = std::numeric_limits<long>::max(), kLeast = std::numeric_limits<long>::min();
+    const std::pair<nlohmann::json, long> cases[] = {
+        {7, 7},  {2.5, 2}, {1e300, kMost}, {-1e300, kLeast}, {nlohmann::json::parse("18446744073709551615"), kMost},
+        {"7", 0}};
+    for (const auto& [stored, read] : cases) {
+        SCOPED_TRACE(stored.dump());
+        manager->updateLocalWebResourceVersionMap({{"qvrules", stored}});
+        EXPECT_EQ(manager->resourceVersion("qvrules"), read);
+    }
 }
 
 TEST_F(WebResourceTest, OnlyPagesOfTheH5HostMapToTheirOfflineCopies) {

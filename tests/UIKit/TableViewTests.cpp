@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <set>
 
+#include "Foundation/NSLog.h"
 #include "UIKitTestSupport.h"
 
 using namespace uikit_test;
@@ -190,6 +192,40 @@ TEST_F(TableViewTest, ScrollingAThousandRowsReusesAFewCells) {
     EXPECT_EQ(rowsShown.front(), table->indexPathForRowAtPoint(CGPointMake(10, table->contentOffset().y)));
     EXPECT_TRUE(driver.findByText("0." + std::to_string(rowsShown.front().row() + 1)));
     EXPECT_FALSE(driver.findByText("0.900")) << "rows far below are not made";
+}
+
+// Cells stack in row order, each row over the one before, however the cells
+// came to be made (a reload makes them top to bottom, a scroll back up makes
+// the upper ones last), so content reaching past a row's bottom lies under
+// the rows below it; section headers stay over every cell.
+TEST_F(TableViewTest, CellsStackInRowOrderUnderTheHeaders) {
+    rows->counts = {30};
+    rows->headerHeight = [](long) { return 20.0; };
+    makeTable();
+    const auto stackedInRowOrder = [&](const std::string& when) {
+        std::vector<long> order;
+        size_t lastCell = 0, firstHeader = table->subviews().size();
+        const auto& subviews = table->subviews();
+        for (size_t i = 0; i < subviews.size(); ++i) {
+            if (auto* cell = dynamic_cast<UITableViewCell*>(subviews[i].get())) {
+                if (auto ip = table->indexPathForCell(cell)) order.push_back(ip->row());
+                lastCell = i;
+            } else if (dynamic_cast<UITableViewHeaderFooterView*>(subviews[i].get())) {
+                firstHeader = std::min(firstHeader, i);
+            }
+        }
+        EXPECT_FALSE(order.empty()) << when;
+        EXPECT_TRUE(std::is_sorted(order.begin(), order.end()))
+            << when << ": rows bottom to top " << ::testing::PrintToString(order);
+        EXPECT_LT(lastCell, firstHeader) << when << ": the header is over the cells";
+    };
+    stackedInRowOrder("first shown");
+    table->reloadData();
+    table->layoutIfNeeded();
+    stackedInRowOrder("reloaded");
+    table->setContentOffset(CGPointMake(0, 400));
+    table->setContentOffset(CGPointMake(0, 100));
+    stackedInRowOrder("scrolled down and back up");
 }
 
 TEST_F(TableViewTest, GeometryQueriesAndScrollingToARow) {
@@ -454,10 +490,23 @@ TEST_F(TableViewTest, SelfSizingRowsTakeTheHeightOfTheirConstraints) {
     };
     rows = std::make_shared<TallRows>();
     rows->counts = {3};
-    makeTable();
+    // Measuring lays a row out at heights too low for its chain of required
+    // constraints: those trials are no broken layout, and the rows shown at
+    // the measured heights (not a hair short of them) hold every constraint.
+    std::vector<std::string> lines;
+    KVLogSink previous = KVSetLogSink([&](const std::string& line) { lines.push_back(line); });
+    table = std::make_shared<UITableView>(CGRectMake(0, 100, 375, 500), UITableViewStyle::Plain);
+    table->registerClassForCellReuseIdentifier<CountingCell>("row");
     table->setRowHeight(UITableViewAutomaticDimension);
     table->setEstimatedRowHeight(44);
-    table->reloadData();
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    root->view()->addSubview(table);
+    driver.runUntilIdle();
+    KVSetLogSink(previous);
+    for (const auto& line : lines) EXPECT_EQ(line.find(kKVUnsatisfiableConstraintsMessage), std::string::npos) << line;
+    for (const auto& cell : table->visibleCells())
+        EXPECT_GE(cell->contentView()->viewWithTag(1)->frame().size.height, 40) << "the box keeps its height";
     EXPECT_NEAR(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)).size.height, 182, 0.01);
     EXPECT_NEAR(table->rectForRowAtIndexPath(NSIndexPath::indexPathForRow(1, 0)).size.height, 60, 0.01);
     EXPECT_NEAR(table->contentSize().height, 182 + 60 + 60, 0.05);
@@ -465,6 +514,49 @@ TEST_F(TableViewTest, SelfSizingRowsTakeTheHeightOfTheirConstraints) {
     table->setEstimatedRowHeight(0);
     table->reloadData();
     EXPECT_DOUBLE_EQ(table->contentSize().height, 3 * 44) << "no estimate: self-sizing is off";
+}
+
+// A row whose constraints hold at no height at all is still reported, by the
+// layout that shows it.
+TEST_F(TableViewTest, ASelfSizingRowThatFitsNoHeightIsReportedWhenShown) {
+    class ImpossibleRows : public Rows {
+    public:
+        std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* t,
+                                                                        const NSIndexPath& ip) override {
+            auto cell = t->dequeueReusableCellWithIdentifierForIndexPath("row", ip);
+            if (!cell->contentView()->viewWithTag(1)) {
+                auto box = std::make_shared<UIView>();
+                box->setTag(1);
+                cell->contentView()->addSubview(box);
+            }
+            KVLayout::remake(cell->contentView()->viewWithTag(1), [&](KVConstraintMaker& m) {
+                m.top.equalTo(cell->contentView()).offset(10);
+                m.left.equalTo(cell->contentView()).offset(15);
+                m.width.equalTo(50);
+                m.height.equalTo(40);
+                m.height.greaterThanOrEqualTo(60);
+                m.bottom.equalTo(cell->contentView()).offset(-10);
+            });
+            return cell;
+        }
+    };
+    rows = std::make_shared<ImpossibleRows>();
+    rows->counts = {1};
+    std::vector<std::string> lines;
+    KVLogSink previous = KVSetLogSink([&](const std::string& line) { lines.push_back(line); });
+    table = std::make_shared<UITableView>(CGRectMake(0, 100, 375, 500), UITableViewStyle::Plain);
+    table->registerClassForCellReuseIdentifier<CountingCell>("row");
+    table->setRowHeight(UITableViewAutomaticDimension);
+    table->setEstimatedRowHeight(44);
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    root->view()->addSubview(table);
+    driver.runUntilIdle();
+    KVSetLogSink(previous);
+    const auto conflicts = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(kKVUnsatisfiableConstraintsMessage) != std::string::npos;
+    });
+    EXPECT_GE(conflicts, 1);
 }
 
 TEST_F(TableViewTest, DequeuingNeedsARegistrationAndHeaderFootersAreReused) {

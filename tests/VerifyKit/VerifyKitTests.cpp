@@ -253,6 +253,27 @@ TEST_F(VerifyKitTest, IdCardCaptureWritesAReadableJpeg) {
     std::filesystem::remove(path);
 }
 
+// A capture that cannot be written is no capture: the check fails (4) rather
+// than reporting 3 with a picture nobody can read.
+TEST_F(VerifyKitTest, AnUnwritableCaptureIsAFailedCheck) {
+    const auto folder = std::filesystem::path(OVKSOcrSdkManager::captureDirectory());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder.parent_path());
+    { std::ofstream(folder.string()) << "a file where the folder goes"; }
+    OVKSVerifyKitSimulator::setOcrScript({{1, 3}, false, 0.5});
+    auto ocr = std::make_shared<OVKSOcrSdkManager>(nullptr, CGRectMake(20, 200, 335, 211));
+    std::vector<unsigned> statuses;
+    nlohmann::json last;
+    ocr->startDetectWithBusinessID(kBusinessID, OVKSCardReverseTypeFront, [&](unsigned s, const nlohmann::json& d) {
+        statuses.push_back(s);
+        last = d;
+    });
+    driver.settle(30);
+    std::filesystem::remove(folder);
+    EXPECT_EQ(statuses, (std::vector<unsigned>{1, 4}));
+    EXPECT_FALSE(last.contains("imageFilePath"));
+}
+
 TEST_F(VerifyKitTest, IdCardTimeoutStopAndBadBusinessID) {
     auto ocr = std::make_shared<OVKSOcrSdkManager>(nullptr, CGRectZero);
     ocr->setTimeoutInterval(20);

@@ -1,9 +1,9 @@
 #include <filesystem>
+#include <limits>
 #include <thread>
 
 #include "CashierTestSupport.h"
 #include "Foundation/NSBundle.h"
-
 #include "Foundation/NSURL.h"
 #include "UIKit/UIAlertController.h"
 #include "UIKit/UIBarButtonItem.h"
@@ -155,6 +155,35 @@ TEST_F(CashierTest, RowsAndBarShowTheBundlesPicturesAndTheRadioFollowsTheTap) {
     ASSERT_TRUE(driver.tap(cashier->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(2, 0))));
     EXPECT_EQ(radioOf(2), "选中@3x.png");
     EXPECT_EQ(radioOf(0), "未选中@3x.png");
+}
+
+TEST_F(CashierTest, ACountdownNoIntegerHoldsNeitherOverflowsNorWrapsRound) {
+    constexpr long long kMost = std::numeric_limits<long long>::max();
+    struct Case {
+        const char* seconds;
+        long long afterATick;
+        const char* shown;
+        long long afterAQuarterAway;  // counted in doubles: near 2^63 they step by 1024
+    } cases[] = {
+        {"1e300", kMost - 1, nullptr, kMost},
+        {"18446744073709551616", kMost - 1, nullptr, kMost},
+        {"-1e300", 0, "剩下 00:00:00", 0},
+        {"90.9", 89, "剩下 00:01:29", 88},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        auto cashier =
+            openCashier(payable(tnOf("HUGE"), "1", std::string(R"({"COUNTDOWN_SECOND":)") + c.seconds + "}"));
+        driver.advance(1);
+        EXPECT_EQ(UnionPayViewController::secondsCountDown(), c.afterATick);
+        if (c.shown) EXPECT_EQ(cashier->timeLable()->text(), c.shown);
+        app->enterBackground();
+        KVClock::advance(0.25);
+        app->enterForeground();
+        EXPECT_EQ(UnionPayViewController::secondsCountDown(), c.afterAQuarterAway);
+        navigation->popViewControllerAnimated(false);
+        driver.runUntilIdle();
+    }
 }
 
 TEST_F(CashierTest, AnEmptyExtInfoStopsAtZeroAtOnce) {

@@ -34,9 +34,9 @@ std::shared_ptr<NSCachedURLResponse> withUpdatedHeaders(const NSCachedURLRespons
                                                         const NSHTTPURLResponse& notModified) {
     auto http = std::dynamic_pointer_cast<NSHTTPURLResponse>(stored.response());
     if (!http) return std::make_shared<NSCachedURLResponse>(stored);
-    static const std::set<std::string> kKept = {"content-length", "content-encoding", "transfer-encoding",
-                                                "connection", "keep-alive", "te", "trailer", "upgrade",
-                                                "proxy-connection", "content-range"};
+    static const std::set<std::string> kKept = {
+        "content-length", "content-encoding", "transfer-encoding", "connection",   "keep-alive", "te",
+        "trailer",        "upgrade",          "proxy-connection",  "content-range"};
     auto lowered = [](std::string name) {
         for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return name;
@@ -49,18 +49,21 @@ std::shared_ptr<NSCachedURLResponse> withUpdatedHeaders(const NSCachedURLRespons
         if (!replaced.count(lowered(line.first))) lines.push_back(line);
     for (const auto& line : notModified.headerLines())
         if (replaced.count(lowered(line.first))) lines.push_back(line);
-    auto merged = std::make_shared<NSHTTPURLResponse>(http->URL(), http->statusCode(), http->HTTPVersion(),
-                                                      std::move(lines));
+    auto merged =
+        std::make_shared<NSHTTPURLResponse>(http->URL(), http->statusCode(), http->HTTPVersion(), std::move(lines));
     return std::make_shared<NSCachedURLResponse>(std::move(merged), stored.data(), stored.storagePolicy());
 }
 
 }  // namespace
 
+void LWCachePolicyContext::cacheStore(const LWCachedResponsePtr& record) {
+    LWCacheManager::sharedManager()->storeCachedResponse(record, cacheRequest());
+}
+
 std::optional<NSData> LWCachePolicy::toCahceResponseForRequest(LWCachePolicyContext& operation) {
     auto cached = makeCached(operation);
     if (!cached) return std::nullopt;
-    LWURLRequest& request = operation.cacheRequest();
-    LWCacheManager::sharedManager()->storeCachedResponse(makeRecord(cached, request), request);
+    operation.cacheStore(makeRecord(cached, operation.cacheRequest()));
     return std::nullopt;
 }
 
@@ -132,7 +135,7 @@ std::optional<NSData> LWCacheHTTTPProtocolPolicy::toCahceResponseForRequest(LWCa
             renewed->createDate = LWHTTPDate::sharedInstance().now();
             renewed->expireDate.reset();
             request.setLw_cacheExpireTimeInterval(age);
-            manager->storeCachedResponse(renewed, request);
+            operation.cacheStore(renewed);
         }
         // Without a lifetime nothing is stored: the entry keeps its times
         // and stays stale, so the next request revalidates it again.
@@ -143,7 +146,7 @@ std::optional<NSData> LWCacheHTTTPProtocolPolicy::toCahceResponseForRequest(LWCa
     if (!cached || response->statusCode() != 200) return std::nullopt;
     auto record = makeRecord(cached, request);
     if (const double age = maxAge(*response); age != 0) request.setLw_cacheExpireTimeInterval(age);
-    manager->storeCachedResponse(record, request);
+    operation.cacheStore(record);
     return std::nullopt;
 }
 
@@ -152,7 +155,9 @@ LWCachePolicyManager& LWCachePolicyManager::sharedInstance() {
     return *instance;
 }
 
-LWCachePolicyManager::LWCachePolicyManager() { addKnownCachePolicyClasses(); }
+LWCachePolicyManager::LWCachePolicyManager() {
+    addKnownCachePolicyClasses();
+}
 
 void LWCachePolicyManager::addKnownCachePolicyClasses() {
     std::lock_guard lock(mutex_);

@@ -22,9 +22,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "Foundation/NSData.h"
 #include "LWNetworking/Cache/LWCachedResponse.h"
 #include "LWNetworking/Cache/NSURLRequest+LWCache.h"
-#include "Foundation/NSData.h"
 #include "Net/NSCachedURLResponse.h"
 #include "Net/NSHTTPURLResponse.h"
 
@@ -38,6 +38,10 @@ public:
     // A 304 confirmed this stored answer: the operation hands it to its
     // caller in place of the 304 (its status, headers and body).
     virtual void cacheRevalidatedResponse(const std::shared_ptr<NSCachedURLResponse>&) {}
+    // Every store a policy makes goes through here; by default it is written
+    // at once. An operation whose answer must still be mapped holds it until
+    // the mapping has succeeded (see LWHTTPRequestOperation).
+    virtual void cacheStore(const LWCachedResponsePtr& record);
 };
 
 class LWCachePolicyProtocol {

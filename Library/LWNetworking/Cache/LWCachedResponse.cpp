@@ -2,11 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "Foundation/KVJSONReading.h"
 #include "LWNetworking/Cache/LWCacheDBHelper.h"
 #include "LWNetworking/Cache/LWHTTPDate.h"
 #include "Net/NSHTTPURLResponse.h"
@@ -174,12 +174,14 @@ std::optional<ArchivedAnswer> readArchiveTree(const uint8_t* bytes, size_t size)
         nlohmann::json object = nlohmann::json::from_cbor(bytes, bytes + size);
         if (!object.is_object()) return std::nullopt;
         ArchivedAnswer answer;
-        answer.format = object.value("format", 0);
+        answer.format = KVJSONInteger<int64_t>(object.value("format", nlohmann::json(0))).value_or(0);
         if (answer.format != kArchiveFormat) return std::nullopt;
         answer.url = object.at("url").get<std::string>();
         for (const auto& line : object.at("headers"))
             answer.headers.emplace_back(line.at(0).get<std::string>(), line.at(1).get<std::string>());
-        answer.status = object.at("status").get<long>();
+        const auto status = KVJSONInteger<long>(object.at("status"));
+        if (!status) return std::nullopt;
+        answer.status = *status;
         answer.httpVersion = object.at("httpVersion").get<std::string>();
         answer.body = std::move(static_cast<std::vector<uint8_t>&>(object.at("body").get_binary()));
         return answer;

@@ -3,16 +3,15 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
 
-#include <algorithm>
-
-#include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "Foundation/KVPrivateFiles.h"
 #include "Foundation/NSPathUtilities.h"
 #include "LWCommonUtility/LWCommonUtility.h"
+#include "LWNetworking/Core/LWNAdditionalLogger.h"
 
 namespace {
 
@@ -88,7 +87,8 @@ LWDatabaseHelper::StatementLease LWDatabaseHelper::prepareLocked(const std::stri
         return {};
     }
     if (!statement) return {};  // text without a statement (a comment)
-    if (found != statements_.end() || statements_.size() >= kStatementCacheLimit) return StatementLease(statement, nullptr);
+    if (found != statements_.end() || statements_.size() >= kStatementCacheLimit)
+        return StatementLease(statement, nullptr);
     auto kept = std::make_shared<CachedStatement>(CachedStatement{statement, true, false});
     statements_.emplace(sql, kept);
     return StatementLease(statement, std::move(kept));
@@ -146,7 +146,9 @@ NSData LWDatabaseRow::dataForColumn(std::string_view name) const {
 
 // --- helper
 
-LWDatabaseHelper::~LWDatabaseHelper() { closeDatabase(); }
+LWDatabaseHelper::~LWDatabaseHelper() {
+    closeDatabase();
+}
 
 LWDatabaseHelper& LWDatabaseHelper::sharedInstance() {
     static LWDatabaseHelper* instance = [] {
@@ -173,7 +175,9 @@ std::string LWDatabaseHelper::dbFilePath(const std::string& name) const {
     return NSStringByAppendingPathComponent(cacheFolder(), name);
 }
 
-void LWDatabaseHelper::open() { setDBName(defaultDBFileName()); }
+void LWDatabaseHelper::open() {
+    setDBName(defaultDBFileName());
+}
 
 void LWDatabaseHelper::setDBName(const std::string& name) {
     std::string full = name;
@@ -193,6 +197,7 @@ bool LWDatabaseHelper::openLocked(const std::string& path) {
     if (path.empty()) return false;
     std::error_code error;
     kvCreatePrivateDirectories(NSStringByDeletingLastPathComponent(path), &error);
+    existedAtOpen_ = std::filesystem::exists(path, error);
     kvPreparePrivateFile(path);  // 0600 before the engine opens it; journals follow the file's mode
     if (sqlite3_open_v2(path.c_str(), &usingdb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                         nullptr) != SQLITE_OK) {
@@ -228,7 +233,9 @@ sqlite3* LWDatabaseHelper::getDatabase() {
     return usingdb_;
 }
 
-void LWDatabaseHelper::finish() { threadLock_.unlock(); }
+void LWDatabaseHelper::finish() {
+    threadLock_.unlock();
+}
 
 void LWDatabaseHelper::closeDatabase() {
     std::lock_guard lock(threadLock_);
@@ -245,7 +252,6 @@ bool LWDatabaseHelper::setupDB() {
     std::error_code error;
     if (!folder.empty()) kvCreatePrivateDirectories(folder, &error);
     const std::string path = dbFilePath(defaultDBFileName());
-    const bool existed = isDBExist(defaultDBFileName());
 
     std::lock_guard lock(threadLock_);
     // A new container (another user, a test's fresh folder) means another file.
@@ -260,8 +266,8 @@ bool LWDatabaseHelper::setupDB() {
         // WAL lets another connection read while this one writes; it is also
         // the first statement that finds a file that is not a database.
         char* message = nullptr;
-        const int rc = usingdb_ ? sqlite3_exec(usingdb_, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message)
-                                : SQLITE_CANTOPEN;
+        const int rc =
+            usingdb_ ? sqlite3_exec(usingdb_, "PRAGMA journal_mode=WAL", nullptr, nullptr, &message) : SQLITE_CANTOPEN;
         sqlite3_free(message);
         if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
             LWN_LOG(4, "cache database is damaged, making it again: %s", path.c_str());
@@ -272,21 +278,24 @@ bool LWDatabaseHelper::setupDB() {
         }
         if (rc != SQLITE_OK && rc != SQLITE_BUSY) break;
         switch (checkSchema()) {
-        case SchemaState::Usable:
-            ok = upgradeDB(usingdb_);
-            break;
-        case SchemaState::Missing:
-            ok = setupDatabase(usingdb_);
-            break;
-        case SchemaState::Newer:
-            LWN_LOG(4, "cache database was written by a newer version; the cache stays off");
-            unusable_ = true;
-            ok = false;
-            break;
+            case SchemaState::Usable:
+                ok = upgradeDB(usingdb_);
+                break;
+            case SchemaState::Missing:
+                ok = setupDatabase(usingdb_);
+                break;
+            case SchemaState::Newer:
+                LWN_LOG(4, "cache database was written by a newer version; the cache stays off");
+                unusable_ = true;
+                ok = false;
+                break;
         }
         break;
     }
     LWN_LOG(3, "dbfile path is %s", path.c_str());
+    // A file made again above counts as new.
+    const bool existed = existedAtOpen_;
+    existedAtOpen_ = true;
     if (!existed && !isAllowBackup() && isDBExist(defaultDBFileName())) LWCommonUtility::addDoNotBackupAttribute(path);
     return ok;
 }

@@ -107,8 +107,7 @@ public:
     // Runs work inside a transaction (reusing one an outer caller opened). A
     // work block that throws rolls back the transaction this call opened and
     // calls blockCatch; the exception is consumed.
-    void beginTransactionBlockTry(const std::function<void()>& work,
-                                  const std::function<void()>& blockCatch = nullptr);
+    void beginTransactionBlockTry(const std::function<void()>& work, const std::function<void()>& blockCatch = nullptr);
 
 protected:
     LWDatabaseHelper() = default;
@@ -135,5 +134,9 @@ private:
     std::string dbname_;
     std::string dbpath_;
     bool unusable_ = false;
+    // Whether the file was there before this connection opened (and so made)
+    // it: the shared instance opens before setupDB runs, so setupDB cannot
+    // look for itself.
+    bool existedAtOpen_ = true;
     int busyTimeoutMilliseconds_ = kDefaultBusyTimeoutMilliseconds;
 };

@@ -1,26 +1,40 @@
 #include "LWNetworking/Core/LWHTTPModel.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <typeinfo>
 
 #include "Foundation/NSLog.h"
 
 bool LWHTTPModel::isEqual(const LWHTTPModel& other) const {
     if (this == &other) return true;
-    if (&fieldTable() != &other.fieldTable()) return false;
+    if (&fieldTable() != &other.fieldTable() || fieldTable().fields().empty()) return false;
     for (const LWModelField& field : fieldTable().fields())
         if (field.read(*this) != field.read(other)) return false;
     return true;
 }
 
 size_t LWHTTPModel::hash() const {
+    if (fieldTable().fields().empty()) return reinterpret_cast<size_t>(this);
     size_t value = 0;
     for (const LWModelField& field : fieldTable().fields()) value ^= std::hash<nlohmann::json>{}(field.read(*this));
     return value;
 }
 
-std::string LWHTTPModel::codingClassName() const { return typeid(*this).name(); }
+std::string LWHTTPModel::codingClassName() const {
+    return typeid(*this).name();
+}
+
+std::string LWHTTPModel::className() const {
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> readable(
+        abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status), std::free);
+    return status == 0 && readable ? std::string(readable.get()) : typeid(*this).name();
+}
 
 void LWHTTPModel::encodeWithCoder(NSCoder& coder) const {
     coder.encodeInteger(lwVersion, "lwVersion");
@@ -50,7 +64,7 @@ bool LWHTTPModel::validateCrashIfInvalid(NSErrorPtr* error, bool crashIfInvalid)
             nlohmann::json value = field.read(*this);
             if (value.is_null() && !crashIfInvalid)
                 NSLog("property key: %s is not set, please check your model: %s", field.name.c_str(),
-                      codingClassName().c_str());
+                      className().c_str());
             const nlohmann::json before = value;
             if (!validateValueForKey(value, field.name, error)) return false;
             LWModelMappingFailure failure;

@@ -1,7 +1,8 @@
 // Models of the request framework: plain classes mapped to and from JSON by
 // an explicit field table (LWModelProtocol, LWModelFieldTable) instead of
 // run-time property inspection. Value semantics (equality, hash) compare the
-// mapped fields.
+// mapped fields; a class without fields has its identity as value (each
+// instance equal only to itself).
 //
 // Models are values: the copy constructor copies every field (child models
 // are shared, as a shallow copy). Archives hold every field that has a value,
@@ -15,11 +16,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "Foundation/KVJSONReading.h"
 #include "Foundation/NSData.h"
@@ -40,6 +40,8 @@ public:
 
     // --- archiving
     std::string codingClassName() const override;
+    // The class's name as written in the source ("lwtest::Shop").
+    std::string className() const;
     void encodeWithCoder(NSCoder& coder) const override;
     // Sets the fields the coder holds; the others keep their values.
     void modelInitWithCoder(const NSCoder& coder);
@@ -59,9 +61,7 @@ public:
     bool validateCrashIfInvalid(NSErrorPtr* error, bool crashIfInvalid);
     // One field's check: false (and an error) refuses the value; a changed
     // value is written back to the field.
-    virtual bool validateValueForKey(nlohmann::json& value, const std::string& key, NSErrorPtr* error) {
-        return true;
-    }
+    virtual bool validateValueForKey(nlohmann::json& value, const std::string& key, NSErrorPtr* error) { return true; }
     // The error for an exception: its text as description and reason.
     static NSErrorPtr modelErrorWithException(const std::exception& exception);
 
@@ -78,11 +78,11 @@ public:
         return model->modelSetWithDictionary(dictionary, error) ? model : nullptr;
     }
     // One model per object element, in order; other elements, and objects
-    // that do not map, are skipped.
+    // that do not map, are skipped. nullopt when it is not an array.
     template <class M>
-    static std::vector<std::shared_ptr<M>> modelArrayWithClass(const nlohmann::json& array) {
+    static std::optional<std::vector<std::shared_ptr<M>>> modelArrayWithClass(const nlohmann::json& array) {
+        if (!array.is_array()) return std::nullopt;
         std::vector<std::shared_ptr<M>> models;
-        if (!array.is_array()) return models;
         for (const auto& element : array)
             if (auto model = modelWithDictionary<M>(element)) models.push_back(model);
         return models;
@@ -94,11 +94,13 @@ public:
         if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
         return modelArrayWithClass<M>(parsed);
     }
-    // One model per object value under the same key; other values are dropped.
+    // One model per object value under the same key; other values are
+    // dropped. nullopt when it is not an object.
     template <class M>
-    static std::map<std::string, std::shared_ptr<M>> modelDictionaryWithClass(const nlohmann::json& dictionary) {
+    static std::optional<std::map<std::string, std::shared_ptr<M>>> modelDictionaryWithClass(
+        const nlohmann::json& dictionary) {
+        if (!dictionary.is_object()) return std::nullopt;
         std::map<std::string, std::shared_ptr<M>> models;
-        if (!dictionary.is_object()) return models;
         for (const auto& [key, value] : dictionary.items())
             if (auto model = modelWithDictionary<M>(value)) models.emplace(key, model);
         return models;

@@ -12,9 +12,8 @@ const LWModelFieldTable& LWModelProtocol::fieldTable() const {
 
 namespace {
 
-// "lwVersion" is never mapped, in either direction, whatever the list says.
 bool isLeftOut(const std::string& name, const std::vector<std::string>& leftOut) {
-    return name == "lwVersion" || std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end();
+    return std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end();
 }
 
 NSErrorPtr mappingError(const std::string& reason) {

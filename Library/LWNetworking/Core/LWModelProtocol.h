@@ -5,11 +5,11 @@
 //
 // Mapping rules: JSON keys map to fields of the same name; a missing key
 // leaves the field as it is; a value of another kind than the field's is
-// skipped; "lwVersion" and the names of modelPropertyBlacklist are never
-// mapped. Each value passes the shared LWModelMappingHandler, which asks the
-// model's per-value hooks. Text that is not JSON, or JSON that is not an
-// object, is an error, never a default. Writing JSON, a field without a
-// value becomes null unless includeMissingAttributesInJSON() answers false.
+// skipped; the names of modelPropertyBlacklist (LWHTTPModel's: "lwVersion")
+// are never mapped, unless a left-out list given in its place omits them. Each value passes the shared
+// LWModelMappingHandler, which asks the model's per-value hooks. Text that is not JSON, or JSON that is not an object,
+// is an error, never a default. Writing JSON, a field without a value becomes null unless
+// includeMissingAttributesInJSON() answers false.
 //
 // Outside input: JSON text is read by the bounded reader
 // (Foundation/KVJSONReading.h), so text nesting deeper than it allows is an
@@ -86,7 +86,7 @@ public:
 
     // Fields to JSON: an object of every field not left out, or the class's
     // customModelToJSONObject answer. The second form leaves out the given
-    // names instead of modelPropertyBlacklist ("lwVersion" stays out).
+    // names instead of modelPropertyBlacklist.
     nlohmann::json modelToJSONObject() const;
     nlohmann::json modelToJSONObject(const std::vector<std::string>& leftOut) const;
     // The bytes and text of modelToJSONObject when it is an object or an

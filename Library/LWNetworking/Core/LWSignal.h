@@ -1,7 +1,8 @@
 // A small reactive stream for composing requests: values, then completion or
 // one error; a subscription can be disposed of, which stops the work behind
 // it. Cold signals start their work per subscriber; replay() starts it once,
-// now, and hands every subscriber the same outcome.
+// now, and hands every subscriber the same outcome; replayLazily() does the
+// same from its first subscriber on.
 #pragma once
 
 #include <functional>
@@ -32,8 +33,8 @@ public:
 
     LWDisposable subscribe(Next next, Error error = nullptr, Completed completed = nullptr) const {
         if (!block_) return [] {};
-        return (*block_)(next ? next : [](const T&) {}, error ? error : [](const NSErrorPtr&) {},
-                         completed ? completed : [] {});
+        return (*block_)(
+            next ? next : [](const T&) {}, error ? error : [](const NSErrorPtr&) {}, completed ? completed : [] {});
     }
 
     // Subscribes once, now; later subscribers get the recorded outcome.
@@ -95,6 +96,20 @@ public:
                 for (const T& value : values) next(value);
             }
             return [] {};
+        });
+    }
+
+    // As replay(), but the work starts with the first subscriber, not now.
+    LWSignal replayLazily() const {
+        struct Shared {
+            std::once_flag once;
+            LWSignal replayed;
+        };
+        LWSignal source = *this;
+        auto shared = std::make_shared<Shared>();
+        return create([source, shared](Next next, Error error, Completed completed) -> LWDisposable {
+            std::call_once(shared->once, [&] { shared->replayed = source.replay(); });
+            return shared->replayed.subscribe(next, error, completed);
         });
     }
 

@@ -46,10 +46,10 @@ bool LWBaseRequest::isDataFromCache() const {
 }
 
 std::vector<std::string> LWBaseRequest::modelPropertyBlacklist() const {
-    return {"canFreeze",        "enableMock",   "successCompletionBlock", "failureCompletionBlock",
-            "requestDelegate",  "cacheId",      "requestOperation",       "lwVersion",
-            "mockResponseObject", "mockResponseData", "mockResponseString", "mockError",
-            "mockResponse",     "mockBlock",    "mockJsonFilePath",       "enableCache"};
+    return {"canFreeze",          "enableMock",       "successCompletionBlock", "failureCompletionBlock",
+            "requestDelegate",    "cacheId",          "requestOperation",       "lwVersion",
+            "mockResponseObject", "mockResponseData", "mockResponseString",     "mockError",
+            "mockResponse",       "mockBlock",        "mockJsonFilePath",       "enableCache"};
 }
 
 bool LWBaseRequest::needCustomRequest() const {
@@ -59,11 +59,15 @@ bool LWBaseRequest::needCustomRequest() const {
 
 namespace {
 
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool isHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 }  // namespace
 
-std::string LWBaseRequest::requestFullPath() const { return fullPathWithRequestUrl(requestUrl()); }
+std::string LWBaseRequest::requestFullPath() const {
+    return fullPathWithRequestUrl(requestUrl());
+}
 
 std::string LWBaseRequest::fullPathWithRequestUrl(const std::string& url) const {
     const std::string path = baseUrl().empty() ? url : baseUrl() + url;
@@ -85,9 +89,13 @@ std::string LWBaseRequest::fullPathWithRequestUrl(const std::string& url) const 
     return out;
 }
 
+std::string LWBaseRequest::urlQueryParamString() const {
+    return PXRequestProvider::queryString(urlQueryParams());
+}
+
 std::string LWBaseRequest::buildRequestFullPath() const {
     std::string path = requestFullPath();
-    const std::string query = PXRequestProvider::queryString(urlQueryParams());
+    const std::string query = urlQueryParamString();
     if (!query.empty()) path += (path.find('?') == std::string::npos ? "?" : "&") + query;
     return path;
 }
@@ -101,18 +109,27 @@ std::string LWBaseRequest::baseUrlForKey(const std::shared_ptr<PXObjectManager>&
     return base;
 }
 
+namespace {
+
+// The address part of a key: the query a request adds is part of what it
+// asks for, so two requests that differ only there never share an entry.
+std::string keyedUrl(const LWBaseRequest& request) {
+    const std::string query = request.urlQueryParamString();
+    return query.empty() ? request.requestUrl() : request.requestUrl() + "?" + query;
+}
+
+}  // namespace
+
 std::string LWBaseRequest::cacheKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const {
     if (auto custom = customCacheKey(); custom && !custom->empty()) return *custom;
-    return LWURLRequest::lw_cacheKeyWithMethod(requestMethod(), baseUrlForKey(manager), requestUrl(),
-                                               LWURLRequest::lw_parametersText(
-                                                   cacheKeyFilteredRequestParams(requestParams())),
-                                               cacheSensitiveData());
+    return LWURLRequest::lw_cacheKeyWithMethod(
+        requestMethod(), baseUrlForKey(manager), keyedUrl(*this),
+        LWURLRequest::lw_parametersText(cacheKeyFilteredRequestParams(requestParams())), cacheSensitiveData());
 }
 
 std::string LWBaseRequest::freezeKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const {
-    return LWURLRequest::lw_cacheKeyWithMethod(requestMethod(), baseUrlForKey(manager), requestUrl(),
-                                               LWURLRequest::lw_parametersText(requestParams()),
-                                               freezeSensitiveData());
+    return LWURLRequest::lw_cacheKeyWithMethod(requestMethod(), baseUrlForKey(manager), keyedUrl(*this),
+                                               LWURLRequest::lw_parametersText(requestParams()), freezeSensitiveData());
 }
 
 std::optional<std::string> LWBaseRequest::mockJsonFilePath() const {
@@ -143,7 +160,9 @@ std::vector<PXResponseDescriptor> LWBaseRequest::describedResponseDescriptors() 
     return descriptors;
 }
 
-bool LWBaseRequest::isExecuting() const { return requestOperation_ && requestOperation_->isExecuting(); }
+bool LWBaseRequest::isExecuting() const {
+    return requestOperation_ && requestOperation_->isExecuting();
+}
 
 void LWBaseRequest::applyDeclaredFields(LWURLRequest& request) const {
     const double timeout = requestTimeoutInterval();
@@ -181,8 +200,8 @@ LWURLRequestPtr LWBaseRequest::customURLRequest(const LWURLRequestPtr& request,
 LWURLRequestPtr LWBaseRequest::buildURLRequest(const std::shared_ptr<PXObjectManager>& manager,
                                                NSErrorPtr* error) const {
     auto bodyBlock = constructingBodyBlock();
-    return bodyBlock ? manager->multipartFormRequestWithMethod(requestMethod(), buildRequestFullPath(),
-                                                               requestParams(), bodyBlock, error)
+    return bodyBlock ? manager->multipartFormRequestWithMethod(requestMethod(), buildRequestFullPath(), requestParams(),
+                                                               bodyBlock, error)
                      : manager->requestWithMethod(requestMethod(), buildRequestFullPath(), requestParams(), error);
 }
 
@@ -238,6 +257,9 @@ void LWBaseRequest::startWithManager(std::shared_ptr<PXObjectManager> manager) {
     else
         operation = needCustomRequest() ? buildCustomRequestOperationWithManager(manager, &error)
                                         : buildRequestOperationWithManager(manager, &error);
+    if (!operation && !error)
+        error = NSError::errorWithDomain(LWNetworkingErrorDomain, LWRequestErrorNoOperation,
+                                         {{NSLocalizedDescriptionKey, "the request operation could not be built"}});
     if (!operation) {
         // Nothing is sent; the outcome still comes later, as a sent one would.
         dispatch_async(dispatch_get_main_queue(),
@@ -293,7 +315,22 @@ void LWBaseRequest::cancelAllRequests() const {
 
 void LWBaseRequest::registerInMananger(const std::shared_ptr<PXObjectManager>& manager) const {
     if (!manager) return;
-    manager->addResponseDescriptorsFromArray(describedResponseDescriptors());
+    // On the manager the descriptors serve other requests too: each takes
+    // only answers to this request's method and path (its requestUrl, up to
+    // a ":key" segment), unless it names its own.
+    auto descriptors = describedResponseDescriptors();
+    const PXRequestMethod method = PXRequestMethodFromString(requestMethod());
+    std::optional<std::string> pathPrefix;
+    if (std::string pattern = requestUrl(); !pattern.empty()) {
+        pattern = pattern.substr(0, pattern.find_first_of("?#"));
+        if (auto colon = pattern.find("/:"); colon != std::string::npos) pattern.resize(colon + 1);
+        if (auto url = NSURL::URLWithString(pattern, manager->baseURL())) pathPrefix = url->path();
+    }
+    for (auto& descriptor : descriptors) {
+        if (descriptor.method == PXRequestMethodAny && method) descriptor.method = method;
+        if (!descriptor.pathPrefix && pathPrefix) descriptor.pathPrefix = pathPrefix;
+    }
+    manager->addResponseDescriptorsFromArray(descriptors);
     if (auto descriptor = requestDescriptor()) manager->addRequestDescriptor(std::move(*descriptor));
 }
 

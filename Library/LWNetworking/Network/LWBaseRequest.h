@@ -32,8 +32,8 @@
 
 #include "LWNetworking/Cache/LWCachePolicy.h"
 #include "LWNetworking/Core/LWModelProtocol.h"
-#include "Net/KVMultipartFormData.h"
 #include "LWNetworking/Network/PXObjectManager.h"
+#include "Net/KVMultipartFormData.h"
 
 class LWBaseRequest;
 
@@ -45,6 +45,8 @@ public:
 };
 
 inline constexpr long LWRequestErrorNoObjectManager = -2000;
+// A build step answered no operation and gave no error of its own.
+inline constexpr long LWRequestErrorNoOperation = -2001;
 
 class LWBaseRequest : public std::enable_shared_from_this<LWBaseRequest>, public LWModelProtocol {
 public:
@@ -70,6 +72,10 @@ public:
     virtual nlohmann::json requestParams() const { return nullptr; }
     // Extra query fields for any method; encoded like every parameter.
     virtual nlohmann::json urlQueryParams() const { return nullptr; }
+    // The query the full path carries, as it goes out (never encoded again,
+    // so repeated keys or the caller's own escapes stay as written); by
+    // default urlQueryParams written as a query.
+    virtual std::string urlQueryParamString() const;
     virtual std::map<std::string, std::string> requestHeaderFieldValueDictionary() const { return {}; }
     virtual LWCachePolicyPtr cachePolicyClass() const { return nullptr; }
     virtual int64_t cacheVersion() const { return 0; }
@@ -134,7 +140,8 @@ public:
     // The stored mock path, else (with mock on) the bundle's "<method><path>.json"
     // resource with "/" as "_" ("get_item_list" for GET /item/list).
     std::optional<std::string> mockJsonFilePath() const;
-    // requestFullPath with urlQueryParams as its (further) query.
+    // requestFullPath with urlQueryParamString as its query (joined with "&"
+    // when the path has one already).
     virtual std::string buildRequestFullPath() const;
 
     // --- the steps of a start, each overridable. startWithManager: the

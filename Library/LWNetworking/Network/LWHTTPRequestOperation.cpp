@@ -15,14 +15,43 @@ void LWHTTPRequestOperation::start() {
         auto cached = policy->cachedResponseForRequest(*this);
         const bool has = policy->hasCacheForRequest(*this);
         if (cached && has) {
-            LWN_LOG(3, "Get response from cache successfully for request : %s",
-                    lw_logDescription(*request()).c_str());
+            LWN_LOG(3, "Get response from cache successfully for request : %s", lw_logDescription(*request()).c_str());
             updateResponseWithCache(*cached);
             finishOperation();
             return;
         }
     }
     PXHTTPRequestOperation::start();
+}
+
+void LWHTTPRequestOperation::cacheStore(const LWCachedResponsePtr& record) {
+    {
+        std::lock_guard lock(heldStoreMutex_);
+        if (holdsStore_) {
+            heldStores_.push_back(record);
+            return;
+        }
+    }
+    LWCachePolicyContext::cacheStore(record);
+}
+
+void LWHTTPRequestOperation::holdCacheStoreUntilMapped() {
+    std::lock_guard lock(heldStoreMutex_);
+    holdsStore_ = true;
+}
+
+void LWHTTPRequestOperation::commitCacheStore() {
+    std::vector<LWCachedResponsePtr> held;
+    {
+        std::lock_guard lock(heldStoreMutex_);
+        held.swap(heldStores_);
+    }
+    for (const auto& record : held) LWCachePolicyContext::cacheStore(record);
+}
+
+void LWHTTPRequestOperation::discardCacheStore() {
+    std::lock_guard lock(heldStoreMutex_);
+    heldStores_.clear();
 }
 
 bool LWHTTPRequestOperation::isFinished() const {

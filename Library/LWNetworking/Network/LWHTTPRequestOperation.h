@@ -6,7 +6,15 @@
 // success. Such an answer is marked: isResponseStale() is true and
 // staleError() holds the network error, so a caller can tell it from a fresh
 // one.
+//
+// An operation whose answer is still to be mapped into models holds the
+// policy's store (holdCacheStoreUntilMapped): the object request operation
+// writes it once the answer has mapped and drops it when the mapping failed,
+// so an answer that cannot be read is never served again from the cache.
 #pragma once
+
+#include <mutex>
+#include <vector>
 
 #include "LWNetworking/Cache/LWCachePolicy.h"
 #include "LWNetworking/Network/PXHTTPRequestOperation.h"
@@ -42,6 +50,13 @@ public:
     void cacheRevalidatedResponse(const std::shared_ptr<NSCachedURLResponse>& cached) override {
         if (cached) updateResponseWithCache(*cached);
     }
+    void cacheStore(const LWCachedResponsePtr& record) override;
+
+    // Stores the policy makes from now on wait for commitCacheStore (written)
+    // or discardCacheStore (dropped).
+    void holdCacheStoreUntilMapped();
+    void commitCacheStore();
+    void discardCacheStore();
 
 protected:
     LWHTTPRequestOperation() = default;
@@ -53,4 +68,7 @@ protected:
 private:
     bool stale_ = false;
     NSErrorPtr staleError_;
+    std::mutex heldStoreMutex_;
+    bool holdsStore_ = false;
+    std::vector<LWCachedResponsePtr> heldStores_;
 };

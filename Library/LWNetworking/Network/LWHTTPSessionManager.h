@@ -37,9 +37,10 @@ public:
     std::shared_ptr<NSURLSession> session();
     void invalidateSessionCancelingTasks();
 
-    // Where task completions run: nullptr, the main queue.
+    // Where task completions run: nullptr, the main queue; a completion group
+    // holds each completion until it has run.
     dispatch_queue_t completionQueue;
-    std::shared_ptr<void> completionGroup;
+    dispatch_group_t completionGroup;
     std::shared_ptr<const LWSecurityPolicy> securityPolicy;
     // 200-299 and 304 (a revalidated cache entry is a success of the transfer).
     std::set<long> acceptableStatusCodes;

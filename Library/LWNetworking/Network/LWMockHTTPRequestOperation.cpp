@@ -4,7 +4,7 @@
 #include <iterator>
 
 LWMockURLResponse::LWMockURLResponse(std::shared_ptr<NSURL> url, long statusCode)
-    : NSHTTPURLResponse(std::move(url), statusCode, "HTTP/1.1", {{"Content-Type", "application/json"}}) {}
+    : NSHTTPURLResponse(std::move(url), statusCode, "HTTP/1.1", {}) {}
 
 std::shared_ptr<LWMockURLResponse> LWMockURLResponse::defaultMockResponseWithUrl(const std::shared_ptr<NSURL>& url) {
     return std::make_shared<LWMockURLResponse>(url, 200);

@@ -2,7 +2,8 @@
 // (object, bytes, text, a JSON file, an error or a response; a block may
 // change them at start). Without mock data it is the cache-aware operation.
 // A mock answer is made within start, with a synthetic response (200, or 404
-// for an error, "application/json") when none was given.
+// for an error; HTTP/1.1, no header fields, of type "application/json") when
+// none was given.
 //
 // A mock answer is a made-up answer: it is never stored in the response
 // cache, and a mock error reaches the caller's failure callback (not a
@@ -15,7 +16,11 @@ class LWMockURLResponse : public NSHTTPURLResponse {
 public:
     LWMockURLResponse(std::shared_ptr<NSURL> url, long statusCode);
     static std::shared_ptr<LWMockURLResponse> defaultMockResponseWithUrl(const std::shared_ptr<NSURL>& url);
+    // The type it answers; when empty, the one its header fields give.
     std::string mockMIMEType = "application/json";
+    const std::string& MIMEType() const override {
+        return mockMIMEType.empty() ? NSHTTPURLResponse::MIMEType() : mockMIMEType;
+    }
 };
 
 class LWMockHTTPRequestOperation : public LWHTTPRequestOperation {

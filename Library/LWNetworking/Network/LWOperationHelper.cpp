@@ -54,7 +54,9 @@ LWOperationSignal LWOperationHelper::ifThenElse(const PXObjectRequestOperationPt
                                                 PXObjectRequestOperation::ValidResultBlock validResultBlock) {
     if (!condition || !thenOperation || !elseOperation || !manager) return {};
     if (validResultBlock) condition->validResultBlock = std::move(validResultBlock);
-    LWOperationSignal replayed = rac_enqueueInManager(condition, manager).replay();
+    // Nothing is sent before the conditional has a subscriber; the
+    // condition then runs once for all of them.
+    LWOperationSignal replayed = rac_enqueueInManager(condition, manager).replayLazily();
     LWSignal<bool> truth = replayed.succeeded();
     return truth.flattenMap<PXObjectRequestOperationPtr>([=](const bool& succeeded) {
         return rac_enqueueInManager(succeeded ? thenOperation : elseOperation, manager);

@@ -60,6 +60,18 @@ public:
 
     dispatch_queue_t completionQueue() const { return httpRequestOperation_->completionQueue(); }
     void setCompletionQueue(dispatch_queue_t queue) { httpRequestOperation_->setCompletionQueue(std::move(queue)); }
+    dispatch_group_t completionGroup() const { return httpRequestOperation_->completionGroup(); }
+    void setCompletionGroup(dispatch_group_t group) { httpRequestOperation_->setCompletionGroup(std::move(group)); }
+    std::set<long> acceptableStatusCodes() const { return httpRequestOperation_->acceptableStatusCodes(); }
+    void setAcceptableStatusCodes(std::set<long> codes) {
+        httpRequestOperation_->setAcceptableStatusCodes(std::move(codes));
+    }
+    std::optional<std::set<std::string>> acceptableContentTypes() const {
+        return httpRequestOperation_->acceptableContentTypes();
+    }
+    void setAcceptableContentTypes(std::optional<std::set<std::string>> types) {
+        httpRequestOperation_->setAcceptableContentTypes(std::move(types));
+    }
     std::optional<LWURLCredential> credential() const { return httpRequestOperation_->credential(); }
     void setCredential(std::optional<LWURLCredential> c) { httpRequestOperation_->setCredential(std::move(c)); }
     std::shared_ptr<const LWSecurityPolicy> securityPolicy() const;

@@ -51,6 +51,10 @@ public:
 
     virtual dispatch_queue_t completionQueue() const = 0;
     virtual void setCompletionQueue(dispatch_queue_t queue) = 0;
+    // A group each completion is part of; an operation without one of its
+    // own answers none and ignores the setting.
+    virtual dispatch_group_t completionGroup() const { return nullptr; }
+    virtual void setCompletionGroup(dispatch_group_t) {}
     virtual std::optional<LWURLCredential> credential() const = 0;
     virtual void setCredential(std::optional<LWURLCredential> credential) = 0;
     virtual std::set<long> acceptableStatusCodes() const = 0;

@@ -1,9 +1,12 @@
 #include "LWNetworking/Network/PXObjectRequestOperation.h"
 
+#include <cstdio>
+
 #include "Dispatch/KVClock.h"
 #include "Foundation/KVJSONReading.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
+#include "LWNetworking/Network/LWHTTPRequestOperation.h"
 #include "LWNetworking/Network/PXObjectRequestOperationLogger.h"
 
 PXRequestMethod PXRequestMethodFromString(const std::string& method) {
@@ -27,11 +30,73 @@ void PXObjectRequestOperation::setUp(PXHTTPRequestOperationPtr httpRequestOperat
     httpRequestOperation_ = std::move(httpRequestOperation);
     responseDescriptors_ = std::move(responseDescriptors);
     sameClass_ = std::move(sameClass);
+    // When every descriptor names its status codes, the transport takes
+    // exactly those (a 422 a descriptor maps is an answer, not a failure).
+    // Otherwise it keeps its own set: accepting every status would hand an
+    // error page to descriptors that map none of it, an empty success.
+    std::set<long> codes;
+    bool everyNamesCodes = !responseDescriptors_.empty();
+    for (const PXResponseDescriptor& descriptor : responseDescriptors_) {
+        everyNamesCodes = everyNamesCodes && !descriptor.statusCodes.empty();
+        codes.insert(descriptor.statusCodes.begin(), descriptor.statusCodes.end());
+    }
+    if (everyNamesCodes && httpRequestOperation_) httpRequestOperation_->setAcceptableStatusCodes(std::move(codes));
 }
 
 void PXObjectRequestOperation::setCompletionBlockWithSuccess(Success success, Failure failure) {
-    success_ = std::move(success);
-    failure_ = std::move(failure);
+    std::lock_guard lock(callbacksMutex_);
+    success_ = success;
+    failure_ = failure;
+    deliverSuccess_ = std::move(success);
+    deliverFailure_ = std::move(failure);
+}
+
+void PXObjectRequestOperation::clearCompletionBlocks() {
+    std::lock_guard lock(callbacksMutex_);
+    success_ = nullptr;
+    failure_ = nullptr;
+}
+
+PXObjectRequestOperation::Success PXObjectRequestOperation::successBlock() const {
+    std::lock_guard lock(callbacksMutex_);
+    return success_;
+}
+
+PXObjectRequestOperation::Failure PXObjectRequestOperation::failureBlock() const {
+    std::lock_guard lock(callbacksMutex_);
+    return failure_;
+}
+
+dispatch_queue_t PXObjectRequestOperation::responseMappingQueue() {
+    static const dispatch_queue_t queue =
+        dispatch_queue_create("PXObjectRequestOperation Response Mapping Queue", DISPATCH_QUEUE_SERIAL);
+    return queue;
+}
+
+dispatch_queue_t PXObjectRequestOperation::dispatchQueue() {
+    static const dispatch_queue_t queue =
+        dispatch_queue_create("org.zephrin.network.object-request-operation-queue", DISPATCH_QUEUE_CONCURRENT);
+    return queue;
+}
+
+std::string PXObjectRequestOperation::description() const {
+    char address[32];
+    std::snprintf(address, sizeof address, "%p", static_cast<const void*>(this));
+    const char* state = isExecuting() ? "Executing" : isFinished() ? (error_ ? "Failed" : "Successful") : "Ready";
+    const auto& request = httpRequestOperation_->request();
+    std::string text = "<PXObjectRequestOperation: " + std::string(address) + ", state: " + state +
+                       ", isCancelled=" + (cancelled_ ? "YES" : "NO") +
+                       ", request: " + (request ? lw_logDescription(*request) : "(null)") + ", response: ";
+    if (auto response = httpRequestOperation_->response()) {
+        char head[64];
+        std::snprintf(head, sizeof head, "%p", static_cast<const void*>(response.get()));
+        const auto data = httpRequestOperation_->responseData();
+        text += "<NSHTTPURLResponse: " + std::string(head) + " statusCode=" + std::to_string(response->statusCode()) +
+                " MIMEType=" + response->MIMEType() + " length=" + std::to_string(data ? data->size() : 0) + ">";
+    } else {
+        text += "(null)";
+    }
+    return text + ">";
 }
 
 namespace {
@@ -123,6 +188,9 @@ void PXObjectRequestOperation::start() {
         std::lock_guard lock(inFlightMutex_);
         inFlight_ = self;
     }
+    // An answer that does not map must not be served again from the cache.
+    if (auto cacheAware = std::dynamic_pointer_cast<LWHTTPRequestOperation>(httpRequestOperation_))
+        cacheAware->holdCacheStoreUntilMapped();
     std::weak_ptr<PXObjectRequestOperation> weak = self;
     httpRequestOperation_->setCompletionBlockWithSuccess(
         [weak](const PXHTTPRequestOperationPtr&, const std::optional<NSData>&) {
@@ -133,36 +201,59 @@ void PXObjectRequestOperation::start() {
                 return;
             }
             self->mappingDidStartDate_ = KVClock::wallNow();
-            NSErrorPtr error = self->map(self->httpRequestOperation_->responseData());
-            if (error && error->domain == PXMappingErrorDomain && error->code == PXMappingErrorNotFound) {
-                // A deletion is often answered with nothing (or nothing the
-                // descriptors know): that is its success, with whatever was
-                // mapped. Any other request has failed to bring its objects.
-                if (self->httpRequestOperation_->request()->HTTPMethod() == "DELETE")
-                    error = nullptr;
-                else
-                    self->mappingResult_.reset();
-            }
-            if (!error && self->validResultBlock && !self->validResultBlock(*self)) {
-                std::string described;
-                for (const auto& model : self->mappingResult_->array) {
-                    if (!described.empty()) described += ", ";
-                    described += model->modelToJSONString().value_or("");
-                }
-                if (described.empty()) described = "Expected mapping result to contain at least one object to construct an error";
-                LWN_LOG(3, "Request result is invalid, corresponding request is %s",
-                        lw_logDescription(self->httpRequestOperation_->request()->URL()).c_str());
-                error = NSError::errorWithDomain(PXMappingErrorDomain, PXMappingErrorFromMappingResult,
-                                                 {{NSLocalizedDescriptionKey, described}});
-            }
-            self->mappingDidFinishDate_ = KVClock::wallNow();
-            self->finish(error);
+            dispatch_async(responseMappingQueue(), [self] { self->mapAnswer(); });
         },
         [weak](const PXHTTPRequestOperationPtr&, const NSErrorPtr& error) {
             if (auto self = weak.lock()) self->finish(error);
         });
     reqeustDidStartDate_ = KVClock::wallNow();
     httpRequestOperation_->start();
+}
+
+void PXObjectRequestOperation::dropMappingResult() {
+    if (responseMapped_) {
+        responseObject_ = std::move(mappingResult_->json);  // the parsed answer stays the response object
+        responseMapped_ = false;
+    }
+    mappingResult_.reset();
+}
+
+void PXObjectRequestOperation::mapAnswer() {
+    if (cancelled_) {
+        finish(NSError::errorWithDomain(PXMappingErrorDomain, PXOperationCancelledError));
+        return;
+    }
+    const auto& http = httpRequestOperation_;
+    NSErrorPtr error = map(http->responseData());
+    if (error && error->domain == PXMappingErrorDomain && error->code == PXMappingErrorNotFound &&
+        http->request()->HTTPMethod() == "DELETE") {
+        // A deletion is often answered with nothing (or nothing the
+        // descriptors know): that is its success, with whatever was mapped.
+        error = nullptr;
+    }
+    if (error) {
+        // Any other request has failed to bring its objects; the mapping
+        // never finished.
+        dropMappingResult();
+        finish(error);
+        return;
+    }
+    if (validResultBlock && !validResultBlock(*this)) {
+        std::string described;
+        for (const auto& model : mappingResult_->array) {
+            if (!described.empty()) described += ", ";
+            described += model->modelToJSONString().value_or("");
+        }
+        if (described.empty())
+            described = "Expected mapping result to contain at least one object to construct an error";
+        LWN_LOG(3, "Request result is invalid, corresponding request is %s",
+                lw_logDescription(http->request()->URL()).c_str());
+        error = NSError::errorWithDomain(
+            PXMappingErrorDomain, PXMappingErrorFromMappingResult,
+            {{NSLocalizedDescriptionKey, described}, {PXMappingErrorObjectsKey, mappingResult_->array}});
+    }
+    mappingDidFinishDate_ = KVClock::wallNow();
+    finish(error);
 }
 
 void PXObjectRequestOperation::cancel() {
@@ -173,29 +264,49 @@ void PXObjectRequestOperation::cancel() {
 void PXObjectRequestOperation::finish(NSErrorPtr error) {
     if (!error && cancelled_) error = NSError::errorWithDomain(PXMappingErrorDomain, PXOperationCancelledError);
     error_ = error;
+    if (auto cacheAware = std::dynamic_pointer_cast<LWHTTPRequestOperation>(httpRequestOperation_)) {
+        // Only an answer delivered as a success is kept for the next request.
+        if (error)
+            cacheAware->discardCacheStore();
+        else
+            cacheAware->commitCacheStore();
+    }
     willFinish();
     auto moment = [](const std::optional<double>& date) { return date ? std::any(*date) : std::any(); };
     auto self = self_as<PXObjectRequestOperation>();
-    NSNotificationCenter::defaultCenter()->postNotificationName(
-        PXObjectRequestOperationDidFinishNotification, self,
-        {{"reqeustStartedAt", moment(reqeustDidStartDate_)},
-         {"mappingStartedAt", moment(mappingDidStartDate_)},
-         {"mappingFinishedAt", moment(mappingDidFinishDate_)}});
+    NSNotificationCenter::defaultCenter()->postNotificationName(PXObjectRequestOperationDidFinishNotification, self,
+                                                                {{"reqeustStartedAt", moment(reqeustDidStartDate_)},
+                                                                 {"mappingStartedAt", moment(mappingDidStartDate_)},
+                                                                 {"mappingFinishedAt", moment(mappingDidFinishDate_)}});
     finished_ = true;
+    // The callbacks as given, even if the stored ones were cleared since.
+    Success success;
+    Failure failure;
+    {
+        std::lock_guard lock(callbacksMutex_);
+        success = std::move(deliverSuccess_);
+        failure = std::move(deliverFailure_);
+        deliverSuccess_ = nullptr;
+        deliverFailure_ = nullptr;
+    }
     if (error) {
-        dispatch_async(failureCallbackQueue ? failureCallbackQueue : dispatch_get_main_queue(), [self, error] {
-            if (self->failure_) self->failure_(self, error);
-            self->clearCompletionBlocks();
-            self->notifyObservers();
-            self->endFlight();
-        });
+        dispatch_async(failureCallbackQueue ? failureCallbackQueue : dispatch_get_main_queue(),
+                       [self, error, failure]() mutable {
+                           if (failure) failure(self, error);
+                           failure = nullptr;  // released with what it holds
+                           self->clearCompletionBlocks();
+                           self->notifyObservers();
+                           self->endFlight();
+                       });
     } else {
-        dispatch_async(successCallbackQueue ? successCallbackQueue : dispatch_get_main_queue(), [self] {
-            if (self->success_) self->success_(self, *self->mappingResult_);
-            self->clearCompletionBlocks();
-            self->notifyObservers();
-            self->endFlight();
-        });
+        dispatch_async(successCallbackQueue ? successCallbackQueue : dispatch_get_main_queue(),
+                       [self, success]() mutable {
+                           if (success) success(self, *self->mappingResult_);
+                           success = nullptr;
+                           self->clearCompletionBlocks();
+                           self->notifyObservers();
+                           self->endFlight();
+                       });
     }
 }
 
@@ -241,7 +352,7 @@ std::shared_ptr<PXObjectRequestOperation> PXObjectRequestOperation::copy() const
         std::lock_guard lock(willMapMutex_);
         copy->willMapDeserializedResponseBlock_ = willMapDeserializedResponseBlock_;
     }
-    copy->setCompletionBlockWithSuccess(success_, failure_);
+    copy->setCompletionBlockWithSuccess(successBlock(), failureBlock());
     return copy;
 }
 
@@ -254,11 +365,11 @@ void PXObjectRequestOperation::finishWithoutStarting(std::optional<PXMappingResu
     error_ = error;
     auto self = self_as<PXObjectRequestOperation>();
     if (error) {
-        if (failure_)
+        if (auto failure = failureBlock())
             dispatch_async(failureCallbackQueue ? failureCallbackQueue : dispatch_get_main_queue(),
-                           [self, failure = failure_, error] { failure(self, error); });
-    } else if (success_) {
+                           [self, failure, error] { failure(self, error); });
+    } else if (auto success = successBlock()) {
         dispatch_async(successCallbackQueue ? successCallbackQueue : dispatch_get_main_queue(),
-                       [self, success = success_] { success(self, self->mappingResult_.value_or(PXMappingResult())); });
+                       [self, success] { success(self, self->mappingResult_.value_or(PXMappingResult())); });
     }
 }

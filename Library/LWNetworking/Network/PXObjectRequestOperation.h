@@ -18,6 +18,16 @@
 // manager's queue) is kept: the start then sends nothing and reports the
 // cancellation (code 2 of the mapping error domain).
 //
+// Answers are parsed, mapped and tested on one process-wide serial queue
+// (responseMappingQueue), one at a time and never on the main thread, while
+// the transfers of different operations run side by side. An operation
+// whose transport is cache-aware lets its answer be stored only once it has
+// mapped and passed the validity test.
+//
+// The callbacks given to setCompletionBlockWithSuccess are the ones the
+// outcome goes to, even when clearCompletionBlocks ran in between; they are
+// released once they ran.
+//
 // Subclasses are made with create<Subclass>() (a copy is of the same class)
 // and may override willFinish, which runs once the outcome is set and before
 // the finish notification. Registered with a manager
@@ -28,8 +38,8 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -43,7 +53,8 @@
 // Method bits: GET 1, POST 2, PUT 4, DELETE 8, HEAD 16, PATCH 32, OPTIONS 64.
 using PXRequestMethod = unsigned;
 inline const char* const PXObjectRequestOperationDidStartNotification = "PXObjectRequestOperationDidStartNotification";
-inline const char* const PXObjectRequestOperationDidFinishNotification = "PXObjectRequestOperationDidFinishNotification";
+inline const char* const PXObjectRequestOperationDidFinishNotification =
+    "PXObjectRequestOperationDidFinishNotification";
 // The domain of the errors an object request operation makes itself.
 inline const std::string PXMappingErrorDomain = "org.zephrin.Zephrin.ErrorDomain";
 inline constexpr long PXOperationCancelledError = 2;
@@ -51,6 +62,9 @@ inline constexpr long PXOperationCancelledError = 2;
 // no body): a failure, except for a DELETE, which succeeds with what there is.
 inline constexpr long PXMappingErrorNotFound = 1001;
 inline constexpr long PXMappingErrorFromMappingResult = 1004;
+// The user info key of a 1004 error: the mapped objects that failed the
+// validity test (std::vector<std::shared_ptr<LWHTTPModel>>).
+inline const char* const PXMappingErrorObjectsKey = "PXMappingErrorObjectsKey";
 inline constexpr PXRequestMethod PXRequestMethodAny = 127;
 PXRequestMethod PXRequestMethodFromString(const std::string& method);
 
@@ -129,13 +143,18 @@ public:
     // Every request; a subclass may take fewer.
     static bool canProcessRequest(const LWURLRequest&) { return true; }
 
+    // Stores the callbacks (successBlock, failureBlock) and installs the
+    // delivery of the outcome, which keeps its own copies of them.
     void setCompletionBlockWithSuccess(Success success, Failure failure);
-    // An operation reports once: its callbacks (and what they hold) are
-    // released after they ran.
-    void clearCompletionBlocks() {
-        success_ = nullptr;
-        failure_ = nullptr;
-    }
+    // Drops the stored callbacks; a delivery installed before still reports.
+    void clearCompletionBlocks();
+    Success successBlock() const;
+    Failure failureBlock() const;
+    // The two shared queues: the serial one every answer is mapped on, and
+    // the concurrent one of the operations' own work.
+    static dispatch_queue_t responseMappingQueue();
+    static dispatch_queue_t dispatchQueue();
+    std::string description() const override;
     ValidResultBlock validResultBlock;
     // The object the answer is mapped into when a descriptor maps its class.
     std::shared_ptr<LWHTTPModel> targetObject;
@@ -206,8 +225,15 @@ private:
     std::mutex inFlightMutex_;
     std::shared_ptr<PXObjectRequestOperation> inFlight_;
     void endFlight();
+    mutable std::mutex callbacksMutex_;
     Success success_;
     Failure failure_;
+    // What the delivery calls: the callbacks as given to the last
+    // setCompletionBlockWithSuccess, released once one of them ran.
+    Success deliverSuccess_;
+    Failure deliverFailure_;
+    void mapAnswer();
+    void dropMappingResult();
     std::mutex observersMutex_;
     std::vector<std::function<void(const NSErrorPtr&)>> observers_;
     void notifyObservers();

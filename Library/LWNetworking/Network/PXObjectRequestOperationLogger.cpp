@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Dispatch/KVClock.h"
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "LWNetworking/Core/LWNetworkingConfig.h"
@@ -34,7 +35,7 @@ std::string traceText(const LWURLRequest& request) {
 int64_t spanOf(const LWURLRequest& request) {
     auto found = request.tracingValues.find("tb_spanID");
     if (found == request.tracingValues.end()) return 0;
-    if (found->second.is_number()) return found->second.get<int64_t>();
+    if (found->second.is_number()) return KVJSONInteger<int64_t>(found->second).value_or(0);
     if (found->second.is_string()) return std::strtoll(found->second.get<std::string>().c_str(), nullptr, 10);
     return 0;
 }
@@ -125,7 +126,8 @@ nlohmann::json PXObjectRequestOperationLogger::tagsForResponseObject(const nlohm
     if (!responseObject.is_object() || !responseObject.contains("code")) return tags;
     const nlohmann::json& code = responseObject["code"];
     if (code.is_number_integer()) tags["bizCode"] = std::to_string(code.get<int64_t>());
-    else if (code.is_number()) tags["bizCode"] = std::to_string(static_cast<long>(code.get<double>()));
+    else if (code.is_number())
+        tags["bizCode"] = std::to_string(KVJSONInteger<long>(code).value_or(0));
     else if (code.is_string()) tags["bizCode"] = code.get<std::string>();
     return tags;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSData+Base64.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
@@ -21,7 +22,7 @@ std::optional<std::string> stringValue(const LWURLRequest& request, const char* 
 int64_t integerValue(const LWURLRequest& request, const char* key) {
     auto found = request.tracingValues.find(key);
     if (found == request.tracingValues.end()) return 0;
-    if (found->second.is_number()) return found->second.get<int64_t>();
+    if (found->second.is_number()) return KVJSONInteger<int64_t>(found->second).value_or(0);
     if (found->second.is_string()) return std::strtoll(found->second.get<std::string>().c_str(), nullptr, 10);
     return 0;
 }
@@ -258,7 +259,10 @@ void PXURLSessionOperation::onCompleteTask(const std::shared_ptr<NSURLResponse>&
 void PXURLSessionOperation::deliver(const std::function<void()>& block) {
     dispatch_queue_t queue = sessionManager_->completionQueue ? sessionManager_->completionQueue
                                                               : dispatch_get_main_queue();
-    dispatch_async(queue, block);
+    if (auto group = sessionManager_->completionGroup)
+        dispatch_group_async(group, queue, block);
+    else
+        dispatch_async(queue, block);
 }
 
 void PXURLSessionOperation::finishWithoutStarting() {

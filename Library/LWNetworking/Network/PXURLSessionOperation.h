@@ -64,6 +64,8 @@ public:
 
     dispatch_queue_t completionQueue() const override { return sessionManager_->completionQueue; }
     void setCompletionQueue(dispatch_queue_t queue) override { sessionManager_->completionQueue = std::move(queue); }
+    dispatch_group_t completionGroup() const override { return sessionManager_->completionGroup; }
+    void setCompletionGroup(dispatch_group_t group) override { sessionManager_->completionGroup = std::move(group); }
     std::optional<LWURLCredential> credential() const override { return credential_; }
     void setCredential(std::optional<LWURLCredential> credential) override { credential_ = std::move(credential); }
     std::set<long> acceptableStatusCodes() const override { return sessionManager_->acceptableStatusCodes; }

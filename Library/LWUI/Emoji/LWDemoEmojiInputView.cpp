@@ -59,7 +59,7 @@ void LWDemoEmojiInputView::generateSubViews() {
     layout->setScrollDirection(UICollectionViewScrollDirection::Horizontal);
     auto grid = std::make_shared<UICollectionView>(CGRectMake(0, 0, w, h - 30), layout);
     grid->setPagingEnabled(true);
-    grid->setBackgroundColor(UIColor::lightGrayColor());
+    grid->setBackgroundColor(UIColor::grayColor());
     grid->setAutoresizingMask(kFlexibleAll);
     grid->setDataSource(std::shared_ptr<UICollectionViewDataSource>(self, static_cast<UICollectionViewDataSource*>(this)));
     grid->setDelegate(std::shared_ptr<UICollectionViewDelegate>(self, static_cast<UICollectionViewDelegate*>(this)));

@@ -8,6 +8,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/KVJSONReading.h"
+#include "Foundation/NSError.h"
 #include "Foundation/NSLog.h"
 
 namespace fs = std::filesystem;
@@ -226,9 +227,17 @@ std::shared_ptr<LWEmojiBag> LWEmojiManager::loadEmojiBagFromResourceDirectory(co
     std::ifstream in(files.front(), std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    const nlohmann::json config = in ? KVJSONParse(bytes.str()) : nlohmann::json(nlohmann::json::value_t::discarded);
+    const bool read = static_cast<bool>(in);
+    const nlohmann::json config = read ? KVJSONParse(bytes.str()) : nlohmann::json(nlohmann::json::value_t::discarded);
     if (config.is_discarded()) {
-        NSLog("can't find config file for:%s", files.front().c_str());
+        // The line names what went wrong, reading or parsing.
+        const auto error =
+            read ? NSError::errorWithDomain(NSCocoaErrorDomain, 3840,
+                                            {{NSLocalizedDescriptionKey, std::string("The data is not valid JSON.")}})
+                 : NSError::errorWithDomain(
+                       NSCocoaErrorDomain, NSFileReadUnknownError,
+                       {{NSLocalizedDescriptionKey, "The file “" + files.front() + "” couldn’t be read."}});
+        NSLog("can't find config file for:%s", error->localizedDescription().c_str());
         return nullptr;
     }
     return readEmojiBagByConfigContentResourcePath(config, folder);

@@ -1,8 +1,10 @@
 #include "OVStatistics/Event/OVSEventProperty.h"
 
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPropertyListSerialization.h"
+#include "JQFoundation/JQJSONField.h"
 #include "OVStatistics/OVSAdditionalLogger.h"
 #include "OVStatistics/Util/NSString+OVS.h"
 
@@ -12,8 +14,8 @@ long long propIntegerAt(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end()) return 0;
     if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-    if (it->is_number()) return it->get<long long>();
-    if (it->is_string()) return std::atoll(it->get<std::string>().c_str());
+    if (it->is_number()) return KVJSONInteger<long long>(*it).value_or(0);
+    if (it->is_string()) return jqfield::integerOfText(it->get_ref<const std::string&>());
     return 0;
 }
 

@@ -1,5 +1,7 @@
 #include "OVStatistics/Event/OVSTacModel.h"
 
+#include "Foundation/KVJSONReading.h"
+
 OVSTacModel OVSTacModel::fromJSON(const nlohmann::json& value) {
     OVSTacModel model;
     if (!value.is_object()) return model;
@@ -17,7 +19,7 @@ OVSTacModel OVSTacModel::fromJSON(const nlohmann::json& value) {
     if (auto name = text("moduleName")) model.moduleName = *name;
     model.pageName = text("pageName");
     if (auto it = value.find("parametersType"); it != value.end() && it->is_number()) {
-        model.parametersType = static_cast<long>(it->get<double>());
+        model.parametersType = KVJSONInteger<long>(*it).value_or(0);
     }
     if (auto it = value.find("params"); it != value.end() && it->is_object()) model.params = *it;
     return model;

@@ -30,7 +30,7 @@ long long hotfixInteger(const nlohmann::json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end()) return 0;
     if (it->is_boolean()) return it->get<bool>();
-    if (it->is_number()) return it->get<long long>();
+    if (it->is_number()) return KVJSONInteger<long long>(*it).value_or(0);
     return 0;
 }
 

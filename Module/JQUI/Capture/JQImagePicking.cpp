@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Foundation/KVJSONReading.h"
 #include "JQRouter/JQRouteModel.h"
 #include "JQRouter/JQRouter.h"
 #include "LWRouter/LWControllerRouter.h"
@@ -23,8 +24,7 @@ std::optional<long> countIn(const std::any* value) {
     if (const auto* n = std::any_cast<long>(value)) return *n;
     if (const auto* n = std::any_cast<int>(value)) return *n;
     if (const auto* n = std::any_cast<unsigned long>(value)) return static_cast<long>(*n);
-    if (const auto* j = std::any_cast<nlohmann::json>(value); j && j->is_number())
-        return j->is_number_float() ? static_cast<long>(j->get<double>()) : j->get<long>();
+    if (const auto* j = std::any_cast<nlohmann::json>(value); j && j->is_number()) return KVJSONInteger<long>(*j);
     return std::nullopt;
 }
 

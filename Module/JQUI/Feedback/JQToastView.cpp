@@ -6,6 +6,7 @@
 #include "JQFoundation/JQLayout.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
+#include "JQStyle/UILabel+JQUI.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "LWCommonUtility/UIView+LWFrame.h"
 
@@ -114,13 +115,10 @@ void JQToastView::loadingSubviews() {
     } else {
         const CGFloat margin = JQScaledSize(22);
         const CGFloat maxWidth = JQScaledSize(260);
-        NSAttributes attributes;
+        // The label's designed line metrics (minimum line height, baseline
+        // offset) with its font, as the text is drawn.
+        NSAttributes attributes = getJqAttribute(*textLabel_, false).value_or(NSAttributes{});
         attributes.font = textLabel_->font();
-        attributes.foregroundColor = textLabel_->textColor();
-        NSParagraphStyle paragraph;
-        paragraph.alignment = textLabel_->textAlignment();
-        paragraph.lineBreakMode = textLabel_->lineBreakMode();
-        attributes.paragraphStyle = paragraph;
         const CGRect measured = NSStringBoundingRectWithSize(
             text_, CGSizeMake(maxWidth - 2 * margin, CGFLOAT_MAX),
             NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingUsesFontLeading, attributes);

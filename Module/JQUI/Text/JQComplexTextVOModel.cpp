@@ -63,19 +63,10 @@ std::vector<std::shared_ptr<JQComplexTextVOModel>> JQComplexTextVOModel::modelsW
     return list;
 }
 
-bool JQComplexTextVOModel::isWellFormedHexColor(const std::string& text) {
-    std::string t;
-    for (char c : text)
-        if (!std::isspace(static_cast<unsigned char>(c))) t += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (t.rfind("0X", 0) == 0) t = t.substr(2);
-    else if (t.rfind("#", 0) == 0) t = t.substr(1);
-    return t.size() == 6 && std::all_of(t.begin(), t.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
 UIColor JQComplexTextVOModel::textColor() const {
-    // A colour the server got wrong would come out clear (invisible text):
-    // such a segment keeps the colour of its type instead.
-    if (!color.empty() && isWellFormedHexColor(color)) return UIColor_colorWithHexString(color, 1);
+    // A non-empty hex colour wins over the type, as the parser reads it (the
+    // clear colour when it is malformed).
+    if (!color.empty()) return UIColor_colorWithHexString(color, 1);
     return typeColor(type);
 }
 

@@ -43,8 +43,6 @@ public:
 
     // The colour the text is drawn in (derived on every read).
     UIColor textColor() const;
-    // Whether `color` is a hexadecimal colour the segment may use.
-    static bool isWellFormedHexColor(const std::string& text);
 
     NSAttributedString attributedStringWithFontSize(int64_t size) const;
     NSAttributedString attributedStringWithFontSizeTextAlignment(int64_t size, NSTextAlignment alignment) const;

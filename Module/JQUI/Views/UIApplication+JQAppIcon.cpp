@@ -1,11 +1,11 @@
 #include "JQUI/Views/UIApplication+JQAppIcon.h"
 
 #include <cmath>
-#include <map>
-#include <mutex>
 
 #include "JQStyle/JQStyleSpec.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSFileManager.h"
+#include "JQWebImage/Loader/KVImageCache.h"
 #include "UIKit/UIScreen.h"
 
 std::string UIApplication_primaryIconName() {
@@ -52,15 +52,24 @@ std::shared_ptr<UIImage> UIApplication_alternateAppIconImageForName(const std::o
     if (!name) return nullptr;
     const std::string base = UIApplication_alternateAppIconFileBase(name);
     const std::string key = base + ".png";
-    // Images already read stay in memory under their key.
-    static std::mutex mutex;
-    static std::map<std::string, std::shared_ptr<UIImage>> cache;
-    std::lock_guard lock(mutex);
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    // The image loader's shared cache: memory first, then its disk copy;
+    // a miss reads the bundle's file and stores it in both.
+    auto cache = KVImageCache::sharedImageCache();
+    if (auto image = cache->imageFromMemoryCacheForKey(key)) return image;
+    const double scale = UIScreen::mainScreen()->scale();
+    if (auto data = cache->diskImageDataForKey(key)) {
+        if (auto image = UIImage::imageWithData(*data, scale)) {
+            cache->storeImageToMemory(image, key);
+            return image;
+        }
+    }
     auto bundle = NSBundle::mainBundle();
     auto path = bundle ? bundle->pathForResource(base, "png") : std::nullopt;
-    auto image = path ? UIImage::imageWithContentsOfFile(*path) : nullptr;
-    if (image) cache[key] = image;
+    auto data = path ? NSFileManager::defaultManager()->contentsAtPath(*path) : std::nullopt;
+    auto image = data ? UIImage::imageWithData(*data, scale) : nullptr;
+    if (!image) return nullptr;
+    cache->storeImageToMemory(image, key);
+    cache->storeImageDataToDisk(*data, key);
     return image;
 }
 

@@ -22,7 +22,8 @@ JQAppIconType UIApplication_alternateAppIconTypeForName(const std::optional<std:
 std::string UIApplication_alternateAppIconNameForType(JQAppIconType type);
 // "<name>-<primary icon>@<scale>x": the file base of an alternate icon image.
 std::string UIApplication_alternateAppIconFileBase(const std::optional<std::string>& name);
-// The image from the image cache under "<file base>.png", else read from the
-// main bundle and stored in the cache. A missing name answers nullptr.
+// The image from the image loader's shared cache (KVImageCache: memory, then
+// disk) under "<file base>.png", else read from the main bundle and stored in
+// that cache, memory and disk. A missing name answers nullptr.
 std::shared_ptr<UIImage> UIApplication_alternateAppIconImageForName(const std::optional<std::string>& name);
 std::shared_ptr<UIImage> UIApplication_alternateAppIconImageForType(JQAppIconType type);

@@ -8,11 +8,11 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/KVJSONReading.h"
-#include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSFileManager.h"
 #include "Kits/Bugly/Bugly.h"
 #include "QVLog/QVLogger.h"
+#include "QVWebResource/QVWebResourceManager.h"
 
 OBJC_REGISTER(QVAddressDB);
 
@@ -117,7 +117,13 @@ std::optional<JQAdressPickerItemList> loadFile(const std::optional<std::string>&
 }  // namespace
 
 std::shared_ptr<QVAddressDB> QVAddressDB::sharedDB() {
-    static const std::shared_ptr<QVAddressDB> instance = std::make_shared<QVAddressDB>();
+    // Made at launch by the AppConfig module, so the tree is normally built
+    // before any screen wants a picker.
+    static const std::shared_ptr<QVAddressDB> instance = [] {
+        auto made = std::make_shared<QVAddressDB>();
+        made->fetchWithCallBack(nullptr);
+        return made;
+    }();
     return instance;
 }
 
@@ -133,7 +139,7 @@ std::optional<std::string> QVAddressDB::resourcePath() {
         p = provider();
     }
     if (p) return p();
-    return NSBundle::mainBundle()->pathForResource("address", "json");
+    return QVWebResourceManager::sharedManager()->resourcePathWithKey(kQVAddressResourceKey);
 }
 
 void QVAddressDB::fetchWithCallBack(std::function<void()> callBack) {

@@ -25,11 +25,13 @@
 #include "JQAddressPicker/JQAdressPickerItem.h"
 #include "Runtime/Runtime.h"
 
+inline const std::string kQVAddressResourceKey = "addressConfig";
+
 class QVAddressDB : public NSObject {
     OBJC_CLASS(QVAddressDB, NSObject)
 public:
-    // Made once, empty: the file is read when a screen first needs it
-    // (fetchWithCallBack), not at launch.
+    // Made once; making it starts the first load (fetchWithCallBack without
+    // a callback), which the AppConfig launch module does at launch.
     static std::shared_ptr<QVAddressDB> sharedDB();
 
     // Starts a load in the background and returns at once. When it ends, on
@@ -49,8 +51,10 @@ public:
     // first letters in list order.
     static std::vector<std::string> congfigFirstCharacterForAry(JQAdressPickerItemList& items);
 
-    // Where the region file is: the offline resource "addressConfig". Until
-    // an offline-resource store provides it, the app bundle's copy.
+    // Where the region file is: the offline resource "addressConfig" as the
+    // offline-resource store answers it (its bundled copy in
+    // "QVWebResource.bundle" until a newer one is installed). A provider set
+    // here takes its place.
     using ResourcePathProvider = std::function<std::optional<std::string>()>;
     static void setResourcePathProvider(ResourcePathProvider provider);
     static std::optional<std::string> resourcePath();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Dispatch/Dispatch.h"
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
 #include "JQFoundation/JQJSONField.h"
@@ -12,6 +13,7 @@
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQUI/Base/UIViewController+JQNavigationBar.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Popup/JQActionSheetAlertView.h"
 #include "JQUI/Popup/JQAlertAction.h"
@@ -20,10 +22,10 @@
 #include "QVReservation/Common/QVReservationAlertView.h"
 #include "QVReservation/Common/QVReservationBrandTime.h"
 #include "QVReservation/Common/QVReservationCacheManager.h"
-#include "QVReservation/Detail/QVReservationDetailRequest.h"
 #include "QVReservation/Common/QVReservationManager.h"
 #include "QVReservation/Common/QVReservationPayRoad.h"
 #include "QVReservation/Common/QVReservationUI.h"
+#include "QVReservation/Detail/QVReservationDetailRequest.h"
 #include "QVShare/Classes/SaveImage/QVShareManager.h"
 #include "QVUser/QVUserManager.h"
 
@@ -145,7 +147,10 @@ void QVReservationDetailViewController::onRequestErrorOccurred() {
         onDataReady(cached);
         return;
     }
-    jq_showEmptyWithImageScaleText(view(), JQStyleSpec::getImageWithName("empty_icon_nowifi"), 0.5, "请返回重试");
+    // The no-network picture is the main bundle's animated GIF.
+    const auto gif = NSBundle::mainBundle()->pathForResource("empty_icon_nowifi", "gif");
+    jq_showEmptyWithImageScaleText(view(), gif ? jqfeedback::animatedImageWithGIFFile(*gif) : nullptr, 0.5,
+                                   "请返回重试");
 }
 
 void QVReservationDetailViewController::onDataReady(const std::shared_ptr<QVReservationDetailModel>& model) {

@@ -1,6 +1,7 @@
 #include "QVReservation/Reserve/QVReserveRequest.h"
 
 #include "JQFoundation/JQJSONField.h"
+#include "QVNetworking/QVAESCrypt.h"
 #include "QVNetworking/QVSafeBase.h"
 #include "QVReservation/Common/QVReservationJSON.h"
 
@@ -35,6 +36,15 @@ nlohmann::json QVReserveRequest::modelToJSONObject() const {
 }
 
 HTTPHeaderFields QVReserveRequest::requestHeader() const { return QVSafeBase::requestSecurityHeaders(); }
+
+nlohmann::json QVReserveRequest::requestParams() const {
+    // Laid over the plain fields: the same parameters once more, their JSON
+    // text encrypted under the key image's request key.
+    nlohmann::json sealed = nlohmann::json::object();
+    const QVSafeObj key = QVSafeBase::getKey(std::string("qvinfo"));
+    if (auto text = QVEncryptRequestParams(key.safeKey, modelToJSONObject().dump())) sealed["encryptParams"] = *text;
+    return sealed;
+}
 
 nlohmann::json QVReservationIdQueryRequest::modelToJSONObject() const {
     nlohmann::json o = nlohmann::json::object();

@@ -1,7 +1,9 @@
 // POST "/xhr/front/mall/reservation/add": reserves one item of a session at
 // a shop, with the captcha result of an earlier 4025 answer (`qmToken`,
-// `qmLogId`). It sends the request-security header "QV-Info" and maps its
-// data to QVReserveModel. Unset texts are left out of the body.
+// `qmLogId`). It is a protected request: the header "QV-Info" carries the key
+// image's digest, and the body carries, beside the plain fields, their JSON
+// text encrypted under the request key as "encryptParams". Its data maps to
+// QVReserveModel. Unset texts are left out of the body.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,7 @@ public:
     std::optional<std::string> classRequestPath() const override { return kQVReservePath; }
     QVDataClass responseDataMapping() const override { return QVDataClass::of<QVReserveModel>(); }
     nlohmann::json modelToJSONObject() const override;
+    nlohmann::json requestParams() const override;
     HTTPHeaderFields requestHeader() const override;
 
     int64_t sessionId = 0;

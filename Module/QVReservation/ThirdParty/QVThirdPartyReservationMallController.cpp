@@ -11,13 +11,14 @@
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
 #include "JQStyle/JQStyleSpec.h"
-#include "JQWebImage/UIImageView+JQWebImage.h"
+#include "JQUI/Feedback/JQFeedbackSupport.h"
 #include "JQUI/Feedback/UIView+JQFeedback.h"
 #include "JQUI/Popup/JQAlertView.h"
+#include "JQWebImage/UIImageView+JQWebImage.h"
 #include "Kits/PayChannels/WXApi.h"
 #include "QVLog/QVLogger.h"
-#include "QVUtils/NSUserDefaults+QVFlags.h"
 #include "QVReservation/Common/QVReservationUI.h"
+#include "QVUtils/NSUserDefaults+QVFlags.h"
 #include "UIKit/UIApplication.h"
 
 OBJC_REGISTER(QVThirdPartyReservationMallCell);
@@ -173,8 +174,9 @@ void QVThirdPartyReservationMallController::configData() {
         if (!self) return;
         jq_hideLoading(self->view());
         if (!success) {
-            jq_showEmptyWithImageScaleText(self->view(), JQStyleSpec::getImageWithName("empty_icon_nowifi"), 0.5,
-                                           "请返回重试");
+            const auto gif = NSBundle::mainBundle()->pathForResource("empty_icon_nowifi", "gif");
+            jq_showEmptyWithImageScaleText(self->view(), gif ? jqfeedback::animatedImageWithGIFFile(*gif) : nullptr,
+                                           0.5, "请返回重试");
             return;
         }
         self->reload();

@@ -11,9 +11,13 @@
 
 namespace {
 
+// What a record counts against the kit's memory bound when it is no report.
+constexpr size_t kCallRecordSize = 64;
+
 struct KitState {
     std::mutex mutex;
-    std::vector<BuglyRecord> calls;
+    kv::bugly::BoundedRecords<BuglyRecord> calls;
+    kv::bugly::BoundedJSONLinesFile reportsFile;
     std::optional<std::string> appId;
     std::optional<BuglyConfig> config;
     std::optional<std::string> userIdentifier;
@@ -62,7 +66,7 @@ void Bugly::startWithAppId(const std::optional<std::string>& appId) {
     record.kind = BuglyRecord::Kind::Start;
     record.time = KVClock::wallNow();
     record.appId = appId;
-    s.calls.push_back(std::move(record));
+    s.calls.push(std::move(record), kCallRecordSize + appId.value_or("").size());
 }
 
 void Bugly::startWithAppIdConfig(const std::optional<std::string>& appId, const BuglyConfig& config) {
@@ -76,7 +80,7 @@ void Bugly::startWithAppIdConfig(const std::optional<std::string>& appId, const 
     record.time = KVClock::wallNow();
     record.appId = appId;
     record.config = config;
-    s.calls.push_back(std::move(record));
+    s.calls.push(std::move(record), kCallRecordSize + appId.value_or("").size());
 }
 
 void Bugly::setUserIdentifier(const std::string& userIdentifier) {
@@ -87,7 +91,7 @@ void Bugly::setUserIdentifier(const std::string& userIdentifier) {
     record.kind = BuglyRecord::Kind::SetUserIdentifier;
     record.time = KVClock::wallNow();
     record.userIdentifier = userIdentifier;
-    s.calls.push_back(std::move(record));
+    s.calls.push(std::move(record), kCallRecordSize + userIdentifier.size());
 }
 
 void Bugly::reportError(const NSErrorPtr& error) {
@@ -110,21 +114,22 @@ void Bugly::reportError(const NSErrorPtr& error) {
         line["channel"] = s.config->channel();
         line["deviceId"] = s.config->deviceIdentifier();
     }
-    s.calls.push_back(std::move(record));
-    kv::bugly::appendJSONLine(reportsFilePath(), line);
+    const std::string text = kv::bugly::jsonLine(line);
+    s.calls.push(std::move(record), text.size());
+    s.reportsFile.append(reportsFilePath(), text);
 }
 
 std::vector<BuglyRecord> Bugly::recordedCalls() {
     KitState& s = state();
     std::lock_guard lock(s.mutex);
-    return s.calls;
+    return s.calls.items();
 }
 
 std::vector<NSError> Bugly::recordedReports() {
     KitState& s = state();
     std::lock_guard lock(s.mutex);
     std::vector<NSError> reports;
-    for (const BuglyRecord& record : s.calls) {
+    for (const BuglyRecord& record : s.calls.items()) {
         if (record.kind == BuglyRecord::Kind::ReportError) reports.push_back(*record.error);
     }
     return reports;
@@ -147,5 +152,5 @@ void Bugly::resetForTesting() {
     s.appId.reset();
     s.config.reset();
     s.userIdentifier.reset();
-    NSFileManager::defaultManager()->removeItemAtPath(reportsFilePath());
+    s.reportsFile.remove(reportsFilePath());
 }

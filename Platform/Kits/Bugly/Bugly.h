@@ -1,17 +1,19 @@
 // The crash-reporting kit. It takes the app's starts, the current user's
 // identifier and error reports; callers never wait for it or read a result.
 //
-// This kit keeps every call in order in memory (for inspection) and appends
+// This kit keeps the calls in order in memory (for inspection) and appends
 // each error report as one JSON object per line to
-// "<container>/Library/Caches/bugly/reports.jsonl". Safe from any thread.
+// "<container>/Library/Caches/bugly/reports.jsonl". Both keep only the
+// newest records, within a count and a size (Kits/Bugly/BuglyFiles.h), so a
+// failure reported over and over grows neither. Safe from any thread.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Kits/Bugly/BuglyConfig.h"
 #include "Foundation/NSError.h"
+#include "Kits/Bugly/BuglyConfig.h"
 
 // One call the kit received.
 struct BuglyRecord {
@@ -39,7 +41,7 @@ public:
     // Returns at once. A nil error is dropped.
     static void reportError(const NSErrorPtr& error);
 
-    // --- inspection
+    // --- inspection (the newest calls the kit keeps)
     static std::vector<BuglyRecord> recordedCalls();
     static std::vector<NSError> recordedReports();
     // The user identifier last set; nullopt when none was set.

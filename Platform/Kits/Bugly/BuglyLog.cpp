@@ -13,7 +13,8 @@ namespace {
 
 struct LogState {
     std::mutex mutex;
-    std::vector<BuglyLogLine> lines;
+    kv::bugly::BoundedRecords<BuglyLogLine> lines;
+    kv::bugly::BoundedJSONLinesFile file;
 };
 
 LogState& state() {
@@ -51,15 +52,16 @@ void BuglyLog::level(BuglyLogLevel level, const std::optional<std::string>& tag,
                                    {"tag", tag ? nlohmann::json(*tag) : nlohmann::json()},
                                    {"message", line.message}};
     LogState& s = state();
+    const std::string text = kv::bugly::jsonLine(record);
     std::lock_guard lock(s.mutex);
-    s.lines.push_back(std::move(line));
-    kv::bugly::appendJSONLine(logFilePath(), record);
+    s.lines.push(std::move(line), text.size());
+    s.file.append(logFilePath(), text);
 }
 
 std::vector<BuglyLogLine> BuglyLog::recordedLines() {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
-    return s.lines;
+    return s.lines.items();
 }
 
 std::string BuglyLog::logFilePath() {
@@ -70,5 +72,5 @@ void BuglyLog::resetForTesting() {
     LogState& s = state();
     std::lock_guard lock(s.mutex);
     s.lines.clear();
-    NSFileManager::defaultManager()->removeItemAtPath(logFilePath());
+    s.file.remove(logFilePath());
 }

@@ -1,9 +1,11 @@
 // The crash-reporting kit's log: short lines that the kit keeps beside its
 // reports, so a report can be read with what the app said before it.
 //
-// This kit keeps every line in order in memory (for inspection) and appends
+// This kit keeps the lines in order in memory (for inspection) and appends
 // each as one JSON object per line ({"time", "level", "tag", "message"}) to
-// "<container>/Library/Caches/bugly/logs.jsonl". Safe from any thread.
+// "<container>/Library/Caches/bugly/logs.jsonl". Both keep only the newest
+// lines, within the same count and size as the reports
+// (Kits/Bugly/BuglyFiles.h). Safe from any thread.
 #pragma once
 
 #include <optional>

@@ -88,6 +88,18 @@ std::string OVKSOcrSdkManager::writeCapture(int side, const std::string& busines
     return writeToFileAtomically(path.string(), *jpeg) ? path.string() : "";
 }
 
+unsigned OVKSOcrSdkManager::captured(unsigned status, int side, const std::string& businessID,
+                                     nlohmann::json& dict) const {
+    if (status != 3) return status;
+    // A capture always names a readable picture: one that could not be
+    // encoded or written is a failed check instead.
+    const std::string path = writeCapture(side, businessID);
+    if (path.empty()) return 4;
+    dict["imageFilePath"] = path;
+    dict["token"] = OVKSVerifyProof::make("ocr", businessID);
+    return status;
+}
+
 void OVKSOcrSdkManager::startDetectWithBusinessID(const std::string& businessID, int cardReverseType,
                                                   CompletionHandler completionHandler) {
     ++generation_;
@@ -103,12 +115,9 @@ void OVKSOcrSdkManager::startDetectWithBusinessID(const std::string& businessID,
                            auto self = weakSelf.lock();
                            if (!self || self->generation_ != generation || !self->detecting_) return;
                            nlohmann::json dict = nlohmann::json::object();
-                           if (status == 3) {
-                               dict["imageFilePath"] = self->writeCapture(cardReverseType, businessID);
-                               dict["token"] = OVKSVerifyProof::make("ocr", businessID);
-                           }
-                           if (isTerminal(status) || status == 2) self->detecting_ = false;
-                           if (completionHandler) completionHandler(status, dict);
+                           const unsigned delivered = self->captured(status, cardReverseType, businessID, dict);
+                           if (isTerminal(delivered) || delivered == 2) self->detecting_ = false;
+                           if (completionHandler) completionHandler(delivered, dict);
                        });
     };
 
@@ -126,11 +135,8 @@ void OVKSOcrSdkManager::startDetectWithBusinessID(const std::string& businessID,
                            if (!self || self->generation_ != generation) return;
                            for (unsigned status : statuses) {
                                nlohmann::json dict = nlohmann::json::object();
-                               if (status == 3) {
-                                   dict["imageFilePath"] = self->writeCapture(cardReverseType, businessID);
-                                   dict["token"] = OVKSVerifyProof::make("ocr", businessID);
-                               }
-                               if (completionHandler) completionHandler(status, dict);
+                               const unsigned delivered = self->captured(status, cardReverseType, businessID, dict);
+                               if (completionHandler) completionHandler(delivered, dict);
                            }
                        });
         return;

@@ -5,7 +5,8 @@
 // The completion handler (main queue; possibly several calls per start)
 // gets a status and a dictionary: 1 scanning, 2 business id not usable, 3
 // captured ({"imageFilePath": path of a readable JPEG of the side, "token":
-// a proof}), 4 capture failed, 5 configuration timed out, 6 timed out, 7
+// a proof}), 4 capture failed (also when the picture could not be written),
+// 5 configuration timed out, 6 timed out, 7
 // card side wrong, 8 no network, 9 cancelled, 10 no camera permission.
 // Each written side carries the service's signed reading of the card in a
 // band along its top (OVKSCardMark.h).
@@ -55,6 +56,9 @@ public:
 
 private:
     std::string writeCapture(int side, const std::string& businessID) const;
+    // For a scripted status 3: writes the picture into `dict` with its token
+    // and answers 3, or answers 4 (a failed check) when none could be written.
+    unsigned captured(unsigned status, int side, const std::string& businessID, nlohmann::json& dict) const;
 
     std::weak_ptr<UIImageView> imageView_;
     CGRect scanRect_{};

@@ -38,12 +38,15 @@ std::shared_ptr<UIImage> solidImage(size_t width, size_t height) {
 }
 
 CGRect measureToastText(const std::string& text) {
+    // 14 points: the designed line height of 20 and baseline offset 0.8.
     NSAttributes attributes;
     attributes.font = JQStyleSpec::fontWithFontCode("14_regular");
     NSParagraphStyle paragraph;
     paragraph.alignment = NSTextAlignmentCenter;
     paragraph.lineBreakMode = NSLineBreakByCharWrapping;
+    paragraph.minimumLineHeight = 20;
     attributes.paragraphStyle = paragraph;
+    attributes.baselineOffset = 0.8;
     return NSStringBoundingRectWithSize(text, CGSizeMake(JQScaledSize(260) - 2 * JQScaledSize(22), CGFLOAT_MAX),
                                         NSStringDrawingUsesLineFragmentOrigin | NSStringDrawingUsesFontLeading,
                                         attributes);
@@ -64,6 +67,7 @@ TEST_F(ToastViewTest, TextBoxHugsShortTextAndWrapsLongTextAt260) {
     auto small = JQToastView::toastWithTextWithActivity("已保存", false);
     EXPECT_DOUBLE_EQ(small->frame().size.width, 2 * JQScaledSize(22) + std::ceil(shortText.size.width));
     EXPECT_DOUBLE_EQ(small->frame().size.height, 2 * JQScaledSize(16) + std::ceil(shortText.size.height));
+    EXPECT_DOUBLE_EQ(small->frame().size.height, 2 * JQScaledSize(16) + 20) << "a line counts its designed 20 points";
     EXPECT_DOUBLE_EQ(small->textLabel()->center().y, small->frame().size.height / 2);
     EXPECT_EQ(small->layer()->cornerRadius(), 6);
     EXPECT_EQ(small->layer()->borderWidth(), 0.5);

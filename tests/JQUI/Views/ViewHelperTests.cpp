@@ -1,8 +1,12 @@
+#include "Foundation/NSBundle.h"
+#include "Foundation/NSPathUtilities.h"
 #include "JQUI/Views/UIApplication+JQAppIcon.h"
 #include "JQUI/Views/UIButton+JQEnlargeEdge.h"
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "JQUI/Views/UIView+JQEnlargeEdge.h"
 #include "JQUI/Views/UIView+JQRoundCorner.h"
+#include "JQWebImage/Loader/KVImageCache.h"
+#include "support/TestSupport.h"
 #include "support/ViewsTestSupport.h"
 
 namespace {
@@ -96,4 +100,41 @@ TEST_F(ViewHelperTest, AlternateIconNamesAndFileBase) {
     EXPECT_EQ(base, "pro-" + UIApplication_primaryIconName() + "@3x");
     EXPECT_EQ(UIApplication_alternateAppIconFileBase(std::string("")), UIApplication_primaryIconName() + "@3x");
     EXPECT_FALSE(UIApplication_isUsingAlternateIcon());
+}
+
+// The icon picture goes through the image loader's shared cache: read from
+// the bundle once, then answered from memory, or from the cache's disk copy
+// once memory has been let go.
+TEST_F(ViewHelperTest, AlternateIconImagesAreKeptInTheImageCache) {
+    kvtest::TempDir dir("kv-app-icon");
+    const std::string previousBundle = NSBundle::mainBundle()->bundlePath();
+    const std::string previousContainer = KVAppContainer::root();
+    KVAppContainer::setRoot((dir.path() / "container").string());
+    const auto bundle = dir.path() / "korvane-mall.bundle";
+    kvtest::writeFile(
+        bundle / "Info.json",
+        std::string(R"({"CFBundleIcons": {"CFBundlePrimaryIcon": {"CFBundleIconFiles": ["AppIcon60x60"]}}})"));
+    const auto png = UIImagePNGRepresentation(UIImage_imageWithColorSize(UIColor::redColor(), CGSizeMake(6, 6)));
+    ASSERT_TRUE(png);
+    const auto file = bundle / "pro-AppIcon60x60@3x.png";
+    kvtest::writeFile(file, std::string(png->begin(), png->end()));
+    NSBundle::setMainBundlePath(bundle.string());
+
+    const std::string key = "pro-AppIcon60x60@3x.png";
+    auto cache = KVImageCache::sharedImageCache();
+    auto first = UIApplication_alternateAppIconImageForType(1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(cache->imageFromMemoryCacheForKey(key), first);
+    EXPECT_TRUE(cache->diskImageDataExistsWithKey(key));
+
+    std::filesystem::remove(file);
+    EXPECT_EQ(UIApplication_alternateAppIconImageForName(std::string("pro")), first) << "from memory";
+    cache->clearMemory();
+    auto fromDisk = UIApplication_alternateAppIconImageForName(std::string("pro"));
+    ASSERT_TRUE(fromDisk) << "from the disk copy";
+    EXPECT_EQ(fromDisk->pixelWidth(), first->pixelWidth());
+    cache->clearDisk();
+    cache->clearMemory();
+    NSBundle::setMainBundlePath(previousBundle);
+    KVAppContainer::setRoot(previousContainer);
 }

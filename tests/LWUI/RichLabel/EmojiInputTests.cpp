@@ -109,6 +109,7 @@ TEST_F(EmojiInputTest, SizedByOrientationAndCellsByTheirBags) {
     auto keyboard = LWDemoEmojiInputView::initWithLWEmojiManager(manager);
     EXPECT_EQ(keyboard->frame(), CGRectMake(0, 0, 320, 216));
     EXPECT_EQ(keyboard->collectionView()->frame().size.height, 186);
+    EXPECT_EQ(keyboard->collectionView()->backgroundColor(), UIColor::grayColor()) << "the grid's grey";
     EXPECT_EQ(keyboard->subTabSegment()->numberOfSegments(), 0) << "nothing until updateContent";
     keyboard->updateContent();
     EXPECT_EQ(keyboard->subTabSegment()->numberOfSegments(), 4);

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Foundation/NSLog.h"
 #include "LWUI/Emoji/LWEmojiManager.h"
 #include "LWUI/RichLabel/LWDetectorLabels.h"
 #include "LWUI/RichLabel/LWEmojiAttachment.h"
@@ -67,6 +69,12 @@ protected:
 };
 
 TEST_F(EmojiStoreTest, LoadsBagsAndAnswersLookUps) {
+    auto lines = std::make_shared<std::vector<std::string>>();
+    auto linesMutex = std::make_shared<std::mutex>();
+    const KVLogSink previousSink = KVSetLogSink([lines, linesMutex](const std::string& line) {
+        std::lock_guard lock(*linesMutex);
+        lines->push_back(line);
+    });
     auto calls = std::make_shared<std::atomic<int>>(0);
     auto manager = LWEmojiManager::emojiManagerWithDirectory(root.str(), [calls] { ++*calls; });
     ASSERT_TRUE(manager);
@@ -78,6 +86,14 @@ TEST_F(EmojiStoreTest, LoadsBagsAndAnswersLookUps) {
     EXPECT_EQ(calls->load(), 1) << "only the first callback is kept";
     ASSERT_TRUE(manager->emojiBagArray());
     EXPECT_EQ(manager->emojiBagArray()->size(), 2u) << "folders without a readable configuration are skipped";
+    KVSetLogSink(previousSink);
+    {
+        // The broken bag's line carries the error, not the file's path.
+        std::lock_guard lock(*linesMutex);
+        EXPECT_NE(std::find(lines->begin(), lines->end(), "can't find config file for:The data is not valid JSON."),
+                  lines->end())
+            << ::testing::PrintToString(*lines);
+    }
 
     auto faces = manager->findEmojiByIDEmojiBagName("smile", "faces");
     ASSERT_TRUE(faces);
