@@ -272,8 +272,9 @@ void UnionPayViewController::sendQuery(bool confirmsChannel, int attempt) {
     auto request = postRequest(url, std::nullopt);
     std::weak_ptr<UnionPayViewController> weak = wself_;
     auto task = QVPaySession()->dataTaskWithRequest(
-        request, [weak, confirmsChannel, attempt](const std::optional<NSData>& data,
-                                                  const std::shared_ptr<NSURLResponse>& response, const NSErrorPtr& error) {
+        request,
+        [weak, confirmsChannel, attempt](const std::optional<NSData>& data,
+                                         const std::shared_ptr<NSURLResponse>& response, const NSErrorPtr& error) {
             // Paid only on the host's own 2xx answer saying so.
             const bool paid = !error && isSuccessStatus(statusOf(response)) && answerCode(data) == "200";
             NSLog("qvpay: query answered %s", paid ? "paid" : "not paid");
@@ -286,18 +287,23 @@ void UnionPayViewController::sendQuery(bool confirmsChannel, int attempt) {
                 // last query, the outcome is open.
                 if (!paid && confirmsChannel && attempt < kConfirmRetries && !cashier->hasReported()) {
                     std::weak_ptr<UnionPayViewController> again = cashier;
-                    dispatch_after(dispatch_time(DISPATCH_TIME_NOW, static_cast<int64_t>(kConfirmRetryDelays[attempt] * NSEC_PER_SEC)),
+                    dispatch_after(dispatch_time(DISPATCH_TIME_NOW,
+                                                 static_cast<int64_t>(kConfirmRetryDelays[attempt] * NSEC_PER_SEC)),
                                    dispatch_get_main_queue(), [again, attempt] {
                                        auto c = again.lock();
                                        if (!c) return;
-                                       if (c->hasReported()) c->stopLoading();
-                                       else c->sendQuery(true, attempt + 1);
+                                       if (c->hasReported())
+                                           c->stopLoading();
+                                       else
+                                           c->sendQuery(true, attempt + 1);
                                    });
                     return;
                 }
                 cashier->stopLoading();
-                if (paid) cashier->back(CashierResultCode::Paid);
-                else if (confirmsChannel) cashier->back(CashierResultCode::Unknown);
+                if (paid)
+                    cashier->back(CashierResultCode::Paid);
+                else if (confirmsChannel)
+                    cashier->back(CashierResultCode::Unknown);
             });
         });
     task->resume();

@@ -58,8 +58,10 @@ void ZKAlertView::setContentView(const std::shared_ptr<UIView>& contentView) {
     if (contentView_) contentView_->removeFromSuperview();
     contentView_ = contentView;
     if (!contentView_) return;
-    if (type_ == 1) placeAsSheet();
-    else contentView_->setCenter(CGPointMake(CGRectGetMidX(bounds()), CGRectGetMidY(bounds())));
+    if (type_ == 1)
+        placeAsSheet();
+    else
+        contentView_->setCenter(CGPointMake(CGRectGetMidX(bounds()), CGRectGetMidY(bounds())));
     addSubview(contentView_);
 }
 
@@ -92,7 +94,8 @@ void ZKAlertView::show() {
     if (!contentView_) return;
     auto pop = CAKeyframeAnimation::animationWithKeyPath("transform");
     pop->setDuration(0.3);
-    pop->setValues({CATransform3DMakeScale(0.9, 0.9, 1), CATransform3DMakeScale(1.1, 1.1, 1), CATransform3DMakeScale(1, 1, 1)});
+    pop->setValues(
+        {CATransform3DMakeScale(0.9, 0.9, 1), CATransform3DMakeScale(1.1, 1.1, 1), CATransform3DMakeScale(1, 1, 1)});
     pop->setFillMode(kCAFillModeForwards);
     pop->setRemovedOnCompletion(true);
     contentView_->layer()->addAnimation(pop);

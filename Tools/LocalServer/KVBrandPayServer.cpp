@@ -236,8 +236,10 @@ void install(KVLocalServer& server, KVBrandPayOptions options) {
             if (!lag.is_object() || !lag.contains(checked->tn)) return;
             const int left = lag[checked->tn].get<int>();
             lagging = left > 0;
-            if (left <= 1) lag.erase(checked->tn);
-            else lag[checked->tn] = left - 1;
+            if (left <= 1)
+                lag.erase(checked->tn);
+            else
+                lag[checked->tn] = left - 1;
         });
         if (lagging) return payAnswer("15096", "未支付");
         return isPaid(server, checked->tn) ? payAnswer("200", "已支付") : payAnswer("15096", "未支付");
