@@ -232,8 +232,10 @@ void install(KVLocalServer& server, KVBrandPayOptions options) {
         }
         bool lagging = false;
         server.updateState([&](nlohmann::json& all) {
-            nlohmann::json& lag = payState(all)["settlementLag"];
-            if (!lag.is_object() || !lag.contains(checked->tn)) return;
+            nlohmann::json& pay = payState(all);
+            const auto found = pay.find("settlementLag");
+            if (found == pay.end() || !found->is_object() || !found->contains(checked->tn)) return;
+            nlohmann::json& lag = *found;
             const int left = lag[checked->tn].get<int>();
             lagging = left > 0;
             if (left <= 1)
