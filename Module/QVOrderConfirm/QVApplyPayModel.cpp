@@ -95,7 +95,7 @@ std::shared_ptr<QVApplyPayModel> QVApplyPayModel::modelWithJSON(const nlohmann::
     if (d.contains("orderPrice")) m->orderPrice = QVApplyPayPriceModel::modelWithJSON(d["orderPrice"]);
     if (d.contains("orderRuleInfo")) m->orderRuleInfo = QVApplyPayRuleInfoModel::modelWithJSON(d["orderRuleInfo"]);
     m->remainTime = jqfield::real(d, "remainTime");
-    m->transactionId = jqfield::text(d, "transactionId");
+    if (auto it = d.find("transactionId"); it != d.end() && it->is_string()) m->transactionId = it->get<std::string>();
     if (const auto* array = jqfield::array(d, "payDialogTip")) m->payDialogTip = *array;
     return m;
 }

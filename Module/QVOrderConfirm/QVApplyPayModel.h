@@ -84,7 +84,7 @@ public:
     std::shared_ptr<QVApplyPayPriceModel> orderPrice;
     std::shared_ptr<QVApplyPayRuleInfoModel> orderRuleInfo;
     double remainTime = 0;  // milliseconds
-    std::string transactionId;
+    std::optional<std::string> transactionId;  // absent when the answer has no text there
     double systemUptime = 0;  // stamped by the screen when the answer arrives
     nlohmann::json payDialogTip;  // rich-text segments, or null
     static std::shared_ptr<QVApplyPayModel> modelWithJSON(const nlohmann::json& data);

@@ -144,11 +144,8 @@ void QVApplyPayViewController::refreshStaticData() {
             self->selfView()->showError(false);
             auto model = QVDataObject<QVApplyPayModel>(data);
             if (!model) {
+                // Recorded only: the table stays empty and no pay button shows.
                 QVOrderTrack::trackComposeWithType(0, false, kWrongDataMessage, nullptr, nullptr);
-                // Nothing to pay for can be shown: say so instead of an empty screen.
-                self->selfView()->showError(true);
-                self->selfView()->qvEmptyV()->showOffline();
-                showToastWithText(self->view(), "订单信息有误，请返回重试");
                 return;
             }
             QVOrderTrack::trackComposeWithType(0, true, std::nullopt, nullptr, nullptr);

@@ -40,7 +40,8 @@ public:
     ~QVApplyPayViewController() override;
 
     std::optional<std::vector<std::string>> orderIdList;
-    std::string transactionId;
+    // Left out of the create request when the batch came without one.
+    std::optional<std::string> transactionId;
     std::optional<NSAttributedString> payDialogTip;
     std::vector<std::vector<std::shared_ptr<QVStaticTableCellData>>> staticDataList;
     double timeInterval = 0;

@@ -18,6 +18,7 @@
 #include "QVOrderConfirm/QVApplyPayCells.h"
 #include "QVOrderConfirm/QVOrderCellStyle.h"
 #include "QVOrderConfirm/QVOrderConfirmSupport.h"
+#include "Runtime/MessageSend.h"
 #include "UIKit/UIGestureRecognizer.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITapGestureRecognizer.h"
@@ -347,6 +348,11 @@ QVOrderPayFootCell::QVOrderPayFootCell(UITableViewCellStyle style, std::string r
     setStyleCode(qvAddressBtn_, "12_gray_regular");
     qvAddressBtn_->setTitleColor(hex("7F7F7F"), UIControlStateNormal);
     qvAddressBtn_->setContentHorizontalAlignment(UIControlContentHorizontalAlignment::Left);
+    // Sent through the method table, so apply-pay's row answers with its own
+    // store and delegate. The button lives in this cell, which it never outlives.
+    qvAddressBtn_->addActionForControlEvents(
+        [this](UIControl& button) { objc::send<void(const id&)>(this, "openMapAct:", id(button.shared_from_this())); },
+        UIControlEventTouchUpInside);
     contentView()->addSubview(qvBackgrondV_);
     qvBackgrondV_->addSubview(qvTagL_);
     qvBackgrondV_->addSubview(qvAddressIconIV_);

@@ -165,8 +165,6 @@ void QVOrderPayViewController::refreshStaticDataWithAddressId(const std::optiona
             if (!model) {
                 track(false, kWrongDataMessage, nullptr, nullptr);
                 self->selfView()->showError(true);
-                self->selfView()->qvEmptyV()->showOffline();
-                showToastWithText(self->view(), "订单信息有误，请返回重试");
                 return;
             }
             track(true, std::nullopt, nullptr, nullptr);
@@ -185,9 +183,10 @@ void QVOrderPayViewController::refreshStaticDataWithAddressId(const std::optiona
                     "QVOrder", 1, {{"msg", std::string(model->payChannelList ? "payChannelList 为空" : "payChannelList 为 nil")}}));
             }
             self->generateCells();
+            // Shown, not enabled: a 4031 keeps submitting off until a pickup
+            // city is chosen. Without channels the last chosen one (or none)
+            // is sent.
             self->selfView()->isShowOnLinePay(true);
-            // An empty channel list leaves nothing to pay with: submitting stays off.
-            self->selfView()->qvOnLineBtn()->setEnabled(self->payVia != nullptr);
             QVOrderConfirmStatistics::recordEvent("show_composeorder_submitorder");
         },
         [self, track](const std::shared_ptr<NSURLSessionDataTask>& task, const NSErrorPtr& error) {
@@ -389,7 +388,7 @@ void QVOrderPayViewController::invoiceInfoUpdate(const std::any& info) {
 void QVOrderPayViewController::finishedPickup(const id& pickup) {
     auto site = std::dynamic_pointer_cast<QVPickUpAdrressModel>(pickup);
     if (!site) return;
-    selfView()->qvOnLineBtn()->setEnabled(payVia != nullptr);
+    selfView()->qvOnLineBtn()->setEnabled(true);
     selfPickUpSite = site->toJSON().dump();
     generateCells();
 }

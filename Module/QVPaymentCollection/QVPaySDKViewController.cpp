@@ -2,6 +2,7 @@
 
 #include "Dispatch/Dispatch.h"
 #include "Foundation/KVJSONReading.h"
+#include "Foundation/NSString.h"
 #include "JQFoundation/NSString+JQURL.h"
 #include "JQRouter/JQRouter.h"
 #include "JQUI/Base/JQBaseController.h"
@@ -80,6 +81,10 @@ void QVPaySDKViewController::zAdiResult(const std::string& result) {
     auto fail = [type](const std::string& message) { QVOrderTrack::trackPayWithType(type, false, message, nullptr, nullptr); };
     if (result.empty()) {
         fail("返回数据不是 String 或者长度为 0");
+        return;
+    }
+    if (!NSStringIsValidUTF8(result)) {
+        fail("返回数据不能转化为合法的 data");
         return;
     }
     nlohmann::json parsed;

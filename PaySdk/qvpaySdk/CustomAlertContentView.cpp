@@ -1,5 +1,7 @@
 #include "qvpaySdk/CustomAlertContentView.h"
 
+#include <algorithm>
+
 #include "UIKit/UIButton.h"
 #include "UIKit/UILabel.h"
 #include "qvpaySdk/ZKAlertView.h"
@@ -8,8 +10,32 @@ OBJC_REGISTER(CustomAlertContentView, [](objc::Class* cls) {
     cls->addMethod("botBtnClick:", &CustomAlertContentView::botBtnClick);
 });
 
-CustomAlertContentView::CustomAlertContentView(CGRect frame)
-    : CustomAlertContentView(frame, "", "未安装微信或微信版本过低", {{"确定", nullptr}}) {}
+// The card saying WeChat is missing: the message over the top 72 points, a
+// grey area whose top line shows above the single white "确定" button.
+CustomAlertContentView::CustomAlertContentView(CGRect frame) : UIView(frame), buttons_{{"确定", nullptr}} {
+    setBackgroundColor(UIColor::whiteColor());
+    layer()->setCornerRadius(8);
+    setClipsToBounds(true);
+    const CGFloat w = frame.size.width;
+    const CGFloat h = frame.size.height;
+    messageLabel_ = std::make_shared<UILabel>(CGRectMake(0, h - 124, w, 72));
+    messageLabel_->setTextAlignment(NSTextAlignmentCenter);
+    messageLabel_->setText("未安装微信或微信版本过低");
+    messageLabel_->setTextColor(UIColor::colorWithRed(51 / 255.0, 51 / 255.0, 51 / 255.0, 1));
+    messageLabel_->setFont(UIFont::systemFontOfSize(16));
+    addSubview(messageLabel_);
+    auto divider = std::make_shared<UIView>(CGRectMake(0, h - 50, w - 2, 52));
+    divider->setBackgroundColor(UIColor::colorWithRed(216 / 255.0, 216 / 255.0, 216 / 255.0, 1));
+    addSubview(divider);
+    auto button = std::make_shared<UIButton>(CGRectMake(0, 1, w - 1, 49));
+    button->setBackgroundColor(UIColor::whiteColor());
+    button->setTag(11);
+    button->setTitle("确定", UIControlStateNormal);
+    button->setTitleColor(UIColor::colorWithRed(207 / 255.0, 45 / 255.0, 38 / 255.0, 1), UIControlStateNormal);
+    button->titleLabel()->setFont(UIFont::boldSystemFontOfSize(16));
+    divider->addSubview(button);
+    buttonViews_.push_back(button);
+}
 
 CustomAlertContentView::CustomAlertContentView(CGRect frame, std::string title, std::string message,
                                                std::vector<Button> buttons)
@@ -73,6 +99,7 @@ void CustomAlertContentView::botBtnClick(const id& sender) {
         }
     }
     if (!button) return;
-    const auto index = static_cast<size_t>(button->tag());
+    const auto it = std::find(buttonViews_.begin(), buttonViews_.end(), button);
+    const auto index = static_cast<size_t>(it - buttonViews_.begin());
     if (index < buttons_.size() && buttons_[index].action) buttons_[index].action();
 }

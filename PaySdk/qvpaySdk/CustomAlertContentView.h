@@ -1,5 +1,8 @@
-// The card of the cashier's alerts: a message and one or two buttons. Built
-// plain, it is the card saying WeChat is missing, with "确定".
+// The card of the cashier's alerts. Built from a frame alone it is the card
+// saying WeChat is missing (the cashier's is 330 × 124): the message in the
+// top 72 points, and below a grey area showing as a line, one white button
+// "确定" (tag 11) filling the bottom 49 points. The bank page builds one with
+// a title, a message and buttons of its own side by side.
 #pragma once
 
 #include <functional>

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <random>
 
 #include "Dispatch/Dispatch.h"
@@ -193,15 +194,17 @@ void UnionPayViewController::handlePayAnswer(long status, const std::optional<NS
         return;
     }
     stopLoading();
-    if (transportError || !isSuccessStatus(status)) {
-        // No answer of the host's own: nothing is known about the payment.
-        NSLog("qvpay: pay request failed (status %ld)", status);
+    if (transportError) {
+        // No answer at all: nothing is known about the payment.
+        NSLog("qvpay: pay request failed");
         busyToast();
         return;
     }
+    // Any other status is read by its body's code: an error page that is no
+    // answer of the host's fails the payment like any unknown answer.
     const auto answer = readAnswer(body);
     const auto code = answerCode(answer);
-    NSLog("qvpay: pay answer %s", code.value_or("(not JSON)").c_str());
+    NSLog("qvpay: pay answer %s (status %ld)", code.value_or("(not JSON)").c_str(), status);
     if (code == "200") {
         const auto data = answer.find("data");
         static const nlohmann::json kNoData;
@@ -243,10 +246,23 @@ void UnionPayViewController::payResultNotice(const std::string& respCode, const 
     });
 }
 
-void UnionPayViewController::queryPayResult() { sendQuery(false); }
+namespace {
 
-void UnionPayViewController::sendQuery(bool confirmsChannel) {
+// Seconds between the queries that confirm a channel's "paid": the channel's
+// back end settles with the payment host on its own time, so the host may
+// not know of the payment yet when the channel's app hands the member back.
+// Five queries over ten seconds, then the outcome is reported as open.
+constexpr double kConfirmRetryDelays[] = {1, 2, 3, 4};
+constexpr int kConfirmRetries = static_cast<int>(std::size(kConfirmRetryDelays));
+
+}  // namespace
+
+void UnionPayViewController::queryPayResult() {
     startLoading();
+    sendQuery(false, 0);
+}
+
+void UnionPayViewController::sendQuery(bool confirmsChannel, int attempt) {
     const std::string stamp = timeStamp();
     const auto cipher = XQAlgorithmSM4::ecbSM4WithKey(appSecret_)->encryption(stamp);
     const std::string url = queryUrl + "?cipherText=" + escapeFormValue(cipher.value_or("")) +
@@ -256,22 +272,45 @@ void UnionPayViewController::sendQuery(bool confirmsChannel) {
     auto request = postRequest(url, std::nullopt);
     std::weak_ptr<UnionPayViewController> weak = wself_;
     auto task = QVPaySession()->dataTaskWithRequest(
-        request, [weak, confirmsChannel](const std::optional<NSData>& data, const std::shared_ptr<NSURLResponse>& response,
-                                         const NSErrorPtr& error) {
+        request,
+        [weak, confirmsChannel, attempt](const std::optional<NSData>& data,
+                                         const std::shared_ptr<NSURLResponse>& response, const NSErrorPtr& error) {
             // Paid only on the host's own 2xx answer saying so.
             const bool paid = !error && isSuccessStatus(statusOf(response)) && answerCode(data) == "200";
             NSLog("qvpay: query answered %s", paid ? "paid" : "not paid");
-            dispatch_async(dispatch_get_main_queue(), [weak, paid, confirmsChannel] {
+            dispatch_async(dispatch_get_main_queue(), [weak, paid, confirmsChannel, attempt] {
                 auto cashier = weak.lock();
                 if (!cashier) return;
+                // The foreground query's "not yet" says nothing. A channel's
+                // "paid" the host does not know of yet is asked again, unless
+                // the order was reported meanwhile; still unknown after the
+                // last query, the outcome is open.
+                if (!paid && confirmsChannel && attempt < kConfirmRetries && !cashier->hasReported()) {
+                    std::weak_ptr<UnionPayViewController> again = cashier;
+                    dispatch_after(dispatch_time(DISPATCH_TIME_NOW,
+                                                 static_cast<int64_t>(kConfirmRetryDelays[attempt] * NSEC_PER_SEC)),
+                                   dispatch_get_main_queue(), [again, attempt] {
+                                       auto c = again.lock();
+                                       if (!c) return;
+                                       if (c->hasReported())
+                                           c->stopLoading();
+                                       else
+                                           c->sendQuery(true, attempt + 1);
+                                   });
+                    return;
+                }
                 cashier->stopLoading();
-                // A channel's "paid" the host does not confirm leaves the
-                // outcome open; the foreground query's "not yet" says nothing.
-                if (paid) cashier->back(CashierResultCode::Paid);
-                else if (confirmsChannel) cashier->back(CashierResultCode::Unknown);
+                if (paid)
+                    cashier->back(CashierResultCode::Paid);
+                else if (confirmsChannel)
+                    cashier->back(CashierResultCode::Unknown);
             });
         });
     task->resume();
 }
 
-void UnionPayViewController::confirmPaidWithHost() { sendQuery(true); }
+void UnionPayViewController::confirmPaidWithHost() {
+    // One overlay for the whole confirmation, however many queries it takes.
+    startLoading();
+    sendQuery(true, 0);
+}

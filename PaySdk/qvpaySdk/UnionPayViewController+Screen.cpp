@@ -244,6 +244,11 @@ void UnionPayViewController::showToast(const std::optional<std::string>& text) {
     });
 }
 
+void UnionPayViewController::btnClick(const id& sender) {
+    auto button = std::dynamic_pointer_cast<UIButton>(sender);
+    if (button && !button->isSelected()) button->setSelected(true);
+}
+
 void UnionPayViewController::showError(const std::optional<std::string>& text) {
     std::weak_ptr<UnionPayViewController> weak = self();
     dispatch_async(dispatch_get_main_queue(), [weak, text] {

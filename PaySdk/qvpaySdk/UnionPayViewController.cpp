@@ -24,6 +24,7 @@
 OBJC_REGISTER(UnionPayViewController, [](objc::Class* cls) {
     cls->addMethod("ZAdiSubmit:", &UnionPayViewController::ZAdiSubmit);
     cls->addMethod("navigationBackButton:", &UnionPayViewController::navigationBackButton);
+    cls->addMethod("btnClick:", &UnionPayViewController::btnClick);
 });
 
 namespace qvpay_cashier {

@@ -107,6 +107,8 @@ public:
     // An alert "提示" with the text and one "确定" that only closes it.
     // Any thread.
     void showError(const std::optional<std::string>& text);
+    // A button's action for subclasses: selects the button if it is not.
+    void btnClick(const id& sender);
     double scaledSystemFontOfSize(double size) const { return size * 72 / 96; }
 
     // The screen's parts, for subclasses and tests.
@@ -153,11 +155,13 @@ private:
     void stopCountdown();
     void handOff(const std::string& payType, const nlohmann::json& data);
     // A channel said "paid": the payment host must confirm it before the
-    // host app hears "200".
+    // host app hears "200". A host that has no payment yet is asked again a
+    // few times (its settlement may trail the channel's answer); still none,
+    // the outcome is reported as open ("15099").
     void confirmPaidWithHost();
-    // The result query; one that confirms a channel's "paid" reports an
-    // open outcome when the host has no payment.
-    void sendQuery(bool confirmsChannel);
+    // One result query, under an overlay the caller put up and the answer
+    // takes down. `attempt` counts the confirmation's queries from 0.
+    void sendQuery(bool confirmsChannel, int attempt);
     void handlePayAnswer(long status, const std::optional<NSData>& body, bool transportError,
                          const std::string& payType);
     void addNavigationBar(CGFloat y);

@@ -230,6 +230,20 @@ void install(KVLocalServer& server, KVBrandPayOptions options) {
             reject(server, "payResultQry");
             return payAnswer("15093", "签名校验失败");
         }
+        bool lagging = false;
+        server.updateState([&](nlohmann::json& all) {
+            nlohmann::json& pay = payState(all);
+            const auto found = pay.find("settlementLag");
+            if (found == pay.end() || !found->is_object() || !found->contains(checked->tn)) return;
+            nlohmann::json& lag = *found;
+            const int left = lag[checked->tn].get<int>();
+            lagging = left > 0;
+            if (left <= 1)
+                lag.erase(checked->tn);
+            else
+                lag[checked->tn] = left - 1;
+        });
+        if (lagging) return payAnswer("15096", "未支付");
         return isPaid(server, checked->tn) ? payAnswer("200", "已支付") : payAnswer("15096", "未支付");
     });
     server.route(KVServerHost::Pay, "POST", kSettlePath, [&server](const KVServerRequest& request) {
@@ -296,6 +310,10 @@ void setBusy(KVLocalServer& server, bool busy) {
 
 void setNextPayAnswer(KVLocalServer& server, int status, const nlohmann::json& body) {
     server.updateState([&](nlohmann::json& all) { payState(all)["nextAnswer"] = {{"status", status}, {"body", body}}; });
+}
+
+void setQueriesBeforeSettled(KVLocalServer& server, const std::string& tn, int queries) {
+    server.updateState([&](nlohmann::json& all) { payState(all)["settlementLag"][tn] = queries; });
 }
 
 std::vector<nlohmann::json> notices(KVLocalServer& server) {

@@ -69,6 +69,9 @@ void markPaid(KVLocalServer& server, const std::string& tn);
 void setBusy(KVLocalServer& server, bool busy);
 // The next pay request gets this answer instead (one time): status and body.
 void setNextPayAnswer(KVLocalServer& server, int status, const nlohmann::json& body);
+// A settlement that reaches the host late: the next `queries` result queries
+// for the order answer "15096" (not paid) whatever the order's state.
+void setQueriesBeforeSettled(KVLocalServer& server, const std::string& tn, int queries);
 // Notices received, in order: {"TN","RESP_CODE","RESP_MSG"}.
 std::vector<nlohmann::json> notices(KVLocalServer& server);
 // Requests whose check failed, by endpoint name ("requestPay", …).

@@ -266,7 +266,7 @@ TEST_F(ApplyPayTest, BrokenAnswersShowAMessageAndNeverAPaidOrder) {
              server().route(KVServerHost::API, "POST", getPath, [](const KVServerRequest&) {
                  return KVServerResponse::envelope(nullptr);
              });
-         }, "订单信息有误，请返回重试", "bizCode 2000，但是 data 类型不对或者为空"},
+         }, nullptr, "bizCode 2000，但是 data 类型不对或者为空"},
         {"wrong-typed fields", [&] {
              server().route(KVServerHost::API, "POST", getPath, [](const KVServerRequest&) {
                  return KVServerResponse::envelope({{"batchPlaceOrderTOList", "x"}, {"payChannelList", {{{"type", "0"}, {"desc", 5}}}},
@@ -297,6 +297,13 @@ TEST_F(ApplyPayTest, BrokenAnswersShowAMessageAndNeverAPaidOrder) {
             EXPECT_EQ(screen->selfView()->qvPayPriceL()->text(), "合计：");
             EXPECT_FALSE(screen->isTimerRunning());
             EXPECT_EQ(screen->selfView()->qvPayTimeL()->text(), "00:00:00");
+        } else if (std::string(c.name) == "success without data") {
+            // Recorded, nothing shown: no rows, no error state, no message, no pay button.
+            EXPECT_FALSE(screen->selfView()->isErrorShown());
+            EXPECT_FALSE(showsText("订单信息有误")) << screenText();
+            EXPECT_EQ(screen->numberOfSectionsInTableView(screen->selfView()->qvTableView().get()), 0);
+            EXPECT_TRUE(screen->selfView()->qvOnLineBtn()->isHidden());
+            EXPECT_TRUE(screen->selfView()->qvOffLineBtn()->isHidden());
         } else {
             EXPECT_TRUE(screen->selfView()->isErrorShown());
             EXPECT_TRUE(screen->selfView()->qvOnLineBtn()->isHidden());
@@ -346,6 +353,22 @@ TEST_F(ApplyPayTest, CreateAndPayFailuresAreRecordedAsWhatTheyAre) {
     EXPECT_FALSE(KVBrandPay::isPaid(server(), KVBrandTrade::tradeNumber(server(), KVBrandOrderBook::list(server(), kToken)[0]["orderId"])));
 }
 
+TEST_F(ApplyPayTest, ABatchWithoutATransactionIdIsCreatedWithoutOne) {
+    server().route(KVServerHost::API, "POST", "/xhr/front/trade/order/place/batch/get", [](const KVServerRequest&) {
+        return KVServerResponse::envelope({{"payChannelList", {{{"type", 1}, {"desc", "到店付款"}}}}, {"remainTime", 60000}});
+    });
+    auto screen = open(nlohmann::json::array({"41"}));
+    ASSERT_TRUE(screen);
+    ASSERT_FALSE(screen->selfView()->qvOffLineBtn()->isHidden());
+    ASSERT_TRUE(driver.tap(screen->selfView()->qvOffLineBtn()));
+    confirm(screen);
+    ASSERT_TRUE(waitFor([&] { return !screen->isCreating(); }));
+    const auto created = requests("/xhr/front/trade/order/place/batch/create");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_FALSE(created[0].json().contains("transactionId")) << created[0].json().dump();
+    EXPECT_EQ(created[0].json()["payChannel"], 1);
+}
+
 TEST_F(ApplyPayTest, PayButtonsFollowTheKnownChannelsOnly) {
     struct Case {
         nlohmann::json channels;
@@ -371,6 +394,35 @@ TEST_F(ApplyPayTest, PayButtonsFollowTheKnownChannelsOnly) {
         JQRouter::instance()->popToRootViewControllerAnimated(false);
         driver.settle(1);
     }
+}
+
+TEST_F(ApplyPayTest, TheStoreAddressOpensAMapAppAtTheStore) {
+    const int64_t id = seedWonReservation();
+    auto screen = open(nlohmann::json::array({std::to_string(id)}));
+    ASSERT_TRUE(screen);
+    auto foot = driver.findFirst<QVApplyPayFootCell>();
+    ASSERT_TRUE(foot) << screenText();
+    ASSERT_TRUE(foot->storeInfoModel());
+    EXPECT_EQ(foot->qvAddressBtn()->titleForState(UIControlStateNormal), foot->storeInfoModel()->storeAddress);
+
+    // No map app on the device: the member is told so.
+    UIApplication::kvSetInstalledURLSchemes({});
+    UIApplication::kvClearOpenedURLs();
+    ASSERT_TRUE(driver.tap(foot->qvAddressBtn()));
+    EXPECT_TRUE(showsText("您尚未安装地图软件")) << screenText();
+    driver.settle(3);
+
+    // With one, the member is asked, then the app opens at the store's point.
+    UIApplication::kvSetInstalledURLSchemes({"iosamap"});
+    ASSERT_TRUE(driver.tap(foot->qvAddressBtn()));
+    driver.advance(1);
+    ASSERT_TRUE(driver.tapText("允许")) << screenText();
+    driver.advance(1);
+    ASSERT_EQ(UIApplication::kvOpenedURLs().size(), 1u);
+    EXPECT_EQ(UIApplication::kvOpenedURLs()[0].rfind("iosamap://viewMap?lat=31.230000&lon=121.470000&poiname=", 0), 0u)
+        << UIApplication::kvOpenedURLs()[0];
+    UIApplication::kvSetInstalledURLSchemes({});
+    UIApplication::kvClearOpenedURLs();
 }
 
 TEST_F(ApplyPayTest, TheCountdownShowsTenthsAndStopsWhenTheScreenIsLeft) {

@@ -239,6 +239,29 @@ TEST_F(CheckoutTest, PickupWithACityFromTheChooserAndPayingAtTheStore) {
               server().baseURL(KVServerHost::H5) + "/qv/order/detail?orderId=" + orders[0]["orderId"].get<std::string>());
 }
 
+TEST_F(CheckoutTest, APickupStoresAddressOpensAMapAppAtTheStore) {
+    auto screen = open({{"items", items.dump()}, {"delivery", 0}});
+    ASSERT_TRUE(screen);
+    auto foot = driver.findFirst<QVOrderPayFootCell>();
+    ASSERT_TRUE(foot) << screenText();
+    UIApplication::kvSetInstalledURLSchemes({});
+    ASSERT_TRUE(driver.tap(foot->qvAddressBtn()));
+    EXPECT_TRUE(showsText("您尚未安装地图软件")) << screenText();
+    driver.settle(3);
+
+    UIApplication::kvSetInstalledURLSchemes({"iosamap"});
+    UIApplication::kvClearOpenedURLs();
+    ASSERT_TRUE(driver.tap(foot->qvAddressBtn()));
+    driver.advance(1);
+    ASSERT_TRUE(driver.tapText("允许")) << screenText();
+    driver.advance(1);
+    ASSERT_EQ(UIApplication::kvOpenedURLs().size(), 1u);
+    EXPECT_EQ(UIApplication::kvOpenedURLs()[0].rfind("iosamap://viewMap?lat=31.230000&lon=121.470000&poiname=", 0), 0u)
+        << UIApplication::kvOpenedURLs()[0];
+    UIApplication::kvSetInstalledURLSchemes({});
+    UIApplication::kvClearOpenedURLs();
+}
+
 TEST_F(CheckoutTest, ComposeAndSubmitCarryTheirParametersSealedUnderTheRequestKey) {
     // The server holds the key the app derives from its key image.
     const QVSafeObj key = QVSafeBase::getKey("qvinfo");
@@ -301,26 +324,63 @@ TEST_F(CheckoutTest, RefusalsAndBrokenAnswersNeverMakeAnOrderLookPaid) {
     settleNetwork();
     EXPECT_TRUE(showsText("门店已售罄"));
     EXPECT_FALSE(screen->selfView()->qvOnLineBtn()->isEnabled());
+    EXPECT_EQ(screen->selfView()->qvOnLineBtn()->currentTitle(), "门店已售罄");
     ASSERT_EQ(eventNames(), std::vector<std::string>{"special_composeorder_submit"});
     EXPECT_EQ(events[0].parameters["errorMsg"], "http error,code = 200,code = 4031");
+    // A new compose does not lift it; only a chosen pickup city does.
+    KVBrandTrade::setSoldOut(server(), false);
+    const size_t composedBefore = requests("/xhr/front/trade/order/standard/compose").size();
+    screen->refreshStaticDataWithAddressId(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return requests("/xhr/front/trade/order/standard/compose").size() == composedBefore + 1; }));
+    settleNetwork();
+    EXPECT_FALSE(screen->selfView()->qvOnLineBtn()->isEnabled());
     auto city = QVPickUpAdrressModel::modelWithJSON({{"provinceId", "320000"}, {"cityName", "苏州市"}, {"provinceName", "江苏省"}});
     screen->finishedPickup(city);
     EXPECT_TRUE(screen->selfView()->qvOnLineBtn()->isEnabled());
+    EXPECT_EQ(screen->selfView()->qvOnLineBtn()->currentTitle(), "提交订单");
     JQRouter::instance()->popToRootViewControllerAnimated(false);
     driver.settle(1);
-    KVBrandTrade::setSoldOut(server(), false);
 
-    // Without pay channels nothing can be paid: submitting is off and a crash report says why.
-    KVBrandTrade::setPayChannels(server(), nlohmann::json::array());
-    Bugly::resetForTesting();
-    screen = open({{"items", items.dump()}, {"delivery", 0}});
-    ASSERT_TRUE(screen);
-    EXPECT_FALSE(screen->selfView()->qvOnLineBtn()->isEnabled());
-    EXPECT_FALSE(showsText("支付方式"));
-    ASSERT_FALSE(Bugly::recordedReports().empty());
-    EXPECT_EQ(Bugly::recordedReports()[0].domain, "QVOrder");
-    JQRouter::instance()->popToRootViewControllerAnimated(false);
-    driver.settle(1);
+    // Without pay channels: no pay row and a crash report, but submit stays
+    // usable under its own title and sends the channel last chosen, or 0.
+    struct Channels {
+        const char* name;
+        const char* chosenFirst;  // a channel picked in the sheet before the list went empty
+        int64_t sent;
+    };
+    const Channels channelCases[] = {{"none ever chosen", nullptr, 0}, {"one chosen before", "到店付款", 1}};
+    for (const Channels& c : channelCases) {
+        SCOPED_TRACE(c.name);
+        Bugly::resetForTesting();
+        KVBrandTrade::setPayChannels(server(), c.chosenFirst ? nlohmann::json(nullptr) : nlohmann::json::array());
+        screen = open({{"items", items.dump()}, {"delivery", 0}});
+        ASSERT_TRUE(screen);
+        if (c.chosenFirst) {
+            ASSERT_TRUE(tapRow("支付方式"));
+            driver.settle(1);
+            ASSERT_TRUE(driver.tapText(c.chosenFirst)) << screenText();
+            driver.settle(1);
+            KVBrandTrade::setPayChannels(server(), nlohmann::json::array());
+            const size_t before = requests("/xhr/front/trade/order/standard/compose").size();
+            screen->refreshStaticDataWithAddressId(std::nullopt);
+            ASSERT_TRUE(waitFor([&] { return requests("/xhr/front/trade/order/standard/compose").size() == before + 1; }));
+            settleNetwork();
+        }
+        EXPECT_FALSE(showsText("支付方式")) << screenText();
+        ASSERT_FALSE(Bugly::recordedReports().empty());
+        EXPECT_EQ(Bugly::recordedReports()[0].domain, "QVOrder");
+        const auto button = screen->selfView()->qvOnLineBtn();
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->currentTitle(), "提交订单");
+        EXPECT_FALSE(showsText("门店已售罄")) << screenText();
+        server().clearRequests();
+        ASSERT_TRUE(driver.tap(button));
+        ASSERT_TRUE(waitFor([&] { return submits().size() == 1 && !screen->isSubmitting(); }));
+        settleNetwork();
+        EXPECT_EQ(submits()[0].json()["payChannel"], c.sent);
+        JQRouter::instance()->popToRootViewControllerAnimated(false);
+        driver.settle(1);
+    }
     KVBrandTrade::setPayChannels(server(), nullptr);
 
     // Broken compose answers: a clear state, nothing to submit.
@@ -332,7 +392,7 @@ TEST_F(CheckoutTest, RefusalsAndBrokenAnswersNeverMakeAnOrderLookPaid) {
     };
     const Case cases[] = {
         {"HTTP 500 with a success body", [] { return KVServerResponse::json(KVLocalServer::envelope({{"storeList", nlohmann::json::array()}}), 500); }, nullptr},
-        {"success without data", [] { return KVServerResponse::envelope(nullptr); }, "订单信息有误，请返回重试"},
+        {"success without data", [] { return KVServerResponse::envelope(nullptr); }, nullptr},
         {"not JSON", [] { return KVServerResponse::text("{\"code\": 2000, \"data\": {", "application/json"); }, nullptr},
         {"unknown goods", nullptr, "商品不存在"},
     };
@@ -345,6 +405,8 @@ TEST_F(CheckoutTest, RefusalsAndBrokenAnswersNeverMakeAnOrderLookPaid) {
         ASSERT_TRUE(screen);
         EXPECT_TRUE(screen->selfView()->isErrorShown());
         if (c.shown) EXPECT_TRUE(showsText(c.shown)) << screenText();
+        // An answer without data is an error state and nothing more.
+        if (!c.shown) EXPECT_FALSE(showsText("订单信息有误")) << screenText();
         EXPECT_TRUE(screen->selfView()->qvOnLineBtn()->isHidden());
         EXPECT_TRUE(submits().empty());
         JQRouter::instance()->popToRootViewControllerAnimated(false);

@@ -241,6 +241,9 @@ TEST_F(PaymentBridgeTest, OnlyTheFirstWellFormedResultCounts) {
     };
     const Case malformed[] = {
         {"", "返回数据不是 String 或者长度为 0"},
+        // Text that is no UTF-8 (a stray byte, a lone surrogate) gives no data to parse.
+        {"{\"code\":\"200\",\"message\":\"\xff\"}", "返回数据不能转化为合法的 data"},
+        {"{\"code\":\"200\",\"message\":\"\xed\xa0\x80\"}", "返回数据不能转化为合法的 data"},
         {"[1,2]", "反序列化失败"},
     };
     for (const Case& c : malformed) {

@@ -5,6 +5,7 @@
 #include "CashierTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSURL.h"
+#include "UIKit/CAShapeLayer.h"
 #include "UIKit/UIAlertController.h"
 #include "UIKit/UIBarButtonItem.h"
 #include "UIKit/UIButton.h"
@@ -14,6 +15,7 @@
 #include "UIKit/UINavigationItem.h"
 #include "UIKit/UITableViewCell.h"
 #include "qvpaySdk/QVPayAmount.h"
+#include "qvpaySdk/CustomAlertContentView.h"
 #include "qvpaySdk/ZKAlertView.h"
 
 using namespace cashiertest;
@@ -261,13 +263,47 @@ TEST_F(CashierTest, AChannelsWordAloneDoesNotMakeAnOrderPaid) {
     driver.tap(cashier->payButton());
     ASSERT_TRUE(waitFor([&] { return UnionPayViewController::requestPayFlag(); }));
     driver.advance(1);
+    // Asked five times over ten seconds (besides the foreground query), the
+    // host still has no payment: the outcome is open.
     ASSERT_TRUE(waitFor([&] {
-        driver.runUntilIdle();
+        driver.advance(1);
         return !cashier->recorder->results.empty();
     }));
     driver.runUntilIdle();
     EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{CashierResultCode::Unknown.text()});
+    EXPECT_EQ(server().requests(KVServerHost::Pay, "/settle-api-server/anon/pay/payResultQry").size(), 6u);
+    EXPECT_EQ(cashier->loadingOverlayCount(), 0u);
     EXPECT_FALSE(KVBrandPay::isPaid(server(), tn));
+}
+
+TEST_F(CashierTest, APaymentTheHostSettlesLateIsConfirmedWhenAskedAgain) {
+    // The wallet pays and its back end settles, but the host answers "not
+    // paid" to its first three queries (the foreground one among them).
+    const std::string tn = tnOf("LATE");
+    KVBrandPay::addOrder(server(), tn, "10.00");
+    KVBrandPay::setQueriesBeforeSettled(server(), tn, 3);
+    KVPayChannelSimulator::shared().setScript(KVPayChannel::Alipay, {KVPayChannelOutcome::Success, true, 1, settlementURL()});
+    auto cashier = openCashier(payable(tn));
+    driver.tap(cashier->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(3, 0)));
+    driver.tap(cashier->payButton());
+    ASSERT_TRUE(waitFor([&] { return UnionPayViewController::requestPayFlag(); }));
+    driver.advance(1);
+    const auto queries = [&] { return server().requests(KVServerHost::Pay, "/settle-api-server/anon/pay/payResultQry").size(); };
+    ASSERT_TRUE(waitFor([&] {
+        driver.runUntilIdle();
+        return queries() >= 2 && cashier->loadingOverlayCount() == 1;
+    }));
+    EXPECT_TRUE(cashier->recorder->results.empty()) << "a first \"not paid\" is no outcome yet";
+    EXPECT_EQ(navigation->topViewController(), cashier);
+    ASSERT_TRUE(waitFor([&] {
+        driver.advance(1);
+        return !cashier->recorder->results.empty();
+    }));
+    driver.runUntilIdle();
+    EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{CashierResultCode::Paid.text()});
+    EXPECT_EQ(queries(), 4u);
+    EXPECT_EQ(cashier->loadingOverlayCount(), 0u);
+    EXPECT_TRUE(KVBrandPay::isPaid(server(), tn));
 }
 
 TEST_F(CashierTest, AnotherAppsCallbackBeforeAnyHandOffIsNotAPayment) {
@@ -276,7 +312,7 @@ TEST_F(CashierTest, AnotherAppsCallbackBeforeAnyHandOffIsNotAPayment) {
     auto cashier = openCashier(payable(tn));
     app->openURL(NSURL::URLWithString("qvpay://safepay/?resultStatus=9000"));
     ASSERT_TRUE(waitFor([&] {
-        driver.runUntilIdle();
+        driver.advance(1);
         return !cashier->recorder->results.empty();
     }));
     EXPECT_EQ(cashier->recorder->results, std::vector<std::string>{CashierResultCode::Unknown.text()});
@@ -291,7 +327,10 @@ TEST_F(CashierTest, PayHostAnswersOtherThanAHandOff) {
     };
     const Case cases[] = {
         {"already paid", 200, {{"code", "205"}}, CashierResultCode::Paid},
-        {"paid, said by a failing server", 500, {{"code", "205"}}, std::nullopt},
+        // An error status is read by its body's code too.
+        {"paid, said with an error status", 500, {{"code", "205"}}, CashierResultCode::Paid},
+        {"busy, said with an error status", 503, {{"code", "15091"}}, std::nullopt},
+        {"an error page", 502, "<html>", CashierResultCode::Failed},
         {"busy", 200, {{"code", "15091"}}, std::nullopt},
         {"refused", 200, {{"code", "15097"}, {"message", "no"}}, CashierResultCode::Failed},
         {"not JSON", 200, "<html>", CashierResultCode::Failed},
@@ -478,12 +517,79 @@ TEST_F(CashierTest, WithoutWeChatTheMemberIsToldAndTheCashierStays) {
     }));
     EXPECT_TRUE(driver.findByText("未安装微信或微信版本过低")) << driver.dumpViewTree();
     EXPECT_TRUE(KVPayChannelSimulator::shared().handOffs().empty());
+
+    // A 330 × 124 card in the middle: the message over the top 72 points, a
+    // one-point grey line, and the bold red "确定" on white below it.
+    const auto alert = ZKAlertView::kvShown();
+    const auto card = std::dynamic_pointer_cast<CustomAlertContentView>(alert->contentView());
+    ASSERT_TRUE(card);
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    EXPECT_EQ(card->frame(), CGRectMake((screen.size.width - 330) / 2, (screen.size.height - 124) / 2, 330, 124));
+    EXPECT_EQ(card->layer()->cornerRadius(), 8);
+    EXPECT_EQ(card->messageLabel()->frame(), CGRectMake(0, 0, 330, 72));
+    EXPECT_EQ(card->messageLabel()->font().pointSize(), 16);
     auto ok = driver.findFirst<UIButton>([](const UIButton& button) { return button.titleForState(UIControlStateNormal) == "确定"; });
     ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->tag(), 11);
+    EXPECT_EQ(ok->convertRectToView(ok->bounds(), card.get()), CGRectMake(0, 75, 329, 49));
+    EXPECT_EQ(ok->titleLabel()->font(), UIFont::boldSystemFontOfSize(16));
+    EXPECT_TRUE(ok->backgroundColor() == UIColor::whiteColor());
+    EXPECT_TRUE(ok->superview()->backgroundColor() == UIColor::colorWithRed(216 / 255.0, 216 / 255.0, 216 / 255.0, 1));
+    // It pops in: 0.9, 1.1 halfway through 0.3 s, then 1.0.
+    const auto scale = [&] { return card->layer()->kvPresentationAffineTransform().a; };
+    EXPECT_NEAR(scale(), 0.9, 1e-6);
+    driver.advance(0.15);
+    EXPECT_NEAR(scale(), 1.1, 1e-6);
+    driver.advance(0.2);
+    EXPECT_NEAR(scale(), 1.0, 1e-6);
+    EXPECT_EQ(card->layer()->kvAnimationCount(), 0u);
+
+    // A tap on the dimmed area does nothing; "确定" fades the alert out.
+    ASSERT_TRUE(driver.tap(CGPointMake(10, 10)));
+    EXPECT_EQ(ZKAlertView::kvShown(), alert);
     ASSERT_TRUE(driver.tap(ok));
+    EXPECT_EQ(alert->alpha(), 0);
+    EXPECT_TRUE(alert->window()) << "still fading";
+    driver.advance(0.3);
+    EXPECT_FALSE(alert->window());
     EXPECT_FALSE(ZKAlertView::kvShown());
     EXPECT_TRUE(cashier->recorder->results.empty());
     EXPECT_EQ(navigation->topViewController(), cashier);
+}
+
+TEST_F(CashierTest, ASheetAlertSlidesUpFromBelowTheScreenAndATapOnTheDimmingClosesIt) {
+    const CGRect screen = UIScreen::mainScreen()->bounds();
+    auto alert = std::make_shared<ZKAlertView>();
+    auto sheet = std::make_shared<UIView>(CGRectMake(0, 0, 300, 200));
+    alert->setContentView(sheet);
+    EXPECT_EQ(sheet->center(), CGPointMake(CGRectGetMidX(screen), CGRectGetMidY(screen)));
+    // Made a sheet after its content was set: placed just below the screen,
+    // its top corners rounded.
+    alert->setType(1);
+    EXPECT_EQ(sheet->frame(), CGRectMake((screen.size.width - 300) / 2, screen.size.height, 300, 200));
+    ASSERT_TRUE(std::dynamic_pointer_cast<CAShapeLayer>(sheet->layer()->mask()));
+    alert->setHiddenWhenTapBG(true);
+    alert->show();
+    EXPECT_EQ(alert->alpha(), 1);
+    EXPECT_EQ(sheet->frame().origin.y, screen.size.height - 200) << "slid up by its height";
+    driver.advance(0.3);
+    ASSERT_TRUE(driver.tap(CGPointMake(10, 10)));
+    EXPECT_EQ(sheet->transform(), CGAffineTransformIdentity);
+    EXPECT_TRUE(alert->window());
+    driver.advance(0.3);
+    EXPECT_FALSE(alert->window());
+    EXPECT_FALSE(ZKAlertView::kvShown());
+}
+
+TEST_F(CashierTest, TheButtonActionForSubclassesSelectsItsButton) {
+    auto cashier = openCashier(payable(tnOf("BTN")));
+    auto button = std::make_shared<UIButton>(CGRectMake(20, 300, 100, 40));
+    cashier->view()->addSubview(button);
+    button->addTarget(cashier, "btnClick:", UIControlEventTouchUpInside);
+    for (int tap = 0; tap < 2; ++tap) {
+        ASSERT_TRUE(driver.tap(button));
+        EXPECT_TRUE(button->isSelected()) << tap;
+    }
 }
 
 }  // namespace
