@@ -123,7 +123,8 @@ TEST_F(AddressEditorTest, WhatTheServerWouldRefuseIsRefusedBeforeSending) {
     ASSERT_TRUE(editor);
     editor->cells()[1]->valueField()->setText("139-1234-56");
     driver.tap(editor->saveButton());
-    waitFor([this] { return saves() == 1; });
+    ASSERT_TRUE(waitFor([this] { return saves() == 1; })) << "the editor sends it";
+    EXPECT_EQ(server().requests(KVServerHost::API, kQVAddressSavePathForTests).back().json()["mobile"], "139-1234-56");
     driver.runUntilIdle();
     EXPECT_TRUE(toastShows("手机号格式有误，请重新输入"));
     EXPECT_EQ(top(), editor);
