@@ -2,10 +2,36 @@
 // event when the hot-fix configuration names its view path, or when the page
 // and module names on its node tree make a universal click.
 #include "OVStatistics/Event/OVSTacModel.h"
+#include "OVStatistics/KVC/NSObject+OVSKeyPath.h"
 #include "OVStatistics/KVC/OVSPathPersistency.h"
 #include "OVStatistics/OVSConfig.h"
 #include "OVStatistics/OVStatistics.h"
 #include "OVStatistics/UIView+OVSPath.h"
+#include "OVStatistics/Util/NSString+OVS.h"
+
+namespace {
+
+// The parameters a reject item asks for, each read from the tapped view by
+// its key path (plain values only; a call step in a path reads nil). The
+// position "sequen" counts from 1; "extra" and "backend" carry JSON text.
+nlohmann::json hotfixParameters(const OVSHotfixConfigRejectItemModel& item, UIView& view) {
+    nlohmann::json parameters = nlohmann::json::object();
+    const id root = view.weak_from_this().lock();
+    for (const auto& param : item.params) {
+        if (param.key.empty() || param.dataPath.empty()) continue;
+        std::optional<nlohmann::json> value = ovs_valueForKeyPath(root, param.dataPath);
+        if (param.key == "sequen") {
+            value = nlohmann::json(ovs_integerValue(value ? std::any(*value) : std::any()) + 1);
+        } else if ((param.key == "extra" || param.key == "backend") && value && value->is_string()) {
+            nlohmann::json parsed = ovs_json2Dic(value->get_ref<const std::string&>());
+            value = parsed.is_null() ? std::nullopt : std::optional<nlohmann::json>(std::move(parsed));
+        }
+        parameters[param.key] = value ? std::move(*value) : nlohmann::json("");
+    }
+    return parameters;
+}
+
+}  // namespace
 
 void OVStatistics::recordView(UIView& view) {
     const std::string path = ovs_superHierarchy(view);
@@ -19,7 +45,7 @@ void OVStatistics::recordView(UIView& view) {
     values.realtime = item->realtime;
     values.recordtopagetype = item->toPage ? 1 : 0;
     values.eventProperty = item->converToEventProperty();
-    values.parameters = nlohmann::json::object();
+    values.parameters = hotfixParameters(*item, view);
     recordEvent(values);
 }
 

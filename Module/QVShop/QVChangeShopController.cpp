@@ -1,10 +1,11 @@
 #include "QVShop/QVChangeShopController.h"
-#include "QVShop/QVShopStatistics.h"
 
 #include <cfloat>
+#include <cstdio>
 
 #include "Foundation/NSString.h"
 #include "JQFoundation/JQLayout.h"
+#include "JQFoundation/UIColor+JQHex.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQStyle/UILabel+StyleSpec.h"
@@ -12,16 +13,16 @@
 #include "JQUI/Views/UIView+JQActionHandler.h"
 #include "Kits/Bugly/Bugly.h"
 #include "LWRouter/LWControllerRouter.h"
+#include "LWRouter/UIViewController+LWControllerTree.h"
 #include "QVLBS/QVLBSServices.h"
 #include "QVLog/QVLogger.h"
 #include "QVShop/QVChangeShopBridgeDB.h"
 #include "QVShop/QVShopAddressView.h"
 #include "QVShop/QVShopRegionPicker.h"
 #include "QVShop/QVShopReport.h"
+#include "QVShop/QVShopStatistics.h"
 #include "UIKit/UIScreen.h"
 #include "UIKit/UITableViewHeaderFooterView.h"
-#include "JQFoundation/UIColor+JQHex.h"
-#include "LWRouter/UIViewController+LWControllerTree.h"
 
 OBJC_REGISTER(QVChangeShopCell);
 OBJC_REGISTER(QVChangeShopController);
@@ -40,20 +41,24 @@ std::shared_ptr<UILabel> styledLabel(const char* code) {
 
 CGFloat screenWidth() { return UIScreen::mainScreen()->bounds().size.width; }
 
-CGFloat textHeight(const char* code, const std::string& text, CGFloat width, long lines) {
-    static auto* measure = new std::shared_ptr<UILabel>(std::make_shared<UILabel>());
-    setStyleCode(*measure, code);
-    (*measure)->setNumberOfLines(lines);
-    (*measure)->setText(text);
-    return (*measure)->sizeThatFits(CGSizeMake(width, CGFLOAT_MAX)).height;
+// The one hidden label the cell's metrics measure with: the text's fitting
+// size under the style, within `size`, in at most `lines` lines (0: any).
+CGSize measure(const char* code, const std::string& text, CGSize size, long lines) {
+    static auto* label = new std::shared_ptr<UILabel>(std::make_shared<UILabel>());
+    setStyleCode(*label, code);
+    (*label)->setNumberOfLines(lines);
+    (*label)->setText(text);
+    return (*label)->sizeThatFits(size);
 }
 
-CGFloat textWidth(const char* code, const std::string& text) {
-    static auto* measure = new std::shared_ptr<UILabel>(std::make_shared<UILabel>());
-    setStyleCode(*measure, code);
-    (*measure)->setNumberOfLines(1);
-    (*measure)->setText(text);
-    return (*measure)->sizeThatFits(CGSizeMake(CGFLOAT_MAX, CGFLOAT_MAX)).width;
+constexpr const char* kSampleText = "澜岫";
+const CGSize kUnbounded = CGSizeMake(CGFLOAT_MAX, CGFLOAT_MAX);
+
+std::string itemDescription(const QVChangeShopItemViewModelPtr& item) {
+    if (!item) return "(null)";
+    char text[96];
+    std::snprintf(text, sizeof text, "<QVChangeShopItemViewModel: %p>", static_cast<const void*>(item.get()));
+    return text;
 }
 
 }  // namespace
@@ -90,7 +95,7 @@ QVChangeShopCell::QVChangeShopCell(UITableViewCellStyle style, std::string reuse
 
 void QVChangeShopCell::setViewModel(const QVChangeShopItemViewModelPtr& item) {
     if (!item || !item->model) {
-        qvshop::reportMessage("QVChangeShopCell setViewModel error! viewModel = (null)");
+        qvshop::reportMessage("QVChangeShopCell setViewModel error! viewModel = " + itemDescription(item));
         return;
     }
     viewModel_ = item;
@@ -115,13 +120,42 @@ void QVChangeShopCell::setViewModel(const QVChangeShopItemViewModelPtr& item) {
     setNeedsLayout();
 }
 
+CGFloat QVChangeShopCell::titleLabelHeight() {
+    return measure("16_black_bold", kSampleText, kUnbounded, 0).height;
+}
+
+CGFloat QVChangeShopCell::distanceLabelHeight() {
+    return measure("12_gray2_regular", kSampleText, kUnbounded, 0).height;
+}
+
+CGFloat QVChangeShopCell::titleLabelMaxWidth(int flag) {
+    const CGFloat width = screenWidth() - 30 - 18 - 15;
+    return flag == 1 ? width - 24 - 4 : width;
+}
+
+CGFloat QVChangeShopCell::titleLabelWidthWithModel(const QVChangeShopItemViewModelPtr& item) {
+    if (!item || !item->model || item->model->name.empty()) return 0;
+    const bool besideIcon = item->isSelected() || item->model->hasInventory == 0;
+    return std::min(measure("16_black_bold", item->model->name, kUnbounded, 1).width,
+                    titleLabelMaxWidth(besideIcon ? 1 : 0));
+}
+
+CGFloat QVChangeShopCell::addressLabelWidth() {
+    return screenWidth() - 30 - 36 - 12 - 2;
+}
+
+CGFloat QVChangeShopCell::addressLabelHeightWithModel(const QVChangeShopItemViewModelPtr& item) {
+    if (!item || !item->model || item->model->fullAddress.empty()) return 0;
+    return measure("12_gray2_regular", item->model->fullAddress, CGSizeMake(addressLabelWidth(), CGFLOAT_MAX), 2)
+        .height;
+}
+
+CGFloat QVChangeShopCell::cellContentHeightWithModel(const QVChangeShopItemViewModelPtr& item) {
+    return titleLabelHeight() + 15 + 5 + distanceLabelHeight() + 5 + addressLabelHeightWithModel(item) + 15;
+}
+
 CGFloat QVChangeShopCell::cellHeightWithModel(const QVChangeShopItemViewModelPtr& item) {
-    const CGFloat title = textHeight("16_black_bold", "澜岫", CGFLOAT_MAX, 0);
-    const CGFloat second = textHeight("12_gray2_regular", "澜岫", CGFLOAT_MAX, 0);
-    const CGFloat addressWidth = screenWidth() - 30 - 36 - 12 - 2;
-    const std::string address = item && item->model ? item->model->fullAddress : "";
-    const CGFloat addressHeight = address.empty() ? 0 : textHeight("12_gray2_regular", address, addressWidth, 2);
-    return title + 15 + 5 + second + 5 + addressHeight + 15 + 10;
+    return cellContentHeightWithModel(item) + 10;
 }
 
 void QVChangeShopCell::layoutSubviews() {
@@ -129,20 +163,14 @@ void QVChangeShopCell::layoutSubviews() {
     const CGRect content = contentView()->bounds();
     bgView->setFrame(CGRectMake(15, 0, content.size.width - 30, content.size.height - 10));
     const CGFloat cardWidth = bgView->bounds().size.width;
-    const bool narrow = viewModel_ && (viewModel_->isSelected() || (viewModel_->model && viewModel_->model->hasInventory == 0));
-    const CGFloat maxTitle = screenWidth() - 30 - 18 - 15 - (narrow ? 28 : 0);
-    const std::string name = viewModel_ && viewModel_->model ? viewModel_->model->name : "";
-    const CGFloat titleWidth = name.empty() ? 0 : std::min(textWidth("16_black_bold", name), maxTitle);
-    const CGFloat titleHeight = textHeight("16_black_bold", "澜岫", CGFLOAT_MAX, 0);
-    shopTitleLabel->setFrame(CGRectMake(18, 15, titleWidth, titleHeight));
-    const CGFloat second = textHeight("12_gray2_regular", "澜岫", CGFLOAT_MAX, 0);
-    distanceLabel->setFrame(CGRectMake(19.5, CGRectGetMaxY(shopTitleLabel->frame()) + 5, cardWidth - 40, second));
+    const CGFloat titleHeight = titleLabelHeight();
+    shopTitleLabel->setFrame(CGRectMake(18, 15, titleLabelWidthWithModel(viewModel_), titleHeight));
+    distanceLabel->setFrame(
+        CGRectMake(19.5, CGRectGetMaxY(shopTitleLabel->frame()) + 5, cardWidth - 40, distanceLabelHeight()));
     const CGFloat secondBottom = CGRectGetMaxY(distanceLabel->frame());
     addressIcon->setFrame(CGRectMake(18, secondBottom + 7.5, 12, 12));
-    const CGFloat addressWidth = screenWidth() - 30 - 36 - 12 - 2;
-    const std::string address = viewModel_ && viewModel_->model ? viewModel_->model->fullAddress : "";
-    addressLabel->setFrame(CGRectMake(CGRectGetMaxX(addressIcon->frame()) + 2, secondBottom + 5, addressWidth,
-                                      address.empty() ? 0 : textHeight("12_gray2_regular", address, addressWidth, 2)));
+    addressLabel->setFrame(CGRectMake(CGRectGetMaxX(addressIcon->frame()) + 2, secondBottom + 5, addressLabelWidth(),
+                                      addressLabelHeightWithModel(viewModel_)));
     selectedIcon->setFrame(CGRectMake(cardWidth - 15 - 24, shopTitleLabel->frame().origin.y + (titleHeight - 24) / 2, 24, 24));
     hasInventoryIcon->setFrame(CGRectMake(cardWidth - 50, 0, 50, 50));
 }

@@ -29,6 +29,16 @@ public:
     // Only an item whose store is set; anything else is reported and ignored.
     void setViewModel(const QVChangeShopItemViewModelPtr& viewModel);
     QVChangeShopItemViewModelPtr viewModel() const { return viewModel_; }
+    // The cell's metrics, measured with one hidden label (the sample text
+    // "澜岫" for the line heights).
+    static CGFloat titleLabelHeight();
+    static CGFloat distanceLabelHeight();
+    // Flag 1: the title shares its line with the tick or the badge.
+    static CGFloat titleLabelMaxWidth(int flag);
+    static CGFloat titleLabelWidthWithModel(const QVChangeShopItemViewModelPtr& viewModel);
+    static CGFloat addressLabelWidth();
+    static CGFloat addressLabelHeightWithModel(const QVChangeShopItemViewModelPtr& viewModel);
+    static CGFloat cellContentHeightWithModel(const QVChangeShopItemViewModelPtr& viewModel);
     static CGFloat cellHeightWithModel(const QVChangeShopItemViewModelPtr& viewModel);
     void layoutSubviews() override;
 

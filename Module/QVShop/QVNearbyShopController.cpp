@@ -1,5 +1,6 @@
 #include "QVShop/QVNearbyShopController.h"
 
+#include <algorithm>
 #include <cfloat>
 
 #include "JQFoundation/JQLayout.h"
@@ -7,6 +8,7 @@
 #include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleSpec.h"
 #include "JQStyle/UILabel+StyleSpec.h"
+#include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "LWRouter/LWControllerRouter.h"
 #include "QVLog/QVLogger.h"
 #include "QVNetworking/QVNetConfig.h"
@@ -25,6 +27,26 @@ std::shared_ptr<UILabel> nearbyLabel(const char* code) {
     if (code) setStyleCode(label, code);
     return label;
 }
+
+// The address label: its text starts at the top of its two-line space, so
+// a one-line address sits right under the title instead of halfway down.
+class QVNearbyShopAddressLabel : public UILabel {
+public:
+    CGRect textRectForBounds(CGRect bounds, size_t numberOfLines) const override {
+        CGRect rect = UILabel::textRectForBounds(bounds, numberOfLines);
+        rect.origin.y = bounds.origin.y;
+        return rect;
+    }
+    void drawTextInRect(CGRect rect) override {
+        const CGFloat used = UILabel::textRectForBounds(rect, numberOfLines()).size.height;
+        UILabel::drawTextInRect(
+            CGRectMake(rect.origin.x, rect.origin.y, rect.size.width, std::min(used, rect.size.height)));
+    }
+};
+
+// The left block, top to bottom: title 24, 2.5, address 31, 5, tag 15, 10,
+// time 18.
+constexpr CGFloat kLeftBlockHeight = 24 + 2.5 + 31 + 5 + 15 + 10 + 18;
 
 }  // namespace
 
@@ -47,7 +69,7 @@ void QVNearbyShopCell::setViewModel(const QVNearbyShopItemViewModelPtr& item) {
         verticalLineView = std::make_shared<UIView>();
         verticalLineView->setBackgroundColor(UIColor_colorWithHexString("D9D9D9", 1));
         shopTitleLabel = nearbyLabel("16_black_bold");
-        addressLabel = nearbyLabel(nullptr);
+        addressLabel = std::make_shared<QVNearbyShopAddressLabel>();
         addressLabel->setFont(UIFont::systemFontOfSize(10));
         addressLabel->setNumberOfLines(0);
         addressLabel->setTextColor(JQStyleSpec::colorWithColorCode("gray2").value_or(UIColor::grayColor()));
@@ -97,7 +119,7 @@ void QVNearbyShopCell::layoutSubviews() {
     rightInfoBgView->setFrame(CGRectMake(card - 19 - 66, (125 - 42) / 2, 66, 42));
     verticalLineView->setFrame(CGRectMake(15 + card - 19 - 66 - 19 - 0.5, bgView->frame().origin.y + (125 - 90) / 2, 0.5, 90));
     const CGFloat leftWidth = card - 15 - (19 + 66 + 19 + 0.5 + 20);
-    leftInfoBgView->setFrame(CGRectMake(15, (125 - 95.5) / 2, leftWidth, 95.5));
+    leftInfoBgView->setFrame(CGRectMake(15, (125 - kLeftBlockHeight) / 2, leftWidth, kLeftBlockHeight));
     shopTitleLabel->setFrame(CGRectMake(0, 0, leftWidth, 24));
     addressLabel->setFrame(CGRectMake(0, 26.5, leftWidth, 31));
     tagLabel->sizeToFit();
@@ -147,6 +169,7 @@ void QVNearbyShopController::viewDidLoad() {
     view()->addSubview(addressView_);
     addressView_->setBackgroundColor(UIColor::clearColor());
     setTitle("附近门店");
+    jq_applyClearBgBlackTitleStyle(*this);
     view()->setBackgroundColor(UIColor_colorWithHexAlphaColor("FFF4DE"));
 }
 

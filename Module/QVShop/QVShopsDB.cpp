@@ -5,11 +5,11 @@
 #include <sstream>
 
 #include "Foundation/KVJSONReading.h"
-#include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Kits/Bugly/Bugly.h"
 #include "QVLog/QVLogger.h"
 #include "QVReservation/Common/QVReservationShopNames.h"
+#include "QVWebResource/QVWebResourceManager.h"
 
 namespace {
 
@@ -52,10 +52,7 @@ void QVShopsDB::resetSharedDBForTesting() {
 }
 
 std::optional<std::string> QVShopsDB::resourcePath() {
-    const std::string path = NSBundle::mainBundle()->bundlePath() + "/" + kQVShopsFileName;
-    std::ifstream probe(path);
-    if (!probe) return std::nullopt;
-    return path;
+    return QVWebResourceManager::sharedManager()->resourcePathWithKey(kQVShopsResourceKey);
 }
 
 QVShopsDB::QVShopsDB(const std::optional<std::string>& path) {

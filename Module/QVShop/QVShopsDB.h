@@ -2,8 +2,9 @@
 // resource "qvshops"): shop id -> the shop's record. Loaded once, on the
 // first sharedDB(); a file installed later takes effect at the next launch.
 //
-// The file is read from the app bundle (the built-in copy of the offline
-// resource). A file that cannot be read or parsed is logged and reported to
+// The file is the one the offline-resource store answers for "qvshops": the
+// copy it installed from the CDN, else the built-in copy in the store's
+// bundle. A file that cannot be read or parsed is logged and reported to
 // the crash kit ("com.qv.shop" / -1 with "filePath" for a missing one); the
 // map is then nil and every lookup answers nil.
 #pragma once
@@ -32,8 +33,8 @@ public:
     // the whole file).
     const std::vector<const nlohmann::json*>& recordsOfProvince(const std::string& provinceName) const;
 
-    // Where the current shops file is: the bundle's copy; nullopt when
-    // there is none.
+    // Where the current shops file is, as the offline-resource store answers
+    // for "qvshops"; nullopt when there is none.
     static std::optional<std::string> resourcePath();
 
     // Loads the file at `path` (tests and benchmarks).

@@ -9,6 +9,10 @@ OBJC_REGISTER(UIButton, [](objc::Class* cls) {
                                                          // Not the virtual: that is what sends this message.
                                                          return static_cast<UIButton*>(self)->UIView::hitTest(point, event);
                                                      }));
+    // Key-value read (valueForKey): the title's label, as an object.
+    cls->addInstanceMethod("titleLabel", objc::IMP::of<std::any()>([](NSObject* self) -> std::any {
+                               return id(dynamic_cast<UIButton&>(*self).titleLabel());
+                           }));
 });
 
 UIButton::UIButton() = default;

@@ -14,6 +14,10 @@ OBJC_REGISTER(UILabel, [](objc::Class* cls) {
                                [](NSObject* self, const std::optional<NSAttributedString>& text) {
                                    dynamic_cast<UILabel&>(*self).kvPlatformSetAttributedText(text);
                                }));
+    // Key-value read (valueForKey).
+    cls->addInstanceMethod("text", objc::IMP::of<std::any()>([](NSObject* self) -> std::any {
+                               return dynamic_cast<UILabel&>(*self).text();
+                           }));
 });
 
 UILabel::UILabel() { setUserInteractionEnabled(false); }

@@ -19,6 +19,24 @@ OBJC_REGISTER(UIView, [](objc::Class* cls) {
         f.size = view.sizeThatFits(view.bounds().size);
         view.setFrame(f);
     }));
+    // Key-value reads (valueForKey): the hierarchy as objects (id, a list
+    // of id) and the plain values.
+    cls->addInstanceMethod("subviews", objc::IMP::of<std::any()>([](NSObject* self) -> std::any {
+                               const auto& subviews = dynamic_cast<UIView&>(*self).subviews();
+                               return std::vector<id>(subviews.begin(), subviews.end());
+                           }));
+    cls->addInstanceMethod("superview", objc::IMP::of<std::any()>([](NSObject* self) -> std::any {
+                               return id(dynamic_cast<UIView&>(*self).superview());
+                           }));
+    cls->addInstanceMethod("tag", objc::IMP::of<std::any()>([](NSObject* self) -> std::any {
+                               return static_cast<long long>(dynamic_cast<UIView&>(*self).tag());
+                           }));
+    cls->addInstanceMethod("hidden", objc::IMP::of<std::any()>([](NSObject* self) -> std::any {
+                               return dynamic_cast<UIView&>(*self).isHidden();
+                           }));
+    cls->addInstanceMethod("alpha", objc::IMP::of<std::any()>([](NSObject* self) -> std::any {
+                               return static_cast<double>(dynamic_cast<UIView&>(*self).alpha());
+                           }));
 });
 
 UIColor KVSystemBlueColor() { return UIColor::colorWithRed(0, 122.0 / 255.0, 1, 1); }

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -26,6 +27,7 @@
 #include "Dispatch/RunLoop.h"
 #include "Foundation/KVJSONReading.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSPathUtilities.h"
 #include "QVFoundation/NSString+QVTools.h"
 #include "QVLBS/QVLBSServices.h"
 #include "QVShop/QVNearbyShopViewModel.h"
@@ -81,7 +83,13 @@ BENCHMARK(BM_LoadShopsFile)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_NearestShops(benchmark::State& state) {
     RunLoop::main().adoptCurrentThreadAsMain();
-    NSBundle::setMainBundlePath(KV_RESOURCES_DIR);
+    // The database reads the shops file through the offline-resource store:
+    // an app bundle whose store bundle holds the shipped file.
+    const std::filesystem::path bundle = std::filesystem::path(NSTemporaryDirectory()) / "shop-bench.bundle";
+    std::filesystem::create_directories(bundle / "QVWebResource.bundle");
+    std::error_code ec;
+    std::filesystem::create_symlink(kShopsPath, bundle / "QVWebResource.bundle" / "qvshops.json", ec);
+    NSBundle::setMainBundlePath(bundle.string());
     QVShopsDB::resetSharedDBForTesting();
     auto db = QVShopsDB::sharedDB();
     QVLBSServices::sharedServices()->setLastLocation(std::make_shared<CLLocation>(31.2304, 121.4737));

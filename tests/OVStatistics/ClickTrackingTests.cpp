@@ -181,6 +181,38 @@ TEST_F(ClickTrackingTest, TappedButtonGestureAndRowEachRecordTheirConfiguredEven
     EXPECT_EQ(rows[0].value("fromview", "").substr(rows[0].value("fromview", "").size() - 4), "_0:1");
 }
 
+TEST_F(ClickTrackingTest, AHotfixClickCarriesTheParametersItsPathsReadFromTheTappedView) {
+    auto data = std::make_shared<UILabel>();
+    data->setText(R"({"sku": "9"})");
+    screen->view()->addSubview(data);  // the root's fifth subview
+    button->setTag(2);
+    loadConfig(R"json({"appVersion": ["3.2.1"], "rejectList": [
+        {"viewPath": "ClickScreen_UIView_UIButton&0_0_0\\(结算\\)", "eventName": "tap_settle", "params": [
+            {"key": "title", "dataPath": "titleLabel.text"},
+            {"key": "sequen", "dataPath": "tag"},
+            {"key": "extra", "dataPath": "superview.subviews[4].text"},
+            {"key": "backend", "dataPath": "titleLabel.text"},
+            {"key": "missing", "dataPath": "titleLabel.nosuchkey"},
+            {"key": "view", "dataPath": "superview"},
+            {"key": "call", "dataPath": "titleLabel.setText:(self)"},
+            {"key": "", "dataPath": "tag"},
+            {"key": "nopath", "dataPath": ""}]}]})json");
+    ASSERT_TRUE(driver.tap(button));
+    driver.runUntilIdle();
+    EXPECT_EQ(screen->buttonActions, 1);
+    EXPECT_EQ(button->titleLabel()->text(), "结算") << "no path runs a method";
+
+    auto settle = named("tap_settle");
+    ASSERT_EQ(settle.size(), 1u);
+    EXPECT_EQ(settle[0]["parameters"], (nlohmann::json{{"title", "结算"},
+                                                       {"sequen", 3},
+                                                       {"extra", {{"sku", "9"}}},
+                                                       {"backend", ""},
+                                                       {"missing", ""},
+                                                       {"view", ""},
+                                                       {"call", ""}}));
+}
+
 TEST_F(ClickTrackingTest, TextFieldsAndALoadedConfigWithoutRejectListRecordNothing) {
     field->sendActionsForControlEvents(UIControlEventTouchUpInside);
     EXPECT_EQ(screen->fieldActions, 1);

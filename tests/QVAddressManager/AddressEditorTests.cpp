@@ -8,6 +8,7 @@
 #include "QVAddressManager/QVAddressStatistics.h"
 #include "QVAddressManager/Widgets/QVTextLength.h"
 #include "QVNetworking/QVServerCodes.h"
+#include "UIKit/UIScreen.h"
 
 namespace {
 
@@ -94,7 +95,6 @@ TEST_F(AddressEditorTest, WhatTheServerWouldRefuseIsRefusedBeforeSending) {
     } cases[] = {
         {"", "", false, "", "请填写收货人姓名"},
         {"张三", "1391234567", true, "5号楼", "手机号格式有误，请重新输入"},
-        {"张三", "139-1234-56", true, "5号楼", "手机号格式有误，请重新输入"},
         {"张三", "13912345678", false, "", "请选择省市区县"},
         {"张三", "13912345678", true, "", "请输入详细地址"},
         {"张三", "13912345678", true, "5号楼#3", "地址包含非法字符！"},
@@ -115,6 +115,20 @@ TEST_F(AddressEditorTest, WhatTheServerWouldRefuseIsRefusedBeforeSending) {
         JQRouter::instance()->popViewControllerAnimated(false);
         driver.settle(3);
     }
+    EXPECT_TRUE(results.empty());
+
+    // The mobile is tested for its length only: 11 characters that are not
+    // all digits go to the server, and the member sees its refusal.
+    auto editor = filledEditor();
+    ASSERT_TRUE(editor);
+    editor->cells()[1]->valueField()->setText("139-1234-56");
+    driver.tap(editor->saveButton());
+    ASSERT_TRUE(waitFor([this] { return saves() == 1; })) << "the editor sends it";
+    EXPECT_EQ(server().requests(KVServerHost::API, kQVAddressSavePathForTests).back().json()["mobile"], "139-1234-56");
+    driver.runUntilIdle();
+    EXPECT_TRUE(toastShows("手机号格式有误，请重新输入"));
+    EXPECT_EQ(top(), editor);
+    EXPECT_TRUE(book().empty());
     EXPECT_TRUE(results.empty());
 }
 
@@ -251,6 +265,19 @@ TEST_F(AddressEditorTest, AnAddressParameterThatIsNoAddressOpensAnEmptyForm) {
     EXPECT_EQ(editor->cells()[0]->valueField()->text(), "");
     ASSERT_TRUE(editor->updatedBlock());
     editor->updatedBlock()(1);  // the stand-in does nothing
+}
+
+TEST_F(AddressEditorTest, TheValueAreaStartsAfterTheTitleAndKeepsClearOfTheCardsRightEdge) {
+    auto editor = openEditor(std::nullopt);
+    ASSERT_TRUE(editor);
+    for (size_t row : {0u, 1u, 2u}) {
+        const auto cell = editor->cells()[row];
+        cell->layoutIfNeeded();
+        const CGFloat card = cell->wrapper()->frame().size.width;
+        EXPECT_EQ(card, UIScreen::mainScreen()->bounds().size.width - 30) << row;
+        EXPECT_EQ(cell->valueFieldWrapper()->frame(), CGRectMake(107, 17.5, card - 107 - 12 - 15, 20)) << row;
+        EXPECT_EQ(cell->valueField()->frame().size.width, card - 134) << row;
+    }
 }
 
 TEST_F(AddressEditorTest, ALongDetailGrowsItsRowAndMovesTheDefaultRowDown) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "QVNetworking/QVSafeBase.h"
 #include "QVShop/QVChangeShopBridgeDB.h"
 #include "QVShop/QVChangeShopController.h"
 #include "QVShop/QVShopRegionPicker.h"
-#include "UIKit/KVViewRenderer.h"
 #include "ShopTestSupport.h"
+#include "UIKit/KVViewRenderer.h"
+#include "UIKit/UIScreen.h"
 
 namespace {
 
@@ -83,6 +86,64 @@ TEST_F(ChangeShopTest, ThePageStoreAndTheCitysStoresAreShownAndAPickAnswersThePa
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0], (nlohmann::json{{"qv_code", 200}, {"qv_msg", ""}, {"shopId", "101"}}));
     EXPECT_FALSE(topScreen<QVChangeShopController>()) << "the screen closed";
+}
+
+TEST_F(ChangeShopTest, ACellKeepsItsStoreWhenGivenNoneAndReportsWhatItWasGiven) {
+    pageCalls(kShanghaiPage);
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(runUntil([&] { return !screen->viewModel.itemViewModels.empty(); }));
+    auto cell = std::dynamic_pointer_cast<QVChangeShopCell>(
+        screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 1)));
+    ASSERT_TRUE(cell);
+    const auto shown = cell->viewModel();
+    const std::string title = cell->shopTitleLabel->text();
+    ASSERT_FALSE(title.empty());
+
+    Bugly::resetForTesting();
+    const auto storeless = std::make_shared<QVChangeShopItemViewModel>(nullptr, false);
+    cell->setViewModel(storeless);
+    cell->setViewModel(nullptr);
+    EXPECT_EQ(cell->viewModel(), shown);
+    EXPECT_EQ(cell->shopTitleLabel->text(), title);
+    std::vector<std::string> messages;
+    for (const auto& r : Bugly::recordedReports()) messages.push_back(r.domain);
+    char described[96];
+    std::snprintf(described, sizeof described, "<QVChangeShopItemViewModel: %p>",
+                  static_cast<const void*>(storeless.get()));
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{"QVChangeShopCell setViewModel error! viewModel = " + std::string(described),
+                                        "QVChangeShopCell setViewModel error! viewModel = (null)"}));
+
+    // The title gives way to the tick or the badge on its line.
+    const CGFloat wide = QVChangeShopCell::titleLabelMaxWidth(0), narrow = QVChangeShopCell::titleLabelMaxWidth(1);
+    EXPECT_EQ(wide, UIScreen::mainScreen()->bounds().size.width - 63);
+    EXPECT_EQ(narrow, wide - 28);
+    struct Case {
+        const char* name;
+        bool selected;
+        int32_t inventory;
+        CGFloat width;  // < 0: the name's own, narrower than `narrow`
+    } cases[] = {
+        {"澜岫生活超长名称门店澜岫生活超长名称门店澜岫生活超长名称门店", false, 1, wide},
+        {"澜岫生活超长名称门店澜岫生活超长名称门店澜岫生活超长名称门店", true, 1, narrow},
+        {"澜岫生活超长名称门店澜岫生活超长名称门店澜岫生活超长名称门店", false, 0, narrow},
+        {"外滩店", true, 0, -1},
+        {"", false, 1, 0},
+    };
+    for (const auto& c : cases) {
+        auto shop = std::make_shared<QVShopInfoModel>();
+        shop->name = c.name;
+        shop->hasInventory = c.inventory;
+        const auto item = std::make_shared<QVChangeShopItemViewModel>(shop, c.selected);
+        const CGFloat width = QVChangeShopCell::titleLabelWidthWithModel(item);
+        if (c.width >= 0) {
+            EXPECT_EQ(width, c.width) << c.name << " selected " << c.selected << " stock " << c.inventory;
+        } else {
+            EXPECT_GT(width, 0) << c.name;
+            EXPECT_LT(width, narrow) << c.name;
+        }
+    }
 }
 
 TEST_F(ChangeShopTest, WithoutAPageCallNothingIsAskedAndTheEmptyViewShows) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "JQUI/Base/UIViewController+JQNavigationBar.h"
 #include "QVNetworking/QVNetConfig.h"
 #include "QVShop/QVNearbyShopController.h"
 #include "QVShop/QVShopRegionPicker.h"
 #include "ShopTestSupport.h"
+#include "UIKit/KVViewRenderer.h"
 
 // The web page screen as this program knows it: it keeps its parameters.
 class ShopTestWebPage : public ShopTestReservePage {
@@ -63,6 +65,46 @@ TEST_F(NearbyShopTest, ALocatedMemberSeesTheNearestStoresCityNearestFirst) {
     EXPECT_EQ(ids(*screen), (std::vector<std::string>{"201", "202"}));
     EXPECT_TRUE(screen->viewModel.itemViewModels.front()->isNearest());
     EXPECT_GT(screen->viewModel.itemViewModels.front()->model->distance, 150000);
+}
+
+TEST_F(NearbyShopTest, TheBarIsClearWithABlackTitleAndACardsLeftBlockHoldsItsLinesFromTheTop) {
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(runUntil([&] { return !screen->tableView()->isHidden(); }));
+    EXPECT_EQ(jq_navigationBarBackgroundStyle(*screen), 0u) << "a clear bar";
+    EXPECT_EQ(jq_navigationBarTitleStyle(*screen), 0u) << "a black title";
+    auto bar = screen->navigationController()->navigationBar();
+    ASSERT_TRUE(jq_standardAppearance(*bar));
+    EXPECT_EQ(jq_standardAppearance(*bar)->backgroundColor, UIColor::clearColor());
+
+    auto cell = std::dynamic_pointer_cast<QVNearbyShopCell>(
+        screen->tableView()->cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0)));
+    ASSERT_TRUE(cell);
+    cell->layoutIfNeeded();
+    // Title 24, address 31, tag 15 and time 18 with their gaps: 105.5,
+    // centred in the 125-point card, the time line its last.
+    const CGRect block = cell->leftInfoBgView->frame();
+    EXPECT_EQ(block.size.height, 105.5);
+    EXPECT_DOUBLE_EQ(block.origin.y, (125 - 105.5) / 2);
+    EXPECT_EQ(CGRectGetMaxY(cell->timeLabel->frame()), block.size.height);
+    EXPECT_EQ(cell->addressLabel->frame().origin.y, 26.5);
+    EXPECT_EQ(cell->addressLabel->frame().size.height, 31);
+
+    // A one-line address starts at the top of its two-line space.
+    ASSERT_EQ(cell->addressLabel->text(), "上海市黄浦区中山东一路1号");
+    const auto picture = KVRenderViewToContext(cell->addressLabel, 2);
+    ASSERT_TRUE(picture);
+    int firstInk = -1;
+    for (int y = 0; y < 62 && firstInk < 0; ++y) {
+        for (int x = 0; x < static_cast<int>(cell->addressLabel->frame().size.width * 2); ++x) {
+            if (picture->pixelAt(x, y).a > 60) {
+                firstInk = y;
+                break;
+            }
+        }
+    }
+    ASSERT_GE(firstInk, 0) << "the address is drawn";
+    EXPECT_LT(firstInk, 6) << "first drawn row (pixels at scale 2) " << firstInk;
 }
 
 TEST_F(NearbyShopTest, WithoutPermissionAChosenCityIsListedWithoutDistancesOrNearestTag) {

@@ -3,12 +3,14 @@
 #include <cstdlib>
 
 #include "Dispatch/KVClock.h"
+#include "Foundation/NSUserDefaults.h"
 #include "QVShop/QVProvinceQueryRequest.h"
 #include "QVShop/QVSelectShopReservationCountQueryRequest.h"
 #include "QVShop/QVShopListModel.h"
 #include "QVShop/QVShopQueryRequest.h"
 #include "QVShop/QVShopRequestUtil.h"
 #include "ShopTestSupport.h"
+#include "support/RecordingLogger.h"
 
 namespace {
 
@@ -20,6 +22,8 @@ protected:
         RunLoop::main().adoptCurrentThreadAsMain();
         KVClock::useManualClock(1700000000.0);
         env().wipeContainer();
+        NSUserDefaults::resetStandardUserDefaults();
+        shoptest::Environment::launchResourceStore();
         KVCache::resetSharedCacheForTesting();
         QVStorageConfig::sharedInstance()->setPrefixKey(std::string("10001"));
         NSBundle::setMainBundlePath((env().root() / "korvane-mall.bundle").string());
@@ -85,7 +89,7 @@ TEST_F(ShopDataTest, AMissingOrBrokenShopsFileIsReportedAndEmptiesEveryList) {
     EXPECT_EQ(Bugly::recordedReports()[0].code, -1);
     EXPECT_EQ(std::any_cast<std::string>(Bugly::recordedReports()[0].userInfo.at("filePath")), "invalid path");
 
-    kvtest::writeFile(bundle.path() / "qvshops.json", std::string("{\"101\": {"));
+    kvtest::writeFile(bundle.path() / "QVWebResource.bundle" / "qvshops.json", std::string("{\"101\": {"));
     QVShopsDB::resetSharedDBForTesting();
     EXPECT_FALSE(QVShopsDB::sharedDB()->shopsDataMap());
     EXPECT_EQ(Bugly::recordedReports().size(), 2u);
@@ -93,6 +97,32 @@ TEST_F(ShopDataTest, AMissingOrBrokenShopsFileIsReportedAndEmptiesEveryList) {
     auto list = QVShopListModel::modelWithJSON(nlohmann::json::parse(R"({"shops": [{"shopId": "101"}]})"));
     list->synchShopsData();
     EXPECT_TRUE(list->shops.empty());
+}
+
+TEST_F(ShopDataTest, AShopsFileTheStoreInstalledIsReadFromTheNextLaunch) {
+    auto logger = std::make_shared<kvtest::RecordingLogger>();
+    KVLog::add(logger);
+    ASSERT_TRUE(QVShopsDB::sharedDB()->shopDataWithId("101")) << "the built-in copy";
+
+    // What an update from the CDN leaves: the new file where the store keeps
+    // it, and its version recorded.
+    const std::string installed = QVWebResourceManager::localWebResourcePath() + "/qvshops.json";
+    kvtest::writeFile(installed, std::string(R"({"501": {"shopId": "501", "name": "新装店"}})"));
+    QVWebResourceManager::sharedManager()->updateVerion(3, "qvshops");
+    EXPECT_TRUE(QVShopsDB::sharedDB()->shopDataWithId("101")) << "the loaded map stays until the next launch";
+
+    QVShopsDB::resetSharedDBForTesting();
+    auto db = QVShopsDB::sharedDB();
+    ASSERT_TRUE(db->shopDataWithId("501"));
+    EXPECT_EQ((*db->shopDataWithId("501"))["name"], "新装店");
+    EXPECT_FALSE(db->shopDataWithId("101"));
+    KVLog::flushAll();
+    bool loggedPath = false;
+    for (const auto& r : logger->records())
+        loggedPath = loggedPath || r.message.find("Load shops data at: " + installed) != std::string::npos;
+    EXPECT_TRUE(loggedPath);
+    KVLog::remove(logger);
+    EXPECT_TRUE(Bugly::recordedReports().empty());
 }
 
 TEST_F(ShopDataTest, MergingKeepsServerOrderDropsUnknownShopsAndMeasuresFromTheLastFix) {

@@ -32,6 +32,7 @@
 #include "QVStorage/KVCache.h"
 #include "QVStorage/QVStorageConfig.h"
 #include "QVUser/QVUserManager.h"
+#include "QVWebResource/QVWebResourceManager.h"
 #include "UIKit/KVTestDriver.h"
 #include "UIKit/UIWindow.h"
 #include "support/AppServerEnvironment.h"
@@ -83,7 +84,13 @@ public:
         static Environment environment;
         return environment;
     }
-    std::string shopsFile() const { return (root() / "korvane-mall.bundle" / "qvshops.json").string(); }
+    // The shops file the app ships: the offline-resource store's built-in copy.
+    std::filesystem::path storeBundle() const { return root() / "korvane-mall.bundle" / "QVWebResource.bundle"; }
+    std::string shopsFile() const { return (storeBundle() / "qvshops.json").string(); }
+    // What a launch does before any screen: the offline-resource store
+    // records the built-in version of each file it does not know yet (in a
+    // fresh container, all of them).
+    static void launchResourceStore() { std::make_shared<QVWebResourceManager>(); }
     void installShopRoutes() {
         KVBrandShopOptions options;
         options.shopsFile = shopsFile();
@@ -92,7 +99,7 @@ public:
 
 private:
     Environment() : AppServerEnvironment("kv-shop") {
-        kvtest::writeFile(root() / "korvane-mall.bundle" / "qvshops.json", std::string(kShopsFile));
+        kvtest::writeFile(storeBundle() / "qvshops.json", std::string(kShopsFile));
     }
 };
 
@@ -105,6 +112,7 @@ protected:
         env().server().reset();
         env().installShopRoutes();
         env().wipeContainer();
+        Environment::launchResourceStore();
         KVCache::resetSharedCacheForTesting();
         // CDN pages are cacheable: each test starts without the last one's.
         NSURLCache::sharedURLCache()->removeAllCachedResponses();

@@ -137,6 +137,31 @@ private:
 
 class ViewTest : public UIKitTest {};
 
+TEST_F(ViewTest, KeyValueReadsAnswerTheHierarchyAsObjectsAndPlainValues) {
+    auto root = std::make_shared<UIView>();
+    root->setTag(5);
+    root->setAlpha(0.5);
+    auto button = UIButton::buttonWithType(UIButtonType::Custom);
+    button->setTitle("结算", UIControlStateNormal);
+    auto label = std::make_shared<UILabel>();
+    label->setText("合计");
+    label->setHidden(true);
+    root->addSubview(button);
+    root->addSubview(label);
+
+    const auto subviews = std::any_cast<std::vector<id>>(root->valueForKey("subviews"));
+    EXPECT_EQ(subviews, (std::vector<id>{button, label}));
+    EXPECT_EQ(std::any_cast<id>(label->valueForKey("superview")), root);
+    EXPECT_EQ(std::any_cast<id>(root->valueForKey("superview")), nullptr);
+    EXPECT_EQ(std::any_cast<long long>(root->valueForKey("tag")), 5);
+    EXPECT_EQ(std::any_cast<double>(root->valueForKey("alpha")), 0.5);
+    EXPECT_TRUE(std::any_cast<bool>(label->valueForKey("hidden")));
+    EXPECT_EQ(std::any_cast<std::string>(label->valueForKey("text")), "合计");
+    const id titleLabel = std::any_cast<id>(button->valueForKey("titleLabel"));
+    EXPECT_EQ(titleLabel, button->titleLabel());
+    EXPECT_EQ(std::any_cast<std::string>(titleLabel->valueForKey("text")), "结算");
+}
+
 TEST_F(ViewTest, HierarchyCallbacksAndOrder) {
     auto log = newLog();
     auto w = std::make_shared<UIWindow>();

@@ -2,10 +2,10 @@
 // off chain lists for most events and add click events to views by view-path
 // pattern.
 //
-// It is read as data only. Parameter paths ("dataPath") are never evaluated:
-// a path read from a file would choose which methods of the tapped view run,
-// so events added by the file carry no parameters (the asked-for parameters
-// are kept with the item as data).
+// The parameters of an event added by the file are read from the tapped view
+// by their key paths ("dataPath", NSObject+OVSKeyPath.h): keys and indexes
+// only. The call step is refused, since a path read from a downloaded file
+// would otherwise choose which methods of the app's views run.
 #pragma once
 
 #include <memory>
@@ -21,7 +21,7 @@
 class OVSXPathPattern;
 
 // One parameter a reject item asks to collect: its name and the key path on
-// the tapped view (kept as data, never evaluated).
+// the tapped view.
 struct OVSHotfixConfigParamModel {
     std::string key, dataPath;
 

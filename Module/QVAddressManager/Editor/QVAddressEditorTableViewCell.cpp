@@ -264,7 +264,7 @@ void QVAddressEditorTableViewCell::layoutSubviews() {
     wrapper_->layer()->setMaskedCorners(corners);
     wrapper_->setClipsToBounds(corners != 0);
     tipsLabel_->setFrame(CGRectMake(15, 17.5, 80, 20));
-    valueFieldWrapper_->setFrame(CGRectMake(kTitleEnd + 12, 17.5, cardWidth - (kTitleEnd + 12) - 15, 20));
+    valueFieldWrapper_->setFrame(CGRectMake(kTitleEnd + 12, 17.5, cardWidth - (kTitleEnd + 12) - 12 - 15, 20));
     valueField_->setFrame(valueFieldWrapper_->bounds());
     const CGSize switchSize = switchButton_->sizeThatFits(CGSizeZero);
     switchButton_->setFrame(

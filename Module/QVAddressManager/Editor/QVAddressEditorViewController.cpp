@@ -32,8 +32,6 @@ constexpr CGFloat kRowHeight = 55;
 constexpr CGFloat kTopGap = 12;
 constexpr CGFloat kMinDetailContent = 33;
 
-bool allDigits(const std::string& text) { return text.find_first_not_of("0123456789") == std::string::npos; }
-
 }  // namespace
 
 std::shared_ptr<LWControllerRouterConfig> QVAddressEditorViewController::configureRouter() {
@@ -175,7 +173,9 @@ void QVAddressEditorViewController::moveDefaultRow() {
 std::optional<std::string> QVAddressEditorViewController::refusal() const {
     if (!model_->isNameSet() || model_->name().empty()) return "请填写收货人姓名";
     const std::string mobile = model_->mobile();
-    if (NSStringLength(mobile) != 11 || !allDigits(mobile)) return "手机号格式有误，请重新输入";
+    // Its length only: the row offers the number pad and cuts at 11, and the
+    // server judges the digits.
+    if (NSStringLength(mobile) != 11) return "手机号格式有误，请重新输入";
     if (!model_->provinceId || model_->provinceId->empty()) return "请选择省市区县";
     if (model_->address().empty()) return "请输入详细地址";
     if (!model_->isAddressValid()) return "地址包含非法字符！";

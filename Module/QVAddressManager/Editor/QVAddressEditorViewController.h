@@ -2,11 +2,12 @@
 // edits or deletes the one given as JSON text under "address". The opener's
 // "updatedHandler" hears 1 after a save and 2 after a delete.
 //
-// The address is checked before anything is sent, as the server checks it:
-// a name, an 11-digit mobile, a region, a detail address of allowed
-// characters, at most 100 UTF-16 units (a longer one, as an older record may
-// hold, is cut between whole characters). A failed save leaves the screen
-// as the member filled it.
+// The address is checked before anything is sent: a name, a mobile of 11
+// characters (its length only; the server refuses one that is not all
+// digits, and the member sees that refusal), a region, a detail address of
+// allowed characters, at most 100 UTF-16 units (a longer one, as an older
+// record may hold, is cut between whole characters). A failed save leaves
+// the screen as the member filled it.
 #pragma once
 
 #include <memory>
