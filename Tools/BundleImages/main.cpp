@@ -1228,6 +1228,35 @@ void drawReservationScreens(const fs::path& folder) {
         CGContextFillEllipseInRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2));
         glyph(c, "!", CGRectMake(0, 0, s.width, s.height), 12, UIColor::whiteColor());
     });
+    // The reserve and detail screens' shop and person cards: the pickup mark
+    // (28 x 15), the ID card mark (18 x 12) and the real-name badges, 16
+    // points high, their width following their words.
+    still(folder, "pick_up_methods_ic", CGSizeMake(28, 15), [](const CGContextRef& c, CGSize s) {
+        strokeRoundedRect(c, CGRectMake(0.5, 0.5, s.width - 1, s.height - 1), 3, kGold, 1);
+        glyph(c, "自提", CGRectMake(0, 0, s.width, s.height), 9, kGold, false);
+    });
+    still(folder, "id_card_ic", CGSizeMake(18, 12), [](const CGContextRef& c, CGSize s) {
+        strokeRoundedRect(c, CGRectMake(0.5, 0.5, s.width - 1, s.height - 1), 2, kGrey, 1);
+        fill(c, kGrey);
+        CGContextFillEllipseInRect(c, CGRectMake(3, 3, 4, 4));
+        CGContextFillRect(c, CGRectMake(2.5, 7.5, 5, 2));
+        CGContextFillRect(c, CGRectMake(9.5, 3.5, 6, 1));
+        CGContextFillRect(c, CGRectMake(9.5, 6, 6, 1));
+        CGContextFillRect(c, CGRectMake(9.5, 8.5, 4, 1));
+    });
+    struct Badge {
+        const char* name;
+        const char* words;
+        UIColor colour;
+    };
+    for (const Badge& b : {Badge{"certified", "已认证", rgb(76, 175, 80)}, Badge{"certifysubmitted", "审核中", kGold},
+                           Badge{"certifyfailed", "认证失败", kBrand}, Badge{"uncertification", "未认证", kGrey}}) {
+        const CGFloat width = std::string(b.words).size() / 3 * 10 + 10;
+        still(folder, b.name, CGSizeMake(width, 16), [b](const CGContextRef& c, CGSize s) {
+            strokeRoundedRect(c, CGRectMake(0.5, 0.5, s.width - 1, s.height - 1), 8, b.colour, 1);
+            glyph(c, b.words, CGRectMake(0, 0, s.width, s.height), 10, b.colour, false);
+        });
+    }
     // The choose screen's marks, 18 points: the gold disc with a tick, the empty ring.
     still(folder, "Reservation_choosed", CGSizeMake(18, 18),
           [](const CGContextRef& c, CGSize s) { radio(c, s, kGold, true); });

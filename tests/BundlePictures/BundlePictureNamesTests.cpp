@@ -148,6 +148,8 @@ const std::vector<Computed> kComputed = {
      "iconName_",
      false,
      {"Reservation_choosed", "Reservation_unchoosed"}},
+    {"Module/QVReservation/Detail/QVReservationDetailCells.cpp", "authStatusName_", false, {},
+     "authStatusImageName"},
     {"Module/QVReservation/Detail/QVReservationDetailViewController.cpp",
      "backgroundImageName_",
      false,

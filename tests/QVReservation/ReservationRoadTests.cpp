@@ -12,6 +12,7 @@
 #include "QVReservation/Entrance/QVReservationEntranceViewController.h"
 #include "QVReservation/Records/QVReservationListManager.h"
 #include "QVReservation/Reserve/QVReserveViewController.h"
+#include "QVWebResource/QVWebResourceManager.h"
 #include "QVShop/QVShopsDB.h"
 #include "ReservationTestSupport.h"
 
@@ -210,15 +211,19 @@ TEST_F(RoadTest, SeveralWonRecordsAreChosenGroupedAndSentToPay) {
     logIn(1);
     nlohmann::json records = nlohmann::json::array();
     // The records name their shop by id; the shops file names shop A only.
-    kvtest::writeFile(env().root() / "korvane-mall.bundle" / "qvshops.json",
-                      std::string(R"({"A": {"shopId": "A", "name": "澜岫一号店"}})"));
+    // The file the app ships is the offline-resource store's built-in copy;
+    // a store made now records its version, as a launch does.
+    const auto shops = env().root() / "korvane-mall.bundle" / "QVWebResource.bundle" / "qvshops.json";
+    kvtest::writeFile(shops, std::string(R"({"A": {"shopId": "A", "name": "澜岫一号店"}})"));
+    std::make_shared<QVWebResourceManager>();
     QVShopsDB::resetSharedDBForTesting();
     struct Reset {
+        std::filesystem::path file;
         ~Reset() {
-            std::filesystem::remove(env().root() / "korvane-mall.bundle" / "qvshops.json");
+            std::filesystem::remove(file);
             QVShopsDB::resetSharedDBForTesting();
         }
-    } reset;
+    } reset{shops};
     auto record = [](int64_t id, const char* shop, int64_t time, const char* price) {
         return nlohmann::json{{"reservationId", id}, {"shopId", shop}, {"itemName", "酒"},
                               {"price", price},      {"count", 1},     {"reservationTime", time}};
