@@ -16,6 +16,7 @@
 #include "QVOrder/List/QVOrderListOrderHeadCell.h"
 #include "QVOrder/List/QVOrderListViewController.h"
 #include "QVPaymentCollection/QVPaySDKViewController.h"
+#include "support/HeldAnswer.h"
 #include "support/ShownLines.h"
 
 using namespace ordertest;
@@ -39,6 +40,17 @@ protected:
     }
     void seedOrders(int count) {
         for (int i = 0; i < count; ++i) KVBrandOrder::seedOrder(server(), kToken, {{"orderId", "O" + std::to_string(1000 + i)}});
+    }
+    // Routes the list so that its next answers (the orders `page`) are held
+    // back until `held` is released; `holding` turns true once one waits.
+    void holdListAnswers(const kvtest::HeldAnswer& held, const std::shared_ptr<std::atomic<bool>>& holding,
+                         nlohmann::json page) {
+        server().route(KVServerHost::API, "GET", kListPath,
+                       [wait = held.waiter(), holding, page](const KVServerRequest&) {
+                           *holding = true;
+                           wait();
+                           return KVServerResponse::envelope({{"orderList", page}, {"hasMore", true}});
+                       });
     }
 };
 
@@ -70,20 +82,13 @@ TEST_F(OrderListTest, RefreshRacingALoadMoreDropsTheStalePage) {
     auto list = openList();
     ASSERT_TRUE(waitFor([&] { return list->staticDataList().size() == 20; }));
     // The load-more's answer (the next page) is held back until the
-    // refresh's answer has been shown, then released; the hold is bounded so
-    // that a failing test ends.
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
+    // refresh's answer has been shown, then released.
+    kvtest::HeldAnswer held;
     auto holding = std::make_shared<std::atomic<bool>>(false);
-    server().route(KVServerHost::API, "GET", kListPath, [released, holding](const KVServerRequest&) {
-        *holding = true;
-        released.wait_for(std::chrono::seconds(10));
-        nlohmann::json page = nlohmann::json::array();
-        for (int id = 1024; id > 1004; --id) {
-            page.push_back({{"orderId", "O" + std::to_string(id)}, {"status", {{"status", 1}, {"statusDesc", "待提货"}}}});
-        }
-        return KVServerResponse::envelope({{"orderList", page}, {"hasMore", true}});
-    });
+    nlohmann::json page = nlohmann::json::array();
+    for (int id = 1024; id > 1004; --id)
+        page.push_back({{"orderId", "O" + std::to_string(id)}, {"status", {{"status", 1}, {"statusDesc", "待提货"}}}});
+    holdListAnswers(held, holding, page);
     list->refreshFooter()->beginRefreshing();
     // The loop never idles while the answer is held, so these waits watch
     // the state itself.
@@ -93,7 +98,7 @@ TEST_F(OrderListTest, RefreshRacingALoadMoreDropsTheStalePage) {
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return !list->refreshFooter()->isRefreshing(); }, 20))
         << "the refresh's answer ends the footer's loading";
     EXPECT_EQ(requestsTo(kListPath), 3u);
-    release->set_value();
+    held.release();
     // The loop is idle once the held-back answer has landed too.
     driver.runUntilIdle();
     const auto ids = shownIds(*list);
@@ -106,14 +111,9 @@ TEST_F(OrderListTest, AFailedRefreshRacingALoadMoreLeavesTheFooterReadyForTheNex
     seedOrders(45);
     auto list = openList();
     ASSERT_TRUE(waitFor([&] { return list->staticDataList().size() == 20; }));
-    auto release = std::make_shared<std::promise<void>>();
-    std::shared_future<void> released = release->get_future().share();
+    kvtest::HeldAnswer held;
     auto holding = std::make_shared<std::atomic<bool>>(false);
-    server().route(KVServerHost::API, "GET", kListPath, [released, holding](const KVServerRequest&) {
-        *holding = true;
-        released.wait_for(std::chrono::seconds(10));
-        return KVServerResponse::envelope({{"orderList", nlohmann::json::array()}, {"hasMore", true}});
-    });
+    holdListAnswers(held, holding, nlohmann::json::array());
     list->refreshFooter()->beginRefreshing();
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return holding->load(); }, 20));
     // The refresh fails while the load-more is still on its way.
@@ -121,7 +121,7 @@ TEST_F(OrderListTest, AFailedRefreshRacingALoadMoreLeavesTheFooterReadyForTheNex
     list->refreshStaticData();
     ASSERT_TRUE(KVTestDriver::runUntil([&] { return !list->refreshFooter()->isRefreshing(); }, 20))
         << "the failed refresh ends the footer's loading";
-    release->set_value();
+    held.release();
     driver.runUntilIdle();
     EXPECT_EQ(list->staticDataList().size(), 20u) << "the rows shown stay";
     // The next page loads when asked.

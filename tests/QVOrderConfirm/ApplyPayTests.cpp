@@ -405,24 +405,7 @@ TEST_F(ApplyPayTest, TheStoreAddressOpensAMapAppAtTheStore) {
     ASSERT_TRUE(foot->storeInfoModel());
     EXPECT_EQ(foot->qvAddressBtn()->titleForState(UIControlStateNormal), foot->storeInfoModel()->storeAddress);
 
-    // No map app on the device: the member is told so.
-    UIApplication::kvSetInstalledURLSchemes({});
-    UIApplication::kvClearOpenedURLs();
-    ASSERT_TRUE(driver.tap(foot->qvAddressBtn()));
-    EXPECT_TRUE(showsText("您尚未安装地图软件")) << screenText();
-    driver.settle(3);
-
-    // With one, the member is asked, then the app opens at the store's point.
-    UIApplication::kvSetInstalledURLSchemes({"iosamap"});
-    ASSERT_TRUE(driver.tap(foot->qvAddressBtn()));
-    driver.advance(1);
-    ASSERT_TRUE(driver.tapText("允许")) << screenText();
-    driver.advance(1);
-    ASSERT_EQ(UIApplication::kvOpenedURLs().size(), 1u);
-    EXPECT_EQ(UIApplication::kvOpenedURLs()[0].rfind("iosamap://viewMap?lat=31.230000&lon=121.470000&poiname=", 0), 0u)
-        << UIApplication::kvOpenedURLs()[0];
-    UIApplication::kvSetInstalledURLSchemes({});
-    UIApplication::kvClearOpenedURLs();
+    expectTheAddressOpensAMapAtTheStore(foot->qvAddressBtn());
 }
 
 TEST_F(ApplyPayTest, TheCountdownShowsTenthsAndStopsWhenTheScreenIsLeft) {

@@ -244,22 +244,7 @@ TEST_F(CheckoutTest, APickupStoresAddressOpensAMapAppAtTheStore) {
     ASSERT_TRUE(screen);
     auto foot = driver.findFirst<QVOrderPayFootCell>();
     ASSERT_TRUE(foot) << screenText();
-    UIApplication::kvSetInstalledURLSchemes({});
-    ASSERT_TRUE(driver.tap(foot->qvAddressBtn()));
-    EXPECT_TRUE(showsText("您尚未安装地图软件")) << screenText();
-    driver.settle(3);
-
-    UIApplication::kvSetInstalledURLSchemes({"iosamap"});
-    UIApplication::kvClearOpenedURLs();
-    ASSERT_TRUE(driver.tap(foot->qvAddressBtn()));
-    driver.advance(1);
-    ASSERT_TRUE(driver.tapText("允许")) << screenText();
-    driver.advance(1);
-    ASSERT_EQ(UIApplication::kvOpenedURLs().size(), 1u);
-    EXPECT_EQ(UIApplication::kvOpenedURLs()[0].rfind("iosamap://viewMap?lat=31.230000&lon=121.470000&poiname=", 0), 0u)
-        << UIApplication::kvOpenedURLs()[0];
-    UIApplication::kvSetInstalledURLSchemes({});
-    UIApplication::kvClearOpenedURLs();
+    expectTheAddressOpensAMapAtTheStore(foot->qvAddressBtn());
 }
 
 TEST_F(CheckoutTest, ComposeAndSubmitCarryTheirParametersSealedUnderTheRequestKey) {

@@ -100,6 +100,26 @@ protected:
     std::vector<KVServerRequest> requests(const std::string& path) const {
         return server().requests(KVServerHost::API, path);
     }
+    // A tap on a store's address: without a map app the member is told so;
+    // with one the member is asked, then it opens at the store (31.23, 121.47).
+    void expectTheAddressOpensAMapAtTheStore(const std::shared_ptr<UIView>& addressButton) {
+        UIApplication::kvSetInstalledURLSchemes({});
+        UIApplication::kvClearOpenedURLs();
+        ASSERT_TRUE(driver.tap(addressButton));
+        EXPECT_TRUE(showsText("您尚未安装地图软件")) << screenText();
+        driver.settle(3);
+
+        UIApplication::kvSetInstalledURLSchemes({"iosamap"});
+        ASSERT_TRUE(driver.tap(addressButton));
+        driver.advance(1);
+        ASSERT_TRUE(driver.tapText("允许")) << screenText();
+        driver.advance(1);
+        ASSERT_EQ(UIApplication::kvOpenedURLs().size(), 1u);
+        EXPECT_EQ(UIApplication::kvOpenedURLs()[0].rfind("iosamap://viewMap?lat=31.230000&lon=121.470000&poiname=", 0), 0u)
+            << UIApplication::kvOpenedURLs()[0];
+        UIApplication::kvSetInstalledURLSchemes({});
+        UIApplication::kvClearOpenedURLs();
+    }
     std::vector<std::string> eventNames() const {
         std::vector<std::string> names;
         for (const auto& e : events) names.push_back(e.name);

@@ -91,6 +91,23 @@ protected:
         return table;
     }
 
+    // makeTable with self-sizing rows (estimate 44); the lines the platform
+    // logged while the table was shown.
+    std::vector<std::string> makeSelfSizingTable() {
+        std::vector<std::string> lines;
+        KVLogSink previous = KVSetLogSink([&](const std::string& line) { lines.push_back(line); });
+        table = std::make_shared<UITableView>(CGRectMake(0, 100, 375, 500), UITableViewStyle::Plain);
+        table->registerClassForCellReuseIdentifier<CountingCell>("row");
+        table->setRowHeight(UITableViewAutomaticDimension);
+        table->setEstimatedRowHeight(44);
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        root->view()->addSubview(table);
+        driver.runUntilIdle();
+        KVSetLogSink(previous);
+        return lines;
+    }
+
     std::set<std::string> shownTexts() const {
         std::set<std::string> out;
         for (const auto& cell : table->visibleCells()) out.insert(cell->textLabel()->text());
@@ -493,17 +510,7 @@ TEST_F(TableViewTest, SelfSizingRowsTakeTheHeightOfTheirConstraints) {
     // Measuring lays a row out at heights too low for its chain of required
     // constraints: those trials are no broken layout, and the rows shown at
     // the measured heights (not a hair short of them) hold every constraint.
-    std::vector<std::string> lines;
-    KVLogSink previous = KVSetLogSink([&](const std::string& line) { lines.push_back(line); });
-    table = std::make_shared<UITableView>(CGRectMake(0, 100, 375, 500), UITableViewStyle::Plain);
-    table->registerClassForCellReuseIdentifier<CountingCell>("row");
-    table->setRowHeight(UITableViewAutomaticDimension);
-    table->setEstimatedRowHeight(44);
-    table->setDataSource(rows);
-    table->setDelegate(rows);
-    root->view()->addSubview(table);
-    driver.runUntilIdle();
-    KVSetLogSink(previous);
+    const std::vector<std::string> lines = makeSelfSizingTable();
     for (const auto& line : lines) EXPECT_EQ(line.find(kKVUnsatisfiableConstraintsMessage), std::string::npos) << line;
     for (const auto& cell : table->visibleCells())
         EXPECT_GE(cell->contentView()->viewWithTag(1)->frame().size.height, 40) << "the box keeps its height";
@@ -542,17 +549,7 @@ TEST_F(TableViewTest, ASelfSizingRowThatFitsNoHeightIsReportedWhenShown) {
     };
     rows = std::make_shared<ImpossibleRows>();
     rows->counts = {1};
-    std::vector<std::string> lines;
-    KVLogSink previous = KVSetLogSink([&](const std::string& line) { lines.push_back(line); });
-    table = std::make_shared<UITableView>(CGRectMake(0, 100, 375, 500), UITableViewStyle::Plain);
-    table->registerClassForCellReuseIdentifier<CountingCell>("row");
-    table->setRowHeight(UITableViewAutomaticDimension);
-    table->setEstimatedRowHeight(44);
-    table->setDataSource(rows);
-    table->setDelegate(rows);
-    root->view()->addSubview(table);
-    driver.runUntilIdle();
-    KVSetLogSink(previous);
+    const std::vector<std::string> lines = makeSelfSizingTable();
     const auto conflicts = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find(kKVUnsatisfiableConstraintsMessage) != std::string::npos;
     });
