@@ -85,3 +85,10 @@ std::string styleCode(const UIButton& button) {
     if (const auto* code = std::any_cast<std::string>(&value)) return *code;
     return {};
 }
+
+void JQStyleSpec::setView(const std::shared_ptr<UIView>& view, CGRect bounds, const JQGradientColorConfig& config) {
+    if (!view) return;
+    const auto image = imageFromLayer(gradientLayerOfBounds(bounds, config));
+    if (!image) return;
+    view->setBackgroundColor(UIColor::colorWithPatternImage(image->CGImage(), image->size()));
+}

@@ -147,6 +147,9 @@ public:
     // screen's scale (in its own coordinates); nullptr without a layer or
     // with an empty frame. The layer stays where it was.
     static std::shared_ptr<UIImage> imageFromLayer(const std::shared_ptr<CALayer>& layer);
+    // The gradient of the config over the frame, drawn by imageFromLayer and
+    // set as the view's background, a pattern colour of that picture.
+    static void setView(const std::shared_ptr<UIView>& view, CGRect bounds, const JQGradientColorConfig& config);
 
     // One row of the line-metrics tables.
     struct LineMetrics {

@@ -170,7 +170,19 @@ void QVNearbyShopController::viewDidLoad() {
     addressView_->setBackgroundColor(UIColor::clearColor());
     setTitle("附近门店");
     jq_applyClearBgBlackTitleStyle(*this);
-    view()->setBackgroundColor(UIColor_colorWithHexAlphaColor("FFF4DE"));
+    view()->setBackgroundColor(theGradientBackgroundColor());
+}
+
+// "FFF4DE" at the top to "FCE3CC" at the bottom, over the view's bounds.
+UIColor QVNearbyShopController::theGradientBackgroundColor() {
+    JQGradientColorConfig config;
+    config.startColor = UIColor_colorWithHexAlphaColor("FFF4DE");
+    config.endColor = UIColor_colorWithHexAlphaColor("FCE3CC");
+    config.startPoint = CGPointMake(0, 0);
+    config.endPoint = CGPointMake(0, 1);
+    const auto image = JQStyleSpec::imageFromLayer(JQStyleSpec::gradientLayerOfBounds(view()->bounds(), config));
+    if (!image) return UIColor_colorWithHexAlphaColor("FFF4DE");
+    return UIColor::colorWithPatternImage(image->CGImage(), image->size());
 }
 
 void QVNearbyShopController::onLBSAuthorizationDenied() {

@@ -49,6 +49,9 @@ public:
     void receiveRoute(const std::shared_ptr<LWControllerRouteParam>&) override {}
 
     void viewDidLoad() override;
+    // The view's background: a pattern colour of the top-to-bottom gradient
+    // from "FFF4DE" to "FCE3CC" drawn over the view's bounds.
+    UIColor theGradientBackgroundColor();
 
     void onLBSAuthorizationDenied() override;
     void onLBSUnavailable() override;

@@ -18,9 +18,9 @@ CGFloat CGColorGetAlpha(const CGColor& color) {
 bool CGColorEqualToColor(const CGColor& a, const CGColor& b) { return a == b; }
 
 CGColor CGColorCreateSRGB(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha) {
-    return {CGColorSpaceModel::RGB, {unit(red), unit(green), unit(blue), unit(alpha)}};
+    return {CGColorSpaceModel::RGB, {unit(red), unit(green), unit(blue), unit(alpha)}, nullptr, {0, 0}};
 }
 
 CGColor CGColorCreateGenericGray(CGFloat gray, CGFloat alpha) {
-    return {CGColorSpaceModel::Monochrome, {unit(gray), unit(alpha), 0, 0}};
+    return {CGColorSpaceModel::Monochrome, {unit(gray), unit(alpha), 0, 0}, nullptr, {0, 0}};
 }

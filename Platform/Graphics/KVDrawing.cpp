@@ -1,5 +1,7 @@
 #include "Graphics/KVDrawing.h"
 
+#include "Graphics/CGImage.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -51,7 +53,20 @@ void KVDrawBox(const CGContextRef& context, CGRect rect, CGFloat cornerRadius, c
     rect = CGRectStandardize(rect);
     cornerRadius = std::max<CGFloat>(0, cornerRadius);
     CGContextSaveGState(context);
-    if (background && background->alpha() > 0) {
+    if (background && background->patternImage()) {
+        // A pattern colour: its picture tiled over the box from the box's origin.
+        const CGSize tile = background->CGColor().patternSize;
+        if (tile.width > 0 && tile.height > 0) {
+            CGContextSaveGState(context);
+            CGContextBeginPath(context);
+            CGContextAddPath(context, roundedPath(rect, cornerRadius, corners));
+            CGContextClip(context);
+            for (CGFloat y = rect.origin.y; y < CGRectGetMaxY(rect); y += tile.height)
+                for (CGFloat x = rect.origin.x; x < CGRectGetMaxX(rect); x += tile.width)
+                    CGContextDrawImage(context, CGRectMake(x, y, tile.width, tile.height), background->patternImage());
+            CGContextRestoreGState(context);
+        }
+    } else if (background && background->alpha() > 0) {
         CGContextSetFillColorWithColor(context, background->CGColor());
         CGContextBeginPath(context);
         CGContextAddPath(context, roundedPath(rect, cornerRadius, corners));

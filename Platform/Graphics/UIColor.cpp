@@ -22,6 +22,8 @@ UIColor::UIColor(const ::CGColor& color) {
     cg_ = color.space == CGColorSpaceModel::RGB
               ? CGColorCreateSRGB(color.components[0], color.components[1], color.components[2], color.components[3])
               : CGColorCreateGenericGray(color.components[0], color.components[1]);
+    cg_.pattern = color.pattern;
+    cg_.patternSize = color.patternSize;
 }
 
 UIColor UIColor::colorWithRed(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha) {
@@ -65,6 +67,13 @@ UIColor UIColor::magentaColor() { return colorWithRed(1, 0, 1, 1); }
 UIColor UIColor::orangeColor() { return colorWithRed(1, 0.5, 0, 1); }
 UIColor UIColor::purpleColor() { return colorWithRed(0.5, 0, 0.5, 1); }
 UIColor UIColor::brownColor() { return colorWithRed(0.6, 0.4, 0.2, 1); }
+
+UIColor UIColor::colorWithPatternImage(const std::shared_ptr<const CGImage>& image, CGSize size) {
+    ::CGColor cg{CGColorSpaceModel::RGB, {0, 0, 0, 1}, nullptr, {0, 0}};
+    cg.pattern = image;
+    cg.patternSize = size;
+    return UIColor(cg);
+}
 
 UIColor UIColor::colorWithAlphaComponent(CGFloat alpha) const {
     ::CGColor c = cg_;

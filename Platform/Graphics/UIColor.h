@@ -21,6 +21,11 @@ public:
     // Hue, saturation and brightness in 0..1.
     static UIColor colorWithHue(CGFloat hue, CGFloat saturation, CGFloat brightness, CGFloat alpha);
     static UIColor colorWithCGColor(const ::CGColor& color) { return UIColor(color); }
+    // A colour that paints the picture, tiled at size points a tile from the
+    // painted area's origin (an empty picture or size paints nothing).
+    static UIColor colorWithPatternImage(const std::shared_ptr<const CGImage>& image, CGSize size);
+    // The pattern's picture, or nullptr for a plain colour.
+    const std::shared_ptr<const CGImage>& patternImage() const { return cg_.pattern; }
 
     static UIColor clearColor();      // white 0, alpha 0
     static UIColor blackColor();      // white 0
@@ -68,5 +73,5 @@ public:
     void setStroke() const;
 
 private:
-    ::CGColor cg_{CGColorSpaceModel::Monochrome, {0, 1, 0, 0}};
+    ::CGColor cg_{CGColorSpaceModel::Monochrome, {0, 1, 0, 0}, nullptr, {0, 0}};
 };

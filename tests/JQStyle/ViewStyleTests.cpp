@@ -10,6 +10,8 @@
 #include "UIKit/UIButton.h"
 #include "JQStyle/UILabel+StyleSpec.h"
 #include "UIKit/UILabel.h"
+#include "UIKit/KVViewRenderer.h"
+#include "Graphics/CGContext.h"
 
 namespace {
 
@@ -95,6 +97,40 @@ TEST_F(ViewStyleTest, ALayerBecomesAnImageOfItsFrame) {
     EXPECT_EQ(parent->sublayers()[1], layer);
     EXPECT_FALSE(JQStyleSpec::imageFromLayer(nullptr));
     EXPECT_FALSE(JQStyleSpec::imageFromLayer(CALayer::layer())) << "an empty frame";
+}
+
+// The gradient becomes a pattern colour of its picture: a view drawn with it
+// shows the start colour at its top and the end colour at its bottom, and a
+// view taller than the picture shows it again below (tiled).
+TEST_F(ViewStyleTest, AViewsGradientBackgroundIsAPatternOfTheGradientsPicture) {
+    JQGradientColorConfig config;
+    config.startColor = UIColor::redColor();
+    config.endColor = UIColor::blueColor();
+    config.startPoint = CGPointMake(0, 0);
+    config.endPoint = CGPointMake(0, 1);
+    auto view = std::make_shared<UIView>(CGRectMake(0, 0, 30, 40));
+    JQStyleSpec::setView(view, CGRectMake(0, 0, 30, 20), config);
+    ASSERT_TRUE(view->backgroundColor());
+    ASSERT_TRUE(view->backgroundColor()->patternImage());
+
+    UIGraphicsBeginImageContextWithOptions(CGSizeMake(30, 40), true, 1);
+    KVDrawViewInContext(UIGraphicsGetCurrentContext(), view);
+    const auto drawn = UIGraphicsGetImageFromCurrentImageContext();
+    UIGraphicsEndImageContext();
+    ASSERT_TRUE(drawn);
+    const KVRGBA top = drawn->CGImage()->pixelAt(15, 1), bottom = drawn->CGImage()->pixelAt(15, 18);
+    const KVRGBA again = drawn->CGImage()->pixelAt(15, 21);
+    EXPECT_GT(top.r, 200);
+    EXPECT_LT(top.b, 60);
+    EXPECT_GT(bottom.b, 200);
+    EXPECT_LT(bottom.r, 60);
+    EXPECT_GT(again.r, 200) << "the picture starts again below its height";
+
+    // Nothing for a view that is not there or an empty frame.
+    JQStyleSpec::setView(nullptr, CGRectMake(0, 0, 30, 20), config);
+    auto plain = std::make_shared<UIView>(CGRectMake(0, 0, 30, 40));
+    JQStyleSpec::setView(plain, CGRectMake(0, 0, 0, 0), config);
+    EXPECT_FALSE(plain->backgroundColor());
 }
 
 }  // namespace

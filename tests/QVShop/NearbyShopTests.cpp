@@ -107,6 +107,25 @@ TEST_F(NearbyShopTest, TheBarIsClearWithABlackTitleAndACardsLeftBlockHoldsItsLin
     EXPECT_LT(firstInk, 6) << "first drawn row (pixels at scale 2) " << firstInk;
 }
 
+TEST_F(NearbyShopTest, TheBackgroundIsTheWarmGradientFromTopToBottom) {
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    const auto background = screen->view()->backgroundColor();
+    ASSERT_TRUE(background);
+    ASSERT_TRUE(background->patternImage()) << "a pattern colour of the gradient's picture";
+    // The picture runs from "FFF4DE" at the top to "FCE3CC" at the bottom of the view.
+    const auto& picture = background->patternImage();
+    const KVRGBA top = picture->pixelAt(picture->width() / 2, 0);
+    const KVRGBA bottom = picture->pixelAt(picture->width() / 2, picture->height() - 1);
+    EXPECT_NEAR(top.r, 0xFF, 2);
+    EXPECT_NEAR(top.g, 0xF4, 2);
+    EXPECT_NEAR(top.b, 0xDE, 2);
+    EXPECT_NEAR(bottom.r, 0xFC, 2);
+    EXPECT_NEAR(bottom.g, 0xE3, 3);
+    EXPECT_NEAR(bottom.b, 0xCC, 3);
+    EXPECT_NEAR(background->CGColor().patternSize.height, screen->view()->bounds().size.height, 0.5);
+}
+
 TEST_F(NearbyShopTest, WithoutPermissionAChosenCityIsListedWithoutDistancesOrNearestTag) {
     KVLocationSimulator::setAuthorizationStatus(kCLAuthorizationStatusDenied);
     auto screen = open();
