@@ -51,12 +51,18 @@ TEST_F(ViewStyleTest, ViewStyleDispatchesByKindOfView) {
     EXPECT_TRUE(styletest::isRGBA(plain->backgroundColor(), 255, 0, 0));
 }
 
-TEST_F(ViewStyleTest, GradientLayerHasTwoColoursStartThenEnd) {
+// Red at the start point, blue at the end point.
+JQGradientColorConfig redToBlue(CGPoint start, CGPoint end) {
     JQGradientColorConfig config;
     config.startColor = UIColor::redColor();
     config.endColor = UIColor::blueColor();
-    config.startPoint = CGPointMake(0, 0.5);
-    config.endPoint = CGPointMake(1, 0.5);
+    config.startPoint = start;
+    config.endPoint = end;
+    return config;
+}
+
+TEST_F(ViewStyleTest, GradientLayerHasTwoColoursStartThenEnd) {
+    const JQGradientColorConfig config = redToBlue(CGPointMake(0, 0.5), CGPointMake(1, 0.5));
     const auto layer = JQStyleSpec::gradientLayerOfBounds(CGRectMake(1, 2, 30, 40), config);
     ASSERT_TRUE(layer);
     EXPECT_EQ(layer->frame(), CGRectMake(1, 2, 30, 40));
@@ -70,11 +76,7 @@ TEST_F(ViewStyleTest, GradientLayerHasTwoColoursStartThenEnd) {
 // A layer becomes a picture of its frame's size at the screen's scale, and
 // stays where it was.
 TEST_F(ViewStyleTest, ALayerBecomesAnImageOfItsFrame) {
-    JQGradientColorConfig config;
-    config.startColor = UIColor::redColor();
-    config.endColor = UIColor::blueColor();
-    config.startPoint = CGPointMake(0, 0.5);
-    config.endPoint = CGPointMake(1, 0.5);
+    const JQGradientColorConfig config = redToBlue(CGPointMake(0, 0.5), CGPointMake(1, 0.5));
     const auto layer = JQStyleSpec::gradientLayerOfBounds(CGRectMake(5, 7, 40, 10), config);
     auto parent = CALayer::layer();
     parent->addSublayer(CALayer::layer());
@@ -103,11 +105,7 @@ TEST_F(ViewStyleTest, ALayerBecomesAnImageOfItsFrame) {
 // shows the start colour at its top and the end colour at its bottom, and a
 // view taller than the picture shows it again below (tiled).
 TEST_F(ViewStyleTest, AViewsGradientBackgroundIsAPatternOfTheGradientsPicture) {
-    JQGradientColorConfig config;
-    config.startColor = UIColor::redColor();
-    config.endColor = UIColor::blueColor();
-    config.startPoint = CGPointMake(0, 0);
-    config.endPoint = CGPointMake(0, 1);
+    const JQGradientColorConfig config = redToBlue(CGPointMake(0, 0), CGPointMake(0, 1));
     auto view = std::make_shared<UIView>(CGRectMake(0, 0, 30, 40));
     JQStyleSpec::setView(view, CGRectMake(0, 0, 30, 20), config);
     ASSERT_TRUE(view->backgroundColor());
