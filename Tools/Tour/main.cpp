@@ -97,8 +97,21 @@ void login(Tour& tour, const std::string& phone) {
         tour.driver.typeText(tour.driver.findByText("输入手机号"), phone);
         tour.step("asking for the SMS code");
         tour.driver.tapText("获取验证码");
+        // The code is the server's to hand out: wait for it there, not for
+        // the button, which changes as soon as the request is on its way.
+        std::optional<std::string> code;
+        const auto codeArrived = [&] {
+            code = smsCode(tour, phone);
+            return code && !code->empty();
+        };
+        if (!tour.waitFor(codeArrived, 10)) {
+            // A person who got no message asks again once the button is back.
+            tour.step("no SMS code came; asking again when the button is back");
+            tour.waitFor([&] { return tour.visible("获取验证码"); }, 70);
+            tour.driver.tapText("获取验证码");
+            tour.waitFor(codeArrived, 10);
+        }
         tour.waitFor([&] { return !tour.visible("获取验证码"); }, 10);
-        auto code = smsCode(tour, phone);
         if (!code || code->empty()) {
             tour.screen("login-no-code");
             tour.fail("login", tour.why("the server handed out no SMS code"));
