@@ -68,6 +68,15 @@ public:
     }
 };
 
+// The cell's box (tag 1), made on first use.
+std::shared_ptr<UIView> taggedBox(UITableViewCell& cell) {
+    if (auto box = cell.contentView()->viewWithTag(1)) return box;
+    auto box = std::make_shared<UIView>();
+    box->setTag(1);
+    cell.contentView()->addSubview(box);
+    return box;
+}
+
 class TableViewTest : public UIKitTest {
 protected:
     std::shared_ptr<UIViewController> root = std::make_shared<UIViewController>();
@@ -490,12 +499,7 @@ TEST_F(TableViewTest, SelfSizingRowsTakeTheHeightOfTheirConstraints) {
     public:
         std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* t, const NSIndexPath& ip) override {
             auto cell = t->dequeueReusableCellWithIdentifierForIndexPath("row", ip);
-            if (!cell->contentView()->viewWithTag(1)) {
-                auto box = std::make_shared<UIView>();
-                box->setTag(1);
-                cell->contentView()->addSubview(box);
-            }
-            KVLayout::remake(cell->contentView()->viewWithTag(1), [&](KVConstraintMaker& m) {
+            KVLayout::remake(taggedBox(*cell), [&](KVConstraintMaker& m) {
                 m.top.equalTo(cell->contentView()).offset(10);
                 m.left.equalTo(cell->contentView()).offset(15);
                 m.bottom.equalTo(cell->contentView()).offset(-10);
@@ -531,12 +535,7 @@ TEST_F(TableViewTest, ASelfSizingRowThatFitsNoHeightIsReportedWhenShown) {
         std::shared_ptr<UITableViewCell> tableViewCellForRowAtIndexPath(UITableView* t,
                                                                         const NSIndexPath& ip) override {
             auto cell = t->dequeueReusableCellWithIdentifierForIndexPath("row", ip);
-            if (!cell->contentView()->viewWithTag(1)) {
-                auto box = std::make_shared<UIView>();
-                box->setTag(1);
-                cell->contentView()->addSubview(box);
-            }
-            KVLayout::remake(cell->contentView()->viewWithTag(1), [&](KVConstraintMaker& m) {
+            KVLayout::remake(taggedBox(*cell), [&](KVConstraintMaker& m) {
                 m.top.equalTo(cell->contentView()).offset(10);
                 m.left.equalTo(cell->contentView()).offset(15);
                 m.width.equalTo(50);
