@@ -117,6 +117,67 @@ struct AutoSearchRequest : AutoRequest {
     }
 };
 
+// A request that names only its mappings: the descriptors are made of them.
+struct MappingOnlyRequest : LWBaseRequest {
+    std::optional<std::string> key;
+    std::string requestUrl() const override { return KVRequestCache::kItemPath; }
+    std::optional<PXObjectMapping> responseMapping() const override { return PXObjectMapping::forModel<ItemAnswer>(); }
+    std::optional<std::string> keyPath() const override { return key; }
+    std::function<nlohmann::json(const LWHTTPModel&)> requestMapping() const override {
+        return [](const LWHTTPModel& model) { return nlohmann::json{{"mapped", model.modelToJSONObject()}}; };
+    }
+    std::optional<PXObjectClass> requestObjectClass() const override { return PXObjectClass::of<ItemAnswer>(); }
+    std::string requestRootKeyPath() const override { return "item"; }
+};
+
+TEST_F(RequestDescriptionTest, DescriptorsAreMadeOfTheRequestsMappingsPathAndStatusCodes) {
+    auto request = std::make_shared<MappingOnlyRequest>();
+    const auto descriptor = request->responseDescriptor();
+    ASSERT_TRUE(descriptor);
+    EXPECT_EQ(descriptor->method, PXRequestMethodFromString("GET"));
+    EXPECT_FALSE(descriptor->keyPath);
+    EXPECT_EQ(descriptor->statusCodes, request->statusCodes());
+    EXPECT_EQ(descriptor->objectClass.name, PXObjectClass::of<ItemAnswer>().name);
+    EXPECT_EQ(request->pathPattern(), KVRequestCache::kItemPath);
+    ASSERT_EQ(request->responseDescriptors().size(), 1u);
+    // The answer maps through the mapping alone.
+    const auto outcome = run(request);
+    ASSERT_TRUE(outcome.result) << (outcome.error ? outcome.error->localizedDescription() : "");
+    ASSERT_TRUE(outcome.result->firstObject<ItemAnswer>());
+    EXPECT_EQ(outcome.result->firstObject<ItemAnswer>()->path.value_or(""), KVRequestCache::kItemPath);
+
+    const auto body = request->requestDescriptor();
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->method, PXRequestMethodAny);
+    EXPECT_EQ(body->rootKeyPath.value_or(""), "item");
+    auto answer = std::make_shared<ItemAnswer>();
+    answer->path = "/a";
+    EXPECT_EQ(body->parametersOfObject(*answer)["mapped"]["path"], "/a");
+
+    // Without mappings there are no descriptors.
+    PlainRequest plain;
+    plain.url = KVRequestCache::kItemPath;
+    LWBaseRequest& base = plain;
+    EXPECT_FALSE(base.responseDescriptor());
+    EXPECT_FALSE(base.requestDescriptor());
+}
+
+TEST_F(RequestDescriptionTest, TheClassesManagerItsBaseAndItsMockFileAreOffered) {
+    PlainRequest request;
+    request.url = KVRequestCache::kItemPath;
+    EXPECT_EQ(request.objectManager(), PXObjectManager::sharedManager());
+    EXPECT_EQ(request.defaultObjectManager(), request.objectManager());
+    const auto shared = PXObjectManager::sharedManager();
+    const auto base = shared && shared->requestProvider() ? shared->requestProvider()->baseURL() : nullptr;
+    EXPECT_EQ(request.defaultBaseURL(), base ? std::optional<std::string>(base->absoluteString()) : std::nullopt);
+    // No "get_lw_cache_item.json" in the bundle: no mock file, whether mock is on or off.
+    EXPECT_FALSE(request.defaultMockJsonFilePath());
+    request.enableMock = true;
+    EXPECT_EQ(request.mockJsonFilePath(), request.defaultMockJsonFilePath());
+    EXPECT_FALSE(request.successCompletionBlock());
+    EXPECT_FALSE(request.failureCompletionBlock());
+}
+
 TEST_F(RequestDescriptionTest, RequestsMapTheirOwnFieldsButNeverTheirSettings) {
     auto search = std::make_shared<SearchRequest>();
     ASSERT_TRUE(search->modelSetWithJSON(std::string(

@@ -134,6 +134,16 @@ std::string LWBaseRequest::freezeKeyWithManager(const std::shared_ptr<PXObjectMa
 
 std::optional<std::string> LWBaseRequest::mockJsonFilePath() const {
     if (!enableMock || (storedMockJsonFilePath && !storedMockJsonFilePath->empty())) return storedMockJsonFilePath;
+    return defaultMockJsonFilePath();
+}
+
+std::optional<std::string> LWBaseRequest::defaultBaseURL() const {
+    auto manager = objectManager();
+    if (!manager || !manager->requestProvider() || !manager->requestProvider()->baseURL()) return std::nullopt;
+    return manager->requestProvider()->baseURL()->absoluteString();
+}
+
+std::optional<std::string> LWBaseRequest::defaultMockJsonFilePath() const {
     std::string method = requestMethod();
     std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::tolower(c); });
     std::string path = requestUrl();
@@ -149,6 +159,34 @@ std::set<long> LWBaseRequest::statusCodes() const {
         return codes;
     }();
     return kCodes;
+}
+
+std::optional<PXResponseDescriptor> LWBaseRequest::responseDescriptor() const {
+    auto mapping = responseMapping();
+    if (!mapping) return std::nullopt;
+    PXResponseDescriptor descriptor;
+    descriptor.method = PXRequestMethodFromString(requestMethod());
+    descriptor.keyPath = keyPath();
+    descriptor.statusCodes = statusCodes();
+    descriptor.objectClass = std::move(mapping->objectClass);
+    descriptor.mapper = std::move(mapping->mapper);
+    // The path pattern becomes the descriptor's path when the request is
+    // registered with a manager, which knows the base it is relative to.
+    return descriptor;
+}
+
+std::vector<PXResponseDescriptor> LWBaseRequest::responseDescriptors() const {
+    if (auto descriptor = responseDescriptor()) return {std::move(*descriptor)};
+    return {};
+}
+
+std::optional<PXRequestDescriptor> LWBaseRequest::requestDescriptor() const {
+    auto mapping = requestMapping();
+    auto objectClass = requestObjectClass();
+    if (!mapping || !objectClass || !*objectClass) return std::nullopt;
+    const std::string root = requestRootKeyPath();
+    return PXRequestDescriptor{std::move(*objectClass), PXRequestMethodAny,
+                               root.empty() ? std::nullopt : std::optional<std::string>(root), std::move(mapping)};
 }
 
 std::vector<PXResponseDescriptor> LWBaseRequest::describedResponseDescriptors() const {
@@ -321,7 +359,7 @@ void LWBaseRequest::registerInMananger(const std::shared_ptr<PXObjectManager>& m
     auto descriptors = describedResponseDescriptors();
     const PXRequestMethod method = PXRequestMethodFromString(requestMethod());
     std::optional<std::string> pathPrefix;
-    if (std::string pattern = requestUrl(); !pattern.empty()) {
+    if (std::string pattern = pathPattern(); !pattern.empty()) {
         pattern = pattern.substr(0, pattern.find_first_of("?#"));
         if (auto colon = pattern.find("/:"); colon != std::string::npos) pattern.resize(colon + 1);
         if (auto url = NSURL::URLWithString(pattern, manager->baseURL())) pathPrefix = url->path();

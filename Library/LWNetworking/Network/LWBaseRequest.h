@@ -62,9 +62,25 @@ public:
     virtual std::string requestMethod() const { return "GET"; }
     virtual std::string baseUrl() const { return ""; }
     virtual std::string requestUrl() const { return ""; }
-    virtual std::vector<PXResponseDescriptor> responseDescriptors() const { return {}; }
-    // How objects of the request's body class become parameters; none by default.
-    virtual std::optional<PXRequestDescriptor> requestDescriptor() const { return std::nullopt; }
+    // What the descriptors are made of. responseMapping: how an answer
+    // object becomes a model (none by default); pathPattern: requestUrl;
+    // keyPath: where the models sit in the answer (none: the whole answer).
+    virtual std::optional<PXObjectMapping> responseMapping() const { return std::nullopt; }
+    virtual std::string pathPattern() const { return requestUrl(); }
+    virtual std::optional<std::string> keyPath() const { return std::nullopt; }
+    // requestMapping: how an object of requestObjectClass becomes parameters,
+    // under requestRootKeyPath ("": the parameters themselves). None by default.
+    virtual std::function<nlohmann::json(const LWHTTPModel&)> requestMapping() const { return nullptr; }
+    virtual std::optional<PXObjectClass> requestObjectClass() const { return std::nullopt; }
+    virtual std::string requestRootKeyPath() const { return ""; }
+    // The response mapping's descriptor: the request's method, path pattern,
+    // key path and status codes; none without a response mapping.
+    std::optional<PXResponseDescriptor> responseDescriptor() const;
+    // responseDescriptor alone, or none.
+    virtual std::vector<PXResponseDescriptor> responseDescriptors() const;
+    // With both a request mapping and a request object class, their
+    // descriptor for any method under requestRootKeyPath; else none.
+    virtual std::optional<PXRequestDescriptor> requestDescriptor() const;
     // baseUrl followed by requestUrl, characters outside a URL query
     // percent-encoded.
     virtual std::string requestFullPath() const;
@@ -137,9 +153,20 @@ public:
     virtual std::string freezeKeyWithManager(const std::shared_ptr<PXObjectManager>& manager) const;
     virtual std::string freezeKey() const { return freezeKeyWithManager(nullptr); }
     std::string requestMethodString() const { return requestMethod(); }
-    // The stored mock path, else (with mock on) the bundle's "<method><path>.json"
-    // resource with "/" as "_" ("get_item_list" for GET /item/list).
+    // The stored mock path, else (with mock on) defaultMockJsonFilePath.
     std::optional<std::string> mockJsonFilePath() const;
+    // The bundle's "<method><path>.json" resource with "/" as "_"
+    // ("get_item_list" for GET /item/list), or none.
+    std::optional<std::string> defaultMockJsonFilePath() const;
+    // The class's object manager: the shared one unless a subclass answers
+    // another; defaultObjectManager is the manager a start without one uses.
+    virtual std::shared_ptr<PXObjectManager> objectManager() const { return PXObjectManager::sharedManager(); }
+    virtual std::shared_ptr<PXObjectManager> defaultObjectManager() const { return objectManager(); }
+    // The base URL of objectManager's request provider, or none.
+    std::optional<std::string> defaultBaseURL() const;
+    // The callbacks of the start under way (empty once they ran).
+    const Success& successCompletionBlock() const { return successCompletionBlock_; }
+    const Failure& failureCompletionBlock() const { return failureCompletionBlock_; }
     // requestFullPath with urlQueryParamString as its query (joined with "&"
     // when the path has one already).
     virtual std::string buildRequestFullPath() const;
@@ -195,8 +222,6 @@ public:
     void disableMockTest() const { disableMockTestInManager(defaultObjectManager()); }
 
 protected:
-    virtual std::shared_ptr<PXObjectManager> defaultObjectManager() const { return PXObjectManager::sharedManager(); }
-
     std::string baseUrlForKey(const std::shared_ptr<PXObjectManager>& manager) const;
     // baseUrl followed by the given path, encoded as requestFullPath says.
     std::string fullPathWithRequestUrl(const std::string& url) const;

@@ -83,6 +83,19 @@ struct PXObjectClass {
     explicit operator bool() const { return static_cast<bool>(isKindOf); }
 };
 
+// How one answer object becomes a model: the class made and its mapper.
+struct PXObjectMapping {
+    PXObjectClass objectClass;
+    std::function<std::shared_ptr<LWHTTPModel>(const nlohmann::json& object, NSErrorPtr* error)> mapper;
+
+    template <class M>
+    static PXObjectMapping forModel() {
+        return {PXObjectClass::of<M>(), [](const nlohmann::json& object, NSErrorPtr* error) -> std::shared_ptr<LWHTTPModel> {
+                    return LWHTTPModel::modelWithDictionary<M>(object, error);
+                }};
+    }
+};
+
 struct PXResponseDescriptor {
     PXRequestMethod method = PXRequestMethodAny;
     std::optional<std::string> pathPrefix;  // matches request paths that start with it
