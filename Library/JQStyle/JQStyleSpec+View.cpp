@@ -86,9 +86,13 @@ std::string styleCode(const UIButton& button) {
     return {};
 }
 
+std::optional<UIColor> JQStyleSpec::gradientPatternColor(CGRect bounds, const JQGradientColorConfig& config) {
+    const auto image = imageFromLayer(gradientLayerOfBounds(bounds, config));
+    if (!image) return std::nullopt;
+    return UIColor::colorWithPatternImage(image->CGImage(), image->size());
+}
+
 void JQStyleSpec::setView(const std::shared_ptr<UIView>& view, CGRect bounds, const JQGradientColorConfig& config) {
     if (!view) return;
-    const auto image = imageFromLayer(gradientLayerOfBounds(bounds, config));
-    if (!image) return;
-    view->setBackgroundColor(UIColor::colorWithPatternImage(image->CGImage(), image->size()));
+    if (auto colour = gradientPatternColor(bounds, config)) view->setBackgroundColor(*colour);
 }

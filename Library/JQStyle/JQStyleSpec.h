@@ -147,8 +147,10 @@ public:
     // screen's scale (in its own coordinates); nullptr without a layer or
     // with an empty frame. The layer stays where it was.
     static std::shared_ptr<UIImage> imageFromLayer(const std::shared_ptr<CALayer>& layer);
-    // The gradient of the config over the frame, drawn by imageFromLayer and
-    // set as the view's background, a pattern colour of that picture.
+    // The gradient of the config over the frame, drawn by imageFromLayer, as
+    // a pattern colour of that picture; none for an empty frame.
+    static std::optional<UIColor> gradientPatternColor(CGRect bounds, const JQGradientColorConfig& config);
+    // The view's background becomes gradientPatternColor of the frame.
     static void setView(const std::shared_ptr<UIView>& view, CGRect bounds, const JQGradientColorConfig& config);
 
     // One row of the line-metrics tables.

@@ -180,9 +180,7 @@ UIColor QVNearbyShopController::theGradientBackgroundColor() {
     config.endColor = UIColor_colorWithHexAlphaColor("FCE3CC");
     config.startPoint = CGPointMake(0, 0);
     config.endPoint = CGPointMake(0, 1);
-    const auto image = JQStyleSpec::imageFromLayer(JQStyleSpec::gradientLayerOfBounds(view()->bounds(), config));
-    if (!image) return UIColor_colorWithHexAlphaColor("FFF4DE");
-    return UIColor::colorWithPatternImage(image->CGImage(), image->size());
+    return JQStyleSpec::gradientPatternColor(view()->bounds(), config).value_or(UIColor_colorWithHexAlphaColor("FFF4DE"));
 }
 
 void QVNearbyShopController::onLBSAuthorizationDenied() {

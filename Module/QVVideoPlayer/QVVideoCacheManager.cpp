@@ -16,10 +16,7 @@ void QVVideoCacheManager::startupVideoCache() {
     NSErrorPtr error;
     auto& proxy = QVVideoCacheProxy::shared();
     if (!proxy.start(&error)) {
-        // The error as the platform writes one out.
-        const std::string text = error ? "Error Domain=" + error->domain + " Code=" + std::to_string(error->code) +
-                                             " \"" + error->localizedDescription() + "\""
-                                       : "(null)";
+        const std::string text = error ? error->description() : "(null)";
         QVLog(3, "QVVideoPlayer", "Proxy Start Failure, %s", text.c_str());
     } else {
         proxy.setMaxCacheLength(kQVVideoCacheMaxLength);

@@ -20,7 +20,6 @@
 #include "JQLog/JQLog.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "QVNetworking/QVDataClass.h"
-#include "QVNetworking/QVNetConfig.h"
 #include "QVNetworking/QVSafeBase.h"
 #include "QVWebResource/QVWebResourceArchive.h"
 #include "QVWebResource/QVWebResourceConfigRequest.h"
@@ -234,32 +233,6 @@ std::optional<std::string> QVWebResourceManager::resourcePathWithKey(const std::
     if (fileExists(installed)) return installed;
     if (fileExists(bundled)) return bundled;
     return std::nullopt;
-}
-
-std::optional<std::string> QVWebResourceManager::resourcePathForPageURL(const std::string& urlString) const {
-    auto url = NSURL::URLWithString(urlString);
-    auto h5 = NSURL::URLWithString(QVNetConfig::sharedInstance()->getH5Host());
-    if (!url || !h5) return std::nullopt;
-    auto lower = [](std::string s) {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-        return s;
-    };
-    const std::string scheme = lower(url->scheme());
-    if (scheme != "http" && scheme != "https") return std::nullopt;
-    if (lower(url->host()) != lower(h5->host())) return std::nullopt;
-    auto defaultPort = [&](const std::string& s) { return s == "https" ? 443 : 80; };
-    if (url->port().value_or(defaultPort(scheme)) != h5->port().value_or(defaultPort(lower(h5->scheme()))))
-        return std::nullopt;
-    const std::string name = url->lastPathComponent();
-    std::string key;
-    {
-        std::lock_guard lock(registryMutex_);
-        for (const auto& [k, config] : resourceConfigsMap_) {
-            if (config->resourceFileName() == name) key = k;
-        }
-    }
-    if (key.empty()) return std::nullopt;
-    return resourcePathWithKey(key);
 }
 
 void QVWebResourceManager::checkConfig() {

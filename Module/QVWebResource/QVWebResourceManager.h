@@ -39,11 +39,6 @@ public:
     std::optional<std::string> resourcePathWithKey(const std::string& key) const;
     std::optional<long> resourceVersion(const std::string& key) const;
 
-    // The offline copy of a web page: a page on the H5 host whose last path
-    // component is the file name of a registered resource answers that
-    // resource's current file (as resourcePathWithKey); anything else nil.
-    std::optional<std::string> resourcePathForPageURL(const std::string& url) const;
-
     // A class whose key is already registered replaces the first. Classes
     // whose file name is not a plain file name are refused (it becomes part
     // of paths).

@@ -202,7 +202,7 @@ TEST_F(QVRouterTest, OfflineEvenAPageWithAnOfflineCopyIsRefused) {
     NSBundle::setMainBundlePath(bundle.str());
     QVWebResourceManager::sharedManager()->updateVerion(0, "qvshops");
     const std::string page = QVNetConfig::sharedInstance()->getH5Host() + "/qvshops.json";
-    ASSERT_TRUE(QVWebResourceManager::sharedManager()->resourcePathForPageURL(page)) << "the copy is there";
+    ASSERT_TRUE(QVWebResourceManager::sharedManager()->resourcePathWithKey("qvshops")) << "the copy is there";
 
     showTabBar();
     KVReachability::sharedReachability()->setStatus(KVReachabilityStatus::NotReachable);

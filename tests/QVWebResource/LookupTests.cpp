@@ -95,22 +95,6 @@ TEST_F(WebResourceTest, AStoredVersionNoIntegerHoldsSaturates) {
     }
 }
 
-TEST_F(WebResourceTest, OnlyPagesOfTheH5HostMapToTheirOfflineCopies) {
-    manager->registerResourceConfigClass(std::make_shared<PageConfig>());
-    KVBrandResource::publish(server(), "qvrules", 1, ziptest::makeZip({{"rules.html", "<p>rules</p>"}}));
-    check();
-    ASSERT_EQ(manager->resourceVersion("qvrules"), 1);
-    const std::string h5 = server().baseURL(KVServerHost::H5);
-    const auto h5url = NSURL::URLWithString(h5);
-    const std::string otherPort = "https://127.0.0.1:" + std::to_string(*h5url->port() + 1);
-    EXPECT_EQ(manager->resourcePathForPageURL(h5 + "/activity/rules.html?from=home"), installedPath("rules.html"));
-    EXPECT_EQ(manager->resourcePathForPageURL(h5 + "/rules.html"), installedPath("rules.html"));
-    for (const std::string& other : {h5 + "/activity/other.html", otherPort + "/rules.html",
-                                     std::string("https://example.com/rules.html"), std::string("file:///rules.html"),
-                                     std::string("not a url")})
-        EXPECT_EQ(manager->resourcePathForPageURL(other), std::nullopt) << other;
-}
-
 TEST_F(WebResourceTest, WithoutANetworkTheRouterOpensNoPageEvenWithAnInstalledCopy) {
     // The router's own look-up goes through the shared manager.
     auto shared = QVWebResourceManager::sharedManager();
