@@ -10,7 +10,8 @@
 // do nothing. The process waits for the thread before it exits.
 void KVPrepareFontsInBackground();
 
-// Waits until the loading started above is done (at once when none was
-// started): the drawing layer calls it before its first use of fontconfig,
-// so that two threads never load the configuration side by side.
+// Waits until the loading started above is done, or loads the configuration
+// on this thread when none was started: the drawing layer calls it before its
+// first use of fontconfig, so that two threads never load the configuration
+// side by side.
 void KVWaitForFontPreparation();

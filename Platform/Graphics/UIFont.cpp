@@ -15,11 +15,52 @@
 #include "Graphics/KVFontPreparation.h"
 #include "Graphics/PangoSupport.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_LEAK_CHECKED 1
+#endif
+#endif
+#if !defined(KV_LEAK_CHECKED) && defined(__SANITIZE_ADDRESS__)
+#define KV_LEAK_CHECKED 1
+#endif
+#ifdef KV_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
+
+// fontconfig's configuration and the fonts added to it live until exit, held
+// only through offsets the leak checker cannot follow. Loading them with the
+// checker looking away on this thread keeps them out of its exit report, so
+// a sanitized program need not match their stacks against the suppression
+// list, which loads the program's whole symbol table into a symbolizer
+// (about half a second for each test process). Only fontconfig runs inside.
+class FontConfigAllocations {
+public:
+    FontConfigAllocations() {
+#ifdef KV_LEAK_CHECKED
+        __lsan_disable();
+#endif
+    }
+    ~FontConfigAllocations() {
+#ifdef KV_LEAK_CHECKED
+        __lsan_enable();
+#endif
+    }
+    FontConfigAllocations(const FontConfigAllocations&) = delete;
+    FontConfigAllocations& operator=(const FontConfigAllocations&) = delete;
+};
+
+void loadFontConfiguration() {
+    static std::once_flag loaded;
+    std::call_once(loaded, [] {
+        FontConfigAllocations quiet;
+        FcInit();
+    });
+}
 
 // The background loading of KVPrepareFontsInBackground. Its shared state is
 // released at exit only once the thread is done.
-std::atomic<bool> gPreparationStarted{false};
 std::shared_future<void>& preparation() {
     static std::shared_future<void> loading;
     return loading;
@@ -224,8 +265,7 @@ void KVPrepareFontsInBackground() {
     static std::once_flag once;
     std::call_once(once, [] {
         try {
-            preparation() = std::async(std::launch::async, [] { FcInit(); }).share();
-            gPreparationStarted.store(true, std::memory_order_release);
+            preparation() = std::async(std::launch::async, [] { loadFontConfiguration(); }).share();
         } catch (const std::system_error&) {
             // No thread to spare: the first text loads the configuration as before.
         }
@@ -233,7 +273,9 @@ void KVPrepareFontsInBackground() {
 }
 
 void KVWaitForFontPreparation() {
-    if (gPreparationStarted.load(std::memory_order_acquire)) preparation().wait();
+    // Loaded once: a thread that arrives while the background thread loads
+    // waits for it.
+    loadFontConfiguration();
 }
 
 bool CTFontManagerRegisterFontsForURL(const std::string& path) {
@@ -245,6 +287,7 @@ bool CTFontManagerRegisterFontsForURL(const std::string& path) {
     FcPattern* probe = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, blanks, &count);
     if (!probe) return false;
     FcPatternDestroy(probe);
+    FontConfigAllocations quiet;
     if (!FcConfigAppFontAddFile(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(path.c_str()))) return false;
     ++gGeneration;
     return true;
