@@ -8,12 +8,14 @@
 #include <thread>
 
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSNotificationCenter.h"
 #include "LWNetworking/Core/LWHTTPModel.h"
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "LWNetworking/Network/LWBaseRequest+Signal.h"
 #include "LWNetworking/Network/LWBaseRequest.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
 #include "LWNetworking/Network/LWOperationHelper.h"
+#include "LWNetworking/Network/PXMIMETypeSerialization.h"
 #include "LWNetworking/Network/PXObjectManager.h"
 #include "LocalServer/KVRequestCacheServer.h"
 #include "ManagerTestSupport.h"
@@ -79,6 +81,13 @@ TEST_F(ObjectManagerTest, PostBodiesAndUnserialisableParameters) {
     auto json = send("POST", KVRequestCache::kEchoPath, {{"n", 2}});
     ASSERT_TRUE(json.result);
     EXPECT_EQ(json.result->json["echo"], R"({"n":2})");
+    // Without an object, empty parameters are still the body.
+    MappedOutcome empty;
+    auto [success, failure] = outcomeCallbacks(empty);
+    manager_->postObject(nullptr, KVRequestCache::kEchoPath, nlohmann::json::object(), success, failure);
+    wait(empty);
+    ASSERT_TRUE(empty.result);
+    EXPECT_EQ(empty.result->json["echo"], "{}");
 
     const size_t before = server.requests().size();
     auto broken = send("POST", KVRequestCache::kEchoPath, {{"name", std::string("\xff\xfe")}});
@@ -471,6 +480,77 @@ TEST_F(ObjectManagerTest, MappingRunsOnTheSharedQueueAndOutcomesReachTheGivenCal
     }
 }
 
+// The transport reports on the shared operation queue, so an HTTP failure
+// finishes there, and takes only the content types the serialization
+// registry knows; the callbacks still arrive on the main queue.
+TEST_F(ObjectManagerTest, TransportReportsOnTheOperationQueueAndTakesRegisteredTypesOnly) {
+    server.route(KVServerHost::API, "GET", "/lw/test/typed", [](const KVServerRequest& request) {
+        const auto status = request.params.find("status");
+        return KVServerResponse::text(R"({"path": "/typed", "version": 3})", request.params.find("type")->second,
+                                      status == request.params.end() ? 200 : std::stoi(status->second));
+    });
+    const std::string operationQueue = "org.zephrin.network.object-request-operation-queue";
+    struct Case {
+        const char* type;
+        int status;
+        long errorCode;  // 0: success
+    } cases[] = {
+        {"application/json", 200, 0},
+        {"application/json; charset=utf-8", 200, 0},
+        {"application/json", 500, LWNetworkingErrorUnacceptableStatus},
+        {"text/html", 200, LWNetworkingErrorUnacceptableContentType},
+        {"text/plain", 200, LWNetworkingErrorUnacceptableContentType},
+    };
+    for (const Case& c : cases) {
+        std::string finishedOn, reportedOn;
+        id observer = NSNotificationCenter::defaultCenter()->addObserverForName(
+            PXObjectRequestOperationDidFinishNotification, nullptr, nullptr,
+            [&finishedOn](const NSNotification&) { finishedOn = dispatch_current_queue_label(); });
+        MappedOutcome outcome;
+        auto [success, failure] = outcomeCallbacks(outcome);
+        manager_->sendRequest(
+            "GET", "/lw/test/typed", {{"type", c.type}, {"status", std::to_string(c.status)}},
+            [&, success = success](const PXObjectRequestOperationPtr& op, const PXMappingResult& result) {
+                reportedOn = dispatch_current_queue_label();
+                success(op, result);
+            },
+            [&, failure = failure](const PXObjectRequestOperationPtr& op, const NSErrorPtr& error) {
+                reportedOn = dispatch_current_queue_label();
+                failure(op, error);
+            });
+        wait(outcome);
+        NSNotificationCenter::defaultCenter()->removeObserver(observer);
+        EXPECT_EQ(outcome.error ? outcome.error->code : 0, c.errorCode) << c.type << " " << c.status;
+        if (c.errorCode) {
+            ASSERT_TRUE(outcome.error) << c.type << " " << c.status;
+            EXPECT_EQ(outcome.error->domain, LWNetworkingErrorDomain) << c.type << " " << c.status;
+            EXPECT_EQ(finishedOn, operationQueue)
+                << c.type << " " << c.status << ": the transport's failure finishes there";
+        } else {
+            ASSERT_TRUE(outcome.result) << c.type << " " << c.status;
+            EXPECT_EQ(outcome.result->firstObject<ItemAnswer>()->version, 3) << c.type << " " << c.status;
+        }
+        EXPECT_EQ(reportedOn, "com.apple.main-thread") << c.type << " " << c.status;
+    }
+    EXPECT_EQ(dispatch_queue_get_label(PXObjectRequestOperation::dispatchQueue()), operationQueue);
+    EXPECT_EQ(PXMIMETypeSerialization::registeredMIMETypes(), std::set<std::string>{PXMIMETypeJSON});
+
+    // A type registered later is taken by the operations made from then on,
+    // and its answers are read by its own serialization.
+    PXSerialization html = *PXMIMETypeSerialization::serializationForMIMEType(PXMIMETypeJSON);
+    html.objectFromData = [](const NSData&, NSErrorPtr*) -> std::optional<nlohmann::json> {
+        return nlohmann::json{{"path", "/html"}, {"version", 13}};
+    };
+    ASSERT_TRUE(PXMIMETypeSerialization::registerSerialization("text/html", html));
+    const auto registered = send("GET", "/lw/test/typed", {{"type", "text/html"}});
+    PXMIMETypeSerialization::unregisterSerialization("text/html");
+    ASSERT_TRUE(registered.result) << (registered.error ? registered.error->localizedDescription() : "");
+    EXPECT_EQ(registered.result->firstObject<ItemAnswer>()->version, 13);
+    const auto& transport = registered.operation->HTTPRequestOperation();
+    EXPECT_EQ(transport->completionQueue(), PXObjectRequestOperation::dispatchQueue());
+    EXPECT_EQ(transport->acceptableContentTypes(), (std::set<std::string>{PXMIMETypeJSON, "text/html"}));
+}
+
 // The status codes the descriptors name are the ones the transport takes.
 TEST_F(ObjectManagerTest, StatusCodesOfTheDescriptorsAreTheAcceptedOnes) {
     server.route(KVServerHost::API, "GET", "/lw/test/refused", [](const KVServerRequest&) {
@@ -647,7 +727,7 @@ TEST_F(BaseRequestTest, ClassRegistersWithTheSharedManagerOnItsFirstStart) {
     EXPECT_EQ(registered<1>(manager_), 0u);
     run(std::make_shared<FirstUseRequest<1>>(), other);
     EXPECT_EQ(registered<1>(manager_), 2u) << "the shared manager, whatever manager the request used";
-    EXPECT_EQ(registered<1>(other), 0u);
+    EXPECT_EQ(registered<1>(other), 2u) << "and the manager it went through, whose descriptors map its answers";
     manager_->removeResponseDescriptor(FirstUseRequest<1>::responseDescriptor());
     run(std::make_shared<FirstUseRequest<1>>(), other);
     EXPECT_EQ(registered<1>(manager_), 1u) << "once per class: the removed descriptor stays removed";

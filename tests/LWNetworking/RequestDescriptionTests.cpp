@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <set>
 
-#include "ManagerTestSupport.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSLocale.h"
 #include "LWNetworking/Network/LWAutoBaseRequest.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
 #include "LWNetworking/Network/PXObjectManager.h"
 #include "LocalServer/KVRequestCacheServer.h"
+#include "ManagerTestSupport.h"
 #include "UIKit/KVDeviceProfile.h"
 
 namespace {
@@ -162,6 +162,47 @@ TEST_F(RequestDescriptionTest, DescriptorsAreMadeOfTheRequestsMappingsPathAndSta
     EXPECT_FALSE(base.requestDescriptor());
 }
 
+// A plain GET that declares its parameters, query, timeout and a header field.
+struct DeclaringRequest : LWBaseRequest {
+    std::string requestUrl() const override { return KVRequestCache::kItemPath; }
+    nlohmann::json requestParams() const override { return {{"page", 2}}; }
+    nlohmann::json urlQueryParams() const override { return {{"sort", "new"}}; }
+    double requestTimeoutInterval() const override { return 30; }
+    std::map<std::string, std::string> requestHeaderFieldValueDictionary() const override {
+        return {{"X-Declared", "yes"}};
+    }
+    std::optional<PXObjectMapping> responseMapping() const override { return PXObjectMapping::forModel<ItemAnswer>(); }
+};
+
+// Without a cache id, request type, mock or freeze, the start takes the
+// manager's operation for its path and parameters: the descriptors the
+// class registered there, the query metadata, and a URL request without
+// cache, type or mock settings; what the request declares still goes out.
+TEST_F(RequestDescriptionTest, PlainStartTakesTheManagersOperationForItsPathAndParameters) {
+    auto request = std::make_shared<DeclaringRequest>();
+    ASSERT_FALSE(request->needCustomRequest());
+    const auto outcome = run(request);
+    ASSERT_TRUE(outcome.result) << (outcome.error ? outcome.error->localizedDescription() : "");
+    ASSERT_TRUE(outcome.result->firstObject<ItemAnswer>()) << "mapped by the descriptor registered on the manager";
+
+    const auto& operation = request->requestOperation();
+    EXPECT_EQ(operation->mappingMetadata, (nlohmann::json{{"query", {{"parameters", {{"page", 2}}}}}}));
+    ASSERT_EQ(manager_->responseDescriptors().size(), 1u);
+    EXPECT_EQ(operation->responseDescriptors(), manager_->responseDescriptors());
+    EXPECT_EQ(manager_->responseDescriptors()[0].pathPrefix, KVRequestCache::kItemPath);
+
+    const LWURLRequest& sent = sentRequest(request);
+    EXPECT_EQ(sent.lw_cachePolicy(), 0u);
+    EXPECT_FALSE(sent.px_requestTypeName);
+    EXPECT_FALSE(sent.lw_mockJsonFilePath);
+    EXPECT_FALSE(sent.lw_mockResponseString);
+    EXPECT_FALSE(sent.lw_mockResponseObject);
+    EXPECT_EQ(sent.timeoutInterval(), 30);
+    const auto wire = server.requests().back();
+    EXPECT_EQ(wire.query, "sort=new&page=2") << "the query as written, then the parameters";
+    EXPECT_EQ(wire.header("X-Declared"), "yes");
+}
+
 TEST_F(RequestDescriptionTest, TheClassesManagerItsBaseAndItsMockFileAreOffered) {
     PlainRequest request;
     request.url = KVRequestCache::kItemPath;
@@ -213,11 +254,8 @@ TEST_F(RequestDescriptionTest, TimeoutKeepsTheManagersUnlessWholeSecondsAreSet) 
         double custom;
         double expected;
     } cases[] = {
-        {"unset", 0, 45},
-        {"under a second", 0.5, 45},
-        {"the default 60", 60, 45},
-        {"thirty seconds", 30, 30},
-        {"a second and a half", 1.5, 1.5},
+        {"unset", 0, 45},           {"under a second", 0.5, 45},       {"the default 60", 60, 45},
+        {"thirty seconds", 30, 30}, {"a second and a half", 1.5, 1.5},
     };
     for (const Case& c : cases) {
         auto request = std::make_shared<AutoRequest>();
@@ -367,6 +405,9 @@ TEST_F(RequestDescriptionTest, MultipartBodyReachesTheServerPartByPart) {
     auto outcome = run(request);
     ASSERT_TRUE(outcome.result) << (outcome.error ? outcome.error->localizedDescription() : "");
     EXPECT_TRUE(appended);
+    EXPECT_EQ(request->requestOperation()->mappingMetadata,
+              (nlohmann::json{{"query", {{"parameters", request->params}}}}))
+        << "the plain start's metadata, with the multipart body kept";
     const nlohmann::json answer = outcome.result->json;
     EXPECT_EQ(answer["contentType"].get<std::string>().rfind("multipart/form-data; boundary=", 0), 0u);
 
@@ -476,11 +517,14 @@ TEST_F(RequestDescriptionTest, UserAgentNamesTheAppInLatinLetters) {
         nlohmann::json info;
         std::string agent;
     } cases[] = {
-        {"executable and version", {{"CFBundleExecutable", "Korvane"}, {"CFBundleVersion", "7.2.1"}},
+        {"executable and version",
+         {{"CFBundleExecutable", "Korvane"}, {"CFBundleVersion", "7.2.1"}},
          "Korvane/7.2.1 (iPhone; iOS " + KVDeviceProfile::current().systemVersion + "; Scale/3.00)"},
-        {"identifier without executable", {{"CFBundleIdentifier", "com.korvane.mall"}, {"CFBundleVersion", "1"}},
+        {"identifier without executable",
+         {{"CFBundleIdentifier", "com.korvane.mall"}, {"CFBundleVersion", "1"}},
          "com.korvane.mall/1 (iPhone; iOS " + KVDeviceProfile::current().systemVersion + "; Scale/3.00)"},
-        {"name in Chinese", {{"CFBundleExecutable", "商城"}, {"CFBundleVersion", "2"}},
+        {"name in Chinese",
+         {{"CFBundleExecutable", "商城"}, {"CFBundleVersion", "2"}},
          "shang cheng/2 (iPhone; iOS " + KVDeviceProfile::current().systemVersion + "; Scale/3.00)"},
     };
     for (const Case& c : cases) {
@@ -525,17 +569,21 @@ TEST_F(RequestDescriptionTest, RevalidatedAnswerArrivesAsTheStoredOneWithItsMode
     struct Step {
         const char* record;
         std::function<void()> before;
-        int served;           // the "served" count in the body the caller gets
-        bool fromCache;       // the body came from the cache
-        ItemCounts after;     // what reached the server so far
+        int served;        // the "served" count in the body the caller gets
+        bool fromCache;    // the body came from the cache
+        ItemCounts after;  // what reached the server so far
     } steps[] = {
         {"first answer, stored", [] {}, 1, false, {1, 0}},
         {"stale: revalidated, the 304 hands over the stored answer", [] { KVClock::advance(61); }, 1, true, {2, 1}},
         {"the 304's max-age made it fresh: asked without validators", [] {}, 2, false, {3, 1}},
-        {"stale again, a 304 without lifetime", [&] {
+        {"stale again, a 304 without lifetime",
+         [&] {
              KVRequestCache::setNotModifiedLifetime(server, false);
              KVClock::advance(61);
-         }, 2, true, {4, 2}},
+         },
+         2,
+         true,
+         {4, 2}},
         {"still stale: revalidated again", [] {}, 2, true, {5, 3}},
     };
     for (const Step& step : steps) {

@@ -1,6 +1,7 @@
 #include "LWNetworking/Network/LWBaseRequest.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
 #include <typeindex>
@@ -235,36 +236,42 @@ LWURLRequestPtr LWBaseRequest::customURLRequest(const LWURLRequestPtr& request,
     return request;
 }
 
-LWURLRequestPtr LWBaseRequest::buildURLRequest(const std::shared_ptr<PXObjectManager>& manager,
-                                               NSErrorPtr* error) const {
-    auto bodyBlock = constructingBodyBlock();
-    return bodyBlock ? manager->multipartFormRequestWithMethod(requestMethod(), buildRequestFullPath(), requestParams(),
-                                                               bodyBlock, error)
-                     : manager->requestWithMethod(requestMethod(), buildRequestFullPath(), requestParams(), error);
-}
-
-PXObjectRequestOperationPtr LWBaseRequest::operationWithRequest(const LWURLRequestPtr& request,
-                                                                const std::shared_ptr<PXObjectManager>& manager) const {
-    auto descriptors = describedResponseDescriptors();
-    if (descriptors.empty()) descriptors = manager->responseDescriptors();
-    return manager->objectRequestOperationWithRequest(request, std::move(descriptors), nullptr, nullptr);
-}
-
 PXObjectRequestOperationPtr LWBaseRequest::buildRequestOperationWithManager(
     const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error) {
     if (!manager) return nullptr;
-    auto request = buildURLRequest(manager, error);
-    if (!request) return nullptr;
-    applyDeclaredFields(*request);
-    return operationWithRequest(request, manager);
+    const PXRequestMethod method = PXRequestMethodFromString(requestMethod());
+    const std::string path = buildRequestFullPath();
+    const nlohmann::json params = requestParams();
+    PXObjectRequestOperationPtr operation;
+    if (auto bodyBlock = constructingBodyBlock()) {
+        // The manager's operation for a path builds no multipart body: the
+        // request is built as the decorated start builds it, and given the
+        // same query metadata, so the upload is never sent without its parts.
+        auto request = manager->multipartFormRequestWithObject(nullptr, method, path, params, bodyBlock, error);
+        if (!request) return nullptr;
+        operation = manager->objectRequestOperationWithRequest(request, nullptr, nullptr);
+        if (!params.is_null()) operation->mappingMetadata = {{"query", {{"parameters", params}}}};
+    } else {
+        operation = manager->appropriateObjectRequestOperationWithObject(nullptr, method, path, params, error);
+        if (!operation) return nullptr;
+    }
+    // Not started yet: the declared fields still reach the wire.
+    applyDeclaredFields(*operation->HTTPRequestOperation()->request());
+    return operation;
 }
 
 PXObjectRequestOperationPtr LWBaseRequest::buildCustomRequestOperationWithManager(
     const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error) {
     if (!manager) return nullptr;
-    auto request = customURLRequest(buildURLRequest(manager, error), manager);
+    const PXRequestMethod method = PXRequestMethodFromString(requestMethod());
+    auto bodyBlock = constructingBodyBlock();
+    auto built = bodyBlock
+                     ? manager->multipartFormRequestWithObject(nullptr, method, buildRequestFullPath(), requestParams(),
+                                                               bodyBlock, error)
+                     : manager->requestWithObject(nullptr, method, buildRequestFullPath(), requestParams(), error);
+    auto request = customURLRequest(built, manager);
     if (!request) return nullptr;
-    return operationWithRequest(request, manager);
+    return manager->objectRequestOperationWithRequest(request, nullptr, nullptr);
 }
 
 void LWBaseRequest::configOperation(const PXObjectRequestOperationPtr& operation) {
@@ -284,8 +291,8 @@ void LWBaseRequest::configOperation(const PXObjectRequestOperationPtr& operation
 }
 
 void LWBaseRequest::startWithManager(std::shared_ptr<PXObjectManager> manager) {
-    registerClassOnFirstUse();
     if (!manager) manager = defaultObjectManager();
+    registerClassOnFirstUse(manager);
     auto self = shared_from_this();
     NSErrorPtr error;
     PXObjectRequestOperationPtr operation;
@@ -372,12 +379,23 @@ void LWBaseRequest::registerInMananger(const std::shared_ptr<PXObjectManager>& m
     if (auto descriptor = requestDescriptor()) manager->addRequestDescriptor(std::move(*descriptor));
 }
 
-void LWBaseRequest::registerClassOnFirstUse() const {
-    static std::mutex mutex;
-    static std::set<std::type_index> used;
-    {
-        std::lock_guard lock(mutex);
-        if (!used.insert(std::type_index(typeid(*this))).second) return;
-    }
-    registerInMananger(PXObjectManager::sharedManager());
+void LWBaseRequest::registerClassOnFirstUse(const std::shared_ptr<PXObjectManager>& manager) const {
+    // Per class, the managers its descriptors went to. Recursive: a class's
+    // declarations may themselves start a request.
+    static std::recursive_mutex mutex;
+    static std::map<std::type_index, std::vector<std::weak_ptr<PXObjectManager>>> registeredWith;
+    std::lock_guard lock(mutex);
+    const std::type_index type(typeid(*this));
+    auto [entry, firstUse] = registeredWith.try_emplace(type);
+    auto& managers = entry->second;
+    std::erase_if(managers, [](const std::weak_ptr<PXObjectManager>& weak) { return weak.expired(); });
+    auto registerWith = [&](const std::shared_ptr<PXObjectManager>& target) {
+        registerInMananger(target);
+        managers.push_back(target);
+    };
+    if (firstUse)
+        if (auto shared = PXObjectManager::sharedManager()) registerWith(shared);
+    if (manager && std::none_of(managers.begin(), managers.end(),
+                                [&](const std::weak_ptr<PXObjectManager>& weak) { return weak.lock() == manager; }))
+        registerWith(manager);
 }

@@ -5,8 +5,15 @@
 // reports the outcome to the delegate (first) and the callbacks (then), once
 // per start.
 //
-// Each request class registers its descriptors with the shared manager on
-// the first start of one of its requests (registerClassOnFirstUse).
+// A start without a cache id, request type, mock or freeze takes the
+// manager's operation for its method, path and parameters
+// (appropriateObjectRequestOperationWithObject: the manager's descriptors,
+// "query" metadata); the decorated start builds its URL request through the
+// manager, decorates it and takes the manager's operation for it. Either way
+// the answer is mapped by the manager's response descriptors, so each
+// request class registers its descriptors with the shared manager on the
+// first start of one of its requests, and with every other manager one of
+// its requests is started with, once (registerClassOnFirstUse).
 //
 // A request maps like a model (LWModelProtocol): a subclass that declares a
 // field table can write its own fields as JSON (as its requestParams, say)
@@ -20,7 +27,9 @@
 // under; extra query parameters are percent-encoded; the timeout and header
 // fields a request declares, and its multipart body, go out on every start
 // (not only on the decorated one); escapes already in the path ("%20") are
-// kept as they are.
+// kept as they are; a class's descriptors also go to a manager other than
+// the shared one that its requests are started with (else that manager
+// would map none of their answers and report an empty success).
 #pragma once
 
 #include <functional>
@@ -202,12 +211,13 @@ public:
     // Adds the response descriptors, then the request descriptor, to the
     // manager (descriptors it holds already are not added again).
     void registerInMananger(const std::shared_ptr<PXObjectManager>& manager) const;
-    // Once per request class (its dynamic type), on the first start of one
-    // of its requests: registerInMananger with the shared manager, whatever
-    // manager the request itself uses. A class first started while there is
-    // no shared manager registers nothing then (registerInMananger can do it
-    // later).
-    void registerClassOnFirstUse() const;
+    // On the first start of a request of the class (its dynamic type):
+    // registerInMananger with the shared manager, whatever manager the
+    // request itself uses (a class first started while there is no shared
+    // manager registers nothing there; registerInMananger can do it later).
+    // On every start: registerInMananger with the start's manager, once per
+    // class and manager.
+    void registerClassOnFirstUse(const std::shared_ptr<PXObjectManager>& manager) const;
 
     // Switches a manager's cache-aware transport to the mock one and back.
     static void enableMockTestInManager(const std::shared_ptr<PXObjectManager>& manager);
@@ -227,14 +237,10 @@ protected:
     std::string fullPathWithRequestUrl(const std::string& url) const;
 
 private:
-    // The URL request of a start (multipart with a constructingBodyBlock).
-    LWURLRequestPtr buildURLRequest(const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error) const;
     // The declared timeout and header fields, which go out on every start.
     void applyDeclaredFields(LWURLRequest& request) const;
     // responseDescriptors with statusCodes() where a descriptor names none.
     std::vector<PXResponseDescriptor> describedResponseDescriptors() const;
-    PXObjectRequestOperationPtr operationWithRequest(const LWURLRequestPtr& request,
-                                                     const std::shared_ptr<PXObjectManager>& manager) const;
 
     Success successCompletionBlock_;
     Failure failureCompletionBlock_;

@@ -120,7 +120,7 @@ void PXObjectManager::removeResponseDescriptor(const PXResponseDescriptor& descr
 }
 
 std::optional<PXRequestDescriptor> PXObjectManager::requestDescriptorForObject(const LWHTTPModel& object,
-                                                                             PXRequestMethod method) const {
+                                                                               PXRequestMethod method) const {
     std::lock_guard lock(descriptorsMutex_);
     // The object's own class first, then the classes it derives from; within
     // each, the exact method before a mask that holds it.
@@ -161,8 +161,10 @@ void setAtKeyPath(nlohmann::json& root, const std::string& keyPath, nlohmann::js
 
 std::optional<nlohmann::json> mergeOver(nlohmann::json objectParameters, const nlohmann::json& parameters,
                                         NSErrorPtr* error) {
-    if (parameters.is_null() || (parameters.is_object() && parameters.empty())) return objectParameters;
+    // No object parameters: the given ones as they are (an empty object
+    // stays one, so a POST of {} still sends its body).
     if (objectParameters.is_null()) return parameters;
+    if (parameters.is_null() || (parameters.is_object() && parameters.empty())) return objectParameters;
     if (!objectParameters.is_object() || !parameters.is_object()) {
         NSErrorSet(error, managerError(PXObjectManagerErrorUnmergeableParameters,
                                        "Cannot merge parameters with array of object representations serialized "
@@ -228,11 +230,12 @@ std::shared_ptr<NSURL> PXObjectManager::URLWithRoute(const PXRoute& route, const
 }
 
 std::optional<std::string> PXObjectManager::pathForObject(const PXObjectPtr& object, PXRequestMethod method,
-                                                         const std::string& path, NSErrorPtr* error) const {
+                                                          const std::string& path, NSErrorPtr* error) const {
     if (!path.empty()) return path;
     auto url = object ? router_->URLForObject(*object, method) : nullptr;
     if (!url) {
-        NSErrorSet(error, managerError(PXObjectManagerErrorNoRoute, "Failed to construct a URL from the provided object."));
+        NSErrorSet(error,
+                   managerError(PXObjectManagerErrorNoRoute, "Failed to construct a URL from the provided object."));
         return std::nullopt;
     }
     return url->absoluteString();
@@ -247,9 +250,11 @@ LWURLRequestPtr PXObjectManager::requestWithObject(const PXObjectPtr& object, PX
     return requestWithMethod(PXStringFromRequestMethod(method), *target, *merged, error);
 }
 
-LWURLRequestPtr PXObjectManager::multipartFormRequestWithObject(
-    const PXObjectPtr& object, PXRequestMethod method, const std::string& path, const nlohmann::json& parameters,
-    const std::function<void(KVMultipartFormData&)>& block, NSErrorPtr* error) const {
+LWURLRequestPtr PXObjectManager::multipartFormRequestWithObject(const PXObjectPtr& object, PXRequestMethod method,
+                                                                const std::string& path,
+                                                                const nlohmann::json& parameters,
+                                                                const std::function<void(KVMultipartFormData&)>& block,
+                                                                NSErrorPtr* error) const {
     auto target = pathForObject(object, method, path, error);
     auto merged = target ? mergedParametersWithObject(object, method, parameters, error) : std::nullopt;
     if (!merged) return nullptr;
@@ -335,9 +340,10 @@ LWURLRequestPtr PXObjectManager::customizedRequest(const LWURLRequestPtr& reques
     return replaced ? replaced : request;
 }
 
-LWURLRequestPtr PXObjectManager::multipartFormRequestWithMethod(
-    const std::string& method, const std::string& path, const nlohmann::json& parameters,
-    const std::function<void(KVMultipartFormData&)>& block, NSErrorPtr* error) const {
+LWURLRequestPtr PXObjectManager::multipartFormRequestWithMethod(const std::string& method, const std::string& path,
+                                                                const nlohmann::json& parameters,
+                                                                const std::function<void(KVMultipartFormData&)>& block,
+                                                                NSErrorPtr* error) const {
     return requestProvider_->multipartFormRequestWithMethod(method, path, parameters, block, error);
 }
 
@@ -438,8 +444,7 @@ PXObjectRequestOperationPtr PXObjectManager::enqueueWithObject(const PXObjectPtr
 }
 
 PXObjectRequestOperationPtr PXObjectManager::enqueueRoutedGet(const PXRoute* route, const PXObjectPtr& object,
-                                                              const std::string& what,
-                                                              const nlohmann::json& parameters,
+                                                              const std::string& what, const nlohmann::json& parameters,
                                                               PXObjectRequestOperation::Success success,
                                                               PXObjectRequestOperation::Failure failure) {
     nlohmann::json values;
@@ -509,9 +514,8 @@ void PXObjectManager::enqueueBatchOfObjectRequestOperationsWithRoute(const PXRou
                                                                      BatchProgress progress,
                                                                      BatchCompletion completion) {
     std::vector<PXObjectRequestOperationPtr> operations;
-    const std::string method = PXStringFromRequestMethod(route.method).empty()
-                                   ? std::string("GET")
-                                   : PXStringFromRequestMethod(route.method);
+    const std::string method =
+        PXStringFromRequestMethod(route.method).empty() ? std::string("GET") : PXStringFromRequestMethod(route.method);
     for (const PXObjectPtr& object : objects) {
         nlohmann::json values;
         auto url = object ? router_->URLWithRoute(route, object.get(), &values) : nullptr;
@@ -541,8 +545,7 @@ void PXObjectManager::enqueueObjectRequestOperation(const PXObjectRequestOperati
     operationQueue_->addOperationWithBlock([operation] { operation->start(); });
 }
 
-PXObjectRequestOperationPtr PXObjectManager::getObjectsAtPath(const std::string& path,
-                                                              const nlohmann::json& parameters,
+PXObjectRequestOperationPtr PXObjectManager::getObjectsAtPath(const std::string& path, const nlohmann::json& parameters,
                                                               PXObjectRequestOperation::Success success,
                                                               PXObjectRequestOperation::Failure failure) {
     return enqueueWithObject(nullptr, 1, path, parameters, std::move(success), std::move(failure));
@@ -570,7 +573,8 @@ std::string PXObjectManager::pathRelativeToBase(const NSURL& url) const {
     std::string text = url.absoluteString();
     if (auto base = baseURL()) {
         const std::string prefix = base->absoluteString();
-        if (text.rfind(prefix, 0) == 0) text = text.substr(prefix.size());
+        if (text.rfind(prefix, 0) == 0)
+            text = text.substr(prefix.size());
         else if (auto scheme = text.find("://"); scheme != std::string::npos)
             text = text.substr(std::min(text.size(), text.find('/', scheme + 3)));
     }
@@ -587,7 +591,6 @@ std::vector<PXObjectRequestOperationPtr> PXObjectManager::enqueuedObjectRequestO
     return found;
 }
 
-void PXObjectManager::cancelAllObjectRequestOperationsWithMethod(PXRequestMethod mask,
-                                                                 const std::string& pathPattern) {
+void PXObjectManager::cancelAllObjectRequestOperationsWithMethod(PXRequestMethod mask, const std::string& pathPattern) {
     for (const auto& op : enqueuedObjectRequestOperationsWithMethod(mask, pathPattern)) op->cancel();
 }

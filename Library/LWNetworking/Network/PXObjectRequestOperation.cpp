@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "Dispatch/KVClock.h"
-#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "LWNetworking/Core/LWNAdditionalLogger.h"
 #include "LWNetworking/Network/LWHTTPRequestOperation.h"
+#include "LWNetworking/Network/PXMIMETypeSerialization.h"
 #include "LWNetworking/Network/PXObjectRequestOperationLogger.h"
 
 PXRequestMethod PXRequestMethodFromString(const std::string& method) {
@@ -40,7 +40,14 @@ void PXObjectRequestOperation::setUp(PXHTTPRequestOperationPtr httpRequestOperat
         everyNamesCodes = everyNamesCodes && !descriptor.statusCodes.empty();
         codes.insert(descriptor.statusCodes.begin(), descriptor.statusCodes.end());
     }
-    if (everyNamesCodes && httpRequestOperation_) httpRequestOperation_->setAcceptableStatusCodes(std::move(codes));
+    if (!httpRequestOperation_) return;
+    if (everyNamesCodes) httpRequestOperation_->setAcceptableStatusCodes(std::move(codes));
+    // Only an answer the registry can read is taken; any other type fails
+    // at the transport.
+    httpRequestOperation_->setAcceptableContentTypes(PXMIMETypeSerialization::registeredMIMETypes());
+    // The transport reports here, never on the main thread; the outcome
+    // then goes to the callback queues.
+    httpRequestOperation_->setCompletionQueue(dispatchQueue());
 }
 
 void PXObjectRequestOperation::setCompletionBlockWithSuccess(Success success, Failure failure) {
@@ -123,11 +130,16 @@ const nlohmann::json* atKeyPath(const nlohmann::json& root, const std::string& k
 
 NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
     PXMappingResult result;
+    auto response = httpRequestOperation_->response();
     if (body && !body->empty()) {
-        bool tooDeep = false;
-        result.json = KVJSONParse(*body, kKVJSONMaxDepth, &tooDeep);
-        if (result.json.is_discarded())
-            return mappingError(-1016, tooDeep ? "the answer nests too deeply" : "the answer is not JSON");
+        // Read as its type says; an answer without a registered type (a
+        // stored or mock one) is read as JSON.
+        auto serialization = PXMIMETypeSerialization::serializationForMIMEType(response ? response->MIMEType() : "");
+        if (!serialization) serialization = PXMIMETypeSerialization::serializationForMIMEType(PXMIMETypeJSON);
+        NSErrorPtr error;
+        auto value = serialization ? serialization->objectFromData(*body, &error) : std::nullopt;
+        if (!value) return error ? error : mappingError(-1016, "the answer is not JSON");
+        result.json = std::move(*value);
     }
     WillMapDeserializedResponseBlock rewrite;
     {
@@ -136,7 +148,6 @@ NSErrorPtr PXObjectRequestOperation::map(const std::optional<NSData>& body) {
         willMapDeserializedResponseBlock_ = nullptr;
     }
     if (rewrite) result.json = rewrite(result.json);
-    auto response = httpRequestOperation_->response();
     const long status = response ? response->statusCode() : 200;
     bool matched = false, found = false;
     for (const PXResponseDescriptor& descriptor : responseDescriptors_) {

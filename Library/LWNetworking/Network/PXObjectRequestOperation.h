@@ -1,5 +1,6 @@
-// One object-mapped request: runs its HTTP operation, parses the JSON answer,
-// maps it to models through the first response descriptor that matches the
+// One object-mapped request: runs its HTTP operation, reads the answer with
+// the serialization its type has in PXMIMETypeSerialization (JSON for an
+// answer without a registered type), maps it to models through the first response descriptor that matches the
 // status code and path, checks it with the validity test, and reports success
 // (with the mapping result) or failure on the callback queue (main unless
 // set). A body that is not JSON is an error, not an empty result; so is an
@@ -18,9 +19,14 @@
 // manager's queue) is kept: the start then sends nothing and reports the
 // cancellation (code 2 of the mapping error domain).
 //
-// Answers are parsed, mapped and tested on one process-wide serial queue
-// (responseMappingQueue), one at a time and never on the main thread, while
-// the transfers of different operations run side by side. An operation
+// The transport takes only the content types registered with
+// PXMIMETypeSerialization when the operation is made (any other fails there)
+// and reports to the shared concurrent queue (dispatchQueue,
+// "org.zephrin.network.object-request-operation-queue"), where a failed
+// transfer finishes the operation. Answers are parsed, mapped and tested on
+// one process-wide serial queue (responseMappingQueue), one at a time and
+// never on the main thread, while the transfers of different operations run
+// side by side. An operation
 // whose transport is cache-aware lets its answer be stored only once it has
 // mapped and passed the validity test.
 //
@@ -90,7 +96,8 @@ struct PXObjectMapping {
 
     template <class M>
     static PXObjectMapping forModel() {
-        return {PXObjectClass::of<M>(), [](const nlohmann::json& object, NSErrorPtr* error) -> std::shared_ptr<LWHTTPModel> {
+        return {PXObjectClass::of<M>(),
+                [](const nlohmann::json& object, NSErrorPtr* error) -> std::shared_ptr<LWHTTPModel> {
                     return LWHTTPModel::modelWithDictionary<M>(object, error);
                 }};
     }
