@@ -1,9 +1,9 @@
 // One object-mapped request: runs its HTTP operation, reads the answer with
 // the serialization its type has in PXMIMETypeSerialization (JSON for an
-// answer without a registered type), maps it to models through the first response descriptor that matches the
-// status code and path, checks it with the validity test, and reports success
-// (with the mapping result) or failure on the callback queue (main unless
-// set). A body that is not JSON is an error, not an empty result; so is an
+// answer without a registered type), maps it to models through the first
+// response descriptor that matches the status code and path, checks it with
+// the validity test, and reports success (with the mapping result) or failure
+// on the callback queue (main unless set). A body that is not JSON is an error, not an empty result; so is an
 // answer in which the matching descriptors find nothing to map, except for a
 // DELETE.
 //
@@ -26,9 +26,8 @@
 // transfer finishes the operation. Answers are parsed, mapped and tested on
 // one process-wide serial queue (responseMappingQueue), one at a time and
 // never on the main thread, while the transfers of different operations run
-// side by side. An operation
-// whose transport is cache-aware lets its answer be stored only once it has
-// mapped and passed the validity test.
+// side by side. An operation whose transport is cache-aware lets its answer
+// be stored only once it has mapped and passed the validity test.
 //
 // The callbacks given to setCompletionBlockWithSuccess are the ones the
 // outcome goes to, even when clearCompletionBlocks ran in between; they are
