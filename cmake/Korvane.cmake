@@ -252,22 +252,25 @@ function(kv_test_precompiled name)
   target_precompile_headers(${name} REUSE_FROM ${owner})
 endfunction()
 
-# kv_test(NAME SOURCES ... LIBS ... [CASES_APART suite...] [UNITY_SKIP source...]): one GoogleTest program, its cases found by CTest,
-# with the test programs' support.
+# kv_test(NAME SOURCES ... LIBS ... [SUITES_APART suite...] [CASES_APART suite...] [UNITY_SKIP source...]): one GoogleTest
+# program, its cases found by CTest, with the test programs' support.
 # CTest lists a program's cases when it runs the tests, not after every link
 # (a build that is not followed by a test run need not pay for starting the
-# program), and runs each test suite of the program as one test
-# (cmake/KorvaneSuites.cmake): `ctest -R Suite` picks a suite, and
-# `ctest -R Suite --verbose` or the program's own --gtest_filter one case.
+# program), and runs the program's suites as one test named after the program
+# (cmake/KorvaneSuites.cmake): `ctest -R Program` runs them, and the
+# program's own --gtest_filter one suite or case.
 # LSAN_OPTIONS: leaks of the web engine's libraries are not the tree's
 # (tests/support/lsan.supp); everything else is still reported.
+# SUITES_APART names suites that need a process of their own (a test
+# <program>.<suite>): state made once per process (a shared database, a
+# class registered on first use) must not come from an earlier suite.
 # CASES_APART names suites whose cases need a process each: state the
 # process keeps (the web engine's remembered credentials, a view cycle that
 # only an app reset orphans) would carry from one case into the next.
 # UNITY_SKIP names sources compiled alone: their file-local names clash with
 # another source's of the same program.
 function(kv_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;CASES_APART;UNITY_SKIP" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;SUITES_APART;CASES_APART;UNITY_SKIP" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   # Test sources are compiled in batches too: each one instantiates the same
   # GoogleTest, JSON and UI templates, which a batch generates once.
@@ -296,6 +299,7 @@ set(KV_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(KV_SUITES_FILE [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake]==])
 set(KV_SUITES_BUNDLE [==[${PROJECT_BINARY_DIR}/bin/korvane-mall.bundle]==])
 set(KV_SUITES_LSAN [==[${PROJECT_SOURCE_DIR}/tests/support/lsan.supp]==])
+set(KV_SUITES_OWN [==[${A_SUITES_APART}]==])
 set(KV_SUITES_APART [==[${A_CASES_APART}]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/KorvaneSuites.cmake]==])
 ")

@@ -234,6 +234,16 @@ CGRect boundingRectOf(const CGPoint (&corners)[4]) {
     return CGRectMake(minX, minY, maxX - minX, maxY - minY);
 }
 
+// The view's bounds in its superview's coordinates (the bounding rect of
+// their corners).
+CGRect boundsInSuperview(const UIView& v) {
+    const CGRect b = CGRectStandardize(v.bounds());
+    const CGPoint corners[4] = {toSuperview(v, b.origin), toSuperview(v, CGPointMake(CGRectGetMaxX(b), b.origin.y)),
+                                toSuperview(v, CGPointMake(b.origin.x, CGRectGetMaxY(b))),
+                                toSuperview(v, CGPointMake(CGRectGetMaxX(b), CGRectGetMaxY(b)))};
+    return boundingRectOf(corners);
+}
+
 }  // namespace
 
 CGPoint UIView::convertPointToView(CGPoint point, const UIView* view) const {
@@ -549,7 +559,10 @@ UIEdgeInsets UIView::safeAreaInsets() const {
     if (const UIView* sup = superview_) {
         const UIEdgeInsets s = sup->safeAreaInsets();
         const CGRect sb = sup->bounds();
-        const CGRect r = convertRectToView(bounds_, sup);
+        // One step up, not through the root and back: every view of a
+        // layout asks this, and the way through the root made it cost the
+        // square of the tree's depth.
+        const CGRect r = boundsInSuperview(*this);
         auto clampTo = [](CGFloat v, CGFloat limit) { return std::clamp<CGFloat>(v, 0, std::max<CGFloat>(limit, 0)); };
         insets.top = clampTo(CGRectGetMinY(sb) + s.top - CGRectGetMinY(r), r.size.height);
         insets.left = clampTo(CGRectGetMinX(sb) + s.left - CGRectGetMinX(r), r.size.width);

@@ -346,9 +346,21 @@ TEST_F(NoticeTest, AgreeCountsDownTenSecondsAndNeedsTheTickedBox) {
 // and the ticking tenth after the pay time rather than over its digits.
 TEST_F(DetailTest, TheWonHeaderReadsWhiteOnItsPictureAndTheTickerFollowsTheTime) {
     const std::filesystem::path bundle = NSBundle::mainBundle()->bundlePath();
-    for (const auto& entry : std::filesystem::directory_iterator(KV_RESOURCES_DIR "/QVReservationImages"))
-        std::filesystem::copy_file(entry.path(), bundle / entry.path().filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
+    // The pictures leave the bundle with this case: the bundle is the
+    // process's, and later suites see the screens without them.
+    struct CopiedPictures {
+        std::vector<std::filesystem::path> paths;
+        ~CopiedPictures() {
+            std::error_code ignored;
+            for (const auto& path : paths) std::filesystem::remove(path, ignored);
+        }
+    } copied;
+    for (const auto& entry : std::filesystem::directory_iterator(KV_RESOURCES_DIR "/QVReservationImages")) {
+        const auto target = bundle / entry.path().filename();
+        if (std::filesystem::exists(target)) continue;
+        std::filesystem::copy_file(entry.path(), target);
+        copied.paths.push_back(target);
+    }
     logIn(1);
     answerDetail({{"reservationId", 9}, {"status", 2}, {"countDown", 1794500},
                   {"itemVOList", {{{"itemId", "2478"}, {"title", "典藏酒 500ml"}, {"price", "1499.00"}, {"count", 1}}}}});

@@ -7,7 +7,11 @@
 // JQWebImage, JQFoundation, QVNetworking and KVLocalServer.
 #pragma once
 
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "Graphics/ImageIO.h"
@@ -48,14 +52,22 @@ public:
         JQURLSettings::setImageCDNHosts({NSURL::URLWithString(server().baseURL(KVServerHost::CDN))->host()});
     }
 
-    // A w x h picture of one colour, as PNG (or JPEG) bytes.
+    // A w x h picture of one colour, as PNG (or JPEG) bytes. Made once per
+    // process for each size and colour: the banner cases publish the same
+    // few pictures again and again, and encoding them is most of their time.
     static std::string picture(int w, int h, uint8_t r, uint8_t g, uint8_t b, bool jpeg = false) {
-        std::vector<uint8_t> rgba;
-        rgba.reserve(static_cast<size_t>(w) * h * 4);
-        for (int i = 0; i < w * h; ++i) rgba.insert(rgba.end(), {r, g, b, 255});
+        static std::mutex mutex;
+        static std::map<std::tuple<int, int, uint8_t, uint8_t, uint8_t, bool>, std::string> made;
+        std::lock_guard lock(mutex);
+        std::string& bytes = made[{w, h, r, g, b, jpeg}];
+        if (!bytes.empty()) return bytes;
+        std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4);
+        const uint8_t pixel[4] = {r, g, b, 255};
+        for (size_t i = 0; i < rgba.size(); i += 4) std::memcpy(&rgba[i], pixel, 4);
         auto image = CGImage::createWithRGBA(w, h, rgba.data(), 0, jpeg);
         const auto data = jpeg ? KVImageEncodeJPEG(*image, 0.9) : KVImageEncodePNG(*image);
-        return std::string(data->begin(), data->end());
+        bytes.assign(data->begin(), data->end());
+        return bytes;
     }
 
     // Serves the bytes under "/qv-backend/images/<name>" and answers its URL.
