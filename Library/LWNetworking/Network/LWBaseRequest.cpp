@@ -236,23 +236,31 @@ LWURLRequestPtr LWBaseRequest::customURLRequest(const LWURLRequestPtr& request,
     return request;
 }
 
+LWURLRequestPtr LWBaseRequest::buildURLRequest(const std::shared_ptr<PXObjectManager>& manager,
+                                               NSErrorPtr* error) const {
+    const PXRequestMethod method = PXRequestMethodFromString(requestMethod());
+    auto bodyBlock = constructingBodyBlock();
+    return bodyBlock ? manager->multipartFormRequestWithObject(nullptr, method, buildRequestFullPath(), requestParams(),
+                                                               bodyBlock, error)
+                     : manager->requestWithObject(nullptr, method, buildRequestFullPath(), requestParams(), error);
+}
+
 PXObjectRequestOperationPtr LWBaseRequest::buildRequestOperationWithManager(
     const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error) {
     if (!manager) return nullptr;
-    const PXRequestMethod method = PXRequestMethodFromString(requestMethod());
-    const std::string path = buildRequestFullPath();
     const nlohmann::json params = requestParams();
     PXObjectRequestOperationPtr operation;
-    if (auto bodyBlock = constructingBodyBlock()) {
+    if (constructingBodyBlock()) {
         // The manager's operation for a path builds no multipart body: the
         // request is built as the decorated start builds it, and given the
         // same query metadata, so the upload is never sent without its parts.
-        auto request = manager->multipartFormRequestWithObject(nullptr, method, path, params, bodyBlock, error);
+        auto request = buildURLRequest(manager, error);
         if (!request) return nullptr;
         operation = manager->objectRequestOperationWithRequest(request, nullptr, nullptr);
         if (!params.is_null()) operation->mappingMetadata = {{"query", {{"parameters", params}}}};
     } else {
-        operation = manager->appropriateObjectRequestOperationWithObject(nullptr, method, path, params, error);
+        operation = manager->appropriateObjectRequestOperationWithObject(
+            nullptr, PXRequestMethodFromString(requestMethod()), buildRequestFullPath(), params, error);
         if (!operation) return nullptr;
     }
     // Not started yet: the declared fields still reach the wire.
@@ -263,13 +271,7 @@ PXObjectRequestOperationPtr LWBaseRequest::buildRequestOperationWithManager(
 PXObjectRequestOperationPtr LWBaseRequest::buildCustomRequestOperationWithManager(
     const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error) {
     if (!manager) return nullptr;
-    const PXRequestMethod method = PXRequestMethodFromString(requestMethod());
-    auto bodyBlock = constructingBodyBlock();
-    auto built = bodyBlock
-                     ? manager->multipartFormRequestWithObject(nullptr, method, buildRequestFullPath(), requestParams(),
-                                                               bodyBlock, error)
-                     : manager->requestWithObject(nullptr, method, buildRequestFullPath(), requestParams(), error);
-    auto request = customURLRequest(built, manager);
+    auto request = customURLRequest(buildURLRequest(manager, error), manager);
     if (!request) return nullptr;
     return manager->objectRequestOperationWithRequest(request, nullptr, nullptr);
 }
