@@ -91,13 +91,16 @@ function(kv_library_precompiled name)
   target_precompile_headers(${name} REUSE_FROM ${owner})
 endfunction()
 
-# kv_library(NAME SOURCES ... DEPS ... PRIVATE_DEPS ... UNITY_SKIP ...)
+# kv_library(NAME SOURCES ... DEPS ... PRIVATE_DEPS ... UNITY_SKIP ... OPTIMIZED ...)
 # A static library whose headers are found from its include root. UNITY_SKIP
 # names sources compiled alone, outside the batches below, because a file-local
 # name of theirs (in an unnamed namespace, or static) is also defined by
-# another source of the library.
+# another source of the library. OPTIMIZED names sources whose loops run over
+# every pixel of large pictures or of every screen a test draws: compiled -O2
+# in every build (alone, without the precompiled header made for -O0), so a
+# sanitized debug build spends fractions of a second there, not many.
 function(kv_library name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS;UNITY_SKIP" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS;UNITY_SKIP;OPTIMIZED" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
   kv_library_precompiled(${name} ${A_DEPS} ${A_PRIVATE_DEPS})
   # With sanitizers, most of a source's compile time goes to instantiating and
@@ -111,6 +114,10 @@ function(kv_library name)
     if(A_UNITY_SKIP)
       set_source_files_properties(${A_UNITY_SKIP} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
+  endif()
+  if(A_OPTIMIZED)
+    set_source_files_properties(${A_OPTIMIZED} PROPERTIES COMPILE_OPTIONS "-O2" SKIP_PRECOMPILE_HEADERS ON
+      SKIP_UNITY_BUILD_INCLUSION ON)
   endif()
   kv_include_root(root)
   target_include_directories(${name} PUBLIC ${root})

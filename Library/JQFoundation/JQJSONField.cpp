@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSString.h"
 #include "JQFoundation/NSObject+JQTypedValue.h"
 
@@ -52,13 +53,7 @@ std::optional<std::string> optTextOrNumber(const json& object, const char* key) 
 
 std::string textOrNumber(const json& object, const char* key) { return optTextOrNumber(object, key).value_or(""); }
 
-int64_t clampToInt64(double value) {
-    if (std::isnan(value)) return 0;
-    // 2^63 is exactly representable; every double below it converts.
-    if (value >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
-    if (value <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
-    return static_cast<int64_t>(value);
-}
+int64_t clampToInt64(double value) { return KVWholeNumber<int64_t>(value).value_or(0); }
 
 std::optional<int64_t> integerOfTextIfAny(std::string_view text) {
     text = withoutLeadingBlanks(text);
@@ -83,13 +78,7 @@ int64_t integerOfText(std::string_view text) { return integerOfTextIfAny(text).v
 std::optional<int64_t> integerIfAny(const json& object, const char* key) {
     const json* v = member(object, key);
     if (!v) return std::nullopt;
-    if (v->is_number_unsigned()) {
-        const auto u = v->get<uint64_t>();
-        return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? std::numeric_limits<int64_t>::max()
-                                                                              : static_cast<int64_t>(u);
-    }
-    if (v->is_number_integer()) return v->get<int64_t>();
-    if (v->is_number_float()) return clampToInt64(v->get<double>());
+    if (v->is_number()) return KVJSONInteger<int64_t>(*v).value_or(0);  // NaN reads as 0
     if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
     if (v->is_string()) return integerOfTextIfAny(v->get_ref<const std::string&>());
     return std::nullopt;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <future>
 
-#include "Foundation/KVJSONReading.h"
 #include "JQFoundation/JQJSONField.h"
 #include "OVStatistics/Event/OVSConnectionManager.h"
 #include "OVStatistics/Event/OVSEventPersistency.h"
@@ -413,13 +412,7 @@ void OVStatistics::recordH5EventJson(const nlohmann::json& event) {
     values.event_action = ovs_stringMember(dictionary, "event_action");
     values.page_name = ovs_stringMember(dictionary, "page_name");
     values.topage = ovs_stringMember(dictionary, "topage");
-    long long isReturn = 0;
-    if (auto it = dictionary.find("is_return"); it != dictionary.end()) {
-        if (it->is_number()) isReturn = KVJSONInteger<long long>(*it).value_or(0);
-        if (it->is_string()) isReturn = jqfield::integerOfText(it->get_ref<const std::string&>());
-        if (it->is_boolean()) isReturn = it->get<bool>();
-    }
-    values.is_return = std::to_string(isReturn);
+    values.is_return = std::to_string(jqfield::integer(dictionary, "is_return"));
     values.log_source = ovs_stringMember(dictionary, "log_source").value_or("");
     values.abtest_dis = ovs_stringMember(dictionary, "abtest_dis").value_or("");
     values.mi = ovs_stringMember(dictionary, "mi").value_or("");

@@ -91,6 +91,5 @@ private:
     std::shared_ptr<QVBottomPopupView> bottomPopupView_;
     bool agreed_ = false;
     std::string fromPage_;
-    // The stored number put into the form: the field shows it masked.
     bool buttonBelowRows_ = false;
 };

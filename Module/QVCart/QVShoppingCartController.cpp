@@ -1,7 +1,6 @@
 #include "QVCart/QVShoppingCartController.h"
 
 #include "Dispatch/Dispatch.h"
-#include "Foundation/NSBundle.h"
 #include "JQFoundation/JQLayout.h"
 #include "JQFoundation/UIColor+JQHex.h"
 #include "JQFoundation/UIView+JQUtil.h"
@@ -179,9 +178,8 @@ void QVShoppingCartController::showErrorView() {
         errorView_ = std::make_shared<UIView>();
         errorView_->setFrame(view()->bounds());
         errorView_->setBackgroundColor(view()->backgroundColor().value_or(hex("F5F5F8")));
-        // The no-network picture is the main bundle's animated GIF.
-        const auto gif = NSBundle::mainBundle()->pathForResource("empty_icon_nowifi", "gif");
-        auto picture = std::make_shared<UIImageView>(gif ? jqfeedback::animatedImageWithGIFFile(*gif) : nullptr);
+        auto picture = std::make_shared<UIImageView>(
+            jqfeedback::animatedImageWithGIFFile(jqfeedback::resourcePath("empty_icon_nowifi", "gif", "")));
         const CGRect b = view()->bounds();
         picture->setFrame(CGRectMake((b.size.width - 115) / 2, (b.size.height - 115) / 2, 115, 115));
         errorView_->addSubview(picture);

@@ -74,7 +74,7 @@ void QVCommodityListDataManager::loadCartRecommendData() {
             if (!model && generation == self->generation_)
                 Bugly::reportError(NSError::errorWithDomain(
                     "错误信息：data error \n url =" + kQVCommodityQueryPath, 200));
-            self->handleReply(generation, model, false);
+            self->handleReply(generation, model);
         },
         [weak, generation](const auto&, const NSErrorPtr& error) {
             auto self = weak.lock();
@@ -83,19 +83,18 @@ void QVCommodityListDataManager::loadCartRecommendData() {
                 Bugly::reportError(NSError::errorWithDomain(
                     "requestPath=" + kQVCommodityQueryPath + "; error.domain=" + error->domain, error->code,
                     error->userInfo));
-            self->handleReply(generation, nullptr, true);
+            self->handleReply(generation, nullptr);
         });
 }
 
-void QVCommodityListDataManager::handleReply(uint64_t generation, const QVCommodityQueryListModelPtr& model,
-                                             bool failed) {
+void QVCommodityListDataManager::handleReply(uint64_t generation, const QVCommodityQueryListModelPtr& model) {
     if (generation != generation_) return;  // a restart came after this load
     loading_ = false;
-    model_ = failed ? nullptr : model;
+    model_ = model;
     if (footer_ && footer_->isRefreshing()) footer_->endRefreshing();
     // A failed page shows nothing: the list stays as it was and the paging
     // ends until the host starts over.
-    hasMore_ = !failed && model && model->hasMore;
+    hasMore_ = model && model->hasMore;
     loadMoreViewRefreshEnabled(hasMore_);
     if (!model) return;
     if (!model->allItemCodeList.empty()) allItemCodeList_ = model->allItemCodeList;

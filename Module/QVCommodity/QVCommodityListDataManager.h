@@ -54,7 +54,8 @@ public:
     const std::shared_ptr<QVRefreshFooterView>& footer() const { return footer_; }
 
 private:
-    void handleReply(uint64_t generation, const QVCommodityQueryListModelPtr& model, bool failed);
+    // A failed or malformed load answers no model.
+    void handleReply(uint64_t generation, const QVCommodityQueryListModelPtr& model);
     void rebuildRows();
 
     std::shared_ptr<UICollectionView> collectionView_;

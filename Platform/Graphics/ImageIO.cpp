@@ -220,8 +220,7 @@ struct CGImageSource::Impl {
     std::vector<double> delays;  // one per frame
     // What a codec holds besides the picture it makes.
     bool interlaced = false;      // PNG: every pixel at once
-    bool progressive = false;     // JPEG: every coefficient at once
-    size_t coefficientBytes = 0;  // JPEG of several scans: what its coefficients take
+    size_t coefficientBytes = 0;  // JPEG of several scans: every coefficient at once
     bool lossless = false;        // WebP: every pixel at once
     // The animation decoded in order (GIF, animated WebP), one at a time.
     std::mutex mutex;
@@ -291,7 +290,6 @@ int exifOrientation(const uint8_t* p, size_t n) {
 struct JpegHeader {
     size_t width = 0, height = 0;
     int orientation = 1;
-    bool progressive = false;
     size_t coefficientBytes = 0;
 };
 
@@ -317,7 +315,6 @@ bool readJpegHeader(const NSData& data, JpegHeader& out) {
     }
     out.width = cinfo.image_width;
     out.height = cinfo.image_height;
-    out.progressive = cinfo.progressive_mode;
     // A file of several scans (progressive, or components in scans of their
     // own) is decoded from a buffer of every block's coefficients, each
     // component's blocks rounded up to its sampling factors, as libjpeg
@@ -958,7 +955,6 @@ CGImageSourceRef CGImageSource::createWithData(const NSData& data) {
         if (!readJpegHeader(data, header)) return nullptr;
         impl->width = header.width;
         impl->height = header.height;
-        impl->progressive = header.progressive;
         impl->coefficientBytes = header.coefficientBytes;
         impl->orientation = KVOrientationFromEXIF(header.orientation);
         impl->delays = {0};

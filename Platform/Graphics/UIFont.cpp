@@ -35,21 +35,13 @@ namespace {
 // a sanitized program need not match their stacks against the suppression
 // list, which loads the program's whole symbol table into a symbolizer
 // (about half a second for each test process). Only fontconfig runs inside.
-class FontConfigAllocations {
-public:
-    FontConfigAllocations() {
 #ifdef KV_LEAK_CHECKED
-        __lsan_disable();
-#endif
-    }
-    ~FontConfigAllocations() {
-#ifdef KV_LEAK_CHECKED
-        __lsan_enable();
-#endif
-    }
-    FontConfigAllocations(const FontConfigAllocations&) = delete;
-    FontConfigAllocations& operator=(const FontConfigAllocations&) = delete;
+using FontConfigAllocations = __lsan::ScopedDisabler;
+#else
+struct FontConfigAllocations {
+    FontConfigAllocations() {}  // a scope, as the checker's is
 };
+#endif
 
 void loadFontConfiguration() {
     static std::once_flag loaded;

@@ -223,7 +223,13 @@ const UIView* conversionRoot(const UIView* v) {
     return root;
 }
 
-CGRect boundingRectOf(const CGPoint (&corners)[4]) {
+// The bounding rect of the rect's four corners, each mapped by `map`.
+template <class Map>
+CGRect mappedRect(CGRect rect, const Map& map) {
+    rect = CGRectStandardize(rect);
+    const CGPoint corners[4] = {map(rect.origin), map(CGPointMake(CGRectGetMaxX(rect), rect.origin.y)),
+                                map(CGPointMake(rect.origin.x, CGRectGetMaxY(rect))),
+                                map(CGPointMake(CGRectGetMaxX(rect), CGRectGetMaxY(rect)))};
     CGFloat minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const auto& c : corners) {
         minX = std::min(minX, c.x);
@@ -234,14 +240,9 @@ CGRect boundingRectOf(const CGPoint (&corners)[4]) {
     return CGRectMake(minX, minY, maxX - minX, maxY - minY);
 }
 
-// The view's bounds in its superview's coordinates (the bounding rect of
-// their corners).
+// The view's bounds in its superview's coordinates.
 CGRect boundsInSuperview(const UIView& v) {
-    const CGRect b = CGRectStandardize(v.bounds());
-    const CGPoint corners[4] = {toSuperview(v, b.origin), toSuperview(v, CGPointMake(CGRectGetMaxX(b), b.origin.y)),
-                                toSuperview(v, CGPointMake(b.origin.x, CGRectGetMaxY(b))),
-                                toSuperview(v, CGPointMake(CGRectGetMaxX(b), CGRectGetMaxY(b)))};
-    return boundingRectOf(corners);
+    return mappedRect(v.bounds(), [&v](CGPoint p) { return toSuperview(v, p); });
 }
 
 }  // namespace
@@ -261,21 +262,11 @@ CGPoint UIView::convertPointFromView(CGPoint point, const UIView* view) const {
 }
 
 CGRect UIView::convertRectToView(CGRect rect, const UIView* view) const {
-    rect = CGRectStandardize(rect);
-    const CGPoint corners[4] = {convertPointToView(rect.origin, view),
-                                convertPointToView(CGPointMake(CGRectGetMaxX(rect), rect.origin.y), view),
-                                convertPointToView(CGPointMake(rect.origin.x, CGRectGetMaxY(rect)), view),
-                                convertPointToView(CGPointMake(CGRectGetMaxX(rect), CGRectGetMaxY(rect)), view)};
-    return boundingRectOf(corners);
+    return mappedRect(rect, [&](CGPoint p) { return convertPointToView(p, view); });
 }
 
 CGRect UIView::convertRectFromView(CGRect rect, const UIView* view) const {
-    rect = CGRectStandardize(rect);
-    const CGPoint corners[4] = {convertPointFromView(rect.origin, view),
-                                convertPointFromView(CGPointMake(CGRectGetMaxX(rect), rect.origin.y), view),
-                                convertPointFromView(CGPointMake(rect.origin.x, CGRectGetMaxY(rect)), view),
-                                convertPointFromView(CGPointMake(CGRectGetMaxX(rect), CGRectGetMaxY(rect)), view)};
-    return boundingRectOf(corners);
+    return mappedRect(rect, [&](CGPoint p) { return convertPointFromView(p, view); });
 }
 
 // ------------------------------------------------------------ hierarchy

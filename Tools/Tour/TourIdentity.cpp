@@ -114,9 +114,11 @@ void identity(Tour& tour) {
 
     // The app learns of the server's decision the way it does after any
     // check: by refreshing the member's record.
-    bool refreshed = false;
-    QVUserManager::fetchUserInfo([&](const auto&) { refreshed = true; }, [&] { refreshed = true; });
-    tour.waitFor([&] { return refreshed; }, 10);
+    // Held by the callbacks too: an answer after the wait gave up must not
+    // write into this finished step.
+    auto refreshed = std::make_shared<bool>(false);
+    QVUserManager::fetchUserInfo([refreshed](const auto&) { *refreshed = true; }, [refreshed] { *refreshed = true; });
+    tour.waitFor([refreshed] { return *refreshed; }, 10);
     const auto status = serverAuthStatus(tour);
     tour.summary.push_back("identity: the server's authStatus " + (status ? std::to_string(*status) : "unknown") +
                            ", the app's verifyStatus " + std::to_string(verifyStatus()));

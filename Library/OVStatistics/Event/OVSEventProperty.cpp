@@ -1,25 +1,11 @@
 #include "OVStatistics/Event/OVSEventProperty.h"
 
-#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSPropertyListSerialization.h"
 #include "JQFoundation/JQJSONField.h"
 #include "OVStatistics/OVSAdditionalLogger.h"
 #include "OVStatistics/Util/NSString+OVS.h"
-
-namespace {
-
-long long propIntegerAt(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    if (it == object.end()) return 0;
-    if (it->is_boolean()) return it->get<bool>() ? 1 : 0;
-    if (it->is_number()) return KVJSONInteger<long long>(*it).value_or(0);
-    if (it->is_string()) return jqfield::integerOfText(it->get_ref<const std::string&>());
-    return 0;
-}
-
-}  // namespace
 
 OVSEventPropertyPersistency& OVSEventPropertyPersistency::sharedInstance() {
     static OVSEventPropertyPersistency* const instance = [] {
@@ -42,9 +28,9 @@ std::map<std::string, OVSEventPropertyPtr> OVSEventPropertyPersistency::tableFro
         property->event_action = ovs_stringMember(element, "event_action");
         property->page_name = ovs_stringMember(element, "page_name");
         property->locpage = ovs_stringMember(element, "locpage");
-        property->recordtopage = propIntegerAt(element, "recordtopage") != 0;
-        property->ignorefrompage = propIntegerAt(element, "ignorefrompage") != 0;
-        property->parameterstype = static_cast<unsigned long>(propIntegerAt(element, "parameterstype"));
+        property->recordtopage = jqfield::integer(element, "recordtopage") != 0;
+        property->ignorefrompage = jqfield::integer(element, "ignorefrompage") != 0;
+        property->parameterstype = static_cast<unsigned long>(jqfield::integer(element, "parameterstype"));
         table[*name] = std::move(property);
     }
     return table;

@@ -122,7 +122,7 @@ std::shared_ptr<UICollectionViewCell> JQWebImageBrowser::collectionViewCellForIt
         const auto placeholder = size_t(page) < self->models.size() ? self->models[size_t(page)].placeholder : nullptr;
         JQBrowserShowLoadingBox(preview, placeholder);
         view->setImageWithUrl(
-            NSURL::URLWithString(thumb), KVWebImageRetryFailed, [](int64_t, int64_t, const std::shared_ptr<NSURL>&) {},
+            NSURL::URLWithString(thumb), KVWebImageRetryFailed,
             [weak, weakCell, page, configuration](const std::shared_ptr<UIImage>& image, const NSErrorPtr& error,
                                                   KVImageCacheType type, const std::shared_ptr<NSURL>&) {
                 auto self = weak.lock();

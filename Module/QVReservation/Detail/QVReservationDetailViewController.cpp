@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Dispatch/Dispatch.h"
-#include "Foundation/NSBundle.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
 #include "JQFoundation/JQJSONField.h"
@@ -153,10 +152,9 @@ void QVReservationDetailViewController::onRequestErrorOccurred() {
         onDataReady(cached);
         return;
     }
-    // The no-network picture is the main bundle's animated GIF.
-    const auto gif = NSBundle::mainBundle()->pathForResource("empty_icon_nowifi", "gif");
-    jq_showEmptyWithImageScaleText(view(), gif ? jqfeedback::animatedImageWithGIFFile(*gif) : nullptr, 0.5,
-                                   "请返回重试");
+    jq_showEmptyWithImageScaleText(
+        view(), jqfeedback::animatedImageWithGIFFile(jqfeedback::resourcePath("empty_icon_nowifi", "gif", "")), 0.5,
+        "请返回重试");
 }
 
 void QVReservationDetailViewController::onDataReady(const std::shared_ptr<QVReservationDetailModel>& model) {

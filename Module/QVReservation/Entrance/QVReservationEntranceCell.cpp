@@ -1,6 +1,5 @@
 #include "QVReservation/Entrance/QVReservationEntranceCell.h"
 
-#include "Foundation/NSBundle.h"
 #include "JQRouter/JQRouter.h"
 #include "JQStyle/JQStyleConfiguration.h"
 #include "JQStyle/JQStylePaletteColor.h"
@@ -88,10 +87,10 @@ void QVReservationEntranceCell::update(const std::shared_ptr<QVReservationEntran
         pictureURL_ = model_->pictureV2;
         ++pictureLoads_;
         std::weak_ptr<QVReservationEntranceCell> weakCell = self_as<QVReservationEntranceCell>();
-        // The placeholder is the main bundle's animated GIF.
-        const auto loading = NSBundle::mainBundle()->pathForResource("reservation_pic_loading", "gif");
         jq_setImageWithURL(bgImageV_, pictureURL_.value_or(""),
-                           loading ? jqfeedback::animatedImageWithGIFFile(*loading) : nullptr, KVWebImageRetryFailed,
+                           jqfeedback::animatedImageWithGIFFile(
+                               jqfeedback::resourcePath("reservation_pic_loading", "gif", "")),
+                           KVWebImageRetryFailed,
                            [weakCell](const std::shared_ptr<UIImage>&, const NSErrorPtr& error, KVImageCacheType,
                                       const std::shared_ptr<NSURL>&) {
                                auto cell = weakCell.lock();

@@ -17,13 +17,5 @@ std::optional<std::string> QVReservationEntranceSessionCDNRequest::classRequestP
 }
 
 double QVReservationEntranceSessionCDNRequest::getTimeInterval() {
-    const double now = KVClock::wallNow();
-    NSCalendar calendar;
-    auto parts = calendar.components(NSCalendarUnitYear | NSCalendarUnitMonth | NSCalendarUnitDay | NSCalendarUnitHour |
-                                         NSCalendarUnitMinute | NSCalendarUnitSecond,
-                                     now);
-    parts->hour = 0;
-    parts->minute = 0;
-    parts->second = 0;
-    return calendar.dateFromComponents(*parts).value_or(now) * 1000.0;
+    return NSCalendar().startOfDayForDate(KVClock::wallNow()) * 1000.0;
 }

@@ -174,9 +174,10 @@ void QVThirdPartyReservationMallController::configData() {
         if (!self) return;
         jq_hideLoading(self->view());
         if (!success) {
-            const auto gif = NSBundle::mainBundle()->pathForResource("empty_icon_nowifi", "gif");
-            jq_showEmptyWithImageScaleText(self->view(), gif ? jqfeedback::animatedImageWithGIFFile(*gif) : nullptr,
-                                           0.5, "请返回重试");
+            jq_showEmptyWithImageScaleText(
+                self->view(),
+                jqfeedback::animatedImageWithGIFFile(jqfeedback::resourcePath("empty_icon_nowifi", "gif", "")), 0.5,
+                "请返回重试");
             return;
         }
         self->reload();
