@@ -1,6 +1,7 @@
 #include "JQWebImage/Loader/KVImageDownloader.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Graphics/ImageIO.h"
 #include "JQWebImage/Loader/KVImageCoder.h"
@@ -118,13 +119,12 @@ void KVImageDownloader::setPinnedCertificates(std::optional<std::vector<NSData>>
     configuration->setPinnedCertificates(std::move(certificates));
     auto session = NSURLSession::sessionWithConfiguration(
         configuration, nullptr, std::make_shared<NSOperationQueue>(decodeQueue_, "com.kv.webimage.downloader"));
+    std::shared_ptr<NSURLSession> replaced;
     {
         std::lock_guard lock(lines_->mutex);
-        lines_->session = session;
+        replaced = std::exchange(lines_->session, session);
     }
-    std::lock_guard lock(mutex_);
-    if (session_) session_->finishTasksAndInvalidate();
-    session_ = session;
+    if (replaced) replaced->finishTasksAndInvalidate();
 }
 
 size_t KVImageDownloader::maxConcurrentDownloads() const {

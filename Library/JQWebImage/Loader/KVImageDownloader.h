@@ -79,7 +79,6 @@ private:
     // The waiting lines, shared with the tasks that end downloads.
     struct Lines;
     mutable std::mutex mutex_;
-    std::shared_ptr<NSURLSession> session_;
     std::vector<std::weak_ptr<KVImageDownloadToken>> running_;
     std::shared_ptr<Lines> lines_;
     dispatch_queue_t decodeQueue_;

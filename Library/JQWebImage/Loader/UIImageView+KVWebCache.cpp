@@ -34,10 +34,7 @@ void kv_cancelCurrentImageLoad(const std::shared_ptr<UIImageView>& view) {
 void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,
                         const std::shared_ptr<UIImage>& placeholder, KVWebImageOptions options,
                         KVExternalCompletionBlock completed) {
-    if (!view) return;
-    kv_setImageWithURL(view, url, placeholder, options,
-                       KVImageTargetSize::forView(view->bounds().size, static_cast<long>(view->contentMode())),
-                       std::move(completed));
+    kv_setImageWithURL(view, url, placeholder, options, KVImageLoaderProgressBlock(), std::move(completed));
 }
 
 void kv_setImageWithURL(const std::shared_ptr<UIImageView>& view, const std::shared_ptr<NSURL>& url,

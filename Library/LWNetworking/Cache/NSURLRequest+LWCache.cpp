@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "Foundation/KVJSONReading.h"
 #include "JQFoundation/NSData+JQEncode.h"
 #include "LWCommonUtility/LWCommonUtility.h"
 #include "Net/KVHTTPCachePolicy.h"
@@ -203,4 +204,12 @@ double lw_cacheControlMaxAge(std::string_view header) {
 double maxAge(const NSHTTPURLResponse& response) {
     const auto value = cacheControlStr(response);
     return value ? lw_cacheControlMaxAge(*value) : 0;
+}
+
+int64_t LWURLRequest::tracingInteger(const char* key) const {
+    auto found = tracingValues.find(key);
+    if (found == tracingValues.end()) return 0;
+    if (found->second.is_number()) return KVJSONInteger<int64_t>(found->second).value_or(0);
+    if (found->second.is_string()) return std::strtoll(found->second.get<std::string>().c_str(), nullptr, 10);
+    return 0;
 }

@@ -65,6 +65,9 @@ public:
 
     // Tracing values read by the transport ("tb_traceID", "tb_spanID", "tb_flags").
     std::map<std::string, nlohmann::json> tracingValues;
+    // A tracing value as a whole number (a number range-checked, a text by
+    // its leading digits); 0 when it is missing or neither.
+    int64_t tracingInteger(const char* key) const;
 
     // The cache-key function: lower-case hex MD5 of the formatted text.
     static std::string lw_cacheKeyWithMethod(const std::optional<std::string>& method,

@@ -90,9 +90,7 @@ public:
     // The same from JSON text; nullopt when it is not a JSON array.
     template <class M>
     static std::optional<std::vector<std::shared_ptr<M>>> modelArrayWithClassJSON(const std::string& text) {
-        const nlohmann::json parsed = KVJSONParse(text);
-        if (parsed.is_discarded() || !parsed.is_array()) return std::nullopt;
-        return modelArrayWithClass<M>(parsed);
+        return modelArrayWithClass<M>(KVJSONParse(text));
     }
     // One model per object value under the same key; other values are
     // dropped. nullopt when it is not an object.
@@ -109,8 +107,6 @@ public:
     template <class M>
     static std::optional<std::map<std::string, std::shared_ptr<M>>> modelDictionaryWithClassJSON(
         const std::string& text) {
-        const nlohmann::json parsed = KVJSONParse(text);
-        if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-        return modelDictionaryWithClass<M>(parsed);
+        return modelDictionaryWithClass<M>(KVJSONParse(text));
     }
 };

@@ -237,30 +237,31 @@ LWURLRequestPtr LWBaseRequest::customURLRequest(const LWURLRequestPtr& request,
 }
 
 LWURLRequestPtr LWBaseRequest::buildURLRequest(const std::shared_ptr<PXObjectManager>& manager,
+                                               const std::string& path, const nlohmann::json& params,
                                                NSErrorPtr* error) const {
     const PXRequestMethod method = PXRequestMethodFromString(requestMethod());
     auto bodyBlock = constructingBodyBlock();
-    return bodyBlock ? manager->multipartFormRequestWithObject(nullptr, method, buildRequestFullPath(), requestParams(),
-                                                               bodyBlock, error)
-                     : manager->requestWithObject(nullptr, method, buildRequestFullPath(), requestParams(), error);
+    return bodyBlock ? manager->multipartFormRequestWithObject(nullptr, method, path, params, bodyBlock, error)
+                     : manager->requestWithObject(nullptr, method, path, params, error);
 }
 
 PXObjectRequestOperationPtr LWBaseRequest::buildRequestOperationWithManager(
     const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error) {
     if (!manager) return nullptr;
+    const std::string path = buildRequestFullPath();
     const nlohmann::json params = requestParams();
     PXObjectRequestOperationPtr operation;
     if (constructingBodyBlock()) {
         // The manager's operation for a path builds no multipart body: the
         // request is built as the decorated start builds it, and given the
         // same query metadata, so the upload is never sent without its parts.
-        auto request = buildURLRequest(manager, error);
+        auto request = buildURLRequest(manager, path, params, error);
         if (!request) return nullptr;
         operation = manager->objectRequestOperationWithRequest(request, nullptr, nullptr);
         if (!params.is_null()) operation->mappingMetadata = {{"query", {{"parameters", params}}}};
     } else {
         operation = manager->appropriateObjectRequestOperationWithObject(
-            nullptr, PXRequestMethodFromString(requestMethod()), buildRequestFullPath(), params, error);
+            nullptr, PXRequestMethodFromString(requestMethod()), path, params, error);
         if (!operation) return nullptr;
     }
     // Not started yet: the declared fields still reach the wire.
@@ -271,7 +272,7 @@ PXObjectRequestOperationPtr LWBaseRequest::buildRequestOperationWithManager(
 PXObjectRequestOperationPtr LWBaseRequest::buildCustomRequestOperationWithManager(
     const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error) {
     if (!manager) return nullptr;
-    auto request = customURLRequest(buildURLRequest(manager, error), manager);
+    auto request = customURLRequest(buildURLRequest(manager, buildRequestFullPath(), requestParams(), error), manager);
     if (!request) return nullptr;
     return manager->objectRequestOperationWithRequest(request, nullptr, nullptr);
 }

@@ -237,9 +237,10 @@ protected:
     std::string fullPathWithRequestUrl(const std::string& url) const;
 
 private:
-    // The manager's URL request for the start (its multipart form with a
-    // constructingBodyBlock).
-    LWURLRequestPtr buildURLRequest(const std::shared_ptr<PXObjectManager>& manager, NSErrorPtr* error) const;
+    // The manager's URL request for the start's path and parameters (its
+    // multipart form with a constructingBodyBlock).
+    LWURLRequestPtr buildURLRequest(const std::shared_ptr<PXObjectManager>& manager, const std::string& path,
+                                    const nlohmann::json& params, NSErrorPtr* error) const;
     // The declared timeout and header fields, which go out on every start.
     void applyDeclaredFields(LWURLRequest& request) const;
     // responseDescriptors with statusCodes() where a descriptor names none.

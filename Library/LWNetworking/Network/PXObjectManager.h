@@ -156,7 +156,7 @@ public:
     PXObjectRequestOperationPtr objectRequestOperationWithRequest(const LWURLRequestPtr& request,
                                                                   PXObjectRequestOperation::Success success,
                                                                   PXObjectRequestOperation::Failure failure);
-    // The same with the descriptors of one request class in place of the manager's.
+    // The same with the given descriptors in place of the manager's.
     PXObjectRequestOperationPtr objectRequestOperationWithRequest(const LWURLRequestPtr& request,
                                                                   std::vector<PXResponseDescriptor> descriptors,
                                                                   PXObjectRequestOperation::Success success,

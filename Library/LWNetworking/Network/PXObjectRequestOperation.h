@@ -3,9 +3,9 @@
 // answer without a registered type), maps it to models through the first
 // response descriptor that matches the status code and path, checks it with
 // the validity test, and reports success (with the mapping result) or failure
-// on the callback queue (main unless set). A body that is not JSON is an error, not an empty result; so is an
-// answer in which the matching descriptors find nothing to map, except for a
-// DELETE.
+// on the callback queue (main unless set). A body its serialization cannot
+// read is an error, not an empty result; so is an answer in which the
+// matching descriptors find nothing to map, except for a DELETE.
 //
 // It posts "PXObjectRequestOperationDidStartNotification" when it starts and
 // "PXObjectRequestOperationDidFinishNotification" when it finishes (object:

@@ -32,14 +32,6 @@ std::string traceText(const LWURLRequest& request) {
     return found->second.is_string() ? found->second.get<std::string>() : found->second.dump();
 }
 
-int64_t spanOf(const LWURLRequest& request) {
-    auto found = request.tracingValues.find("tb_spanID");
-    if (found == request.tracingValues.end()) return 0;
-    if (found->second.is_number()) return KVJSONInteger<int64_t>(found->second).value_or(0);
-    if (found->second.is_string()) return std::strtoll(found->second.get<std::string>().c_str(), nullptr, 10);
-    return 0;
-}
-
 }  // namespace
 
 std::shared_ptr<PXObjectRequestOperationLogger> PXObjectRequestOperationLogger::sharedLogger() {
@@ -155,6 +147,6 @@ void PXObjectRequestOperationLogger::staticsRequestToAPMWithRequest(
         config.lw_tribuneCollectTraceMetricDataWith(
             request, http->response(), data ? std::string(data->begin(), data->end()) : std::string(),
             static_cast<int64_t>(elapsed * 1000), operation->error(), tracingValue(request, "tb_traceID"),
-            spanOf(request), 0, tagsForResponseObject(operation->responseObject()), nlohmann::json());
+            request.tracingInteger("tb_spanID"), 0, tagsForResponseObject(operation->responseObject()), nlohmann::json());
     });
 }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "Foundation/KVJSONReading.h"
 #include "Foundation/NSData+Base64.h"
 #include "Foundation/NSNotificationCenter.h"
 #include "Foundation/NSString.h"
@@ -17,14 +16,6 @@ std::optional<std::string> stringValue(const LWURLRequest& request, const char* 
     auto found = request.tracingValues.find(key);
     if (found == request.tracingValues.end() || !found->second.is_string()) return std::nullopt;
     return found->second.get<std::string>();
-}
-
-int64_t integerValue(const LWURLRequest& request, const char* key) {
-    auto found = request.tracingValues.find(key);
-    if (found == request.tracingValues.end()) return 0;
-    if (found->second.is_number()) return KVJSONInteger<int64_t>(found->second).value_or(0);
-    if (found->second.is_string()) return std::strtoll(found->second.get<std::string>().c_str(), nullptr, 10);
-    return 0;
 }
 
 // A challenge of the Basic scheme among the answer's WWW-Authenticate fields.
@@ -85,7 +76,7 @@ NSURLRequest PXURLSessionOperation::customRequestWithOriginalRequest(const LWURL
     if (traceID && !traceID->empty()) {
         if (config.tribuneHttpHeaderTraceKey) wire.setValue(*traceID, *config.tribuneHttpHeaderTraceKey);
         if (config.tribuneHttpHeaderSpanKey)
-            wire.setValue(std::to_string(integerValue(request, "tb_spanID")), *config.tribuneHttpHeaderSpanKey);
+            wire.setValue(std::to_string(request.tracingInteger("tb_spanID")), *config.tribuneHttpHeaderSpanKey);
         if (auto flags = stringValue(request, "tb_flags"); flags && config.tribuneHttpHeaderFlagKey)
             wire.setValue(*flags, *config.tribuneHttpHeaderFlagKey);
     }
@@ -243,7 +234,7 @@ void PXURLSessionOperation::onCompleteTask(const std::shared_ptr<NSURLResponse>&
             request_->URL() ? request_->URL()->host() : "",
             request_->tracingValues.count("tb_traceID") ? std::any(request_->tracingValues.at("tb_traceID"))
                                                         : std::any(),
-            integerValue(*request_, "tb_spanID"), nullptr, "", {}, [](const std::string& text, const std::any&) {
+            request_->tracingInteger("tb_spanID"), nullptr, "", {}, [](const std::string& text, const std::any&) {
                 if (!text.empty()) LWN_LOG(4, "%s", text.c_str());
             });
     }
