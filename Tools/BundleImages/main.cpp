@@ -63,6 +63,19 @@ void strokeRoundedRect(const CGContextRef& c, CGRect rect, CGFloat radius, const
     CGContextStrokePath(c);
 }
 
+void fillRoundedRect(const CGContextRef& c, CGRect rect, CGFloat radius, const UIColor& colour) {
+    roundedRect(c, rect, radius);
+    fill(c, colour);
+    CGContextFillPath(c);
+}
+
+// A filled rounded rect with its edge drawn over it.
+void card(const CGContextRef& c, CGRect rect, CGFloat radius, const UIColor& ground, const UIColor& edge,
+          CGFloat width) {
+    fillRoundedRect(c, rect, radius, ground);
+    strokeRoundedRect(c, rect, radius, edge, width);
+}
+
 void polyline(const CGContextRef& c, std::initializer_list<CGPoint> points) {
     CGContextBeginPath(c);
     bool first = true;
@@ -178,9 +191,7 @@ void animated(const fs::path& folder, const std::string& name, CGSize points, in
 // A coloured rounded square with a white glyph: the channel icons.
 Draw badge(const UIColor& colour, const std::string& text) {
     return [colour, text](const CGContextRef& c, CGSize s) {
-        roundedRect(c, CGRectMake(0, 0, s.width, s.height), s.width * 0.22);
-        fill(c, colour);
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(0, 0, s.width, s.height), s.width * 0.22, colour);
         glyph(c, text, CGRectMake(0, 0, s.width, s.height), s.width * 0.58, UIColor::whiteColor());
     };
 }
@@ -530,17 +541,13 @@ void drawOrderBundle(const fs::path& folder) {
     still(folder, "qv_order_empty_icon", CGSizeMake(115, 115), [&](const CGContextRef& c, CGSize) {
         fill(c, rgb(242, 242, 242));
         CGContextFillEllipseInRect(c, CGRectMake(12, 92, 91, 14));
-        roundedRect(c, CGRectMake(27, 45, 61, 48), 4);
-        fill(c, rgb(250, 214, 216));
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(27, 45, 61, 48), 4, rgb(250, 214, 216));
         polyline(c, {CGPointMake(27, 45), CGPointMake(15, 33), CGPointMake(46, 33), CGPointMake(57, 45)});
         fill(c, rgb(245, 170, 175));
         CGContextFillPath(c);
         polyline(c, {CGPointMake(88, 45), CGPointMake(100, 33), CGPointMake(69, 33), CGPointMake(57, 45)});
         CGContextFillPath(c);
-        roundedRect(c, CGRectMake(47, 58, 21, 6), 3);
-        fill(c, UIColor::whiteColor());
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(47, 58, 21, 6), 3, UIColor::whiteColor());
     });
     // No network: the signal's arcs fill in one after the other.
     animated(folder, "qv_order_empty_icon_nowifi", CGSizeMake(115, 115), 4, 40, [&](const CGContextRef& c, CGSize, int i) {
@@ -755,9 +762,7 @@ void drawTabBarImages(const fs::path& folder) {
     });
     // Games: a game pad; the tab shows it in colour whether selected or not.
     both("", "game_click_ic", [](const CGContextRef& c, const UIColor& colour, bool) {
-        roundedRect(c, CGRectMake(3, 8, 22, 13), 6.5);
-        fill(c, colour);
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(3, 8, 22, 13), 6.5, colour);
         fill(c, UIColor::whiteColor());
         CGContextFillRect(c, CGRectMake(7, 13.6, 6, 1.8));
         CGContextFillRect(c, CGRectMake(9.1, 11.5, 1.8, 6));
@@ -966,9 +971,7 @@ void drawBaseUIScreens(const fs::path& bundle, const fs::path& top) {
     const CGSize page = CGSizeMake(124, 124);
     still(bundle, "emptyerror_empty_icon_returngoods", page, [](const CGContextRef& c, CGSize s) {
         plate(c, s);
-        roundedRect(c, CGRectMake(30, 48, 52, 42), 4);
-        fill(c, rgb(250, 214, 216));
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(30, 48, 52, 42), 4, rgb(250, 214, 216));
         polyline(c, {CGPointMake(30, 48), CGPointMake(40, 36), CGPointMake(72, 36), CGPointMake(82, 48)});
         CGContextClosePath(c);
         fill(c, rgb(245, 170, 175));
@@ -1068,19 +1071,14 @@ void drawIdentityScreens(const fs::path& bundle, const fs::path& top) {
     });
     // The card screen: the grey slots and the card sides waiting in them.
     still(bundle, "cardBackground", CGSizeMake(303, 140), [slate](const CGContextRef& c, CGSize s) {
-        roundedRect(c, CGRectMake(0, 0, s.width, s.height), 8);
-        fill(c, rgb(244, 246, 250));
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(0, 0, s.width, s.height), 8, rgb(244, 246, 250));
         CGContextSetLineDash(c, 0, {6, 4});
         strokeRoundedRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2), 8, slate, 1);
         CGContextSetLineDash(c, 0, {});
     });
     const auto cardSide = [slate](bool front) {
         return [slate, front](const CGContextRef& c, CGSize s) {
-            roundedRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2), 8);
-            fill(c, rgb(226, 233, 246));
-            CGContextFillPath(c);
-            strokeRoundedRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2), 8, slate, 1.5);
+            card(c, CGRectMake(1, 1, s.width - 2, s.height - 2), 8, rgb(226, 233, 246), slate, 1.5);
             fill(c, slate);
             if (front) {
                 for (int i = 0; i < 4; ++i) CGContextFillRect(c, CGRectMake(14, 22 + i * 18, 70 - i * 8, 6));
@@ -1149,9 +1147,7 @@ void drawIdentityScreens(const fs::path& bundle, const fs::path& top) {
         strokeRoundedRect(c, CGRectMake(1.5, 1.5, s.width - 3, s.height - 3), 3, rgb(191, 191, 191), 1.2);
     });
     still(top, "checkbox_selected", CGSizeMake(18, 18), [white](const CGContextRef& c, CGSize s) {
-        roundedRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2), 3);
-        fill(c, kGold);
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(1, 1, s.width - 2, s.height - 2), 3, kGold);
         tick(c, CGRectMake(4.5, 5.5, 9, 7), white, 1.8);
     });
 }
@@ -1209,10 +1205,7 @@ void drawShopScreens(const fs::path& bundle) {
     });
     still(bundle, "changeshop_check_error_ic", page, [](const CGContextRef& c, CGSize s) {
         plate(c, s);
-        roundedRect(c, CGRectMake(38, 28, 48, 62), 5);
-        fill(c, UIColor::whiteColor());
-        CGContextFillPath(c);
-        strokeRoundedRect(c, CGRectMake(38, 28, 48, 62), 5, rgb(200, 204, 214), 2);
+        card(c, CGRectMake(38, 28, 48, 62), 5, UIColor::whiteColor(), rgb(200, 204, 214), 2);
         fill(c, kBrand);
         CGContextFillEllipseInRect(c, CGRectMake(70, 70, 24, 24));
         glyph(c, "!", CGRectMake(70, 70, 24, 24), 16, UIColor::whiteColor());
@@ -1273,18 +1266,13 @@ void drawReservationScreens(const fs::path& folder) {
     const CGSize page = CGSizeMake(124, 124);
     still(folder, "empty_icon_order", page, [](const CGContextRef& c, CGSize s) {
         plate(c, s);
-        roundedRect(c, CGRectMake(38, 28, 48, 62), 5);
-        fill(c, UIColor::whiteColor());
-        CGContextFillPath(c);
-        strokeRoundedRect(c, CGRectMake(38, 28, 48, 62), 5, rgb(245, 170, 175), 2);
+        card(c, CGRectMake(38, 28, 48, 62), 5, UIColor::whiteColor(), rgb(245, 170, 175), 2);
         fill(c, rgb(245, 170, 175));
         for (int i = 0; i < 3; ++i) CGContextFillRect(c, CGRectMake(47, 42 + i * 13, 30 - i * 6, 4));
     });
     still(folder, "empty_icon_shopping", page, [](const CGContextRef& c, CGSize s) {
         plate(c, s);
-        roundedRect(c, CGRectMake(36, 46, 52, 44), 5);
-        fill(c, rgb(250, 214, 216));
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(36, 46, 52, 44), 5, rgb(250, 214, 216));
         CGContextBeginPath(c);
         CGContextAddArc(c, 62, 46, 12, M_PI, 0, false);
         stroke(c, rgb(235, 120, 128), 3);
@@ -1292,10 +1280,7 @@ void drawReservationScreens(const fs::path& folder) {
     });
     still(folder, "home_empty_icon_order", page, [](const CGContextRef& c, CGSize s) {
         plate(c, s);
-        roundedRect(c, CGRectMake(34, 36, 56, 50), 5);
-        fill(c, UIColor::whiteColor());
-        CGContextFillPath(c);
-        strokeRoundedRect(c, CGRectMake(34, 36, 56, 50), 5, rgb(245, 170, 175), 2);
+        card(c, CGRectMake(34, 36, 56, 50), 5, UIColor::whiteColor(), rgb(245, 170, 175), 2);
         fill(c, rgb(245, 170, 175));
         CGContextFillRect(c, CGRectMake(34, 36, 56, 12));
         for (int i = 0; i < 6; ++i) CGContextFillRect(c, CGRectMake(40 + (i % 3) * 16, 56 + (i / 3) * 13, 10, 7));
@@ -1305,18 +1290,14 @@ void drawReservationScreens(const fs::path& folder) {
     still(folder, "home_banner", CGSizeMake(375, 150),
           [](const CGContextRef& c, CGSize s) { softBanner(c, s, rgb(250, 236, 220), rgb(244, 214, 186)); });
     still(folder, "home_page_notice", CGSizeMake(345, 33), [orange](const CGContextRef& c, CGSize s) {
-        roundedRect(c, CGRectMake(0, 0, s.width, s.height), 6);
-        fill(c, rgb(254, 244, 230));
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(0, 0, s.width, s.height), 6, rgb(254, 244, 230));
         fill(c, orange);
         CGContextFillEllipseInRect(c, CGRectMake(10, 9.5, 14, 14));
         glyph(c, "!", CGRectMake(10, 9.5, 14, 14), 10, UIColor::whiteColor());
         glyph(c, "申购时间以页面公告为准", CGRectMake(30, 0, 160, s.height), 12, orange, false);
     });
     still(folder, "home_page_new_rule", CGSizeMake(345, 203), [](const CGContextRef& c, CGSize s) {
-        roundedRect(c, CGRectMake(0, 0, s.width, s.height), 10);
-        fill(c, rgb(253, 248, 240));
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(0, 0, s.width, s.height), 10, rgb(253, 248, 240));
         glyph(c, "申购规则", CGRectMake(0, 12, s.width, 24), 16, kGold);
         fill(c, rgb(234, 222, 200));
         for (int i = 0; i < 5; ++i) CGContextFillRect(c, CGRectMake(24, 52 + i * 28, s.width - 48 - (i % 2) * 60, 8));
@@ -1339,12 +1320,8 @@ void drawReservationScreens(const fs::path& folder) {
         CGContextRestoreGState(c);
     });
     still(folder, "reservation_share_ic", CGSizeMake(126, 92), [](const CGContextRef& c, CGSize s) {
-        roundedRect(c, CGRectMake(0, 0, s.width, s.height), 10);
-        fill(c, rgb(253, 240, 240));
-        CGContextFillPath(c);
-        roundedRect(c, CGRectMake(43, 16, 40, 40), 20);
-        fill(c, kBrand);
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(0, 0, s.width, s.height), 10, rgb(253, 240, 240));
+        fillRoundedRect(c, CGRectMake(43, 16, 40, 40), 20, kBrand);
         stroke(c, UIColor::whiteColor(), 2.4);
         polyline(c, {CGPointMake(55, 42), CGPointMake(55, 34), CGPointMake(71, 34)});
         CGContextStrokePath(c);
@@ -1406,9 +1383,7 @@ void drawWebKitItems(const fs::path& folder) {
 // (QVTabBarImages, the top of the app bundle).
 void drawGameGuide(const fs::path& folder) {
     still(folder, "tab_game_text_ic", CGSizeMake(112.5, 46), [](const CGContextRef& c, CGSize s) {
-        roundedRect(c, CGRectMake(0, 0, s.width, s.height), s.height / 2);
-        fill(c, kBrand);
-        CGContextFillPath(c);
+        fillRoundedRect(c, CGRectMake(0, 0, s.width, s.height), s.height / 2, kBrand);
         glyph(c, "玩游戏 赚小岫运", CGRectMake(0, 0, s.width, s.height), 13, UIColor::whiteColor());
     });
     animated(folder, "tab_game_arrorw_gif_ic", CGSizeMake(15, 20), 4, 15, [](const CGContextRef& c, CGSize s, int i) {
