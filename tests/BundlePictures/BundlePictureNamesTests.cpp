@@ -25,6 +25,7 @@
 #include "Foundation/NSBundle.h"
 #include "JQPodBundle/NSBundle+JQPodBundle.h"
 #include "UIKit/UIImage.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -182,13 +183,6 @@ const std::vector<Computed> kComputed = {
     {"Module/QVNetworking/QVNetConfig.cpp", "name", false, {}},
 };
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The text with its comments blanked (newlines kept), strings untouched.
 std::string withoutComments(const std::string& t) {
     std::string out = t;
@@ -296,7 +290,7 @@ std::vector<Source> sources() {
             const std::string ext = entry.path().extension().string();
             if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
             all.push_back(
-                {fs::relative(entry.path(), KV_SOURCE_DIR).string(), withoutComments(readFile(entry.path()))});
+                {fs::relative(entry.path(), KV_SOURCE_DIR).string(), withoutComments(kvtest::readFile(entry.path()))});
         }
     }
     std::sort(all.begin(), all.end(), [](const Source& a, const Source& b) { return a.path < b.path; });

@@ -25,22 +25,8 @@ using namespace webimagetest;
 namespace {
 
 // Holds a queue until released (at the latest when it goes).
-class QueueHold {
-public:
-    explicit QueueHold(const dispatch_queue_t& queue) {
-        dispatch_async(queue, [opened = opened_] { opened.wait(); });
-    }
-    ~QueueHold() { release(); }
-    void release() {
-        if (released_) return;
-        released_ = true;
-        gate_.set_value();
-    }
-
-private:
-    std::promise<void> gate_;
-    std::shared_future<void> opened_ = gate_.get_future().share();
-    bool released_ = false;
+struct QueueHold : kvtest::HeldAnswer {
+    explicit QueueHold(const dispatch_queue_t& queue) { dispatch_async(queue, waiter()); }
 };
 
 std::string key(int i) {

@@ -143,8 +143,7 @@ TEST_F(CartDataTest, ThePanelReportsTheLineItWasOpenedForAndConfirmsAnyNumber) {
     editor->setCartItemId(7);
     editor->numLabelTapped();
     ASSERT_TRUE(QVWindowManager::sharedInstance()->hasOverlayWindow());
-    auto controller = std::dynamic_pointer_cast<QVCartQuantityEditorAlertController>(
-        QVWindowManager::sharedInstance()->overlayWindow()->rootViewController());
+    auto controller = quantityPanelController();
     ASSERT_TRUE(controller);
     // The list reloads under the open panel and the control now shows another line.
     editor->setCartItemId(8);
@@ -183,8 +182,7 @@ TEST_F(CartDataTest, CancellingThePanelReportsNothing) {
     editor->setViewType(3);
     editor->setNumber(4);
     editor->numLabelTapped();
-    auto controller = std::dynamic_pointer_cast<QVCartQuantityEditorAlertController>(
-        QVWindowManager::sharedInstance()->overlayWindow()->rootViewController());
+    auto controller = quantityPanelController();
     ASSERT_TRUE(controller);
     controller->quantityEditorAlertView()->clickCancelBtn();
     driver.settle(1);

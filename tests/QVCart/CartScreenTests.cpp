@@ -134,8 +134,7 @@ TEST_F(CartScreenTest, TheTypedNumberIsSentAsTypedHeldToThirtyTwoBits) {
         ASSERT_TRUE(cell);
         ASSERT_TRUE(driver.tap(cell->quantityEditorView()->numLabel()));
         ASSERT_TRUE(QVWindowManager::sharedInstance()->hasOverlayWindow());
-        auto panelController = std::dynamic_pointer_cast<QVCartQuantityEditorAlertController>(
-            QVWindowManager::sharedInstance()->overlayWindow()->rootViewController());
+        auto panelController = quantityPanelController();
         ASSERT_TRUE(panelController);
         auto panel = panelController->quantityEditorAlertView();
         ASSERT_TRUE(driver.tap(panel->textField()));

@@ -17,6 +17,7 @@
 #include "LWRouter/LWNavigationController.h"
 #include "LocalServer/KVBrandCartServer.h"
 #include "Net/KVReachability.h"
+#include "QVCart/QVCartQuantityEditorAlertController.h"
 #include "QVCart/QVCartStatistics.h"
 #include "QVCart/QVShoppingCartController.h"
 #include "QVShare/Classes/Window/QVWindowManager.h"
@@ -43,6 +44,13 @@ private:
     Environment() : AppServerEnvironment("kv-cart") {}
 };
 inline Environment& env() { return Environment::shared(); }
+
+// The quantity panel open in the shared overlay window; nullptr when none is.
+inline std::shared_ptr<QVCartQuantityEditorAlertController> quantityPanelController() {
+    auto window = QVWindowManager::sharedInstance()->overlayWindow();
+    return window ? std::dynamic_pointer_cast<QVCartQuantityEditorAlertController>(window->rootViewController())
+                  : nullptr;
+}
 
 class CartTest : public ::testing::Test, protected kvtest::RoutedWindow {
 protected:

@@ -62,6 +62,17 @@ inline void expectLargePictureCorners(const CGImageRef& image, size_t topLeft, s
     EXPECT_TRUE(largePictureNear(image->pixelAt(bottomRight, bottomRight), 255, 255, 255)) << "bottom right white";
 }
 
+// The four quarters' colours (RGB) of one row, top or bottom half.
+inline std::vector<uint8_t> largePictureRow(size_t w, size_t h, bool bottom) {
+    static const uint8_t colours[4][3] = {{230, 0, 18}, {43, 171, 82}, {0, 64, 152}, {255, 255, 255}};
+    std::vector<uint8_t> row(w * 3);
+    for (size_t x = 0; x < w; ++x) {
+        const uint8_t* c = colours[largePictureQuarter(x, bottom ? h : 0, w, h)];
+        row[x * 3] = c[0], row[x * 3 + 1] = c[1], row[x * 3 + 2] = c[2];
+    }
+    return row;
+}
+
 inline std::string largePNG(size_t w = 8000, size_t h = 8000) {
     std::string out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -74,14 +85,8 @@ inline std::string largePNG(size_t w = 8000, size_t h = 8000) {
     png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    static const uint8_t colours[4][3] = {{230, 0, 18}, {43, 171, 82}, {0, 64, 152}, {255, 255, 255}};
     // The top half's row and the bottom half's, made once.
-    std::vector<uint8_t> rows[2] = {std::vector<uint8_t>(w * 3), std::vector<uint8_t>(w * 3)};
-    for (size_t half = 0; half < 2; ++half)
-        for (size_t x = 0; x < w; ++x) {
-            const uint8_t* c = colours[largePictureQuarter(x, half * h, w, h)];
-            rows[half][x * 3] = c[0], rows[half][x * 3 + 1] = c[1], rows[half][x * 3 + 2] = c[2];
-        }
+    const std::vector<uint8_t> rows[2] = {largePictureRow(w, h, false), largePictureRow(w, h, true)};
     for (size_t y = 0; y < h; ++y) png_write_row(png, rows[y >= h / 2].data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
@@ -162,17 +167,6 @@ inline std::string largeGIF(size_t w = 8000, size_t h = 8000, size_t frames = 1)
     EGifCloseFile(gif, &err);
     GifFreeMapObject(map);
     return out;
-}
-
-// The four quarters' colours (RGB) of one row, top or bottom half.
-inline std::vector<uint8_t> largePictureRow(size_t w, size_t h, bool bottom) {
-    static const uint8_t colours[4][3] = {{230, 0, 18}, {43, 171, 82}, {0, 64, 152}, {255, 255, 255}};
-    std::vector<uint8_t> row(w * 3);
-    for (size_t x = 0; x < w; ++x) {
-        const uint8_t* c = colours[largePictureQuarter(x, bottom ? h : 0, w, h)];
-        row[x * 3] = c[0], row[x * 3 + 1] = c[1], row[x * 3 + 2] = c[2];
-    }
-    return row;
 }
 
 // Progressive, 4:2:0 as cameras write it (or 4:4:4 with fullChroma). The
